@@ -1,0 +1,7 @@
+#pragma once
+
+// The foundation classes of the engine.
+#include "foundation/VAllocator.h"
+#include "foundation/VException.h"
+#include "foundation/VMutex.h"
+#include "foundation/VString.h"

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstddef>
+
+#include "foundation/VMutex.h"
+
+// A pool of fixed-size blocks with its own lock, grown by chunks of 64 blocks
+// (16 KB to 64 KB, in whole 4 KB pages). Blocks are rounded up to a multiple
+// of 8 bytes so that the free-list link in a free block is aligned.
+class VAllocator {
+public:
+  explicit VAllocator(int blockSize);
+  virtual ~VAllocator();
+  VAllocator(const VAllocator&) = delete;
+  VAllocator& operator=(const VAllocator&) = delete;
+
+  void* Alloc();
+  void Free(void* block);
+
+  int GetBlockSize() const { return blockSize_; }
+  int GetCreatedBlocks() const { return createdBlocks_; }
+  int GetUsedBlocks() const { return usedBlocks_; }
+
+protected:
+  virtual void* AllocPoolBlock(int size);
+  virtual void FreePoolBlock(void* memory, int size);
+  void EntlargePool();
+  void FreePoolBlocks();
+
+private:
+  struct Chunk {
+    Chunk* next;
+    void* memory;
+    int size;
+  };
+
+  int blockSize_;
+  int createdBlocks_ = 0;
+  int usedBlocks_ = 0;
+  void* freeList_ = nullptr;
+  Chunk* chunks_ = nullptr;
+  VMutex lock_;
+};

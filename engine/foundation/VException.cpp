@@ -1,0 +1,5 @@
+#include "foundation/VException.h"
+
+constinit const VString VException::Msg{u"Generic exception"};
+constinit const VString VOutOfMemory::Msg{u"Out of memory exception"};
+constinit const VString VAssertion::Msg{u"Assertion exception"};

@@ -1,0 +1,346 @@
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <climits>
+#include <thread>
+#include <vector>
+
+#include "foundation/Foundation.h"
+
+namespace {
+
+VString Owned(const char16_t* text) { return VString(text, 0); }
+
+TEST(VString, LiteralsShareTheirTextAndOwnNothing) {
+  static const char16_t text[] = u"abc";
+  VString a(text);
+  VString b = a;
+  EXPECT_EQ(a.Get(), text);
+  EXPECT_EQ(b.Get(), text);
+  EXPECT_EQ(b.Capacity(), 0);
+  EXPECT_EQ(b.RefCount(), 0);
+  EXPECT_EQ(VString().Get(), VString::Empty.Get());
+  EXPECT_EQ(VString(static_cast<const char16_t*>(nullptr)).Length(), 0);
+}
+
+TEST(VString, CopiesShareOneCountedBuffer) {
+  VString a = Owned(u"hello");
+  EXPECT_EQ(a.RefCount(), 1);
+  {
+    VString b = a;
+    EXPECT_EQ(b.Get(), a.Get());
+    EXPECT_EQ(a.RefCount(), 2);
+    VString c;
+    c = b;
+    EXPECT_EQ(a.RefCount(), 3);
+  }
+  EXPECT_EQ(a.RefCount(), 1);
+  a = a;
+  EXPECT_EQ(a.RefCount(), 1);
+  EXPECT_EQ(a, VString(u"hello"));
+}
+
+TEST(VString, ConstructorsCopyOrRefuse) {
+  static const char16_t text[] = u"abcdef";
+  EXPECT_EQ(VString(text, text + 3), VString(u"abc"));
+  EXPECT_EQ(VString(text, nullptr), VString(u"abcdef"));
+  EXPECT_EQ(VString(text + 3, text).Length(), 0);
+  EXPECT_EQ(VString(static_cast<const char16_t*>(nullptr), text).Length(), 0);
+  EXPECT_EQ(VString("\xE4x"), VString(u"\u00E4x"));
+  EXPECT_EQ(VString(u'x', 3), VString(u"xxx"));
+  EXPECT_EQ(VString(u'x', -1).Length(), 0);
+  EXPECT_EQ(VString(char16_t(0), 4).Length(), 0);
+}
+
+TEST(VString, IndexOutsideTheTextIsZero) {
+  VString s = Owned(u"ab");
+  EXPECT_EQ(s[1], u'b');
+  const VString& c = s;
+  EXPECT_EQ(c[2], 0);
+  EXPECT_EQ(c[-1], 0);
+  s[5] = u'x';  // the spare unit, not the text
+  EXPECT_EQ(s, VString(u"ab"));
+  s[0] = u'X';
+  EXPECT_EQ(s, VString(u"Xb"));
+  EXPECT_EQ(s.GetLastChar(), u'b');
+  EXPECT_EQ(VString::Empty.GetLastChar(), 0);
+}
+
+TEST(VString, CompareUsesTheInvertedSignConvention) {
+  EXPECT_GT(VString(u"ab").Compare(u"abc"), 0);
+  EXPECT_LT(VString(u"abc").Compare(u"ab"), 0);
+  EXPECT_GT(VString(u"B").Compare(u"a"), 0);
+  EXPECT_LT(VString(u"B").CompareI(u"a"), 0);
+  EXPECT_EQ(VString(u"aBc").CompareI(u"AbC"), 0);
+  EXPECT_EQ(VString(u"x").Compare(u"x"), 0);
+  EXPECT_GT(VString(u"_").CompareI(u"a"), 0);  // '_' orders before the lower-case letters
+  EXPECT_LT(VString(u"\uFFFF").Compare(u"a"), 0);  // unsigned units
+  EXPECT_TRUE(VString(u"abc").StartsWith(u"ab"));
+  EXPECT_TRUE(VString(u"abc").StartsWith(VString::Empty));
+  EXPECT_TRUE(VString(u"abc").EndsWith(u"bc"));
+  EXPECT_FALSE(VString(u"bc").EndsWith(u"abc"));
+  EXPECT_NE(VString(u"a"), VString(u"b"));
+}
+
+TEST(VString, Searches) {
+  VString s(u"abcabc");
+  EXPECT_EQ(s.Find(u"ca", 0), 2);
+  EXPECT_EQ(s.Find(u"abc", 1), 3);
+  EXPECT_EQ(s.Find(u"", 4), 4);
+  EXPECT_EQ(s.Find(u"", 6), -1);
+  EXPECT_EQ(s.Find(u"x", 0), -1);
+  EXPECT_EQ(s.Find(u'c', 3), 5);
+  EXPECT_EQ(s.Find(u'c', -1), -1);
+  EXPECT_EQ(s.FindLast(u'a'), 3);
+  EXPECT_EQ(VString(u"ab12c").FindDigit(0), 2);
+  EXPECT_EQ(VString(u"12c").FindNoDigit(0), 2);
+  EXPECT_EQ(VString(u"12").FindNoDigit(0), -1);
+  EXPECT_EQ(VString(u" \t\r").FindNoWhitespace(0), 2);
+  EXPECT_EQ(VString(u" \t\n").FindNoWhitespace(0), -1);
+
+  const char16_t* table[] = {u"<<=", u"<<", u"<", nullptr};
+  EXPECT_EQ(VString(u"a<<x").ContainsToken(table, 1), 1);
+  EXPECT_EQ(VString(u"a<<x").ContainsToken(table, 4), -1);
+  EXPECT_EQ(VString(u"<<").IsToken(table), 1);
+  EXPECT_EQ(VString(u"<<<").IsToken(table), -1);
+  const char16_t* withEmpty[] = {u"", u"a", nullptr};
+  EXPECT_EQ(VString(u"xyz").ContainsToken(withEmpty, 2), 0);
+}
+
+TEST(VString, PiecesShareOrBuildAsTheRulesSay) {
+  VString abc = Owned(u"abc");
+  EXPECT_EQ(abc.Left(5).Get(), abc.Get());
+  EXPECT_EQ(abc.Left(0).Get(), VString::Empty.Get());
+  VString mid = abc.Middle(0, 3);
+  EXPECT_NE(mid.Get(), abc.Get());
+  EXPECT_EQ(mid, abc);
+  EXPECT_EQ(abc.Right(2), VString(u"bc"));
+  EXPECT_EQ(abc.Middle(1, 99), VString(u"bc"));
+  EXPECT_EQ(abc.Middle(3, 1).Length(), 0);
+  EXPECT_EQ(VString(u"ab").Insert(99, u"x"), VString(u"abx"));
+  EXPECT_EQ(VString(u"ab").Insert(1, u"x"), VString(u"axb"));
+  EXPECT_EQ(abc.Insert(1, VString::Empty).Get(), abc.Get());
+  EXPECT_EQ(abc.Remove(1, 99), VString(u"a"));
+  EXPECT_EQ(abc.Remove(5, 1).Get(), abc.Get());
+  EXPECT_EQ(abc.Remove(0, 0).Get(), abc.Get());
+}
+
+TEST(VString, ConcatenationLeavesOperandsAlone) {
+  VString a = Owned(u"ab");
+  VString shared = a;
+  a += u"cd";
+  EXPECT_EQ(a, VString(u"abcd"));
+  EXPECT_EQ(shared, VString(u"ab"));
+  EXPECT_EQ(shared.RefCount(), 1);
+  EXPECT_EQ(VString(u"x") + u"y" + u"z", VString(u"xyz"));
+  VString big(u'q', 5000);
+  EXPECT_EQ((big + big).Length(), 10000);
+}
+
+TEST(VString, TrimsAndConversions) {
+  struct Case {
+    VString (VString::*op)() const;
+    const char16_t* in;
+    const char16_t* out;
+  } cases[] = {
+      {&VString::Trim, u" a b ", u"ab"},
+      {&VString::Trim, u"\ta b", u"\tab"},
+      {&VString::SimpleTrim, u" a b ", u"a b"},
+      {&VString::SimpleTrim, u"   ", u""},
+      {&VString::SimpleTrim, u"\ta\t", u"\ta\t"},
+      {&VString::LowerCase, u"AbZ\u00C4", u"abz\u00C4"},
+      {&VString::UpperCase, u"abz\u00E4", u"ABZ\u00E4"},
+      {&VString::Convert2LFNL, u"a\r\nb\rc", u"a\r\nbc"},
+      {&VString::Convert2LFNL, u"\n\n", u"\r\n\r\n"},
+      {&VString::ConvertToNL, u"a\r\nb\r", u"a\nb"},
+      {&VString::ConvertNL2Para, u"a\nb", u"a\u00B6b"},
+      {&VString::ConvertPara2NL, u"a\u00B6b", u"a\nb"},
+      {&VString::ConvertNL2Space, u"a\nb", u"a b"},
+  };
+  for (const auto& c : cases) EXPECT_EQ((VString(c.in).*c.op)(), VString(c.out)) << VString(c.in).ToUtf8();
+  EXPECT_EQ(VString(u"   ").SimpleTrim().Get(), VString::Empty.Get());
+}
+
+TEST(VString, FormatFillsPlaceholders) {
+  EXPECT_EQ(VString(u"%0 has %1 items (100%%)").Format(u"List", u"3"), VString(u"List has 3 items (100%)"));
+  EXPECT_EQ(VString(u"a%xb").Format(), VString(u"ab"));
+  EXPECT_EQ(VString(u"a%").Format(), VString(u"a"));
+  EXPECT_EQ(VString(u"[%9|%0|%1]").Format(u"0", VString::Empty, u"2", u"3", u"4", u"5", u"6", u"7", u"8", u"9"),
+            VString(u"[9|0|]"));
+  // Any length: the result equals plain concatenation.
+  VString big(u'z', 20000);
+  VString result = VString(u"<%0%0>").Format(big);
+  EXPECT_EQ(result, VString(u"<") + big + big + VString(u">"));
+}
+
+TEST(VString, PrintFGrowsAndIgnoresTheLocale) {
+  const char* old = std::setlocale(LC_NUMERIC, nullptr);
+  std::string saved = old ? old : "C";
+  bool german = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+  VString s;
+  s.PrintF(u"%s : %f milli seconds", u"Translate", 250.0);
+  EXPECT_EQ(s, VString(u"Translate : 250.000000 milli seconds")) << german;
+  std::setlocale(LC_NUMERIC, saved.c_str());
+
+  struct Case {
+    VString got;
+    const char16_t* want;
+  } cases[] = {
+      {VString().PrintF(u"%d|%5d|%-5d|%05d|%+d", -42, 7, 7, -7, 3), u"-42|    7|7    |-0007|+3"},
+      {VString().PrintF(u"%u %x %X %08X %o", 4294967295u, 255u, 255u, 0xABCu, 8u), u"4294967295 ff FF 00000ABC 10"},
+      {VString().PrintF(u"%lld %llu %I64d", LLONG_MIN, ULLONG_MAX, 5ll),
+       u"-9223372036854775808 18446744073709551615 5"},
+      {VString().PrintF(u"%.2f %e %g %g", 3.14159, 12345.678, 0.0001, 1e20), u"3.14 1.234568e+04 0.0001 1e+20"},
+      {VString().PrintF(u"%c%C%S%hs%.2s", u'\u20AC', 'A', "bc", "de", u"xyz"), u"\u20ACAbcdexy"},
+      {VString().PrintF(u"100%% %5s|%-3s|", u"ab", u"c"), u"100%    ab|c  |"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.got, VString(c.want));
+
+  VString big(u'w', 10000);
+  EXPECT_EQ(VString().PrintF(u"%s%s", big.Get(), big.Get()).Length(), 20000);
+}
+
+TEST(VString, NumbersAsText) {
+  EXPECT_EQ(VString::Hex(255, 4), VString(u"00FF"));
+  EXPECT_EQ(VString::Hex(0x12345, 2), VString(u"12345"));
+  EXPECT_EQ(VString::Hex(-1, 0), VString(u"FFFFFFFF"));
+  EXPECT_EQ(VString::Hex(0xFFFFFFFFFFull, 12), VString(u"00FFFFFFFFFF"));
+  EXPECT_EQ(VString::Int(INT_MIN), VString(u"-2147483648"));
+  EXPECT_EQ(VString::Int(LLONG_MIN), VString(u"-9223372036854775808"));
+  EXPECT_EQ(VString::Int(4294967295u), VString(u"4294967295"));
+  EXPECT_EQ(VString::Addr(reinterpret_cast<const void*>(0x1000)), VString(u"$00001000"));
+  EXPECT_EQ(VString::Addr(reinterpret_cast<const void*>(0x123456789Aull)), VString(u"$123456789A"));
+  EXPECT_EQ(VString::Empty.ToUInt(7), 7u);
+  EXPECT_EQ(VString(u"12a").ToUInt(7), 7u);
+  EXPECT_EQ(VString(u"0042").ToUInt(7), 42u);
+  EXPECT_EQ(VString(u"4294967297").ToUInt(0), 1u);
+}
+
+TEST(VString, Utf8Bridge) {
+  VString s(u"a\u00E4\u20AC\U0001F600");
+  EXPECT_EQ(s.ToUtf8(), "a\xC3\xA4\xE2\x82\xAC\xF0\x9F\x98\x80");
+  EXPECT_EQ(VString::FromUtf8(s.ToUtf8()), s);
+  EXPECT_EQ(VString::FromUtf8("\xFF" "a\xE2\x82"), VString(u"\uFFFDa\uFFFD\uFFFD"));
+}
+
+TEST(VString, CopiesAcrossThreadsKeepCountsExact) {
+  VString shared = Owned(u"shared text of several units");
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t)
+    threads.emplace_back([&] {
+      for (int i = 0; i < 20000; ++i) {
+        VString copy = shared;
+        VString piece = copy.Left(5) + copy.Right(3);
+        ASSERT_EQ(piece.Length(), 8);
+      }
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(shared.RefCount(), 1);
+}
+
+TEST(VStringCursor, LinesAndColumns) {
+  VString text(u"ab\ncd");
+  VStringCursor at(text, 4);
+  EXPECT_EQ(at.GetLine(), 1);
+  EXPECT_EQ(at.GetColumn(), 1);
+  VStringCursor clamped(text, 99);
+  EXPECT_EQ(clamped.GetPosition(), 5);
+  VStringCursor past(text, 0, 9);
+  EXPECT_EQ(past.GetLine(), 0);
+  EXPECT_EQ(past.GetColumn(), 2);
+  EXPECT_EQ(past.GetPosition(), 2);
+  VStringCursor exact(text, 1, 1);
+  EXPECT_EQ(exact.GetPosition(), 4);
+  VStringCursor end(text, 5, 0);
+  EXPECT_EQ(end.GetLine(), 1);
+  EXPECT_EQ(end.GetPosition(), 5);
+}
+
+TEST(VSearchString, CaseAndWholeWords) {
+  VSearchString words(u"ab", 0, 1, 0);
+  EXPECT_EQ(words.Search(u"x AB y", 0), 2);
+  EXPECT_EQ(words.Search(u"xab", 0), -1);
+  EXPECT_EQ(words.Search(u"ab_ ab", 0), 4);
+  EXPECT_EQ(words.Search(u"\u00E9ab ab", 0), 4);  // a non-ASCII letter is part of the word
+  VSearchString exact(u"ab", 1, 0, 0);
+  EXPECT_EQ(exact.Search(u"AB ab", 0), 3);
+  EXPECT_EQ(exact.Search(u"AB ab", 4), -1);
+  EXPECT_EQ(exact.Search(u"ab", -1), -1);
+  EXPECT_EQ(VSearchString(u"", 0, 0, 0).Search(u"ab", 0), -1);
+}
+
+TEST(VAllocator, ChunksAndBlocks) {
+  VAllocator odd(10);
+  EXPECT_EQ(odd.GetBlockSize(), 16);
+  void* first = odd.Alloc();
+  EXPECT_EQ(odd.GetCreatedBlocks(), 1024);
+  odd.Free(first);
+  EXPECT_EQ(odd.Alloc(), first);  // the freed block is the new head
+
+  struct Expect {
+    int blockSize;
+    int blocks;
+  } pools[] = {{24, 682}, {40, 409}, {72, 227}, {136, 120}, {200, 81}};
+  for (auto p : pools) {
+    VAllocator pool(p.blockSize);
+    void* a = pool.Alloc();
+    void* b = pool.Alloc();
+    EXPECT_EQ(pool.GetCreatedBlocks(), p.blocks) << p.blockSize;
+    // The last block of a chunk is handed out first.
+    EXPECT_EQ(static_cast<char*>(a) - static_cast<char*>(b), p.blockSize);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(a) % 8, 0u);
+    pool.Free(a);
+    pool.Free(b);
+  }
+  VAllocator big(4096);
+  big.Alloc();
+  EXPECT_EQ(big.GetCreatedBlocks(), 16);  // 64 blocks would exceed 64 KB
+}
+
+TEST(VException, DefaultsAndCatching) {
+  try {
+    throw VOutOfMemory();
+  } catch (const VString& s) {
+    EXPECT_EQ(s, VString(u"Out of memory exception"));
+  }
+  try {
+    throw VAssertion(u"VVerifier::Expression()");
+  } catch (const VException& e) {
+    EXPECT_EQ(e, VString(u"VVerifier::Expression()"));
+  }
+  EXPECT_EQ(VException(), VString(u"Generic exception"));
+  EXPECT_EQ(VMutex::VInvalidMutex(), VString(u"Can not create mutex"));
+  VException formatted(VString(u"Invalid node index '%0'").Format(VString::Int(7)));
+  VException copy = formatted;
+  EXPECT_EQ(copy.Get(), formatted.Get());
+  EXPECT_EQ(formatted.RefCount(), 2);
+  EXPECT_EQ(copy, VString(u"Invalid node index '7'"));
+}
+
+TEST(VMutex, WaitersEnterOneByOne) {
+  VMutex lock;
+  int inside = 0;
+  int maxInside = 0;
+  int entered = 0;
+  lock.Reserve();
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 3; ++t)
+    threads.emplace_back([&] {
+      for (int i = 0; i < 2000; ++i) {
+        VMutex::VAutoLock guard(&lock);
+        ++inside;
+        if (inside > maxInside) maxInside = inside;
+        ++entered;
+        --inside;
+      }
+    });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(entered, 0);  // all three wait on the held lock
+  lock.Release();
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(entered, 6000);
+  EXPECT_EQ(maxInside, 1);
+  VMutex::VAutoLock none(nullptr);
+}
+
+}  // namespace
