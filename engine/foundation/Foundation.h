@@ -4,5 +4,7 @@
 #include "foundation/VAllocator.h"
 #include "foundation/VDate.h"
 #include "foundation/VException.h"
+#include "foundation/VList.h"
 #include "foundation/VMutex.h"
 #include "foundation/VString.h"
+#include "foundation/VStringList.h"
