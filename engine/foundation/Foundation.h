@@ -4,6 +4,7 @@
 #include "foundation/VAllocator.h"
 #include "foundation/VDate.h"
 #include "foundation/VException.h"
+#include "foundation/VFiber.h"
 #include "foundation/VList.h"
 #include "foundation/VMutex.h"
 #include "foundation/VString.h"
