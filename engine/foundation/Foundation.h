@@ -5,6 +5,7 @@
 #include "foundation/VDate.h"
 #include "foundation/VException.h"
 #include "foundation/VFiber.h"
+#include "foundation/VGeometry.h"
 #include "foundation/VList.h"
 #include "foundation/VMutex.h"
 #include "foundation/VString.h"
