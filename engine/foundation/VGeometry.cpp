@@ -34,35 +34,17 @@ void NormaliseAxes(VRect& r) {
   if (r.top >= r.bottom) r.top = r.bottom = 0;
 }
 
-// Where the edge from a to b crosses the vertical line x = at, y of the
-// crossing, computed from the end at or left of the line.
-bool CrossVertical(const VPoint& a, const VPoint& b, int32_t at, int64_t& y) {
-  const VPoint* s;
-  const VPoint* e;
-  if (a.x <= at && at < b.x) {
-    s = &a, e = &b;
-  } else if (b.x <= at && at < a.x) {
-    s = &b, e = &a;
-  } else {
+// Where the edge from (ax, ay) to (bx, by) crosses the line x = at: the y of
+// the crossing, computed from the end at or before the line. Horizontal
+// lines are the same with the axes exchanged.
+bool Cross(int64_t ax, int64_t ay, int64_t bx, int64_t by, int64_t at, int64_t& y) {
+  if (bx <= at && at < ax) {
+    std::swap(ax, bx);
+    std::swap(ay, by);
+  } else if (!(ax <= at && at < bx)) {
     return false;
   }
-  int64_t dx = int64_t(e->x) - s->x, dy = int64_t(e->y) - s->y;
-  y = s->y + dy * (int64_t(at) - s->x) / dx;
-  return true;
-}
-
-bool CrossHorizontal(const VPoint& a, const VPoint& b, int32_t at, int64_t& x) {
-  const VPoint* s;
-  const VPoint* e;
-  if (a.y <= at && at < b.y) {
-    s = &a, e = &b;
-  } else if (b.y <= at && at < a.y) {
-    s = &b, e = &a;
-  } else {
-    return false;
-  }
-  int64_t dx = int64_t(e->x) - s->x, dy = int64_t(e->y) - s->y;
-  x = s->x + (int64_t(at) - s->y) * dx / dy;
+  y = ay + (by - ay) * (at - ax) / (bx - ax);
   return true;
 }
 
@@ -334,10 +316,10 @@ VRect VShape::GetOutline(const VRect& clip) const {
     const VPoint& a = points_[i == 0 ? count_ - 1 : i - 1];
     if (clip.IsPointInRect(b)) count(b.x, b.y);
     int64_t at;
-    if (CrossVertical(a, b, clip.left, at) && clip.top <= at && at < clip.bottom) count(clip.left, at);
-    if (CrossVertical(a, b, clip.right, at) && clip.top <= at && at < clip.bottom) count(clip.right, at);
-    if (CrossHorizontal(a, b, clip.top, at) && clip.left <= at && at < clip.right) count(at, clip.top);
-    if (CrossHorizontal(a, b, clip.bottom, at) && clip.left <= at && at < clip.right) count(at, clip.bottom);
+    for (int32_t x : {clip.left, clip.right})
+      if (Cross(a.x, a.y, b.x, b.y, x, at) && clip.top <= at && at < clip.bottom) count(x, at);
+    for (int32_t y : {clip.top, clip.bottom})
+      if (Cross(a.y, a.x, b.y, b.x, y, at) && clip.left <= at && at < clip.right) count(at, y);
   }
   if (!any) return {};
   if (!IsRectKind()) {
