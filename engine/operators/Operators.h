@@ -1,0 +1,4 @@
+#pragma once
+
+// The literal codec and the built-in operators of the language.
+#include "operators/VConvert.h"

@@ -1,0 +1,219 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdint>
+#include <functional>
+
+#include "operators/Operators.h"
+
+namespace {
+
+// Runs the reader and returns its error; fails the test when it does not throw.
+VConvertError Failure(const std::function<void()>& read) {
+  try {
+    read();
+  } catch (const VConvertError& e) {
+    return e;
+  }
+  ADD_FAILURE() << "no VConvertError";
+  return VConvertError(VString::Empty, -1);
+}
+
+// A copy of the text with each '#' turned into a NUL unit.
+VString WithNul(const char16_t* text) {
+  VString s(text, 0);
+  for (int i = 0; i < s.Length(); ++i)
+    if (s[i] == u'#') s[i] = 0;
+  return s;
+}
+
+const VString kSignedTail{
+    u"The Korvane accepts numbers in decimal and hexadecimal notation. The hexadecimal number has to start with "
+    u"the '0x' prefix (e.g. 0xAB125DF0). An additional '+' or '-' can be used to specify the numbers sign."};
+const VString kUnsignedTail{
+    u"The Korvane accepts numbers in decimal and hexadecimal notation. The hexadecimal number has to start with "
+    u"the '0x' prefix (e.g. 0xAB125DF0). The usage of the sign '+' or '-' in an unsigned number is not allowed."};
+
+TEST(VConvertError, IsAnExceptionWithAPosition) {
+  VConvertError e(u"bad", 7);
+  VConvertError copy = e;
+  EXPECT_EQ(copy.GetPosition(), 7);
+  EXPECT_EQ(copy, VString(u"bad"));
+  try {
+    throw copy;
+  } catch (const VException& caught) {
+    EXPECT_EQ(caught, VString(u"bad"));
+  }
+}
+
+TEST(LiteralBool, ReadsAndWritesTheTwoWords) {
+  EXPECT_EQ(FromBool(1), VString(u"true"));
+  EXPECT_EQ(FromBool(-5), VString(u"true"));
+  EXPECT_EQ(FromBool(0), VString(u"false"));
+  int value = 7;
+  EXPECT_EQ(ToBool(u" \ttrue  ", &value), 1);
+  EXPECT_EQ(value, 1);
+  EXPECT_EQ(ToBool(u"false", &value), 0);
+  EXPECT_EQ(value, 0);
+  EXPECT_EQ(ToBool(WithNul(u"false#junk")), 0);  // a NUL ends the text
+}
+
+TEST(LiteralBool, ErrorsNameTheTextAndThePosition) {
+  struct Case {
+    const char16_t* text;
+    int position;
+    const char16_t* message;
+  } cases[] = {
+      {u"", 0, u"Expected a boolean literal 'true' or 'false'."},
+      {u"  \t", 0, u"Expected a boolean literal 'true' or 'false'."},
+      {u"  True", 2, u"Syntax error in the boolean literal '  True'. The Korvane expects 'true' or 'false'."},
+      {u"tru", 0, u"Syntax error in the boolean literal 'tru'. The Korvane expects 'true' or 'false'."},
+      {u"truex", 4,
+       u"Unexpected sign 'x' found in the boolean literal 'truex'. The Korvane expects 'true' or 'false'."},
+      {u"false 1", 6,
+       u"Unexpected sign '1' found in the boolean literal 'false 1'. The Korvane expects 'true' or 'false'."},
+  };
+  for (const Case& c : cases) {
+    int value = 7;
+    VConvertError e = Failure([&] { ToBool(c.text, &value); });
+    EXPECT_EQ(e, VString(c.message)) << VString(c.text).ToUtf8();
+    EXPECT_EQ(e.GetPosition(), c.position) << VString(c.text).ToUtf8();
+    EXPECT_EQ(value, 7);
+  }
+}
+
+TEST(LiteralInteger, WritesDecimalWithoutPlusOrLeadingZeros) {
+  EXPECT_EQ(FromInt32(0), VString(u"0"));
+  EXPECT_EQ(FromInt32(-17), VString(u"-17"));
+  EXPECT_EQ(FromInt32(INT32_MAX), VString(u"2147483647"));
+  EXPECT_EQ(FromInt32(INT32_MIN), VString(u"-2147483648"));
+  EXPECT_EQ(FromInt64(INT64_MIN), VString(u"-9223372036854775808"));
+  EXPECT_EQ(FromInt64(1234567890123LL), VString(u"1234567890123"));
+  EXPECT_EQ(FromUInt32(UINT32_MAX), VString(u"4294967295"));
+  EXPECT_EQ(FromUInt64(UINT64_MAX), VString(u"18446744073709551615"));
+}
+
+TEST(LiteralInteger, HexPadsToTheValuesWidthClass) {
+  struct Case {
+    uint64_t value;
+    const char16_t* hex32;
+    const char16_t* hex64;
+  } cases[] = {
+      {0, u"0x00", u"0x00"},
+      {7, u"0x07", u"0x07"},
+      {255, u"0xFF", u"0xFF"},
+      {256, u"0x0100", u"0x0100"},
+      {65535, u"0xFFFF", u"0xFFFF"},
+      {65536, u"0x00010000", u"0x00010000"},
+      {0xABCDEF12u, u"0xABCDEF12", u"0xABCDEF12"},
+      {1ull << 32, nullptr, u"0x000100000000"},
+      {1ull << 48, nullptr, u"0x0001000000000000"},
+      {UINT64_MAX, nullptr, u"0xFFFFFFFFFFFFFFFF"},
+  };
+  for (const Case& c : cases) {
+    if (c.hex32) {
+      EXPECT_EQ(FromUInt32(static_cast<uint32_t>(c.value), 1), VString(c.hex32));
+    }
+    EXPECT_EQ(FromUInt64(c.value, 1), VString(c.hex64));
+  }
+}
+
+TEST(LiteralInteger, ReadersWrapAtTheirWidth) {
+  struct Case {
+    const char16_t* text;
+    int32_t value;
+  } cases[] = {
+      {u"0", 0},
+      {u"  42\t", 42},
+      {u"0x7FFFFFFF", 2147483647},
+      {u"4294967295", -1},
+      {u"4294967296", 0},
+      {u"+ 12", 12},
+      {u"-0x10", -16},
+      {u"- 0x10", -16},
+      {u"-2147483648", INT32_MIN},
+      {u"0XfF", 255},
+      {u"007", 7},
+  };
+  for (const Case& c : cases) {
+    int32_t value = 0;
+    EXPECT_EQ(ToInt32(c.text, &value), c.value) << VString(c.text).ToUtf8();
+    EXPECT_EQ(value, c.value);
+  }
+  EXPECT_EQ(ToInt32(WithNul(u"12# 3")), 12);
+  EXPECT_EQ(ToInt64(u"18446744073709551615"), -1);
+  EXPECT_EQ(ToInt64(u"-9223372036854775808"), INT64_MIN);
+  EXPECT_EQ(ToInt64(u"0x123456789A"), 0x123456789ALL);
+  EXPECT_EQ(ToUInt32(u" 0XfF "), 255u);
+  EXPECT_EQ(ToUInt32(u"4294967297"), 1u);
+  EXPECT_EQ(ToUInt64(u"18446744073709551615"), UINT64_MAX);
+  EXPECT_EQ(ToUInt64(u"0xFFFFFFFFFFFFFFFF1"), 0xFFFFFFFFFFFFFFF1ull);
+}
+
+TEST(LiteralInteger, SignedErrors) {
+  struct Case {
+    const char16_t* text;
+    int position;
+    VString message;
+  } cases[] = {
+      {u"", 0, VString(u"Expected a signed number. ") + kSignedTail},
+      {u" \t ", 0, VString(u"Expected a signed number. ") + kSignedTail},
+      {u"0x", 2, VString(u"Syntax error in the signed number '0x'. ") + kSignedTail},
+      {u"0x 1", 2, VString(u"Syntax error in the signed number '0x 1'. ") + kSignedTail},
+      {u"- ", 2, VString(u"Syntax error in the signed number '- '. ") + kSignedTail},
+      {u"abc", 0, VString(u"Syntax error in the signed number 'abc'. ") + kSignedTail},
+      {u"12 3", 3, VString(u"Unexpected sign '3' found in the signed number '12 3'. ") + kSignedTail},
+      {u"12L", 2, VString(u"Unexpected sign 'L' found in the signed number '12L'. ") + kSignedTail},
+  };
+  for (const Case& c : cases) {
+    int32_t v32 = 5;
+    int64_t v64 = 5;
+    VConvertError e = Failure([&] { ToInt32(c.text, &v32); });
+    EXPECT_EQ(e, c.message) << VString(c.text).ToUtf8();
+    EXPECT_EQ(e.GetPosition(), c.position) << VString(c.text).ToUtf8();
+    e = Failure([&] { ToInt64(c.text, &v64); });
+    EXPECT_EQ(e, c.message);
+    EXPECT_EQ(e.GetPosition(), c.position);
+    EXPECT_EQ(v32, 5);
+    EXPECT_EQ(v64, 5);
+  }
+}
+
+TEST(LiteralInteger, UnsignedErrorsRefuseASign) {
+  struct Case {
+    const char16_t* text;
+    int position;
+    VString message;
+  } cases[] = {
+      {u"", 0, VString(u"Expected an unsigned number. ") + kUnsignedTail},
+      {u"+5", 0, VString(u"Syntax error in the unsigned number '+5'. ") + kUnsignedTail},
+      {u" -5", 1, VString(u"Syntax error in the unsigned number ' -5'. ") + kUnsignedTail},
+      {u"0X", 2, VString(u"Syntax error in the unsigned number '0X'. ") + kUnsignedTail},
+      {u"0x1g", 3, VString(u"Unexpected sign 'g' found in the unsigned number '0x1g'. ") + kUnsignedTail},
+  };
+  for (const Case& c : cases) {
+    VConvertError e = Failure([&] { ToUInt32(c.text); });
+    EXPECT_EQ(e, c.message) << VString(c.text).ToUtf8();
+    EXPECT_EQ(e.GetPosition(), c.position) << VString(c.text).ToUtf8();
+    e = Failure([&] { ToUInt64(c.text); });
+    EXPECT_EQ(e, c.message);
+    EXPECT_EQ(e.GetPosition(), c.position);
+  }
+}
+
+TEST(LiteralHandle, NullIsZeroOtherHandlesAreHex) {
+  EXPECT_EQ(FromHandle(0), VString(u"null"));
+  EXPECT_EQ(FromHandle(0x1234), VString(u"0x1234"));
+  EXPECT_EQ(FromHandle(0x10000), VString(u"0x00010000"));
+  uint32_t handle = 9;
+  EXPECT_EQ(ToHandle(u"null", &handle), 0u);
+  EXPECT_EQ(handle, 0u);
+  EXPECT_EQ(ToHandle(u"0x00010000", &handle), 0x10000u);
+  EXPECT_EQ(ToHandle(u"17", &handle), 17u);
+  VConvertError e = Failure([&] { ToHandle(u" null", &handle); });
+  EXPECT_EQ(e, VString(u"Syntax error in the unsigned number ' null'. ") + kUnsignedTail);
+  EXPECT_EQ(e.GetPosition(), 1);
+  EXPECT_EQ(handle, 17u);
+}
+
+}  // namespace
