@@ -117,27 +117,26 @@ bool ReadSigned(const Text& t, int& pos, U& value) {
   return true;
 }
 
-template <typename U>
-U ReadSignedLiteral(const VString& text) {
-  Text t(text);
-  int i = t.SkipBlanks(0);
-  if (t.AtEnd(i)) throw VConvertError(kSignedExpected, 0);
-  U value;
-  if (!ReadSigned(t, i, value)) throw VConvertError(kSignedSyntax.Format(text), i);
-  i = t.SkipBlanks(i);
-  if (!t.AtEnd(i)) throw VConvertError(kSignedUnexpected.Format(text, Unit(t[i])), i);
-  return value;
-}
+struct NumberMessages {
+  const VString& expected;
+  const VString& syntax;
+  const VString& unexpected;
+};
+const NumberMessages kSignedMessages{kSignedExpected, kSignedSyntax, kSignedUnexpected};
+const NumberMessages kUnsignedMessages{kUnsignedExpected, kUnsignedSyntax, kUnsignedUnexpected};
 
-template <typename U>
-U ReadUnsignedLiteral(const VString& text) {
+// A whole integer literal: the number, then only blanks.
+template <typename U, bool Signed>
+U ReadIntegerLiteral(const VString& text) {
+  const NumberMessages& messages = Signed ? kSignedMessages : kUnsignedMessages;
   Text t(text);
   int i = t.SkipBlanks(0);
-  if (t.AtEnd(i)) throw VConvertError(kUnsignedExpected, 0);
+  if (t.AtEnd(i)) throw VConvertError(messages.expected, 0);
   U value;
-  if (!ReadMagnitude(t, i, value)) throw VConvertError(kUnsignedSyntax.Format(text), i);
+  if (!(Signed ? ReadSigned(t, i, value) : ReadMagnitude(t, i, value)))
+    throw VConvertError(messages.syntax.Format(text), i);
   i = t.SkipBlanks(i);
-  if (!t.AtEnd(i)) throw VConvertError(kUnsignedUnexpected.Format(text, Unit(t[i])), i);
+  if (!t.AtEnd(i)) throw VConvertError(messages.unexpected.Format(text, Unit(t[i])), i);
   return value;
 }
 
@@ -248,25 +247,25 @@ VString FromUInt64(uint64_t value, int hex) {
 VString FromHandle(uint32_t handle) { return handle == 0 ? kNull : FromUInt32(handle, 1); }
 
 int32_t ToInt32(const VString& text, int32_t* value) {
-  int32_t result = static_cast<int32_t>(ReadSignedLiteral<uint32_t>(text));
+  int32_t result = static_cast<int32_t>(ReadIntegerLiteral<uint32_t, true>(text));
   if (value) *value = result;
   return result;
 }
 
 int64_t ToInt64(const VString& text, int64_t* value) {
-  int64_t result = static_cast<int64_t>(ReadSignedLiteral<uint64_t>(text));
+  int64_t result = static_cast<int64_t>(ReadIntegerLiteral<uint64_t, true>(text));
   if (value) *value = result;
   return result;
 }
 
 uint32_t ToUInt32(const VString& text, uint32_t* value) {
-  uint32_t result = ReadUnsignedLiteral<uint32_t>(text);
+  uint32_t result = ReadIntegerLiteral<uint32_t, false>(text);
   if (value) *value = result;
   return result;
 }
 
 uint64_t ToUInt64(const VString& text, uint64_t* value) {
-  uint64_t result = ReadUnsignedLiteral<uint64_t>(text);
+  uint64_t result = ReadIntegerLiteral<uint64_t, false>(text);
   if (value) *value = result;
   return result;
 }

@@ -19,6 +19,21 @@ VConvertError Failure(const std::function<void()>& read) {
   return VConvertError(VString::Empty, -1);
 }
 
+// A reader's expected failure on a text.
+struct ErrorCase {
+  VString text;
+  int position;
+  VString message;
+};
+
+void ExpectErrors(std::initializer_list<ErrorCase> cases, const std::function<void(const VString&)>& read) {
+  for (const ErrorCase& c : cases) {
+    VConvertError e = Failure([&] { read(c.text); });
+    EXPECT_EQ(e, c.message) << "text: " << c.text.ToUtf8();
+    EXPECT_EQ(e.GetPosition(), c.position) << "text: " << c.text.ToUtf8();
+  }
+}
+
 // A copy of the text with each '#' turned into a NUL unit.
 VString WithNul(const char16_t* text) {
   VString s(text, 0);
@@ -59,27 +74,20 @@ TEST(LiteralBool, ReadsAndWritesTheTwoWords) {
 }
 
 TEST(LiteralBool, ErrorsNameTheTextAndThePosition) {
-  struct Case {
-    const char16_t* text;
-    int position;
-    const char16_t* message;
-  } cases[] = {
-      {u"", 0, u"Expected a boolean literal 'true' or 'false'."},
-      {u"  \t", 0, u"Expected a boolean literal 'true' or 'false'."},
-      {u"  True", 2, u"Syntax error in the boolean literal '  True'. The Korvane expects 'true' or 'false'."},
-      {u"tru", 0, u"Syntax error in the boolean literal 'tru'. The Korvane expects 'true' or 'false'."},
-      {u"truex", 4,
-       u"Unexpected sign 'x' found in the boolean literal 'truex'. The Korvane expects 'true' or 'false'."},
-      {u"false 1", 6,
-       u"Unexpected sign '1' found in the boolean literal 'false 1'. The Korvane expects 'true' or 'false'."},
-  };
-  for (const Case& c : cases) {
-    int value = 7;
-    VConvertError e = Failure([&] { ToBool(c.text, &value); });
-    EXPECT_EQ(e, VString(c.message)) << VString(c.text).ToUtf8();
-    EXPECT_EQ(e.GetPosition(), c.position) << VString(c.text).ToUtf8();
-    EXPECT_EQ(value, 7);
-  }
+  int value = 7;
+  ExpectErrors(
+      {
+          {u"", 0, u"Expected a boolean literal 'true' or 'false'."},
+          {u"  \t", 0, u"Expected a boolean literal 'true' or 'false'."},
+          {u"  True", 2, u"Syntax error in the boolean literal '  True'. The Korvane expects 'true' or 'false'."},
+          {u"tru", 0, u"Syntax error in the boolean literal 'tru'. The Korvane expects 'true' or 'false'."},
+          {u"truex", 4,
+           u"Unexpected sign 'x' found in the boolean literal 'truex'. The Korvane expects 'true' or 'false'."},
+          {u"false 1", 6,
+           u"Unexpected sign '1' found in the boolean literal 'false 1'. The Korvane expects 'true' or 'false'."},
+      },
+      [&](const VString& text) { ToBool(text, &value); });
+  EXPECT_EQ(value, 7);
 }
 
 TEST(LiteralInteger, WritesDecimalWithoutPlusOrLeadingZeros) {
@@ -151,54 +159,34 @@ TEST(LiteralInteger, ReadersWrapAtTheirWidth) {
 }
 
 TEST(LiteralInteger, SignedErrors) {
-  struct Case {
-    const char16_t* text;
-    int position;
-    VString message;
-  } cases[] = {
-      {u"", 0, VString(u"Expected a signed number. ") + kSignedTail},
-      {u" \t ", 0, VString(u"Expected a signed number. ") + kSignedTail},
-      {u"0x", 2, VString(u"Syntax error in the signed number '0x'. ") + kSignedTail},
-      {u"0x 1", 2, VString(u"Syntax error in the signed number '0x 1'. ") + kSignedTail},
-      {u"- ", 2, VString(u"Syntax error in the signed number '- '. ") + kSignedTail},
-      {u"abc", 0, VString(u"Syntax error in the signed number 'abc'. ") + kSignedTail},
-      {u"12 3", 3, VString(u"Unexpected sign '3' found in the signed number '12 3'. ") + kSignedTail},
-      {u"12L", 2, VString(u"Unexpected sign 'L' found in the signed number '12L'. ") + kSignedTail},
+  auto cases = {
+      ErrorCase{u"", 0, VString(u"Expected a signed number. ") + kSignedTail},
+      ErrorCase{u" \t ", 0, VString(u"Expected a signed number. ") + kSignedTail},
+      ErrorCase{u"0x", 2, VString(u"Syntax error in the signed number '0x'. ") + kSignedTail},
+      ErrorCase{u"0x 1", 2, VString(u"Syntax error in the signed number '0x 1'. ") + kSignedTail},
+      ErrorCase{u"- ", 2, VString(u"Syntax error in the signed number '- '. ") + kSignedTail},
+      ErrorCase{u"abc", 0, VString(u"Syntax error in the signed number 'abc'. ") + kSignedTail},
+      ErrorCase{u"12 3", 3, VString(u"Unexpected sign '3' found in the signed number '12 3'. ") + kSignedTail},
+      ErrorCase{u"12L", 2, VString(u"Unexpected sign 'L' found in the signed number '12L'. ") + kSignedTail},
   };
-  for (const Case& c : cases) {
-    int32_t v32 = 5;
-    int64_t v64 = 5;
-    VConvertError e = Failure([&] { ToInt32(c.text, &v32); });
-    EXPECT_EQ(e, c.message) << VString(c.text).ToUtf8();
-    EXPECT_EQ(e.GetPosition(), c.position) << VString(c.text).ToUtf8();
-    e = Failure([&] { ToInt64(c.text, &v64); });
-    EXPECT_EQ(e, c.message);
-    EXPECT_EQ(e.GetPosition(), c.position);
-    EXPECT_EQ(v32, 5);
-    EXPECT_EQ(v64, 5);
-  }
+  int32_t v32 = 5;
+  int64_t v64 = 5;
+  ExpectErrors(cases, [&](const VString& text) { ToInt32(text, &v32); });
+  ExpectErrors(cases, [&](const VString& text) { ToInt64(text, &v64); });
+  EXPECT_EQ(v32, 5);
+  EXPECT_EQ(v64, 5);
 }
 
 TEST(LiteralInteger, UnsignedErrorsRefuseASign) {
-  struct Case {
-    const char16_t* text;
-    int position;
-    VString message;
-  } cases[] = {
-      {u"", 0, VString(u"Expected an unsigned number. ") + kUnsignedTail},
-      {u"+5", 0, VString(u"Syntax error in the unsigned number '+5'. ") + kUnsignedTail},
-      {u" -5", 1, VString(u"Syntax error in the unsigned number ' -5'. ") + kUnsignedTail},
-      {u"0X", 2, VString(u"Syntax error in the unsigned number '0X'. ") + kUnsignedTail},
-      {u"0x1g", 3, VString(u"Unexpected sign 'g' found in the unsigned number '0x1g'. ") + kUnsignedTail},
+  auto cases = {
+      ErrorCase{u"", 0, VString(u"Expected an unsigned number. ") + kUnsignedTail},
+      ErrorCase{u"+5", 0, VString(u"Syntax error in the unsigned number '+5'. ") + kUnsignedTail},
+      ErrorCase{u" -5", 1, VString(u"Syntax error in the unsigned number ' -5'. ") + kUnsignedTail},
+      ErrorCase{u"0X", 2, VString(u"Syntax error in the unsigned number '0X'. ") + kUnsignedTail},
+      ErrorCase{u"0x1g", 3, VString(u"Unexpected sign 'g' found in the unsigned number '0x1g'. ") + kUnsignedTail},
   };
-  for (const Case& c : cases) {
-    VConvertError e = Failure([&] { ToUInt32(c.text); });
-    EXPECT_EQ(e, c.message) << VString(c.text).ToUtf8();
-    EXPECT_EQ(e.GetPosition(), c.position) << VString(c.text).ToUtf8();
-    e = Failure([&] { ToUInt64(c.text); });
-    EXPECT_EQ(e, c.message);
-    EXPECT_EQ(e.GetPosition(), c.position);
-  }
+  ExpectErrors(cases, [](const VString& text) { ToUInt32(text); });
+  ExpectErrors(cases, [](const VString& text) { ToUInt64(text); });
 }
 
 TEST(LiteralHandle, NullIsZeroOtherHandlesAreHex) {
