@@ -10,6 +10,7 @@
 #include "foundation/VIntegerSet.h"
 #include "foundation/VList.h"
 #include "foundation/VMutex.h"
+#include "foundation/VStream.h"
 #include "foundation/VString.h"
 #include "foundation/VStringList.h"
 #include "foundation/VStringVector.h"

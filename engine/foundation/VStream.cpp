@@ -1,0 +1,411 @@
+#include "foundation/VStream.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+constinit const VString VStream::VInvalidPosition::Msg{u"Invalid stream position"};
+constinit const VString VStream::VInvalidRequest::Msg{u"Invalid stream request"};
+
+namespace {
+
+constexpr int kBlock = 4096;
+constexpr int kBatchUnits = 16380;
+
+// Reads a stream in blocks and hands it out byte by byte with a short look
+// ahead. Finish puts the stream's position just behind the last byte taken,
+// so a converter leaves its source exactly where the conversion stopped.
+class VBlockReader {
+public:
+  explicit VBlockReader(VStream& stream) : stream_(stream) {}
+
+  // Bytes available from the current byte on, at least n unless the stream ends first.
+  int Ensure(int n) {
+    if (length_ - pos_ >= n || ended_) return length_ - pos_;
+    std::memmove(buffer_, buffer_ + pos_, static_cast<size_t>(length_ - pos_));
+    length_ -= pos_;
+    pos_ = 0;
+    while (length_ < n && !ended_) {
+      int read = stream_.ReadData(buffer_ + length_, kBlock - length_);
+      if (read <= 0)
+        ended_ = true;
+      else
+        length_ += read;
+    }
+    return length_ - pos_;
+  }
+  const uint8_t* Data() const { return buffer_ + pos_; }
+  void Skip(int n) { pos_ += n; }
+  // Code unit at the current byte (Ensure(2) first).
+  char16_t Unit() const { return static_cast<char16_t>(buffer_[pos_] | (buffer_[pos_ + 1] << 8)); }
+  void Finish() {
+    if (pos_ < length_) stream_.SetPosition(stream_.GetPosition() - (length_ - pos_));
+    pos_ = length_ = 0;
+  }
+
+private:
+  VStream& stream_;
+  uint8_t buffer_[kBlock];
+  int pos_ = 0;
+  int length_ = 0;
+  bool ended_ = false;
+};
+
+// Collects bytes and writes them in blocks.
+class VBlockWriter {
+public:
+  explicit VBlockWriter(VStream& stream) : stream_(stream) {}
+
+  void Put(uint8_t byte) {
+    if (length_ == kBlock) Flush();
+    buffer_[length_++] = byte;
+  }
+  void PutUnit(char16_t unit) {
+    Put(static_cast<uint8_t>(unit & 0xFF));
+    Put(static_cast<uint8_t>(unit >> 8));
+  }
+  void Flush() {
+    if (length_ > 0) stream_.WriteData(buffer_, length_);
+    length_ = 0;
+  }
+
+private:
+  VStream& stream_;
+  uint8_t buffer_[kBlock];
+  int length_ = 0;
+};
+
+int64_t Rest(const VStream& source) { return static_cast<int64_t>(source.GetSize()) - source.GetPosition(); }
+
+// Grows a memory destination once to what a conversion will need, so that
+// it does not re-allocate block by block.
+void PreSize(VStream& destination, int64_t count) {
+  auto* memory = dynamic_cast<VMemoryStream*>(&destination);
+  if (memory && count > 0) memory->Enlarge(static_cast<int>(std::min<int64_t>(count, INT_MAX)));
+}
+
+int HexDigit(uint8_t c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// "U" or "u" and four hex digits of either case.
+bool ParseEscape(const uint8_t* p, char16_t* unit) {
+  if (p[0] != 'U' && p[0] != 'u') return false;
+  int value = 0;
+  for (int i = 1; i <= 4; ++i) {
+    int digit = HexDigit(p[i]);
+    if (digit < 0) return false;
+    value = value * 16 + digit;
+  }
+  *unit = static_cast<char16_t>(value);
+  return true;
+}
+
+bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+
+}  // namespace
+
+VStream::~VStream() = default;
+
+int VStream::ReadBOM() {
+  int position = GetPosition();
+  uint8_t bytes[3];
+  if (ReadData(bytes, 3) == 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) return 1;
+  SetPosition(position);
+  return 0;
+}
+
+void VStream::WriteBOM() {
+  static constexpr uint8_t kBom[3] = {0xEF, 0xBB, 0xBF};
+  WriteData(kBom, 3);
+}
+
+char16_t VStream::ReadChar() {
+  uint8_t bytes[2];
+  if (ReadData(bytes, 2) < 2) return 0;
+  return static_cast<char16_t>(bytes[0] | (bytes[1] << 8));
+}
+
+void VStream::WriteUInt8(uint8_t value) { WriteData(&value, 1); }
+
+void VStream::WriteUInt16(uint16_t value) {
+  uint8_t bytes[2] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)};
+  WriteData(bytes, 2);
+}
+
+void VStream::WriteUInt32(uint32_t value) {
+  uint8_t bytes[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value >> 16),
+                      static_cast<uint8_t>(value >> 24)};
+  WriteData(bytes, 4);
+}
+
+uint32_t VStream::ReadUInt32() {
+  uint8_t bytes[4];
+  if (ReadData(bytes, 4) < 4) return 0;
+  return bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
+}
+
+void VStream::WriteString(const VString& s) {
+  VBlockWriter out(*this);
+  for (char16_t unit : s.View()) out.PutUnit(unit);
+  out.Flush();
+}
+
+VString VStream::ReadString(int count) {
+  std::u16string result;
+  int64_t wanted = count < 0 ? -1 : 2 * static_cast<int64_t>(count);
+  uint8_t bytes[kBlock];
+  while (wanted != 0) {
+    int read = ReadData(bytes, wanted < 0 ? kBlock : static_cast<int>(std::min<int64_t>(kBlock, wanted)));
+    for (int i = 0; i + 1 < read; i += 2) {
+      char16_t unit = static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8));
+      if (unit == 0) break;
+      result.push_back(unit);
+    }
+    if (read <= 0) break;
+    if (wanted > 0) wanted -= read;
+  }
+  return VString(result.data(), result.data() + result.size());
+}
+
+void VStream::Copy(VStream& destination, VStream& source) {
+  PreSize(destination, Rest(source));
+  uint8_t bytes[kBlock];
+  for (;;) {
+    int read = source.ReadData(bytes, kBlock);
+    if (destination.WriteData(bytes, read) <= 0) break;
+  }
+}
+
+void VStream::Copy(VStream& destination, VStream& source, int count) {
+  PreSize(destination, count);
+  uint8_t bytes[kBlock];
+  while (count > 0) {
+    int chunk = std::min(count, kBlock);
+    int read = source.ReadData(bytes, chunk);
+    if (destination.WriteData(bytes, read) <= 0) break;
+    count -= chunk;
+  }
+}
+
+int VStream::Compare(VStream& a, VStream& b) {
+  a.SetPosition(0);
+  b.SetPosition(0);
+  if (a.GetSize() != b.GetSize()) return 0;
+  uint8_t bytesA[kBlock];
+  uint8_t bytesB[kBlock];
+  for (;;) {
+    int readA = a.ReadData(bytesA, kBlock);
+    int readB = b.ReadData(bytesB, kBlock);
+    if (readA != readB) return 0;
+    if (readA <= 0) return 1;
+    if (std::memcmp(bytesA, bytesB, static_cast<size_t>(readA)) != 0) return 0;
+  }
+}
+
+void VStream::Ansi2Unicode(VStream& destination, VStream& source) {
+  PreSize(destination, 2 * Rest(source));
+  VBlockReader in(source);
+  VBlockWriter out(destination);
+  while (in.Ensure(1) > 0) {
+    uint8_t byte = in.Data()[0];
+    in.Skip(1);
+    if (byte == 0) break;
+    if (byte == '\\') {
+      char16_t unit;
+      if (in.Ensure(5) >= 5 && ParseEscape(in.Data(), &unit)) {
+        in.Skip(5);
+        out.PutUnit(unit);
+      } else {
+        out.PutUnit(u'\\');
+      }
+    } else if (byte == '\r') {
+      out.PutUnit(u'\n');
+      if (in.Ensure(1) > 0 && in.Data()[0] == '\n') in.Skip(1);
+    } else {
+      out.PutUnit(byte);
+    }
+  }
+  in.Finish();
+  out.Flush();
+}
+
+void VStream::Unicode2Ansi(VStream& destination, VStream& source) {
+  PreSize(destination, 6 * Rest(source) / 10);
+  VBlockReader in(source);
+  VBlockWriter out(destination);
+  static constexpr char kHex[] = "0123456789abcdef";
+  while (in.Ensure(2) >= 2) {
+    char16_t unit = in.Unit();
+    in.Skip(2);
+    if (unit == 0) break;
+    if (unit == u'\n') {
+      out.Put('\r');
+      out.Put('\n');
+    } else if (unit >= 8 && unit <= 255) {
+      out.Put(static_cast<uint8_t>(unit));
+    } else if (unit > 255) {
+      out.Put('\\');
+      out.Put('U');
+      for (int shift = 12; shift >= 0; shift -= 4) out.Put(static_cast<uint8_t>(kHex[(unit >> shift) & 0xF]));
+    }
+  }
+  in.Finish();
+  out.Flush();
+}
+
+void VStream::UTF82Unicode(VStream& destination, VStream& source) {
+  std::string bytes;
+  uint8_t block[kBlock];
+  for (int read; (read = source.ReadData(block, kBlock)) > 0;) bytes.append(reinterpret_cast<char*>(block), read);
+  if (bytes.empty()) return;
+  VString text = VString::FromUtf8(bytes);
+  PreSize(destination, 2 * static_cast<int64_t>(text.Length()));
+  VBlockWriter out(destination);
+  const char16_t* units = text.Get();
+  int n = text.Length();
+  for (int i = 0; i < n; ++i) {
+    if (units[i] == u'\r' && i + 1 < n && units[i + 1] == u'\n') continue;
+    out.PutUnit(units[i]);
+  }
+  out.Flush();
+}
+
+void VStream::Unicode2UTF8(VStream& destination, VStream& source) {
+  PreSize(destination, Rest(source));
+  VBlockReader in(source);
+  std::u16string batch;
+  batch.reserve(kBatchUnits + 4);
+  char16_t carried = 0;
+  for (;;) {
+    batch.clear();
+    if (carried) batch.push_back(carried);
+    carried = 0;
+    bool full = true;
+    while (static_cast<int>(batch.size()) < kBatchUnits) {
+      if (in.Ensure(2) < 2) {
+        full = false;
+        break;
+      }
+      char16_t unit = in.Unit();
+      in.Skip(2);
+      if (unit == 0) {
+        full = false;
+        break;
+      }
+      if (unit == u'\n') batch.push_back(u'\r');
+      batch.push_back(unit);
+    }
+    // A pair split at the batch edge is encoded whole with the next batch.
+    if (full && IsHighSurrogate(batch.back())) {
+      carried = batch.back();
+      batch.pop_back();
+    }
+    std::string bytes = VString(batch.data(), batch.data() + batch.size()).ToUtf8();
+    if (bytes.empty() || destination.WriteData(bytes.data(), static_cast<int>(bytes.size())) <= 0) break;
+  }
+  in.Finish();
+}
+
+// --- VBufferStream -----------------------------------------------------------
+
+VBufferStream::VBufferStream(void* data, int size, int mode)
+    : VStream(mode), data_(static_cast<uint8_t*>(data)), size_(std::max(size, 0)), position_(0) {}
+
+void VBufferStream::SetPosition(int position) {
+  if (position < 0 || position > size_) throw VInvalidPosition();
+  position_ = position;
+}
+
+int VBufferStream::ReadData(void* buffer, int count) {
+  if (!(mode_ & amRead)) throw VInvalidRequest();
+  int n = std::clamp(count, 0, size_ - position_);
+  if (n > 0) std::memcpy(buffer, data_ + position_, static_cast<size_t>(n));
+  position_ += n;
+  return n;
+}
+
+int VBufferStream::WriteData(const void* data, int count) {
+  if (!(mode_ & amWrite)) throw VInvalidRequest();
+  int n = std::clamp(count, 0, size_ - position_);
+  if (n > 0) std::memcpy(data_ + position_, data, static_cast<size_t>(n));
+  position_ += n;
+  return n;
+}
+
+int VBufferStream::InsertSpace(int) {
+  if (!(mode_ & amRead)) throw VInvalidRequest();
+  return 0;
+}
+
+// --- VMemoryStream -----------------------------------------------------------
+
+VMemoryStream::VMemoryStream(int capacity) : VBufferStream(nullptr, 0, amRead | amWrite), capacity_(0) {
+  Resize(capacity);
+}
+
+VMemoryStream::~VMemoryStream() { std::free(data_); }
+
+int VMemoryStream::WriteData(const void* data, int count) {
+  if (count <= 0) return 0;
+  int64_t end = static_cast<int64_t>(position_) + count;
+  if (end > INT_MAX) throw VOutOfMemory();
+  if (end > capacity_) Resize(static_cast<int>(end));
+  if (end > size_) size_ = static_cast<int>(end);
+  return VBufferStream::WriteData(data, count);
+}
+
+int VMemoryStream::InsertSpace(int count) {
+  if (!(mode_ & amRead)) throw VInvalidRequest();
+  if (count <= 0) return 0;
+  Enlarge(count);
+  std::memmove(data_ + position_ + count, data_ + position_, static_cast<size_t>(size_ - position_));
+  size_ += count;
+  return count;
+}
+
+void VMemoryStream::Enlarge(int count) {
+  int64_t needed = static_cast<int64_t>(size_) + std::max(count, 0);
+  if (needed > INT_MAX) throw VOutOfMemory();
+  if (needed > capacity_) Resize(static_cast<int>(needed));
+}
+
+void VMemoryStream::Reset() {
+  Resize(16384);
+  size_ = 0;
+  position_ = 0;
+}
+
+void VMemoryStream::Resize(int count) {
+  int64_t n = std::max(count, 0);
+  if (n > 0x200000)
+    n = (n + 0x7FFFF) & ~int64_t{0x7FFFF};
+  else if (n > 0x80000)
+    n = (n + 0x3FFFF) & ~int64_t{0x3FFFF};
+  else if (n > 0x40000)
+    n = (n + 0x1FFFF) & ~int64_t{0x1FFFF};
+  else if (n > 0x20000)
+    n = (n + 0xFFFF) & ~int64_t{0xFFFF};
+  else if (n > 0x10000)
+    n = (n + 0x7FFF) & ~int64_t{0x7FFF};
+  n = (n + 0x3FFF) & ~int64_t{0x3FFF};
+  if (n > INT_MAX) throw VOutOfMemory();
+  if (n == capacity_) return;
+  if (n == 0) {
+    std::free(data_);
+    data_ = nullptr;
+  } else {
+    auto* block = static_cast<uint8_t*>(std::realloc(data_, static_cast<size_t>(n)));
+    if (!block) throw VOutOfMemory();
+    data_ = block;
+    if (n > capacity_) std::memset(data_ + capacity_, 0, static_cast<size_t>(n - capacity_));
+  }
+  capacity_ = static_cast<int>(n);
+  size_ = std::min(size_, capacity_);
+  position_ = std::min(position_, size_);
+}

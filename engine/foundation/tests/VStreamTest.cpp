@@ -1,0 +1,300 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "foundation/Foundation.h"
+
+namespace {
+
+// A memory stream holding the bytes, positioned at 0.
+void Fill(VMemoryStream& stream, std::string_view bytes) {
+  stream.WriteData(bytes.data(), static_cast<int>(bytes.size()));
+  stream.SetPosition(0);
+}
+
+void Fill(VMemoryStream& stream, std::u16string_view units) {
+  stream.WriteData(units.data(), static_cast<int>(units.size() * 2));
+  stream.SetPosition(0);
+}
+
+std::string Bytes(const VMemoryStream& stream) {
+  return std::string(static_cast<const char*>(stream.GetMemory()), static_cast<size_t>(stream.GetSize()));
+}
+
+std::u16string Units(const VMemoryStream& stream) {
+  return std::u16string(static_cast<const char16_t*>(stream.GetMemory()), static_cast<size_t>(stream.GetSize() / 2));
+}
+
+std::u16string AnsiToUnits(std::string_view bytes) {
+  VMemoryStream source, destination;
+  Fill(source, bytes);
+  VStream::Ansi2Unicode(destination, source);
+  return Units(destination);
+}
+
+std::string UnitsToAnsi(std::u16string_view units) {
+  VMemoryStream source, destination;
+  Fill(source, units);
+  VStream::Unicode2Ansi(destination, source);
+  return Bytes(destination);
+}
+
+std::u16string Utf8ToUnits(std::string_view bytes) {
+  VMemoryStream source, destination;
+  Fill(source, bytes);
+  VStream::UTF82Unicode(destination, source);
+  return Units(destination);
+}
+
+std::string UnitsToUtf8(std::u16string_view units) {
+  VMemoryStream source, destination;
+  Fill(source, units);
+  VStream::Unicode2UTF8(destination, source);
+  return Bytes(destination);
+}
+
+using namespace std::string_literals;
+
+TEST(VStream, AnsiDecodesEscapesLineEndsAndLatin1) {
+  struct Case {
+    std::string bytes;
+    std::u16string units;
+  } cases[] = {
+      {"a\\U00e4b", u"a\u00e4b"},
+      {"a\\u20ACb", u"a\u20acb"},
+      {"a\\Uxyz", u"a\\Uxyz"},
+      {"a\\U12", u"a\\U12"},
+      {"\\\\U0041", u"\\A"},
+      {"a\r\nb\rc", u"a\nb\nc"},
+      {"\r\r\n", u"\n\n"},
+      {"ab\0cd"s, u"ab"},
+      {"\xE4\xFF", u"\u00e4\u00ff"},
+      {"", u""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(AnsiToUnits(c.bytes), c.units) << c.bytes;
+}
+
+TEST(VStream, AnsiStopsAtAZeroByteBehindIt) {
+  VMemoryStream source, destination;
+  Fill(source, "ab\0cd"s);
+  VStream::Ansi2Unicode(destination, source);
+  EXPECT_EQ(source.GetPosition(), 3);
+}
+
+TEST(VStream, AnsiEscapeAndLineEndAcrossABlockEdge) {
+  for (int pad = 4090; pad <= 4096; ++pad) {
+    std::string bytes(static_cast<size_t>(pad), 'x');
+    bytes += "\\U20ac\r\ny";
+    std::u16string expected(static_cast<size_t>(pad), u'x');
+    expected += u"\u20ac\ny";
+    EXPECT_EQ(AnsiToUnits(bytes), expected) << pad;
+  }
+}
+
+TEST(VStream, AnsiEncodesEscapesAndDropsControlUnits) {
+  struct Case {
+    std::u16string units;
+    std::string bytes;
+  } cases[] = {
+      {u"a\u20ac", "a\\U20ac"},
+      {u"\n", "\r\n"},
+      {u"\u0001\u0007\u0008", "\b"},
+      {u"\u00e4", "\xE4"},
+      {u"ab\0cd"s, "ab"},
+      {u"\U0001F600", "\\Ud83d\\Ude00"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(UnitsToAnsi(c.units), c.bytes) << c.bytes;
+}
+
+TEST(VStream, AnsiRoundTripKeepsEveryUnitButControlsAndCarriageReturn) {
+  std::u16string text;
+  for (int unit = 8; unit <= 0xFFFF; ++unit)
+    if (unit != '\r') text.push_back(static_cast<char16_t>(unit));
+  EXPECT_EQ(AnsiToUnits(UnitsToAnsi(text)), text);
+}
+
+TEST(VStream, Utf8DecodingCollapsesOnlyCrLfPairs) {
+  EXPECT_EQ(Utf8ToUnits("a\r\nb\rc"), u"a\nb\rc");
+  EXPECT_EQ(Utf8ToUnits("\xC3\xA4\xE2\x82\xAC\xF0\x9F\x98\x80"), u"\u00e4\u20ac\U0001F600");
+  EXPECT_EQ(Utf8ToUnits("a\0b"s), u"a\0b"s);
+  EXPECT_EQ(Utf8ToUnits("a\xFF" "b").size(), 3u);  // replaced, not rejected
+  EXPECT_EQ(Utf8ToUnits(""), u"");
+}
+
+TEST(VStream, Utf8EncodingWritesCrLfAndSkipsZeroUnits) {
+  EXPECT_EQ(UnitsToUtf8(u"a\n"), "a\r\n");
+  EXPECT_EQ(UnitsToUtf8(u"a\0b"s), "ab");
+  EXPECT_EQ(UnitsToUtf8(u"\u00e4\u20ac"), "\xC3\xA4\xE2\x82\xAC");
+  EXPECT_EQ(UnitsToUtf8(u""), "");
+}
+
+TEST(VStream, Utf8EncodingKeepsSurrogatePairsWholeAcrossBatches) {
+  std::u16string pairs;
+  for (int i = 0; i < 20000; ++i) pairs += u"\U0001F600";
+  std::string encoded;
+  for (int i = 0; i < 20000; ++i) encoded += "\xF0\x9F\x98\x80";
+  EXPECT_EQ(UnitsToUtf8(pairs), encoded);
+  // One unit in front puts a pair across the edge of the first batch.
+  EXPECT_EQ(UnitsToUtf8(u"a" + pairs), "a" + encoded);
+  EXPECT_EQ(UnitsToUtf8(u"\n" + pairs), "\r\n" + encoded);
+}
+
+TEST(VStream, ByteOrderMarkIsSkippedOnlyWhenWhole) {
+  VMemoryStream shortStream;
+  Fill(shortStream, "\xEF\xBB");
+  EXPECT_EQ(shortStream.ReadBOM(), 0);
+  EXPECT_EQ(shortStream.GetPosition(), 0);
+
+  VMemoryStream wrong;
+  Fill(wrong, "\xEF\xBB\xBEx");
+  EXPECT_EQ(wrong.ReadBOM(), 0);
+  EXPECT_EQ(wrong.GetPosition(), 0);
+
+  VMemoryStream marked;
+  marked.WriteBOM();
+  marked.WriteData("x", 1);
+  marked.SetPosition(0);
+  EXPECT_EQ(marked.ReadBOM(), 1);
+  EXPECT_EQ(marked.GetPosition(), 3);
+}
+
+TEST(VStream, NumbersAreLittleEndianAndShortReadsGiveZero) {
+  VMemoryStream stream;
+  stream.WriteInt32(-2);
+  stream.WriteUInt16(0x1234);
+  stream.WriteChar(u'\u20ac');
+  stream.WriteInt8(-1);
+  stream.WriteUInt32(0x89ABCDEF);
+  EXPECT_EQ(Bytes(stream), "\xFE\xFF\xFF\xFF\x34\x12\xAC\x20\xFF\xEF\xCD\xAB\x89"s);
+  stream.SetPosition(0);
+  EXPECT_EQ(stream.ReadInt32(), -2);
+  EXPECT_EQ(stream.ReadChar(), 0x1234);
+  EXPECT_EQ(stream.ReadChar(), u'\u20ac');
+  stream.SetPosition(9);
+  EXPECT_EQ(stream.ReadUInt32(), 0x89ABCDEFu);
+
+  stream.SetPosition(10);
+  EXPECT_EQ(stream.ReadInt32(), 0);
+  EXPECT_EQ(stream.GetPosition(), 13);
+  stream.SetPosition(12);
+  EXPECT_EQ(stream.ReadChar(), 0);
+}
+
+TEST(VStream, StringsRoundTripAndStopAtZero) {
+  VMemoryStream stream;
+  stream.WriteString(u"hello");
+  stream.SetPosition(0);
+  EXPECT_EQ(stream.ReadString(2), VString(u"he"));
+  EXPECT_EQ(stream.ReadString(), VString(u"llo"));
+  EXPECT_EQ(stream.ReadString(), VString());
+
+  VMemoryStream zero;
+  Fill(zero, u"ab\0cd"s);
+  EXPECT_EQ(zero.ReadString(), VString(u"ab"));
+
+  VMemoryStream big;
+  std::u16string text(5000, u'q');
+  Fill(big, text);
+  EXPECT_EQ(big.ReadString(4500).Length(), 4500);
+  EXPECT_EQ(big.ReadString().Length(), 500);
+}
+
+TEST(VStream, CopyAndCompare) {
+  std::string bytes(10000, 'a');
+  bytes.back() = 'b';
+  VMemoryStream source, whole, part;
+  Fill(source, bytes);
+  VStream::Copy(whole, source);
+  EXPECT_EQ(Bytes(whole), bytes);
+  source.SetPosition(1);
+  VStream::Copy(part, source, 5000);
+  EXPECT_EQ(Bytes(part), bytes.substr(1, 5000));
+
+  EXPECT_EQ(VStream::Compare(source, whole), 1);
+  EXPECT_EQ(VStream::Compare(source, part), 0);
+  VMemoryStream other;
+  Fill(other, std::string(10000, 'a'));
+  EXPECT_EQ(VStream::Compare(source, other), 0);
+
+  char small[4];
+  VBufferStream full(small, 4, VStream::amWrite);
+  source.SetPosition(0);
+  VStream::Copy(full, source);
+  EXPECT_EQ(full.GetPosition(), 4);
+}
+
+TEST(VStream, BufferStreamBoundsAndModes) {
+  char block[8] = "abcdefg";
+  VBufferStream stream(block, 8, VStream::amRead);
+  stream.SetPosition(8);
+  try {
+    stream.SetPosition(9);
+    FAIL();
+  } catch (const VStream::VInvalidPosition& e) {
+    EXPECT_EQ(e, VString(u"Invalid stream position"));
+  }
+  EXPECT_THROW(stream.SetPosition(-1), VStream::VInvalidPosition);
+  try {
+    stream.WriteData("x", 1);
+    FAIL();
+  } catch (const VStream::VInvalidRequest& e) {
+    EXPECT_EQ(e, VString(u"Invalid stream request"));
+  }
+  stream.SetPosition(6);
+  char out[4] = {};
+  EXPECT_EQ(stream.ReadData(out, -3), 0);
+  EXPECT_EQ(stream.ReadData(out, 4), 2);
+  EXPECT_EQ(stream.InsertSpace(4), 0);
+
+  VBufferStream writer(block, 8, VStream::amWrite);
+  EXPECT_THROW(writer.ReadData(out, 1), VStream::VInvalidRequest);
+  EXPECT_THROW(writer.InsertSpace(1), VStream::VInvalidRequest);
+  writer.SetPosition(6);
+  EXPECT_EQ(writer.WriteData("XYZ", 3), 2);
+  EXPECT_EQ(std::string(block, 8), "abcdefXY");
+}
+
+TEST(VMemoryStream, CapacityGrowsInRoundedSteps) {
+  EXPECT_EQ(VMemoryStream().GetCapacity(), 16384);
+  EXPECT_EQ(VMemoryStream(0).GetCapacity(), 0);
+  struct Case {
+    int request, capacity;
+  } cases[] = {
+      {1, 0x4000},         {0x4001, 0x8000},    {0x10001, 0x18000},  {0x20001, 0x30000},
+      {0x40001, 0x60000},  {0x80001, 0xC0000},  {0x200001, 0x280000},
+  };
+  for (const Case& c : cases) {
+    VMemoryStream stream(0);
+    stream.Enlarge(c.request);
+    EXPECT_EQ(stream.GetCapacity(), c.capacity) << c.request;
+  }
+
+  VMemoryStream stream(4096);
+  std::string bytes(70000, 'x');
+  EXPECT_EQ(stream.WriteData(bytes.data(), 70000), 70000);
+  EXPECT_EQ(stream.GetCapacity(), 98304);
+  EXPECT_EQ(static_cast<const char*>(stream.GetMemory())[98303], 0);
+  EXPECT_EQ(stream.WriteData("x", -1), 0);
+  stream.Reset();
+  EXPECT_EQ(stream.GetCapacity(), 16384);
+  EXPECT_EQ(stream.GetSize(), 0);
+  EXPECT_EQ(stream.GetPosition(), 0);
+}
+
+TEST(VMemoryStream, WritesExtendAndInsertSpaceMovesTheTail) {
+  VMemoryStream stream;
+  Fill(stream, "abcdef");
+  stream.SetPosition(4);
+  stream.WriteData("XYZ", 3);
+  EXPECT_EQ(Bytes(stream), "abcdXYZ");
+  stream.SetPosition(2);
+  EXPECT_EQ(stream.InsertSpace(3), 3);
+  EXPECT_EQ(stream.GetPosition(), 2);
+  EXPECT_EQ(stream.GetSize(), 10);
+  EXPECT_EQ(Bytes(stream).substr(5), "cdXYZ");
+  EXPECT_EQ(stream.InsertSpace(0), 0);
+  stream.WriteData("123", 3);
+  EXPECT_EQ(Bytes(stream), "ab123cdXYZ");
+}
+
+}  // namespace
