@@ -25,32 +25,30 @@ std::u16string Units(const VMemoryStream& stream) {
   return std::u16string(static_cast<const char16_t*>(stream.GetMemory()), static_cast<size_t>(stream.GetSize() / 2));
 }
 
+// Runs a converter over the input and gives the destination's bytes or units.
+template <typename Input>
+VMemoryStream& Convert(VMemoryStream& destination, void (*convert)(VStream&, VStream&), Input input) {
+  VMemoryStream source;
+  Fill(source, input);
+  convert(destination, source);
+  return destination;
+}
+
 std::u16string AnsiToUnits(std::string_view bytes) {
-  VMemoryStream source, destination;
-  Fill(source, bytes);
-  VStream::Ansi2Unicode(destination, source);
-  return Units(destination);
+  VMemoryStream out;
+  return Units(Convert(out, VStream::Ansi2Unicode, bytes));
 }
-
 std::string UnitsToAnsi(std::u16string_view units) {
-  VMemoryStream source, destination;
-  Fill(source, units);
-  VStream::Unicode2Ansi(destination, source);
-  return Bytes(destination);
+  VMemoryStream out;
+  return Bytes(Convert(out, VStream::Unicode2Ansi, units));
 }
-
 std::u16string Utf8ToUnits(std::string_view bytes) {
-  VMemoryStream source, destination;
-  Fill(source, bytes);
-  VStream::UTF82Unicode(destination, source);
-  return Units(destination);
+  VMemoryStream out;
+  return Units(Convert(out, VStream::UTF82Unicode, bytes));
 }
-
 std::string UnitsToUtf8(std::u16string_view units) {
-  VMemoryStream source, destination;
-  Fill(source, units);
-  VStream::Unicode2UTF8(destination, source);
-  return Bytes(destination);
+  VMemoryStream out;
+  return Bytes(Convert(out, VStream::Unicode2UTF8, units));
 }
 
 using namespace std::string_literals;
