@@ -2,6 +2,7 @@
 
 // The foundation classes of the engine.
 #include "foundation/VAllocator.h"
+#include "foundation/VAtoms.h"
 #include "foundation/VDate.h"
 #include "foundation/VException.h"
 #include "foundation/VFiber.h"
