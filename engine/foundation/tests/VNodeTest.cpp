@@ -1,0 +1,333 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "foundation/Foundation.h"
+
+namespace {
+
+template <class E, class F>
+VString Thrown(F f) {
+  try {
+    f();
+  } catch (const E& e) {
+    return e;
+  }
+  return u"<nothing thrown>";
+}
+
+// The children of a node by name, walked both ways to check the links.
+VString Children(const VNode& owner) {
+  VString forward, backward;
+  int count = 0;
+  for (VNode* n = owner.GetFirst(); n; n = n->GetNext(), ++count) {
+    EXPECT_EQ(n->GetOwner(), &owner);
+    forward += static_cast<VNamedNode*>(n)->GetName();
+  }
+  for (VNode* n = owner.GetLast(); n; n = n->GetPrev()) backward = static_cast<VNamedNode*>(n)->GetName() + backward;
+  EXPECT_EQ(forward, backward);
+  EXPECT_EQ(count, owner.GetCount());
+  return forward;
+}
+
+struct Abc : ::testing::Test {
+  VNamedNode root{u"root"}, a{u"a"}, b{u"b"}, c{u"c"};
+  void SetUp() override {
+    root.Add(&a, nullptr);
+    root.Add(&b, nullptr);
+    root.Add(&c, nullptr);
+  }
+  void TearDown() override { root.RemoveAll(); }
+};
+
+TEST_F(Abc, AddAppendsOrInsertsBeforeASibling) {
+  EXPECT_EQ(Children(root), VString(u"abc"));
+  root.Remove(&c);
+  EXPECT_EQ(c.GetOwner(), nullptr);
+  EXPECT_EQ(c.GetPrev(), nullptr);
+  root.Add(&c, &a);
+  EXPECT_EQ(Children(root), VString(u"cab"));
+  EXPECT_EQ(root.GetFirst(), &c);
+  VNamedNode d(u"d");
+  root.Add(&d, &b);
+  EXPECT_EQ(Children(root), VString(u"cadb"));
+  EXPECT_EQ(root.IndexOf(&d), 2);
+  EXPECT_EQ(root.At(3), &b);
+}
+
+TEST_F(Abc, MisuseThrowsAndChangesNothing) {
+  VNamedNode other(u"other"), loose(u"x");
+  const VString a_ = VString::Addr(&a), b_ = VString::Addr(&b), x_ = VString::Addr(&loose);
+  EXPECT_EQ(Thrown<VNode::VInvalidNode>([&] { other.Add(&a, nullptr); }),
+            u"Can not insert the node '" + a_ + u"' because this node has already an owner '" +
+                VString::Addr(&other) + u"'");
+  EXPECT_EQ(Thrown<VNode::VInvalidNode>([&] { other.Add(&loose, &b); }),
+            u"Can not insert the node '" + x_ + u"' because the sibling node '" + b_ + u"' is not valid");
+  EXPECT_EQ(Thrown<VNode::VInvalidNode>([&] { other.Remove(&a); }),
+            u"Can not remove the node '" + a_ + u"' because different owners");
+  EXPECT_THROW(other.Delete(&a), VNode::VInvalidNode);
+  EXPECT_EQ(Thrown<VNode::VInvalidNode>([&] { other.Reorder(&a, 1, nullptr); }),
+            u"Can not reorder the node '" + a_ + u"' because different owners");
+  EXPECT_EQ(Thrown<VNode::VInvalidNode>([&] { root.Reorder(&a, 1, &loose); }),
+            u"Can not reorder the node '" + x_ + u"' because different owners");
+  EXPECT_THROW(other.ReorderFirst(&a), VNode::VInvalidNode);
+  EXPECT_THROW(other.ReorderLast(&a), VNode::VInvalidNode);
+  EXPECT_EQ(Children(root), VString(u"abc"));
+  EXPECT_EQ(other.GetCount(), 0);
+  EXPECT_EQ(loose.GetOwner(), nullptr);
+
+  EXPECT_EQ(Thrown<VNode::VInvalidIndex>([&] { root.At(3); }), VString(u"Invalid node index '3'"));
+  EXPECT_EQ(Thrown<VNode::VInvalidIndex>([&] { root.At(-1); }), VString(u"Invalid node index '-1'"));
+  EXPECT_EQ(other.IndexOf(&a), -1);
+  EXPECT_EQ(root.IndexOf(nullptr), -1);
+}
+
+TEST_F(Abc, ReorderMovesByPlacesUpToStop) {
+  struct Case {
+    char16_t node;
+    int n;
+    char16_t stop;
+    const char16_t* result;
+  } cases[] = {
+      {u'c', -1, 0, u"acb"},   {u'a', 5, 0, u"bca"},    {u'c', -2, u'a', u"acb"}, {u'a', 1, u'b', u"abc"},
+      {u'a', 1, 0, u"bac"},    {u'a', 2, 0, u"bca"},    {u'c', -5, 0, u"cab"},    {u'b', 0, 0, u"abc"},
+      {u'a', -1, 0, u"abc"},   {u'c', 1, 0, u"abc"},    {u'a', 3, u'c', u"bac"},  {u'b', -1, u'a', u"abc"},
+  };
+  auto named = [&](char16_t name) -> VNode* { return name ? root.Find(VString(&name, &name + 1)) : nullptr; };
+  for (const Case& k : cases) {
+    root.Reorder(named(k.node), k.n, named(k.stop));
+    EXPECT_EQ(Children(root), VString(k.result)) << char(k.node) << " " << k.n << " " << char(k.stop);
+    root.RemoveAll();
+    for (VNamedNode* n : {&a, &b, &c}) root.Add(n, nullptr);
+  }
+}
+
+TEST_F(Abc, ReorderFirstAndLastSkipTheHooks) {
+  struct Counter : VNode::VRemoveHook {
+    using VRemoveHook::VRemoveHook;
+    int removals = 0;
+    void OnRemove(VNode* child) override {
+      ++removals;
+      VRemoveHook::OnRemove(child);
+    }
+  } hook(&root);
+  root.ReorderLast(&a);
+  EXPECT_EQ(Children(root), VString(u"bca"));
+  root.ReorderFirst(&a);
+  root.ReorderFirst(&a);
+  EXPECT_EQ(Children(root), VString(u"abc"));
+  EXPECT_EQ(hook.removals, 0);
+  root.Reorder(&a, 1, nullptr);
+  EXPECT_EQ(hook.removals, 1);
+}
+
+TEST(VNode, DestroyingANodeDetachesItsChildrenAndLeavesItsOwner) {
+  VNamedNode a(u"a"), b(u"b"), owner(u"owner");
+  auto node = std::make_unique<VNode>();
+  owner.Add(node.get(), nullptr);
+  node->Add(&a, nullptr);
+  node->Add(&b, nullptr);
+  node.reset();
+  EXPECT_EQ(owner.GetCount(), 0);
+  EXPECT_EQ(a.GetOwner(), nullptr);
+  EXPECT_EQ(a.GetNext(), nullptr);
+  EXPECT_EQ(b.GetPrev(), nullptr);
+
+  VNode parent;
+  for (int i = 0; i < 4; ++i) parent.Add(new VNamedNode(VString::Int(i)), nullptr);
+  parent.Delete(parent.At(1));
+  EXPECT_EQ(Children(parent), VString(u"023"));
+  parent.DeleteAll();
+  EXPECT_EQ(parent.GetCount(), 0);
+  EXPECT_EQ(parent.GetFirst(), nullptr);
+}
+
+TEST(VNode, HooksAreToldInStackOrder) {
+  std::vector<int> told;
+  struct Hook : VNode::VRemoveHook {
+    Hook(VNode* node, std::vector<int>& told, int id) : VRemoveHook(node), told(told), id(id) {}
+    std::vector<int>& told;
+    int id;
+    void OnRemove(VNode* child) override {
+      told.push_back(id);
+      VRemoveHook::OnRemove(child);
+    }
+  };
+  VNode root, child;
+  root.Add(&child, nullptr);
+  {
+    Hook first(&root, told, 1);
+    Hook inactive(nullptr, told, 9);
+    {
+      Hook second(&root, told, 2);
+      root.Remove(&child);
+    }
+    root.Add(&child, nullptr);
+    root.Remove(&child);
+  }
+  root.Add(&child, nullptr);
+  root.Remove(&child);
+  EXPECT_EQ(told, (std::vector<int>{2, 1, 1}));
+}
+
+TEST(VNamedNode, FindsChildrenByName) {
+  VNamedNode root, x1(u"x", 7), x2(u"x"), y(u"y");
+  EXPECT_EQ(root.GetName(), VString());
+  for (VNamedNode* n : {&x1, &x2, &y}) root.Add(n, nullptr);
+  EXPECT_EQ(root.Find(u"x"), &x1);
+  EXPECT_EQ(root.At(u"y"), &y);
+  EXPECT_EQ(root.Find(u"X"), nullptr);
+  EXPECT_EQ(Thrown<VNamedNode::VInvalidName>([&] { root.At(u"z"); }), VString(u"The identifier 'z' does not exists"));
+  EXPECT_EQ(root.At(1), &x2);
+  EXPECT_EQ(y.GetOwner(), &root);
+  y.SetName(u"w");
+  EXPECT_EQ(root.Find(u"w"), &y);
+
+  VNamedNode copy(x1);
+  EXPECT_EQ(copy.GetName(), VString(u"x"));
+  EXPECT_EQ(copy.GetValue(), 7);
+  EXPECT_EQ(copy.VNode::GetOwner(), nullptr);
+
+  VNode plainOwner, plainChild;
+  root.Remove(&x1);
+  plainOwner.Add(&x1, nullptr);
+  EXPECT_EQ(x1.GetOwner(), nullptr);
+  root.RemoveAll();
+  root.VNode::Add(&plainChild, nullptr);
+  EXPECT_EQ(root.At(0), nullptr);
+  root.RemoveAll();
+  plainOwner.RemoveAll();
+}
+
+// --- Handlers ------------------------------------------------------------------
+
+struct VTestEvent : VEvent {
+  using VEvent::VEvent;
+};
+
+// A handler that logs each event it hears and runs an action on it.
+struct VTestHandler : VHandler {
+  VTestHandler(std::vector<VString>& log, const char16_t* name) : log(log), name(name) {}
+  std::vector<VString>& log;
+  VString name;
+  std::function<int()> action = [] { return 0; };
+  int attached = 0, detached = 0;
+
+  int OnEvent(VEvent* event) override {
+    if (dynamic_cast<VTestEvent*>(event)) log.push_back(name + VString::Int(event->GetId()));
+    if (int taken = action()) return taken;
+    return VHandler::OnEvent(event);
+  }
+  void OnAttach(VHandler*) override { ++attached; }
+  void OnDetach(VHandler*) override { ++detached; }
+};
+
+struct Dispatch : ::testing::Test {
+  std::vector<VString> log;
+  VHandler hub;
+  VTestHandler h1{log, u"h1:"}, h2{log, u"h2:"}, h3{log, u"h3:"};
+  VTestEvent event{5};
+  void SetUp() override {
+    for (VTestHandler* h : {&h1, &h2, &h3}) hub.Attach(h);
+  }
+  std::vector<VString> Log(std::initializer_list<const char16_t*> texts) { return {texts.begin(), texts.end()}; }
+};
+
+TEST_F(Dispatch, AsksInOrderUntilOneTakesTheEvent) {
+  EXPECT_EQ(h1.attached, 1);
+  EXPECT_EQ(hub.OnEvent(&event), 0);
+  EXPECT_EQ(log, Log({u"h1:5", u"h2:5", u"h3:5"}));
+
+  log.clear();
+  h2.action = [] { return 1; };
+  EXPECT_NE(hub.OnEvent(&event), 0);
+  EXPECT_EQ(log, Log({u"h1:5", u"h2:5"}));
+
+  log.clear();
+  h2.action = [] { return 0; };
+  h3.action = [] { return 2; };
+  EXPECT_NE(hub.OnEvent(&event), 0);
+  EXPECT_EQ(log, Log({u"h1:5", u"h2:5", u"h3:5"}));
+
+  VEvent other(5);
+  log.clear();
+  h3.action = [] { return 0; };
+  EXPECT_EQ(hub.OnEvent(&other), 0);
+  EXPECT_TRUE(log.empty());
+}
+
+TEST_F(Dispatch, HandlersMayDetachOthersOrThemselvesMeanwhile) {
+  h1.action = [&] {
+    hub.Detach(&h2);
+    return 0;
+  };
+  EXPECT_EQ(hub.OnEvent(&event), 0);
+  EXPECT_EQ(log, Log({u"h1:5", u"h3:5"}));
+  EXPECT_EQ(h2.detached, 1);
+  EXPECT_EQ(h2.GetOwner(), nullptr);
+
+  log.clear();
+  h1.action = [] { return 0; };
+  h3.action = [&] {
+    hub.Detach(&h3);
+    return 0;
+  };
+  hub.Attach(&h2);
+  EXPECT_EQ(hub.OnEvent(&event), 0);
+  EXPECT_EQ(log, Log({u"h1:5", u"h3:5", u"h2:5"}));
+  EXPECT_EQ(hub.GetCount(), 2);
+}
+
+TEST_F(Dispatch, HandlersAttachedMeanwhileAreAskedAndDispatchesNest) {
+  VTestHandler late(log, u"late:");
+  bool nested = false;
+  h1.action = [&] {
+    if (nested) return 0;
+    nested = true;
+    hub.Attach(&late);
+    VTestEvent inner(6);
+    hub.OnEvent(&inner);
+    return 0;
+  };
+  EXPECT_EQ(hub.OnEvent(&event), 0);
+  EXPECT_EQ(log, Log({u"h1:5", u"h1:6", u"h2:6", u"h3:6", u"late:6", u"h2:5", u"h3:5", u"late:5"}));
+  hub.Detach(&late);
+}
+
+TEST_F(Dispatch, AHandlerDestroyedDuringItsOwnDispatchEndsIt) {
+  auto owner = std::make_unique<VHandler>();
+  VTestHandler killer(log, u"k:");
+  owner->Attach(&killer);
+  auto* orphan = new VTestHandler(log, u"orphan:");
+  owner->Attach(orphan);
+  killer.action = [&] {
+    owner.reset();
+    return 0;
+  };
+  VHandler* raw = owner.get();
+  EXPECT_EQ(raw->OnEvent(&event), 0);
+  EXPECT_EQ(log, Log({u"k:5"}));
+  EXPECT_EQ(killer.GetOwner(), nullptr);
+  EXPECT_EQ(killer.detached, 1);
+  delete orphan;
+}
+
+TEST_F(Dispatch, DestroyingAHandlerDetachesAllAndLeavesItsOwner) {
+  auto middle = std::make_unique<VTestHandler>(log, u"m:");
+  hub.Attach(middle.get());
+  VTestHandler leaf(log, u"leaf:");
+  middle->Attach(&leaf);
+  EXPECT_EQ(hub.OnEvent(&event), 0);
+  EXPECT_EQ(log.back(), VString(u"leaf:5"));
+  middle.reset();
+  EXPECT_EQ(hub.GetCount(), 3);
+  EXPECT_EQ(leaf.GetOwner(), nullptr);
+  EXPECT_EQ(leaf.detached, 1);
+  hub.DetachAll();
+  EXPECT_EQ(h1.detached, 1);
+  EXPECT_EQ(hub.GetCount(), 0);
+}
+
+}  // namespace
