@@ -4,19 +4,9 @@
 #include <vector>
 
 #include "foundation/Foundation.h"
+#include "Thrown.h"
 
 namespace {
-
-// The message an exception carries, or a note that none was thrown.
-template <class E, class F>
-VString Thrown(F f) {
-  try {
-    f();
-  } catch (const E& e) {
-    return e;
-  }
-  return u"<nothing thrown>";
-}
 
 std::vector<VString> Names(const VNamedList& list) {
   std::vector<VString> names;

@@ -5,18 +5,9 @@
 #include <vector>
 
 #include "foundation/Foundation.h"
+#include "Thrown.h"
 
 namespace {
-
-template <class E, class F>
-VString Thrown(F f) {
-  try {
-    f();
-  } catch (const E& e) {
-    return e;
-  }
-  return u"<nothing thrown>";
-}
 
 // The children of a node by name, walked both ways to check the links.
 VString Children(const VNode& owner) {
