@@ -17,3 +17,4 @@
 #include "foundation/VString.h"
 #include "foundation/VStringList.h"
 #include "foundation/VStringVector.h"
+#include "foundation/VUndoNode.h"
