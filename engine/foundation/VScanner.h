@@ -1,0 +1,105 @@
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/VString.h"
+
+class VStream;
+
+// Reads UTF-16 text from a stream one code unit at a time with one character
+// of look-ahead (the current character) and keeps its line and column. The
+// token scanners know nothing of any grammar; the readers build on them.
+class VScanner {
+public:
+  // A run from BFeedChar to FFeedChar counts as one column; neither is ever
+  // the current character.
+  static constexpr char16_t BFeedChar = 8;
+  static constexpr char16_t FFeedChar = 11;
+
+  // Saves a scanner position; with the enabled flag set, leaving the scope
+  // puts it back. Readers backtrack with it.
+  class VMarker {
+  public:
+    VMarker(VScanner* scanner, int enabled);
+    VMarker(const VMarker&) = delete;
+    VMarker& operator=(const VMarker&) = delete;
+    virtual ~VMarker();
+
+    void Restore();
+    void Enable() { enabled_ = 1; }
+    void Disable() { enabled_ = 0; }
+    VStringCursor GetCursor() const { return VStringCursor(line_, column_, -1); }
+
+  private:
+    VScanner* scanner_;
+    int32_t position_;
+    int32_t line_;
+    int32_t column_;
+    int32_t freeze_;
+    char16_t current_;
+    int32_t enabled_;
+  };
+
+  // The first character of the stream becomes current at line 0, column 0.
+  explicit VScanner(VStream* stream);
+  VScanner(const VScanner&) = default;
+  VScanner& operator=(const VScanner&) = default;
+  // Leaves the stream at the current, not yet consumed, character.
+  virtual ~VScanner();
+
+  char16_t GetChar();
+  char16_t PeekChar() const { return current_; }
+  VStringCursor GetCursor() const { return VStringCursor(line_, column_, -1); }
+  void ResetCursor() {
+    line_ = 0;
+    column_ = 0;
+  }
+
+  int IsAlpha() const;
+  int IsAlphaNum() const;
+  int IsDigit() const;
+  int IsHexDigit() const;
+  int IsLower() const;
+  int IsUpper() const;
+  int IsAscii() const { return current_ < 128; }
+  int IsSpace() const { return current_ == u' ' || current_ == u'\t'; }
+  int IsEOL() const { return current_ == u'\n'; }
+  int IsEOF() const { return current_ == 0; }
+  int IsEqual(char16_t c) const { return current_ == c; }
+  // One of the characters of the zero-terminated set; the end of text never matches.
+  int IsEqual(const char16_t* set) const;
+
+  int SkipSpace();
+  int SkipLine();
+
+  VString ScanIdentifier();
+  VString ScanNumber();
+  VString ScanHexNumber();
+  VString ScanSpace();
+  VString ScanLine();
+  VString ScanUntil(char16_t stop);
+  VString ScanUntil(const char16_t* stops);
+  VString ScanOperator();
+  VString ScanDelimiter();
+  VString ScanCombiOperator();
+  // Literal bodies after the opening quote; quote, apostrophe, backslash and
+  // character 0 stay escaped for the literal codec.
+  VString ScanCharacter();
+  VString ScanString();
+  // The body of a brace-delimited code block after its '{', stripped of the
+  // common indentation; leaves the closing '}' current.
+  VString ScanCode();
+
+private:
+  void Advance();
+  VString ScanTable(const char16_t* const* table);
+  // Decodes the escape at the current backslash; empty (and the scanner back
+  // at the backslash) when it is none.
+  VString ScanEscape(int zeroEscape);
+
+  VStream* stream_;
+  char16_t current_;
+  int32_t line_;
+  int32_t column_;
+  int32_t freeze_;
+};

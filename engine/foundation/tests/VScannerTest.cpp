@@ -1,0 +1,281 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "foundation/Foundation.h"
+
+namespace {
+
+// A memory stream holding the text, positioned at its start.
+struct Source {
+  explicit Source(std::u16string_view text) {
+    stream.WriteString(VString(text.data(), text.data() + text.size()));
+    stream.SetPosition(0);
+  }
+  VMemoryStream stream;
+};
+
+VString Str(std::u16string_view text) { return VString(text.data(), text.data() + text.size()); }
+
+TEST(VScanner, FeedRunCountsAsOneColumnAndIsNeverCurrent) {
+  Source src(u"ab\bXY\vcd\nz");
+  VScanner s(&src.stream);
+  struct Expect {
+    char16_t c;
+    int line, column;
+  } expected[] = {{u'a', 0, 0}, {u'b', 0, 1}, {u'X', 0, 2}, {u'Y', 0, 2}, {u'c', 0, 3},
+                  {u'd', 0, 4}, {u'\n', 0, 5}, {u'z', 1, 0}};
+  for (const Expect& e : expected) {
+    EXPECT_EQ(s.PeekChar(), e.c);
+    EXPECT_EQ(s.GetCursor().GetLine(), e.line) << char(e.c);
+    EXPECT_EQ(s.GetCursor().GetColumn(), e.column) << char(e.c);
+    EXPECT_EQ(s.GetCursor().GetPosition(), -1);
+    EXPECT_EQ(s.GetChar(), e.c);
+  }
+  EXPECT_TRUE(s.IsEOF());
+  s.ResetCursor();
+  EXPECT_EQ(s.GetCursor().GetLine(), 0);
+  EXPECT_EQ(s.GetCursor().GetColumn(), 0);
+}
+
+TEST(VScanner, NewLineInsideAFeedRunEndsTheFreeze) {
+  Source src(u"\bab\ncd");
+  VScanner s(&src.stream);
+  s.SkipLine();
+  s.GetChar();
+  s.GetChar();
+  EXPECT_EQ(s.PeekChar(), u'd');
+  EXPECT_EQ(s.GetCursor().GetColumn(), 1);
+}
+
+TEST(VScanner, EndOfTextIsStickyEvenBeforeMoreUnits) {
+  Source src(std::u16string_view(u"a\0b", 3));
+  VScanner s(&src.stream);
+  EXPECT_EQ(s.GetChar(), u'a');
+  EXPECT_EQ(s.GetChar(), 0);
+  EXPECT_EQ(s.GetChar(), 0);
+  EXPECT_TRUE(s.IsEOF());
+  VMemoryStream odd;
+  odd.WriteUInt8(0x41);
+  odd.SetPosition(0);
+  EXPECT_TRUE(VScanner(&odd).IsEOF());
+}
+
+TEST(VScanner, DestructorLeavesTheStreamAtTheCurrentCharacter) {
+  Source src(u"pq");
+  {
+    VScanner s(&src.stream);
+    s.GetChar();
+    EXPECT_EQ(s.PeekChar(), u'q');
+  }
+  EXPECT_EQ(src.stream.GetPosition(), 2);
+  {
+    VScanner s(&src.stream);
+    EXPECT_EQ(s.GetChar(), u'q');
+  }
+  EXPECT_EQ(src.stream.GetPosition(), 4);
+}
+
+TEST(VScanner, MarkerPutsEverythingBack) {
+  Source src(u"ab\bc\nde");
+  VScanner s(&src.stream);
+  s.GetChar();
+  {
+    VScanner::VMarker m(&s, 1);
+    s.SkipLine();
+    s.GetChar();
+    s.GetChar();
+    EXPECT_EQ(s.PeekChar(), u'e');
+    EXPECT_EQ(m.GetCursor().GetColumn(), 1);
+  }
+  EXPECT_EQ(s.PeekChar(), u'b');
+  EXPECT_EQ(s.GetCursor().GetLine(), 0);
+  EXPECT_EQ(s.GetCursor().GetColumn(), 1);
+  EXPECT_EQ(s.ScanLine(), VString(u"bc"));
+  {
+    VScanner::VMarker m(&s, 1);
+    s.GetChar();
+    m.Disable();
+  }
+  EXPECT_EQ(s.PeekChar(), u'd');
+  EXPECT_EQ(s.GetCursor().GetLine(), 1);
+  VScanner::VMarker m(&s, 0);
+  s.GetChar();
+  m.Restore();
+  m.Restore();
+  EXPECT_EQ(s.GetChar(), u'd');
+  EXPECT_EQ(s.GetChar(), u'e');
+}
+
+TEST(VScanner, Classifiers) {
+  struct Case {
+    char16_t c;
+    int alpha, alnum, digit, hex, lower, upper, ascii, space;
+  } cases[] = {
+      {u'a', 1, 1, 0, 1, 1, 0, 1, 0},    {u'G', 1, 1, 0, 0, 0, 1, 1, 0},   {u'7', 0, 1, 1, 1, 0, 0, 1, 0},
+      {u'\u00E4', 1, 1, 0, 0, 1, 0, 0, 0}, {u'\u03A9', 1, 1, 0, 0, 0, 1, 0, 0}, {u'\t', 0, 0, 0, 0, 0, 0, 1, 1},
+      {u'_', 0, 0, 0, 0, 0, 0, 1, 0},
+  };
+  for (const Case& c : cases) {
+    Source src(std::u16string(1, c.c));
+    VScanner s(&src.stream);
+    EXPECT_EQ(s.IsAlpha(), c.alpha) << int(c.c);
+    EXPECT_EQ(s.IsAlphaNum(), c.alnum) << int(c.c);
+    EXPECT_EQ(s.IsDigit(), c.digit) << int(c.c);
+    EXPECT_EQ(s.IsHexDigit(), c.hex) << int(c.c);
+    EXPECT_EQ(s.IsLower(), c.lower) << int(c.c);
+    EXPECT_EQ(s.IsUpper(), c.upper) << int(c.c);
+    EXPECT_EQ(s.IsAscii(), c.ascii) << int(c.c);
+    EXPECT_EQ(s.IsSpace(), c.space) << int(c.c);
+  }
+  Source src(u"x");
+  VScanner s(&src.stream);
+  EXPECT_EQ(s.IsEqual(u"abx"), 1);
+  EXPECT_EQ(s.IsEqual(u""), 0);
+  s.GetChar();
+  EXPECT_EQ(s.IsEqual(u"abx"), 0);
+}
+
+TEST(VScanner, IdentifiersAndNumbersStopAt255Units) {
+  Source src(std::u16string(300, u'k') + u" 12ab");
+  VScanner s(&src.stream);
+  EXPECT_EQ(s.ScanIdentifier().Length(), 255);
+  EXPECT_EQ(s.ScanIdentifier().Length(), 45);
+  EXPECT_EQ(s.ScanIdentifier().Length(), 0);
+  EXPECT_EQ(s.ScanSpace(), VString(u" "));
+  EXPECT_EQ(s.ScanIdentifier().Length(), 0);
+  EXPECT_EQ(s.ScanNumber(), VString(u"12"));
+  EXPECT_EQ(s.ScanHexNumber(), VString(u"ab"));
+
+  Source digits(std::u16string(256, u'9'));
+  VScanner d(&digits.stream);
+  EXPECT_EQ(d.ScanNumber().Length(), 255);
+  EXPECT_EQ(d.ScanNumber(), VString(u"9"));
+
+  Source letters(u"_\u00E4\u03B2_9x-");
+  VScanner l(&letters.stream);
+  EXPECT_EQ(l.ScanIdentifier(), VString(u"_\u00E4\u03B2_9x"));
+  EXPECT_EQ(l.PeekChar(), u'-');
+}
+
+TEST(VScanner, LinesSpacesAndStops) {
+  Source src(u"  \tab,c;d\nxy");
+  VScanner s(&src.stream);
+  EXPECT_EQ(s.SkipSpace(), 1);
+  EXPECT_EQ(s.SkipSpace(), 0);
+  EXPECT_EQ(s.ScanUntil(u','), VString(u"ab"));
+  EXPECT_EQ(s.ScanUntil(u";,"), VString());
+  s.GetChar();
+  EXPECT_EQ(s.ScanUntil(u";,"), VString(u"c"));
+  EXPECT_EQ(s.ScanUntil(u'z'), VString(u";d"));
+  EXPECT_TRUE(s.IsEOL());
+  EXPECT_EQ(s.SkipLine(), 0);
+  EXPECT_TRUE(s.IsEOL());
+  s.GetChar();
+  EXPECT_EQ(s.SkipLine(), 1);
+  EXPECT_TRUE(s.IsEOF());
+  EXPECT_EQ(s.SkipLine(), 0);
+}
+
+TEST(VScanner, TableScansTakeTheLongestEntry) {
+  enum { Op, Delim, Combi };
+  struct Case {
+    int table;
+    const char16_t* text;
+    const char16_t* token;
+    char16_t next;
+  } cases[] = {
+      {Op, u"<<=x", u"<<=", u'x'}, {Op, u"$", u"", u'$'},   {Op, u">>", u">>", 0},  {Op, u"!==", u"!=", u'='},
+      {Op, u"&&&", u"&&", u'&'},   {Op, u"", u"", 0},       {Delim, u"[<a", u"[<", u'a'},
+      {Delim, u"::x", u"::", u'x'}, {Delim, u">]", u">]", 0}, {Delim, u"<", u"", u'<'},
+      {Combi, u"++++", u"+++", u'+'}, {Combi, u"-+", u"-", u'+'}, {Combi, u"*", u"", u'*'},
+  };
+  for (const Case& c : cases) {
+    Source src(c.text);
+    VScanner s(&src.stream);
+    VString token = c.table == Op ? s.ScanOperator() : c.table == Delim ? s.ScanDelimiter() : s.ScanCombiOperator();
+    EXPECT_EQ(token, VString(c.token)) << VString(c.text).ToUtf8();
+    EXPECT_EQ(s.PeekChar(), c.next) << VString(c.text).ToUtf8();
+  }
+}
+
+TEST(VScanner, CharacterLiteralBodies) {
+  struct Case {
+    const char16_t* text;
+    std::u16string_view result;
+    char16_t next;
+  } cases[] = {
+      {u"\\x41'", u"A", u'\''},         {u"\\x5C'", u"\\\\", u'\''},   {u"\\xg'", u"", u'\\'},
+      {u"\\n'", u"\n", u'\''},          {u"\\0'", u"\\0", u'\''},      {u"\\''", u"\\'", u'\''},
+      {u"\\\"'", u"\\\"", u'\''},       {u"\\\\'", u"\\\\", u'\''},    {u"\\x22'", u"\\\"", u'\''},
+      {u"\\x27'", u"\\'", u'\''},       {u"\\x0'", u"\\0", u'\''},     {u"\\X20AC5", u"\u20AC", u'5'},
+      {u"\\a\\b", u"\a", u'\\'},        {u"\\t", u"\t", 0},            {u"\\q'", u"", u'\\'},
+      {u"''", u"", u'\''},              {u"\n'", u"\n", u'\''},        {u"", u"", 0},
+      {u"\\x", u"", u'\\'},             {u"\\", u"", u'\\'},
+  };
+  for (const Case& c : cases) {
+    Source src(c.text);
+    VScanner s(&src.stream);
+    EXPECT_EQ(s.ScanCharacter(), Str(c.result)) << VString(c.text).ToUtf8();
+    EXPECT_EQ(s.PeekChar(), c.next) << VString(c.text).ToUtf8();
+  }
+}
+
+TEST(VScanner, StringLiteralBodies) {
+  struct Case {
+    const char16_t* text;
+    std::u16string_view result;
+    char16_t next;
+  } cases[] = {
+      {u"abc\\0d\"", u"abc", u'\\'},
+      {u"a\\\"b\"", u"a\\\"b", u'"'},
+      {u"a\\x0\"", u"a\\0", u'"'},
+      {u"a\\x30g\"", u"a0g", u'"'},
+      {u"a\\x0bc\"", u"a\u00BC", u'"'},
+      {u"x\\ty\\qz\"", u"x\ty", u'\\'},
+      {u"ab\ncd", u"ab", u'\n'},
+      {u"ab", u"ab", 0},
+      {u"\"", u"", u'"'},
+  };
+  for (const Case& c : cases) {
+    Source src(c.text);
+    VScanner s(&src.stream);
+    EXPECT_EQ(s.ScanString(), Str(c.result)) << VString(c.text).ToUtf8();
+    EXPECT_EQ(s.PeekChar(), c.next) << VString(c.text).ToUtf8();
+  }
+}
+
+TEST(VScanner, CodeBlocksLoseTheCommonIndentation) {
+  struct Case {
+    const char16_t* text;
+    std::u16string_view body;
+  } cases[] = {
+      {u"\n    a;\n\n\n      b;\n  }", u"a;\n\n  b;"},
+      {u" x = 1; }", u"x = 1;"},
+      {u"\n  if (a) {\n    b;\n  }\n}", u"if (a) {\n  b;\n}"},
+      {u" s = \"\\{\"; }", u"s = \"{\";"},
+      {u" a \\} b }", u"a } b"},
+      {u" a \\n b }", u"a \\n b"},
+      {u"\n\tx;\n\n\n\n\ty;\n}", u"x;\n\ny;"},
+      {u"\n    a;\n  b;\n    c;\n}", u"a;\nb;\n  c;"},
+      {u"\n}", u""},
+      {u"x; ", u"x;"},
+  };
+  for (const Case& c : cases) {
+    Source src(c.text);
+    VScanner s(&src.stream);
+    EXPECT_EQ(s.ScanCode(), Str(c.body)) << VString(c.text).ToUtf8();
+    char16_t last = VString(c.text).GetLastChar();
+    EXPECT_EQ(s.PeekChar(), last == u'}' ? u'}' : 0) << VString(c.text).ToUtf8();
+  }
+}
+
+TEST(VScanner, CodeBlocksKeepLongLinesWhole) {
+  std::u16string line = u"x = \"" + std::u16string(3000, u'y') + u"\";";
+  Source src(u"\n  " + line + u"\n  {" + std::u16string(2000, u'z') + u"}\n}");
+  VScanner s(&src.stream);
+  EXPECT_EQ(s.ScanCode(), Str(line + u"\n{" + std::u16string(2000, u'z') + u"}"));
+  EXPECT_EQ(s.PeekChar(), u'}');
+}
+
+}  // namespace
