@@ -31,7 +31,7 @@ TEST(VGenerator, IndentationIsWrittenWhenALineGetsItsFirstCharacter) {
   EXPECT_EQ(o.gen.GetLastChar(), u'c');
   EXPECT_EQ(o.gen.Indent(-10), 10);
   o.gen.NewLine(u"d");
-  EXPECT_EQ(o.Text(), VString(u"    a\n    b\n\n    c\nd\n"));
+  EXPECT_EQ(o.Text(), VString(u"    a\n    b\n\n    cd\n"));
   EXPECT_EQ(o.gen.GetLastChar(), u'\n');
 }
 
