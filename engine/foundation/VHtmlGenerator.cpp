@@ -19,6 +19,11 @@ void VHtmlGenerator::PutTag(const VString& tag, const VString& cls) {
   Put(text);
 }
 
+VHtmlGenerator& VHtmlGenerator::PutInline(const VString& tag) {
+  Put(tag);
+  return *this;
+}
+
 // Indented content on lines of its own.
 VHtmlGenerator& VHtmlGenerator::OpenBlock(const VString& tag, const VString& cls) {
   PutTag(tag, cls);
@@ -45,50 +50,20 @@ VHtmlGenerator& VHtmlGenerator::EnterA(const VString& address, const VString& cl
   return *this;
 }
 
-VHtmlGenerator& VHtmlGenerator::LeaveA() {
-  Put(u"</A>");
-  return *this;
-}
-
-VHtmlGenerator& VHtmlGenerator::EnterB() {
-  Put(u"<B>");
-  return *this;
-}
-
-VHtmlGenerator& VHtmlGenerator::LeaveB() {
-  Put(u"</B>");
-  return *this;
-}
-
-VHtmlGenerator& VHtmlGenerator::EnterI() {
-  Put(u"<I>");
-  return *this;
-}
-
-VHtmlGenerator& VHtmlGenerator::LeaveI() {
-  Put(u"</I>");
-  return *this;
-}
-
-VHtmlGenerator& VHtmlGenerator::EnterU() {
-  Put(u"<U>");
-  return *this;
-}
-
-VHtmlGenerator& VHtmlGenerator::LeaveU() {
-  Put(u"</U>");
-  return *this;
-}
+VHtmlGenerator& VHtmlGenerator::LeaveA() { return PutInline(u"</A>"); }
+VHtmlGenerator& VHtmlGenerator::EnterB() { return PutInline(u"<B>"); }
+VHtmlGenerator& VHtmlGenerator::LeaveB() { return PutInline(u"</B>"); }
+VHtmlGenerator& VHtmlGenerator::EnterI() { return PutInline(u"<I>"); }
+VHtmlGenerator& VHtmlGenerator::LeaveI() { return PutInline(u"</I>"); }
+VHtmlGenerator& VHtmlGenerator::EnterU() { return PutInline(u"<U>"); }
+VHtmlGenerator& VHtmlGenerator::LeaveU() { return PutInline(u"</U>"); }
 
 VHtmlGenerator& VHtmlGenerator::EnterSPAN(const VString& cls) {
   PutTag(u"SPAN", cls);
   return *this;
 }
 
-VHtmlGenerator& VHtmlGenerator::LeaveSPAN() {
-  Put(u"</SPAN>");
-  return *this;
-}
+VHtmlGenerator& VHtmlGenerator::LeaveSPAN() { return PutInline(u"</SPAN>"); }
 
 VHtmlGenerator& VHtmlGenerator::EnterDIV(const VString& identifier, const VString& cls) {
   return OpenBlock(identifier.Length() != 0 ? VString(u"DIV ID=%0").Format(identifier) : VString(u"DIV"), cls);

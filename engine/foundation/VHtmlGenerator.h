@@ -45,6 +45,7 @@ protected:
   void PutTag(const VString& tag, const VString& cls);
 
 private:
+  VHtmlGenerator& PutInline(const VString& tag);
   VHtmlGenerator& OpenBlock(const VString& tag, const VString& cls);
   VHtmlGenerator& CloseBlock(const VString& tag);
   VHtmlGenerator& CloseInline(const VString& tag);

@@ -17,6 +17,23 @@ struct Source {
 
 VString Str(std::u16string_view text) { return VString(text.data(), text.data() + text.size()); }
 
+// A literal body scanned from text: the result and the character left current.
+struct LiteralCase {
+  const char16_t* text;
+  std::u16string_view result;
+  char16_t next;
+};
+
+template <size_t N>
+void CheckLiterals(VString (VScanner::*scan)(), const LiteralCase (&cases)[N]) {
+  for (const LiteralCase& c : cases) {
+    Source src(c.text);
+    VScanner s(&src.stream);
+    EXPECT_EQ((s.*scan)(), Str(c.result)) << VString(c.text).ToUtf8();
+    EXPECT_EQ(s.PeekChar(), c.next) << VString(c.text).ToUtf8();
+  }
+}
+
 TEST(VScanner, FeedRunCountsAsOneColumnAndIsNeverCurrent) {
   Source src(u"ab\bXY\vcd\nz");
   VScanner s(&src.stream);
@@ -200,11 +217,7 @@ TEST(VScanner, TableScansTakeTheLongestEntry) {
 }
 
 TEST(VScanner, CharacterLiteralBodies) {
-  struct Case {
-    const char16_t* text;
-    std::u16string_view result;
-    char16_t next;
-  } cases[] = {
+  const LiteralCase cases[] = {
       {u"\\x41'", u"A", u'\''},         {u"\\x5C'", u"\\\\", u'\''},   {u"\\xg'", u"", u'\\'},
       {u"\\n'", u"\n", u'\''},          {u"\\0'", u"\\0", u'\''},      {u"\\''", u"\\'", u'\''},
       {u"\\\"'", u"\\\"", u'\''},       {u"\\\\'", u"\\\\", u'\''},    {u"\\x22'", u"\\\"", u'\''},
@@ -213,20 +226,11 @@ TEST(VScanner, CharacterLiteralBodies) {
       {u"''", u"", u'\''},              {u"\n'", u"\n", u'\''},        {u"", u"", 0},
       {u"\\x", u"", u'\\'},             {u"\\", u"", u'\\'},
   };
-  for (const Case& c : cases) {
-    Source src(c.text);
-    VScanner s(&src.stream);
-    EXPECT_EQ(s.ScanCharacter(), Str(c.result)) << VString(c.text).ToUtf8();
-    EXPECT_EQ(s.PeekChar(), c.next) << VString(c.text).ToUtf8();
-  }
+  CheckLiterals(&VScanner::ScanCharacter, cases);
 }
 
 TEST(VScanner, StringLiteralBodies) {
-  struct Case {
-    const char16_t* text;
-    std::u16string_view result;
-    char16_t next;
-  } cases[] = {
+  const LiteralCase cases[] = {
       {u"abc\\0d\"", u"abc", u'\\'},
       {u"a\\\"b\"", u"a\\\"b", u'"'},
       {u"a\\x0\"", u"a\\0", u'"'},
@@ -237,12 +241,7 @@ TEST(VScanner, StringLiteralBodies) {
       {u"ab", u"ab", 0},
       {u"\"", u"", u'"'},
   };
-  for (const Case& c : cases) {
-    Source src(c.text);
-    VScanner s(&src.stream);
-    EXPECT_EQ(s.ScanString(), Str(c.result)) << VString(c.text).ToUtf8();
-    EXPECT_EQ(s.PeekChar(), c.next) << VString(c.text).ToUtf8();
-  }
+  CheckLiterals(&VScanner::ScanString, cases);
 }
 
 TEST(VScanner, CodeBlocksLoseTheCommonIndentation) {
