@@ -20,4 +20,6 @@
 #include "foundation/VString.h"
 #include "foundation/VStringList.h"
 #include "foundation/VStringVector.h"
+#include "foundation/VThread.h"
+#include "foundation/VTimer.h"
 #include "foundation/VUndoNode.h"

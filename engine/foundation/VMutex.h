@@ -1,12 +1,20 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 #include <semaphore>
 
 #include "foundation/VException.h"
 
 // The lock of the engine. The anonymous form is a counter in front of a
 // semaphore, so taking a free lock costs one atomic operation. Not recursive.
+//
+// The named form is shared by every object of that name, in this process and
+// in the other processes of the user: an flock()ed lock file in
+// $XDG_RUNTIME_DIR (else /tmp), which the kernel frees when its process dies,
+// so a crashed holder never blocks the others. The objects of one name in a
+// process share one lock, which its owning thread may take repeatedly (through
+// any of them) and gives back as often.
 class VMutex {
 public:
   class VInvalidMutex : public VException {
@@ -33,6 +41,7 @@ public:
   };
 
   VMutex() noexcept : semaphore_(0), counter_(-1) {}
+  explicit VMutex(const VString& name);
   virtual ~VMutex();
   VMutex(const VMutex&) = delete;
   VMutex& operator=(const VMutex&) = delete;
@@ -41,6 +50,9 @@ public:
   void Release();
 
 private:
+  struct VNamedLock;
+
   std::binary_semaphore semaphore_;
   std::atomic<int> counter_;
+  std::shared_ptr<VNamedLock> named_;
 };
