@@ -1,46 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <climits>
+#include <cmath>
 #include <cstdint>
-#include <functional>
+#include <cstring>
 
-#include "operators/Operators.h"
+#include "ConvertTesting.h"
 
 namespace {
-
-// Runs the reader and returns its error; fails the test when it does not throw.
-VConvertError Failure(const std::function<void()>& read) {
-  try {
-    read();
-  } catch (const VConvertError& e) {
-    return e;
-  }
-  ADD_FAILURE() << "no VConvertError";
-  return VConvertError(VString::Empty, -1);
-}
-
-// A reader's expected failure on a text.
-struct ErrorCase {
-  VString text;
-  int position;
-  VString message;
-};
-
-void ExpectErrors(std::initializer_list<ErrorCase> cases, const std::function<void(const VString&)>& read) {
-  for (const ErrorCase& c : cases) {
-    VConvertError e = Failure([&] { read(c.text); });
-    EXPECT_EQ(e, c.message) << "text: " << c.text.ToUtf8();
-    EXPECT_EQ(e.GetPosition(), c.position) << "text: " << c.text.ToUtf8();
-  }
-}
-
-// A copy of the text with each '#' turned into a NUL unit.
-VString WithNul(const char16_t* text) {
-  VString s(text, 0);
-  for (int i = 0; i < s.Length(); ++i)
-    if (s[i] == u'#') s[i] = 0;
-  return s;
-}
 
 const VString kSignedTail{
     u"The Korvane accepts numbers in decimal and hexadecimal notation. The hexadecimal number has to start with "
@@ -48,6 +16,23 @@ const VString kSignedTail{
 const VString kUnsignedTail{
     u"The Korvane accepts numbers in decimal and hexadecimal notation. The hexadecimal number has to start with "
     u"the '0x' prefix (e.g. 0xAB125DF0). The usage of the sign '+' or '-' in an unsigned number is not allowed."};
+
+const VString kFloatExpected{u"Expected a floating point number. A floating point number consists of digits separated optionally by a '.' point (e.g. 12.758). An additional '+' or '-' can be used to specify the numbers sign."};
+const VString kFloatSyntax{u"Syntax error in the floating point number '%0'. A floating point number consists of digits separated optionally by a '.' point (e.g. 12.758). An additional '+' or '-' can be used to specify the numbers sign."};
+const VString kFloatExponent{u"Syntax error in the floating point number '%0'. Missing exponent value after the 'e' sign."};
+const VString kFloatUnexpected{u"Unexpected sign '%1' found in the floating point number '%0'. A floating point number consists of digits separated optionally by a '.' point (e.g. 12.758). An additional '+' or '-' can be used to specify the numbers sign."};
+
+uint32_t Bits(float f) {
+  uint32_t bits;
+  std::memcpy(&bits, &f, sizeof bits);
+  return bits;
+}
+
+float FromBits(uint32_t bits) {
+  float f;
+  std::memcpy(&f, &bits, sizeof f);
+  return f;
+}
 
 TEST(VConvertError, IsAnExceptionWithAPosition) {
   VConvertError e(u"bad", 7);
@@ -202,6 +187,120 @@ TEST(LiteralHandle, NullIsZeroOtherHandlesAreHex) {
   EXPECT_EQ(e, VString(u"Syntax error in the unsigned number ' null'. ") + kUnsignedTail);
   EXPECT_EQ(e.GetPosition(), 1);
   EXPECT_EQ(handle, 17u);
+}
+
+TEST(LiteralFloat, WritesUpToTenDigitsWithTheScaleTable) {
+  struct Case {
+    float value;
+    const char16_t* text;
+  } cases[] = {
+      {1.0f, u"1.0"},
+      {1.5f, u"1.5"},
+      {100.0f, u"100.0"},
+      {-7.25f, u"-7.25"},
+      {0.3f, u"0.300000011"},
+      {12.758f, u"12.758000373"},
+      {0.1f, u"1.000000014e-1"},
+      {1.0e-10f, u"1.000000013e-10"},
+      {1.0e10f, u"10000000000.0"},
+      {1.0e15f, u"9999999869.0e5"},
+      {123456789.0f, u"123456792.0"},
+      {FLT_MAX, u"3402823466.0e29"},
+      {-FLT_MAX, u"-3402823466.0e29"},
+      {FLT_MIN, u"0.117549435e-37"},
+      {0.0f, u"0.0"},
+      {-0.0f, u"0.0"},
+      {FLT_MIN / 2, u"0.0"},
+      {-FLT_TRUE_MIN, u"-0.0"},  // below 0.0, so signed, though its digits are zero
+      {INFINITY, u"+INF"},
+      {-INFINITY, u"-INF"},
+      {NAN, u"NAN"},
+      {FromBits(0xFFC12345u), u"NAN"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FromFloat(c.value), VString(c.text)) << c.value;
+}
+
+TEST(LiteralFloat, ReadsWithThePowerTable) {
+  struct Case {
+    const char16_t* text;
+    float value;
+  } cases[] = {
+      {u"1.0", 1.0f},
+      {u"5.", 5.0f},
+      {u"1.e3", 1000.0f},
+      {u"1E 2", 100.0f},
+      {u"1e+2", 100.0f},
+      {u"1e0x10", 1e16f},
+      {u"2.5000", 2.5f},
+      {u"1.0000000001", 1.0f},  // the tenth fraction digit is ignored
+      {u"  - 12.5\t", -12.5f},
+      {u"+0.5", 0.5f},
+      {u"12.758", 12.758f},
+      {u"0.000000001", 1e-9f},
+      {u"3402823466.0e29", FLT_MAX},
+      {u"0.117549435e-37", FLT_MIN},
+      {u"1e-60", 0.0f},
+      {u"-1e-60", 0.0f},  // below the table even with a sign
+      {u"1e47", INFINITY},
+      {u"-1e47", -INFINITY},
+      {u"-0.0", -0.0f},
+      {u"NAN", FromBits(0x7FC00001u)},
+      {u"+INF", INFINITY},
+      {u"-INF", -INFINITY},
+  };
+  for (const Case& c : cases) {
+    float value = 3.0f;
+    EXPECT_EQ(Bits(ToFloat(c.text, &value)), Bits(c.value)) << VString(c.text).ToUtf8();
+    EXPECT_EQ(Bits(value), Bits(c.value));
+  }
+}
+
+TEST(LiteralFloat, ZeroMantissaStaysZeroUnderLargeExponents) {
+  EXPECT_EQ(Bits(ToFloat(u"0e50")), Bits(0.0f));
+  EXPECT_EQ(Bits(ToFloat(u"0.0e47")), Bits(0.0f));
+  EXPECT_EQ(Bits(ToFloat(u"-0e50")), Bits(-0.0f));
+  EXPECT_EQ(Bits(ToFloat(u"0.000000000000e4000")), Bits(0.0f));
+}
+
+TEST(LiteralFloat, LeadingFractionZerosDoNotUseUpTheNineDigits) {
+  EXPECT_EQ(ToFloat(u"0.00000000012345"), 1.2345e-10f);
+  EXPECT_EQ(ToFloat(u"0.0000000000000000000000000000000000000012"), 1.2e-39f);
+  EXPECT_EQ(ToFloat(u"0.000000000000000000000000000000000000000000000000000000001e50"), 1e-7f);
+  EXPECT_EQ(ToFloat(u"-0.000000000001234567891e5"), -1.23456789e-7f);  // ten significant digits: the last ignored
+  EXPECT_EQ(ToFloat(u"10.0000000001"), 10.0f);  // with an integer part zeros still count
+}
+
+TEST(LiteralFloat, Errors) {
+  float value = 3.0f;
+  ExpectErrors(
+      {
+          {u"", 0, kFloatExpected},
+          {u" \t", 0, kFloatExpected},
+          {u".5", 0, kFloatSyntax.Format(u".5")},
+          {u"INF", 0, kFloatSyntax.Format(u"INF")},
+          {u" NAN", 1, kFloatSyntax.Format(u" NAN")},
+          {u"- x", 2, kFloatSyntax.Format(u"- x")},
+          {u"1e", 2, kFloatExponent.Format(u"1e")},
+          {u"1e+ ", 4, kFloatExponent.Format(u"1e+ ")},
+          {u"1e0x", 4, kFloatExponent.Format(u"1e0x")},
+          {u"1.5x", 3, kFloatUnexpected.Format(u"1.5x", u"x")},
+          {u"1.5 .", 4, kFloatUnexpected.Format(u"1.5 .", u".")},
+          {u"1..5", 2, kFloatUnexpected.Format(u"1..5", u".")},
+      },
+      [&](const VString& text) { ToFloat(text, &value); });
+  EXPECT_EQ(value, 3.0f);
+  EXPECT_EQ(VString(Failure([] { ToFloat(u"1e"); })),
+            VString(u"Syntax error in the floating point number '1e'. Missing exponent value after the 'e' sign."));
+}
+
+// The full sweep of every float runs as a benchmark; this samples it.
+TEST(LiteralFloat, NormalFloatsReadBackBitForBit) {
+  for (uint32_t bits = 0x00800000u; bits < 0x7F800000u; bits += 7919u * 13u) {
+    for (uint32_t sign : {0u, 0x80000000u}) {
+      float f = FromBits(bits | sign);
+      ASSERT_EQ(Bits(ToFloat(FromFloat(f))), bits | sign) << FromFloat(f).ToUtf8();
+    }
+  }
 }
 
 }  // namespace
