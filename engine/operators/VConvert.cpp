@@ -1,7 +1,7 @@
 #include "operators/VConvert.h"
 
+#include <bit>
 #include <cmath>
-#include <cstring>
 #include <iterator>
 #include <limits>
 #include <memory>
@@ -824,18 +824,6 @@ const FloatTables& Tables() {
   return tables;
 }
 
-float FloatOf(uint32_t bits) {
-  float f;
-  std::memcpy(&f, &bits, sizeof f);
-  return f;
-}
-
-uint32_t BitsOf(float f) {
-  uint32_t bits;
-  std::memcpy(&bits, &f, sizeof bits);
-  return bits;
-}
-
 float ReadFloat(const Text& t, const VString& text) {
   int i = t.SkipBlanks(0);
   if (t.AtEnd(i)) throw VConvertError(kFloatExpected, 0);
@@ -896,7 +884,7 @@ float ReadFloat(const Text& t, const VString& text) {
 }  // namespace
 
 VString FromFloat(float value) {
-  uint32_t bits = BitsOf(value);
+  uint32_t bits = std::bit_cast<uint32_t>(value);
   if (bits == 0x7F800000u) return kPlusInf;
   if (bits == 0xFF800000u) return kMinusInf;
   if (std::isnan(value)) return kNan;
@@ -952,7 +940,7 @@ float ToFloat(const VString& text, float* value) {
   Text t(text);
   float result;
   if (t.Is(u"NAN"))
-    result = FloatOf(0x7FC00001u);
+    result = std::bit_cast<float>(0x7FC00001u);
   else if (t.Is(u"+INF"))
     result = std::numeric_limits<float>::infinity();
   else if (t.Is(u"-INF"))

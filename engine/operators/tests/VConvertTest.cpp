@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 
 #include "ConvertTesting.h"
 
@@ -22,17 +22,8 @@ const VString kFloatSyntax{u"Syntax error in the floating point number '%0'. A f
 const VString kFloatExponent{u"Syntax error in the floating point number '%0'. Missing exponent value after the 'e' sign."};
 const VString kFloatUnexpected{u"Unexpected sign '%1' found in the floating point number '%0'. A floating point number consists of digits separated optionally by a '.' point (e.g. 12.758). An additional '+' or '-' can be used to specify the numbers sign."};
 
-uint32_t Bits(float f) {
-  uint32_t bits;
-  std::memcpy(&bits, &f, sizeof bits);
-  return bits;
-}
-
-float FromBits(uint32_t bits) {
-  float f;
-  std::memcpy(&f, &bits, sizeof f);
-  return f;
-}
+uint32_t Bits(float f) { return std::bit_cast<uint32_t>(f); }
+float FromBits(uint32_t bits) { return std::bit_cast<float>(bits); }
 
 TEST(VConvertError, IsAnExceptionWithAPosition) {
   VConvertError e(u"bad", 7);
