@@ -6,6 +6,8 @@
 #include "foundation/VDate.h"
 #include "foundation/VException.h"
 #include "foundation/VFiber.h"
+#include "foundation/VFile.h"
+#include "foundation/VFileStream.h"
 #include "foundation/VGenerator.h"
 #include "foundation/VGeometry.h"
 #include "foundation/VHandler.h"

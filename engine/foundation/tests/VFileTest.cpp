@@ -1,0 +1,480 @@
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "foundation/Foundation.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+VString U(const std::string& utf8) { return VString::FromUtf8(utf8); }
+
+// The message of the VFileError that the call throws, or "" when it throws none.
+template <typename Call>
+VString Message(Call call) {
+  try {
+    call();
+  } catch (const VException& e) {
+    return e;
+  }
+  return VString();
+}
+
+VString Expected(const VString& message, const VString& a, const VString& b = VString()) {
+  return message.Format(a, b);
+}
+
+TEST(VFile, SplitsPathsIntoFolderNameAndExtension) {
+  struct Case {
+    const char16_t* path;
+    const char16_t* folder;
+    const char16_t* name;
+    const char16_t* extension;
+    const char16_t* shortPath;
+  } cases[] = {
+      {u"/", u"", u"", u"", u"."},
+      {u"/a.txt", u"/", u"a", u"txt", u"a.txt"},
+      {u"/a/b.txt", u"/a", u"b", u"txt", u"b.txt"},
+      {u"b.txt", u"", u"b", u"txt", u"b.txt"},
+      {u"/a/readme", u"/a", u"readme", u"", u"readme."},
+      {u"/a.b/c", u"/a.b", u"c", u"", u"c."},
+      {u"dir\\sub\\n.tar.gz", u"dir\\sub", u"n.tar", u"gz", u"n.tar.gz"},
+      {u"/p/.dir", u"/p", u"", u"dir", u".dir"},
+  };
+  for (const Case& c : cases) {
+    VFile file(c.path);
+    EXPECT_EQ(file.GetDirectory(), VString(c.folder)) << VString(c.path).ToUtf8();
+    EXPECT_EQ(file.GetFileName(), VString(c.name)) << VString(c.path).ToUtf8();
+    EXPECT_EQ(file.GetExtension(), VString(c.extension)) << VString(c.path).ToUtf8();
+    EXPECT_EQ(file.GetShortPath(), VString(c.shortPath)) << VString(c.path).ToUtf8();
+  }
+}
+
+TEST(VFile, MergesAndReplacesParts) {
+  EXPECT_EQ(VFile(u"/", u"a", u".txt").GetPath(), VString(u"/a.txt"));
+  EXPECT_EQ(VFile(u"name", u"").GetPath(), VString(u"name"));
+  EXPECT_EQ(VFile(u"dir", u"n", u"e").GetPath(), VString(u"dir/n.e"));
+  EXPECT_EQ(VFile(u"dir\\", u"n", u"e").GetPath(), VString(u"dir\\n.e"));
+
+  VFile file(u"/p/u.txt");
+  EXPECT_EQ(file.SetExtension(u"kvu").GetPath(), VString(u"/p/u.kvu"));
+  EXPECT_EQ(file.SetFileName(u"w").GetPath(), VString(u"/p/w.kvu"));
+  EXPECT_EQ(file.SetDirectory(u"/q/r").GetPath(), VString(u"/q/r/w.kvu"));
+  EXPECT_EQ(file.SetExtension(u"").GetPath(), VString(u"/q/r/w"));
+
+  EXPECT_EQ(VFile(u"/p/u").GetBackupPath().GetPath(), VString(u"/p/u..bak"));
+  EXPECT_EQ(VFile(u"/p/unit.kvu").GetBackupPath().GetPath(), VString(u"/p/unit.kvu.bak"));
+}
+
+TEST(VFile, ValidExtensions) {
+  for (const char16_t* good : {u"a+b", u"KVU_2", u"x-y", u"0123456789"}) EXPECT_TRUE(VFile::IsValidExtension(good));
+  for (const char16_t* bad : {u"", u"01234567890", u"tar.gz", u"a b", u"\u00e4"})
+    EXPECT_FALSE(VFile::IsValidExtension(bad));
+}
+
+TEST(VFile, FullPathsAreFormedLexically) {
+  struct Case {
+    const char16_t* path;
+    const char16_t* full;
+  } cases[] = {
+      {u"/a/", u"/a"},       {u"/", u"/"},         {u"/a/./b/../c", u"/a/c"},
+      {u"\\a\\b", u"/a/b"},  {u"/..", u"/"},       {u"//a//b//", u"/a/b"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(VFile(c.path).GetFullPath().GetPath(), VString(c.full)) << VString(c.path).ToUtf8();
+
+  VString current = U(fs::current_path().string());
+  EXPECT_EQ(VFile(u"x/y").GetFullPath().GetPath(), current + u"/x/y");
+  EXPECT_EQ(Message([] { VFile().GetFullPath(); }), VString(u"Invalid file name ''"));
+  EXPECT_TRUE(VFile(u"/a").IsFullPath());
+  EXPECT_TRUE(VFile(u"\\a").IsFullPath());
+  EXPECT_FALSE(VFile(u"a/b").IsFullPath());
+  EXPECT_FALSE(VFile().IsFullPath());
+}
+
+TEST(VFile, AbsoluteAndRelativePathsNeverTouchTheCurrentFolder) {
+  fs::path before = fs::current_path();
+  struct Absolute {
+    const char16_t* path;
+    const char16_t* base;
+    const char16_t* result;
+  } absolutes[] = {
+      {u"b/c.txt", u"/a", u"/a/b/c.txt"},
+      {u"../x", u"/a/b", u"/a/x"},
+      {u"/abs/", u"/a", u"/abs"},
+      {u"", u"/a", u"/a"},
+      {u"x", u"/no such folder/q", u"/no such folder/q/x"},
+      {u"b\\c", u"/a\\", u"/a/b/c"},
+  };
+  for (const Absolute& c : absolutes)
+    EXPECT_EQ(VFile(c.path).AbsoluteTo(VFile(c.base)).GetPath(), VString(c.result)) << VString(c.path).ToUtf8();
+
+  struct Relative {
+    const char16_t* path;
+    const char16_t* base;
+    const char16_t* result;
+  } relatives[] = {
+      {u"/a/b/c.txt", u"/a", u"b/c.txt"},
+      {u"/a/b/c.txt", u"/a/", u"b/c.txt"},
+      {u"/ab/c.txt", u"/a", u"/ab/c.txt"},
+      {u"/a", u"/a", u""},
+      {u"/A/b", u"/a", u"/A/b"},
+      {u"/a/b", u"/", u"a/b"},
+      {u"/a/b", u"", u"/a/b"},
+      {u"b\\c.txt", u"/a", u"b/c.txt"},
+  };
+  for (const Relative& c : relatives)
+    EXPECT_EQ(VFile(c.path).RelativeTo(VFile(c.base)).GetPath(), VString(c.result)) << VString(c.path).ToUtf8() << " " << VString(c.base).ToUtf8();
+  EXPECT_FALSE(VFile(u"/ab/c").IsRelativeTo(VFile(u"/a")));
+  EXPECT_TRUE(VFile(u"/a/b/../c").IsRelativeTo(VFile(u"/a")));
+  EXPECT_FALSE(VFile(u"/a/../c").IsRelativeTo(VFile(u"/a")));
+  EXPECT_EQ(fs::current_path(), before);
+}
+
+class VFileOnDisk : public ::testing::Test {
+protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/vfile-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root_ = pattern;
+  }
+  void TearDown() override {
+    for (auto& entry : fs::recursive_directory_iterator(root_))
+      if (!entry.is_symlink()) fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add);
+    fs::remove_all(root_);
+  }
+  // The path of a name below the test folder.
+  VFile Path(const std::string& name) const { return VFile(U(root_ + "/" + name)); }
+  void Write(const std::string& name, const std::string& bytes) const {
+    std::ofstream(root_ + "/" + name, std::ios::binary) << bytes;
+  }
+  std::string Read(const std::string& name) const {
+    std::ifstream in(root_ + "/" + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  bool Has(const std::string& name) const { return fs::exists(fs::symlink_status(root_ + "/" + name)); }
+
+  std::string root_;
+};
+
+TEST_F(VFileOnDisk, CreatesFoldersAndFiles) {
+  VFile deep = Path("a/b/c");
+  deep.CreateDirectory();
+  EXPECT_TRUE(deep.IsDirectory());
+  deep.CreateDirectory();
+
+  Write("file", "keep");
+  VFile file = Path("file");
+  EXPECT_EQ(Message([&] { file.CreateDirectory(); }),
+            Expected(VFile::VFileError::Msg8A, file, file));
+  EXPECT_EQ(Expected(VFile::VFileError::Msg8A, u"x", u"x"),
+            VString(u"Can not create the directory 'x'. 'x' already exists and it is a file"));
+  file.CreateNewFile();
+  EXPECT_EQ(Read("file"), "keep");
+  Path("a/new.txt").CreateNewFile();
+  EXPECT_TRUE(Has("a/new.txt"));
+  EXPECT_EQ(Path("a/new.txt").GetSize(), 0);
+  EXPECT_FALSE(Path("a/new.txt").IsDirectory());
+  VFile missing = Path("missing");
+  EXPECT_FALSE(missing.Exists());
+  EXPECT_EQ(Message([&] { missing.IsDirectory(); }), Expected(VFile::VFileError::Msg2, missing));
+}
+
+TEST_F(VFileOnDisk, SizesAreSixtyFourBit) {
+  Write("big", "");
+  fs::resize_file(root_ + "/big", int64_t{5} << 30);  // sparse
+  EXPECT_EQ(Path("big").GetSize(), int64_t{5} << 30);
+  EXPECT_EQ(Message([&] { Path("nothing").GetSize(); }), Expected(VFile::VFileError::Msg2, Path("nothing")));
+}
+
+TEST_F(VFileOnDisk, ReadOnlyFollowsThePermissionBitsAlsoForRoot) {
+  Write("f", "x");
+  VFile file = Path("f");
+  EXPECT_FALSE(file.IsReadOnly());
+  file.SetReadOnly(1);
+  EXPECT_TRUE(file.IsReadOnly());
+  EXPECT_EQ(Message([&] { file.Delete(); }), Expected(VFile::VFileError::Msg3, file));
+  EXPECT_EQ(Message([&] { file.Move(Path("g")); }), Expected(VFile::VFileError::Msg5B, file));
+  file.SetReadOnly(0);
+  EXPECT_FALSE(file.IsReadOnly());
+  EXPECT_EQ(Message([&] { Path("none").IsReadOnly(); }), Expected(VFile::VFileError::Msg2, Path("none")));
+  EXPECT_EQ(Message([&] { Path("none").SetReadOnly(1); }), Expected(VFile::VFileError::Msg1, Path("none")));
+}
+
+TEST_F(VFileOnDisk, LastChangeDateIsTheLocalModificationTime) {
+  Write("f", "x");
+  struct tm local = {};
+  local.tm_year = 2024 - 1900;
+  local.tm_mon = 2;
+  local.tm_mday = 5;
+  local.tm_hour = 14;
+  local.tm_min = 7;
+  local.tm_sec = 9;
+  local.tm_isdst = -1;
+  struct timespec times[2] = {{mktime(&local), 0}, {mktime(&local), 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, (root_ + "/f").c_str(), times, 0), 0);
+  VDate date = Path("f").GetLastChangeDate();
+  EXPECT_EQ(date.GetYear(), 2024);
+  EXPECT_EQ(date.GetMonth(), 3);
+  EXPECT_EQ(date.GetDay(), 5);
+  EXPECT_EQ(date.GetHour(), 14);
+  EXPECT_EQ(date.GetMinute(), 7);
+  EXPECT_EQ(date.GetSecond(), 9);
+  EXPECT_EQ(Message([&] { Path("none").GetLastChangeDate(); }), Expected(VFile::VFileError::Msg2, Path("none")));
+}
+
+TEST_F(VFileOnDisk, CopyRefusesBeforeTouchingTheDisk) {
+  Write("src", "source bytes");
+  Write("dst", "old");
+  Path("dir").CreateDirectory();
+  Path("src").Copy(Path("copy"));
+  EXPECT_EQ(Read("copy"), "source bytes");
+  EXPECT_EQ(Message([&] { Path("src").Copy(Path("dst")); }), Expected(VFile::VFileError::Msg33, Path("dst")));
+  EXPECT_EQ(Read("dst"), "old");
+  EXPECT_EQ(Message([&] { Path("none").Copy(Path("x")); }), Expected(VFile::VFileError::Msg31, Path("none")));
+  EXPECT_EQ(Message([&] { Path("dir").Copy(Path("x")); }), Expected(VFile::VFileError::Msg32, Path("dir")));
+  EXPECT_FALSE(Has("x"));
+}
+
+TEST_F(VFileOnDisk, MoveRefusesAnExistingDestinationAndKeepsItsBytes) {
+  Write("a", "aaa");
+  Write("b", "bbb");
+  EXPECT_EQ(Message([&] { Path("a").Move(Path("b")); }), Expected(VFile::VFileError::Msg6B, Path("a"), Path("b")));
+  EXPECT_EQ(Expected(VFile::VFileError::Msg6B, u"a", u"b"),
+            VString(u"Can not rename the file 'a'. The destination name 'b' already exists"));
+  EXPECT_EQ(Read("a"), "aaa");
+  EXPECT_EQ(Read("b"), "bbb");
+
+  Path("a").Move(Path("c"));
+  EXPECT_FALSE(Has("a"));
+  EXPECT_EQ(Read("c"), "aaa");
+  EXPECT_EQ(Message([&] { Path("a").Move(Path("d")); }), Expected(VFile::VFileError::Msg5, Path("a"), Path("a")));
+
+  Path("d1").CreateDirectory();
+  Path("d2").CreateDirectory();
+  EXPECT_EQ(Message([&] { Path("d1").Move(Path("d2")); }), Expected(VFile::VFileError::Msg6A, Path("d1"), Path("d2")));
+  Path("d1").Move(Path("d3"));
+  EXPECT_TRUE(Path("d3").IsDirectory());
+  EXPECT_EQ(Message([&] { Path("c").Move(Path("no/such/folder")); }),
+            Expected(VFile::VFileError::Msg7B, Path("c"), Path("no/such/folder")));
+}
+
+TEST_F(VFileOnDisk, DeleteRemovesFilesAndOnlyEmptyFolders) {
+  Path("full").CreateDirectory();
+  Write("full/.dir", "index");
+  EXPECT_EQ(Message([&] { Path("full").Delete(); }), Expected(VFile::VFileError::Msg11, Path("full")));
+  EXPECT_EQ(Read("full/.dir"), "index");
+  Path("full/.dir").Delete();
+  Path("full").Delete();
+  EXPECT_FALSE(Has("full"));
+  EXPECT_EQ(Message([&] { Path("full").Delete(); }), Expected(VFile::VFileError::Msg10, Path("full")));
+}
+
+TEST_F(VFileOnDisk, DeleteDirectoryChecksForSubfoldersFirst) {
+  Path("t/b").CreateDirectory();
+  Write("t/a.txt", "a");
+  Write("t/c.txt", "c");
+  Write("t/b/x", "x");
+  EXPECT_EQ(Message([&] { Path("t").DeleteDirectory(0); }), Expected(VFile::VFileError::Msg20, Path("t")));
+  EXPECT_TRUE(Has("t/a.txt"));
+  EXPECT_TRUE(Has("t/c.txt"));
+
+  // A link inside the tree goes, what it points to stays.
+  Path("outside").CreateDirectory();
+  Write("outside/keep", "k");
+  fs::create_directory_symlink(root_ + "/outside", root_ + "/t/b/link");
+  Path("t").DeleteDirectory(1);
+  EXPECT_FALSE(Has("t"));
+  EXPECT_EQ(Read("outside/keep"), "k");
+
+  Path("flat").CreateDirectory();
+  Write("flat/f", "f");
+  Path("flat").DeleteDirectory(0);
+  EXPECT_FALSE(Has("flat"));
+  EXPECT_EQ(Message([&] { Path("flat").DeleteDirectory(1); }), Expected(VFile::VFileError::Msg18, Path("flat")));
+}
+
+TEST_F(VFileOnDisk, CompareAndHash) {
+  Write("abc", "abc");
+  Write("abd", "abd");
+  Write("copy", "abc");
+  Write("empty", "");
+  EXPECT_EQ(Path("abc").Compare(Path("abc")), 1);
+  EXPECT_EQ(Path("abc").Compare(Path("copy")), 1);
+  EXPECT_EQ(Path("abc").Compare(Path("abd")), 0);
+  EXPECT_EQ(Path("abc").Compare(Path("empty")), 0);
+  EXPECT_EQ(Message([&] { Path("abc").Compare(Path("none")); }), Expected(VFile::VFileError::Msg41, Path("none")));
+  EXPECT_EQ(Message([&] { VFile(U(root_)).Compare(Path("abc")); }), Expected(VFile::VFileError::Msg42, U(root_)));
+
+  EXPECT_EQ(Path("abc").CalcMD5Hash(), VString(u"900150983CD24FB0D6963F7D28E17F72"));
+  EXPECT_EQ(Path("empty").CalcMD5Hash(), VString(u"D41D8CD98F00B204E9800998ECF8427E"));
+  EXPECT_EQ(Message([&] { Path("none").CalcMD5Hash(); }), Expected(VFile::VFileError::Msg51, Path("none")));
+  EXPECT_EQ(Message([&] { VFile(U(root_)).CalcMD5Hash(); }), Expected(VFile::VFileError::Msg52, U(root_)));
+}
+
+TEST_F(VFileOnDisk, UniqueAndTemporaryNames) {
+  VFile a = Path("a.txt");
+  EXPECT_EQ(a.GetUniquePath(1), a);
+  Write("a.txt", "");
+  EXPECT_EQ(a.GetUniquePath(1), Path("a1.txt"));
+  Write("a1.txt", "");
+  EXPECT_EQ(a.GetUniquePath(1), Path("a2.txt"));
+  VFile random = a.GetUniquePath(0);
+  EXPECT_EQ(random.GetDirectory(), VString(U(root_)));
+  EXPECT_EQ(random.GetExtension(), VString(u"txt"));
+  EXPECT_EQ(random.GetFileName().Length(), 5);
+  EXPECT_TRUE(random.GetFileName().StartsWith(u"a"));
+  VString digits = random.GetFileName().Middle(1, 4);
+  for (char16_t digit : digits.View())
+    EXPECT_TRUE((digit >= u'0' && digit <= u'9') || (digit >= u'A' && digit <= u'F'));
+
+  VTempFile temp;
+  EXPECT_EQ(temp.GetDirectory(), U(fs::current_path().string()));
+  EXPECT_TRUE(temp.GetFileName().StartsWith(u"kv0"));
+  EXPECT_EQ(temp.GetFileName().Length(), 7);
+  EXPECT_EQ(temp.GetExtension(), VString(u"tmp"));
+  EXPECT_EQ(VTempFile(u"kvu").GetExtension(), VString(u"kvu"));
+  EXPECT_FALSE(temp.Exists());
+}
+
+TEST_F(VFileOnDisk, ScansIncludeDotFilesAndCountTheDotEntries) {
+  Path("d/sub").CreateDirectory();
+  Write("d/b.TTF", "");
+  Write("d/a.TTF", "");
+  Write("d/c.ttf", "");
+  Write("d/.dir", "");
+  Write("d/plain", "");
+  VFile folder = Path("d");
+
+  VFiles all;
+  EXPECT_EQ(all.AddDirectory(folder, u"*"), 8);
+  ASSERT_EQ(all.GetCount(), 6);
+  EXPECT_EQ(all.At(0), Path("d/.dir"));
+  EXPECT_EQ(all.At(5), Path("d/sub"));
+
+  VFiles fonts;
+  EXPECT_EQ(fonts.AddDirectory(folder, u"/elsewhere/*.TTF"), 2);
+  EXPECT_EQ(fonts.At(0), Path("d/a.TTF"));
+  EXPECT_EQ(fonts.At(1), Path("d/b.TTF"));
+  EXPECT_EQ(fonts.AddDirectory(folder, u"?.ttf"), 1);
+  EXPECT_EQ(VFiles(fonts).GetCount(), 3);
+  EXPECT_THROW(fonts.AddDirectory(folder, u"*.TTF"), VStringList::VDuplicateError);
+
+  VFiles starDotStar;
+  EXPECT_EQ(starDotStar.AddDirectory(folder, u"*.*"), 8);
+
+  VFiles folders;
+  EXPECT_EQ(folders.AddSubDirectories(folder, u"*"), 3);
+  ASSERT_EQ(folders.GetCount(), 1);
+  EXPECT_EQ(folders.At(0), Path("d/sub"));
+
+  VFiles none;
+  EXPECT_EQ(none.AddDirectory(folder, u"*.kvu"), 0);
+  EXPECT_EQ(Message([&] { none.AddDirectory(Path("nowhere"), u"*"); }),
+            Expected(VFile::VFileError::Msg2, Path("nowhere")));
+  EXPECT_EQ(Message([&] { none.AddDirectory(Path("d/plain"), u"*"); }),
+            Expected(VFile::VFileError::Msg9, Path("d/plain")));
+}
+
+TEST_F(VFileOnDisk, ChangeDirectory) {
+  fs::path before = fs::current_path();
+  EXPECT_EQ(Message([&] { Path("none").ChangeDirectory(); }), Expected(VFile::VFileError::Msg21, Path("none")));
+  VFile(U(root_)).ChangeDirectory();
+  EXPECT_EQ(fs::current_path(), fs::path(root_));
+  fs::current_path(before);
+}
+
+TEST_F(VFileOnDisk, FileStreamsReadWriteAndAppend) {
+  VFile file = Path("s.bin");
+  {
+    VFileStream out(file, VStream::amWrite);
+    out.WriteString(u"ab");
+    out.WriteInt32(7);
+    EXPECT_EQ(out.GetSize(), 8);
+    EXPECT_EQ(out.GetName(), file);
+    EXPECT_THROW(out.ReadChar(), VStream::VInvalidRequest);
+    out.Close();
+    EXPECT_THROW(out.WriteInt8(1), VStream::VInvalidRequest);
+  }
+  {
+    VFileStream append(file, VStream::amAppend);
+    EXPECT_EQ(append.GetPosition(), 8);
+    append.WriteUInt8(9);
+    EXPECT_EQ(Message([&] { append.ReadChar(); }), VString(u"Invalid stream request"));
+  }
+  VFileStream in(file, VStream::amRead);
+  EXPECT_EQ(in.GetSize(), 9);
+  EXPECT_EQ(in.ReadString(2), VString(u"ab"));
+  EXPECT_EQ(in.ReadInt32(), 7);
+  in.SetPosition(9);
+  EXPECT_THROW(in.SetPosition(10), VStream::VInvalidPosition);
+  EXPECT_THROW(in.InsertSpace(1), VStream::VInvalidRequest);
+  in.SetPosition(8);
+  char byte = 0;
+  EXPECT_EQ(in.ReadData(&byte, 4), 1);
+  EXPECT_EQ(byte, 9);
+  EXPECT_EQ(in.ReadData(&byte, 4), 0);
+}
+
+TEST_F(VFileOnDisk, FileStreamErrorsNameTheFile) {
+  VFile missing = Path("no/such.txt");
+  EXPECT_EQ(Message([&] { VFileStream(missing, VStream::amRead); }), VString(u"Can not open file '") + missing + u"'");
+  EXPECT_EQ(Message([&] { VFileStream(missing, VStream::amWrite); }),
+            VString(u"Can not create file '") + missing + u"'");
+  EXPECT_EQ(Message([&] { VFileStream(missing, VStream::amAppend); }),
+            VString(u"Can not open nor create file '") + missing + u"'");
+  EXPECT_EQ(Message([&] { VFileStream(Path("x"), 3); }), VString(u"File access error"));
+  EXPECT_FALSE(Has("x"));
+  EXPECT_EQ(Message([&] { VFileStream(VFile(U(root_)), VStream::amRead); }),
+            VFileStream::VFileError::Msg1.Format(U(root_)));
+}
+
+TEST_F(VFileOnDisk, AFullDiskFailsTheWriteItself) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  VFileStream out(VFile(u"/dev/full"), VStream::amWrite);
+  EXPECT_EQ(Message([&] { out.WriteString(u"data"); }), VString(u"Write error to file '/dev/full'"));
+  VMemoryStream text;
+  text.WriteString(u"some text\n");
+  text.SetPosition(0);
+  EXPECT_THROW(VStream::Unicode2UTF8(out, text), VFileStream::VFileError);
+}
+
+TEST_F(VFileOnDisk, TextFilesRoundTripInBothEncodings) {
+  const VString text(u"line \u00e4\u20ac\U0001F600\nnext\n");
+  VMemoryStream units;
+  units.WriteString(text);
+  for (bool utf8 : {true, false}) {
+    VFile file = Path(utf8 ? "u.txt" : "a.txt");
+    {
+      VFileStream out(file, VStream::amWrite);
+      units.SetPosition(0);
+      if (utf8) {
+        out.WriteBOM();
+        VStream::Unicode2UTF8(out, units);
+      } else {
+        VStream::Unicode2Ansi(out, units);
+      }
+      out.Close();
+    }
+    EXPECT_EQ(Read(utf8 ? "u.txt" : "a.txt"),
+              utf8 ? "\xEF\xBB\xBFline \xC3\xA4\xE2\x82\xAC\xF0\x9F\x98\x80\r\nnext\r\n"
+                   : "line \xE4\\U20ac\\Ud83d\\Ude00\r\nnext\r\n");
+    VFileStream in(file, VStream::amRead);
+    VMemoryStream decoded;
+    if (in.ReadBOM())
+      VStream::UTF82Unicode(decoded, in);
+    else
+      VStream::Ansi2Unicode(decoded, in);
+    decoded.SetPosition(0);
+    EXPECT_EQ(decoded.ReadString(), text);
+  }
+}
+
+}  // namespace
