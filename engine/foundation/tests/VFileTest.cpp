@@ -101,11 +101,12 @@ TEST(VFile, FullPathsAreFormedLexically) {
 
 TEST(VFile, AbsoluteAndRelativePathsNeverTouchTheCurrentFolder) {
   fs::path before = fs::current_path();
-  struct Absolute {
+  struct Case {
     const char16_t* path;
     const char16_t* base;
     const char16_t* result;
-  } absolutes[] = {
+  };
+  const Case absolutes[] = {
       {u"b/c.txt", u"/a", u"/a/b/c.txt"},
       {u"../x", u"/a/b", u"/a/x"},
       {u"/abs/", u"/a", u"/abs"},
@@ -113,14 +114,10 @@ TEST(VFile, AbsoluteAndRelativePathsNeverTouchTheCurrentFolder) {
       {u"x", u"/no such folder/q", u"/no such folder/q/x"},
       {u"b\\c", u"/a\\", u"/a/b/c"},
   };
-  for (const Absolute& c : absolutes)
+  for (const Case& c : absolutes)
     EXPECT_EQ(VFile(c.path).AbsoluteTo(VFile(c.base)).GetPath(), VString(c.result)) << VString(c.path).ToUtf8();
 
-  struct Relative {
-    const char16_t* path;
-    const char16_t* base;
-    const char16_t* result;
-  } relatives[] = {
+  const Case relatives[] = {
       {u"/a/b/c.txt", u"/a", u"b/c.txt"},
       {u"/a/b/c.txt", u"/a/", u"b/c.txt"},
       {u"/ab/c.txt", u"/a", u"/ab/c.txt"},
@@ -130,7 +127,7 @@ TEST(VFile, AbsoluteAndRelativePathsNeverTouchTheCurrentFolder) {
       {u"/a/b", u"", u"/a/b"},
       {u"b\\c.txt", u"/a", u"b/c.txt"},
   };
-  for (const Relative& c : relatives)
+  for (const Case& c : relatives)
     EXPECT_EQ(VFile(c.path).RelativeTo(VFile(c.base)).GetPath(), VString(c.result)) << VString(c.path).ToUtf8() << " " << VString(c.base).ToUtf8();
   EXPECT_FALSE(VFile(u"/ab/c").IsRelativeTo(VFile(u"/a")));
   EXPECT_TRUE(VFile(u"/a/b/../c").IsRelativeTo(VFile(u"/a")));
