@@ -1,0 +1,270 @@
+// Evaluators of the comparisons. Each returns "true" or "false".
+#include <array>
+#include <string>
+#include <type_traits>
+
+#include "foundation/VStringList.h"
+#include "operators/OperandTypes.h"
+#include "operators/OperatorEvaluators.h"
+
+namespace {
+
+using I32 = VInt32Operand;
+using U32 = VUInt32Operand;
+using I64 = VInt64Operand;
+using U64 = VUInt64Operand;
+
+struct Equal {
+  template <class T>
+  static bool Apply(const T& a, const T& b) {
+    return a == b;
+  }
+};
+
+struct NotEqual {
+  template <class T>
+  static bool Apply(const T& a, const T& b) {
+    return !(a == b);
+  }
+};
+
+struct Less {
+  template <class T>
+  static bool Apply(const T& a, const T& b) {
+    return a < b;
+  }
+};
+
+struct Greater {
+  template <class T>
+  static bool Apply(const T& a, const T& b) {
+    return a > b;
+  }
+};
+
+struct LessEqual {
+  template <class T>
+  static bool Apply(const T& a, const T& b) {
+    return a <= b;
+  }
+};
+
+struct GreaterEqual {
+  template <class T>
+  static bool Apply(const T& a, const T& b) {
+    return a >= b;
+  }
+};
+
+// Both operands come in at the same width. A signed with an unsigned operand
+// compares as unsigned: the signed value's bit pattern counts.
+template <class L, class R, class Cmp>
+VString CompareIntegers(const VStringVector& arguments) {
+  using LT = typename L::T;
+  using RT = typename R::T;
+  static_assert(sizeof(LT) == sizeof(RT));
+  LT left = ReadOperand<L>(arguments, 0);
+  RT right = ReadOperand<R>(arguments, 1);
+  if constexpr (std::is_signed_v<LT> && std::is_signed_v<RT>) {
+    return FromBool(Cmp::Apply(left, right));
+  } else {
+    using Bits = std::make_unsigned_t<LT>;
+    return FromBool(Cmp::Apply(static_cast<Bits>(left), static_cast<Bits>(right)));
+  }
+}
+
+// float under IEEE rules, bool by value, char as unsigned 16-bit codes.
+template <class K, class Cmp>
+VString CompareValues(const VStringVector& arguments) {
+  auto left = ReadOperand<K>(arguments, 0);
+  auto right = ReadOperand<K>(arguments, 1);
+  return FromBool(Cmp::Apply(left, right));
+}
+
+// The decoded string up to its first NUL.
+std::u16string DecodeString(const VStringVector& arguments, int i) {
+  const VString& text = arguments.Get(i);
+  std::u16string units(static_cast<size_t>(text.Length()) + 1, u'\0');
+  int count = 0;
+  ToString(text, units.data(), text.Length() + 1, &count);
+  units.resize(static_cast<size_t>(count));
+  if (auto nul = units.find(u'\0'); nul != std::u16string::npos) units.resize(nul);
+  return units;
+}
+
+// Code-unit order, a proper prefix first; no case folding.
+template <class Cmp>
+VString CompareStrings(const VStringVector& arguments) {
+  std::u16string left = DecodeString(arguments, 0);
+  std::u16string right = DecodeString(arguments, 1);
+  return FromBool(Cmp::Apply(left, right));
+}
+
+std::array<int, 4> ReadColor(const VStringVector& arguments, int i) {
+  std::array<int, 4> c{};
+  ToColor(arguments.Get(i), &c[0], &c[1], &c[2], &c[3]);
+  return c;
+}
+
+std::array<int, 2> ReadPoint(const VStringVector& arguments, int i) {
+  std::array<int, 2> p{};
+  ToPoint(arguments.Get(i), &p[0], &p[1]);
+  return p;
+}
+
+std::array<int, 4> ReadRect(const VStringVector& arguments, int i) {
+  std::array<int, 4> r{};
+  ToRect(arguments.Get(i), &r[0], &r[1], &r[2], &r[3]);
+  return r;
+}
+
+template <class Cmp>
+VString CompareColors(const VStringVector& arguments) {
+  auto left = ReadColor(arguments, 0);
+  auto right = ReadColor(arguments, 1);
+  return FromBool(Cmp::Apply(left, right));
+}
+
+template <class Cmp>
+VString ComparePoints(const VStringVector& arguments) {
+  auto left = ReadPoint(arguments, 0);
+  auto right = ReadPoint(arguments, 1);
+  return FromBool(Cmp::Apply(left, right));
+}
+
+template <class Cmp>
+VString CompareRects(const VStringVector& arguments) {
+  auto left = ReadRect(arguments, 0);
+  auto right = ReadRect(arguments, 1);
+  return FromBool(Cmp::Apply(left, right));
+}
+
+// A point equals a rectangle when it lies inside: the right and bottom edges
+// are outside, so an empty or inverted rectangle holds no point.
+template <bool PointFirst, bool Inside>
+VString ComparePointWithRect(const VStringVector& arguments) {
+  std::array<int, 2> p;
+  std::array<int, 4> r;
+  if constexpr (PointFirst) {
+    p = ReadPoint(arguments, 0);
+    r = ReadRect(arguments, 1);
+  } else {
+    r = ReadRect(arguments, 0);
+    p = ReadPoint(arguments, 1);
+  }
+  bool inside = r[0] <= p[0] && p[0] < r[2] && r[1] <= p[1] && p[1] < r[3];
+  return FromBool(inside == Inside);
+}
+
+// Sets and styles: the sorted name lists, so order and repeats do not count.
+template <class Cmp>
+VString CompareLists(const VStringVector& arguments) {
+  VStringList left;
+  VStringList right;
+  ToList(arguments.Get(0), &left);
+  ToList(arguments.Get(1), &right);
+  bool equal = left.GetCount() == right.GetCount();
+  for (int i = 0; equal && i < left.GetCount(); ++i) equal = left.GetString(i) == right.GetString(i);
+  return FromBool(Cmp::Apply(equal, true));
+}
+
+// References, enumerations and languages compare as the texts they are.
+template <class Cmp>
+VString CompareTexts(const VStringVector& arguments) {
+  return FromBool(Cmp::Apply(arguments.Get(0), arguments.Get(1)));
+}
+
+constinit const VString kNull{u"null"};
+
+// The null operand itself is never looked at.
+template <int Index, class Cmp>
+VString CompareWithNull(const VStringVector& arguments) {
+  return FromBool(Cmp::Apply(arguments.Get(Index), kNull));
+}
+
+uint32_t ReadHandle(const VStringVector& arguments, int i) {
+  uint32_t handle = 0;
+  ToHandle(arguments.Get(i), &handle);
+  return handle;
+}
+
+template <class Cmp>
+VString CompareHandles(const VStringVector& arguments) {
+  uint32_t left = ReadHandle(arguments, 0);
+  uint32_t right = ReadHandle(arguments, 1);
+  return FromBool(Cmp::Apply(left, right));
+}
+
+// "null", "0" and "0x00" are all the null handle.
+template <int Index, class Cmp>
+VString CompareHandleWithNull(const VStringVector& arguments) {
+  return FromBool(Cmp::Apply(ReadHandle(arguments, Index), 0u));
+}
+
+#define V_INTEGER_COMPARISONS(symbol, Cmp) \
+  {u"" symbol "(int32,int32)", &CompareIntegers<I32, I32, Cmp>}, \
+  {u"" symbol "(int32,uint32)", &CompareIntegers<I32, U32, Cmp>}, \
+  {u"" symbol "(int32,int64)", &CompareIntegers<I64, I64, Cmp>}, \
+  {u"" symbol "(int32,uint64)", &CompareIntegers<I64, U64, Cmp>}, \
+  {u"" symbol "(uint32,int32)", &CompareIntegers<U32, I32, Cmp>}, \
+  {u"" symbol "(uint32,uint32)", &CompareIntegers<U32, U32, Cmp>}, \
+  {u"" symbol "(uint32,int64)", &CompareIntegers<U64, I64, Cmp>}, \
+  {u"" symbol "(uint32,uint64)", &CompareIntegers<U64, U64, Cmp>}, \
+  {u"" symbol "(int64,int32)", &CompareIntegers<I64, I64, Cmp>}, \
+  {u"" symbol "(int64,uint32)", &CompareIntegers<I64, U64, Cmp>}, \
+  {u"" symbol "(int64,int64)", &CompareIntegers<I64, I64, Cmp>}, \
+  {u"" symbol "(int64,uint64)", &CompareIntegers<I64, U64, Cmp>}, \
+  {u"" symbol "(uint64,int32)", &CompareIntegers<U64, I64, Cmp>}, \
+  {u"" symbol "(uint64,uint32)", &CompareIntegers<U64, U64, Cmp>}, \
+  {u"" symbol "(uint64,int64)", &CompareIntegers<U64, I64, Cmp>}, \
+  {u"" symbol "(uint64,uint64)", &CompareIntegers<U64, U64, Cmp>},
+
+#define V_ORDERED_COMPARISONS(symbol, Cmp)                             \
+  V_INTEGER_COMPARISONS(symbol, Cmp)                                   \
+  {u"" symbol "(float,float)", &CompareValues<VFloatOperand, Cmp>},    \
+  {u"" symbol "(char,char)", &CompareValues<VCharOperand, Cmp>},       \
+  {u"" symbol "(string,string)", &CompareStrings<Cmp>},
+
+#define V_EQUALITY_COMPARISONS(symbol, Cmp, Inside)                    \
+  V_INTEGER_COMPARISONS(symbol, Cmp)                                   \
+  {u"" symbol "(float,float)", &CompareValues<VFloatOperand, Cmp>},    \
+  {u"" symbol "(bool,bool)", &CompareValues<VBoolOperand, Cmp>},       \
+  {u"" symbol "(char,char)", &CompareValues<VCharOperand, Cmp>},       \
+  {u"" symbol "(string,string)", &CompareStrings<Cmp>},                \
+  {u"" symbol "(rect,rect)", &CompareRects<Cmp>},                      \
+  {u"" symbol "(rect,point)", &ComparePointWithRect<false, Inside>},   \
+  {u"" symbol "(point,rect)", &ComparePointWithRect<true, Inside>},    \
+  {u"" symbol "(point,point)", &ComparePoints<Cmp>},                   \
+  {u"" symbol "(color,color)", &CompareColors<Cmp>},                   \
+  {u"" symbol "(enum,enum)", &CompareTexts<Cmp>},                      \
+  {u"" symbol "(set,set)", &CompareLists<Cmp>},                        \
+  {u"" symbol "(class,class)", &CompareTexts<Cmp>},                    \
+  {u"" symbol "(class,null)", &CompareWithNull<0, Cmp>},               \
+  {u"" symbol "(null,class)", &CompareWithNull<1, Cmp>},               \
+  {u"" symbol "(object,object)", &CompareTexts<Cmp>},                  \
+  {u"" symbol "(object,null)", &CompareWithNull<0, Cmp>},              \
+  {u"" symbol "(null,object)", &CompareWithNull<1, Cmp>},              \
+  {u"" symbol "(ref,ref)", &CompareTexts<Cmp>},                        \
+  {u"" symbol "(ref,null)", &CompareWithNull<0, Cmp>},                 \
+  {u"" symbol "(null,ref)", &CompareWithNull<1, Cmp>},                 \
+  {u"" symbol "(slot,slot)", &CompareTexts<Cmp>},                      \
+  {u"" symbol "(slot,null)", &CompareWithNull<0, Cmp>},                \
+  {u"" symbol "(null,slot)", &CompareWithNull<1, Cmp>},                \
+  {u"" symbol "(language,language)", &CompareTexts<Cmp>},              \
+  {u"" symbol "(styles,styles)", &CompareLists<Cmp>},                  \
+  {u"" symbol "(handle,handle)", &CompareHandles<Cmp>},                \
+  {u"" symbol "(handle,null)", &CompareHandleWithNull<0, Cmp>},        \
+  {u"" symbol "(null,handle)", &CompareHandleWithNull<1, Cmp>},
+
+constexpr VEvaluatorEntry kEntries[] = {
+    V_EQUALITY_COMPARISONS("==", Equal, true)
+    V_EQUALITY_COMPARISONS("!=", NotEqual, false)
+    V_ORDERED_COMPARISONS("<", Less)
+    V_ORDERED_COMPARISONS(">", Greater)
+    V_ORDERED_COMPARISONS("<=", LessEqual)
+    V_ORDERED_COMPARISONS(">=", GreaterEqual)
+};
+
+}  // namespace
+
+constinit const VEvaluatorTable ComparisonEvaluators{kEntries};

@@ -1,0 +1,33 @@
+#pragma once
+
+// Internal to the operators library: the evaluator tables that
+// LoadInstantOperators draws from. Each family of built-in operations keeps
+// its own table in its own .cpp; a catalogue row whose key is in no table is
+// registered with an evaluator that raises VOperator::VError.
+
+#include <span>
+
+#include "operators/VOperator.h"
+
+struct VEvaluatorEntry {
+  const char16_t* key;
+  VInstantOperator::VEvaluator evaluator;
+};
+
+using VEvaluatorTable = std::span<const VEvaluatorEntry>;
+
+extern const VEvaluatorTable NumberEvaluators;      // NumberOperators.cpp
+extern const VEvaluatorTable ComparisonEvaluators;  // ComparisonOperators.cpp
+extern const VEvaluatorTable CastEvaluators;        // CastOperators.cpp
+extern const VEvaluatorTable StringEvaluators;      // StringOperators.cpp
+extern const VEvaluatorTable ShapeEvaluators;       // ShapeOperators.cpp
+extern const VEvaluatorTable MathEvaluators;        // MathOperators.cpp
+
+// Every evaluator table, for the loader and the tests.
+std::span<const VEvaluatorTable* const> AllEvaluatorTables();
+
+// The evaluator of a row that no table serves yet.
+VString NotAvailableEvaluator(const VStringVector& arguments);
+
+// The identity evaluator: the operand text itself, unread.
+VString IdentityEvaluator(const VStringVector& arguments);

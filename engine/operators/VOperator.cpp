@@ -1,0 +1,62 @@
+#include "operators/VOperator.h"
+
+constinit const VString VOperator::VError::Msg1{u"Division by zero"};
+constinit const VString VOperator::VError::Msg2{u"Modulo division by zero"};
+constinit const VString VOperator::VError::Msg3{u"String character index '%0' out of range"};
+constinit const VString VOperator::VError::Msg4{u"The operation is not available yet"};
+
+namespace {
+
+constinit const VString kFunction{u"function"};
+
+}  // namespace
+
+VOperator::VOperator(const VString& name, const VString& parameterTypes, const VString& parameterNames,
+                     const VString& type, int sideEffect)
+    : VNamedItem(name),
+      parameterTypes_(parameterTypes, -1),
+      parameterNames_(parameterNames, -1),
+      type_(type),
+      sideEffect_(sideEffect) {}
+
+VOperator::~VOperator() = default;
+
+VString VOperator::Call(const VStringVector&) { return VString::Empty; }
+
+int VOperator::HasSideEffect() const { return sideEffect_; }
+
+const VString& VOperator::GetCategory() const { return kFunction; }
+
+VInstantOperator::VInstantOperator(const VString& name, const VString& parameterTypes,
+                                   const VString& parameterNames, const VString& type, VEvaluator evaluator,
+                                   int sideEffect)
+    : VOperator(name, parameterTypes, parameterNames, type, sideEffect), evaluator_(evaluator) {}
+
+VString VInstantOperator::Call(const VStringVector& arguments) { return evaluator_(arguments); }
+
+VOperators::VOperators() : VNamedList(0) {}
+
+VOperators::~VOperators() { DeleteAll(); }
+
+int VOperators::Add(VOperator* op) { return VNamedList::Add(op); }
+
+VOperator* VOperators::Find(const VString& signature) const {
+  // The interpreter looks up every operation here, so search the array
+  // directly instead of through a probe item.
+  int lo = 0;
+  int hi = GetCount() - 1;
+  while (lo <= hi) {
+    int mid = (lo + hi) / 2;
+    auto* op = static_cast<VOperator*>(VList::At(mid));
+    int c = op->GetName().Compare(signature);
+    if (c > 0)
+      lo = mid + 1;
+    else if (c < 0)
+      hi = mid - 1;
+    else
+      return op;
+  }
+  return nullptr;
+}
+
+VOperator* VOperators::At(int index) const { return static_cast<VOperator*>(VList::At(index)); }

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "foundation/VException.h"
+#include "foundation/VList.h"
+#include "foundation/VString.h"
+#include "foundation/VStringVector.h"
+
+// One built-in operation of the language, named by its signature text:
+// "+(int32,uint32)", "int32(float)", "rect.w", "rect.w=", "++int32",
+// "string(int32,#1)". Operands and results travel as literal texts.
+class VOperator : public VNamedItem {
+public:
+  // Side-effect values: exactly one per operator, never combined.
+  static constexpr int seOk = 0;
+  static constexpr int seTruncates = 1;   // a cast that may lose data
+  static constexpr int seMixesSigns = 2;  // a comparison of a signed with an unsigned operand
+  static constexpr int seLostsSign = 4;   // a cast that may lose the sign
+
+  // The run-time failure of an evaluator; its text is the message.
+  V_EXCEPTION_BEGIN(VError)
+  static const VString Msg1, Msg2, Msg3, Msg4;
+  V_EXCEPTION_END;
+
+  // Both lists are split at every "," without trimming; "" gives no entry.
+  VOperator(const VString& name, const VString& parameterTypes, const VString& parameterNames, const VString& type,
+            int sideEffect);
+  ~VOperator() override;
+
+  virtual VString Call(const VStringVector& arguments);
+  virtual int HasSideEffect() const;
+  virtual const VString& GetCategory() const;
+
+  const VStringVector& GetParameterTypes() const { return parameterTypes_; }
+  const VStringVector& GetParameterNames() const { return parameterNames_; }
+  const VString& GetType() const { return type_; }
+
+private:
+  VStringVector parameterTypes_;
+  VStringVector parameterNames_;
+  VString type_;
+  int sideEffect_;
+};
+
+// An operator computed natively by a stateless evaluator.
+class VInstantOperator : public VOperator {
+public:
+  using VEvaluator = VString (*)(const VStringVector& arguments);
+
+  VInstantOperator(const VString& name, const VString& parameterTypes, const VString& parameterNames,
+                   const VString& type, VEvaluator evaluator, int sideEffect);
+
+  VString Call(const VStringVector& arguments) override;
+  VEvaluator GetEvaluator() const { return evaluator_; }
+
+private:
+  VEvaluator evaluator_;
+};
+
+// The operator table of an environment: sorted by signature text in code-unit
+// order, equal texts refused. The table owns its operators.
+class VOperators : public VNamedList {
+public:
+  VOperators();
+  ~VOperators() override;
+  VOperators(const VOperators&) = delete;
+  VOperators& operator=(const VOperators&) = delete;
+
+  // Takes ownership when it succeeds; when it throws (VList::VDuplicateError,
+  // VList::VInvalidItem) the operator stays the caller's.
+  int Add(VOperator* op);
+  // Exact signature texts only; null when absent.
+  VOperator* Find(const VString& signature) const;
+  VOperator* At(int index) const;
+};
+
+// Registers the built-in operators of the language.
+void LoadInstantOperators(VOperators* operators);
