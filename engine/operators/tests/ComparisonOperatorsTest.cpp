@@ -48,7 +48,7 @@ TEST(ComparisonOperators, FloatsFollowIeeeRules) {
       {u"<(float,float)", u"NAN", u"1.0", false},
       {u">=(float,float)", u"NAN", u"NAN", false},
       {u"==(float,float)", u"0.0", u"-0.0", true},
-      {u"<(float,float)", u"-INF", u"-3.5e38", true},
+      {u"<(float,float)", u"-INF", u"-3.0e38", true},
       {u"<=(float,float)", u"1.5", u"1.5", true},
       {u"==(float,float)", u"1.0000000001", u"1.0", true},
   });
