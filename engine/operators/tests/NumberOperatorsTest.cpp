@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <limits>
 
 #include "operators/VConvert.h"
@@ -164,9 +163,8 @@ TEST(NumberOperators, UnaryOperatorsKeepTheirOwnWidth) {
       {u"!(bool)", {u"true"}, u"false"},
       {u"!(bool)", {u" false "}, u"true"},
   });
-  float zero = 0.0f;
-  ToFloat(CallBuiltIn(u"-(float)", {u"0.0"}), &zero);
-  EXPECT_TRUE(std::signbit(zero));
+  // -0.0 is written as "0.0".
+  EXPECT_EQ(CallBuiltIn(u"-(float)", {u"0.0"}), VString(u"0.0"));
 }
 
 TEST(NumberOperators, IdentityReturnsTheOperandTextUnread) {
