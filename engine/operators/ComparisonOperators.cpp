@@ -2,6 +2,7 @@
 #include <array>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "foundation/VStringList.h"
 #include "operators/OperandTypes.h"
@@ -73,11 +74,13 @@ VString CompareIntegers(const VStringVector& arguments) {
   }
 }
 
-// float under IEEE rules, bool by value, char as unsigned 16-bit codes.
-template <class K, class Cmp>
-VString CompareValues(const VStringVector& arguments) {
-  auto left = ReadOperand<K>(arguments, 0);
-  auto right = ReadOperand<K>(arguments, 1);
+// Reads both operands, the left one first, and compares what it read: float
+// under IEEE rules, bool by value, char as unsigned 16-bit codes, strings by
+// code units with a proper prefix first, shapes field by field.
+template <auto Read, class Cmp>
+VString CompareOperands(const VStringVector& arguments) {
+  auto left = Read(arguments, 0);
+  auto right = Read(arguments, 1);
   return FromBool(Cmp::Apply(left, right));
 }
 
@@ -90,14 +93,6 @@ std::u16string DecodeString(const VStringVector& arguments, int i) {
   units.resize(static_cast<size_t>(count));
   if (auto nul = units.find(u'\0'); nul != std::u16string::npos) units.resize(nul);
   return units;
-}
-
-// Code-unit order, a proper prefix first; no case folding.
-template <class Cmp>
-VString CompareStrings(const VStringVector& arguments) {
-  std::u16string left = DecodeString(arguments, 0);
-  std::u16string right = DecodeString(arguments, 1);
-  return FromBool(Cmp::Apply(left, right));
 }
 
 std::array<int, 4> ReadColor(const VStringVector& arguments, int i) {
@@ -118,27 +113,6 @@ std::array<int, 4> ReadRect(const VStringVector& arguments, int i) {
   return r;
 }
 
-template <class Cmp>
-VString CompareColors(const VStringVector& arguments) {
-  auto left = ReadColor(arguments, 0);
-  auto right = ReadColor(arguments, 1);
-  return FromBool(Cmp::Apply(left, right));
-}
-
-template <class Cmp>
-VString ComparePoints(const VStringVector& arguments) {
-  auto left = ReadPoint(arguments, 0);
-  auto right = ReadPoint(arguments, 1);
-  return FromBool(Cmp::Apply(left, right));
-}
-
-template <class Cmp>
-VString CompareRects(const VStringVector& arguments) {
-  auto left = ReadRect(arguments, 0);
-  auto right = ReadRect(arguments, 1);
-  return FromBool(Cmp::Apply(left, right));
-}
-
 // A point equals a rectangle when it lies inside: the right and bottom edges
 // are outside, so an empty or inverted rectangle holds no point.
 template <bool PointFirst, bool Inside>
@@ -156,23 +130,18 @@ VString ComparePointWithRect(const VStringVector& arguments) {
   return FromBool(inside == Inside);
 }
 
-// Sets and styles: the sorted name lists, so order and repeats do not count.
-template <class Cmp>
-VString CompareLists(const VStringVector& arguments) {
-  VStringList left;
-  VStringList right;
-  ToList(arguments.Get(0), &left);
-  ToList(arguments.Get(1), &right);
-  bool equal = left.GetCount() == right.GetCount();
-  for (int i = 0; equal && i < left.GetCount(); ++i) equal = left.GetString(i) == right.GetString(i);
-  return FromBool(Cmp::Apply(equal, true));
+// Sets and styles: the names of the sorted list, so order and repeats do not
+// count.
+std::vector<VString> ReadNames(const VStringVector& arguments, int i) {
+  VStringList list;
+  ToList(arguments.Get(i), &list);
+  std::vector<VString> names;
+  for (int k = 0; k < list.GetCount(); ++k) names.push_back(list.GetString(k));
+  return names;
 }
 
 // References, enumerations and languages compare as the texts they are.
-template <class Cmp>
-VString CompareTexts(const VStringVector& arguments) {
-  return FromBool(Cmp::Apply(arguments.Get(0), arguments.Get(1)));
-}
+VString ReadText(const VStringVector& arguments, int i) { return arguments.Get(i); }
 
 constinit const VString kNull{u"null"};
 
@@ -188,19 +157,14 @@ uint32_t ReadHandle(const VStringVector& arguments, int i) {
   return handle;
 }
 
-template <class Cmp>
-VString CompareHandles(const VStringVector& arguments) {
-  uint32_t left = ReadHandle(arguments, 0);
-  uint32_t right = ReadHandle(arguments, 1);
-  return FromBool(Cmp::Apply(left, right));
-}
-
 // "null", "0" and "0x00" are all the null handle.
 template <int Index, class Cmp>
 VString CompareHandleWithNull(const VStringVector& arguments) {
   return FromBool(Cmp::Apply(ReadHandle(arguments, Index), 0u));
 }
 
+// A 32-bit operand beside a 64-bit one is read by the 64-bit reader of its
+// own signedness.
 #define V_INTEGER_COMPARISONS(symbol, Cmp) \
   {u"" symbol "(int32,int32)", &CompareIntegers<I32, I32, Cmp>}, \
   {u"" symbol "(int32,uint32)", &CompareIntegers<I32, U32, Cmp>}, \
@@ -219,41 +183,41 @@ VString CompareHandleWithNull(const VStringVector& arguments) {
   {u"" symbol "(uint64,int64)", &CompareIntegers<U64, I64, Cmp>}, \
   {u"" symbol "(uint64,uint64)", &CompareIntegers<U64, U64, Cmp>},
 
-#define V_ORDERED_COMPARISONS(symbol, Cmp)                             \
-  V_INTEGER_COMPARISONS(symbol, Cmp)                                   \
-  {u"" symbol "(float,float)", &CompareValues<VFloatOperand, Cmp>},    \
-  {u"" symbol "(char,char)", &CompareValues<VCharOperand, Cmp>},       \
-  {u"" symbol "(string,string)", &CompareStrings<Cmp>},
+#define V_ORDERED_COMPARISONS(symbol, Cmp) \
+  V_INTEGER_COMPARISONS(symbol, Cmp) \
+  {u"" symbol "(float,float)", &CompareOperands<ReadOperand<VFloatOperand>, Cmp>}, \
+  {u"" symbol "(char,char)", &CompareOperands<ReadOperand<VCharOperand>, Cmp>}, \
+  {u"" symbol "(string,string)", &CompareOperands<DecodeString, Cmp>},
 
-#define V_EQUALITY_COMPARISONS(symbol, Cmp, Inside)                    \
-  V_INTEGER_COMPARISONS(symbol, Cmp)                                   \
-  {u"" symbol "(float,float)", &CompareValues<VFloatOperand, Cmp>},    \
-  {u"" symbol "(bool,bool)", &CompareValues<VBoolOperand, Cmp>},       \
-  {u"" symbol "(char,char)", &CompareValues<VCharOperand, Cmp>},       \
-  {u"" symbol "(string,string)", &CompareStrings<Cmp>},                \
-  {u"" symbol "(rect,rect)", &CompareRects<Cmp>},                      \
-  {u"" symbol "(rect,point)", &ComparePointWithRect<false, Inside>},   \
-  {u"" symbol "(point,rect)", &ComparePointWithRect<true, Inside>},    \
-  {u"" symbol "(point,point)", &ComparePoints<Cmp>},                   \
-  {u"" symbol "(color,color)", &CompareColors<Cmp>},                   \
-  {u"" symbol "(enum,enum)", &CompareTexts<Cmp>},                      \
-  {u"" symbol "(set,set)", &CompareLists<Cmp>},                        \
-  {u"" symbol "(class,class)", &CompareTexts<Cmp>},                    \
-  {u"" symbol "(class,null)", &CompareWithNull<0, Cmp>},               \
-  {u"" symbol "(null,class)", &CompareWithNull<1, Cmp>},               \
-  {u"" symbol "(object,object)", &CompareTexts<Cmp>},                  \
-  {u"" symbol "(object,null)", &CompareWithNull<0, Cmp>},              \
-  {u"" symbol "(null,object)", &CompareWithNull<1, Cmp>},              \
-  {u"" symbol "(ref,ref)", &CompareTexts<Cmp>},                        \
-  {u"" symbol "(ref,null)", &CompareWithNull<0, Cmp>},                 \
-  {u"" symbol "(null,ref)", &CompareWithNull<1, Cmp>},                 \
-  {u"" symbol "(slot,slot)", &CompareTexts<Cmp>},                      \
-  {u"" symbol "(slot,null)", &CompareWithNull<0, Cmp>},                \
-  {u"" symbol "(null,slot)", &CompareWithNull<1, Cmp>},                \
-  {u"" symbol "(language,language)", &CompareTexts<Cmp>},              \
-  {u"" symbol "(styles,styles)", &CompareLists<Cmp>},                  \
-  {u"" symbol "(handle,handle)", &CompareHandles<Cmp>},                \
-  {u"" symbol "(handle,null)", &CompareHandleWithNull<0, Cmp>},        \
+#define V_EQUALITY_COMPARISONS(symbol, Cmp, Inside) \
+  V_INTEGER_COMPARISONS(symbol, Cmp) \
+  {u"" symbol "(float,float)", &CompareOperands<ReadOperand<VFloatOperand>, Cmp>}, \
+  {u"" symbol "(bool,bool)", &CompareOperands<ReadOperand<VBoolOperand>, Cmp>}, \
+  {u"" symbol "(char,char)", &CompareOperands<ReadOperand<VCharOperand>, Cmp>}, \
+  {u"" symbol "(string,string)", &CompareOperands<DecodeString, Cmp>}, \
+  {u"" symbol "(rect,rect)", &CompareOperands<ReadRect, Cmp>}, \
+  {u"" symbol "(rect,point)", &ComparePointWithRect<false, Inside>}, \
+  {u"" symbol "(point,rect)", &ComparePointWithRect<true, Inside>}, \
+  {u"" symbol "(point,point)", &CompareOperands<ReadPoint, Cmp>}, \
+  {u"" symbol "(color,color)", &CompareOperands<ReadColor, Cmp>}, \
+  {u"" symbol "(enum,enum)", &CompareOperands<ReadText, Cmp>}, \
+  {u"" symbol "(set,set)", &CompareOperands<ReadNames, Cmp>}, \
+  {u"" symbol "(class,class)", &CompareOperands<ReadText, Cmp>}, \
+  {u"" symbol "(class,null)", &CompareWithNull<0, Cmp>}, \
+  {u"" symbol "(null,class)", &CompareWithNull<1, Cmp>}, \
+  {u"" symbol "(object,object)", &CompareOperands<ReadText, Cmp>}, \
+  {u"" symbol "(object,null)", &CompareWithNull<0, Cmp>}, \
+  {u"" symbol "(null,object)", &CompareWithNull<1, Cmp>}, \
+  {u"" symbol "(ref,ref)", &CompareOperands<ReadText, Cmp>}, \
+  {u"" symbol "(ref,null)", &CompareWithNull<0, Cmp>}, \
+  {u"" symbol "(null,ref)", &CompareWithNull<1, Cmp>}, \
+  {u"" symbol "(slot,slot)", &CompareOperands<ReadText, Cmp>}, \
+  {u"" symbol "(slot,null)", &CompareWithNull<0, Cmp>}, \
+  {u"" symbol "(null,slot)", &CompareWithNull<1, Cmp>}, \
+  {u"" symbol "(language,language)", &CompareOperands<ReadText, Cmp>}, \
+  {u"" symbol "(styles,styles)", &CompareOperands<ReadNames, Cmp>}, \
+  {u"" symbol "(handle,handle)", &CompareOperands<ReadHandle, Cmp>}, \
+  {u"" symbol "(handle,null)", &CompareHandleWithNull<0, Cmp>}, \
   {u"" symbol "(null,handle)", &CompareHandleWithNull<1, Cmp>},
 
 constexpr VEvaluatorEntry kEntries[] = {

@@ -5,6 +5,7 @@
 // in C++, so every wrapping operation computes on the unsigned patterns.
 #include <bit>
 #include <cstdint>
+#include <functional>
 #include <type_traits>
 
 #include "operators/OperandTypes.h"
@@ -24,33 +25,34 @@ using Bits = std::make_unsigned_t<T>;
 template <class T>
 constexpr bool kSignedInteger = std::is_integral_v<T> && std::is_signed_v<T>;
 
+// Integers combine their unsigned patterns, which wrap where signed types
+// would overflow.
+template <class T, class F>
+T Wrapping(T a, T b, F op) {
+  if constexpr (std::is_integral_v<T>)
+    return T(op(Bits<T>(a), Bits<T>(b)));
+  else
+    return op(a, b);
+}
+
 struct Add {
   template <class T>
   static T Apply(T a, T b) {
-    if constexpr (std::is_integral_v<T>)
-      return T(Bits<T>(a) + Bits<T>(b));
-    else
-      return a + b;
+    return Wrapping(a, b, std::plus<>());
   }
 };
 
 struct Subtract {
   template <class T>
   static T Apply(T a, T b) {
-    if constexpr (std::is_integral_v<T>)
-      return T(Bits<T>(a) - Bits<T>(b));
-    else
-      return a - b;
+    return Wrapping(a, b, std::minus<>());
   }
 };
 
 struct Multiply {
   template <class T>
   static T Apply(T a, T b) {
-    if constexpr (std::is_integral_v<T>)
-      return T(Bits<T>(a) * Bits<T>(b));
-    else
-      return a * b;
+    return Wrapping(a, b, std::multiplies<>());
   }
 };
 
