@@ -32,7 +32,10 @@ VInstantOperator::VInstantOperator(const VString& name, const VString& parameter
                                    int sideEffect)
     : VOperator(name, parameterTypes, parameterNames, type, sideEffect), evaluator_(evaluator) {}
 
-VString VInstantOperator::Call(const VStringVector& arguments) { return evaluator_(arguments); }
+VString VInstantOperator::Call(const VStringVector& arguments) {
+  if (!evaluator_) throw VError(VError::Msg4);
+  return evaluator_(arguments);
+}
 
 VOperators::VOperators() : VNamedList(0) {}
 

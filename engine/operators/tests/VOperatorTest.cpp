@@ -27,6 +27,8 @@ TEST(VInstantOperator, CallsItsEvaluator) {
   VInstantOperator op(u"g()", u"int32,int32", u"a,b", u"int32", &Evaluate, VOperator::seOk);
   EXPECT_EQ(op.Call(Arguments({u"1", u"2"})), VString(u"2"));
   EXPECT_THROW(op.Call(Arguments({u"1"})), VStringVector::VInvalidIndex);
+  VInstantOperator none(u"h()", u"", u"", u"int32", nullptr, VOperator::seOk);
+  EXPECT_THROW(none.Call(Arguments({})), VOperator::VError);
 }
 
 TEST(VOperators, KeepsNamesSortedAndRefusesEqualOnes) {
