@@ -17,7 +17,7 @@ struct Result {
   VString output;
 };
 
-Result Run(const VFile& command, const VStringVector& arguments, const VStringVector& environment = VStringVector(),
+Result RunCommand(const VFile& command, const VStringVector& arguments, const VStringVector& environment = VStringVector(),
            const VFile& folder = VFile()) {
   VMemoryStream output;
   VProcess process(command, arguments, environment, folder, &output);
@@ -29,7 +29,7 @@ Result Run(const VFile& command, const VStringVector& arguments, const VStringVe
 // A shell script with its items as "$1", "$2", ...
 Result Script(const char16_t* script, const VStringVector& environment = VStringVector(),
               const VFile& folder = VFile()) {
-  return Run(VFile(u"/bin/sh"), VStringVector(VString(u"-c"), VString(script)), environment, folder);
+  return RunCommand(VFile(u"/bin/sh"), VStringVector(VString(u"-c"), VString(script)), environment, folder);
 }
 
 VString MessageOf(auto&& action) {
@@ -98,7 +98,7 @@ TEST(VProcess, ArgumentItemsReachTheCommandUnchanged) {
   const char16_t* printer = u"for a; do printf '[%s]' \"$a\"; done";
   VStringVector items(VString(u"-c"), VString(printer), VString(u"sh"), VString(u"say \"hi\""), VString(u"C:\\dir\\"),
                       VString(u"b c"), VString(u""), VString(u"$HOME *"));
-  Result r = Run(VFile(u"/bin/sh"), items);
+  Result r = RunCommand(VFile(u"/bin/sh"), items);
   EXPECT_EQ(r.output, VString(u"[say \"hi\"][C:\\dir\\][b c][$HOME *]"));
 
   VMemoryStream output;
@@ -148,10 +148,10 @@ TEST(VProcess, WorkingFolder) {
 }
 
 TEST(VProcess, CommandsThatCannotStartFailWithTheirMessages) {
-  EXPECT_EQ(MessageOf([] { Run(VFile(u"nosuchcmd"), VStringVector()); }),
+  EXPECT_EQ(MessageOf([] { RunCommand(VFile(u"nosuchcmd"), VStringVector()); }),
             VString(u"Can not start the command 'nosuchcmd'. Please ensure that the appropriate file extension "
                     u"'.exe', '.bat' or '.cmd' is specified."));
-  EXPECT_EQ(MessageOf([] { Run(VFile(u"missing.exe"), VStringVector()); }),
+  EXPECT_EQ(MessageOf([] { RunCommand(VFile(u"missing.exe"), VStringVector()); }),
             VString(u"Can not start the command 'missing.exe'. May be the command file could not be found."));
   EXPECT_EQ(MessageOf([] { Script(u"exit 0", VStringVector(), VFile(u"/no/such/folder")); }),
             VString(u"Can not start the command '/bin/sh'. Please ensure that the appropriate file extension "
@@ -163,11 +163,11 @@ TEST(VProcess, BatchFilesRunThroughTheShellWithVariablesExpanded) {
   std::ofstream(folder.Path() + "/run.BAT") << "printf '[%s]' \"$@\"\n";
   setenv("KV_BATCH_DIR", folder.Path().c_str(), 1);
   const VStringVector environment(VString(u"TMP=x"));
-  EXPECT_EQ(Run(VFile(u"%KV_BATCH_DIR%/run.BAT"), VStringVector(VString(u"%TMP%"), VString(u"%NOPE%")), environment)
+  EXPECT_EQ(RunCommand(VFile(u"%KV_BATCH_DIR%/run.BAT"), VStringVector(VString(u"%TMP%"), VString(u"%NOPE%")), environment)
                 .output,
             VString(u"[x][%NOPE%]"));
   // Other commands get their items as they are.
-  EXPECT_EQ(Run(VFile(u"/bin/sh"), VStringVector(VString(u"-c"), VString(u"printf %s \"$1\""), VString(u"sh"),
+  EXPECT_EQ(RunCommand(VFile(u"/bin/sh"), VStringVector(VString(u"-c"), VString(u"printf %s \"$1\""), VString(u"sh"),
                                                  VString(u"%TMP%")),
                 environment)
                 .output,
