@@ -238,7 +238,7 @@ int VProcess::Execute() {
   const int batch = IsBatch();
   std::vector<std::string> argv;
   if (batch) argv.push_back(VString(kShell).ToUtf8());
-  argv.push_back(ExpandVariables(command_, environment_).ToUtf8());
+  argv.push_back(VFile(ExpandVariables(command_, environment_)).ToHost());
   for (int i = 0; i < items_.GetSize(); ++i)
     argv.push_back((batch ? ExpandVariables(items_.Get(i), environment_) : items_.Get(i)).ToUtf8());
 
@@ -256,7 +256,7 @@ int VProcess::Execute() {
 
   Pipe pipe;
   pid_t pid = 0;
-  const int error = pipe.IsOpen() ? Spawn(argv, env, VString(folder_).ToUtf8(), pipe, pid) : errno;
+  const int error = pipe.IsOpen() ? Spawn(argv, env, folder_.ToHost(), pipe, pid) : errno;
   if (!pipe.IsOpen() || error != 0) {
     const VString path = command_;
     throw VInvalidProcess(
