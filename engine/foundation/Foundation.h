@@ -19,6 +19,7 @@
 #include "foundation/VNode.h"
 #include "foundation/VProfiler.h"
 #include "foundation/VRegExp.h"
+#include "foundation/VProcess.h"
 #include "foundation/VScanner.h"
 #include "foundation/VStream.h"
 #include "foundation/VString.h"
