@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "Thrown.h"
 #include "foundation/Foundation.h"
 
 namespace {
@@ -39,15 +40,6 @@ void BreakTwice(void* state, void*) {
   s->events->push_back("second");
   s->fiber->Break();
   s->events->push_back("end");
-}
-
-VString MessageOf(auto&& action) {
-  try {
-    action();
-  } catch (const VFiber::VFiberError& e) {
-    return e;
-  }
-  return u"nothing thrown";
 }
 
 class VFiberTest : public ::testing::Test {
@@ -85,10 +77,10 @@ TEST_F(VFiberTest, BrokenOffTaskResumesBehindItsBreakWithHooksInOrder) {
 TEST_F(VFiberTest, BusyAndIdleFibersRefuseWithTheirMessages) {
   Events events;
   VRecordingFiber fiber(&events);
-  EXPECT_EQ(MessageOf([&] { fiber.Schedule(); }), VString(u"No tasks pending in the fiber"));
+  EXPECT_EQ(Thrown<VFiber::VFiberError>([&] { fiber.Schedule(); }), VString(u"No tasks pending in the fiber"));
   TaskState state{&fiber, &events};
   ASSERT_EQ(fiber.Schedule(BreakTwice, &state, nullptr), 0);
-  EXPECT_EQ(MessageOf([&] { fiber.Schedule(Add, &events, const_cast<char*>("x")); }),
+  EXPECT_EQ(Thrown<VFiber::VFiberError>([&] { fiber.Schedule(Add, &events, const_cast<char*>("x")); }),
             VString(u"The fiber is still active"));
   // The refused task left the pending one alone.
   EXPECT_EQ(fiber.Schedule(), 0);
@@ -163,7 +155,7 @@ TEST_F(VFiberTest, DestroyingAFiberWithAPendingTaskThrows) {
   auto* fiber = new VRecordingFiber(&events, 64 * 1024);
   TaskState state{fiber, &events};
   ASSERT_EQ(fiber->Schedule(BreakTwice, &state, nullptr), 0);
-  EXPECT_EQ(MessageOf([&] { delete fiber; }), VString(u"The fiber is still active"));
+  EXPECT_EQ(Thrown<VFiber::VFiberError>([&] { delete fiber; }), VString(u"The fiber is still active"));
 }
 
 TEST_F(VFiberTest, EachThreadSchedulesItsOwnFibers) {

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "Thrown.h"
 #include "foundation/Foundation.h"
 
 namespace {
@@ -30,15 +31,6 @@ Result RunCommand(const VFile& command, const VStringVector& arguments, const VS
 Result Script(const char16_t* script, const VStringVector& environment = VStringVector(),
               const VFile& folder = VFile()) {
   return RunCommand(VFile(u"/bin/sh"), VStringVector(VString(u"-c"), VString(script)), environment, folder);
-}
-
-VString MessageOf(auto&& action) {
-  try {
-    action();
-  } catch (const VProcess::VInvalidProcess& e) {
-    return e;
-  }
-  return u"nothing thrown";
 }
 
 // A fresh folder below the system's temporary folder, removed afterwards.
@@ -148,12 +140,12 @@ TEST(VProcess, WorkingFolder) {
 }
 
 TEST(VProcess, CommandsThatCannotStartFailWithTheirMessages) {
-  EXPECT_EQ(MessageOf([] { RunCommand(VFile(u"nosuchcmd"), VStringVector()); }),
+  EXPECT_EQ(Thrown<VProcess::VInvalidProcess>([] { RunCommand(VFile(u"nosuchcmd"), VStringVector()); }),
             VString(u"Can not start the command 'nosuchcmd'. Please ensure that the appropriate file extension "
                     u"'.exe', '.bat' or '.cmd' is specified."));
-  EXPECT_EQ(MessageOf([] { RunCommand(VFile(u"missing.exe"), VStringVector()); }),
+  EXPECT_EQ(Thrown<VProcess::VInvalidProcess>([] { RunCommand(VFile(u"missing.exe"), VStringVector()); }),
             VString(u"Can not start the command 'missing.exe'. May be the command file could not be found."));
-  EXPECT_EQ(MessageOf([] { Script(u"exit 0", VStringVector(), VFile(u"/no/such/folder")); }),
+  EXPECT_EQ(Thrown<VProcess::VInvalidProcess>([] { Script(u"exit 0", VStringVector(), VFile(u"/no/such/folder")); }),
             VString(u"Can not start the command '/bin/sh'. Please ensure that the appropriate file extension "
                     u"'.exe', '.bat' or '.cmd' is specified."));
 }
