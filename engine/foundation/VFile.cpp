@@ -194,7 +194,10 @@ VFile VFile::GetFullPath() const {
   if (!IsSeparator(text[0])) {
     std::unique_ptr<char, decltype(&std::free)> current(getcwd(nullptr, 0), &std::free);
     if (!current) Fail(VFileError::Msg1);
-    text = std::u16string(VString::FromUtf8(current.get()).View()) + u"/" + text;
+    std::u16string joined(VString::FromUtf8(current.get()).View());
+    joined += u'/';
+    joined += text;
+    text.swap(joined);
   }
   // Lexically, as the host does for a path it has not seen yet.
   std::vector<std::u16string_view> steps;
@@ -215,7 +218,7 @@ VFile VFile::GetFullPath() const {
     full += u'/';
     full += step;
   }
-  if (full.empty()) full = u"/";
+  if (full.empty()) full.push_back(u'/');
   return VFile(Text(full));
 }
 

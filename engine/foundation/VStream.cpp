@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 constinit const VString VStream::VInvalidPosition::Msg{u"Invalid stream position"};
 constinit const VString VStream::VInvalidRequest::Msg{u"Invalid stream request"};
@@ -104,6 +105,17 @@ bool ParseEscape(const uint8_t* p, char16_t* unit) {
   }
   *unit = static_cast<char16_t>(value);
   return true;
+}
+
+// The length of the block without a UTF-8 sequence that it holds only in part.
+int CharacterEdge(const uint8_t* bytes, int n) {
+  for (int start = n - 1; start >= 0 && start >= n - 3; --start) {
+    uint8_t lead = bytes[start];
+    if ((lead & 0xC0) == 0x80) continue;
+    int length = lead >= 0xF0 && lead <= 0xF7 ? 4 : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xC0 && lead <= 0xDF ? 2 : 1;
+    return start + length > n ? start : n;
+  }
+  return n;
 }
 
 bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
@@ -259,20 +271,25 @@ void VStream::Unicode2Ansi(VStream& destination, VStream& source) {
   out.Flush();
 }
 
+// Decodes block by block, each cut before a character that the block does
+// not hold whole; a CR at the end of a block waits for the next one.
 void VStream::UTF82Unicode(VStream& destination, VStream& source) {
-  std::string bytes;
-  uint8_t block[kBlock];
-  for (int read; (read = source.ReadData(block, kBlock)) > 0;) bytes.append(reinterpret_cast<char*>(block), read);
-  if (bytes.empty()) return;
-  VString text = VString::FromUtf8(bytes);
-  PreSize(destination, 2 * static_cast<int64_t>(text.Length()));
+  PreSize(destination, 2 * Rest(source));
+  VBlockReader in(source);
   VBlockWriter out(destination);
-  const char16_t* units = text.Get();
-  int n = text.Length();
-  for (int i = 0; i < n; ++i) {
-    if (units[i] == u'\r' && i + 1 < n && units[i + 1] == u'\n') continue;
-    out.PutUnit(units[i]);
+  bool pendingCr = false;
+  for (int n; (n = in.Ensure(kBlock)) > 0;) {
+    int cut = n == kBlock ? CharacterEdge(in.Data(), n) : n;
+    VString text = VString::FromUtf8(std::string_view(reinterpret_cast<const char*>(in.Data()), cut));
+    in.Skip(cut);
+    for (char16_t unit : text.View()) {
+      if (pendingCr && unit != u'\n') out.PutUnit(u'\r');
+      pendingCr = unit == u'\r';
+      if (!pendingCr) out.PutUnit(unit);
+    }
   }
+  if (pendingCr) out.PutUnit(u'\r');
+  in.Finish();
   out.Flush();
 }
 

@@ -135,6 +135,58 @@ TEST(VFile, AbsoluteAndRelativePathsNeverTouchTheCurrentFolder) {
   EXPECT_EQ(fs::current_path(), before);
 }
 
+TEST(VFile, MessagesNameThePathsInTheirPlaces) {
+  using E = VFile::VFileError;
+  struct Case {
+    const VString& message;
+    const char16_t* text;
+  } cases[] = {
+      {E::Msg1, u"Invalid file name 'a'"},
+      {E::Msg2, u"The file 'a' does not exist"},
+      {E::Msg3, u"Can not delete the file 'a'. The file is write protected"},
+      {E::Msg4, u"Can not delete the file 'a'. Access denied. Possibly, the file is currently opened in another "
+                u"application"},
+      {E::Msg5, u"Can not rename 'a'. 'a' does not exist"},
+      {E::Msg5A, u"Can not rename the directory 'a'. The directory is write protected"},
+      {E::Msg5B, u"Can not rename the file 'a'. The file is write protected"},
+      {E::Msg6A, u"Can not rename the directory 'a'. The destination name 'b' already exists"},
+      {E::Msg6B, u"Can not rename the file 'a'. The destination name 'b' already exists"},
+      {E::Msg7A, u"Can not rename the directory 'a' in 'b'. Access denied. Possibly, the directory is currently in "
+                 u"use by another application"},
+      {E::Msg7B, u"Can not rename the file 'a' in 'b'. Access denied. Possibly, the file is currently opened by "
+                 u"another application"},
+      {E::Msg8A, u"Can not create the directory 'a'. 'a' already exists and it is a file"},
+      {E::Msg8B, u"Can not create the directory 'a'. Access denied"},
+      {E::Msg9, u"The directory 'a' does not exist"},
+      {E::Msg10, u"Can not delete the file or directory 'a'. It does not exist"},
+      {E::Msg11, u"Can not delete the directory 'a'. The directory is not empty or it is write protected"},
+      {E::Msg12, u"Can not delete the directory 'a'. Access denied. Possibly, the directory is currently in use by "
+                 u"another application"},
+      {E::Msg18, u"Can not delete directory 'a'. The directory does not exist"},
+      {E::Msg19, u"Can not delete directory 'a'. The directory is write protected"},
+      {E::Msg20, u"Can not delete directory 'a'. The directory contains at least one subdirectory"},
+      {E::Msg21, u"Can not change to the directory 'a'. The directory does not exist"},
+      {E::Msg22, u"Can not change to the directory 'a'. Access denied"},
+      {E::Msg31, u"Can not copy files. 'a' does not exist"},
+      {E::Msg32, u"Can not copy files. 'a' is a directory"},
+      {E::Msg33, u"Can not copy files. The destination 'a' already exists"},
+      {E::Msg41, u"Can not compare files. 'a' does not exist"},
+      {E::Msg42, u"Can not compare files. 'a' is a directory"},
+      {E::Msg51, u"Can not open file. 'a' does not exist"},
+      {E::Msg52, u"Can not open file. 'a' is a directory"},
+      {E::Msg53, u"Failed to calculate MD5 hash for the file 'a'"},
+      {VFileStream::VFileError::Msg, u"File access error"},
+      {VFileStream::VFileError::Msg1, u"Can not open file 'a'"},
+      {VFileStream::VFileError::Msg2, u"Can not create file 'a'"},
+      {VFileStream::VFileError::Msg3, u"Can not open nor create file 'a'"},
+      {VFileStream::VFileError::Msg4, u"Read error from file 'a'"},
+      {VFileStream::VFileError::Msg5, u"Write error to file 'a'"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.message.Format(u"a", u"b"), VString(c.text));
+  EXPECT_TRUE(VFile(u"/a") == VString(u"/a"));
+  EXPECT_TRUE(VString(u"/a") == VFile(u"/a"));
+}
+
 class VFileOnDisk : public ::testing::Test {
 protected:
   void SetUp() override {

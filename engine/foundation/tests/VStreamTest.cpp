@@ -119,6 +119,16 @@ TEST(VStream, Utf8DecodingCollapsesOnlyCrLfPairs) {
   EXPECT_EQ(Utf8ToUnits(""), u"");
 }
 
+TEST(VStream, Utf8DecodingAcrossABlockEdge) {
+  for (int pad = 4088; pad <= 4096; ++pad) {
+    std::string bytes(static_cast<size_t>(pad), 'x');
+    bytes += "\xF0\x9F\x98\x80\xE2\x82\xAC\r\ny\r";
+    std::u16string expected(static_cast<size_t>(pad), u'x');
+    expected += u"\U0001F600\u20ac\ny\r";
+    EXPECT_EQ(Utf8ToUnits(bytes), expected) << pad;
+  }
+}
+
 TEST(VStream, Utf8EncodingWritesCrLfAndSkipsZeroUnits) {
   EXPECT_EQ(UnitsToUtf8(u"a\n"), "a\r\n");
   EXPECT_EQ(UnitsToUtf8(u"a\0b"s), "ab");

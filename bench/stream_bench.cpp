@@ -1,0 +1,57 @@
+// The text-file converters over one megabyte of UTF-16 text.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "foundation/Foundation.h"
+
+namespace {
+
+// Line ends, Latin-1 letters and a few units beyond.
+const VMemoryStream& Units() {
+  static VMemoryStream units;
+  if (units.GetSize() == 0) {
+    std::u16string text;
+    while (text.size() < 512 * 1024) text += u"  Caption = \"Gr\u00fc\u00dfe \u20ac \U0001F600\";\n";
+    units.WriteData(text.data(), static_cast<int>(text.size() * 2));
+  }
+  return units;
+}
+
+void Encode(VMemoryStream& encoded, void (*encode)(VStream&, VStream&)) {
+  VBufferStream input(Units().GetMemory(), Units().GetSize(), VStream::amRead);
+  encode(encoded, input);
+}
+
+void Convert(benchmark::State& state, void (*convert)(VStream&, VStream&), const VMemoryStream& source) {
+  VBufferStream input(source.GetMemory(), source.GetSize(), VStream::amRead);
+  for (auto _ : state) {
+    input.SetPosition(0);
+    VMemoryStream output;
+    convert(output, input);
+    benchmark::DoNotOptimize(output.GetMemory());
+  }
+  state.SetBytesProcessed(state.iterations() * source.GetSize());
+}
+
+void Unicode2UTF8(benchmark::State& state) { Convert(state, VStream::Unicode2UTF8, Units()); }
+void Unicode2Ansi(benchmark::State& state) { Convert(state, VStream::Unicode2Ansi, Units()); }
+
+void UTF82Unicode(benchmark::State& state) {
+  VMemoryStream utf8;
+  Encode(utf8, VStream::Unicode2UTF8);
+  Convert(state, VStream::UTF82Unicode, utf8);
+}
+
+void Ansi2Unicode(benchmark::State& state) {
+  VMemoryStream ansi;
+  Encode(ansi, VStream::Unicode2Ansi);
+  Convert(state, VStream::Ansi2Unicode, ansi);
+}
+
+BENCHMARK(Unicode2UTF8);
+BENCHMARK(UTF82Unicode);
+BENCHMARK(Unicode2Ansi);
+BENCHMARK(Ansi2Unicode);
+
+}  // namespace
