@@ -15,6 +15,8 @@
 #include "foundation/VIndexVector.h"
 #include "foundation/VIntegerSet.h"
 #include "foundation/VList.h"
+#include "foundation/VLocator.h"
+#include "foundation/VLogSink.h"
 #include "foundation/VMutex.h"
 #include "foundation/VNode.h"
 #include "foundation/VProfiler.h"

@@ -2,6 +2,10 @@
 
 #include <time.h>
 
+#include <memory>
+
+#include "foundation/VLogSink.h"
+
 namespace {
 int64_t Now() {
   timespec ts;
@@ -48,4 +52,11 @@ VString VProfiler::Format() const {
   VString number;
   number.PrintF(u"%f", value);
   return VString(templ).Format(name_.Length() ? name_ : VString(u"<unnamed>"), number);
+}
+
+void VProfiler::Log(VLogSink* sink) const {
+  if (!sink) return;
+  auto item = std::make_unique<VLogRuntime>(Format());
+  sink->Add(item.get(), -1);
+  item.release();
 }
