@@ -1,5 +1,7 @@
 #pragma once
 
 // The literal codec and the built-in operators of the language.
+#include "operators/VCharCase.h"
 #include "operators/VConvert.h"
 #include "operators/VOperator.h"
+#include "operators/VFixedFloat.h"
