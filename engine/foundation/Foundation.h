@@ -10,6 +10,7 @@
 #include "foundation/VFileStream.h"
 #include "foundation/VGenerator.h"
 #include "foundation/VGeometry.h"
+#include "foundation/VHistory.h"
 #include "foundation/VHandler.h"
 #include "foundation/VHtmlGenerator.h"
 #include "foundation/VIndexVector.h"
