@@ -1,0 +1,9 @@
+#pragma once
+
+// The project model: the tree of tags, scope paths, entities and attributes.
+#include "model/AttrNames.h"
+#include "model/VAttribute.h"
+#include "model/VEntity.h"
+#include "model/VOrderList.h"
+#include "model/VPath.h"
+#include "model/VTag.h"

@@ -1,0 +1,55 @@
+#include "model/VAttribute.h"
+
+V_TAG_POOL_DEFINE(VAttribute)
+V_TAG_POOL_DEFINE(VTypedAttribute)
+V_TAG_POOL_DEFINE(VMultiAttribute)
+V_TAG_POOL_DEFINE(VValue)
+V_TAG_POOL_DEFINE(VLogic)
+V_TAG_POOL_DEFINE(VOrderTag)
+
+constinit const VString VOrderTag::Prefix{u"#"};
+
+VTag* VAttribute::Clone() const { return new VAttribute(GetName(), value_); }
+
+VString VAttribute::Attribute(const VTag* tag, const VString& name, const VString& defaultValue) {
+  if (!tag) return defaultValue;
+  for (VNode* node = tag->VNode::GetFirst(); node; node = node->GetNext()) {
+    auto* attribute = dynamic_cast<VAttribute*>(node);
+    if (attribute && attribute->GetName() == name)
+      return attribute->value_.Length() > 0 ? attribute->value_ : defaultValue;
+  }
+  return defaultValue;
+}
+
+VAttribute* VAttribute::FindNext(const VTag* owner, const VTag* child) { return FindNextOf<VAttribute>(owner, child); }
+
+VTag* VTypedAttribute::Clone() const { return new VTypedAttribute(GetName(), GetValue(), type_); }
+
+VTypedAttribute* VTypedAttribute::FindNext(const VTag* owner, const VTag* child) {
+  return FindNextOf<VTypedAttribute>(owner, child);
+}
+
+VTag* VMultiAttribute::Clone() const { return new VMultiAttribute(GetName(), values_); }
+
+VTag* VValue::Clone() const { return new VValue(GetName(), value_, number_); }
+
+VValue* VValue::FindNext(const VTag* owner, const VTag* child) { return FindNextOf<VValue>(owner, child); }
+
+VTag* VLogic::Clone() const {
+  auto* copy = new VLogic(GetName(), text_);
+  copy->number_ = number_;
+  return copy;
+}
+
+VTag* VOrderTag::Clone() const {
+  auto* copy = new VOrderTag(VString::Empty, order_);
+  copy->SetName(GetName());
+  return copy;
+}
+
+VString VOrderTag::GetMember() const {
+  const VString& name = GetName();
+  return name.StartsWith(Prefix) ? name.Middle(Prefix.Length(), name.Length() - Prefix.Length()) : name;
+}
+
+VOrderTag* VOrderTag::FindNext(const VTag* owner, const VTag* child) { return FindNextOf<VOrderTag>(owner, child); }

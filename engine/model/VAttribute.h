@@ -1,0 +1,119 @@
+#pragma once
+
+#include "foundation/VStringVector.h"
+#include "model/VTag.h"
+
+// A named text below a tag: a profile setting, a member's type, a note's
+// caption.
+class VAttribute : public VTag {
+  V_TAG_POOL(VAttribute);
+
+  VAttribute(const VString& name, const VString& value) : VTag(name), value_(value) {}
+
+  VTag* Clone() const override;
+
+  const VString& GetValue() const { return value_; }
+  void SetValue(const VString& value) { value_ = value; }
+
+  // The value of tag's attribute of that name, or the default when it is
+  // missing or empty.
+  static VString Attribute(const VTag* tag, const VString& name, const VString& defaultValue);
+  // Finds VTypedAttributes too.
+  static VAttribute* FindNext(const VTag* owner, const VTag* child);
+
+private:
+  VString value_;
+};
+
+// An attribute that also names the type of its value.
+class VTypedAttribute : public VAttribute {
+  V_TAG_POOL(VTypedAttribute);
+
+  VTypedAttribute(const VString& name, const VString& value, const VString& type)
+      : VAttribute(name, value), type_(type) {}
+
+  VTag* Clone() const override;
+
+  const VString& GetType() const { return type_; }
+  void SetType(const VString& type) { type_ = type; }
+
+  static VTypedAttribute* FindNext(const VTag* owner, const VTag* child);
+
+private:
+  VString type_;
+};
+
+// A named list of texts.
+class VMultiAttribute : public VTag {
+  V_TAG_POOL(VMultiAttribute);
+
+  VMultiAttribute(const VString& name, const VStringVector& values) : VTag(name), values_(values) {}
+
+  VTag* Clone() const override;
+
+  const VStringVector& GetValues() const { return values_; }
+  void SetValues(const VStringVector& values) { values_ = values; }
+
+private:
+  VStringVector values_;
+};
+
+// A literal text: a default value, an initializer, an enumeration value, an
+// array item.
+class VValue : public VTag {
+  V_TAG_POOL(VValue);
+
+  VValue(const VString& name, const VString& value, int number) : VTag(name), value_(value), number_(number) {}
+
+  VTag* Clone() const override;
+
+  const VString& GetValue() const { return value_; }
+  void SetValue(const VString& value) { value_ = value; }
+  int GetNumber() const { return number_; }
+  void SetNumber(int number) { number_ = number; }
+
+  static VValue* FindNext(const VTag* owner, const VTag* child);
+
+private:
+  VString value_;
+  int32_t number_;
+};
+
+// The source text of a method body or of inline code.
+class VLogic : public VTag {
+  V_TAG_POOL(VLogic);
+
+  VLogic(const VString& name, const VString& text) : VTag(name), text_(text) {}
+
+  VTag* Clone() const override;
+
+  const VString& GetText() const { return text_; }
+  void SetText(const VString& text) { text_ = text; }
+  int GetNumber() const { return number_; }
+  void SetNumber(int number) { number_ = number; }
+
+private:
+  VString text_;
+  int32_t number_ = 0;
+};
+
+// How many places a member moves toward the front of its class. Named by the
+// prefix and the member's name.
+class VOrderTag : public VTag {
+  V_TAG_POOL(VOrderTag);
+
+  static const VString Prefix;
+
+  VOrderTag(const VString& member, int order) : VTag(Prefix + member), order_(order) {}
+
+  VTag* Clone() const override;
+
+  VString GetMember() const;
+  int GetOrder() const { return order_; }
+  void SetOrder(int order) { order_ = order; }
+
+  static VOrderTag* FindNext(const VTag* owner, const VTag* child);
+
+private:
+  int32_t order_;
+};

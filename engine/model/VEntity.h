@@ -1,0 +1,146 @@
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/VDate.h"
+#include "model/VTag.h"
+
+// A kind code: four ASCII characters as a big-endian number, the first in the
+// most significant byte.
+constexpr int MakeEntityID(const char (&code)[5]) {
+  return static_cast<int>(static_cast<uint32_t>(static_cast<unsigned char>(code[0])) << 24 |
+                          static_cast<uint32_t>(static_cast<unsigned char>(code[1])) << 16 |
+                          static_cast<uint32_t>(static_cast<unsigned char>(code[2])) << 8 |
+                          static_cast<uint32_t>(static_cast<unsigned char>(code[3])));
+}
+
+constexpr int IdARGU = MakeEntityID("ARGU");
+constexpr int IdARRA = MakeEntityID("ARRA");
+constexpr int IdAUOB = MakeEntityID("AUOB");
+constexpr int IdCLAS = MakeEntityID("CLAS");
+constexpr int IdCONS = MakeEntityID("CONS");
+constexpr int IdENUI = MakeEntityID("ENUI");
+constexpr int IdENUM = MakeEntityID("ENUM");
+constexpr int IdINLI = MakeEntityID("INLI");
+constexpr int IdLANG = MakeEntityID("LANG");
+constexpr int IdMACR = MakeEntityID("MACR");
+constexpr int IdMETH = MakeEntityID("METH");
+constexpr int IdNOAR = MakeEntityID("NOAR");
+constexpr int IdNOGR = MakeEntityID("NOGR");
+constexpr int IdNOLE = MakeEntityID("NOLE");
+constexpr int IdOBJE = MakeEntityID("OBJE");
+constexpr int IdOBJP = MakeEntityID("OBJP");
+constexpr int IdONGE = MakeEntityID("ONGE");
+constexpr int IdONSE = MakeEntityID("ONSE");
+constexpr int IdPROF = MakeEntityID("PROF");
+constexpr int IdPROP = MakeEntityID("PROP");
+constexpr int IdRESI = MakeEntityID("RESI");
+constexpr int IdRESO = MakeEntityID("RESO");
+constexpr int IdSET = MakeEntityID("SET ");
+constexpr int IdSLOT = MakeEntityID("SLOT");
+constexpr int IdSTYL = MakeEntityID("STYL");
+constexpr int IdTHIS = MakeEntityID("THIS");
+constexpr int IdUNIT = MakeEntityID("UNIT");
+constexpr int IdVARI = MakeEntityID("VARI");
+constexpr int IdVAUO = MakeEntityID("VAUO");
+constexpr int IdVCLA = MakeEntityID("VCLA");
+constexpr int IdVCON = MakeEntityID("VCON");
+constexpr int IdVRES = MakeEntityID("VRES");
+
+// Every definition of the language: a tag with a kind code. Lists of kind
+// codes end with 0.
+class VEntity : public VTag {
+  V_TAG_POOL(VEntity);
+
+  // Bit 0 of the member flags marks a definition written as "inherited".
+  static constexpr uint32_t Inherited = 0x1;
+
+  VEntity(const VString& name, int id, uint32_t memberFlags = 0, uint32_t envFlags = 0)
+      : VTag(name), id_(id), memberFlags_(memberFlags), envFlags_(envFlags) {}
+
+  VTag* Clone() const override;
+
+  int GetEntityID() const { return id_; }
+  void SetEntityID(int id) { id_ = id; }
+  // The matching code when this entity's code is in the list, else 0.
+  int IsEntityID(const int* ids) const;
+
+  // The flags the reader sets; the build environment adds further bits.
+  uint32_t GetMemberFlags() const { return memberFlags_; }
+  void SetMemberFlags(uint32_t flags) { memberFlags_ = flags; }
+  // The flags that only the build environment sets; the reader leaves them 0.
+  uint32_t GetEnvFlags() const { return envFlags_; }
+  void SetEnvFlags(uint32_t flags) { envFlags_ = flags; }
+
+  // The number of entity siblings before this one.
+  int GetEntityIndex() const;
+  // Moves the child entities of the listed kinds to the front, in order.
+  int OrderEntities(const int* ids);
+  // Moves the children that are no entities to the front, in order.
+  int OrderNonEntities();
+  // Moves this entity n entity places toward the end (n > 0) or the front
+  // (n < 0), passing other siblings uncounted. Returns the part of n that
+  // did not fit.
+  int ReorderEntity(int n);
+
+  static int CountEntities(const VTag* tag);
+  // Steps n entities from start (the first entity when null); null past the ends.
+  static VEntity* FindEntity(const VTag* tag, int n, VEntity* start);
+  // The next entity child after child (from the start when null) of the kind,
+  // or of any kind for 0.
+  static VEntity* FindNext(const VTag* tag, int id, const VTag* child);
+  static VEntity* FindNext(const VTag* tag, const int* ids, const VTag* child);
+  static VEntity* FindPrev(const VTag* tag, int id, const VTag* child);
+  static VEntity* FindPrev(const VTag* tag, const int* ids, const VTag* child);
+
+private:
+  int32_t id_;
+  uint32_t memberFlags_;
+  uint32_t envFlags_;
+};
+
+// The entry of one unit below the root. The storage owns the meaning of its
+// date and state words.
+class VUnitEntity : public VEntity {
+  V_TAG_POOL(VUnitEntity);
+
+  explicit VUnitEntity(const VString& name) : VEntity(name, IdUNIT) {}
+
+  VTag* Clone() const override;
+  // Members follow a unit after "::".
+  VPath GetPath(int trailing = 0) const override;
+
+  // The date of the unit file when it was last read, written or checked.
+  const VDate& GetLastChange() const { return lastChange_; }
+  void SetLastChange(const VDate& date) { lastChange_ = date; }
+  // Nonzero: the unit must be written although its content may be unchanged.
+  int GetFileModified() const { return fileModified_; }
+  void SetFileModified(int n) { fileModified_ = n; }
+  // Nonzero: the unit file changed on disk behind the storage's back.
+  int GetChangedOutside() const { return changedOutside_; }
+  void SetChangedOutside(int n) { changedOutside_ = n; }
+  // Set when the unit was read from an older format version.
+  int GetOldVersion() const { return oldVersion_; }
+  void SetOldVersion(int oldVersion) { oldVersion_ = oldVersion; }
+
+  static VUnitEntity* FindNext(const VTag* owner, const VTag* child);
+
+private:
+  VDate lastChange_{0u};
+  int32_t fileModified_ = 0;
+  int32_t changedOutside_ = 0;
+  int32_t oldVersion_ = 0;
+};
+
+// The keyword text of a kind; empty for an unknown kind or a null entity.
+const VString& GetEntityIdText(int id);
+const VString& GetEntityIdText(const VEntity* entity);
+// The value of the kind's type attribute (a member's type, a superclass).
+VString GetDataTypeText(const VEntity* entity);
+// The keyword text and the data type text, a blank between.
+VString GetEntityTypeText(const VEntity* entity);
+
+// An ASCII letter, then ASCII letters, digits and '_'.
+int IsValidIdentifier(const VString& text);
+// One of the words the language and its generated C code reserve.
+int IsReservedIdentifier(const VString& text);

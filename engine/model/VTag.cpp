@@ -1,0 +1,100 @@
+#include "model/VTag.h"
+
+#include <charconv>
+#include <cstdint>
+#include <string>
+
+V_TAG_POOL_DEFINE(VTag)
+V_TAG_POOL_DEFINE(VRoot)
+
+namespace {
+
+VTag* AsTag(VNode* node) { return dynamic_cast<VTag*>(node); }
+
+}  // namespace
+
+VTag::~VTag() { DeleteAll(); }
+
+VTag* VTag::At(const VString& name) const { return AsTag(VNamedNode::At(name)); }
+
+VTag* VTag::At(int index) const { return AsTag(VNode::At(index)); }
+
+VTag* VTag::Find(const VString& name) const { return AsTag(VNamedNode::Find(name)); }
+
+VTag* VTag::GetFirst() const { return AsTag(VNode::GetFirst()); }
+
+VTag* VTag::GetLast() const { return AsTag(VNode::GetLast()); }
+
+VTag* VTag::GetNext() const { return AsTag(VNode::GetNext()); }
+
+VTag* VTag::GetPrev() const { return AsTag(VNode::GetPrev()); }
+
+VTag* VTag::GetOwner() const { return AsTag(VNode::GetOwner()); }
+
+VTag* VTag::Clone() const { return new VTag(GetName()); }
+
+VTag* VTag::CloneTree() const {
+  VTag* copy = Clone();
+  try {
+    for (VNode* child = VNode::GetFirst(); child; child = child->GetNext())
+      if (VTag* tag = AsTag(child)) copy->Add(tag->CloneTree(), nullptr);
+  } catch (...) {
+    delete copy;
+    throw;
+  }
+  return copy;
+}
+
+VPath VTag::GetPath(int trailing) const {
+  VPath path;
+  if (VTag* owner = GetOwner()) path = owner->GetPath(1);
+  path += GetName();
+  if (trailing && path.Length() > 0) path += VPath::Point;
+  return path;
+}
+
+VString VTag::GetUniqueName(const VString& name, const VStringVector& reserved) const {
+  auto taken = [&](const VString& candidate) { return Find(candidate) || reserved.Find(candidate) >= 0; };
+  if (!taken(name)) return name;
+
+  // A name that ends in digits counts on from their value, others from 1.
+  int digits = name.Length();
+  while (digits > 0 && name[digits - 1] >= u'0' && name[digits - 1] <= u'9') --digits;
+  VString prefix = name;
+  uint64_t number = 1;
+  if (digits < name.Length()) {
+    prefix = name.Left(digits);
+    std::string text = name.Middle(digits, name.Length() - digits).ToUtf8();
+    // Beyond the range, count on from the largest number that still fits.
+    if (std::from_chars(text.data(), text.data() + text.size(), number).ec != std::errc()) number = UINT32_MAX;
+  }
+  for (;; ++number) {
+    VString candidate = VString(u"%0%1").Format(prefix, VString::Int(static_cast<unsigned long long>(number)));
+    if (!taken(candidate)) return candidate;
+  }
+}
+
+void VTag::ClearModified() {
+  modified_ = 0;
+  for (VNode* child = VNode::GetFirst(); child; child = child->GetNext())
+    if (VTag* tag = AsTag(child)) tag->ClearModified();
+}
+
+int VTag::GetModifiedState() const {
+  int state = modified_;
+  for (VNode* child = VNode::GetFirst(); child; child = child->GetNext())
+    if (VTag* tag = AsTag(child)) state += tag->GetModifiedState();
+  return state;
+}
+
+VString VTag::Essential(const VString& text, int offset, int length) {
+  if (offset < 0 || length < 1) return VString::Empty;
+  if (offset > text.Length()) offset = text.Length();
+  int start = offset;
+  while (start > 0 && text[start - 1] != u'\n') --start;
+  int end = text.Find(u'\n', offset);
+  if (end < 0) end = text.Length();
+  return text.Middle(start, end - start);
+}
+
+VTag* VRoot::Clone() const { return new VRoot(); }

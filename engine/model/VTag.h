@@ -1,0 +1,113 @@
+#pragma once
+
+#include <cstddef>
+
+#include "foundation/VAllocator.h"
+#include "foundation/VNode.h"
+#include "foundation/VString.h"
+#include "foundation/VStringVector.h"
+#include "model/VPath.h"
+
+// Gives a tag class a pool of blocks of exactly its own size behind its
+// operator new. A derived class without a pool of its own is bigger than the
+// block and goes to the global heap; a tag must be deleted through its class.
+// The pool lives until the process ends, so tags may die in any order at exit.
+// Leaves the class body in public access.
+#define V_TAG_POOL(Class)                                                      \
+protected:                                                                     \
+  static VAllocator& Allocator();                                              \
+                                                                               \
+public:                                                                        \
+  static void* operator new(size_t size);                                      \
+  static void operator delete(void* block, size_t size)
+
+#define V_TAG_POOL_DEFINE(Class)                                               \
+  VAllocator& Class::Allocator() {                                             \
+    static VAllocator* const pool = new VAllocator(static_cast<int>(sizeof(Class))); \
+    return *pool;                                                              \
+  }                                                                            \
+  void* Class::operator new(size_t size) {                                     \
+    return size == sizeof(Class) ? Allocator().Alloc() : ::operator new(size); \
+  }                                                                            \
+  void Class::operator delete(void* block, size_t size) {                      \
+    if (!block) return;                                                        \
+    if (size == sizeof(Class)) Allocator().Free(block);                        \
+    else ::operator delete(block);                                             \
+  }
+
+// A node of the project tree. A tag owns its children and deletes them with
+// itself. The modified counter counts unsaved changes; the tag classes never
+// change it themselves, the code that edits or saves the model does.
+class VTag : public VNamedNode {
+  V_TAG_POOL(VTag);
+
+  explicit VTag(const VString& name, int value = 0) : VNamedNode(name, value) {}
+  VTag(const VTag&) = delete;
+  VTag& operator=(const VTag&) = delete;
+  ~VTag() override;
+
+  using VNamedNode::Add;
+  void Add(VTag* tag, VTag* before) { VNode::Add(tag, before); }
+
+  // Throws VNamedNode::VInvalidName for a missing name.
+  VTag* At(const VString& name) const;
+  // Throws VNode::VInvalidIndex out of range.
+  VTag* At(int index) const;
+  VTag* Find(const VString& name) const;
+
+  VTag* GetFirst() const;
+  VTag* GetLast() const;
+  VTag* GetNext() const;
+  VTag* GetPrev() const;
+  VTag* GetOwner() const;
+
+  // A free-standing copy of this tag without children, counter 0.
+  virtual VTag* Clone() const;
+  // A deep copy with every counter 0.
+  VTag* CloneTree() const;
+  // With trailing set, the path ends with the separator a child's name needs.
+  virtual VPath GetPath(int trailing = 0) const;
+  // The wanted name when no child has it and it is not reserved, else the
+  // first free name counting up from the number it ends with.
+  VString GetUniqueName(const VString& name, const VStringVector& reserved = VStringVector()) const;
+
+  int GetModified() const { return modified_; }
+  void SetModified(int modified) { modified_ = modified; }
+  void AddModified(int n = 1) { modified_ += n; }
+  // Zeroes the counters of the whole subtree.
+  void ClearModified();
+  // The sum of the counters of the whole subtree.
+  int GetModifiedState() const;
+
+  // The whole line of text that holds the unit at offset, without its '\n'.
+  static VString Essential(const VString& text, int offset, int length);
+
+  // The next child of class T (or derived) after child, from the first child
+  // when child is null.
+  template <class T>
+  static T* FindNextOf(const VTag* owner, const VTag* child) {
+    if (!owner) return nullptr;
+    for (VNode* node = child ? child->VNode::GetNext() : owner->VNode::GetFirst(); node; node = node->GetNext())
+      if (T* found = dynamic_cast<T*>(node)) return found;
+    return nullptr;
+  }
+
+private:
+  int32_t modified_ = 0;
+};
+
+// The top of a project tree, or of a resolved model; its name is empty.
+class VRoot : public VTag {
+  V_TAG_POOL(VRoot);
+
+  VRoot() : VTag(VString::Empty) {}
+
+  VTag* Clone() const override;
+
+  // Set by the storage when the project file was of an older format version.
+  int GetOldVersion() const { return oldVersion_; }
+  void SetOldVersion(int oldVersion) { oldVersion_ = oldVersion; }
+
+private:
+  int32_t oldVersion_ = 0;
+};

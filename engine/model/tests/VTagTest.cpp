@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include "../../foundation/tests/Thrown.h"
+#include "model/Model.h"
+
+namespace {
+
+// Core::View with a member Bounds and its default value, below a root that
+// also holds the profile Win32.
+struct Tree : ::testing::Test {
+  VRoot root;
+  VUnitEntity* core = new VUnitEntity(UnitCore);
+  VEntity* view = new VEntity(u"View", IdCLAS);
+  VEntity* bounds = new VEntity(u"Bounds", IdPROP);
+  VValue* value = new VValue(AttrDefault, u"<0,0,8,8>", 0);
+  VEntity* win32 = new VEntity(u"Win32", IdPROF);
+  void SetUp() override {
+    root.Add(win32, nullptr);
+    root.Add(core, nullptr);
+    core->Add(view, nullptr);
+    view->Add(bounds, nullptr);
+    bounds->Add(value, nullptr);
+  }
+};
+
+TEST_F(Tree, GetPathJoinsUnitsAndMembers) {
+  struct Case {
+    const VTag* tag;
+    const char16_t* path;
+    const char16_t* trailing;
+  };
+  const Case cases[] = {
+      {&root, u"", u""},
+      {core, u"Core", u"Core::"},
+      {view, u"Core::View", u"Core::View."},
+      {bounds, u"Core::View.Bounds", u"Core::View.Bounds."},
+      {value, u"Core::View.Bounds.Default", u"Core::View.Bounds.Default."},
+      {win32, u"Win32", u"Win32."},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.tag->GetPath(), VString(c.path));
+    EXPECT_EQ(c.tag->GetPath(1), VString(c.trailing));
+  }
+  EXPECT_EQ(VPath(u".Caption").AbsoluteTo(value->GetPath().GetMainScope()), VString(u"Core::View.Caption"));
+}
+
+TEST_F(Tree, LookupByNameIndexAndNeighbour) {
+  EXPECT_EQ(root.At(UnitCore), core);
+  EXPECT_EQ(root.At(1), core);
+  EXPECT_EQ(root.Find(u"Nothing"), nullptr);
+  EXPECT_EQ(Thrown<VNamedNode::VInvalidName>([&] { root.At(u"Nothing"); }),
+            VString(u"The identifier 'Nothing' does not exists"));
+  EXPECT_THROW(root.At(2), VNode::VInvalidIndex);
+  EXPECT_EQ(win32->GetNext(), core);
+  EXPECT_EQ(core->GetPrev(), win32);
+  EXPECT_EQ(core->GetNext(), nullptr);
+  EXPECT_EQ(value->GetOwner(), bounds);
+  EXPECT_EQ(root.GetOwner(), nullptr);
+  EXPECT_THROW(view->Add(bounds, nullptr), VNode::VInvalidNode);
+}
+
+TEST_F(Tree, ModifiedStateSumsTheSubtree) {
+  view->SetModified(2);
+  bounds->AddModified();
+  core->AddModified();
+  EXPECT_EQ(view->GetModifiedState(), 3);
+  EXPECT_EQ(root.GetModifiedState(), 4);
+  view->ClearModified();
+  EXPECT_EQ(view->GetModified(), 0);
+  EXPECT_EQ(bounds->GetModified(), 0);
+  EXPECT_EQ(root.GetModifiedState(), 1);
+}
+
+TEST_F(Tree, CloneTreeCopiesClassesNamesOrderAndContentWithCountersZero) {
+  view->Add(new VLogic(AttrLogic, u"return;"), nullptr);
+  view->Add(new VOrderTag(u"Bounds", 2), nullptr);
+  core->SetLastChange(VDate(10, 20, 30, 4, 5, 2024));
+  core->SetFileModified(3);
+  view->SetModified(5);
+  value->SetModified(1);
+
+  VTag* copy = core->CloneTree();
+  ASSERT_NE(dynamic_cast<VUnitEntity*>(copy), nullptr);
+  EXPECT_EQ(copy->GetOwner(), nullptr);
+  EXPECT_EQ(copy->GetModifiedState(), 0);
+  auto* unit = static_cast<VUnitEntity*>(copy);
+  EXPECT_TRUE(unit->GetLastChange() == core->GetLastChange());
+  EXPECT_EQ(unit->GetFileModified(), 0);
+
+  auto* viewCopy = dynamic_cast<VEntity*>(copy->At(u"View"));
+  ASSERT_NE(viewCopy, nullptr);
+  EXPECT_EQ(viewCopy->GetEntityID(), IdCLAS);
+  ASSERT_EQ(viewCopy->GetCount(), 3);
+  EXPECT_EQ(viewCopy->At(0)->GetName(), VString(u"Bounds"));
+  EXPECT_EQ(static_cast<VLogic*>(viewCopy->At(1))->GetText(), VString(u"return;"));
+  EXPECT_EQ(static_cast<VOrderTag*>(viewCopy->At(2))->GetOrder(), 2);
+  EXPECT_EQ(static_cast<VOrderTag*>(viewCopy->At(2))->GetMember(), VString(u"Bounds"));
+  auto* valueCopy = dynamic_cast<VValue*>(viewCopy->At(0)->At(AttrDefault));
+  ASSERT_NE(valueCopy, nullptr);
+  EXPECT_EQ(valueCopy->GetValue(), VString(u"<0,0,8,8>"));
+  EXPECT_EQ(valueCopy->GetPath(), VString(u"Core::View.Bounds.Default"));
+  delete copy;
+}
+
+TEST(VTag, GetUniqueNameCountsOnFromTheTrailingNumber) {
+  struct Case {
+    const char16_t* wanted;
+    const char16_t* expected;
+  };
+  VTag owner(u"Owner");
+  for (const char16_t* name : {u"Text", u"Text1", u"Text7", u"A1B23", u"X"}) owner.Add(new VTag(name), nullptr);
+  const VStringVector reserved(VString(u"Text2"), VString(u"Free"));
+  const Case cases[] = {
+      {u"Other", u"Other"},  // not taken
+      {u"Text", u"Text3"},   // Text2 is reserved
+      {u"Text7", u"Text8"},
+      {u"A1B23", u"A1B24"},
+      {u"Free", u"Free1"},  // only reserved
+      {u"X", u"X1"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(owner.GetUniqueName(c.wanted, reserved), VString(c.expected));
+  EXPECT_EQ(owner.GetUniqueName(u"Text"), VString(u"Text2"));
+  owner.Add(new VTag(u"T99999999999999999999"), nullptr);
+  EXPECT_EQ(owner.GetUniqueName(u"T99999999999999999999"), VString(u"T4294967295"));
+}
+
+TEST(VTag, EssentialQuotesTheWholeLine) {
+  const VString text(u"ab\ncd\nef");
+  EXPECT_EQ(VTag::Essential(text, 3, 1), VString(u"cd"));
+  EXPECT_EQ(VTag::Essential(text, 4, 1), VString(u"cd"));
+  EXPECT_EQ(VTag::Essential(text, 0, 2), VString(u"ab"));
+  EXPECT_EQ(VTag::Essential(text, 7, 1), VString(u"ef"));
+  EXPECT_EQ(VTag::Essential(text, 3, 0), VString(u""));
+  EXPECT_EQ(VTag::Essential(text, -1, 1), VString(u""));
+  EXPECT_EQ(VTag::Essential(text, 99, 1), VString(u"ef"));
+}
+
+// Reaches the pools, which only the tag classes see.
+struct PoolProbe : VUnitEntity {
+  static int Tags() { return VTag::Allocator().GetUsedBlocks(); }
+  static int Entities() { return VEntity::Allocator().GetUsedBlocks(); }
+  static int Units() { return VUnitEntity::Allocator().GetUsedBlocks(); }
+};
+
+struct BiggerEntity : VEntity {
+  BiggerEntity() : VEntity(u"Big", IdCLAS) {}
+  double extra[4] = {};
+};
+
+TEST(VTag, EachClassHasItsOwnPoolAndBiggerSubclassesUseTheHeap) {
+  const int tags = PoolProbe::Tags(), entities = PoolProbe::Entities(), units = PoolProbe::Units();
+  VTag* owner = new VTag(u"Owner");
+  owner->Add(new VEntity(u"E", IdCLAS), nullptr);
+  owner->Add(new VUnitEntity(u"U"), nullptr);
+  owner->Add(new BiggerEntity(), nullptr);
+  EXPECT_EQ(PoolProbe::Tags(), tags + 1);
+  EXPECT_EQ(PoolProbe::Entities(), entities + 1);
+  EXPECT_EQ(PoolProbe::Units(), units + 1);
+  delete owner;
+  EXPECT_EQ(PoolProbe::Tags(), tags);
+  EXPECT_EQ(PoolProbe::Entities(), entities);
+  EXPECT_EQ(PoolProbe::Units(), units);
+}
+
+}  // namespace
