@@ -24,6 +24,10 @@ constinit const VString kUnsignedExpected{u"Expected an unsigned number. " KORVA
 constinit const VString kUnsignedSyntax{u"Syntax error in the unsigned number '%0'. " KORVANE_UNSIGNED_TAIL};
 constinit const VString kUnsignedUnexpected{u"Unexpected sign '%1' found in the unsigned number '%0'. " KORVANE_UNSIGNED_TAIL};
 
+#undef KORVANE_NUMBER_FORMS
+#undef KORVANE_SIGNED_TAIL
+#undef KORVANE_UNSIGNED_TAIL
+
 constinit const VString kBoolExpected{u"Expected a boolean literal 'true' or 'false'."};
 constinit const VString kBoolSyntax{u"Syntax error in the boolean literal '%0'. The Korvane expects 'true' or 'false'."};
 constinit const VString kBoolUnexpected{

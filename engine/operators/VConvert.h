@@ -35,8 +35,9 @@ VString FromChar(char16_t ch, int escape = 1);
 VString FromCharRanges(const VIndexVector& triples);
 // "#RRGGBBAA" from the low 8 bits of each component.
 VString FromColor(int red, int green, int blue, int alpha);
-// The shortest text of at most ten significant digits that reads back to the
-// same normal float; subnormal values and -0.0 give "0.0".
+// Nine to eleven significant digits with an exponent only where they need one;
+// every normal float reads back to itself. Zero and subnormal values give
+// "0.0" ("-0.0" for a negative subnormal); also "NAN", "+INF", "-INF".
 VString FromFloat(float value);
 // 0 is "null", any other handle hexadecimal.
 VString FromHandle(uint32_t handle);
