@@ -6,4 +6,5 @@
 #include "model/VEntity.h"
 #include "model/VOrderList.h"
 #include "model/VPath.h"
+#include "model/VPathLocator.h"
 #include "model/VTag.h"

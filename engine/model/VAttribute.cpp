@@ -9,6 +9,13 @@ V_TAG_POOL_DEFINE(VOrderTag)
 
 constinit const VString VOrderTag::Prefix{u"#"};
 
+// The character that marks a line of a body with a breakpoint.
+constexpr char16_t kBreakpoint = 6;
+
+void VAttribute::SearchString(const VSearchString& search, VLogSink* sink) const {
+  SearchText(value_, search, sink, 1);
+}
+
 VTag* VAttribute::Clone() const { return new VAttribute(GetName(), value_); }
 
 VString VAttribute::Attribute(const VTag* tag, const VString& name, const VString& defaultValue) {
@@ -31,9 +38,15 @@ VTypedAttribute* VTypedAttribute::FindNext(const VTag* owner, const VTag* child)
 
 VTag* VMultiAttribute::Clone() const { return new VMultiAttribute(GetName(), values_); }
 
+void VValue::SearchString(const VSearchString& search, VLogSink* sink) const { SearchText(value_, search, sink, 0); }
+
 VTag* VValue::Clone() const { return new VValue(GetName(), value_, number_); }
 
 VValue* VValue::FindNext(const VTag* owner, const VTag* child) { return FindNextOf<VValue>(owner, child); }
+
+void VLogic::SearchString(const VSearchString& search, VLogSink* sink) const {
+  SearchText(text_, search, sink, 1, kBreakpoint);
+}
 
 VTag* VLogic::Clone() const {
   auto* copy = new VLogic(GetName(), text_);

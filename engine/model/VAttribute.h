@@ -10,6 +10,8 @@ class VAttribute : public VTag {
 
   VAttribute(const VString& name, const VString& value) : VTag(name), value_(value) {}
 
+  // Reports every occurrence in the value.
+  void SearchString(const VSearchString& search, VLogSink* sink) const override;
   VTag* Clone() const override;
 
   const VString& GetValue() const { return value_; }
@@ -65,6 +67,8 @@ class VValue : public VTag {
 
   VValue(const VString& name, const VString& value, int number) : VTag(name), value_(value), number_(number) {}
 
+  // Reports the first occurrence in the value.
+  void SearchString(const VSearchString& search, VLogSink* sink) const override;
   VTag* Clone() const override;
 
   const VString& GetValue() const { return value_; }
@@ -85,6 +89,8 @@ class VLogic : public VTag {
 
   VLogic(const VString& name, const VString& text) : VTag(name), text_(text) {}
 
+  // Reports every occurrence in the text; a breakpoint marker is left out.
+  void SearchString(const VSearchString& search, VLogSink* sink) const override;
   VTag* Clone() const override;
 
   const VString& GetText() const { return text_; }
@@ -106,6 +112,8 @@ class VOrderTag : public VTag {
 
   VOrderTag(const VString& member, int order) : VTag(Prefix + member), order_(order) {}
 
+  // Finds nothing.
+  void SearchString(const VSearchString&, VLogSink*) const override {}
   VTag* Clone() const override;
 
   VString GetMember() const;

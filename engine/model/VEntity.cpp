@@ -1,7 +1,9 @@
 #include "model/VEntity.h"
 
+#include "foundation/VLogSink.h"
 #include "model/AttrNames.h"
 #include "model/VAttribute.h"
+#include "model/VPathLocator.h"
 
 V_TAG_POOL_DEFINE(VEntity)
 V_TAG_POOL_DEFINE(VUnitEntity)
@@ -116,6 +118,17 @@ VEntity* Walk(const VTag* tag, const VTag* child, bool forward, Test test) {
 }
 
 }  // namespace
+
+void VEntity::SearchString(const VSearchString& search, VLogSink* sink) const {
+  if (!sink) return;
+  VString description;
+  if (memberFlags_ != 0) description += VString(u"inherited ");
+  if (VAttribute::Attribute(this, AttrNative, VString::Empty) == VString(u"true")) description += VString(u"native ");
+  description += GetEntityIdText(this);
+  if (description.Length() > 0) description += VString(u" ");
+  if (search.Search(description + GetName(), 0) >= 0)
+    sink->Add(new VLogFound(description, new VPathLocator(GetPath())), -1);
+}
 
 VTag* VEntity::Clone() const { return new VEntity(GetName(), id_, memberFlags_, envFlags_); }
 

@@ -58,6 +58,8 @@ class VEntity : public VTag {
   VEntity(const VString& name, int id, uint32_t memberFlags = 0, uint32_t envFlags = 0)
       : VTag(name), id_(id), memberFlags_(memberFlags), envFlags_(envFlags) {}
 
+  // Matches the description of the definition followed by its name.
+  void SearchString(const VSearchString& search, VLogSink* sink) const override;
   VTag* Clone() const override;
 
   int GetEntityID() const { return id_; }

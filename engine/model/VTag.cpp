@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <string>
 
+#include "foundation/VLogSink.h"
+#include "model/VPathLocator.h"
+
 V_TAG_POOL_DEFINE(VTag)
 V_TAG_POOL_DEFINE(VRoot)
 
@@ -30,6 +33,24 @@ VTag* VTag::GetNext() const { return AsTag(VNode::GetNext()); }
 VTag* VTag::GetPrev() const { return AsTag(VNode::GetPrev()); }
 
 VTag* VTag::GetOwner() const { return AsTag(VNode::GetOwner()); }
+
+void VTag::SearchString(const VSearchString& search, VLogSink* sink) const {
+  if (sink && search.Search(GetName(), 0) >= 0) sink->Add(new VLogFound(GetName(), new VPathLocator(GetPath())), -1);
+}
+
+void VTag::SearchText(const VString& text, const VSearchString& search, VLogSink* sink, int all, char16_t marker) const {
+  if (!sink) return;
+  for (int at = search.Search(text, 0); at >= 0; at = all ? search.Search(text, at + search.Length()) : -1) {
+    VString line = Essential(text, at, search.Length());
+    int position = at;
+    // A line with a breakpoint starts with the marker, which is no text.
+    if (marker && line.Find(marker) >= 0) {
+      line = line.Middle(1, line.Length() - 1);
+      --position;
+    }
+    sink->Add(new VLogFound(line, new VCursorLocator(GetPath(), VStringCursor(text, position))), -1);
+  }
+}
 
 VTag* VTag::Clone() const { return new VTag(GetName()); }
 

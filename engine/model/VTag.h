@@ -8,6 +8,8 @@
 #include "foundation/VStringVector.h"
 #include "model/VPath.h"
 
+class VLogSink;
+
 // Gives a tag class a pool of blocks of exactly its own size behind its
 // operator new. A derived class without a pool of its own is bigger than the
 // block and goes to the global heap; a tag must be deleted through its class.
@@ -61,6 +63,8 @@ class VTag : public VNamedNode {
   VTag* GetPrev() const;
   VTag* GetOwner() const;
 
+  // Reports each match as a found item to the sink; a tag matches by name.
+  virtual void SearchString(const VSearchString& search, VLogSink* sink) const;
   // A free-standing copy of this tag without children, counter 0.
   virtual VTag* Clone() const;
   // A deep copy with every counter 0.
@@ -91,6 +95,11 @@ class VTag : public VNamedNode {
       if (T* found = dynamic_cast<T*>(node)) return found;
     return nullptr;
   }
+
+protected:
+  // Reports the occurrences in text (all of them, or the first) with the
+  // line that holds each. A line holding the marker unit begins with it.
+  void SearchText(const VString& text, const VSearchString& search, VLogSink* sink, int all, char16_t marker = 0) const;
 
 private:
   int32_t modified_ = 0;
