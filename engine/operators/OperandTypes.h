@@ -3,6 +3,7 @@
 // Internal to the operators library: the native forms of the number types,
 // each with the codec reader and writer that belong to it.
 
+#include <array>
 #include <cstdint>
 #include <type_traits>
 
@@ -50,6 +51,46 @@ struct VCharOperand {
   static T Read(const VString& text) { return ToChar(text); }
   static VString Write(T value) { return FromChar(value, 1); }
 };
+
+// Colours as red, green, blue and alpha, each 0 to 255.
+struct VColorOperand {
+  using T = std::array<int, 4>;
+  static T Read(const VString& text) {
+    T c;
+    ToColor(text, &c[0], &c[1], &c[2], &c[3]);
+    return c;
+  }
+  static VString Write(const T& c) { return FromColor(c[0], c[1], c[2], c[3]); }
+};
+
+// Points as x and y.
+struct VPointOperand {
+  using T = std::array<int32_t, 2>;
+  static T Read(const VString& text) {
+    T p;
+    ToPoint(text, &p[0], &p[1]);
+    return p;
+  }
+  static VString Write(const T& p) { return FromPoint(p[0], p[1]); }
+};
+
+// Rectangles as x1, y1, x2 and y2.
+struct VRectOperand {
+  using T = std::array<int32_t, 4>;
+  static T Read(const VString& text) {
+    T r;
+    ToRect(text, &r[0], &r[1], &r[2], &r[3]);
+    return r;
+  }
+  static VString Write(const T& r) { return FromRect(r[0], r[1], r[2], r[3]); }
+};
+
+// 32-bit coordinates wrap; signed overflow is undefined in C++, so these
+// compute on the unsigned patterns.
+inline int32_t WrapAdd(int32_t a, int32_t b) { return static_cast<int32_t>(uint32_t(a) + uint32_t(b)); }
+inline int32_t WrapSubtract(int32_t a, int32_t b) { return static_cast<int32_t>(uint32_t(a) - uint32_t(b)); }
+inline int32_t WrapMultiply(int32_t a, int32_t b) { return static_cast<int32_t>(uint32_t(a) * uint32_t(b)); }
+inline int32_t WrapNegate(int32_t a) { return static_cast<int32_t>(0u - uint32_t(a)); }
 
 // Reads argument i; a missing argument raises VStringVector::VInvalidIndex
 // before anything is read.

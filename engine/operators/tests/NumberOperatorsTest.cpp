@@ -7,19 +7,6 @@
 
 namespace {
 
-struct Case {
-  const char16_t* key;
-  std::initializer_list<const char16_t*> arguments;
-  const char16_t* result;
-};
-
-void ExpectResults(std::initializer_list<Case> cases) {
-  for (const Case& c : cases) {
-    SCOPED_TRACE(VString(c.key).ToUtf8() + " " + Arguments(c.arguments).CommaList(0).ToUtf8());
-    EXPECT_EQ(CallBuiltIn(c.key, c.arguments), VString(c.result));
-  }
-}
-
 TEST(NumberOperators, IntegersWrapAtTheirWidth) {
   ExpectResults({
       {u"+(int32,int32)", {u"2147483647", u"1"}, u"-2147483648"},

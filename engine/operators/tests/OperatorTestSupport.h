@@ -1,8 +1,11 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <initializer_list>
 
 #include "foundation/VStringVector.h"
+#include "foundation/tests/Thrown.h"
 #include "operators/VOperator.h"
 
 // One table with the built-in operators, loaded once for all tests.
@@ -24,4 +27,24 @@ inline VString CallBuiltIn(const char16_t* key, std::initializer_list<const char
   VOperator* op = BuiltInOperators().Find(key);
   if (!op) return VString(u"<no such operator>");
   return op->Call(Arguments(texts));
+}
+
+// One call of a built-in operator and the literal text it must give.
+struct OperatorCase {
+  const char16_t* key;
+  std::initializer_list<const char16_t*> arguments;
+  const char16_t* result;
+};
+
+inline void ExpectResults(std::initializer_list<OperatorCase> cases) {
+  for (const OperatorCase& c : cases) {
+    SCOPED_TRACE(VString(c.key).ToUtf8() + " " + Arguments(c.arguments).CommaList(0).ToUtf8());
+    EXPECT_EQ(CallBuiltIn(c.key, c.arguments), VString(c.result));
+  }
+}
+
+// The message of the E that calling key with the arguments raises.
+template <class E>
+VString RaisedBy(const char16_t* key, std::initializer_list<const char16_t*> arguments) {
+  return Thrown<E>([&] { CallBuiltIn(key, arguments); });
 }
