@@ -5,3 +5,4 @@
 #include "operators/VConvert.h"
 #include "operators/VOperator.h"
 #include "operators/VFixedFloat.h"
+#include "operators/VRandom.h"
