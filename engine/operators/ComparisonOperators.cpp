@@ -1,5 +1,4 @@
 // Evaluators of the comparisons. Each returns "true" or "false".
-#include <array>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -95,37 +94,11 @@ std::u16string DecodeString(const VStringVector& arguments, int i) {
   return units;
 }
 
-std::array<int, 4> ReadColor(const VStringVector& arguments, int i) {
-  std::array<int, 4> c{};
-  ToColor(arguments.Get(i), &c[0], &c[1], &c[2], &c[3]);
-  return c;
-}
-
-std::array<int, 2> ReadPoint(const VStringVector& arguments, int i) {
-  std::array<int, 2> p{};
-  ToPoint(arguments.Get(i), &p[0], &p[1]);
-  return p;
-}
-
-std::array<int, 4> ReadRect(const VStringVector& arguments, int i) {
-  std::array<int, 4> r{};
-  ToRect(arguments.Get(i), &r[0], &r[1], &r[2], &r[3]);
-  return r;
-}
-
 // A point equals a rectangle when it lies inside: the right and bottom edges
 // are outside, so an empty or inverted rectangle holds no point.
 template <bool PointFirst, bool Inside>
 VString ComparePointWithRect(const VStringVector& arguments) {
-  std::array<int, 2> p;
-  std::array<int, 4> r;
-  if constexpr (PointFirst) {
-    p = ReadPoint(arguments, 0);
-    r = ReadRect(arguments, 1);
-  } else {
-    r = ReadRect(arguments, 0);
-    p = ReadPoint(arguments, 1);
-  }
+  auto [r, p] = ReadRectAndPoint<PointFirst>(arguments);
   bool inside = r[0] <= p[0] && p[0] < r[2] && r[1] <= p[1] && p[1] < r[3];
   return FromBool(inside == Inside);
 }
@@ -195,11 +168,11 @@ VString CompareHandleWithNull(const VStringVector& arguments) {
   {u"" symbol "(bool,bool)", &CompareOperands<ReadOperand<VBoolOperand>, Cmp>}, \
   {u"" symbol "(char,char)", &CompareOperands<ReadOperand<VCharOperand>, Cmp>}, \
   {u"" symbol "(string,string)", &CompareOperands<DecodeString, Cmp>}, \
-  {u"" symbol "(rect,rect)", &CompareOperands<ReadRect, Cmp>}, \
+  {u"" symbol "(rect,rect)", &CompareOperands<ReadOperand<VRectOperand>, Cmp>}, \
   {u"" symbol "(rect,point)", &ComparePointWithRect<false, Inside>}, \
   {u"" symbol "(point,rect)", &ComparePointWithRect<true, Inside>}, \
-  {u"" symbol "(point,point)", &CompareOperands<ReadPoint, Cmp>}, \
-  {u"" symbol "(color,color)", &CompareOperands<ReadColor, Cmp>}, \
+  {u"" symbol "(point,point)", &CompareOperands<ReadOperand<VPointOperand>, Cmp>}, \
+  {u"" symbol "(color,color)", &CompareOperands<ReadOperand<VColorOperand>, Cmp>}, \
   {u"" symbol "(enum,enum)", &CompareOperands<ReadText, Cmp>}, \
   {u"" symbol "(set,set)", &CompareOperands<ReadNames, Cmp>}, \
   {u"" symbol "(class,class)", &CompareOperands<ReadText, Cmp>}, \

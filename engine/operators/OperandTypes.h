@@ -98,3 +98,22 @@ template <class K>
 typename K::T ReadOperand(const VStringVector& arguments, int i) {
   return K::Read(arguments.Get(i));
 }
+
+// A rectangle and a point given in either order; operand 0 is read first.
+struct VRectAndPoint {
+  VRectOperand::T rect;
+  VPointOperand::T point;
+};
+
+template <bool PointFirst>
+VRectAndPoint ReadRectAndPoint(const VStringVector& arguments) {
+  VRectAndPoint operands;
+  if constexpr (PointFirst) {
+    operands.point = ReadOperand<VPointOperand>(arguments, 0);
+    operands.rect = ReadOperand<VRectOperand>(arguments, 1);
+  } else {
+    operands.rect = ReadOperand<VRectOperand>(arguments, 0);
+    operands.point = ReadOperand<VPointOperand>(arguments, 1);
+  }
+  return operands;
+}

@@ -81,6 +81,28 @@ VString NewColor(const VStringVector& arguments) {
   return Color::Write(color);
 }
 
+// --- Components of points and rectangles -----------------------------------------
+
+template <class K, int Component>
+VString GetComponent(const VStringVector& arguments) {
+  return FromInt32(ReadOperand<K>(arguments, 0)[Component]);
+}
+
+template <class K, int Component>
+VString SetComponent(const VStringVector& arguments) {
+  typename K::T value = ReadOperand<K>(arguments, 0);
+  value[Component] = ReadOperand<I32>(arguments, 1);
+  return K::Write(value);
+}
+
+// The first Count components from int32 arguments, the others 0.
+template <class K, int Count>
+VString NewOfComponents(const VStringVector& arguments) {
+  typename K::T value{};
+  for (int i = 0; i < Count; ++i) value[i] = ReadOperand<I32>(arguments, i);
+  return K::Write(value);
+}
+
 // --- Points ----------------------------------------------------------------------
 
 template <int32_t (*Op)(int32_t, int32_t)>
@@ -95,50 +117,12 @@ VString NegatePoint(const VStringVector& arguments) {
   return FromPoint(WrapNegate(p[kX]), WrapNegate(p[kY]));
 }
 
-template <int Component>
-VString PointComponent(const VStringVector& arguments) {
-  return FromInt32(ReadOperand<Point>(arguments, 0)[Component]);
-}
-
-template <int Component>
-VString SetPointComponent(const VStringVector& arguments) {
-  Point::T p = ReadOperand<Point>(arguments, 0);
-  p[Component] = ReadOperand<I32>(arguments, 1);
-  return Point::Write(p);
-}
-
 VString PointArea(const VStringVector& arguments) {
   Point::T p = ReadOperand<Point>(arguments, 0);
   return FromInt32(WrapMultiply(p[kX], p[kY]));
 }
 
-template <int Count>
-VString NewPoint(const VStringVector& arguments) {
-  Point::T p{};
-  for (int i = 0; i < Count; ++i) p[i] = ReadOperand<I32>(arguments, i);
-  return Point::Write(p);
-}
-
 // --- Rectangles ------------------------------------------------------------------
-
-struct RectAndPoint {
-  Rect::T rect;
-  Point::T point;
-};
-
-// Operand 0 is read first, whichever of the two it is.
-template <bool PointFirst>
-RectAndPoint ReadRectAndPoint(const VStringVector& arguments) {
-  RectAndPoint operands;
-  if constexpr (PointFirst) {
-    operands.point = ReadOperand<Point>(arguments, 0);
-    operands.rect = ReadOperand<Rect>(arguments, 1);
-  } else {
-    operands.rect = ReadOperand<Rect>(arguments, 0);
-    operands.point = ReadOperand<Point>(arguments, 1);
-  }
-  return operands;
-}
 
 template <bool PointFirst, int32_t (*Op)(int32_t, int32_t)>
 VString MoveRect(const VStringVector& arguments) {
@@ -197,11 +181,6 @@ VString JoinRects(const VStringVector& arguments) {
   return Rect::Write(J == Join::kUnion ? Bounds(a, b) : Intersection(a, b));
 }
 
-template <int Component>
-VString RectComponent(const VStringVector& arguments) {
-  return FromInt32(ReadOperand<Rect>(arguments, 0)[Component]);
-}
-
 template <int Start>
 VString RectExtent(const VStringVector& arguments) {
   Rect::T r = ReadOperand<Rect>(arguments, 0);
@@ -240,13 +219,6 @@ VString RectArea(const VStringVector& arguments) {
 VString RectIsEmpty(const VStringVector& arguments) {
   Rect::T r = ReadOperand<Rect>(arguments, 0);
   return FromBool(r[kX2] <= r[kX1] || r[kY2] <= r[kY1]);
-}
-
-template <int Component>
-VString SetRectComponent(const VStringVector& arguments) {
-  Rect::T r = ReadOperand<Rect>(arguments, 0);
-  r[Component] = ReadOperand<I32>(arguments, 1);
-  return Rect::Write(r);
 }
 
 // Moves the start of the axis to value, keeping the extent.
@@ -291,13 +263,6 @@ VString SetRectSize(const VStringVector& arguments) {
   Point::T p = ReadOperand<Point>(arguments, 1);
   r[kX2] = WrapAdd(r[kX1], p[kX]);
   r[kY2] = WrapAdd(r[kY1], p[kY]);
-  return Rect::Write(r);
-}
-
-template <int Count>
-VString NewRect(const VStringVector& arguments) {
-  Rect::T r{};
-  for (int i = 0; i < Count; ++i) r[i] = ReadOperand<I32>(arguments, i);
   return Rect::Write(r);
 }
 
@@ -388,13 +353,13 @@ constexpr VEvaluatorEntry kEntries[] = {
     {u"+(point,point)", &CombinePoints<WrapAdd>},
     {u"-(point,point)", &CombinePoints<WrapSubtract>},
     {u"-(point)", &NegatePoint},
-    {u"point.x", &PointComponent<kX>},
-    {u"point.x=", &SetPointComponent<kX>},
-    {u"point.y", &PointComponent<kY>},
-    {u"point.y=", &SetPointComponent<kY>},
+    {u"point.x", &GetComponent<Point, kX>},
+    {u"point.x=", &SetComponent<Point, kX>},
+    {u"point.y", &GetComponent<Point, kY>},
+    {u"point.y=", &SetComponent<Point, kY>},
     {u"point.area", &PointArea},
-    {u"point(#0)", &NewPoint<0>},
-    {u"point()", &NewPoint<2>},
+    {u"point(#0)", &NewOfComponents<Point, 0>},
+    {u"point()", &NewOfComponents<Point, 2>},
 
     {u"+(rect,point)", &MoveRect<false, WrapAdd>},
     {u"+(point,rect)", &MoveRect<true, WrapAdd>},
@@ -404,17 +369,17 @@ constexpr VEvaluatorEntry kEntries[] = {
     {u"&(rect,rect)", &JoinRects<Join::kIntersection>},
     {u"&&(rect,rect)", &JoinRects<Join::kIntersectionOfNonEmpty>},
     {u"|(rect,rect)", &JoinRects<Join::kUnion>},
-    {u"rect.x1", &RectComponent<kX1>},
-    {u"rect.x1=", &SetRectComponent<kX1>},
-    {u"rect.y1", &RectComponent<kY1>},
-    {u"rect.y1=", &SetRectComponent<kY1>},
-    {u"rect.x2", &RectComponent<kX2>},
-    {u"rect.x2=", &SetRectComponent<kX2>},
-    {u"rect.y2", &RectComponent<kY2>},
-    {u"rect.y2=", &SetRectComponent<kY2>},
-    {u"rect.x", &RectComponent<kX1>},
+    {u"rect.x1", &GetComponent<Rect, kX1>},
+    {u"rect.x1=", &SetComponent<Rect, kX1>},
+    {u"rect.y1", &GetComponent<Rect, kY1>},
+    {u"rect.y1=", &SetComponent<Rect, kY1>},
+    {u"rect.x2", &GetComponent<Rect, kX2>},
+    {u"rect.x2=", &SetComponent<Rect, kX2>},
+    {u"rect.y2", &GetComponent<Rect, kY2>},
+    {u"rect.y2=", &SetComponent<Rect, kY2>},
+    {u"rect.x", &GetComponent<Rect, kX1>},
     {u"rect.x=", &SetRectStart<kX1>},
-    {u"rect.y", &RectComponent<kY1>},
+    {u"rect.y", &GetComponent<Rect, kY1>},
     {u"rect.y=", &SetRectStart<kY1>},
     {u"rect.w", &RectExtent<kX1>},
     {u"rect.w=", &SetRectExtent<kX1>},
@@ -432,8 +397,8 @@ constexpr VEvaluatorEntry kEntries[] = {
     {u"rect.center", &RectCenter},
     {u"rect.area", &RectArea},
     {u"rect.isempty", &RectIsEmpty},
-    {u"rect(#0)", &NewRect<0>},
-    {u"rect()", &NewRect<4>},
+    {u"rect(#0)", &NewOfComponents<Rect, 0>},
+    {u"rect()", &NewOfComponents<Rect, 4>},
     {u"rect(#2)", &RectOfCorners},
 
     V_NAME_LIST_ROWS("set")
