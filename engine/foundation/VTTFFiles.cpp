@@ -1,0 +1,117 @@
+#include "foundation/VTTFFiles.h"
+
+#include <fontconfig/fontconfig.h>
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "foundation/VLogSink.h"
+
+namespace {
+constinit const VString kFailureMsg{u"Failed to install the TrueType font file '%0'."};
+constinit const VString kSuccessMsg{u"The TrueType font file '%0' has been installed temporarily."};
+constinit const VString kRemovedOneMsg{u"The temporarily installed TrueType font has been uninstalled again."};
+constinit const VString kRemovedManyMsg{u"The temporarily installed %0 TrueType fonts have been uninstalled again."};
+
+// The application fonts of fontconfig can only be cleared as a whole, so the
+// process keeps the files it added, with a count per file, and adds the
+// others back after a removal.
+class VPrivateFonts {
+public:
+  static VPrivateFonts& Get() {
+    static VPrivateFonts* const fonts = new VPrivateFonts();
+    return *fonts;
+  }
+
+  bool Add(const std::string& path) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = counts_.find(path);
+    if (it != counts_.end()) {
+      ++it->second;
+      return true;
+    }
+    if (!FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>(path.c_str()))) return false;
+    counts_[path] = 1;
+    return true;
+  }
+
+  bool Remove(const std::string& path) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = counts_.find(path);
+    if (it == counts_.end()) return false;
+    if (--it->second > 0) return true;
+    counts_.erase(it);
+    FcConfigAppFontClear(nullptr);
+    for (const auto& [kept, count] : counts_) FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>(kept.c_str()));
+    return true;
+  }
+
+private:
+  std::mutex mutex_;
+  std::map<std::string, int> counts_;
+};
+
+bool IsFontFile(const VFile& file) {
+  VString extension = file.GetExtension().LowerCase();
+  return (extension == VString(u"ttf") || extension == VString(u"otf")) && !file.IsDirectory();
+}
+
+void Report(VLogSink* sink, VLogItem* item) {
+  std::unique_ptr<VLogItem> owned(item);
+  if (!sink) return;
+  sink->Add(item, -1);
+  owned.release();
+}
+}  // namespace
+
+void VTTFFiles::AddFolders(const VStringVector& folders) {
+  for (int i = 0; i < folders.GetSize(); ++i) {
+    try {
+      VFile folder(folders.Get(i));
+      if (!folder.IsDirectory()) continue;
+      // Names on this host are case-sensitive, so the extensions are compared here.
+      VFiles entries;
+      entries.AddDirectory(folder, VString(u"*"));
+      for (int j = 0; j < entries.GetCount(); ++j) {
+        VFile file = entries.At(j);
+        if (IsFontFile(file) && IndexOf(file) < 0) Add(file);
+      }
+    } catch (...) {
+      // A folder that vanished or cannot be read adds nothing.
+    }
+  }
+}
+
+void VTTFFiles::Install() {
+  for (int i = GetCount() - 1; i >= 0; --i) {
+    try {
+      VFile file = At(i);
+      if (!file.Exists() || file.IsDirectory()) {
+        Remove(i);
+        continue;
+      }
+      if (VPrivateFonts::Get().Add(file.ToHost())) {
+        Report(sink_, new VLogSuccess(kSuccessMsg.Format(file.GetShortPath())));
+      } else {
+        Report(sink_, new VLogFatalError(kFailureMsg.Format(file.GetPath())));
+        Remove(i);
+      }
+    } catch (...) {
+    }
+  }
+}
+
+void VTTFFiles::Deinstall() {
+  int removed = 0;
+  for (int i = GetCount() - 1; i >= 0; --i) {
+    try {
+      // A font file deleted while it was installed is removed as well.
+      if (VPrivateFonts::Get().Remove(At(i).ToHost())) ++removed;
+    } catch (...) {
+    }
+  }
+  if (removed == 1) Report(sink_, new VLogInformation(kRemovedOneMsg));
+  else if (removed > 1) Report(sink_, new VLogInformation(kRemovedManyMsg.Format(VString::Int(removed))));
+}
