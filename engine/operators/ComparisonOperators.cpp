@@ -85,13 +85,7 @@ VString CompareOperands(const VStringVector& arguments) {
 
 // The decoded string up to its first NUL.
 std::u16string DecodeString(const VStringVector& arguments, int i) {
-  const VString& text = arguments.Get(i);
-  std::u16string units(static_cast<size_t>(text.Length()) + 1, u'\0');
-  int count = 0;
-  ToString(text, units.data(), text.Length() + 1, &count);
-  units.resize(static_cast<size_t>(count));
-  if (auto nul = units.find(u'\0'); nul != std::u16string::npos) units.resize(nul);
-  return units;
+  return std::u16string(UpToNul(DecodeStringLiteral(arguments.Get(i))));
 }
 
 // A point equals a rectangle when it lies inside: the right and bottom edges

@@ -5,6 +5,8 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <type_traits>
 
 #include "foundation/VStringVector.h"
@@ -116,4 +118,22 @@ VRectAndPoint ReadRectAndPoint(const VStringVector& arguments) {
     operands.point = ReadOperand<VPointOperand>(arguments, 1);
   }
   return operands;
+}
+
+// The decoded code units of a string literal, NUL units included. The buffer
+// is sized by the literal, which the decoded text never exceeds.
+inline std::u16string DecodeStringLiteral(const VString& text) {
+  std::u16string units(static_cast<size_t>(text.Length()) + 1, u'\0');
+  int count = 0;
+  ToString(text, units.data(), text.Length() + 1, &count);
+  units.resize(static_cast<size_t>(count));
+  return units;
+}
+
+// The text as the zero-terminated operations see it: up to its first NUL.
+inline std::u16string_view UpToNul(std::u16string_view units) { return units.substr(0, units.find(u'\0')); }
+
+// A string result: the units as an escaped string literal.
+inline VString StringLiteral(std::u16string_view units) {
+  return FromString(units.data(), static_cast<int>(units.size()), 1);
 }

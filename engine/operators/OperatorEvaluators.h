@@ -31,3 +31,7 @@ VString NotAvailableEvaluator(const VStringVector& arguments);
 
 // The identity evaluator: the operand text itself, unread.
 VString IdentityEvaluator(const VStringVector& arguments);
+
+// The string literal of the text that FormatFixedFloat writes without plus
+// sign; "nan" for a NaN or an infinity.
+VString FixedFloatLiteral(float value, int width, int precision);

@@ -39,7 +39,11 @@ struct OperatorCase {
 inline void ExpectResults(std::initializer_list<OperatorCase> cases) {
   for (const OperatorCase& c : cases) {
     SCOPED_TRACE(VString(c.key).ToUtf8() + " " + Arguments(c.arguments).CommaList(0).ToUtf8());
-    EXPECT_EQ(CallBuiltIn(c.key, c.arguments), VString(c.result));
+    try {
+      EXPECT_EQ(CallBuiltIn(c.key, c.arguments), VString(c.result));
+    } catch (const VException& e) {
+      ADD_FAILURE() << "raised: " << e.ToUtf8();
+    }
   }
 }
 
