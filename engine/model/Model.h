@@ -3,8 +3,10 @@
 // The project model: the tree of tags, scope paths, entities and attributes.
 #include "model/AttrNames.h"
 #include "model/VAttribute.h"
+#include "model/VConfigReader.h"
 #include "model/VEntity.h"
 #include "model/VOrderList.h"
 #include "model/VPath.h"
 #include "model/VPathLocator.h"
+#include "model/VSearchContext.h"
 #include "model/VTag.h"

@@ -1,0 +1,249 @@
+#include "model/VConfigReader.h"
+
+#include <memory>
+
+#include "foundation/VFileStream.h"
+#include "foundation/VLocator.h"
+#include "foundation/VLogSink.h"
+#include "foundation/VStream.h"
+#include "model/AttrNames.h"
+#include "model/VAttribute.h"
+#include "model/VTag.h"
+
+constinit const VString VConfigReader::FileName{u"profile"};
+constinit const VString VConfigReader::FileExt{u"cfg"};
+
+constinit const VString VConfigReader::MsgCommentBlock{
+    u"Unexpected end of profile config file in the comment block. The comment block begins with '/*' sequence and "
+    u"must end with '*/' sequence."};
+constinit const VString VConfigReader::MsgIdentifierExpected{u"Identifier expected in the profile config file."};
+constinit const VString VConfigReader::MsgConstantExpected{u"Constant decimal number expected in the profile config file."};
+constinit const VString VConfigReader::MsgDelimiterExpected{u"Delimiter '%0' expected in the profile config file."};
+constinit const VString VConfigReader::MsgIncompleteDirective{
+    u"Incomplete directive. The '$' sign starts a directive, but no directive name could be found. The '$' sign "
+    u"must be followed by directive name (e.g. $version)."};
+constinit const VString VConfigReader::MsgWrongVersion{
+    u"Can not read the profile config file, because of wrong version number. The content of the file is signed by "
+    u"$version %0.x directive. But the Korvane can read only files signed with $version %1.x directive. Please "
+    u"verify this $version directive."};
+constinit const VString VConfigReader::MsgProfileKeyword{
+    u"Expected keyword 'profile'. This keyword starts the block with profile configuration attributes."};
+constinit const VString VConfigReader::MsgAttrKeyword{
+    u"Expected keyword 'sys_attr' or 'usr_attr'. This keyword starts the definition of an attribute within the "
+    u"profile config file."};
+constinit const VString VConfigReader::MsgMissingSemicolon{u"Missing ';' at the end of the attribute definition."};
+constinit const VString VConfigReader::MsgDefinedTwice{u"The attribute '%0' is defined twice in the profile config file."};
+
+namespace {
+
+// Platform packages written before the attributes were renamed still use
+// the old names.
+VString CurrentName(const VString& name) {
+  if (name == u"FormatOfBitmapResources") return AttrBitmapsMode;
+  if (name == u"FormatOfStringConstants") return AttrStringsMode;
+  return name;
+}
+
+}  // namespace
+
+VConfigReader::VConfigReader(VStream* stream, VLogSink* sink, const VFile& file)
+    : VScanner(stream), sink_(sink), file_(file) {}
+
+VConfigReader::~VConfigReader() = default;
+
+// --- Lexical operations ---------------------------------------------------------
+
+int VConfigReader::SkipSpaceNL() {
+  int skipped = 0;
+  for (;;) {
+    if (IsEOL()) {
+      GetChar();
+    } else if (SkipSpace()) {
+    } else if (IsEqual(u'/')) {
+      VStringCursor start = GetCursor();
+      VMarker slash(this, 1);
+      GetChar();
+      if (IsEqual(u'/')) {
+        // The line end is taken by the next round.
+        SkipLine();
+      } else if (IsEqual(u'*')) {
+        GetChar();
+        for (;;) {
+          if (IsEOF()) {
+            slash.Disable();
+            LogError(MsgCommentBlock, start);
+          }
+          if (GetChar() == u'*' && IsEqual(u'/')) {
+            GetChar();
+            break;
+          }
+        }
+      } else {
+        return skipped;
+      }
+      slash.Disable();
+    } else {
+      return skipped;
+    }
+    skipped = 1;
+  }
+}
+
+VString VConfigReader::Identifier() {
+  SkipSpaceNL();
+  VString name = ScanIdentifier();
+  if (name.Length() == 0) LogError(MsgIdentifierExpected);
+  return name;
+}
+
+VString VConfigReader::Constant() {
+  SkipSpaceNL();
+  VString digits = ScanNumber();
+  if (digits.Length() == 0) LogError(MsgConstantExpected);
+  return digits;
+}
+
+void VConfigReader::Delimiter(char16_t delimiter) {
+  if (!TryDelimiter(delimiter)) LogError(MsgDelimiterExpected.Format(VString(delimiter, 1)));
+}
+
+int VConfigReader::TryDelimiter(char16_t delimiter) {
+  SkipSpaceNL();
+  if (!IsEqual(delimiter)) return 0;
+  GetChar();
+  return 1;
+}
+
+int VConfigReader::TryKeyword(const VString& keyword) {
+  SkipSpaceNL();
+  VMarker start(this, 1);
+  if (ScanIdentifier() != keyword) return 0;
+  start.Disable();
+  return 1;
+}
+
+VString VConfigReader::TextLine(char16_t terminator) {
+  SkipSpace();
+  VString line = ScanLine();
+  if (line.GetLastChar() != terminator) {
+    VStringCursor end = GetCursor();
+    int last = line.Length() > 0 ? end.GetColumn() - 1 : end.GetColumn();
+    LogError(MsgDelimiterExpected.Format(VString(terminator, 1)), VStringCursor(end.GetLine(), last, -1));
+  }
+  return line.Left(line.Length() - 1).SimpleTrim();
+}
+
+VString VConfigReader::DirectiveName() {
+  SkipSpaceNL();
+  if (!IsEqual(u'$')) return VString();
+  GetChar();
+  SkipSpaceNL();
+  VString name = ScanIdentifier();
+  if (name.Length() == 0) LogError(MsgIncompleteDirective);
+  return VString(u"$") + name;
+}
+
+// --- Reporting ------------------------------------------------------------------
+
+void VConfigReader::LogError(const VString& message) { LogError(message, GetCursor()); }
+
+void VConfigReader::LogError(const VString& message, const VStringCursor& position) {
+  if (sink_) {
+    VLocator* locator = file_.GetPath().Length() > 0 ? new VFileLocator(file_.GetPath(), position) : nullptr;
+    std::unique_ptr<VLogItem> item(new VLogFatalError(message, locator));
+    sink_->Add(item.get(), -1);
+    item.release();
+  }
+  throw VSyntaxError(message);
+}
+
+// --- Entry points ---------------------------------------------------------------
+
+int VConfigReader::ReadVersion() {
+  try {
+    {
+      VMarker start(this, 1);
+      if (DirectiveName() != u"$version") return 1;
+      start.Disable();
+    }
+    SkipSpaceNL();
+    VStringCursor at = GetCursor();
+    VString major = Constant();
+    Delimiter(u'.');
+    Constant();
+    // Compared as written: "01" is no version 1 either.
+    if (major != VString::Int(VersionMajor)) LogError(MsgWrongVersion.Format(major, VString::Int(VersionMajor)), at);
+    return 1;
+  } catch (const VSyntaxError&) {
+    return 0;
+  }
+}
+
+VTag* VConfigReader::ReadAttrs() {
+  auto result = std::make_unique<VTag>(VString());
+  try {
+    if (!TryKeyword(u"profile")) LogError(MsgProfileKeyword);
+    Delimiter(u'{');
+    while (!TryDelimiter(u'}')) {
+      VStringCursor start = GetCursor();
+      int user = 0;
+      if (TryKeyword(u"sys_attr"))
+        user = 0;
+      else if (TryKeyword(u"usr_attr"))
+        user = 1;
+      else
+        LogError(MsgAttrKeyword);
+      VString name = CurrentName(Identifier());
+      VString type = name;
+      if (TryDelimiter(u'.')) type += VString(u".") + Identifier();
+      VString value;
+      if (TryDelimiter(u'=')) {
+        value = TextLine(u';');
+      } else if (!TryDelimiter(u';')) {
+        LogError(MsgMissingSemicolon);
+      }
+      if (result->Find(name)) LogError(MsgDefinedTwice.Format(name), start);
+      result->Add(new VTypedAttribute(name, value, user ? type : VString()), nullptr);
+    }
+    return result.release();
+  } catch (const VSyntaxError&) {
+    return nullptr;
+  }
+}
+
+// --- Files ----------------------------------------------------------------------
+
+VFile VConfigReader::Find(const VFile& packageFolder) {
+  VString wanted = VFile(FileName, FileExt).GetShortPath();
+  VFile folder = packageFolder.GetFullPath();
+  for (;;) {
+    VFile exact(folder, FileName, FileExt);
+    if (exact.Exists() && !exact.IsDirectory()) return exact;
+    if (folder.IsDirectory()) {
+      VFiles entries;
+      entries.AddDirectory(folder, VFile(u"*"));
+      for (int i = 0; i < entries.GetCount(); ++i) {
+        VFile entry = entries.At(i);
+        if (entry.GetShortPath().CompareI(wanted) == 0 && !entry.IsDirectory()) return entry;
+      }
+    }
+    VString parent = folder.GetDirectory();
+    if (parent.Length() == 0 || parent == folder.GetPath()) return VFile();
+    folder = VFile(parent);
+  }
+}
+
+VTag* VConfigReader::ReadFile(const VFile& file, VLogSink* sink) {
+  VMemoryStream text;
+  {
+    VFileStream raw(file, VStream::amRead);
+    if (raw.ReadBOM())
+      VStream::UTF82Unicode(text, raw);
+    else
+      VStream::Ansi2Unicode(text, raw);
+  }
+  text.SetPosition(0);
+  VConfigReader reader(&text, sink, file);
+  if (!reader.ReadVersion()) return nullptr;
+  return reader.ReadAttrs();
+}
