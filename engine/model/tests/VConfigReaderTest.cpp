@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "../../foundation/tests/TempFolder.h"
 #include "foundation/Foundation.h"
 #include "model/Model.h"
 
@@ -127,7 +128,9 @@ TEST(VConfigReader, FirstErrorIsOneFatalItemAtItsPlace) {
   for (const Case& c : cases) {
     Config config(c.text);
     EXPECT_EQ(config.Read(), nullptr) << VString(c.text).ToUtf8();
-    if (c.message) EXPECT_EQ(config.Message(), VString(c.message)) << VString(c.text).ToUtf8();
+    if (c.message) {
+      EXPECT_EQ(config.Message(), VString(c.message)) << VString(c.text).ToUtf8();
+    }
     EXPECT_EQ(config.Location(), VString(u"/p/profile.cfg (") + VString(c.location) + VString(u")"))
         << VString(c.text).ToUtf8();
     EXPECT_EQ(config.sink.At(0, 0)->GetLogClass(), VLogFatalError::logClass);
@@ -145,6 +148,37 @@ TEST(VConfigReader, WithoutFileTheErrorHasNoLocatorAndWithoutSinkNothingIsLogged
   VConfigReader silent(&stream, nullptr, VFile(u"/p/profile.cfg"));
   EXPECT_EQ(silent.ReadVersion(), 1);
   EXPECT_EQ(silent.ReadAttrs(), nullptr);
+}
+
+TEST(VConfigReader, FindsTheFileInThePackageFolderOrAParentWithoutCase) {
+  TempFolder temp;
+  temp.MakeFolder("Platforms/Ombrel/Win32/RGBA8888");
+  temp.MakeFolder("Platforms/Ombrel/Linux");
+  temp.MakeFolder("Platforms/Other/profile.cfg");
+  temp.Write("Platforms/Ombrel/PROFILE.Cfg", "profile {}");
+  temp.Write("Platforms/Ombrel/Linux/profile.cfg", "profile {}");
+  EXPECT_EQ(VConfigReader::Find(temp.Text("Platforms/Ombrel/Win32/RGBA8888")), temp.Text("Platforms/Ombrel/PROFILE.Cfg"));
+  EXPECT_EQ(VConfigReader::Find(temp.Text("Platforms/Ombrel/Linux")), temp.Text("Platforms/Ombrel/Linux/profile.cfg"));
+  // A folder of that name is no configuration file.
+  EXPECT_EQ(VConfigReader::Find(temp.Text("Platforms/Other")), VString());
+}
+
+TEST(VConfigReader, ReadFileDecodesUtf8WithByteOrderMarkElseAnsi) {
+  TempFolder temp;
+  temp.Write("utf8.cfg", "\xEF\xBB\xBFprofile {\r\n  sys_attr Name = Gr\xC3\xBC\xC3\x9F \\U00e9;\r\n}");
+  temp.Write("ansi.cfg", "profile {\r\n  sys_attr Name = Gr\xFC\\u00DF;\r\n}");
+  temp.Write("bad.cfg", "$version 1.0\r\nprofile {\r\n  sys_attr Name\r\n}");
+  VLogSink sink;
+  std::unique_ptr<VTag> utf8(VConfigReader::ReadFile(temp.Text("utf8.cfg"), &sink));
+  std::unique_ptr<VTag> ansi(VConfigReader::ReadFile(temp.Text("ansi.cfg"), &sink));
+  ASSERT_NE(utf8, nullptr);
+  ASSERT_NE(ansi, nullptr);
+  EXPECT_EQ(static_cast<VAttribute*>(utf8->At(u"Name"))->GetValue(), VString(u"Gr\u00FC\u00DF \\U00e9"));
+  EXPECT_EQ(static_cast<VAttribute*>(ansi->At(u"Name"))->GetValue(), VString(u"Gr\u00FC\u00DF"));
+  EXPECT_EQ(VConfigReader::ReadFile(temp.Text("bad.cfg"), &sink), nullptr);
+  ASSERT_EQ(sink.GetCount(0), 1);
+  EXPECT_EQ(sink.At(0, 0)->GetLocator()->GetLocation(), temp.Text("bad.cfg") + VString(u" (4:1)"));
+  EXPECT_THROW(VConfigReader::ReadFile(temp.Text("missing.cfg"), &sink), VFileStream::VFileError);
 }
 
 }  // namespace
