@@ -7,6 +7,7 @@
 #include "foundation/VException.h"
 #include "foundation/VFiber.h"
 #include "foundation/VFile.h"
+#include "foundation/VFileSaver.h"
 #include "foundation/VFileStream.h"
 #include "foundation/VGenerator.h"
 #include "foundation/VGeometry.h"

@@ -1,0 +1,198 @@
+#include "foundation/VFileSaver.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "foundation/VFileStream.h"
+
+constinit const VString VFileSaver::VSaveError::Msg1{
+    u"Can not overwrite the file '%0'. Probably the file is write protected or it is in use by another application."};
+constinit const VString VFileSaver::VSaveError::Msg2{
+    u"Can not overwrite the directory '%0'. Probably the directory is write protected or it is in use by another "
+    u"application."};
+
+namespace {
+
+bool IsLink(const VFile& file) {
+  struct stat st;
+  std::string host = file.ToHost();
+  return !host.empty() && lstat(host.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// Replacing a link by renaming over it would cut the link: write to the file it names.
+VFile Resolve(const VFile& file) {
+  if (!IsLink(file)) return file;
+  std::unique_ptr<char, decltype(&std::free)> real(realpath(file.ToHost().c_str(), nullptr), &std::free);
+  return real ? VFile(VString::FromUtf8(real.get())) : file;
+}
+
+bool IsFolder(const VFile& file) { return file.Exists() && !IsLink(file) && file.IsDirectory(); }
+
+// The last step of a path, whatever its dots.
+VString NameOf(const VFile& file) {
+  std::u16string_view path = file.GetPath().View();
+  size_t separator = path.find_last_of(u"/\\");
+  std::u16string_view name = separator == std::u16string_view::npos ? path : path.substr(separator + 1);
+  return VString(name.data(), name.data() + name.size());
+}
+
+VFileSaver::VSaveError Overwrite(const VFile& target) {
+  bool folder = false;
+  try {
+    folder = IsFolder(target);
+  } catch (const VException&) {
+  }
+  return VFileSaver::VSaveError((folder ? VFileSaver::VSaveError::Msg2 : VFileSaver::VSaveError::Msg1).Format(target));
+}
+
+// Puts the finished temporary file in the target's place, with the target's
+// permission bits; the temporary file is gone afterwards either way.
+void Commit(const VFile& temp, const VFile& target) {
+  std::string from = temp.ToHost(), to = target.ToHost();
+  struct stat st;
+  if (stat(to.c_str(), &st) == 0) chmod(from.c_str(), st.st_mode & 07777);
+  if (std::rename(from.c_str(), to.c_str()) != 0) {
+    unlink(from.c_str());
+    throw Overwrite(target);
+  }
+}
+
+// The moved-aside target goes back when the copy over it failed.
+void Restore(const VFile& aside, const VFile& target) {
+  if (aside.GetPath().Length() == 0) return;
+  try {
+    VFileSaver::DeleteFiles(target);
+    aside.Move(target);
+  } catch (const VException&) {
+  }
+}
+
+}  // namespace
+
+int VFileSaver::IsWriteProtected(const VFile& file) { return file.Exists() && file.IsReadOnly() ? 1 : 0; }
+
+void VFileSaver::CheckWritable(const VFile& target) {
+  if (IsWriteProtected(target)) throw Overwrite(target);
+}
+
+VFile VFileSaver::GetTempPath(const VFile& file) { return VFile(file).SetExtension(u"tmp").GetUniquePath(0); }
+
+void VFileSaver::WriteText(const VFile& file, VStream& text) {
+  VFile target = Resolve(file);
+  CheckWritable(target);
+  VFile temp = GetTempPath(target);
+  try {
+    VFileStream stream(temp, VStream::amWrite);
+    text.SetPosition(0);
+    stream.WriteBOM();
+    VStream::Unicode2UTF8(stream, text);
+    stream.Close();
+  } catch (...) {
+    unlink(temp.ToHost().c_str());
+    throw;
+  }
+  Commit(temp, target);
+}
+
+void VFileSaver::Replace(const VFile& source, const VFile& target) {
+  VFile resolved = Resolve(target);
+  CheckWritable(resolved);
+  VFile temp = GetTempPath(resolved);
+  source.Copy(temp);
+  Commit(temp, resolved);
+}
+
+int VFileSaver::Update(const VFile& source, const VFile& target) {
+  if (target.Exists() && !target.IsDirectory() && source.Compare(target) == 1) return 0;
+  Replace(source, target);
+  return 1;
+}
+
+void VFileSaver::CopyFiles(const VFile& source, const VFile& target) {
+  if (!source.Exists()) return;
+  bool folder = IsFolder(source);
+  VFile aside;
+  try {
+    if (target.Exists() && folder != IsFolder(target)) {
+      aside = GetTempPath(target);
+      target.Move(aside);
+    }
+    if (!folder) Update(source, target);
+  } catch (const VException&) {
+    Restore(aside, target);
+    throw Overwrite(target);
+  }
+  if (folder) {
+    try {
+      CopyFolder(source, target);
+    } catch (const VException&) {
+      Restore(aside, target);
+      throw;
+    }
+  }
+  try {
+    DeleteFiles(aside);
+  } catch (const VException&) {
+  }
+}
+
+void VFileSaver::CopyFolder(const VFile& source, const VFile& target) {
+  target.CreateDirectory();
+  // Root may write into a read-only folder; the user asked for it to stay as it is.
+  bool checked = false;
+  auto writable = [&] {
+    if (!checked && IsWriteProtected(target)) throw Overwrite(target);
+    checked = true;
+  };
+  VFiles sources;
+  sources.AddDirectory(source, u"*");
+  std::set<std::u16string> names;
+  for (int i = 0; i < sources.GetCount(); ++i) {
+    VFile from = sources.At(i);
+    if (IsFolder(from)) continue;
+    VString name = NameOf(from);
+    names.emplace(name.View());
+    VFile to(target.GetPath(), name, VString());
+    bool same = false;
+    try {
+      same = to.Exists() && !IsFolder(to) && from.Compare(to) == 1;
+    } catch (const VException&) {
+    }
+    if (same) continue;
+    writable();
+    try {
+      if (IsFolder(to)) to.DeleteDirectory(1);
+      Replace(from, to);
+    } catch (const VException&) {
+      throw Overwrite(to);
+    }
+  }
+  VFiles targets;
+  targets.AddDirectory(target, u"*");
+  for (int i = 0; i < targets.GetCount(); ++i) {
+    VFile stale = targets.At(i);
+    if (names.count(std::u16string(NameOf(stale).View())) > 0) continue;
+    try {
+      if (IsFolder(stale)) continue;
+      writable();
+      stale.Delete();
+    } catch (const VException&) {
+    }
+  }
+}
+
+void VFileSaver::DeleteFiles(const VFile& file) {
+  if (file.GetPath().Length() == 0 || !file.Exists()) return;
+  if (IsFolder(file))
+    file.DeleteDirectory(1);
+  else
+    file.Delete();
+}
+
+void VFileSaver::Backup(const VFile& file) { CopyFiles(file, file.GetBackupPath()); }
