@@ -251,6 +251,35 @@ VFile VFile::RelativeTo(const VFile& base) const {
   return rest;
 }
 
+VFile VFile::MatchCase() const {
+  struct stat st;
+  if (ToHost().empty() || StatOf(ToHost(), &st)) return *this;
+  std::u16string_view rest = path_.View();
+  VString matched = !rest.empty() && IsSeparator(rest[0]) ? VString(u"/") : VString();
+  bool found = true;
+  while (!rest.empty()) {
+    size_t end = std::min(rest.find_first_of(u"/\\"), rest.size());
+    VString step = Text(rest.substr(0, end));
+    rest.remove_prefix(std::min(end + 1, rest.size()));
+    if (step.Length() == 0) continue;
+    VString folder = matched;
+    if (matched.Length() > 0 && matched.GetLastChar() != u'/') matched += u"/";
+    // The folder is scanned only for a name that is missing as written.
+    if (found && !StatOf((matched + step).ToUtf8(), &st)) {
+      std::unique_ptr<DIR, VDirCloser> dir(opendir(folder.Length() > 0 ? folder.ToUtf8().c_str() : "."));
+      VString best;
+      for (dirent* entry = dir ? readdir(dir.get()) : nullptr; entry; entry = readdir(dir.get())) {
+        VString name = VString::FromUtf8(entry->d_name);
+        if (name.CompareI(step) == 0 && (best.Length() == 0 || name.Compare(best) > 0)) best = name;
+      }
+      found = best.Length() > 0;
+      if (found) step = best;
+    }
+    matched += step;
+  }
+  return VFile(matched);
+}
+
 VFile VFile::GetUniquePath(int firstTry) const {
   static std::atomic<unsigned> draws{static_cast<unsigned>(getpid()) * 2654435761u};
   VFile copy = *this;

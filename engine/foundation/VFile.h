@@ -50,6 +50,11 @@ public:
   VFile AbsoluteTo(const VFile& base) const;
   bool IsRelativeTo(const VFile& base) const;
   VFile RelativeTo(const VFile& base) const;
+  // For paths written on hosts that ignore case: each folder or name that
+  // does not exist as written becomes the entry of its folder that matches it
+  // without case (A to Z only; the first such entry in code-unit order).
+  // What matches nothing stays as written, and so does everything after it.
+  VFile MatchCase() const;
   // A path that does not exist yet: with firstTry the path itself when free,
   // else the name followed by 1, 2, ...; without it the name followed by
   // four hex digits from a random start.

@@ -9,4 +9,5 @@
 #include "model/VPath.h"
 #include "model/VPathLocator.h"
 #include "model/VSearchContext.h"
+#include "model/VStorage.h"
 #include "model/VTag.h"

@@ -526,4 +526,29 @@ TEST_F(VFileOnDisk, TextFilesRoundTripInBothEncodings) {
   }
 }
 
+TEST_F(VFileOnDisk, MatchCaseFindsNamesWrittenInAnotherCase) {
+  fs::create_directories(root_ + "/Wevra/Core");
+  fs::create_directories(root_ + "/b");
+  Write("Wevra/Core/Core.kvu", "");
+  Write("b/x", "");
+  Write("b/X", "");
+  Write("b/One", "");
+  Write("b/ONE", "");
+  struct Case {
+    const char* asked;
+    const char* found;
+  } cases[] = {
+      {"wevra\\core\\CORE.kvu", "Wevra/Core/Core.kvu"},
+      {"Wevra\\Core\\Core.kvu", "Wevra\\Core\\Core.kvu"},  // exists: kept as written
+      {"b/x", "b/x"},
+      {"B/X", "b/X"},          // an exact name wins over a caseless one
+      {"b/one", "b/ONE"},      // of two caseless matches, the first in code-unit order
+      {"WEVRA/gone/core.kvu", "Wevra/gone/core.kvu"},  // after a miss nothing is scanned
+      {"b/x/../One", "b/x/../One"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(Path(c.asked).MatchCase(), Path(c.found)) << c.asked;
+  EXPECT_EQ(VFile(u"").MatchCase(), VFile(u""));
+}
+
 }  // namespace

@@ -1,0 +1,112 @@
+#pragma once
+
+#include <memory>
+
+#include "foundation/VFile.h"
+#include "foundation/VString.h"
+#include "foundation/VStringVector.h"
+#include "foundation/VTimer.h"
+#include "model/VPath.h"
+#include "model/VTag.h"
+
+class VLocator;
+class VLogSink;
+class VUnitEntity;
+
+// The open project: the model tree of one project, the project file it came
+// from, and the state of its units. Every step is reported to the log sink;
+// without a sink nothing is reported. A timer of the thread that creates the
+// storage ticks every 3000 ms.
+class VStorage : public VTimer {
+public:
+  static const VString ProjectExt;
+  static const VString UnitExt;
+  // The member files of a split unit.
+  static const VString IncExt;
+  // The index file inside a split-unit folder.
+  static const VFile IncFile;
+
+  static const VString MsgUnsavedUnit;
+  static const VString MsgUnsavedProject;
+
+  explicit VStorage(VLogSink* sink);
+  ~VStorage() override;
+
+  VRoot* GetTree() const { return root_.get(); }
+  const VFile& GetProjectFile() const { return projectFile_; }
+  // An absolute path walks from the root, a relative one from start; the
+  // empty path yields start.
+  VTag* FindTag(const VPath& path) const;
+  VTag* FindTag(const VPath& path, VTag* start) const;
+
+  // The names of the unit entries in tree order; the names of the root's
+  // profiles, languages and styles.
+  VStringVector GetUnits() const;
+  VStringVector GetProfiles() const;
+  VStringVector GetLanguages() const;
+  VStringVector GetStyles() const;
+  VString GetPlatformOfProfile(const VString& profile) const;
+  VString GetDescription(const VPath& path) const;
+  // A core unit of the framework, or with optional set, an optional one.
+  static int IsWevraUnit(const VString& unit, int optional);
+
+  // The project file's part is the tree outside the unit members, without
+  // the units' "Split" attributes; a unit's part is its members, its "Split"
+  // attribute and its file-modified counter.
+  int IsProjectModified() const;
+  int IsUnitModified(const VPath& unit) const;
+  int IsModified() const;
+  // The unit's changed-outside counter.
+  int IsUnitFileModified(const VPath& unit) const;
+  int IsProjectOldVersion() const;
+  int IsUnitOldVersion(const VPath& unit) const;
+  int IsOldVersion() const;
+  int GetModifiedState() const;
+  // Before the project is written to a new place: the project file and every
+  // unit stored beside it must be written too.
+  void ModifyProject();
+  // 1 when nothing would be lost; else every unsaved part is reported.
+  int CanCloseUnit(const VPath& unit);
+  int CanClose();
+
+protected:
+  // Null when the path names no unit entry.
+  VUnitEntity* FindUnit(const VPath& unit) const;
+  int IsUnitModified(const VUnitEntity* unit) const;
+
+  // Attribute values, bodies and values of the subtree; each returns the
+  // number of references rewritten.
+  int RefactorSteelRes(VTag* start);
+  int RefactorOldRes(VTag* start);
+  // "Init", "Done" and "ReInit" of the unit's classes become inherited members.
+  void UpdateIDR(VUnitEntity* unit);
+
+  // Pre-order over the subtree of start without a call level per tag (units
+  // hold many thousands of members); the first tag for which f is true.
+  template <class F>
+  static VTag* FindInTree(VTag* start, F f);
+
+  // Each takes the locator.
+  void FatalError(const VString& text, VLocator* locator) const;
+  void Information(const VString& text, VLocator* locator) const;
+  void Success(const VString& text, VLocator* locator) const;
+  void Warning(const VString& text, VLocator* locator) const;
+
+  std::unique_ptr<VRoot> root_;
+  VLogSink* sink_;
+  VFile projectFile_;
+};
+
+template <class F>
+VTag* VStorage::FindInTree(VTag* start, F f) {
+  for (VTag* tag = start; tag;) {
+    if (f(tag)) return tag;
+    if (VTag* child = tag->GetFirst()) {
+      tag = child;
+      continue;
+    }
+    while (tag != start && !tag->GetNext()) tag = tag->GetOwner();
+    tag = tag == start ? nullptr : tag->GetNext();
+  }
+  return nullptr;
+}

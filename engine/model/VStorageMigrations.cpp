@@ -1,0 +1,162 @@
+// Rewrites that bring content written for older framework versions up to
+// date right after it has been read.
+#include <string_view>
+
+#include "model/AttrNames.h"
+#include "model/VAttribute.h"
+#include "model/VEntity.h"
+#include "model/VStorage.h"
+
+namespace {
+
+constexpr std::u16string_view kResources = u"Resources";
+
+// The resources that moved from "Resources" to "OldResources". The order
+// decides when one name is a prefix of another.
+constexpr std::u16string_view kOldResources[] = {
+    u"ButtonBlue",      u"ButtonDarkGray", u"ButtonGray",     u"ButtonGreen",     u"ButtonRed",
+    u"ButtonYellow",    u"ConfirmationIcon", u"ExclamationIcon", u"FlatButtonFrame", u"FontArial12",
+    u"FontArial24",     u"FontVerdana18",  u"FontVerdana20",  u"FontVerdana24",   u"InformationIcon",
+    u"KeyBackspace",    u"KeyCapsShift",   u"KeyClose",       u"KeyEnter",        u"KeyShift",
+    u"KeyTab",          u"LightCone",      u"OpenIcon",       u"PanelDarkGray",   u"PanelGray",
+    u"ReturnIcon",      u"ShadowFrame",    u"SunkenFrame1",   u"SunkenFrame2",    u"SunkenFrame3",
+    u"SunkenFrame4",    u"SunkenFrame5",   u"RotaryKnob",     u"GaugeNeedle",     u"GlassBlue",
+};
+
+// The former "Steel" resources of "Resources": the prefix a name begins with
+// and what it becomes, tested in this order.
+struct VSteelRule {
+  std::u16string_view prefix;
+  std::u16string_view replacement;
+};
+constexpr VSteelRule kSteelRules[] = {
+    {u"SteelRotaryKnob", u"RotaryKnobBack"},
+    {u"SteelRotaryMark", u"RotaryKnobMark"},
+    {u"Steel", u""},
+    {u"LedType", u"LedType"},
+};
+
+bool IsWordUnit(char16_t c) {
+  return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'_';
+}
+
+bool IsBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n'; }
+
+size_t SkipBlanks(std::u16string_view text, size_t from) {
+  while (from < text.size() && IsBlank(text[from])) ++from;
+  return from;
+}
+
+// Rewrites at p (where "Resources" stands) and q (where the member name
+// begins) and returns where the search goes on, or npos when the rewrite does
+// not apply.
+using VRewrite = size_t (*)(std::u16string& text, size_t p, size_t q);
+
+size_t RewriteOldRes(std::u16string& text, size_t p, size_t q) {
+  std::u16string_view name = std::u16string_view(text).substr(q);
+  for (std::u16string_view old : kOldResources) {
+    if (!name.starts_with(old)) continue;
+    text.replace(p, kResources.size(), u"OldResources");
+    return q + 3 + old.size();
+  }
+  return std::u16string::npos;
+}
+
+size_t RewriteSteelRes(std::u16string& text, size_t p, size_t q) {
+  std::u16string_view name = std::u16string_view(text).substr(q);
+  for (const VSteelRule& rule : kSteelRules) {
+    if (!name.starts_with(rule.prefix)) continue;
+    text.replace(q, rule.prefix.size(), rule.replacement);
+    text.replace(p, kResources.size(), u"Steel");
+    return q - (kResources.size() - 5) + rule.replacement.size();
+  }
+  return std::u16string::npos;
+}
+
+// The number of references rewritten in one text; text is changed only when
+// that number is not 0.
+int ScanText(VString& value, VRewrite rewrite) {
+  if (value.Find(VString(u"Resources")) < 0) return 0;
+  std::u16string text(value.View());
+  int count = 0;
+  for (size_t p = text.find(kResources); p != std::u16string::npos; p = text.find(kResources, p)) {
+    size_t end = p + kResources.size();
+    if ((p > 0 && IsWordUnit(text[p - 1])) || (end < text.size() && IsWordUnit(text[end]))) {
+      p = end;
+      continue;
+    }
+    size_t colon = SkipBlanks(text, end);
+    if (colon >= text.size()) break;
+    // Searching on from this unit, not past it: it may begin the next
+    // "Resources", as in a comment line ending in the word.
+    if (colon + 1 >= text.size() || text[colon] != u':' || text[colon + 1] != u':') {
+      p = colon;
+      continue;
+    }
+    size_t q = SkipBlanks(text, colon + 2);
+    if (q >= text.size()) break;
+    size_t next = rewrite(text, p, q);
+    if (next == std::u16string::npos) {
+      p = q;
+      continue;
+    }
+    ++count;
+    p = next;
+  }
+  if (count) value = VString(text.data(), text.data() + text.size());
+  return count;
+}
+
+// The texts that may hold references: attribute values, bodies and values.
+int RewriteTag(VTag* tag, VRewrite rewrite) {
+  VString text;
+  int count = 0;
+  if (auto* attribute = dynamic_cast<VAttribute*>(tag)) {
+    text = attribute->GetValue();
+    if ((count = ScanText(text, rewrite))) attribute->SetValue(text);
+  } else if (auto* logic = dynamic_cast<VLogic*>(tag)) {
+    text = logic->GetText();
+    if ((count = ScanText(text, rewrite))) logic->SetText(text);
+  } else if (auto* value = dynamic_cast<VValue*>(tag)) {
+    text = value->GetValue();
+    if ((count = ScanText(text, rewrite))) value->SetValue(text);
+  }
+  tag->AddModified(count);
+  return count;
+}
+
+}  // namespace
+
+int VStorage::RefactorSteelRes(VTag* start) {
+  int count = 0;
+  FindInTree(start, [&](VTag* tag) {
+    count += RewriteTag(tag, RewriteSteelRes);
+    return false;
+  });
+  return count;
+}
+
+int VStorage::RefactorOldRes(VTag* start) {
+  int count = 0;
+  FindInTree(start, [&](VTag* tag) {
+    count += RewriteTag(tag, RewriteOldRes);
+    return false;
+  });
+  return count;
+}
+
+void VStorage::UpdateIDR(VUnitEntity* unit) {
+  static constexpr int kClasses[] = {IdCLAS, IdVCLA, 0};
+  for (VEntity* cls = VEntity::FindNext(unit, kClasses, nullptr); cls; cls = VEntity::FindNext(unit, kClasses, cls)) {
+    for (const VString* name : {&AttrUserConstructor, &AttrUserDestructor, &AttrUserReConstructor}) {
+      auto* method = dynamic_cast<VEntity*>(cls->Find(*name));
+      if (!method || (method->GetMemberFlags() & VEntity::Inherited)) continue;
+      while (VEntity* argument = VEntity::FindNext(method, IdARGU, nullptr)) delete argument;
+      for (const VString* child : {&AttrReturnType, &AttrGenerator})
+        if (VTag* tag = method->Find(*child)) delete tag;
+      auto* description = dynamic_cast<VAttribute*>(method->Find(AttrDescription));
+      if (description && description->GetValue().Length() == 0) delete description;
+      method->SetMemberFlags(method->GetMemberFlags() | VEntity::Inherited);
+    }
+  }
+}

@@ -1,0 +1,162 @@
+// What the studio asks of an open project: its units and definitions, what is
+// unsaved, and whether it may be closed.
+#include <vector>
+
+#include "model/AttrNames.h"
+#include "model/VAttribute.h"
+#include "model/VEntity.h"
+#include "model/VPathLocator.h"
+#include "model/VStorage.h"
+
+constinit const VString VStorage::MsgUnsavedUnit{
+    u"The unit '%0' contains changes not yet saved in the unit file. You should save the unit before the unit can "
+    u"be closed. Otherwise the unsaved changes will be lost. If you wish to save the unit file please double click "
+    u"on this message."};
+constinit const VString VStorage::MsgUnsavedProject{
+    u"The project contains changes not yet saved in the project file. You should save the project file before the "
+    u"project can be closed. Otherwise the unsaved changes will be lost. If you wish to save the project file please "
+    u"double click on this message."};
+
+namespace {
+
+constexpr const char16_t* kCoreUnits[] = {u"Core", u"Resources", u"Views", u"Graphics", u"Effects", nullptr};
+constexpr const char16_t* kOptionalUnits[] = {u"Flat",      u"XFlat",     u"Steel",        u"Charts",
+                                              u"Templates", u"WidgetSet", u"OldResources", nullptr};
+
+VStringVector ToVector(const std::vector<VString>& names) {
+  VStringVector vector(static_cast<int>(names.size()));
+  for (size_t i = 0; i < names.size(); ++i) vector.Set(static_cast<int>(i), names[i]);
+  return vector;
+}
+
+VStringVector NamesOfKind(const VTag* root, int id) {
+  std::vector<VString> names;
+  for (VEntity* entity = VEntity::FindNext(root, id, nullptr); entity; entity = VEntity::FindNext(root, id, entity))
+    names.push_back(entity->GetName());
+  return ToVector(names);
+}
+
+// A unit's "Split" attribute belongs to the unit's file, the other
+// attributes of its entry to the project file.
+bool IsSplitAttribute(const VNode* node) {
+  auto* attribute = dynamic_cast<const VAttribute*>(node);
+  return attribute && attribute->GetName() == AttrSplit;
+}
+
+}  // namespace
+
+VUnitEntity* VStorage::FindUnit(const VPath& unit) const { return dynamic_cast<VUnitEntity*>(FindTag(unit)); }
+
+VStringVector VStorage::GetUnits() const {
+  std::vector<VString> names;
+  for (VUnitEntity* unit = VUnitEntity::FindNext(root_.get(), nullptr); unit;
+       unit = VUnitEntity::FindNext(root_.get(), unit))
+    names.push_back(unit->GetName());
+  return ToVector(names);
+}
+
+VStringVector VStorage::GetProfiles() const { return NamesOfKind(root_.get(), IdPROF); }
+
+VStringVector VStorage::GetLanguages() const { return NamesOfKind(root_.get(), IdLANG); }
+
+VStringVector VStorage::GetStyles() const { return NamesOfKind(root_.get(), IdSTYL); }
+
+VString VStorage::GetPlatformOfProfile(const VString& profile) const {
+  auto* entity = dynamic_cast<VEntity*>(root_->Find(profile));
+  if (!entity || entity->GetEntityID() != IdPROF) return VString();
+  return VAttribute::Attribute(entity, AttrPlatform, VString());
+}
+
+VString VStorage::GetDescription(const VPath& path) const {
+  return VAttribute::Attribute(FindTag(path), AttrDescription, VString());
+}
+
+int VStorage::IsWevraUnit(const VString& unit, int optional) {
+  return unit.IsToken(kCoreUnits) >= 0 || (optional && unit.IsToken(kOptionalUnits) >= 0);
+}
+
+int VStorage::IsProjectModified() const {
+  if (!root_) return 0;
+  if (root_->GetModified()) return 1;
+  for (VTag* child = root_->GetFirst(); child; child = child->GetNext()) {
+    auto* unit = dynamic_cast<VUnitEntity*>(child);
+    if (!unit) {
+      if (FindInTree(child, [](VTag* tag) { return tag->GetModified() != 0; })) return 1;
+      continue;
+    }
+    if (unit->GetModified()) return 1;
+    for (VTag* tag = unit->GetFirst(); tag; tag = tag->GetNext())
+      if (!dynamic_cast<VEntity*>(tag) && !IsSplitAttribute(tag) && tag->GetModifiedState()) return 1;
+  }
+  return 0;
+}
+
+int VStorage::IsUnitModified(const VPath& path) const { return IsUnitModified(FindUnit(path)); }
+
+int VStorage::IsUnitModified(const VUnitEntity* unit) const {
+  if (!unit) return 0;
+  if (unit->GetFileModified()) return 1;
+  for (VTag* tag = unit->GetFirst(); tag; tag = tag->GetNext()) {
+    if (IsSplitAttribute(tag) ? tag->GetModified() != 0
+                              : dynamic_cast<VEntity*>(tag) &&
+                                    FindInTree(tag, [](VTag* t) { return t->GetModified() != 0; }))
+      return 1;
+  }
+  return 0;
+}
+
+int VStorage::IsModified() const {
+  int modified = IsProjectModified();
+  for (VUnitEntity* unit = VUnitEntity::FindNext(root_.get(), nullptr); unit && !modified;
+       unit = VUnitEntity::FindNext(root_.get(), unit))
+    modified = IsUnitModified(unit);
+  return modified;
+}
+
+int VStorage::IsUnitFileModified(const VPath& path) const {
+  VUnitEntity* unit = FindUnit(path);
+  return unit ? unit->GetChangedOutside() : 0;
+}
+
+int VStorage::IsProjectOldVersion() const { return IsProjectModified() && root_->GetOldVersion(); }
+
+int VStorage::IsUnitOldVersion(const VPath& path) const {
+  VUnitEntity* unit = FindUnit(path);
+  return IsUnitModified(unit) ? unit->GetOldVersion() : 0;
+}
+
+int VStorage::IsOldVersion() const {
+  if (IsProjectOldVersion()) return 1;
+  for (VUnitEntity* unit = VUnitEntity::FindNext(root_.get(), nullptr); unit;
+       unit = VUnitEntity::FindNext(root_.get(), unit))
+    if (unit->GetOldVersion() && IsUnitModified(unit)) return 1;
+  return 0;
+}
+
+int VStorage::GetModifiedState() const { return root_ ? root_->GetModifiedState() : 0; }
+
+void VStorage::ModifyProject() {
+  root_->SetModified(1);
+  for (VUnitEntity* unit = VUnitEntity::FindNext(root_.get(), nullptr); unit;
+       unit = VUnitEntity::FindNext(root_.get(), unit)) {
+    VString folder = VAttribute::Attribute(unit, AttrUnitDirectory, VString()).SimpleTrim();
+    // Units in the program folder or at absolute paths stay where they are.
+    if (folder.Length() == 0 || folder[0] == u'.') unit->SetFileModified(unit->GetFileModified() + 1);
+  }
+}
+
+int VStorage::CanCloseUnit(const VPath& unit) {
+  if (!IsUnitModified(unit)) return 1;
+  Information(MsgUnsavedUnit.Format(unit), new VSaveUnitFile(unit));
+  return 0;
+}
+
+int VStorage::CanClose() {
+  int projectModified = IsProjectModified();
+  int canClose = !projectModified;
+  for (VUnitEntity* unit = VUnitEntity::FindNext(root_.get(), nullptr); unit;
+       unit = VUnitEntity::FindNext(root_.get(), unit))
+    canClose &= CanCloseUnit(unit->GetPath());
+  if (projectModified) Information(MsgUnsavedProject, new VSaveRootFile());
+  return canClose;
+}
