@@ -69,6 +69,11 @@ public:
   int CanCloseUnit(const VPath& unit);
   int CanClose();
 
+  // Pre-order over the subtree of start without a call level per tag (units
+  // hold many thousands of members); the first tag for which f is true.
+  template <class F>
+  static VTag* FindInTree(VTag* start, F f);
+
 protected:
   // Null when the path names no unit entry.
   VUnitEntity* FindUnit(const VPath& unit) const;
@@ -80,11 +85,6 @@ protected:
   int RefactorOldRes(VTag* start);
   // "Init", "Done" and "ReInit" of the unit's classes become inherited members.
   void UpdateIDR(VUnitEntity* unit);
-
-  // Pre-order over the subtree of start without a call level per tag (units
-  // hold many thousands of members); the first tag for which f is true.
-  template <class F>
-  static VTag* FindInTree(VTag* start, F f);
 
   // Each takes the locator.
   void FatalError(const VString& text, VLocator* locator) const;

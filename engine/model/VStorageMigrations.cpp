@@ -125,25 +125,20 @@ int RewriteTag(VTag* tag, VRewrite rewrite) {
   return count;
 }
 
+int RewriteTree(VTag* start, VRewrite rewrite) {
+  int count = 0;
+  VStorage::FindInTree(start, [&](VTag* tag) {
+    count += RewriteTag(tag, rewrite);
+    return false;
+  });
+  return count;
+}
+
 }  // namespace
 
-int VStorage::RefactorSteelRes(VTag* start) {
-  int count = 0;
-  FindInTree(start, [&](VTag* tag) {
-    count += RewriteTag(tag, RewriteSteelRes);
-    return false;
-  });
-  return count;
-}
+int VStorage::RefactorSteelRes(VTag* start) { return RewriteTree(start, RewriteSteelRes); }
 
-int VStorage::RefactorOldRes(VTag* start) {
-  int count = 0;
-  FindInTree(start, [&](VTag* tag) {
-    count += RewriteTag(tag, RewriteOldRes);
-    return false;
-  });
-  return count;
-}
+int VStorage::RefactorOldRes(VTag* start) { return RewriteTree(start, RewriteOldRes); }
 
 void VStorage::UpdateIDR(VUnitEntity* unit) {
   static constexpr int kClasses[] = {IdCLAS, IdVCLA, 0};
