@@ -158,6 +158,15 @@ TEST(LoadInstantOperators, EveryEvaluatorServesOneCatalogueRow) {
   }
 }
 
+TEST(LoadInstantOperators, EveryCatalogueRowHasAnEvaluator) {
+  VOperators& table = BuiltInOperators();
+  ASSERT_EQ(table.GetCount(), 753);
+  for (int i = 0; i < table.GetCount(); ++i) {
+    auto* op = static_cast<VInstantOperator*>(table.At(i));
+    EXPECT_NE(op->GetEvaluator(), &NotAvailableEvaluator) << op->GetName().ToUtf8();
+  }
+}
+
 TEST(LoadInstantOperators, RowsWithoutEvaluatorRaiseAnOperatorError) {
   try {
     NotAvailableEvaluator(Arguments({u"1"}));
