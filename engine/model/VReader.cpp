@@ -1,0 +1,687 @@
+#include "model/VReader.h"
+
+#include <memory>
+#include <vector>
+
+#include "foundation/VLocator.h"
+#include "foundation/VLogSink.h"
+#include "model/AttrNames.h"
+#include "model/VAttribute.h"
+#include "model/VEntity.h"
+#include "model/VPath.h"
+#include "model/VTag.h"
+#include "operators/VConvert.h"
+
+const VString VReader::MsgMissingVersion(
+    u"Missing $version directive. Korvane expects that each project and unit file start with the $version directive followed by the version number of the used Tulan syntax. If the $version directive is missed, Korvane assumes that the Tulan syntax version is 1.0.");
+const VString VReader::MsgWrongVersion(
+    u"Can not read the file, because of its wrong version. The content of the file is signed by version %0.%1. This version of Korvane, however, accepts files signed with a maximum of version %2.%3. Probably the file has been stored with an newer version of Korvane.");
+const VString VReader::MsgProjectKeyword(
+    u"Unexpected keyword '%0' found in the project file. Only 'profile', 'language', 'style', 'unit' or 'note' can be used here.");
+const VString VReader::MsgProjectSign(
+    u"Missing keyword at the beginning of a definition within a project file. Every definition must start with a keyword 'profile', 'language', 'style', 'unit' or 'note'. Instead of the expected keyword an illegal sign '%0' has been found.");
+const VString VReader::MsgUnitKeyword(
+    u"Unexpected keyword '%0' found in the unit file. Only 'const', 'resource', 'enum', 'set', 'inline', 'class', 'autoobject', 'vconst', 'vresource', 'vclass', 'vautoobject' or 'note' can be used here.");
+const VString VReader::MsgUnitSign(
+    u"Missing keyword at the beginning of a definition within a unit file. Every definition must start with a keyword 'const', 'resource', 'enum', 'set', 'inline', 'class', 'autoobject', 'vconst', 'vresource', 'vclass', 'vautoobject' or 'note'. Instead of the expected keyword an illegal sign '%0' has been found.");
+const VString VReader::MsgKeyword(
+    u"Unexpected keyword '%0' found. Korvane expects that every definition must start with a keyword (e.g. const, resource, class, method, ...). But the found keyword '%0' is illegal or it is used in a wrong context.");
+const VString VReader::MsgSign(
+    u"Missing keyword at the beginning of a definition. Every definition must start with an keyword (e.g. const, resource, class, method, ...). Instead of the expected keyword an illegal sign '%0' has been found.");
+const VString VReader::MsgSingleSlash(
+    u"Unexpected sign '/' found. Probably it is a start of a comment. But a valid comment must start with a double slash //. A single slash is not allowed here.");
+const VString VReader::MsgIncompleteDirective(
+    u"Incomplete directive. The '$' sign starts a directive, but no directive name could be found. The '$' sign must be followed by directive name (e.g. $output).");
+const VString VReader::MsgInvalidDirective(
+    u"Invalid directive name '%0' found. Only $rect, $reorder and $output directives are supported.");
+const VString VReader::MsgOutputArgument(
+    u"The $output directive expects an argument. The argument must contain a bool literal (true or false) or a name of profile.");
+const VString VReader::MsgMultiLingualArgument(
+    u"The $multilingual directive expects an argument. The argument must contain a bool literal (true or false).");
+const VString VReader::MsgVariantArgument(
+    u"The $variant directive expects an argument. The argument must contain a bool literal (true or false), a profile or style name.");
+const VString VReader::MsgReorderNumber(
+    u"Wrong constant number in the $reorder directive for the member '%0'. The $reorder directive expects only positive integer values.");
+const VString VReader::MsgReorderDefined(
+    u"The directive '$reorder %0' is already defined.");
+const VString VReader::MsgIncludeExpected(
+    u"'$include' directive expected.");
+const VString VReader::MsgIncludeDefined(
+    u"The directive '$include %0' is already defined.");
+const VString VReader::MsgIncludeSign(
+    u"Unexpected sign '%0' found. '$include' directive expected.");
+const VString VReader::MsgIdentifierExpected(
+    u"Identifier expected.");
+const VString VReader::MsgInvalidIdentifier(
+    u"The identifier '%0' is not valid. Ruvavede expects that an identifier must start with a character 'a'..'z' or 'A'..'Z' followed by any number of characters, digits and the '_' underscore sign.");
+const VString VReader::MsgReservedIdentifier(
+    u"The identifier '%0' is a reserved keyword and can not be used. The usage of reserved keywords for identifiers can affect the functionality of the generated code. You should change the identifier and try again to load the file.");
+const VString VReader::MsgDelimiterExpected(
+    u"Delimiter '%0' expected.");
+const VString VReader::MsgConstantExpected(
+    u"Constant decimal number expected.");
+const VString VReader::MsgMissingTerminator(
+    u"Missing '%0' at the end of the line. Korvane expects that this line must be terminated by a '%0' sign. No other signs are allowed after the '%0' sign. So the '%0' sign must be the last sign of the line. Please make sure the line ends with a '%0' sign and try again.");
+const VString VReader::MsgAlreadyDefined(
+    u"Can not load the %1 '%0'. The identifier '%0' is already defined.");
+const VString VReader::MsgProfileKeyword(
+    u"Unexpected keyword '%0' found in the profile definition. Only macros, annotations and attributes started with the keywords 'macro', 'note' or 'attr' are allowed here.");
+const VString VReader::MsgProfileSign(
+    u"Missing 'macro', 'note' or 'attr' keyword to start a macro, annotation or attribute definition within a profile. Instead of the expected keyword an illegal sign '%0' has been found.");
+const VString VReader::MsgUnitAttrKeyword(
+    u"Unexpected keyword '%0' found at the beginning of an unit attribute. A unit attribute must start with the 'attr' keyword.");
+const VString VReader::MsgUnitAttrSign(
+    u"Missing keyword 'attr' at the beginning of an unit attribute. Instead of the expected keyword 'attr' an illegal sign '%0' has been found.");
+const VString VReader::MsgUnitAttrMissing(
+    u"The unit '%0' expects the '%1' attribute. The attribute describes where the unit file is stored in.");
+const VString VReader::MsgWevra10(
+    u"Your project uses the framework Wevra 1.0. The support for this framework ends with Korvane 7.10. In order to continue working with your project you have to downgrade to Korvane 7.10.");
+const VString VReader::MsgClassKeyword(
+    u"Unexpected keyword '%0' found within the class definition. Only 'var', 'array', 'property', 'object', 'method', 'onset', 'onget', 'slot' or 'note' can be used here.");
+const VString VReader::MsgClassSign(
+    u"Missing keyword at the beginning of a member definition within a class. Every member must start with a keyword 'var', 'array', 'property', 'object', 'method', 'onset', 'onget', 'slot' or 'note'. Instead of the expected keyword an illegal sign '%0' has been found.");
+const VString VReader::MsgVariantOrigin(
+    u"Name of the origin for this %0 variant expected after the ':' delimiter.");
+const VString VReader::MsgArgExpected(
+    u"Missing keyword 'arg' at the beginning of a method argument.");
+const VString VReader::MsgMethodBrace(
+    u"Missing '}' at the end of the method '%0'. Possibly the code block is not indented correctly. Korvane expects that the code block is indented by at least one space character. Tip: avoid any tabulators.");
+const VString VReader::MsgOnGetBrace(
+    u"Missing '}' at the end of the OnGet() method '%0'. Possibly the code block is not indented correctly. Korvane expects that the code block is indented by at least one space character. Tip: avoid any tabulators.");
+const VString VReader::MsgOnSetBrace(
+    u"Missing '}' at the end of the OnSet() method '%0'. Possibly the code block is not indented correctly. Korvane expects that the code block is indented by at least one space character. Tip: avoid any tabulators.");
+const VString VReader::MsgSlotBrace(
+    u"Missing '}' at the end of the slot method '%0'. Possibly the code block is not indented correctly. Korvane expects that the code block is indented by at least one space character. Tip: avoid any tabulators.");
+const VString VReader::MsgDefaultValue(
+    u"Could not load the 'default' value. Probably the proprietary definition, which owns this value, contains already another definition with the name 'default'.");
+const VString VReader::MsgValueDefined(
+    u"Could not load the '%0' value. Probably the proprietary definition, which owns this value, contains already another definition with the same name '%0'.");
+const VString VReader::MsgArrayInitializer(
+    u"Expected '(' to start a list with array initialization values or a ';'.");
+const VString VReader::MsgArrayItem(
+    u"Array initialization value has to start with 'Default' followed by the index of the array item between a pair of '[..]'. For example: 'Default[2]'.");
+const VString VReader::MsgEnumKeyword(
+    u"Unexpected keyword '%0' found within an enum definition. Only 'item' or 'note' can be used here.");
+const VString VReader::MsgEnumSign(
+    u"Missing keyword at the beginning of a definition within an enum. Every definition must start with the keyword 'item' or 'note'. Instead of the expected keyword an illegal sign '%0' has been found.");
+const VString VReader::MsgSetKeyword(
+    u"Unexpected keyword '%0' found within a set definition. Only 'item' or 'note' can be used here.");
+const VString VReader::MsgSetSign(
+    u"Missing keyword at the beginning of a definition within a set. Every definition must start with the keyword 'item' or 'note'. Instead of the expected keyword an illegal sign '%0' has been found.");
+const VString VReader::MsgResourceAttrKeyword(
+    u"Unexpected keyword '%0' found at the beginning of a resource attribute. A resource attribute must start with the 'attr' keyword.");
+const VString VReader::MsgResourceAttrSign(
+    u"Missing keyword 'attr' at the beginning of a resource attribute. Instead of the expected keyword 'attr' an illegal sign '%0' has been found.");
+const VString VReader::MsgInlineBrace(
+    u"Missing '}' at the end of the inline code '%0'. Possibly the code block is not indented correctly. Korvane expects that the code block is indented by at least one space character. Tip: avoid any tabulators.");
+const VString VReader::MsgNoteType(
+    u"Expected valid annotation type 'group', 'legend' or 'arrow'.");
+const VString VReader::MsgGroupAttribute(
+    u"Unexpected attribute '%0' found within a 'group' annotation definition.");
+const VString VReader::MsgLegendAttribute(
+    u"Unexpected attribute '%0' found within a 'legend' annotation definition.");
+const VString VReader::MsgArrowAttribute(
+    u"Unexpected attribute '%0' found within an 'arrow' annotation definition.");
+const VString VReader::MsgNoteAttrDefined(
+    u"The attribute '%0' is already defined within the annotation '%1'.");
+const VString VReader::MsgNoteAttrExpected(
+    u"Expected keyword 'attr' to start an annotation attribute or '}' to terminate the attributes list.");
+const VString VReader::MsgNotSupported(u"Definitions starting with the keyword '%0' can not be read by this version yet.");
+
+namespace {
+
+const VString kFalse(u"false");
+const VString kTrue(u"true");
+
+VString Sign(char16_t c) { return VString(c, 1); }
+
+// A version number as written; a number too big for 32 bits stays too big
+// instead of wrapping into an accepted version.
+uint32_t VersionNumber(const VString& digits) {
+  uint64_t value = 0;
+  for (char16_t c : digits.View()) {
+    value = value * 10 + static_cast<uint64_t>(c - u'0');
+    if (value > UINT32_MAX) return UINT32_MAX;
+  }
+  return static_cast<uint32_t>(value);
+}
+
+VString Joined(const std::u16string& text) { return VString(text.data(), text.data() + text.size()); }
+
+void Append(VTag* owner, VTag* tag) { owner->Add(tag, static_cast<VTag*>(nullptr)); }
+
+}  // namespace
+
+VReader::VReader(VStream* stream, VLogSink* sink, const VFile& file)
+    : VScanner(stream),
+      sink_(sink),
+      file_(file),
+      order_(0),
+      inherited_(0),
+      left_(0),
+      right_(0),
+      top_(0),
+      bottom_(0),
+      major_(VersionMajor),
+      minor_(VersionMinor),
+      failed_(0) {}
+
+VReader::~VReader() = default;
+
+// --- Lexical operations ---------------------------------------------------------
+
+int VReader::SkipSpaceNL() {
+  int passed = 0;
+  for (;;) {
+    if (SkipSpace()) {
+      ++passed;
+    } else if (IsEOL()) {
+      GetChar();
+      ++passed;
+    } else {
+      return passed;
+    }
+  }
+}
+
+VString VReader::Identifier() {
+  SkipSpaceNL();
+  VStringCursor start = GetCursor();
+  VString name = ScanIdentifier();
+  if (name.Length() == 0) LogError(MsgIdentifierExpected);
+  if (!IsValidIdentifier(name)) LogError(MsgInvalidIdentifier.Format(name), start);
+  if (IsReservedIdentifier(name)) LogError(MsgReservedIdentifier.Format(name), start);
+  return name;
+}
+
+int VReader::TryKeyword(const VString& keyword) {
+  SkipSpaceNL();
+  VMarker start(this, 1);
+  if (ScanIdentifier() != keyword) return 0;
+  start.Disable();
+  return 1;
+}
+
+void VReader::Delimiter(char16_t delimiter) {
+  SkipSpaceNL();
+  if (!IsEqual(delimiter)) LogError(MsgDelimiterExpected.Format(Sign(delimiter)));
+  GetChar();
+}
+
+int VReader::TryDelimiter(char16_t delimiter) {
+  SkipSpaceNL();
+  if (!IsEqual(delimiter)) return 0;
+  GetChar();
+  return 1;
+}
+
+VString VReader::Constant(int sign) {
+  SkipSpaceNL();
+  VString result;
+  if (sign && IsEqual(u'+')) {
+    GetChar();
+  } else if (sign && IsEqual(u'-')) {
+    GetChar();
+    result = VString(u"-");
+  }
+  SkipSpace();
+  VString digits = ScanNumber();
+  if (digits.Length() == 0) LogError(MsgConstantExpected);
+  return result + digits;
+}
+
+VString VReader::ConstantList() {
+  VString list = Constant(0);
+  while (TryDelimiter(u',')) list += VString(u", ") + Constant(0);
+  return list;
+}
+
+VString VReader::TextLine(char16_t terminator) {
+  SkipSpace();
+  VString line = ScanLine();
+  if (terminator) {
+    if (line.GetLastChar() != terminator) {
+      VStringCursor end = GetCursor();
+      int last = line.Length() > 0 ? end.GetColumn() - 1 : end.GetColumn();
+      LogError(MsgMissingTerminator.Format(Sign(terminator)), VStringCursor(end.GetLine(), last, -1));
+    }
+    line = line.Left(line.Length() - 1);
+  }
+  return line.SimpleTrim();
+}
+
+VString VReader::TextBlock(int column) {
+  std::u16string block;
+  for (;;) {
+    while (GetCursor().GetColumn() < column && IsSpace()) GetChar();
+    if (IsEOF()) break;
+    if (GetCursor().GetColumn() < column && !IsEOL()) break;
+    // Empty lines before the first line of text are dropped.
+    if (!block.empty()) block += u'\n';
+    block += ScanLine().View();
+    if (IsEOL()) GetChar();
+  }
+  return Joined(block);
+}
+
+int VReader::Description() {
+  std::u16string text;
+  int lines = 0;
+  bool continued = false;
+  for (;;) {
+    SkipSpaceNL();
+    if (!IsEqual(u'/')) break;
+    GetChar();
+    SkipSpaceNL();
+    if (!IsEqual(u'/')) LogError(MsgSingleSlash);
+    GetChar();
+    if (IsSpace()) GetChar();
+    VString line = ScanLine();
+    if (lines > 0 && !continued) text += u'\n';
+    // A '\' at the end joins the next comment line to this one.
+    continued = line.GetLastChar() == u'\\';
+    text += line.View().substr(0, line.Length() - (continued ? 1 : 0));
+    ++lines;
+  }
+  if (lines == 0) return 0;
+  description_ = Joined(text);
+  return 1;
+}
+
+VString VReader::DirectiveName() {
+  SkipSpaceNL();
+  if (!IsEqual(u'$')) return VString();
+  GetChar();
+  SkipSpaceNL();
+  VString name = ScanIdentifier();
+  if (name.Length() == 0) LogError(MsgIncompleteDirective);
+  return VString(u"$") + name;
+}
+
+int VReader::Directive() {
+  VString name = DirectiveName();
+  if (name.Length() == 0) return 0;
+  // The rest of the line without any blank; it must not be empty.
+  auto argument = [this](const VString& missing) {
+    VString value = TextLine(0).Trim();
+    if (value.Length() == 0) LogError(missing);
+    return value;
+  };
+  if (name == u"$rect") {
+    Delimiter(u'<');
+    VString rect = VString(u"<") + Constant(1);
+    for (int i = 0; i < 3; ++i) {
+      Delimiter(u',');
+      rect += VString(u",") + Constant(1);
+    }
+    Delimiter(u'>');
+    rect_ = rect + VString(u">");
+  } else if (name == u"$order") {
+    order_ = ToInt32(Constant(1));
+  } else if (name == u"$output") {
+    generator_ = argument(MsgOutputArgument);
+  } else if (name == u"$multilingual") {
+    multiLingual_ = argument(MsgMultiLingualArgument);
+  } else if (name == u"$variant") {
+    variant_ = argument(MsgVariantArgument);
+  } else if (name == u"$published") {
+    ScanLine();
+  } else {
+    LogError(MsgInvalidDirective.Format(name));
+  }
+  return 1;
+}
+
+void VReader::DefinitionsHead() {
+  description_ = VString();
+  rect_ = VString();
+  generator_ = VString();
+  multiLingual_ = kFalse;
+  variant_ = kTrue;
+  order_ = 0;
+  for (;;) {
+    int comments = Description();
+    int directives = Directive();
+    if (!comments && !directives) return;
+  }
+}
+
+int VReader::ReorderDirective(VTag* owner) {
+  SkipSpaceNL();
+  VMarker start(this, 1);
+  if (DirectiveName() != u"$reorder") return 0;
+  start.Disable();
+  SkipSpaceNL();
+  VStringCursor at = GetCursor();
+  VString member = Identifier();
+  int32_t count = ToInt32(Constant(1));
+  if (count <= 0) LogError(MsgReorderNumber.Format(member));
+  if (owner->Find(VOrderTag::Prefix + member)) LogError(MsgReorderDefined.Format(member), at);
+  Append(owner, new VOrderTag(member, count));
+  return 1;
+}
+
+void VReader::NeedBricksRect(int force) {
+  if (!force && rect_.Length() > 0) return;
+  rect_ = VString(u"<%0,%1,%2,%3>")
+              .Format(VString::Int(left_), VString::Int(top_), VString::Int(right_), VString::Int(bottom_));
+  // Rows of four bricks 140 by 40, 10 apart.
+  if (left_ < 460) {
+    left_ += 150;
+  } else {
+    left_ = 10;
+    top_ += 50;
+  }
+  right_ = left_ + 140;
+  bottom_ = top_ + 40;
+}
+
+void VReader::SaveRect(int rect[4]) {
+  rect[0] = left_;
+  rect[1] = top_;
+  rect[2] = right_;
+  rect[3] = bottom_;
+  left_ = 10;
+  top_ = 10;
+  right_ = 150;
+  bottom_ = 50;
+}
+
+void VReader::RestoreRect(const int rect[4]) {
+  left_ = rect[0];
+  top_ = rect[1];
+  right_ = rect[2];
+  bottom_ = rect[3];
+}
+
+void VReader::NeedGenerator(const VString& generator) {
+  if (generator_.Length() == 0) generator_ = generator;
+}
+
+void VReader::NoKeyword(const VString& keywordMsg, const VString& signMsg) {
+  SkipSpaceNL();
+  VStringCursor at = GetCursor();
+  VString word = ScanIdentifier();
+  if (word.Length() > 0) LogError(keywordMsg.Format(word), at);
+  LogError(signMsg.Format(Sign(PeekChar())));
+}
+
+// --- Reporting ------------------------------------------------------------------
+
+void VReader::LogError(const VString& message) { LogError(message, GetCursor()); }
+
+void VReader::LogError(const VString& message, const VStringCursor& position) {
+  failed_ = 1;
+  if (sink_) {
+    VLocator* locator = file_.GetPath().Length() > 0 ? new VFileLocator(file_.GetPath(), position) : nullptr;
+    std::unique_ptr<VLogItem> item(new VLogFatalError(message, locator));
+    sink_->Add(item.get(), -1);
+    item.release();
+  }
+  throw VSyntaxError(message);
+}
+
+void VReader::LogWarning(const VString& message) {
+  if (!sink_) return;
+  VLocator* locator = file_.GetPath().Length() > 0 ? new VFileLocator(file_.GetPath(), GetCursor()) : nullptr;
+  std::unique_ptr<VLogItem> item(new VLogWarning(message, locator));
+  sink_->Add(item.get(), -1);
+  item.release();
+}
+
+void VReader::Failed(const VException& exception) {
+  // A syntax error was logged where it was raised; anything else (a broken
+  // number, a full memory) is logged here, at the place the read ended.
+  if (failed_) return;
+  try {
+    LogError(exception);
+  } catch (const VSyntaxError&) {
+  }
+}
+
+void VReader::NotSupported(const VString& keyword) { LogError(MsgNotSupported.Format(keyword)); }
+
+VEntity* VReader::PostReadMember(VEntity* member) {
+  if (major_ != 1 || !member->GetOwner() || !(member->GetMemberFlags() & VEntity::Inherited)) return member;
+  if (member->Find(AttrDescription) || VValue::FindNext(member, nullptr) || VEntity::FindNext(member, IdOBJP, nullptr))
+    return member;
+  delete member;
+  // The dropped member gives its brick back.
+  if (left_ > 10) {
+    left_ -= 150;
+  } else {
+    left_ = 460;
+    top_ -= 50;
+  }
+  right_ = left_ + 140;
+  bottom_ = top_ + 40;
+  return nullptr;
+}
+
+// --- Entry points ---------------------------------------------------------------
+
+int VReader::ReadVersion() {
+  if (failed_) return 0;
+  major_ = 1;
+  minor_ = 0;
+  try {
+    VMarker start(this, 1);
+    SkipSpaceNL();
+    int found;
+    {
+      VMarker name(this, 1);
+      found = DirectiveName() == u"$version";
+      if (found) name.Disable();
+    }
+    if (!found) {
+      LogWarning(MsgMissingVersion);
+      return 1;
+    }
+    start.Disable();
+    SkipSpaceNL();
+    VStringCursor at = GetCursor();
+    VString majorText = Constant(0);
+    Delimiter(u'.');
+    VString minorText = Constant(0);
+    uint32_t major = VersionNumber(majorText);
+    uint32_t minor = VersionNumber(minorText);
+    if (major > VersionMajor || (major == VersionMajor && minor > VersionMinor))
+      LogError(MsgWrongVersion.Format(majorText, minorText, VString::Int(VersionMajor), VString::Int(VersionMinor)),
+               at);
+    major_ = major == 0 ? 1 : major;
+    minor_ = minor;
+    return major_ < VersionMajor ? -1 : 1;
+  } catch (const VException& e) {
+    Failed(e);
+    return 0;
+  }
+}
+
+void VReader::ReadDefinitions(VTag* container, const VKeywordReader* table, const VString& keywordMsg,
+                              const VString& signMsg) {
+  VBrickScope bricks(this);
+  for (;;) {
+    DefinitionsHead();
+    inherited_ = 0;
+    SkipSpaceNL();
+    if (IsEOF()) return;
+    VTag* read = nullptr;
+    if (!Dispatch(table, container, read)) NoKeyword(keywordMsg, signMsg);
+  }
+}
+
+int VReader::Dispatch(const VKeywordReader* table, VTag* owner, VTag*& result) {
+  SkipSpaceNL();
+  VMarker start(this, 1);
+  VString word = ScanIdentifier();
+  if (word.Length() == 0) return 0;
+  for (; table->keyword; ++table) {
+    if (word != table->keyword) continue;
+    start.Disable();
+    result = table->read(this, owner);
+    return 1;
+  }
+  return 0;
+}
+
+VRoot* VReader::ReadRoot() {
+  if (failed_) return nullptr;
+  static const VKeywordReader kReaders[] = {
+      {u"unit", [](VReader* r, VTag* o) -> VTag* { return r->Unit(o); }},
+      {u"profile", [](VReader* r, VTag* o) -> VTag* { return r->Profile(o); }},
+      {u"language", [](VReader* r, VTag* o) -> VTag* { return r->Language(o); }},
+      {u"style", [](VReader* r, VTag* o) -> VTag* { return r->Style(o); }},
+      {u"note", [](VReader* r, VTag* o) -> VTag* { return r->Note(o); }},
+      {nullptr, nullptr}};
+  std::unique_ptr<VRoot> root(new VRoot());
+  try {
+    ReadDefinitions(root.get(), kReaders, MsgProjectKeyword, MsgProjectSign);
+    return root.release();
+  } catch (const VException& e) {
+    Failed(e);
+    return nullptr;
+  }
+}
+
+VUnitEntity* VReader::ReadUnit() {
+  if (failed_) return nullptr;
+  static const VKeywordReader kReaders[] = {
+      {u"const", [](VReader* r, VTag* o) -> VTag* { return r->Const(o); }},
+      {u"resource", [](VReader* r, VTag* o) -> VTag* { return r->Resource(o); }},
+      {u"enum", [](VReader* r, VTag* o) -> VTag* { return r->Enum(o); }},
+      {u"set", [](VReader* r, VTag* o) -> VTag* { return r->Set(o); }},
+      {u"autoobject", [](VReader* r, VTag* o) -> VTag* { return r->AutoObject(o); }},
+      {u"inline", [](VReader* r, VTag* o) -> VTag* { return r->Inline(o); }},
+      {u"class", [](VReader* r, VTag* o) -> VTag* { return r->Class(o); }},
+      {u"vconst", [](VReader* r, VTag* o) -> VTag* { return r->VConst(o); }},
+      {u"vresource", [](VReader* r, VTag* o) -> VTag* { return r->VResource(o); }},
+      {u"vclass", [](VReader* r, VTag* o) -> VTag* { return r->VClass(o); }},
+      {u"vautoobject", [](VReader* r, VTag* o) -> VTag* { return r->VAutoObject(o); }},
+      {u"note", [](VReader* r, VTag* o) -> VTag* { return r->Note(o); }},
+      {nullptr, nullptr}};
+  std::unique_ptr<VUnitEntity> unit(new VUnitEntity(VString()));
+  try {
+    ReadDefinitions(unit.get(), kReaders, MsgUnitKeyword, MsgUnitSign);
+    return unit.release();
+  } catch (const VException& e) {
+    Failed(e);
+    return nullptr;
+  }
+}
+
+VTag* VReader::Read(VTag* owner) {
+  if (failed_) return nullptr;
+  // Member keywords select the older readers in texts of syntax 1.
+  static const VKeywordReader kReaders[] = {
+      {u"unit", [](VReader* r, VTag* o) -> VTag* { return r->Unit(o); }},
+      {u"profile", [](VReader* r, VTag* o) -> VTag* { return r->Profile(o); }},
+      {u"language", [](VReader* r, VTag* o) -> VTag* { return r->Language(o); }},
+      {u"style", [](VReader* r, VTag* o) -> VTag* { return r->Style(o); }},
+      {u"macro", [](VReader* r, VTag* o) -> VTag* { return r->Macro(o); }},
+      {u"const", [](VReader* r, VTag* o) -> VTag* { return r->Const(o); }},
+      {u"resource", [](VReader* r, VTag* o) -> VTag* { return r->Resource(o); }},
+      {u"attr", [](VReader* r, VTag* o) -> VTag* { return r->ResourceItem(o); }},
+      {u"autoobject", [](VReader* r, VTag* o) -> VTag* { return r->AutoObject(o); }},
+      {u"enum", [](VReader* r, VTag* o) -> VTag* { return r->Enum(o); }},
+      {u"set", [](VReader* r, VTag* o) -> VTag* { return r->Set(o); }},
+      {u"item", [](VReader* r, VTag* o) -> VTag* { return r->Enumerator(o); }},
+      {u"inline", [](VReader* r, VTag* o) -> VTag* { return r->Inline(o); }},
+      {u"class", [](VReader* r, VTag* o) -> VTag* { return r->Class(o); }},
+      {u"vconst", [](VReader* r, VTag* o) -> VTag* { return r->VConst(o); }},
+      {u"vresource", [](VReader* r, VTag* o) -> VTag* { return r->VResource(o); }},
+      {u"vclass", [](VReader* r, VTag* o) -> VTag* { return r->VClass(o); }},
+      {u"vautoobject", [](VReader* r, VTag* o) -> VTag* { return r->VAutoObject(o); }},
+      {u"note", [](VReader* r, VTag* o) -> VTag* { return r->Note(o); }},
+      {u"var", [](VReader* r, VTag* o) -> VTag* { return r->major_ == 1 ? r->Variable1(o) : r->Variable(o); }},
+      {u"array", [](VReader* r, VTag* o) -> VTag* { return r->major_ == 1 ? r->Array1(o) : r->Array(o); }},
+      {u"property", [](VReader* r, VTag* o) -> VTag* { return r->major_ == 1 ? r->Property1(o) : r->Property(o); }},
+      {u"object", [](VReader* r, VTag* o) -> VTag* { return r->major_ == 1 ? r->Object1(o) : r->Object(o); }},
+      {u"method", [](VReader* r, VTag* o) -> VTag* { return r->major_ == 1 ? r->Method1(o) : r->Method(o); }},
+      {u"onset", [](VReader* r, VTag* o) -> VTag* { return r->major_ == 1 ? r->OnSet1(o) : r->OnSet(o); }},
+      {u"onget", [](VReader* r, VTag* o) -> VTag* { return r->major_ == 1 ? r->OnGet1(o) : r->OnGet(o); }},
+      {u"slot", [](VReader* r, VTag* o) -> VTag* { return r->Slot(o); }},
+      {u"arg", [](VReader* r, VTag* o) -> VTag* { return r->Argument(o); }},
+      {nullptr, nullptr}};
+  try {
+    DefinitionsHead();
+    SkipSpaceNL();
+    if (IsEOF()) return nullptr;
+    inherited_ = TryKeyword(u"inherited");
+    VTag* result = nullptr;
+    if (!Dispatch(kReaders, owner, result)) NoKeyword(MsgKeyword, MsgSign);
+    return result;
+  } catch (const VException& e) {
+    Failed(e);
+    return nullptr;
+  }
+}
+
+int VReader::ReadIncludes(VStringVector& names) {
+  if (failed_) return 0;
+  try {
+    std::vector<VString> read;
+    for (;;) {
+      SkipSpaceNL();
+      if (!IsEqual(u'$')) break;
+      GetChar();
+      VStringCursor at = GetCursor();
+      if (!TryKeyword(u"include")) LogError(MsgIncludeExpected, at);
+      SkipSpaceNL();
+      VString name = TextLine(0);
+      for (const VString& known : read)
+        if (known == name) LogError(MsgIncludeDefined.Format(name), at);
+      read.push_back(name);
+    }
+    if (!IsEOF()) LogError(MsgIncludeSign.Format(Sign(PeekChar())));
+    names.SetSize(static_cast<int>(read.size()));
+    for (int i = 0; i < static_cast<int>(read.size()); ++i) names.Set(i, read[i]);
+    return 1;
+  } catch (const VException& e) {
+    Failed(e);
+    return 0;
+  }
+}
+
+VString VReader::ReadDescription() {
+  if (failed_) return VString();
+  VMarker start(this, 1);
+  VString pending = description_;
+  try {
+    if (!Description()) return VString();
+    VString description = description_;
+    description_ = pending;
+    VMarker behind(this, 1);
+    // Without a "$scope" line the comments also describe the first definition.
+    if (DirectiveName() == u"$scope") {
+      start.Disable();
+    } else {
+      behind.Disable();
+    }
+    return description;
+  } catch (const VException& e) {
+    description_ = pending;
+    Failed(e);
+    return VString();
+  }
+}
+
+VString VReader::ReadScope() {
+  if (failed_) return VString();
+  VMarker start(this, 1);
+  try {
+    if (DirectiveName() != u"$scope") return VString();
+    start.Disable();
+    SkipSpace();
+    if (IsEOL() || IsEOF()) return VString();
+    VString scope = Identifier();
+    if (TryDelimiter(u':')) {
+      Delimiter(u':');
+      scope += VPath::DoubleColon + Identifier();
+    }
+    return scope;
+  } catch (const VException& e) {
+    start.Enable();
+    Failed(e);
+    return VString();
+  }
+}

@@ -1,0 +1,260 @@
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/VException.h"
+#include "foundation/VFile.h"
+#include "foundation/VScanner.h"
+#include "foundation/VString.h"
+#include "foundation/VStringVector.h"
+
+class VAttribute;
+class VEntity;
+class VLogSink;
+class VRoot;
+class VStream;
+class VTag;
+class VUnitEntity;
+
+// Reads the project text format into the model tree: project files, unit
+// files, split-unit indexes and member files, clipboard content and
+// templates. A reader serves one text and stops at its first error, which
+// it reports as a fatal log item located at the file, line and column.
+class VReader : public VScanner {
+public:
+  // The highest syntax version that is read.
+  static constexpr uint32_t VersionMajor = 10;
+  static constexpr uint32_t VersionMinor = 0;
+
+  // Ends a read; holds the message that was logged.
+  V_EXCEPTION_BEGIN(VSyntaxError)
+  V_EXCEPTION_END;
+
+  // The frame of the format.
+  static const VString MsgMissingVersion;
+  static const VString MsgWrongVersion;
+  static const VString MsgProjectKeyword;
+  static const VString MsgProjectSign;
+  static const VString MsgUnitKeyword;
+  static const VString MsgUnitSign;
+  static const VString MsgKeyword;
+  static const VString MsgSign;
+  static const VString MsgSingleSlash;
+  static const VString MsgIncompleteDirective;
+  static const VString MsgInvalidDirective;
+  static const VString MsgOutputArgument;
+  static const VString MsgMultiLingualArgument;
+  static const VString MsgVariantArgument;
+  static const VString MsgReorderNumber;
+  static const VString MsgReorderDefined;
+  static const VString MsgIncludeExpected;
+  static const VString MsgIncludeDefined;
+  static const VString MsgIncludeSign;
+  static const VString MsgIdentifierExpected;
+  static const VString MsgInvalidIdentifier;
+  static const VString MsgReservedIdentifier;
+  static const VString MsgDelimiterExpected;
+  static const VString MsgConstantExpected;
+  static const VString MsgMissingTerminator;
+  // Profiles and unit entries; the first for every construct.
+  static const VString MsgAlreadyDefined;
+  static const VString MsgProfileKeyword;
+  static const VString MsgProfileSign;
+  static const VString MsgUnitAttrKeyword;
+  static const VString MsgUnitAttrSign;
+  static const VString MsgUnitAttrMissing;
+  static const VString MsgWevra10;
+  // Classes and members.
+  static const VString MsgClassKeyword;
+  static const VString MsgClassSign;
+  static const VString MsgVariantOrigin;
+  static const VString MsgArgExpected;
+  static const VString MsgMethodBrace;
+  static const VString MsgOnGetBrace;
+  static const VString MsgOnSetBrace;
+  static const VString MsgSlotBrace;
+  static const VString MsgDefaultValue;
+  static const VString MsgValueDefined;
+  static const VString MsgArrayInitializer;
+  static const VString MsgArrayItem;
+  // Enumerations and sets.
+  static const VString MsgEnumKeyword;
+  static const VString MsgEnumSign;
+  static const VString MsgSetKeyword;
+  static const VString MsgSetSign;
+  // Resources.
+  static const VString MsgResourceAttrKeyword;
+  static const VString MsgResourceAttrSign;
+  // Inline code and notes.
+  static const VString MsgInlineBrace;
+  static const VString MsgNoteType;
+  static const VString MsgGroupAttribute;
+  static const VString MsgLegendAttribute;
+  static const VString MsgArrowAttribute;
+  static const VString MsgNoteAttrDefined;
+  static const VString MsgNoteAttrExpected;
+  // A construct whose reader is not there yet.
+  static const VString MsgNotSupported;
+
+  // The stream holds decoded UTF-16 text and must be positionable; the sink
+  // (may be null: nothing is logged) and the stream stay the caller's. An
+  // empty file gives messages without a locator.
+  VReader(VStream* stream, VLogSink* sink, const VFile& file);
+  VReader(const VReader&) = delete;
+  VReader& operator=(const VReader&) = delete;
+  ~VReader() override;
+
+  // 1 for the current version and for a text without "$version" (syntax
+  // 1.0, with a warning), -1 for an older version, 0 for an error.
+  int ReadVersion();
+  // Null at an error; the caller owns the result.
+  VRoot* ReadRoot();
+  // The definitions of a unit or member file below an unnamed unit entry.
+  VUnitEntity* ReadUnit();
+  // Replaces the names only when the whole index was read.
+  int ReadIncludes(VStringVector& names);
+  // Member streams: the stream's description, its scope, then one definition
+  // per Read until it returns null.
+  VString ReadDescription();
+  VString ReadScope();
+  VTag* Read(VTag* owner);
+
+  uint32_t GetVersionMajor() const { return major_; }
+  uint32_t GetVersionMinor() const { return minor_; }
+
+protected:
+  // Puts the brick layout position back when a container's body ends, also
+  // when an error ends it.
+  class VBrickScope {
+  public:
+    explicit VBrickScope(VReader* reader) : reader_(reader) { reader_->SaveRect(saved_); }
+    VBrickScope(const VBrickScope&) = delete;
+    VBrickScope& operator=(const VBrickScope&) = delete;
+    ~VBrickScope() { reader_->RestoreRect(saved_); }
+
+  private:
+    VReader* reader_;
+    int saved_[4];
+  };
+
+  // Lexical operations. Each that skips white space (blanks and line ends)
+  // does so first.
+  int SkipSpaceNL();
+  // A valid identifier that is no reserved word.
+  VString Identifier();
+  // Consumes the keyword only as a whole word.
+  int TryKeyword(const VString& keyword);
+  void Delimiter(char16_t delimiter);
+  int TryDelimiter(char16_t delimiter);
+  // Decimal digits, with a sign when the flag is set ('+' is dropped).
+  VString Constant(int sign);
+  // Unsigned constants joined by ", ".
+  VString ConstantList();
+  // The rest of the line, trimmed; with a terminator (not 0) the line must
+  // end with it and it is removed.
+  VString TextLine(char16_t terminator);
+  // The lines indented by at least column blanks, each losing that many.
+  VString TextBlock(int column);
+  // Comment lines into the pending description.
+  int Description();
+  // "$" and the name, or empty when no '$' stands next.
+  VString DirectiveName();
+  int Directive();
+  // Resets the head values and reads comments and directives.
+  void DefinitionsHead();
+  // One "$reorder" line of a class body into an order tag of the class.
+  int ReorderDirective(VTag* owner);
+  void NeedBricksRect(int force);
+  // Saves the brick layout position (left, top, right, bottom) and restarts it.
+  void SaveRect(int rect[4]);
+  void RestoreRect(const int rect[4]);
+  void NeedGenerator(const VString& generator);
+  // Raises the error for a missing keyword: the keyword message with the word
+  // when an identifier stands next, else the sign message with the character.
+  [[noreturn]] void NoKeyword(const VString& keywordMsg, const VString& signMsg);
+
+  // Reports and ends the read.
+  [[noreturn]] void LogError(const VString& message);
+  [[noreturn]] void LogError(const VString& message, const VStringCursor& position);
+  void LogWarning(const VString& message);
+  // Drops an empty inherited member of a version-1 text (null then).
+  VEntity* PostReadMember(VEntity* member);
+  // The error of a construct whose reader is not built yet.
+  [[noreturn]] void NotSupported(const VString& keyword);
+
+  // Construct readers, called after their keyword. Each takes the owner (may
+  // be null), appends the new definition to it and returns it.
+  VUnitEntity* Unit(VTag* owner);
+  VEntity* Profile(VTag* owner);
+  VEntity* Language(VTag* owner);
+  VEntity* Style(VTag* owner);
+  VEntity* Macro(VTag* owner);
+  VAttribute* Attribute(VTag* owner);
+  VEntity* Const(VTag* owner);
+  VEntity* VConst(VTag* owner);
+  VEntity* Enum(VTag* owner);
+  VEntity* Set(VTag* owner);
+  VEntity* Enumerator(VTag* owner);
+  VEntity* Resource(VTag* owner);
+  VEntity* VResource(VTag* owner);
+  VEntity* ResourceItem(VTag* owner);
+  VEntity* AutoObject(VTag* owner);
+  VEntity* VAutoObject(VTag* owner);
+  VEntity* Inline(VTag* owner);
+  VEntity* Note(VTag* owner);
+  VEntity* Class(VTag* owner);
+  VEntity* VClass(VTag* owner);
+  VEntity* Variable1(VTag* owner);
+  VEntity* Variable(VTag* owner);
+  VEntity* Array1(VTag* owner);
+  VEntity* Array(VTag* owner);
+  VEntity* Property1(VTag* owner);
+  VEntity* Property(VTag* owner);
+  VEntity* Object1(VTag* owner);
+  VEntity* Object(VTag* owner);
+  VEntity* Method1(VTag* owner);
+  VEntity* Method(VTag* owner);
+  VEntity* OnSet1(VTag* owner);
+  VEntity* OnSet(VTag* owner);
+  VEntity* OnGet1(VTag* owner);
+  VEntity* OnGet(VTag* owner);
+  VEntity* Slot(VTag* owner);
+  VEntity* Argument(VTag* owner);
+
+  VLogSink* sink_;
+  VFile file_;
+  // Head values: what the definition head read for the construct after it.
+  VString description_;
+  VString rect_;
+  VString generator_;
+  VString multiLingual_;
+  VString variant_;
+  int32_t order_;
+  // Set when "inherited" precedes the keyword.
+  int32_t inherited_;
+  // The next default brick.
+  int32_t left_;
+  int32_t right_;
+  int32_t top_;
+  int32_t bottom_;
+  uint32_t major_;
+  uint32_t minor_;
+
+private:
+  // A keyword and the reader it selects.
+  struct VKeywordReader {
+    const char16_t* keyword;
+    VTag* (*read)(VReader* reader, VTag* owner);
+  };
+
+  // Reads the definitions of a project or unit file into the container.
+  void ReadDefinitions(VTag* container, const VKeywordReader* table, const VString& keywordMsg,
+                       const VString& signMsg);
+  // Runs the reader of the first keyword of the table that comes next.
+  int Dispatch(const VKeywordReader* table, VTag* owner, VTag*& result);
+  // An exception that ends an entry point: logged unless it already was.
+  void Failed(const VException& exception);
+
+  // Set by the first error: the text is not read any further.
+  int failed_;
+};
