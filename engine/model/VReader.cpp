@@ -460,117 +460,7 @@ VEntity* VReader::PostReadMember(VEntity* member) {
 
 // --- Entry points ---------------------------------------------------------------
 
-int VReader::ReadVersion() {
-  if (failed_) return 0;
-  major_ = 1;
-  minor_ = 0;
-  try {
-    VMarker start(this, 1);
-    SkipSpaceNL();
-    int found;
-    {
-      VMarker name(this, 1);
-      found = DirectiveName() == u"$version";
-      if (found) name.Disable();
-    }
-    if (!found) {
-      LogWarning(MsgMissingVersion);
-      return 1;
-    }
-    start.Disable();
-    SkipSpaceNL();
-    VStringCursor at = GetCursor();
-    VString majorText = Constant(0);
-    Delimiter(u'.');
-    VString minorText = Constant(0);
-    uint32_t major = VersionNumber(majorText);
-    uint32_t minor = VersionNumber(minorText);
-    if (major > VersionMajor || (major == VersionMajor && minor > VersionMinor))
-      LogError(MsgWrongVersion.Format(majorText, minorText, VString::Int(VersionMajor), VString::Int(VersionMinor)),
-               at);
-    major_ = major == 0 ? 1 : major;
-    minor_ = minor;
-    return major_ < VersionMajor ? -1 : 1;
-  } catch (const VException& e) {
-    Failed(e);
-    return 0;
-  }
-}
-
-void VReader::ReadDefinitions(VTag* container, const VKeywordReader* table, const VString& keywordMsg,
-                              const VString& signMsg) {
-  VBrickScope bricks(this);
-  for (;;) {
-    DefinitionsHead();
-    inherited_ = 0;
-    SkipSpaceNL();
-    if (IsEOF()) return;
-    VTag* read = nullptr;
-    if (!Dispatch(table, container, read)) NoKeyword(keywordMsg, signMsg);
-  }
-}
-
-int VReader::Dispatch(const VKeywordReader* table, VTag* owner, VTag*& result) {
-  SkipSpaceNL();
-  VMarker start(this, 1);
-  VString word = ScanIdentifier();
-  if (word.Length() == 0) return 0;
-  for (; table->keyword; ++table) {
-    if (word != table->keyword) continue;
-    start.Disable();
-    result = table->read(this, owner);
-    return 1;
-  }
-  return 0;
-}
-
-VRoot* VReader::ReadRoot() {
-  if (failed_) return nullptr;
-  static const VKeywordReader kReaders[] = {
-      {u"unit", [](VReader* r, VTag* o) -> VTag* { return r->Unit(o); }},
-      {u"profile", [](VReader* r, VTag* o) -> VTag* { return r->Profile(o); }},
-      {u"language", [](VReader* r, VTag* o) -> VTag* { return r->Language(o); }},
-      {u"style", [](VReader* r, VTag* o) -> VTag* { return r->Style(o); }},
-      {u"note", [](VReader* r, VTag* o) -> VTag* { return r->Note(o); }},
-      {nullptr, nullptr}};
-  std::unique_ptr<VRoot> root(new VRoot());
-  try {
-    ReadDefinitions(root.get(), kReaders, MsgProjectKeyword, MsgProjectSign);
-    return root.release();
-  } catch (const VException& e) {
-    Failed(e);
-    return nullptr;
-  }
-}
-
-VUnitEntity* VReader::ReadUnit() {
-  if (failed_) return nullptr;
-  static const VKeywordReader kReaders[] = {
-      {u"const", [](VReader* r, VTag* o) -> VTag* { return r->Const(o); }},
-      {u"resource", [](VReader* r, VTag* o) -> VTag* { return r->Resource(o); }},
-      {u"enum", [](VReader* r, VTag* o) -> VTag* { return r->Enum(o); }},
-      {u"set", [](VReader* r, VTag* o) -> VTag* { return r->Set(o); }},
-      {u"autoobject", [](VReader* r, VTag* o) -> VTag* { return r->AutoObject(o); }},
-      {u"inline", [](VReader* r, VTag* o) -> VTag* { return r->Inline(o); }},
-      {u"class", [](VReader* r, VTag* o) -> VTag* { return r->Class(o); }},
-      {u"vconst", [](VReader* r, VTag* o) -> VTag* { return r->VConst(o); }},
-      {u"vresource", [](VReader* r, VTag* o) -> VTag* { return r->VResource(o); }},
-      {u"vclass", [](VReader* r, VTag* o) -> VTag* { return r->VClass(o); }},
-      {u"vautoobject", [](VReader* r, VTag* o) -> VTag* { return r->VAutoObject(o); }},
-      {u"note", [](VReader* r, VTag* o) -> VTag* { return r->Note(o); }},
-      {nullptr, nullptr}};
-  std::unique_ptr<VUnitEntity> unit(new VUnitEntity(VString()));
-  try {
-    ReadDefinitions(unit.get(), kReaders, MsgUnitKeyword, MsgUnitSign);
-    return unit.release();
-  } catch (const VException& e) {
-    Failed(e);
-    return nullptr;
-  }
-}
-
-VTag* VReader::Read(VTag* owner) {
-  if (failed_) return nullptr;
+const VReader::VKeywordReader* VReader::Readers() {
   // Member keywords select the older readers in texts of syntax 1.
   static const VKeywordReader kReaders[] = {
       {u"unit", [](VReader* r, VTag* o) -> VTag* { return r->Unit(o); }},
@@ -602,23 +492,103 @@ VTag* VReader::Read(VTag* owner) {
       {u"slot", [](VReader* r, VTag* o) -> VTag* { return r->Slot(o); }},
       {u"arg", [](VReader* r, VTag* o) -> VTag* { return r->Argument(o); }},
       {nullptr, nullptr}};
-  try {
+  return kReaders;
+}
+
+int VReader::Dispatch(const char16_t* const* keywords, VTag* owner, VTag*& result) {
+  SkipSpaceNL();
+  VMarker start(this, 1);
+  VString word = ScanIdentifier();
+  if (word.Length() == 0 || (keywords && word.IsToken(keywords) < 0)) return 0;
+  for (const VKeywordReader* entry = Readers(); entry->keyword; ++entry) {
+    if (word != entry->keyword) continue;
+    start.Disable();
+    result = entry->read(this, owner);
+    return 1;
+  }
+  return 0;
+}
+
+void VReader::ReadDefinitions(VTag* container, const char16_t* const* keywords, const VString& keywordMsg,
+                              const VString& signMsg) {
+  VBrickScope bricks(this);
+  for (;;) {
     DefinitionsHead();
+    inherited_ = 0;
     SkipSpaceNL();
-    if (IsEOF()) return nullptr;
-    inherited_ = TryKeyword(u"inherited");
-    VTag* result = nullptr;
-    if (!Dispatch(kReaders, owner, result)) NoKeyword(MsgKeyword, MsgSign);
-    return result;
-  } catch (const VException& e) {
-    Failed(e);
-    return nullptr;
+    if (IsEOF()) return;
+    VTag* read = nullptr;
+    if (!Dispatch(keywords, container, read)) NoKeyword(keywordMsg, signMsg);
   }
 }
 
+int VReader::ReadVersion() {
+  return Guarded(0, [this] {
+    major_ = 1;
+    minor_ = 0;
+    VMarker start(this, 1);
+    SkipSpaceNL();
+    int found;
+    {
+      VMarker name(this, 1);
+      found = DirectiveName() == u"$version";
+      if (found) name.Disable();
+    }
+    if (!found) {
+      LogWarning(MsgMissingVersion);
+      return 1;
+    }
+    start.Disable();
+    SkipSpaceNL();
+    VStringCursor at = GetCursor();
+    VString majorText = Constant(0);
+    Delimiter(u'.');
+    VString minorText = Constant(0);
+    uint32_t major = VersionNumber(majorText);
+    uint32_t minor = VersionNumber(minorText);
+    if (major > VersionMajor || (major == VersionMajor && minor > VersionMinor))
+      LogError(MsgWrongVersion.Format(majorText, minorText, VString::Int(VersionMajor), VString::Int(VersionMinor)),
+               at);
+    major_ = major == 0 ? 1 : major;
+    minor_ = minor;
+    return major_ < VersionMajor ? -1 : 1;
+  });
+}
+
+VRoot* VReader::ReadRoot() {
+  static const char16_t* const kKeywords[] = {u"unit", u"profile", u"language", u"style", u"note", nullptr};
+  return Guarded(static_cast<VRoot*>(nullptr), [this] {
+    std::unique_ptr<VRoot> root(new VRoot());
+    ReadDefinitions(root.get(), kKeywords, MsgProjectKeyword, MsgProjectSign);
+    return root.release();
+  });
+}
+
+VUnitEntity* VReader::ReadUnit() {
+  static const char16_t* const kKeywords[] = {u"const",  u"resource",  u"enum",   u"set",         u"autoobject",
+                                              u"inline", u"class",     u"vconst", u"vresource",   u"vclass",
+                                              u"vautoobject", u"note", nullptr};
+  return Guarded(static_cast<VUnitEntity*>(nullptr), [this] {
+    std::unique_ptr<VUnitEntity> unit(new VUnitEntity(VString()));
+    ReadDefinitions(unit.get(), kKeywords, MsgUnitKeyword, MsgUnitSign);
+    return unit.release();
+  });
+}
+
+VTag* VReader::Read(VTag* owner) {
+  return Guarded(static_cast<VTag*>(nullptr), [this, owner] {
+    DefinitionsHead();
+    SkipSpaceNL();
+    VTag* result = nullptr;
+    if (IsEOF()) return result;
+    inherited_ = TryKeyword(u"inherited");
+    if (!Dispatch(nullptr, owner, result)) NoKeyword(MsgKeyword, MsgSign);
+    return result;
+  });
+}
+
 int VReader::ReadIncludes(VStringVector& names) {
-  if (failed_) return 0;
-  try {
+  return Guarded(0, [this, &names] {
     std::vector<VString> read;
     for (;;) {
       SkipSpaceNL();
@@ -636,52 +606,38 @@ int VReader::ReadIncludes(VStringVector& names) {
     names.SetSize(static_cast<int>(read.size()));
     for (int i = 0; i < static_cast<int>(read.size()); ++i) names.Set(i, read[i]);
     return 1;
-  } catch (const VException& e) {
-    Failed(e);
-    return 0;
-  }
+  });
 }
 
 VString VReader::ReadDescription() {
-  if (failed_) return VString();
   VMarker start(this, 1);
   VString pending = description_;
-  try {
+  VString description = Guarded(VString(), [&] {
     if (!Description()) return VString();
-    VString description = description_;
-    description_ = pending;
     VMarker behind(this, 1);
     // Without a "$scope" line the comments also describe the first definition.
-    if (DirectiveName() == u"$scope") {
+    if (DirectiveName() == u"$scope")
       start.Disable();
-    } else {
+    else
       behind.Disable();
-    }
-    return description;
-  } catch (const VException& e) {
-    description_ = pending;
-    Failed(e);
-    return VString();
-  }
+    return description_;
+  });
+  description_ = pending;
+  return description;
 }
 
 VString VReader::ReadScope() {
-  if (failed_) return VString();
   VMarker start(this, 1);
-  try {
+  VString scope = Guarded(VString(), [&] {
     if (DirectiveName() != u"$scope") return VString();
     start.Disable();
     SkipSpace();
     if (IsEOL() || IsEOF()) return VString();
-    VString scope = Identifier();
-    if (TryDelimiter(u':')) {
-      Delimiter(u':');
-      scope += VPath::DoubleColon + Identifier();
-    }
-    return scope;
-  } catch (const VException& e) {
-    start.Enable();
-    Failed(e);
-    return VString();
-  }
+    VString first = Identifier();
+    if (!TryDelimiter(u':')) return first;
+    Delimiter(u':');
+    return first + VPath::DoubleColon + Identifier();
+  });
+  if (failed_) start.Enable();
+  return scope;
 }

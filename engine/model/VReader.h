@@ -247,13 +247,28 @@ private:
     VTag* (*read)(VReader* reader, VTag* owner);
   };
 
+  // Every construct reader by its keyword.
+  static const VKeywordReader* Readers();
+  // Runs the reader of the keyword that comes next, when it is one of the
+  // keywords (any keyword for null).
+  int Dispatch(const char16_t* const* keywords, VTag* owner, VTag*& result);
   // Reads the definitions of a project or unit file into the container.
-  void ReadDefinitions(VTag* container, const VKeywordReader* table, const VString& keywordMsg,
+  void ReadDefinitions(VTag* container, const char16_t* const* keywords, const VString& keywordMsg,
                        const VString& signMsg);
-  // Runs the reader of the first keyword of the table that comes next.
-  int Dispatch(const VKeywordReader* table, VTag* owner, VTag*& result);
   // An exception that ends an entry point: logged unless it already was.
   void Failed(const VException& exception);
+  // Runs an entry point: the failure result at once when the text has failed
+  // before, and when an exception ends this read.
+  template <class T, class F>
+  T Guarded(T failure, F&& read) {
+    if (failed_) return failure;
+    try {
+      return read();
+    } catch (const VException& e) {
+      Failed(e);
+      return failure;
+    }
+  }
 
   // Set by the first error: the text is not read any further.
   int failed_;

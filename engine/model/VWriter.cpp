@@ -38,60 +38,44 @@ void VWriter::NotSupported(const VString& construct) { throw VException(kNotSupp
 // --- Public lines ---------------------------------------------------------------
 
 int VWriter::WriteVersion() {
-  try {
+  return Guarded([this] {
     Put(u"$version ");
     Put(VString::Int(VersionMajor) + VString(u".") + VString::Hex(VersionMinor, 2));
     NewLine();
     SoftNewLine(1);
-    return 1;
-  } catch (const VException& e) {
-    LogError(e);
-    return 0;
-  }
+  });
 }
 
 int VWriter::WriteDescription(const VString& text) {
-  try {
-    if (text.Length() == 0) return 1;
+  return Guarded([this, &text] {
+    if (text.Length() == 0) return;
     PutDescription(text);
     NewLine();
     SoftNewLine(1);
-    return 1;
-  } catch (const VException& e) {
-    LogError(e);
-    return 0;
-  }
+  });
 }
 
 int VWriter::WriteScope(const VString& scope) {
-  try {
+  return Guarded([this, &scope] {
     Put(scope.Length() > 0 ? VString(u"$scope ") + scope : VString(u"$scope"));
     NewLine();
     SoftNewLine(1);
-    return 1;
-  } catch (const VException& e) {
-    LogError(e);
-    return 0;
-  }
+  });
 }
 
 int VWriter::WriteIncludes(const VStringVector& names) {
-  try {
+  return Guarded([this, &names] {
     SoftNewLine(1);
     for (int i = 0; i < names.GetSize(); ++i) {
       Put(u"$include ");
       Put(names.Get(i));
       NewLine();
     }
-    return 1;
-  } catch (const VException& e) {
-    LogError(e);
-    return 0;
-  }
+  });
 }
 
 int VWriter::Write(VTag* tag) {
-  try {
+  return Guarded([this, tag] {
     if (auto* root = dynamic_cast<VRoot*>(tag)) {
       WriteRoot(root);
     } else if (auto* attribute = dynamic_cast<VAttribute*>(tag)) {
@@ -99,11 +83,7 @@ int VWriter::Write(VTag* tag) {
     } else if (auto* entity = dynamic_cast<VEntity*>(tag)) {
       WriteEntity(entity);
     }
-    return 1;
-  } catch (const VException& e) {
-    LogError(e);
-    return 0;
-  }
+  });
 }
 
 // --- Shared line writers --------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "foundation/VException.h"
 #include "foundation/VGenerator.h"
 #include "foundation/VString.h"
 #include "foundation/VStringVector.h"
@@ -39,6 +40,17 @@ public:
 
 protected:
   void LogError(const VString& message);
+  // Runs a public writer: 1, or 0 after logging what stopped it.
+  template <class F>
+  int Guarded(F&& write) {
+    try {
+      write();
+      return 1;
+    } catch (const VException& e) {
+      LogError(e);
+      return 0;
+    }
+  }
   // The error of a construct whose writer is not built yet.
   [[noreturn]] void NotSupported(const VString& construct);
 
