@@ -2,11 +2,10 @@
 // Each reader and writer here stands in for its construct until it is built:
 // it ends the read or the write with a clear message.
 
-#include "model/VReader.h"
-#include "model/VWriter.h"
-
 #include "model/VAttribute.h"
 #include "model/VEntity.h"
+#include "model/VReader.h"
+#include "model/VWriter.h"
 
 VUnitEntity* VReader::Unit(VTag*) { NotSupported(u"unit"); }
 VEntity* VReader::Profile(VTag*) { NotSupported(u"profile"); }

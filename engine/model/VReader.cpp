@@ -13,120 +13,147 @@
 #include "operators/VConvert.h"
 
 const VString VReader::MsgMissingVersion(
-    u"Missing $version directive. Korvane expects that each project and unit file start with the $version directive followed by the version number of the used Tulan syntax. If the $version directive is missed, Korvane assumes that the Tulan syntax version is 1.0.");
+    u"Missing $version directive. Korvane expects that each project and unit file start with the $version directive "
+    u"followed by the version number of the used Tulan syntax. If the $version directive is missed, Korvane assumes "
+    u"that the Tulan syntax version is 1.0.");
 const VString VReader::MsgWrongVersion(
-    u"Can not read the file, because of its wrong version. The content of the file is signed by version %0.%1. This version of Korvane, however, accepts files signed with a maximum of version %2.%3. Probably the file has been stored with an newer version of Korvane.");
+    u"Can not read the file, because of its wrong version. The content of the file is signed by version %0.%1. This "
+    u"version of Korvane, however, accepts files signed with a maximum of version %2.%3. Probably the file has been "
+    u"stored with an newer version of Korvane.");
 const VString VReader::MsgProjectKeyword(
-    u"Unexpected keyword '%0' found in the project file. Only 'profile', 'language', 'style', 'unit' or 'note' can be used here.");
+    u"Unexpected keyword '%0' found in the project file. Only 'profile', 'language', 'style', 'unit' or 'note' can be "
+    u"used here.");
 const VString VReader::MsgProjectSign(
-    u"Missing keyword at the beginning of a definition within a project file. Every definition must start with a keyword 'profile', 'language', 'style', 'unit' or 'note'. Instead of the expected keyword an illegal sign '%0' has been found.");
+    u"Missing keyword at the beginning of a definition within a project file. Every definition must start with a "
+    u"keyword 'profile', 'language', 'style', 'unit' or 'note'. Instead of the expected keyword an illegal sign '%0' "
+    u"has been found.");
 const VString VReader::MsgUnitKeyword(
-    u"Unexpected keyword '%0' found in the unit file. Only 'const', 'resource', 'enum', 'set', 'inline', 'class', 'autoobject', 'vconst', 'vresource', 'vclass', 'vautoobject' or 'note' can be used here.");
+    u"Unexpected keyword '%0' found in the unit file. Only 'const', 'resource', 'enum', 'set', 'inline', 'class', "
+    u"'autoobject', 'vconst', 'vresource', 'vclass', 'vautoobject' or 'note' can be used here.");
 const VString VReader::MsgUnitSign(
-    u"Missing keyword at the beginning of a definition within a unit file. Every definition must start with a keyword 'const', 'resource', 'enum', 'set', 'inline', 'class', 'autoobject', 'vconst', 'vresource', 'vclass', 'vautoobject' or 'note'. Instead of the expected keyword an illegal sign '%0' has been found.");
+    u"Missing keyword at the beginning of a definition within a unit file. Every definition must start with a keyword "
+    u"'const', 'resource', 'enum', 'set', 'inline', 'class', 'autoobject', 'vconst', 'vresource', 'vclass', "
+    u"'vautoobject' or 'note'. Instead of the expected keyword an illegal sign '%0' has been found.");
 const VString VReader::MsgKeyword(
-    u"Unexpected keyword '%0' found. Korvane expects that every definition must start with a keyword (e.g. const, resource, class, method, ...). But the found keyword '%0' is illegal or it is used in a wrong context.");
+    u"Unexpected keyword '%0' found. Korvane expects that every definition must start with a keyword (e.g. const, "
+    u"resource, class, method, ...). But the found keyword '%0' is illegal or it is used in a wrong context.");
 const VString VReader::MsgSign(
-    u"Missing keyword at the beginning of a definition. Every definition must start with an keyword (e.g. const, resource, class, method, ...). Instead of the expected keyword an illegal sign '%0' has been found.");
+    u"Missing keyword at the beginning of a definition. Every definition must start with an keyword (e.g. const, "
+    u"resource, class, method, ...). Instead of the expected keyword an illegal sign '%0' has been found.");
 const VString VReader::MsgSingleSlash(
-    u"Unexpected sign '/' found. Probably it is a start of a comment. But a valid comment must start with a double slash //. A single slash is not allowed here.");
+    u"Unexpected sign '/' found. Probably it is a start of a comment. But a valid comment must start with a double "
+    u"slash //. A single slash is not allowed here.");
 const VString VReader::MsgIncompleteDirective(
-    u"Incomplete directive. The '$' sign starts a directive, but no directive name could be found. The '$' sign must be followed by directive name (e.g. $output).");
+    u"Incomplete directive. The '$' sign starts a directive, but no directive name could be found. The '$' sign must "
+    u"be followed by directive name (e.g. $output).");
 const VString VReader::MsgInvalidDirective(
     u"Invalid directive name '%0' found. Only $rect, $reorder and $output directives are supported.");
 const VString VReader::MsgOutputArgument(
-    u"The $output directive expects an argument. The argument must contain a bool literal (true or false) or a name of profile.");
+    u"The $output directive expects an argument. The argument must contain a bool literal (true or false) or a name of "
+    u"profile.");
 const VString VReader::MsgMultiLingualArgument(
     u"The $multilingual directive expects an argument. The argument must contain a bool literal (true or false).");
 const VString VReader::MsgVariantArgument(
-    u"The $variant directive expects an argument. The argument must contain a bool literal (true or false), a profile or style name.");
+    u"The $variant directive expects an argument. The argument must contain a bool literal (true or false), a profile "
+    u"or style name.");
 const VString VReader::MsgReorderNumber(
-    u"Wrong constant number in the $reorder directive for the member '%0'. The $reorder directive expects only positive integer values.");
-const VString VReader::MsgReorderDefined(
-    u"The directive '$reorder %0' is already defined.");
-const VString VReader::MsgIncludeExpected(
-    u"'$include' directive expected.");
-const VString VReader::MsgIncludeDefined(
-    u"The directive '$include %0' is already defined.");
-const VString VReader::MsgIncludeSign(
-    u"Unexpected sign '%0' found. '$include' directive expected.");
-const VString VReader::MsgIdentifierExpected(
-    u"Identifier expected.");
+    u"Wrong constant number in the $reorder directive for the member '%0'. The $reorder directive expects only "
+    u"positive integer values.");
+const VString VReader::MsgReorderDefined(u"The directive '$reorder %0' is already defined.");
+const VString VReader::MsgIncludeExpected(u"'$include' directive expected.");
+const VString VReader::MsgIncludeDefined(u"The directive '$include %0' is already defined.");
+const VString VReader::MsgIncludeSign(u"Unexpected sign '%0' found. '$include' directive expected.");
+const VString VReader::MsgIdentifierExpected(u"Identifier expected.");
 const VString VReader::MsgInvalidIdentifier(
-    u"The identifier '%0' is not valid. Ruvavede expects that an identifier must start with a character 'a'..'z' or 'A'..'Z' followed by any number of characters, digits and the '_' underscore sign.");
+    u"The identifier '%0' is not valid. Ruvavede expects that an identifier must start with a character 'a'..'z' or "
+    u"'A'..'Z' followed by any number of characters, digits and the '_' underscore sign.");
 const VString VReader::MsgReservedIdentifier(
-    u"The identifier '%0' is a reserved keyword and can not be used. The usage of reserved keywords for identifiers can affect the functionality of the generated code. You should change the identifier and try again to load the file.");
-const VString VReader::MsgDelimiterExpected(
-    u"Delimiter '%0' expected.");
-const VString VReader::MsgConstantExpected(
-    u"Constant decimal number expected.");
+    u"The identifier '%0' is a reserved keyword and can not be used. The usage of reserved keywords for identifiers "
+    u"can affect the functionality of the generated code. You should change the identifier and try again to load the "
+    u"file.");
+const VString VReader::MsgDelimiterExpected(u"Delimiter '%0' expected.");
+const VString VReader::MsgConstantExpected(u"Constant decimal number expected.");
 const VString VReader::MsgMissingTerminator(
-    u"Missing '%0' at the end of the line. Korvane expects that this line must be terminated by a '%0' sign. No other signs are allowed after the '%0' sign. So the '%0' sign must be the last sign of the line. Please make sure the line ends with a '%0' sign and try again.");
-const VString VReader::MsgAlreadyDefined(
-    u"Can not load the %1 '%0'. The identifier '%0' is already defined.");
+    u"Missing '%0' at the end of the line. Korvane expects that this line must be terminated by a '%0' sign. No other "
+    u"signs are allowed after the '%0' sign. So the '%0' sign must be the last sign of the line. Please make sure the "
+    u"line ends with a '%0' sign and try again.");
+const VString VReader::MsgAlreadyDefined(u"Can not load the %1 '%0'. The identifier '%0' is already defined.");
 const VString VReader::MsgProfileKeyword(
-    u"Unexpected keyword '%0' found in the profile definition. Only macros, annotations and attributes started with the keywords 'macro', 'note' or 'attr' are allowed here.");
+    u"Unexpected keyword '%0' found in the profile definition. Only macros, annotations and attributes started with "
+    u"the keywords 'macro', 'note' or 'attr' are allowed here.");
 const VString VReader::MsgProfileSign(
-    u"Missing 'macro', 'note' or 'attr' keyword to start a macro, annotation or attribute definition within a profile. Instead of the expected keyword an illegal sign '%0' has been found.");
+    u"Missing 'macro', 'note' or 'attr' keyword to start a macro, annotation or attribute definition within a profile. "
+    u"Instead of the expected keyword an illegal sign '%0' has been found.");
 const VString VReader::MsgUnitAttrKeyword(
-    u"Unexpected keyword '%0' found at the beginning of an unit attribute. A unit attribute must start with the 'attr' keyword.");
+    u"Unexpected keyword '%0' found at the beginning of an unit attribute. A unit attribute must start with the 'attr' "
+    u"keyword.");
 const VString VReader::MsgUnitAttrSign(
-    u"Missing keyword 'attr' at the beginning of an unit attribute. Instead of the expected keyword 'attr' an illegal sign '%0' has been found.");
+    u"Missing keyword 'attr' at the beginning of an unit attribute. Instead of the expected keyword 'attr' an illegal "
+    u"sign '%0' has been found.");
 const VString VReader::MsgUnitAttrMissing(
     u"The unit '%0' expects the '%1' attribute. The attribute describes where the unit file is stored in.");
 const VString VReader::MsgWevra10(
-    u"Your project uses the framework Wevra 1.0. The support for this framework ends with Korvane 7.10. In order to continue working with your project you have to downgrade to Korvane 7.10.");
+    u"Your project uses the framework Wevra 1.0. The support for this framework ends with Korvane 7.10. In order to "
+    u"continue working with your project you have to downgrade to Korvane 7.10.");
 const VString VReader::MsgClassKeyword(
-    u"Unexpected keyword '%0' found within the class definition. Only 'var', 'array', 'property', 'object', 'method', 'onset', 'onget', 'slot' or 'note' can be used here.");
+    u"Unexpected keyword '%0' found within the class definition. Only 'var', 'array', 'property', 'object', 'method', "
+    u"'onset', 'onget', 'slot' or 'note' can be used here.");
 const VString VReader::MsgClassSign(
-    u"Missing keyword at the beginning of a member definition within a class. Every member must start with a keyword 'var', 'array', 'property', 'object', 'method', 'onset', 'onget', 'slot' or 'note'. Instead of the expected keyword an illegal sign '%0' has been found.");
-const VString VReader::MsgVariantOrigin(
-    u"Name of the origin for this %0 variant expected after the ':' delimiter.");
-const VString VReader::MsgArgExpected(
-    u"Missing keyword 'arg' at the beginning of a method argument.");
+    u"Missing keyword at the beginning of a member definition within a class. Every member must start with a keyword "
+    u"'var', 'array', 'property', 'object', 'method', 'onset', 'onget', 'slot' or 'note'. Instead of the expected "
+    u"keyword an illegal sign '%0' has been found.");
+const VString VReader::MsgVariantOrigin(u"Name of the origin for this %0 variant expected after the ':' delimiter.");
+const VString VReader::MsgArgExpected(u"Missing keyword 'arg' at the beginning of a method argument.");
 const VString VReader::MsgMethodBrace(
-    u"Missing '}' at the end of the method '%0'. Possibly the code block is not indented correctly. Korvane expects that the code block is indented by at least one space character. Tip: avoid any tabulators.");
+    u"Missing '}' at the end of the method '%0'. Possibly the code block is not indented correctly. Korvane expects "
+    u"that the code block is indented by at least one space character. Tip: avoid any tabulators.");
 const VString VReader::MsgOnGetBrace(
-    u"Missing '}' at the end of the OnGet() method '%0'. Possibly the code block is not indented correctly. Korvane expects that the code block is indented by at least one space character. Tip: avoid any tabulators.");
+    u"Missing '}' at the end of the OnGet() method '%0'. Possibly the code block is not indented correctly. Korvane "
+    u"expects that the code block is indented by at least one space character. Tip: avoid any tabulators.");
 const VString VReader::MsgOnSetBrace(
-    u"Missing '}' at the end of the OnSet() method '%0'. Possibly the code block is not indented correctly. Korvane expects that the code block is indented by at least one space character. Tip: avoid any tabulators.");
+    u"Missing '}' at the end of the OnSet() method '%0'. Possibly the code block is not indented correctly. Korvane "
+    u"expects that the code block is indented by at least one space character. Tip: avoid any tabulators.");
 const VString VReader::MsgSlotBrace(
-    u"Missing '}' at the end of the slot method '%0'. Possibly the code block is not indented correctly. Korvane expects that the code block is indented by at least one space character. Tip: avoid any tabulators.");
+    u"Missing '}' at the end of the slot method '%0'. Possibly the code block is not indented correctly. Korvane "
+    u"expects that the code block is indented by at least one space character. Tip: avoid any tabulators.");
 const VString VReader::MsgDefaultValue(
-    u"Could not load the 'default' value. Probably the proprietary definition, which owns this value, contains already another definition with the name 'default'.");
+    u"Could not load the 'default' value. Probably the proprietary definition, which owns this value, contains already "
+    u"another definition with the name 'default'.");
 const VString VReader::MsgValueDefined(
-    u"Could not load the '%0' value. Probably the proprietary definition, which owns this value, contains already another definition with the same name '%0'.");
-const VString VReader::MsgArrayInitializer(
-    u"Expected '(' to start a list with array initialization values or a ';'.");
+    u"Could not load the '%0' value. Probably the proprietary definition, which owns this value, contains already "
+    u"another definition with the same name '%0'.");
+const VString VReader::MsgArrayInitializer(u"Expected '(' to start a list with array initialization values or a ';'.");
 const VString VReader::MsgArrayItem(
-    u"Array initialization value has to start with 'Default' followed by the index of the array item between a pair of '[..]'. For example: 'Default[2]'.");
+    u"Array initialization value has to start with 'Default' followed by the index of the array item between a pair of "
+    u"'[..]'. For example: 'Default[2]'.");
 const VString VReader::MsgEnumKeyword(
     u"Unexpected keyword '%0' found within an enum definition. Only 'item' or 'note' can be used here.");
 const VString VReader::MsgEnumSign(
-    u"Missing keyword at the beginning of a definition within an enum. Every definition must start with the keyword 'item' or 'note'. Instead of the expected keyword an illegal sign '%0' has been found.");
+    u"Missing keyword at the beginning of a definition within an enum. Every definition must start with the keyword "
+    u"'item' or 'note'. Instead of the expected keyword an illegal sign '%0' has been found.");
 const VString VReader::MsgSetKeyword(
     u"Unexpected keyword '%0' found within a set definition. Only 'item' or 'note' can be used here.");
 const VString VReader::MsgSetSign(
-    u"Missing keyword at the beginning of a definition within a set. Every definition must start with the keyword 'item' or 'note'. Instead of the expected keyword an illegal sign '%0' has been found.");
+    u"Missing keyword at the beginning of a definition within a set. Every definition must start with the keyword "
+    u"'item' or 'note'. Instead of the expected keyword an illegal sign '%0' has been found.");
 const VString VReader::MsgResourceAttrKeyword(
-    u"Unexpected keyword '%0' found at the beginning of a resource attribute. A resource attribute must start with the 'attr' keyword.");
+    u"Unexpected keyword '%0' found at the beginning of a resource attribute. A resource attribute must start with the "
+    u"'attr' keyword.");
 const VString VReader::MsgResourceAttrSign(
-    u"Missing keyword 'attr' at the beginning of a resource attribute. Instead of the expected keyword 'attr' an illegal sign '%0' has been found.");
+    u"Missing keyword 'attr' at the beginning of a resource attribute. Instead of the expected keyword 'attr' an "
+    u"illegal sign '%0' has been found.");
 const VString VReader::MsgInlineBrace(
-    u"Missing '}' at the end of the inline code '%0'. Possibly the code block is not indented correctly. Korvane expects that the code block is indented by at least one space character. Tip: avoid any tabulators.");
-const VString VReader::MsgNoteType(
-    u"Expected valid annotation type 'group', 'legend' or 'arrow'.");
-const VString VReader::MsgGroupAttribute(
-    u"Unexpected attribute '%0' found within a 'group' annotation definition.");
-const VString VReader::MsgLegendAttribute(
-    u"Unexpected attribute '%0' found within a 'legend' annotation definition.");
-const VString VReader::MsgArrowAttribute(
-    u"Unexpected attribute '%0' found within an 'arrow' annotation definition.");
-const VString VReader::MsgNoteAttrDefined(
-    u"The attribute '%0' is already defined within the annotation '%1'.");
+    u"Missing '}' at the end of the inline code '%0'. Possibly the code block is not indented correctly. Korvane "
+    u"expects that the code block is indented by at least one space character. Tip: avoid any tabulators.");
+const VString VReader::MsgNoteType(u"Expected valid annotation type 'group', 'legend' or 'arrow'.");
+const VString VReader::MsgGroupAttribute(u"Unexpected attribute '%0' found within a 'group' annotation definition.");
+const VString VReader::MsgLegendAttribute(u"Unexpected attribute '%0' found within a 'legend' annotation definition.");
+const VString VReader::MsgArrowAttribute(u"Unexpected attribute '%0' found within an 'arrow' annotation definition.");
+const VString VReader::MsgNoteAttrDefined(u"The attribute '%0' is already defined within the annotation '%1'.");
 const VString VReader::MsgNoteAttrExpected(
     u"Expected keyword 'attr' to start an annotation attribute or '}' to terminate the attributes list.");
-const VString VReader::MsgNotSupported(u"Definitions starting with the keyword '%0' can not be read by this version yet.");
+const VString VReader::MsgNotSupported(
+    u"Definitions starting with the keyword '%0' can not be read by this version yet.");
 
 namespace {
 
@@ -565,9 +592,9 @@ VRoot* VReader::ReadRoot() {
 }
 
 VUnitEntity* VReader::ReadUnit() {
-  static const char16_t* const kKeywords[] = {u"const",  u"resource",  u"enum",   u"set",         u"autoobject",
-                                              u"inline", u"class",     u"vconst", u"vresource",   u"vclass",
-                                              u"vautoobject", u"note", nullptr};
+  static const char16_t* const kKeywords[] = {u"const",       u"resource", u"enum",   u"set",       u"autoobject",
+                                              u"inline",      u"class",    u"vconst", u"vresource", u"vclass",
+                                              u"vautoobject", u"note",     nullptr};
   return Guarded(static_cast<VUnitEntity*>(nullptr), [this] {
     std::unique_ptr<VUnitEntity> unit(new VUnitEntity(VString()));
     ReadDefinitions(unit.get(), kKeywords, MsgUnitKeyword, MsgUnitSign);

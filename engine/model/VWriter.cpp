@@ -20,6 +20,14 @@ VString Trimmed(const VTag* tag, const VString& name) {
   return VAttribute::Attribute(tag, name, VString::Empty).SimpleTrim();
 }
 
+// A head directive line, unless its value is empty or the one it goes without.
+void PutDirective(VGenerator& out, const char16_t* directive, const VString& value, const VString& omitted) {
+  if (value.Length() == 0 || value == omitted) return;
+  out.Put(directive);
+  out.Put(value);
+  out.NewLine();
+}
+
 }  // namespace
 
 VWriter::VWriter(VStream* stream, VLogSink* sink) : VGenerator(stream, WrapColumn), sink_(sink) {}
@@ -118,36 +126,18 @@ void VWriter::WriteDescription(VTag* tag) {
   NewLine();
 }
 
-void VWriter::WriteRect(VTag* tag) {
-  VString rect = Trimmed(tag, AttrBricksRect);
-  if (rect.Length() == 0) return;
-  Put(u"$rect ");
-  Put(rect);
-  NewLine();
-}
+void VWriter::WriteRect(VTag* tag) { PutDirective(*this, u"$rect ", Trimmed(tag, AttrBricksRect), VString::Empty); }
 
 void VWriter::WriteOutput(VEntity* entity, const VString& defaultValue) {
-  VString generator = Trimmed(entity, AttrGenerator);
-  if (generator.Length() == 0 || generator == defaultValue) return;
-  Put(u"$output ");
-  Put(generator);
-  NewLine();
+  PutDirective(*this, u"$output ", Trimmed(entity, AttrGenerator), defaultValue);
 }
 
 void VWriter::WriteMultiLingual(VEntity* entity) {
-  VString multiLingual = Trimmed(entity, AttrMultiLingual);
-  if (multiLingual.Length() == 0 || multiLingual == u"false") return;
-  Put(u"$multilingual ");
-  Put(multiLingual);
-  NewLine();
+  PutDirective(*this, u"$multilingual ", Trimmed(entity, AttrMultiLingual), u"false");
 }
 
 void VWriter::WriteVariant(VEntity* entity) {
-  VString variant = Trimmed(entity, AttrVariant);
-  if (variant.Length() == 0 || variant == u"true") return;
-  Put(u"$variant ");
-  Put(variant);
-  NewLine();
+  PutDirective(*this, u"$variant ", Trimmed(entity, AttrVariant), u"true");
 }
 
 void VWriter::WriteTextLine(const VString& text) {

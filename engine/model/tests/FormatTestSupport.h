@@ -12,7 +12,6 @@ inline VString Str(std::u16string_view text) { return VString(text.data(), text.
 // A reader with its lexical layer and head values open to the tests.
 class TestReader : public VReader {
 public:
-  using VReader::VReader;
   using VReader::Constant;
   using VReader::ConstantList;
   using VReader::DefinitionsHead;
@@ -29,6 +28,7 @@ public:
   using VReader::TextBlock;
   using VReader::TextLine;
   using VReader::TryKeyword;
+  using VReader::VReader;
 
   const VString& PendingDescription() const { return description_; }
   const VString& PendingRect() const { return rect_; }
@@ -60,8 +60,7 @@ struct Reading {
     VLogItem* item = sink.At(index, 0);
     if (!item) return "<no item>";
     VString text = item->GetLogClass();
-    text += item->GetLocator() ? VString(u" ") + item->GetLocator()->GetLocation() + VString(u" : ")
-                               : VString(u" : ");
+    text += item->GetLocator() ? VString(u" ") + item->GetLocator()->GetLocation() + VString(u" : ") : VString(u" : ");
     return (text + item->GetMsg()).ToUtf8();
   }
   // The location of a fatal error: "p.kvp (line:column)", counted from 1.

@@ -245,8 +245,7 @@ TEST(VReader, ReorderDirectives) {
   EXPECT_EQ(r.Entry(), Reading::Error(defined, 2, 11));
 
   Reading zero(u"$reorder Bounds 0");
-  EXPECT_EQ(Thrown<Error>([&] { zero.reader.ReorderDirective(&owner); }),
-            VReader::MsgReorderNumber.Format(u"Bounds"));
+  EXPECT_EQ(Thrown<Error>([&] { zero.reader.ReorderDirective(&owner); }), VReader::MsgReorderNumber.Format(u"Bounds"));
 
   Reading other(u"\n$rect <1,2,3,4>");
   EXPECT_EQ(other.reader.ReorderDirective(&owner), 0);

@@ -8,11 +8,11 @@ namespace {
 
 class TestWriter : public VWriter {
 public:
-  using VWriter::VWriter;
   using VWriter::BeginHead;
   using VWriter::CloseBody;
   using VWriter::EndHead;
   using VWriter::OpenBody;
+  using VWriter::VWriter;
   using VWriter::WriteDescription;
   using VWriter::WriteMultiLingual;
   using VWriter::WriteOutput;
@@ -188,7 +188,9 @@ TEST(VWriter, HeadDirectiveLines) {
       {{}, u""},
       {{{AttrBricksRect, u"  "}, {AttrGenerator, u" true "}, {AttrMultiLingual, u"false"}, {AttrVariant, u"true"}},
        u""},
-      {{{AttrBricksRect, u" <1,2,3,4>"}, {AttrGenerator, u"false"}, {AttrMultiLingual, u"true"},
+      {{{AttrBricksRect, u" <1,2,3,4>"},
+        {AttrGenerator, u"false"},
+        {AttrMultiLingual, u"true"},
         {AttrVariant, u"Win32"}},
        u"$rect <1,2,3,4>\n$output false\n$multilingual true\n$variant Win32\n"},
   };
