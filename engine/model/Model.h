@@ -8,6 +8,8 @@
 #include "model/VOrderList.h"
 #include "model/VPath.h"
 #include "model/VPathLocator.h"
+#include "model/VReader.h"
 #include "model/VSearchContext.h"
 #include "model/VStorage.h"
 #include "model/VTag.h"
+#include "model/VWriter.h"
