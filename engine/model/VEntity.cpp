@@ -210,6 +210,7 @@ VTag* VUnitEntity::Clone() const {
   copy->SetMemberFlags(GetMemberFlags());
   copy->SetEnvFlags(GetEnvFlags());
   copy->lastChange_ = lastChange_;
+  copy->notLoaded_ = notLoaded_;
   return copy;
 }
 

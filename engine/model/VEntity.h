@@ -124,6 +124,10 @@ class VUnitEntity : public VEntity {
   // Set when the unit was read from an older format version.
   int GetOldVersion() const { return oldVersion_; }
   void SetOldVersion(int oldVersion) { oldVersion_ = oldVersion; }
+  // Set while the unit's file could not be read: its members are not what
+  // the file holds, so the unit must not be written over that file.
+  int GetNotLoaded() const { return notLoaded_; }
+  void SetNotLoaded(int notLoaded) { notLoaded_ = notLoaded; }
 
   static VUnitEntity* FindNext(const VTag* owner, const VTag* child);
 
@@ -132,6 +136,7 @@ private:
   int32_t fileModified_ = 0;
   int32_t changedOutside_ = 0;
   int32_t oldVersion_ = 0;
+  int32_t notLoaded_ = 0;
 };
 
 // The keyword text of a kind; empty for an unknown kind or a null entity.

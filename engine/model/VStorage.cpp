@@ -1,6 +1,9 @@
 #include "model/VStorage.h"
 
 #include "foundation/VLogSink.h"
+#include "foundation/VModule.h"
+#include "model/AttrNames.h"
+#include "model/VAttribute.h"
 #include "model/VEntity.h"
 
 constinit const VString VStorage::ProjectExt{u"kvp"};
@@ -22,6 +25,37 @@ VTag* VStorage::FindTag(const VPath& path, VTag* start) const {
     tag = name == VPath::Point ? tag->GetOwner() : tag->Find(name);
   }
   return tag;
+}
+
+VFile VStorage::GetUnitFile(const VPath& path) const {
+  VUnitEntity* unit = FindUnit(path);
+  if (!unit) return VFile();
+  VString folder = VAttribute::Attribute(unit, AttrUnitDirectory, VString()).SimpleTrim();
+  VFile base = projectFile_.GetDirectory();
+  if (folder[0] == u'$') {
+    folder = folder.Middle(1, folder.Length() - 1);
+    base = GetProgramPath();
+  }
+  return VFile(folder, unit->GetName(), UnitExt).AbsoluteTo(base).MatchCase();
+}
+
+VFile VStorage::GetProgramPath() const { return VModule::GetExePath(); }
+
+VDate VStorage::GetLastChangeDate(const VFile& file) {
+  VDate newest(0u);
+  try {
+    if (!file.Exists()) return newest;
+    if (!file.IsDirectory()) return file.GetLastChangeDate();
+    VFiles entries;
+    entries.AddDirectory(file, VFile(u"*"));
+    for (int i = 0; i < entries.GetCount(); ++i) {
+      VDate date = entries.At(i).GetLastChangeDate();
+      if (newest.Compare(date) > 0) newest = date;
+    }
+  } catch (const VException&) {
+    return VDate(0u);
+  }
+  return newest;
 }
 
 namespace {

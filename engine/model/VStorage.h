@@ -2,7 +2,9 @@
 
 #include <memory>
 
+#include "foundation/VDate.h"
 #include "foundation/VFile.h"
+#include "foundation/VObservedDir.h"
 #include "foundation/VString.h"
 #include "foundation/VStringVector.h"
 #include "foundation/VTimer.h"
@@ -28,6 +30,7 @@ public:
 
   static const VString MsgUnsavedUnit;
   static const VString MsgUnsavedProject;
+  static const VString MsgChangedOutside;
 
   explicit VStorage(VLogSink* sink);
   ~VStorage() override;
@@ -38,6 +41,11 @@ public:
   // empty path yields start.
   VTag* FindTag(const VPath& path) const;
   VTag* FindTag(const VPath& path, VTag* start) const;
+  // The unit's file, or its folder when it is split; empty when the path
+  // names no unit entry. "Directory" is taken relative to the project file's
+  // folder, or with a leading "$" to the program folder; names written in
+  // another case are found.
+  VFile GetUnitFile(const VPath& unit) const;
 
   // The names of the unit entries in tree order; the names of the root's
   // profiles, languages and styles.
@@ -47,8 +55,12 @@ public:
   VStringVector GetStyles() const;
   VString GetPlatformOfProfile(const VString& profile) const;
   VString GetDescription(const VPath& path) const;
+  // The project file's folder, then the folders of the unit files, each once.
+  VStringVector GetDirectories() const;
   // A core unit of the framework, or with optional set, an optional one.
   static int IsWevraUnit(const VString& unit, int optional);
+  // The member's unit lies in the framework folder.
+  int IsWevraMember(const VPath& path) const;
 
   // The project file's part is the tree outside the unit members, without
   // the units' "Split" attributes; a unit's part is its members, its "Split"
@@ -68,6 +80,12 @@ public:
   // 1 when nothing would be lost; else every unsaved part is reported.
   int CanCloseUnit(const VPath& unit);
   int CanClose();
+  // 0 while the unit's file could not be read: then it must not be saved.
+  int IsUnitLoaded(const VPath& unit) const;
+
+  // One pass of the watch for unit files changed by other programs; the
+  // timer runs it every 3000 ms.
+  void UpdateUnits();
 
   // Pre-order over the subtree of start without a call level per tag (units
   // hold many thousands of members); the first tag for which f is true.
@@ -75,9 +93,19 @@ public:
   static VTag* FindInTree(VTag* start, F f);
 
 protected:
+  void Trigger() override;
+
   // Null when the path names no unit entry.
   VUnitEntity* FindUnit(const VPath& unit) const;
   int IsUnitModified(const VUnitEntity* unit) const;
+  int IsUnitLoaded(const VUnitEntity* unit) const;
+  // The folder of the running program, where "$" folders of units begin.
+  virtual VFile GetProgramPath() const;
+  // The date of a file, or of the newest entry of a folder; the zero date
+  // for a missing path or any failure.
+  static VDate GetLastChangeDate(const VFile& file);
+  // The folders of the unit files, or the split folders themselves.
+  VObservedDirs* BuildObservedList() const;
 
   // Attribute values, bodies and values of the subtree; each returns the
   // number of references rewritten.
@@ -95,6 +123,8 @@ protected:
   std::unique_ptr<VRoot> root_;
   VLogSink* sink_;
   VFile projectFile_;
+  // Null: the next pass of UpdateUnits builds it and looks at every unit.
+  std::unique_ptr<VObservedDirs> observed_;
 };
 
 template <class F>

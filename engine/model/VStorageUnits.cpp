@@ -1,6 +1,9 @@
 // What the studio asks of an open project: its units and definitions, what is
 // unsaved, and whether it may be closed.
+#include <algorithm>
 #include <vector>
+
+#include "foundation/VLogSink.h"
 
 #include "model/AttrNames.h"
 #include "model/VAttribute.h"
@@ -12,6 +15,9 @@ constinit const VString VStorage::MsgUnsavedUnit{
     u"The unit '%0' contains changes not yet saved in the unit file. You should save the unit before the unit can "
     u"be closed. Otherwise the unsaved changes will be lost. If you wish to save the unit file please double click "
     u"on this message."};
+constinit const VString VStorage::MsgChangedOutside{
+    u"The unit '%0' has been changed outside Korvane. If you wish to reload this unit please double click on this "
+    u"message."};
 constinit const VString VStorage::MsgUnsavedProject{
     u"The project contains changes not yet saved in the project file. You should save the project file before the "
     u"project can be closed. Otherwise the unsaved changes will be lost. If you wish to save the project file please "
@@ -69,6 +75,24 @@ VString VStorage::GetPlatformOfProfile(const VString& profile) const {
 
 VString VStorage::GetDescription(const VPath& path) const {
   return VAttribute::Attribute(FindTag(path), AttrDescription, VString());
+}
+
+VStringVector VStorage::GetDirectories() const {
+  std::vector<VString> folders = {projectFile_.GetDirectory()};
+  for (VUnitEntity* unit = VUnitEntity::FindNext(root_.get(), nullptr); unit;
+       unit = VUnitEntity::FindNext(root_.get(), unit)) {
+    VString folder = GetUnitFile(unit->GetPath()).GetDirectory();
+    if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
+  }
+  return ToVector(folders);
+}
+
+int VStorage::IsWevraMember(const VPath& path) const {
+  VString file = GetUnitFile(path.Scope(0));
+  if (file.Length() == 0) return 0;
+  // Compared without case, as the host of the framework's folder names does.
+  VString framework = VFile(GetProgramPath(), u"wevra", VString()).GetFullPath();
+  return VFile(file.LowerCase()).IsRelativeTo(VFile(framework.LowerCase()));
 }
 
 int VStorage::IsWevraUnit(const VString& unit, int optional) {
@@ -159,4 +183,46 @@ int VStorage::CanClose() {
     canClose &= CanCloseUnit(unit->GetPath());
   if (projectModified) Information(MsgUnsavedProject, new VSaveRootFile());
   return canClose;
+}
+
+int VStorage::IsUnitLoaded(const VPath& path) const { return IsUnitLoaded(FindUnit(path)); }
+
+int VStorage::IsUnitLoaded(const VUnitEntity* unit) const { return unit && !unit->GetNotLoaded(); }
+
+void VStorage::Trigger() { UpdateUnits(); }
+
+VObservedDirs* VStorage::BuildObservedList() const {
+  auto* dirs = new VObservedDirs();
+  for (VUnitEntity* unit = VUnitEntity::FindNext(root_.get(), nullptr); unit;
+       unit = VUnitEntity::FindNext(root_.get(), unit)) {
+    VFile file = GetUnitFile(unit->GetPath());
+    int split = VAttribute::Attribute(unit, AttrSplit, VString()) == VString(u"true");
+    dirs->Add(split ? file : VFile(file.GetDirectory()), 0);
+  }
+  return dirs;
+}
+
+void VStorage::UpdateUnits() {
+  int changed = IsProjectModified();
+  if (!observed_) {
+    observed_.reset(BuildObservedList());
+    changed = 1;
+  }
+  if (observed_->GetChangedDirs()) changed = 1;
+  if (!changed) return;
+  for (VUnitEntity* unit = VUnitEntity::FindNext(root_.get(), nullptr); unit;
+       unit = VUnitEntity::FindNext(root_.get(), unit)) {
+    VFile file = GetUnitFile(unit->GetPath());
+    if (!file.Exists()) {
+      // The next save writes the unit anew.
+      unit->SetFileModified(unit->GetFileModified() + 1);
+      continue;
+    }
+    VDate date = GetLastChangeDate(file);
+    if (date == unit->GetLastChange()) continue;
+    Warning(MsgChangedOutside.Format(unit->GetName()), new VLoadUnitFile(unit->GetPath()));
+    unit->SetLastChange(date);
+    unit->SetFileModified(unit->GetFileModified() + 1);
+    unit->SetChangedOutside(unit->GetChangedOutside() + 1);
+  }
 }

@@ -6,13 +6,22 @@
 #include "foundation/VLogSink.h"
 #include "model/Model.h"
 
-// A storage whose protected operations the tests call directly.
+// A storage whose protected operations the tests call directly, with a
+// program folder of the test's choice.
 class TestStorage : public VStorage {
 public:
   using VStorage::VStorage;
+  using VStorage::GetLastChangeDate;
   using VStorage::RefactorOldRes;
   using VStorage::RefactorSteelRes;
   using VStorage::UpdateIDR;
+
+  void SetProjectFile(const VFile& file) { projectFile_ = file; }
+
+  VFile program;
+
+protected:
+  VFile GetProgramPath() const override { return program.GetPath().Length() ? program : VStorage::GetProgramPath(); }
 };
 
 // "Class: message" for every item of the sink's message list, in order;
