@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <bit>
 #include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <thread>
 
 #include "ConvertTesting.h"
 
@@ -292,6 +294,25 @@ TEST(LiteralFloat, NormalFloatsReadBackBitForBit) {
       ASSERT_EQ(Bits(ToFloat(FromFloat(f))), bits | sign) << FromFloat(f).ToUtf8();
     }
   }
+}
+
+// CTest runs each test in a process of its own, so these threads are the tables' first users.
+TEST(LiteralFloat, TwoThreadsMayBuildTheTablesAtOnce) {
+  std::atomic<int> go{0};
+  std::atomic<int> wrong{0};
+  auto work = [&] {
+    ++go;
+    while (go.load() < 2) {
+    }
+    for (int i = 0; i < 200; ++i) {
+      if (FromFloat(0.1f) != VString(u"1.000000014e-1")) ++wrong;
+      if (ToFloat(u"1.5e-20") != 1.5e-20f) ++wrong;
+    }
+  };
+  std::thread a(work), b(work);
+  a.join();
+  b.join();
+  EXPECT_EQ(wrong.load(), 0);
 }
 
 }  // namespace
