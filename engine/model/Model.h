@@ -12,4 +12,5 @@
 #include "model/VSearchContext.h"
 #include "model/VStorage.h"
 #include "model/VTag.h"
+#include "model/VTemplateFile.h"
 #include "model/VWriter.h"

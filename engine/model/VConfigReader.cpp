@@ -219,12 +219,12 @@ VFile VConfigReader::Find(const VFile& packageFolder) {
   for (;;) {
     VFile exact(folder, FileName, FileExt);
     if (exact.Exists() && !exact.IsDirectory()) return exact;
-    if (folder.IsDirectory()) {
+    if (folder.Exists() && folder.IsDirectory()) {
       VFiles entries;
       entries.AddDirectory(folder, VFile(u"*"));
       for (int i = 0; i < entries.GetCount(); ++i) {
         VFile entry = entries.At(i);
-        if (entry.GetShortPath().CompareI(wanted) == 0 && !entry.IsDirectory()) return entry;
+        if (entry.GetShortPath().CompareI(wanted) == 0 && entry.Exists() && !entry.IsDirectory()) return entry;
       }
     }
     VString parent = folder.GetDirectory();

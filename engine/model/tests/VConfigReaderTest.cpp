@@ -159,6 +159,7 @@ TEST(VConfigReader, FindsTheFileInThePackageFolderOrAParentWithoutCase) {
   temp.Write("Platforms/Ombrel/Linux/profile.cfg", "profile {}");
   EXPECT_EQ(VConfigReader::Find(temp.Text("Platforms/Ombrel/Win32/RGBA8888")), temp.Text("Platforms/Ombrel/PROFILE.Cfg"));
   EXPECT_EQ(VConfigReader::Find(temp.Text("Platforms/Ombrel/Linux")), temp.Text("Platforms/Ombrel/Linux/profile.cfg"));
+  EXPECT_EQ(VConfigReader::Find(temp.Text("Platforms/Ombrel/Missing")), temp.Text("Platforms/Ombrel/PROFILE.Cfg"));
   // A folder of that name is no configuration file.
   EXPECT_EQ(VConfigReader::Find(temp.Text("Platforms/Other")), VString());
 }

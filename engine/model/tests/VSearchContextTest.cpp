@@ -9,7 +9,7 @@ namespace {
 
 // Application::MainView with a described member Counter and a method that
 // counts it up, and the framework unit Wevra whose body uses Counter too.
-struct Model : ::testing::Test {
+struct SearchModel : ::testing::Test {
   VRoot root;
   VLogSink sink;
   VUnitEntity* app = new VUnitEntity(u"Application");
@@ -49,7 +49,7 @@ struct Model : ::testing::Test {
 
 const VSearchString kCounter(u"counter", 0, 1, 0);
 
-TEST_F(Model, FromTheRootEveryTextOfTheModelIsSearchedInPreOrder) {
+TEST_F(SearchModel, FromTheRootEveryTextOfTheModelIsSearchedInPreOrder) {
   sink.Add(new VLogFound(u"from before"), 1);
   VSearchContext context(kCounter, VPath::Root, 0, 0, sink.GetCount(1), &root);
   EXPECT_EQ(Run(context), 11);
@@ -66,7 +66,7 @@ TEST_F(Model, FromTheRootEveryTextOfTheModelIsSearchedInPreOrder) {
   EXPECT_EQ(context.GetCurrent(), &root);
 }
 
-TEST_F(Model, OptionsPassOverDescriptionsAndFrameworkUnits) {
+TEST_F(SearchModel, OptionsPassOverDescriptionsAndFrameworkUnits) {
   VSearchContext context(kCounter, VPath::Root, 1, 1, 0, &root);
   EXPECT_EQ(Run(context), 9);
   const std::vector<VString> expected = {
@@ -81,7 +81,7 @@ TEST_F(Model, OptionsPassOverDescriptionsAndFrameworkUnits) {
   EXPECT_EQ(sink.GetCount(1), 3);
 }
 
-TEST_F(Model, OneTagPerStepBelowTheStartOnly) {
+TEST_F(SearchModel, OneTagPerStepBelowTheStartOnly) {
   // MainView, Description, Counter, Type, Increment, Body.
   VSearchContext context(kCounter, u"Application::MainView", 0, 0, 0, view);
   std::vector<int> results;
