@@ -49,6 +49,16 @@ VFileStream::~VFileStream() {
   if (fd_ >= 0) close(fd_);
 }
 
+void VFileStream::ReadText(const VFile& file, VMemoryStream& text) {
+  VFileStream raw(file, amRead);
+  if (raw.ReadBOM())
+    UTF82Unicode(text, raw);
+  else
+    Ansi2Unicode(text, raw);
+  raw.Close();
+  text.SetPosition(0);
+}
+
 void VFileStream::Close() {
   if (fd_ < 0) return;
   int result = close(fd_);

@@ -25,6 +25,10 @@ public:
   int WriteData(const void* data, int count) override;
   int InsertSpace(int count) override;
 
+  // The whole text file decoded into text: UTF-8 after a byte-order mark,
+  // else the ANSI form. The text is rewound.
+  static void ReadText(const VFile& file, VMemoryStream& text);
+
   VFile GetName() const { return VFile(name_); }
   // Closes the file; afterwards every read or write is an invalid request.
   void Close();

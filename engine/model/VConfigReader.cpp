@@ -235,14 +235,7 @@ VFile VConfigReader::Find(const VFile& packageFolder) {
 
 VTag* VConfigReader::ReadFile(const VFile& file, VLogSink* sink) {
   VMemoryStream text;
-  {
-    VFileStream raw(file, VStream::amRead);
-    if (raw.ReadBOM())
-      VStream::UTF82Unicode(text, raw);
-    else
-      VStream::Ansi2Unicode(text, raw);
-  }
-  text.SetPosition(0);
+  VFileStream::ReadText(file, text);
   VConfigReader reader(&text, sink, file);
   if (!reader.ReadVersion()) return nullptr;
   return reader.ReadAttrs();

@@ -1,15 +1,82 @@
 #include "model/VStorage.h"
 
+#include <algorithm>
+#include <climits>
+
+#include "foundation/VFileStream.h"
+#include "foundation/VGeometry.h"
 #include "foundation/VLogSink.h"
 #include "foundation/VModule.h"
 #include "model/AttrNames.h"
 #include "model/VAttribute.h"
 #include "model/VEntity.h"
+#include "model/VPathLocator.h"
+#include "model/VReader.h"
+#include "operators/VConvert.h"
 
 constinit const VString VStorage::ProjectExt{u"kvp"};
 constinit const VString VStorage::UnitExt{u"kvu"};
 constinit const VString VStorage::IncExt{u"kvui"};
 const VFile VStorage::IncFile{u".dir"};
+
+constinit const VString VStorage::MsgLoading{u"Loading project '%0' ..."};
+constinit const VString VStorage::MsgProjectLoadFailed{u"The loading of the project file '%0' is failed."};
+constinit const VString VStorage::MsgDone{u"Done."};
+constinit const VString VStorage::MsgSteelUpdated{
+    u"The project content has been updated to the current version. All references to the original 'Steel' "
+    u"resources refer now to the new unit 'Steel'."};
+constinit const VString VStorage::MsgOldResourcesUpdated{
+    u"The project content has been updated to the current version. The project contained references to font and "
+    u"bitmap resources, which now are found in the unit 'OldResources'. All affected references have be adapted."};
+constinit const VString VStorage::MsgLoadNoUnit{
+    u"Can not load the unit '%0' because the unit does not exist in the project. Probably the unit has been removed "
+    u"from the project by the user."};
+constinit const VString VStorage::MsgUnitLoadFailed{u"The loading of the unit '%0' is failed."};
+constinit const VString VStorage::MsgIncludeNotPlain{
+    u"The split unit '%0' lists the member file '%1', which is no plain file name. Only files inside the folder of "
+    u"the unit can be its members."};
+constinit const VString VStorage::MsgAddingUpdated{
+    u"Adding the unit '%0' to the project due to dependencies from recently updated project content."};
+constinit const VString VStorage::MsgAddingAdded{
+    u"Adding the unit '%0' to the project due to dependencies from recently added project members ..."};
+constinit const VString VStorage::MsgAddNameTaken{
+    u"Could not add the unit '%0' to the project. The project contains already a member with such name. This error "
+    u"may affect the recently added project members which are requiring the unit '%0' explicitly. You will "
+    u"eventually need to correct the problem manually."};
+constinit const VString VStorage::MsgAddNoFile{
+    u"Failed to add the unit '%0' to the project. No corresponding unit file '%0.kvu' could be found. This unit was "
+    u"required due to dependencies from the recently added project members. You will eventually need to add the "
+    u"unit to the project manually."};
+
+namespace {
+
+VString WithPeriod(const VException& e) { return VString(u"%0.").Format(e); }
+
+// A name from a split unit's index must not lead out of the unit's folder.
+bool IsPlainName(const VString& name) {
+  std::u16string_view units = name.View();
+  return !units.empty() && units.find_first_of(std::u16string_view(u"/\\\0", 3)) == std::u16string_view::npos;
+}
+
+bool IsFolder(const VFile& file) {
+  try {
+    return file.Exists() && file.IsDirectory();
+  } catch (const VException&) {
+    return false;
+  }
+}
+
+// Moves the members (the entity children) of from to the end of to.
+void MoveMembers(VTag* from, VTag* to) {
+  for (VEntity* member = VEntity::FindNext(from, 0, nullptr); member;) {
+    VEntity* next = VEntity::FindNext(from, 0, member);
+    from->Remove(member);
+    to->Add(member, nullptr);
+    member = next;
+  }
+}
+
+}  // namespace
 
 VStorage::VStorage(VLogSink* sink) : root_(new VRoot()), sink_(sink) { Start(3000, 3000); }
 
@@ -37,6 +104,207 @@ VFile VStorage::GetUnitFile(const VPath& path) const {
     base = GetProgramPath();
   }
   return VFile(folder, unit->GetName(), UnitExt).AbsoluteTo(base).MatchCase();
+}
+
+int VStorage::Load(const VFile& file) {
+  Information(MsgLoading.Format(file.GetShortPath()), nullptr);
+  observed_.reset();
+  VMemoryStream text(4096);
+  try {
+    VFileStream::ReadText(file, text);
+  } catch (const VException& e) {
+    FatalError(WithPeriod(e), nullptr);
+    FatalError(MsgProjectLoadFailed.Format(file), nullptr);
+    return 0;
+  }
+  VReader reader(&text, sink_, file);
+  int version = reader.ReadVersion();
+  if (!version) return 0;
+  std::unique_ptr<VRoot> root(reader.ReadRoot());
+  if (!root) return 0;
+  root->SetOldVersion(version < 0);
+  root_ = std::move(root);
+  projectFile_ = file.GetFullPath();
+
+  int all = 1;
+  for (VUnitEntity* unit = VUnitEntity::FindNext(root_.get(), nullptr); unit;
+       unit = VUnitEntity::FindNext(root_.get(), unit))
+    all &= LoadUnit(unit->GetPath());
+  if (all) Success(MsgDone, nullptr);
+
+  if (RefactorSteelRes(root_.get())) {
+    Information(MsgSteelUpdated, nullptr);
+    AddUnitIfNeeded(u"Steel", 1);
+  }
+  if (RefactorOldRes(root_.get())) {
+    Information(MsgOldResourcesUpdated, nullptr);
+    AddUnitIfNeeded(u"OldResources", 1);
+  }
+  return 1;
+}
+
+int VStorage::LoadUnit(const VPath& path) {
+  VUnitEntity* unit = FindUnit(path);
+  observed_.reset();
+  if (!unit) {
+    FatalError(MsgLoadNoUnit.Format(path), nullptr);
+    return 0;
+  }
+  VFile file = GetUnitFile(path);
+  bool split = IsFolder(file);
+  // Taken before reading, so that a change during the read shows later.
+  unit->SetLastChange(GetLastChangeDate(file));
+  // The disk decides; the new value is no change of the unit.
+  const VString value = split ? VString(u"true") : VString(u"false");
+  auto* attribute = dynamic_cast<VAttribute*>(unit->Find(AttrSplit));
+  if (attribute)
+    attribute->SetValue(value);
+  else
+    unit->Add(new VAttribute(AttrSplit, value), VEntity::FindNext(unit, 0, nullptr));
+
+  std::unique_ptr<VUnitEntity> loaded(split ? LoadUnit2(path, file) : LoadUnit1(path, file));
+  if (!loaded) {
+    FatalError(MsgUnitLoadFailed.Format(path), new VPathLocator(path));
+    // What the entry holds is not the file's content: never to be saved over it.
+    unit->SetNotLoaded(1);
+    return 0;
+  }
+  unit->SetOldVersion(loaded->GetOldVersion());
+  for (VEntity* member = VEntity::FindNext(unit, 0, nullptr); member;) {
+    VEntity* next = VEntity::FindNext(unit, 0, member);
+    delete member;
+    member = next;
+  }
+  MoveMembers(loaded.get(), unit);
+  unit->SetFileModified(0);
+  unit->SetChangedOutside(0);
+  unit->SetNotLoaded(0);
+  UpdateIDR(unit);
+  return 1;
+}
+
+VUnitEntity* VStorage::LoadUnit1(const VString& name, const VFile& file) {
+  VMemoryStream text(4096);
+  try {
+    VFileStream::ReadText(file, text);
+  } catch (const VException& e) {
+    FatalError(WithPeriod(e), new VPathLocator(name));
+    return nullptr;
+  }
+  VReader reader(&text, sink_, file);
+  int version = reader.ReadVersion();
+  if (!version) return nullptr;
+  VUnitEntity* unit = reader.ReadUnit();
+  if (unit) unit->SetOldVersion(version < 0);
+  return unit;
+}
+
+VUnitEntity* VStorage::LoadUnit2(const VString& name, const VFile& folder) {
+  VFile index = VFile(folder, IncFile, VString()).MatchCase();
+  VMemoryStream text(4096);
+  try {
+    VFileStream::ReadText(index, text);
+  } catch (const VException& e) {
+    FatalError(WithPeriod(e), new VPathLocator(name));
+    return nullptr;
+  }
+  VStringVector names;
+  VReader reader(&text, sink_, index);
+  int version = reader.ReadVersion();
+  if (!version || !reader.ReadIncludes(names)) return nullptr;
+
+  std::unique_ptr<VUnitEntity> unit(new VUnitEntity(VString()));
+  unit->SetOldVersion(version < 0);
+  for (int i = 0; i < names.GetSize(); ++i) {
+    if (!IsPlainName(names.Get(i))) {
+      FatalError(MsgIncludeNotPlain.Format(name, names.Get(i)), new VPathLocator(name));
+      return nullptr;
+    }
+    VFile file = VFile(folder, names.Get(i), IncExt).MatchCase();
+    VMemoryStream member(4096);
+    try {
+      VFileStream::ReadText(file, member);
+    } catch (const VException& e) {
+      FatalError(WithPeriod(e), new VPathLocator(name));
+      return nullptr;
+    }
+    VReader memberReader(&member, sink_, file);
+    int memberVersion = memberReader.ReadVersion();
+    if (!memberVersion) return nullptr;
+    if (memberVersion < 0) unit->SetOldVersion(1);
+    std::unique_ptr<VUnitEntity> read(memberReader.ReadUnit());
+    if (!read) return nullptr;
+    MoveMembers(read.get(), unit.get());
+  }
+  return unit.release();
+}
+
+VUnitEntity* VStorage::AddUnitIfNeeded(const VString& name, int updated) {
+  VTag* tag = FindTag(name);
+  if (auto* unit = dynamic_cast<VUnitEntity*>(tag)) return unit;
+  Information((updated ? MsgAddingUpdated : MsgAddingAdded).Format(name), new VPathLocator(name));
+  if (tag) {
+    FatalError(MsgAddNameTaken.Format(name), new VPathLocator(tag->GetPath()));
+    return nullptr;
+  }
+
+  const VFile program = GetProgramPath();
+  const VFile project = projectFile_.GetDirectory();
+  const VString wevra = u"Wevra";
+  struct VPlace {
+    VFile folder;
+    VString subfolder;
+    VString directory;
+  } places[] = {
+      {VFile(program, wevra, VString()), name, VString(u"$Wevra\\") + name},
+      {VFile(program, wevra, VString()), VString(), u"$Wevra\\"},
+      {program, name, VString(u"$") + name},
+      {project, name, VString(u".\\") + name},
+      {project, VString(), u".\\"},
+  };
+  const VPlace* found = nullptr;
+  VFile file;
+  for (const VPlace& place : places) {
+    // Without a project file there is no project folder to look in.
+    if (place.folder.GetPath().Length() == 0) continue;
+    file = VFile(VFile(place.folder, place.subfolder, VString()), name, UnitExt).MatchCase();
+    if (file.Exists()) {
+      found = &place;
+      break;
+    }
+  }
+  if (!found) {
+    FatalError(MsgAddNoFile.Format(name), nullptr);
+    return nullptr;
+  }
+
+  // Below the bricks of the units there are.
+  int left = INT_MAX, bottom = 20, width = 100;
+  for (VUnitEntity* unit = VUnitEntity::FindNext(root_.get(), nullptr); unit;
+       unit = VUnitEntity::FindNext(root_.get(), unit)) {
+    try {
+      VRect brick = ToRect(VAttribute::Attribute(unit, AttrBricksRect, VString()).SimpleTrim());
+      left = std::min(left, brick.left);
+      bottom = std::max(bottom, brick.bottom);
+      width = std::max(width, brick.right - brick.left);
+    } catch (const VException&) {
+    }
+  }
+  if (left == INT_MAX) left = 20;
+
+  auto* unit = new VUnitEntity(name);
+  unit->Add(new VAttribute(AttrBricksRect, FromRect(left, bottom, left + width, bottom + 40)), nullptr);
+  unit->Add(new VAttribute(AttrUnitDirectory, found->directory), nullptr);
+  unit->Add(new VAttribute(AttrDescription, VString()), nullptr);
+  unit->Add(new VAttribute(AttrSplit, IsFolder(file) ? VString(u"true") : VString(u"false")), nullptr);
+  root_->Add(unit, nullptr);
+  if (!LoadUnit(name)) {
+    delete unit;
+    return nullptr;
+  }
+  // The project file now differs from the disk.
+  unit->AddModified();
+  return unit;
 }
 
 VFile VStorage::GetProgramPath() const { return VModule::GetExePath(); }

@@ -28,6 +28,18 @@ public:
   // The index file inside a split-unit folder.
   static const VFile IncFile;
 
+  static const VString MsgLoading;
+  static const VString MsgProjectLoadFailed;
+  static const VString MsgDone;
+  static const VString MsgSteelUpdated;
+  static const VString MsgOldResourcesUpdated;
+  static const VString MsgLoadNoUnit;
+  static const VString MsgUnitLoadFailed;
+  static const VString MsgIncludeNotPlain;
+  static const VString MsgAddingUpdated;
+  static const VString MsgAddingAdded;
+  static const VString MsgAddNameTaken;
+  static const VString MsgAddNoFile;
   static const VString MsgUnsavedUnit;
   static const VString MsgUnsavedProject;
   static const VString MsgChangedOutside;
@@ -46,6 +58,18 @@ public:
   // folder, or with a leading "$" to the program folder; names written in
   // another case are found.
   VFile GetUnitFile(const VPath& unit) const;
+
+  // Reads the project file and all its units, replacing the model; 0 when
+  // the project file could not be read (the model stays), 1 also when some
+  // units failed.
+  int Load(const VFile& file);
+  // (Re)reads the unit from its file or split folder. A unit that fails
+  // keeps its previous members and counts as not loaded.
+  int LoadUnit(const VPath& unit);
+  // The unit entry of that name, added from its file and loaded when the
+  // project lacks it; updated says whether loaded content or newly added
+  // members need it.
+  VUnitEntity* AddUnitIfNeeded(const VString& name, int updated);
 
   // The names of the unit entries in tree order; the names of the root's
   // profiles, languages and styles.
@@ -99,6 +123,10 @@ protected:
   VUnitEntity* FindUnit(const VPath& unit) const;
   int IsUnitModified(const VUnitEntity* unit) const;
   int IsUnitLoaded(const VUnitEntity* unit) const;
+  // A single unit file or a split-unit folder read into a new unnamed entry
+  // that the caller owns; null when it cannot be read.
+  VUnitEntity* LoadUnit1(const VString& unit, const VFile& file);
+  VUnitEntity* LoadUnit2(const VString& unit, const VFile& folder);
   // The folder of the running program, where "$" folders of units begin.
   virtual VFile GetProgramPath() const;
   // The date of a file, or of the newest entry of a folder; the zero date

@@ -1,0 +1,244 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "../../foundation/tests/TempFolder.h"
+#include "StorageTesting.h"
+#include "foundation/VFileStream.h"
+
+namespace {
+
+const std::string kBOM = "\xEF\xBB\xBF";
+const std::string kEmpty = "$version 10.00\r\n";
+
+VUnitEntity* AddUnit(VTag* root, const VString& name, const VString& directory, const VString& brick = u"") {
+  auto* unit = new VUnitEntity(name);
+  unit->Add(new VAttribute(AttrBricksRect, brick), nullptr);
+  unit->Add(new VAttribute(AttrUnitDirectory, directory), nullptr);
+  unit->Add(new VAttribute(AttrSplit, u"false"), nullptr);
+  root->Add(unit, nullptr);
+  return unit;
+}
+
+// A project folder (with the project file App.kvp once a test writes it) and
+// a program folder, each below one temporary folder.
+struct Loading : ::testing::Test {
+  TempFolder temp;
+  VLogSink sink;
+  TestStorage storage{&sink};
+
+  void SetUp() override {
+    temp.MakeFolder("program");
+    temp.MakeFolder("project");
+    storage.program = temp.Text("program");
+    storage.SetProjectFile(temp.Text("project/App.kvp"));
+  }
+  std::vector<std::string> Log(bool locations = false) const { return Messages(sink, locations); }
+};
+
+TEST_F(Loading, AProjectWithoutUnitsIsDone) {
+  for (const std::string& bom : {kBOM, std::string()}) {
+    temp.Write("project/App.kvp", bom + kEmpty);
+    sink.Clear(0);
+    AddUnit(storage.GetTree(), u"Old", u"");
+    ASSERT_EQ(storage.Load(temp.Text("project/./App.kvp")), 1);
+    EXPECT_EQ(Log(), (std::vector<std::string>{"Information: Loading project 'App.kvp' ...", "Success: Done."}));
+    EXPECT_EQ(storage.GetProjectFile(), VFile(temp.Text("project/App.kvp")));
+    EXPECT_EQ(storage.GetUnits().GetSize(), 0);
+    EXPECT_EQ(storage.IsModified(), 0);
+  }
+}
+
+TEST_F(Loading, AProjectFileThatCannotBeReadLeavesTheModel) {
+  VUnitEntity* kept = AddUnit(storage.GetTree(), u"Kept", u"");
+  const VString missing = temp.Text("project/Missing.kvp");
+  EXPECT_EQ(storage.Load(missing), 0);
+  ASSERT_EQ(sink.GetCount(0), 3);
+  EXPECT_EQ(Log()[0], "Information: Loading project 'Missing.kvp' ...");
+  EXPECT_EQ(Log()[1], "Fatal error: " + VFileStream::VFileError::Msg1.Format(missing).ToUtf8() + ".");
+  EXPECT_EQ(Log()[2], "Fatal error: The loading of the project file '" + missing.ToUtf8() + "' is failed.");
+  EXPECT_EQ(storage.FindTag(u"Kept"), kept);
+  EXPECT_EQ(storage.GetProjectFile(), VFile(temp.Text("project/App.kvp")));
+
+  // A text the reader refuses: it reports why, and the model stays too.
+  temp.Write("project/Bad.kvp", "$version 10.00\r\n@\r\n");
+  sink.Clear(0);
+  EXPECT_EQ(storage.Load(temp.Text("project/Bad.kvp")), 0);
+  EXPECT_EQ(sink.GetCount(0), 2);
+  EXPECT_EQ(storage.FindTag(u"Kept"), kept);
+}
+
+TEST_F(Loading, LoadUnitOfAMissingUnit) {
+  EXPECT_EQ(storage.LoadUnit(u"Nope"), 0);
+  EXPECT_EQ(Log(), (std::vector<std::string>{
+                       "Fatal error: Can not load the unit 'Nope' because the unit does not exist in the project. "
+                       "Probably the unit has been removed from the project by the user."}));
+}
+
+TEST_F(Loading, TheDiskDecidesWhetherAUnitIsSplit) {
+  VUnitEntity* single = AddUnit(storage.GetTree(), u"Single", u"");
+  VUnitEntity* split = AddUnit(storage.GetTree(), u"Split", u".\\");
+  temp.Write("project/Single.kvu", kBOM + kEmpty);
+  temp.MakeFolder("project/Split.kvu");
+  temp.Write("project/Split.kvu/.dir", kEmpty + "$include A\r\n$include B\r\n");
+  temp.Write("project/Split.kvu/A.kvui", kEmpty);
+  temp.Write("project/Split.kvu/B.kvui", "$version 9.00\r\n");
+  single->SetFileModified(2);
+  single->SetChangedOutside(1);
+  single->SetNotLoaded(1);
+
+  EXPECT_EQ(storage.LoadUnit(u"Single"), 1);
+  EXPECT_EQ(storage.LoadUnit(u"Split"), 1);
+  EXPECT_EQ(sink.GetCount(0), 0);
+  EXPECT_EQ(VAttribute::Attribute(single, AttrSplit, u""), VString(u"false"));
+  EXPECT_EQ(VAttribute::Attribute(split, AttrSplit, u""), VString(u"true"));
+  EXPECT_EQ(single->GetLastChange(), VFile(temp.Text("project/Single.kvu")).GetLastChangeDate());
+  EXPECT_NE(split->GetLastChange(), VDate(0u));
+  EXPECT_EQ(single->GetOldVersion(), 0);
+  EXPECT_EQ(split->GetOldVersion(), 1);
+  EXPECT_EQ(storage.IsUnitLoaded(u"Single"), 1);
+  EXPECT_EQ(storage.IsModified(), 0);
+  EXPECT_EQ(storage.IsUnitFileModified(u"Single"), 0);
+
+  // The reverse: the folder gives way to a file.
+  std::filesystem::remove_all(temp.Path("project/Split.kvu"));
+  temp.Write("project/Split.kvu", kEmpty);
+  EXPECT_EQ(storage.LoadUnit(u"Split"), 1);
+  EXPECT_EQ(VAttribute::Attribute(split, AttrSplit, u""), VString(u"false"));
+  EXPECT_EQ(split->GetOldVersion(), 0);
+}
+
+TEST_F(Loading, AFailedUnitKeepsItsMembersAndIsNotToBeSaved) {
+  VUnitEntity* unit = AddUnit(storage.GetTree(), u"Application", u"");
+  auto* member = new VEntity(u"Kept", IdCONS);
+  unit->Add(member, nullptr);
+  temp.MakeFolder("project/Application.kvu");
+  temp.Write("project/Application.kvu/.dir", kEmpty + "$include Main\r\n$include Gone\r\n");
+  temp.Write("project/Application.kvu/Main.kvui", kEmpty);
+
+  EXPECT_EQ(storage.LoadUnit(u"Application"), 0);
+  const VString gone = temp.Text("project/Application.kvu/Gone.kvui");
+  EXPECT_EQ(Log(true), (std::vector<std::string>{
+                           "Fatal error: " + VFileStream::VFileError::Msg1.Format(gone).ToUtf8() + ". @ Application",
+                           "Fatal error: The loading of the unit 'Application' is failed. @ Application"}));
+  EXPECT_EQ(unit->GetLast(), member);
+  EXPECT_NE(unit->GetLastChange(), VDate(0u));
+  EXPECT_EQ(storage.IsUnitLoaded(u"Application"), 0);
+
+  temp.Write("project/Application.kvu/Gone.kvui", kEmpty);
+  EXPECT_EQ(storage.LoadUnit(u"Application"), 1);
+  EXPECT_EQ(storage.IsUnitLoaded(u"Application"), 1);
+  EXPECT_EQ(VEntity::FindNext(unit, 0, nullptr), nullptr);
+}
+
+TEST_F(Loading, SplitUnitsIncludeOnlyFilesOfTheirFolder) {
+  AddUnit(storage.GetTree(), u"Evil", u"");
+  temp.MakeFolder("project/Evil.kvu");
+  // Readable member files outside the unit folder, which must stay unread.
+  temp.Write("x.kvui", kEmpty);
+  temp.Write("project/x.kvui", kEmpty);
+  for (const std::string& include : std::vector<std::string>{"../../x", "..\\x", temp.Path("x"), "sub/x"}) {
+    temp.Write("project/Evil.kvu/.dir", kEmpty + "$include " + include + "\r\n");
+    sink.Clear(0);
+    EXPECT_EQ(storage.LoadUnit(u"Evil"), 0) << include;
+    EXPECT_EQ(Log(), (std::vector<std::string>{
+                         "Fatal error: The split unit 'Evil' lists the member file '" + include +
+                             "', which is no plain file name. Only files inside the folder of the unit can be its "
+                             "members.",
+                         "Fatal error: The loading of the unit 'Evil' is failed."}));
+  }
+}
+
+TEST_F(Loading, AddUnitIfNeededLooksInFivePlaces) {
+  struct Case {
+    const char* file;
+    const char16_t* directory;
+    const char16_t* split;
+  } cases[] = {
+      {"program/Wevra/Steel/Steel.kvu", u"$Wevra\\Steel", u"false"},
+      {"program/wevra/Steel.kvu", u"$Wevra\\", u"false"},
+      {"program/Steel/Steel.kvu", u"$Steel", u"true"},
+      {"project/Steel/Steel.kvu", u".\\Steel", u"false"},
+      {"project/Steel.kvu", u".\\", u"true"},
+  };
+  // Each case adds its file; the one found is the earliest in the order.
+  for (int i = 4; i >= 0; --i) {
+    const Case& c = cases[i];
+    std::filesystem::create_directories(std::filesystem::path(temp.Path(c.file)).parent_path());
+    if (VString(c.split) == VString(u"true")) {
+      temp.MakeFolder(c.file);
+      temp.Write(std::string(c.file) + "/.dir", kEmpty);
+    } else {
+      temp.Write(c.file, kEmpty);
+    }
+    VUnitEntity* unit = storage.AddUnitIfNeeded(u"Steel", 1);
+    ASSERT_TRUE(unit) << c.file;
+    EXPECT_EQ(VAttribute::Attribute(unit, AttrUnitDirectory, u""), VString(c.directory)) << c.file;
+    EXPECT_EQ(VAttribute::Attribute(unit, AttrSplit, u""), VString(c.split)) << c.file;
+    EXPECT_EQ(storage.GetUnitFile(u"Steel"), VFile(temp.Text(c.file)).MatchCase()) << c.file;
+    EXPECT_EQ(unit->GetModified(), 1);
+    EXPECT_EQ(storage.IsProjectModified(), 1);
+    EXPECT_EQ(storage.AddUnitIfNeeded(u"Steel", 0), unit);
+    delete unit;
+  }
+  EXPECT_EQ(Log(true)[0],
+            "Information: Adding the unit 'Steel' to the project due to dependencies from recently updated project "
+            "content. @ Steel");
+  EXPECT_EQ(sink.GetCount(0), 5);
+}
+
+TEST_F(Loading, AddUnitIfNeededPlacesTheBrickBelowTheOthers) {
+  temp.Write("project/New.kvu", kEmpty);
+  VRoot* root = storage.GetTree();
+  VUnitEntity* added = storage.AddUnitIfNeeded(u"New", 0);
+  ASSERT_TRUE(added);
+  EXPECT_EQ(VAttribute::Attribute(added, AttrBricksRect, u""), VString(u"<20,20,120,60>"));
+  delete added;
+
+  AddUnit(root, u"A", u"", u" <20,20,120,60> ");
+  AddUnit(root, u"B", u"", u"<150,20,300,60>");
+  AddUnit(root, u"C", u"", u"not a rect");
+  added = storage.AddUnitIfNeeded(u"New", 0);
+  ASSERT_TRUE(added);
+  EXPECT_EQ(VAttribute::Attribute(added, AttrBricksRect, u""), VString(u"<20,60,170,100>"));
+  // Brick, Directory, Description and Split, in this order.
+  VStringVector names(4);
+  for (int i = 0; i < 4; ++i) names.Set(i, added->At(i)->GetName());
+  EXPECT_EQ(names, VStringVector(AttrBricksRect, AttrUnitDirectory, AttrDescription, AttrSplit));
+  EXPECT_EQ(root->GetLast(), added);
+  EXPECT_EQ(Log().back(),
+            "Information: Adding the unit 'New' to the project due to dependencies from recently added project members "
+            "...");
+}
+
+TEST_F(Loading, AddUnitIfNeededFailures) {
+  storage.GetTree()->Add(new VEntity(u"Win32", IdPROF), nullptr);
+  EXPECT_EQ(storage.AddUnitIfNeeded(u"Win32", 1), nullptr);
+  EXPECT_EQ(storage.AddUnitIfNeeded(u"Nowhere", 0), nullptr);
+  // A unit file the reader refuses: the entry goes again.
+  temp.Write("project/Broken.kvu", "$version 10.00\r\n@\r\n");
+  EXPECT_EQ(storage.AddUnitIfNeeded(u"Broken", 0), nullptr);
+  EXPECT_EQ(storage.FindTag(u"Broken"), nullptr);
+  const std::vector<std::string> log = Log(true);
+  ASSERT_EQ(log.size(), 7u);
+  EXPECT_EQ(log[1],
+            "Fatal error: Could not add the unit 'Win32' to the project. The project contains already a member with "
+            "such name. This error may affect the recently added project members which are requiring the unit 'Win32' "
+            "explicitly. You will eventually need to correct the problem manually. @ Win32");
+  EXPECT_EQ(log[3],
+            "Fatal error: Failed to add the unit 'Nowhere' to the project. No corresponding unit file 'Nowhere.kvu' "
+            "could be found. This unit was required due to dependencies from the recently added project members. You "
+            "will eventually need to add the unit to the project manually.");
+  EXPECT_EQ(log[6], "Fatal error: The loading of the unit 'Broken' is failed. @ Broken");
+}
+
+TEST(VStorageLoad, WithoutSinkNothingIsReported) {
+  TempFolder temp;
+  temp.Write("App.kvp", kEmpty);
+  TestStorage storage(nullptr);
+  EXPECT_EQ(storage.Load(temp.Text("App.kvp")), 1);
+  EXPECT_EQ(storage.Load(temp.Text("Missing.kvp")), 0);
+  EXPECT_EQ(storage.LoadUnit(u"Nope"), 0);
+}
+
+}  // namespace
