@@ -50,8 +50,6 @@ constinit const VString VStorage::MsgAddNoFile{
 
 namespace {
 
-VString WithPeriod(const VException& e) { return VString(u"%0.").Format(e); }
-
 // A name from a split unit's index must not lead out of the unit's folder.
 bool IsPlainName(const VString& name) {
   std::u16string_view units = name.View();
@@ -110,10 +108,7 @@ int VStorage::Load(const VFile& file) {
   Information(MsgLoading.Format(file.GetShortPath()), nullptr);
   observed_.reset();
   VMemoryStream text(4096);
-  try {
-    VFileStream::ReadText(file, text);
-  } catch (const VException& e) {
-    FatalError(WithPeriod(e), nullptr);
+  if (!ReadText(file, text, VString())) {
     FatalError(MsgProjectLoadFailed.Format(file), nullptr);
     return 0;
   }
@@ -183,14 +178,19 @@ int VStorage::LoadUnit(const VPath& path) {
   return 1;
 }
 
-VUnitEntity* VStorage::LoadUnit1(const VString& name, const VFile& file) {
-  VMemoryStream text(4096);
+int VStorage::ReadText(const VFile& file, VMemoryStream& text, const VString& unit) const {
   try {
     VFileStream::ReadText(file, text);
+    return 1;
   } catch (const VException& e) {
-    FatalError(WithPeriod(e), new VPathLocator(name));
-    return nullptr;
+    FatalError(VString(u"%0.").Format(e), unit.Length() ? new VPathLocator(unit) : nullptr);
+    return 0;
   }
+}
+
+VUnitEntity* VStorage::LoadUnit1(const VString& name, const VFile& file) {
+  VMemoryStream text(4096);
+  if (!ReadText(file, text, name)) return nullptr;
   VReader reader(&text, sink_, file);
   int version = reader.ReadVersion();
   if (!version) return nullptr;
@@ -202,12 +202,7 @@ VUnitEntity* VStorage::LoadUnit1(const VString& name, const VFile& file) {
 VUnitEntity* VStorage::LoadUnit2(const VString& name, const VFile& folder) {
   VFile index = VFile(folder, IncFile, VString()).MatchCase();
   VMemoryStream text(4096);
-  try {
-    VFileStream::ReadText(index, text);
-  } catch (const VException& e) {
-    FatalError(WithPeriod(e), new VPathLocator(name));
-    return nullptr;
-  }
+  if (!ReadText(index, text, name)) return nullptr;
   VStringVector names;
   VReader reader(&text, sink_, index);
   int version = reader.ReadVersion();
@@ -220,21 +215,11 @@ VUnitEntity* VStorage::LoadUnit2(const VString& name, const VFile& folder) {
       FatalError(MsgIncludeNotPlain.Format(name, names.Get(i)), new VPathLocator(name));
       return nullptr;
     }
-    VFile file = VFile(folder, names.Get(i), IncExt).MatchCase();
-    VMemoryStream member(4096);
-    try {
-      VFileStream::ReadText(file, member);
-    } catch (const VException& e) {
-      FatalError(WithPeriod(e), new VPathLocator(name));
-      return nullptr;
-    }
-    VReader memberReader(&member, sink_, file);
-    int memberVersion = memberReader.ReadVersion();
-    if (!memberVersion) return nullptr;
-    if (memberVersion < 0) unit->SetOldVersion(1);
-    std::unique_ptr<VUnitEntity> read(memberReader.ReadUnit());
-    if (!read) return nullptr;
-    MoveMembers(read.get(), unit.get());
+    // Each member file is a unit file of its own with one member.
+    std::unique_ptr<VUnitEntity> member(LoadUnit1(name, VFile(folder, names.Get(i), IncExt).MatchCase()));
+    if (!member) return nullptr;
+    if (member->GetOldVersion()) unit->SetOldVersion(1);
+    MoveMembers(member.get(), unit.get());
   }
   return unit.release();
 }

@@ -12,6 +12,7 @@
 #include "model/VTag.h"
 
 class VLocator;
+class VMemoryStream;
 class VLogSink;
 class VUnitEntity;
 
@@ -126,6 +127,9 @@ protected:
   // A single unit file or a split-unit folder read into a new unnamed entry
   // that the caller owns; null when it cannot be read.
   VUnitEntity* LoadUnit1(const VString& unit, const VFile& file);
+  // The decoded text of the file; a failure is reported, located at the unit
+  // when one is named.
+  int ReadText(const VFile& file, VMemoryStream& text, const VString& unit) const;
   VUnitEntity* LoadUnit2(const VString& unit, const VFile& folder);
   // The folder of the running program, where "$" folders of units begin.
   virtual VFile GetProgramPath() const;
