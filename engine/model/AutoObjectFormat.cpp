@@ -1,20 +1,123 @@
 // Auto objects, auto object variants, inline code and notes.
-// Each reader and writer here stands in for its construct until it is built:
-// it ends the read or the write with a clear message.
 
+#include <memory>
+
+#include "model/AttrNames.h"
 #include "model/VAttribute.h"
 #include "model/VEntity.h"
 #include "model/VReader.h"
+#include "model/VTag.h"
 #include "model/VWriter.h"
+
+namespace {
+
+const VString kAttr(u"attr");
+
+// Kind words of the duplicate and variant messages.
+const VString kWordNote(u"note");
+
+// What a note reads from its braces, and what it gets when the text gave none.
+struct VNoteKind {
+  const char16_t* word;
+  int id;
+  const VString& message;
+  const VString& first;
+  const VString* second;
+  const char16_t* firstDefault;
+  const char16_t* secondDefault;
+};
+
+void AddAttribute(VTag* tag, const VString& name, const VString& value) {
+  tag->Add(new VAttribute(name, value), nullptr);
+}
+
+}  // namespace
 
 VEntity* VReader::AutoObject(VTag*) { NotSupported(u"autoobject"); }
 VEntity* VReader::VAutoObject(VTag*) { NotSupported(u"vautoobject"); }
 VEntity* VReader::Inline(VTag*) { NotSupported(u"inline"); }
-VEntity* VReader::Note(VTag*) { NotSupported(u"note"); }
+
+VEntity* VReader::Note(VTag* owner) {
+  static const VNoteKind kinds[] = {
+      {u"group", IdNOGR, MsgGroupAttribute, AttrBounds, nullptr, u"<10,10,110,110>", nullptr},
+      {u"legend", IdNOLE, MsgLegendAttribute, AttrBounds, nullptr, u"<10,10,110,110>", nullptr},
+      {u"arrow", IdNOAR, MsgArrowAttribute, AttrPoint1, &AttrPoint2, u"<10,10>", u"<110,110>"},
+  };
+  const VNoteKind* kind = nullptr;
+  for (const VNoteKind& candidate : kinds)
+    if (!kind && TryKeyword(VString(candidate.word))) kind = &candidate;
+  if (!kind) LogError(MsgNoteType);
+  VString name = DefinedName(owner, kWordNote);
+  std::unique_ptr<VEntity> entity(new VEntity(name, kind->id, inherited_));
+  if (kind->id == IdNOGR) AddAttribute(entity.get(), AttrCaption, description_);
+  if (kind->id == IdNOLE) AddAttribute(entity.get(), AttrText, description_);
+  if (!TryDelimiter(u';')) {
+    Delimiter(u'{');
+    do {
+      if (!TryKeyword(kAttr)) LogError(MsgNoteAttrExpected);
+      SkipSpaceNL();
+      VStringCursor attributeAt = GetCursor();
+      VString attribute = Identifier();
+      if (attribute != kind->first && !(kind->second && attribute == *kind->second))
+        LogError(kind->message.Format(attribute), attributeAt);
+      if (entity->Find(attribute)) LogError(MsgNoteAttrDefined.Format(attribute, name), attributeAt);
+      VString value;
+      if (!TryDelimiter(u';')) {
+        Delimiter(u'=');
+        value = TextLine(u';');
+      }
+      AddAttribute(entity.get(), attribute, value);
+      SkipSpaceNL();
+    } while (!IsEqual(u'}'));
+    GetChar();
+  }
+  if (!entity->Find(kind->first)) AddAttribute(entity.get(), kind->first, kind->firstDefault);
+  if (kind->second && !entity->Find(*kind->second)) AddAttribute(entity.get(), *kind->second, kind->secondDefault);
+  return AppendEntity(owner, entity);
+}
+
+// --- Writing ----------------------------------------------------------------------
 
 void VWriter::WriteAutoObject(VEntity*) { NotSupported(u"autoobject"); }
 void VWriter::WriteVAutoObject(VEntity*) { NotSupported(u"vautoobject"); }
 void VWriter::WriteInline(VEntity*) { NotSupported(u"inline"); }
-void VWriter::WriteNoteGroup(VEntity*) { NotSupported(u"note group"); }
-void VWriter::WriteNoteLegend(VEntity*) { NotSupported(u"note legend"); }
-void VWriter::WriteNoteArrow(VEntity*) { NotSupported(u"note arrow"); }
+
+void VWriter::WriteNoteGroup(VEntity* entity) { WriteNoteFrame(entity, AttrCaption, u"note group "); }
+
+void VWriter::WriteNoteLegend(VEntity* entity) { WriteNoteFrame(entity, AttrText, u"note legend "); }
+
+void VWriter::WriteNoteFrame(VEntity* entity, const VString& textName, const VString& keyword) {
+  int pending = BeginHead();
+  VString text = VAttribute::Attribute(entity, textName, VString::Empty);
+  if (text.Length() > 0) {
+    PutDescription(text);
+    NewLine();
+  }
+  EndHead(pending);
+  Put(keyword);
+  NewLine(entity->GetName());
+  OpenBody();
+  WriteNoteAttribute(entity, AttrBounds, u"<10,10,110,110>");
+  CloseBody();
+}
+
+void VWriter::WriteNoteArrow(VEntity* entity) {
+  SoftNewLine(1);
+  Put(u"note arrow ");
+  NewLine(entity->GetName());
+  OpenBody();
+  WriteNoteAttribute(entity, AttrPoint1, u"<10,10>");
+  WriteNoteAttribute(entity, AttrPoint2, u"<110,110>");
+  CloseBody();
+}
+
+// A note built without the attribute gets the value the reader would give it,
+// so that its braces are never empty.
+void VWriter::WriteNoteAttribute(VEntity* entity, const VString& name, const VString& defaultValue) {
+  if (auto* attribute = dynamic_cast<VAttribute*>(entity->Find(name))) {
+    WriteAttribute(attribute);
+    return;
+  }
+  VAttribute missing(name, defaultValue);
+  WriteAttribute(&missing);
+}

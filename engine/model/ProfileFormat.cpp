@@ -1,22 +1,336 @@
 // Profiles, languages, styles, macros, attribute lines and unit entries.
-// Each reader and writer here stands in for its construct until it is built:
-// it ends the read or the write with a clear message.
 
+#include <memory>
+
+#include "foundation/VFile.h"
+#include "foundation/VModule.h"
+#include "model/AttrNames.h"
 #include "model/VAttribute.h"
 #include "model/VEntity.h"
 #include "model/VReader.h"
 #include "model/VWriter.h"
+#include "model/VTag.h"
 
-VUnitEntity* VReader::Unit(VTag*) { NotSupported(u"unit"); }
-VEntity* VReader::Profile(VTag*) { NotSupported(u"profile"); }
-VEntity* VReader::Language(VTag*) { NotSupported(u"language"); }
-VEntity* VReader::Style(VTag*) { NotSupported(u"style"); }
-VEntity* VReader::Macro(VTag*) { NotSupported(u"macro"); }
-VAttribute* VReader::Attribute(VTag*) { NotSupported(u"attr"); }
+namespace {
 
-void VWriter::WriteUnit(VUnitEntity*) { NotSupported(u"unit"); }
-void VWriter::WriteProfile(VEntity*) { NotSupported(u"profile"); }
-void VWriter::WriteLanguage(VEntity*) { NotSupported(u"language"); }
-void VWriter::WriteStyle(VEntity*) { NotSupported(u"style"); }
-void VWriter::WriteMacro(VEntity*) { NotSupported(u"macro"); }
-void VWriter::WriteAttribute(VAttribute*) { NotSupported(u"attr"); }
+const VString kTrue(u"true");
+const VString kFalse(u"false");
+const VString kMacro(u"macro");
+const VString kAttr(u"attr");
+const VString kNote(u"note");
+
+// Kind words of the duplicate message.
+const VString kWordProfile(u"profile");
+const VString kWordLanguage(u"language");
+const VString kWordStyle(u"style");
+const VString kWordMacro(u"macro");
+const VString kWordAttribute(u"attribute");
+const VString kWordUnit(u"unit");
+
+// Framework folders below the program folder, and the forms a "Directory"
+// value names them by.
+const VString kWevra(u"wevra");
+const VString kWevra10(u"wevra10");
+const VString kWevra20(u"wevra20");
+const VString kWevraValue(u"$wevra");
+const VString kWevra10Value(u"$wevra10");
+const VString kWevra20Value(u"$wevra20");
+const VString kWevraWord(u"$Wevra");
+
+// Older names of profile attributes and the names that replaced them.
+const struct {
+  const char16_t* older;
+  const VString& current;
+} kRenamed[] = {
+    {u"FormatOfBitmapResources", AttrBitmapsMode},
+    {u"FormatOfStringConstants", AttrStringsMode},
+};
+
+void AddAttribute(VTag* tag, const VString& name, const VString& value) {
+  tag->Add(new VAttribute(name, value), nullptr);
+}
+
+bool IsPathSeparator(char16_t c) { return c == u'/' || c == u'\\'; }
+
+VFile FrameworkFolder(const VString& name) {
+  return VFile(VModule::GetExePath().GetPath() + u"/" + name).GetFullPath();
+}
+
+bool IsSameFolder(const VFile& a, const VFile& b) { return a.GetPath().LowerCase() == b.GetPath().LowerCase(); }
+
+}  // namespace
+
+void VReader::CheckDefined(const VTag* owner, const VString& name, const VString& kind,
+                           const VStringCursor& position) {
+  if (owner && owner->Find(name)) LogError(MsgAlreadyDefined.Format(name, kind), position);
+}
+
+VEntity* VReader::AppendEntity(VTag* owner, std::unique_ptr<VEntity>& entity) {
+  if (owner) owner->Add(entity.get(), nullptr);
+  return entity.release();
+}
+
+VString VReader::DefinedName(VTag* owner, const VString& kind, VStringCursor* position) {
+  SkipSpaceNL();
+  VStringCursor at = GetCursor();
+  VString name = Identifier();
+  CheckDefined(owner, name, kind, at);
+  if (position) *position = at;
+  return name;
+}
+
+VEntity* VReader::Profile(VTag* owner) {
+  VString name = DefinedName(owner, kWordProfile);
+  VString package;
+  if (TryDelimiter(u':')) {
+    package = ScanUntil(u';').Trim();
+    if (package.Length() == 0) LogError(MsgIdentifierExpected);
+  }
+  NeedBricksRect(0);
+  std::unique_ptr<VEntity> profile(new VEntity(name, IdPROF));
+  AddAttribute(profile.get(), AttrPlatform, package);
+  AddAttribute(profile.get(), AttrBricksRect, rect_);
+  AddAttribute(profile.get(), AttrDescription, description_);
+  if (!TryDelimiter(u';')) {
+    Delimiter(u'{');
+    VBrickScope bricks(this);
+    do {
+      DefinitionsHead();
+      if (TryKeyword(kMacro)) {
+        ProfileMacro(Macro(profile.get()));
+      } else if (TryKeyword(kAttr)) {
+        Attribute(profile.get());
+      } else if (TryKeyword(kNote)) {
+        Note(profile.get());
+      } else {
+        NoKeyword(MsgProfileKeyword, MsgProfileSign);
+      }
+      SkipSpaceNL();
+    } while (!IsEqual(u'}'));
+    GetChar();
+  }
+  for (const auto& renamed : kRenamed) {
+    VTag* older = profile->Find(VString(renamed.older));
+    if (!older) continue;
+    if (profile->Find(renamed.current)) {
+      delete older;
+      continue;
+    }
+    older->SetName(renamed.current);
+    auto* typed = dynamic_cast<VTypedAttribute*>(older);
+    if (typed && typed->GetType() == VString(renamed.older)) typed->SetType(renamed.current);
+  }
+  return AppendEntity(owner, profile);
+}
+
+// Older profiles set these three by macros; they are attributes now. They
+// become typed attributes, since the writer keeps only those.
+void VReader::ProfileMacro(VEntity* macro) {
+  const VString& name = macro->GetName();
+  if (name != AttrVerbose && name != AttrScreenSize && name != AttrClut) return;
+  VTag* profile = macro->GetOwner();
+  auto* value = dynamic_cast<VValue*>(macro->Find(AttrDefault));
+  VString text = value ? value->GetValue() : VString();
+  VString attribute = name;
+  delete macro;
+  profile->Add(new VTypedAttribute(attribute, text, attribute), nullptr);
+}
+
+VEntity* VReader::Language(VTag* owner) { return LanguageOrStyle(owner, IdLANG, kWordLanguage); }
+
+VEntity* VReader::Style(VTag* owner) { return LanguageOrStyle(owner, IdSTYL, kWordStyle); }
+
+VEntity* VReader::LanguageOrStyle(VTag* owner, int id, const VString& word) {
+  VString name = DefinedName(owner, word);
+  NeedBricksRect(0);
+  NeedGenerator(kTrue);
+  std::unique_ptr<VEntity> entity(new VEntity(name, id));
+  AddAttribute(entity.get(), AttrBricksRect, rect_);
+  AddAttribute(entity.get(), AttrGenerator, generator_);
+  AddAttribute(entity.get(), AttrDescription, description_);
+  Delimiter(u';');
+  return AppendEntity(owner, entity);
+}
+
+VEntity* VReader::Macro(VTag* owner) {
+  VString name = DefinedName(owner, kWordMacro);
+  VString text;
+  if (!TryDelimiter(u';')) {
+    Delimiter(u'=');
+    text = TextLine(u';');
+  }
+  NeedBricksRect(0);
+  std::unique_ptr<VEntity> entity(new VEntity(name, IdMACR));
+  AddAttribute(entity.get(), AttrBricksRect, rect_);
+  AddAttribute(entity.get(), AttrDescription, description_);
+  entity->Add(new VValue(AttrDefault, text, 0), nullptr);
+  return AppendEntity(owner, entity);
+}
+
+VAttribute* VReader::Attribute(VTag* owner) {
+  SkipSpaceNL();
+  VStringCursor at = GetCursor();
+  // Attribute names may begin with '_' ("_TimeStamp") or be reserved words.
+  VString name = ScanIdentifier();
+  if (name.Length() == 0) LogError(MsgIdentifierExpected);
+  CheckDefined(owner, name, kWordAttribute, at);
+  VString value;
+  if (!TryDelimiter(u';')) {
+    Delimiter(u'=');
+    value = TextLine(u';');
+  }
+  auto* attribute = new VTypedAttribute(name, value, name);
+  if (owner) owner->Add(attribute, nullptr);
+  return attribute;
+}
+
+VUnitEntity* VReader::Unit(VTag* owner) {
+  VStringCursor at;
+  VString name = DefinedName(owner, kWordUnit, &at);
+  NeedBricksRect(0);
+  std::unique_ptr<VEntity> unit(new VUnitEntity(name));
+  AddAttribute(unit.get(), AttrBricksRect, rect_);
+  AddAttribute(unit.get(), AttrDescription, description_);
+  AddAttribute(unit.get(), AttrSplit, kFalse);
+  Delimiter(u'{');
+  do {
+    if (!TryKeyword(kAttr)) NoKeyword(MsgUnitAttrKeyword, MsgUnitAttrSign);
+    Attribute(unit.get());
+    SkipSpaceNL();
+  } while (!IsEqual(u'}'));
+  GetChar();
+  auto* directory = dynamic_cast<VAttribute*>(unit->Find(AttrUnitDirectory));
+  if (!directory) LogError(MsgUnitAttrMissing.Format(name, AttrUnitDirectory), at);
+  UpdateFrameworkFolder(directory, at);
+  return static_cast<VUnitEntity*>(AppendEntity(owner, unit));
+}
+
+// The value keeps its text (it may hold '\'); it is only compared here as a
+// folder resolved against the file being read.
+void VReader::UpdateFrameworkFolder(VAttribute* directory, const VStringCursor& at) {
+  VString value = directory->GetValue();
+  VString lower = value.LowerCase();
+  VFile folder = VFile(value).AbsoluteTo(VFile(file_.GetDirectory()));
+  auto inside = [&folder](const VFile& framework) {
+    return IsSameFolder(folder, framework) || folder.IsRelativeTo(framework);
+  };
+  if (lower == kWevra10Value || inside(FrameworkFolder(kWevra10))) LogError(MsgWevra10, at);
+  if (major_ < 6 && (lower == kWevraValue || inside(FrameworkFolder(kWevra)))) LogError(MsgWevra10, at);
+  VFile wevra20 = FrameworkFolder(kWevra20);
+  if (lower == kWevra20Value) {
+    value = value.Left(value.Length() - 2);
+  } else if (lower.StartsWith(kWevra20Value + u"/") || lower.StartsWith(kWevra20Value + u"\\")) {
+    value = value.Remove(kWevraValue.Length(), 2);
+  }
+  if (IsSameFolder(folder, wevra20)) {
+    // The "20" ends the folder name, before any trailing separator.
+    int end = value.Length();
+    while (end > 0 && IsPathSeparator(value[end - 1])) --end;
+    if (end >= 2) value = value.Remove(end - 2, 2);
+  }
+  if (folder.IsRelativeTo(wevra20)) {
+    int found = value.LowerCase().Find(kWevra20);
+    if (found >= 0) value = kWevraWord + value.Middle(found + kWevra20.Length(), value.Length());
+  }
+  directory->SetValue(value);
+}
+
+// --- Writing ----------------------------------------------------------------------
+
+namespace {
+
+// The attributes and entities of a profile body that the writer writes.
+bool IsWrittenProfileAttribute(const VTypedAttribute* attribute) {
+  const VString& name = attribute->GetName();
+  if (name == AttrDescription || name == AttrBricksRect || name == AttrPlatform) return false;
+  if (attribute->GetValue().SimpleTrim().Length() == 0) return false;
+  // Attributes without a type come from the platform package, not the project.
+  return attribute->GetType().Length() > 0 || name == AttrOptimization;
+}
+
+const int kProfileEntities[] = {IdMACR, IdNOAR, IdNOGR, IdNOLE, 0};
+
+}  // namespace
+
+void VWriter::WriteHead(VEntity* entity, int lines) {
+  int pending = BeginHead();
+  WriteDescription(entity);
+  WriteRect(entity);
+  if (lines == headOutput) WriteOutput(entity, kTrue);
+  if (lines == headVariant) WriteVariant(entity);
+  EndHead(pending);
+}
+
+void VWriter::WriteProfile(VEntity* entity) {
+  VString package = VAttribute::Attribute(entity, AttrPlatform, VString::Empty).Trim();
+  WriteHead(entity, headPlain);
+  Put(u"profile ");
+  Put(entity->GetName());
+  if (package.Length() > 0) {
+    Put(u" : ");
+    WriteTextLine(package);
+  }
+  NewLine();
+  int count = VEntity::FindNext(entity, kProfileEntities, nullptr) ? 1 : 0;
+  for (VTypedAttribute* attribute = VTypedAttribute::FindNext(entity, nullptr); attribute && !count;
+       attribute = VTypedAttribute::FindNext(entity, attribute))
+    count = IsWrittenProfileAttribute(attribute);
+  if (!count) {
+    NewLine(u";");
+    SoftNewLine(1);
+    return;
+  }
+  OpenBody();
+  for (VTypedAttribute* attribute = VTypedAttribute::FindNext(entity, nullptr); attribute;
+       attribute = VTypedAttribute::FindNext(entity, attribute))
+    if (IsWrittenProfileAttribute(attribute)) WriteAttribute(attribute);
+  for (VEntity* child = VEntity::FindNext(entity, kProfileEntities, nullptr); child;
+       child = VEntity::FindNext(entity, kProfileEntities, child))
+    WriteEntity(child);
+  CloseBody();
+}
+
+void VWriter::WriteLanguage(VEntity* entity) { WriteLanguageOrStyle(entity, u"language "); }
+
+void VWriter::WriteStyle(VEntity* entity) { WriteLanguageOrStyle(entity, u"style "); }
+
+void VWriter::WriteLanguageOrStyle(VEntity* entity, const VString& keyword) {
+  WriteHead(entity, headOutput);
+  Put(keyword);
+  Put(entity->GetName());
+  NewLine(u";");
+}
+
+void VWriter::WriteMacro(VEntity* entity) {
+  WriteHead(entity, headPlain);
+  Put(u"macro ");
+  Put(entity->GetName());
+  auto* value = dynamic_cast<VValue*>(entity->Find(AttrDefault));
+  VString text = value ? value->GetValue().SimpleTrim() : VString();
+  if (text.Length() > 0) {
+    Put(u" = ");
+    Put(text);
+  }
+  NewLine(u";");
+}
+
+void VWriter::WriteAttribute(VAttribute* attribute) {
+  Put(u"attr ");
+  Put(attribute->GetName());
+  VString value = attribute->GetValue().SimpleTrim();
+  if (value.Length() > 0) {
+    Put(u" = ");
+    Put(value);
+  }
+  NewLine(u";");
+}
+
+void VWriter::WriteUnit(VUnitEntity* unit) {
+  WriteHead(unit, headPlain);
+  Put(u"unit ");
+  NewLine(unit->GetName());
+  OpenBody();
+  for (const VString* name : {&AttrUnitDirectory, &AttrTimeStamp})
+    if (auto* attribute = dynamic_cast<VAttribute*>(unit->Find(*name))) WriteAttribute(attribute);
+  CloseBody();
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "foundation/VException.h"
 #include "foundation/VFile.h"
@@ -220,6 +221,28 @@ protected:
   VEntity* OnGet(VTag* owner);
   VEntity* Slot(VTag* owner);
   VEntity* Argument(VTag* owner);
+
+  // The duplicate test of every definition: an owner's child of that name,
+  // whatever its kind, is the already-defined error at the given position.
+  void CheckDefined(const VTag* owner, const VString& name, const VString& kind, const VStringCursor& position);
+  // Appends the finished entity to the owner; without an owner the caller
+  // takes it.
+  VEntity* AppendEntity(VTag* owner, std::unique_ptr<VEntity>& entity);
+  // The identifier of a new definition, tested against the owner's children.
+  VString DefinedName(VTag* owner, const VString& kind, VStringCursor* position = nullptr);
+
+  // Profiles and unit entries.
+  void ProfileMacro(VEntity* macro);
+  VEntity* LanguageOrStyle(VTag* owner, int id, const VString& word);
+  void UpdateFrameworkFolder(VAttribute* directory, const VStringCursor& at);
+  // Auto objects, variants, enumerations and resources.
+  void ReadPresets(VEntity* entity);
+  // The text after ':' up to one of the stops, without blanks; empty without ':'.
+  VString VariantOrigin(const VString& word, const char16_t* stops);
+  VEntity* Enumeration(VTag* owner, int id, const VString& word, const VString& keywordMsg, const VString& signMsg);
+  void ResourceItems(VEntity* resource, int variant);
+  VEntity* VResourceItem(VTag* owner);
+  void ConvertFont(VEntity* resource);
 
   VLogSink* sink_;
   VFile file_;

@@ -112,5 +112,18 @@ protected:
   void WriteObjectPreset(VEntity* entity);
   void WriteArgument(VEntity* entity);
 
+  // The head lines of a definition: description, brick and, as the construct
+  // has them, "$output" against "true" or "$variant".
+  enum { headPlain, headOutput, headVariant };
+  void WriteHead(VEntity* entity, int lines);
+  void WriteLanguageOrStyle(VEntity* entity, const VString& keyword);
+  // " : " and the origin of a variant, when it has one.
+  void WriteOrigin(VEntity* entity);
+  void WriteNoteFrame(VEntity* entity, const VString& textName, const VString& keyword);
+  void WriteNoteAttribute(VEntity* entity, const VString& name, const VString& defaultValue);
+  void WriteEnumeration(VEntity* entity, const VString& keyword);
+  void WriteResourceItems(VEntity* entity, int variant);
+  void WriteVResourceItem(VEntity* entity);
+
   VLogSink* sink_;
 };

@@ -338,7 +338,7 @@ TEST(VReader, ProjectAndUnitFilesAcceptTheirOwnKeywords) {
   } cases[] = {
       {u"class X {}", true, VReader::MsgProjectKeyword.Format(u"class"), 1, 1},
       {u"\n#", true, VReader::MsgProjectSign.Format(u"#"), 2, 1},
-      {u"unit Core\n{", true, VReader::MsgNotSupported.Format(u"unit"), 1, 5},
+      {u"unit Core\n{\n  x = 1;\n}", true, VReader::MsgUnitAttrKeyword.Format(u"x"), 3, 3},
       {u"profile Win32;", false, VReader::MsgUnitKeyword.Format(u"profile"), 1, 1},
       {u"inherited class X", false, VReader::MsgUnitKeyword.Format(u"inherited"), 1, 1},
       {u"  ;", false, VReader::MsgUnitSign.Format(u";"), 1, 3},

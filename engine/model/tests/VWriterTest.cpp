@@ -217,13 +217,10 @@ TEST(VWriter, TagsAreDispatchedByKind) {
   EXPECT_EQ(skipped.Text(), VString(u""));
 
   root.Add(NewEntity(u"German", IdLANG, {}), nullptr);
-  Writing failing;
-  EXPECT_EQ(failing.writer.Write(&root), 0);
-  ASSERT_EQ(failing.Count(), 1);
-  VLogItem* item = failing.sink.At(0, 0);
-  EXPECT_EQ(item->GetLogClass(), VLogFatalError::logClass);
-  EXPECT_EQ(item->GetLocator(), nullptr);
-  EXPECT_EQ(item->GetMsg(), VString(u"Definitions of the kind 'language' can not be written by this version yet."));
+  Writing written;
+  EXPECT_EQ(written.writer.Write(&root), 1);
+  EXPECT_EQ(written.Text(), VString(u"language German;\n"));
+  EXPECT_EQ(written.Count(), 0);
 }
 
 TEST(VWriter, AFailingStreamIsLoggedOnce) {
