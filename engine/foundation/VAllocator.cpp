@@ -15,6 +15,8 @@ void VAllocator::EntlargePool() {
   int size = blockSize_ * 64;
   if (size < 16384) size = 16384;
   if (size > 65536) size = 65536;
+  // A block beyond the chunk limit still needs a chunk that holds it.
+  if (size < blockSize_) size = blockSize_;
   size = (size + 4095) & ~4095;
   void* memory = AllocPoolBlock(size);
   if (!memory) throw VOutOfMemory();

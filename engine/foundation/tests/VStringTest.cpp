@@ -2,6 +2,7 @@
 
 #include <clocale>
 #include <climits>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -295,6 +296,12 @@ TEST(VAllocator, ChunksAndBlocks) {
   VAllocator big(4096);
   big.Alloc();
   EXPECT_EQ(big.GetCreatedBlocks(), 16);  // 64 blocks would exceed 64 KB
+  VAllocator huge(70000);
+  void* block = huge.Alloc();
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(huge.GetCreatedBlocks(), 1);
+  std::memset(block, 0xAB, 70000);
+  huge.Free(block);
 }
 
 TEST(VException, DefaultsAndCatching) {
