@@ -172,11 +172,16 @@ VString VStream::ReadString(int count) {
   std::u16string result;
   int64_t wanted = count < 0 ? -1 : 2 * static_cast<int64_t>(count);
   uint8_t bytes[kBlock];
-  while (wanted != 0) {
+  bool ended = false;
+  while (wanted != 0 && !ended) {
     int read = ReadData(bytes, wanted < 0 ? kBlock : static_cast<int>(std::min<int64_t>(kBlock, wanted)));
     for (int i = 0; i + 1 < read; i += 2) {
       char16_t unit = static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8));
-      if (unit == 0) break;
+      // The text ends here; the blocks behind it must not be spliced onto it.
+      if (unit == 0) {
+        ended = true;
+        break;
+      }
       result.push_back(unit);
     }
     if (read <= 0) break;

@@ -47,7 +47,7 @@ public:
   uint32_t ReadUInt32();
   // The code units without a terminator.
   void WriteString(const VString& s);
-  // Up to count code units (-1: to the end); stops taking units of a block at a zero unit.
+  // Up to count code units (-1: to the end); a zero unit ends the text.
   VString ReadString(int count = -1);
 
   // The rest of the source, or count bytes of it.

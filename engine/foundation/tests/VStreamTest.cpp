@@ -200,6 +200,15 @@ TEST(VStream, StringsRoundTripAndStopAtZero) {
   Fill(zero, u"ab\0cd"s);
   EXPECT_EQ(zero.ReadString(), VString(u"ab"));
 
+  // The units behind a zero unit, also those of later blocks, are not text.
+  for (int count : {-1, 4500}) {
+    VMemoryStream spliced;
+    std::u16string units(5000, u'q');
+    units[10] = 0;
+    Fill(spliced, units);
+    EXPECT_EQ(spliced.ReadString(count), VString(u'q', 10)) << count;
+  }
+
   VMemoryStream big;
   std::u16string text(5000, u'q');
   Fill(big, text);
