@@ -879,8 +879,8 @@ float ReadFloat(const Text& t, const VString& text) {
                                          : std::numeric_limits<float>::infinity();
   const FloatTables& tables = Tables();
   double mantissa = fraction;
-  if (integer != 0)
-    mantissa += static_cast<double>(static_cast<int64_t>(integer)) * tables.Power(fractionDigits);
+  // Unsigned, so that integer parts above the signed range keep their sign.
+  if (integer != 0) mantissa += static_cast<double>(integer) * tables.Power(fractionDigits);
   double value = mantissa * tables.Power(q);
   return static_cast<float>(negative ? -value : value);
 }
