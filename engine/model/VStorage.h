@@ -14,6 +14,7 @@
 class VLocator;
 class VMemoryStream;
 class VLogSink;
+class VSearchContext;
 class VUnitEntity;
 
 // The open project: the model tree of one project, the project file it came
@@ -107,6 +108,15 @@ public:
   int CanClose();
   // 0 while the unit's file could not be read: then it must not be saved.
   int IsUnitLoaded(const VPath& unit) const;
+
+  // A search of the model from the tag at path, one tag per SearchNext until
+  // it yields 0; every hit is a found item in list 1 of the sink. Null
+  // without a sink. EndSearch deletes the context and returns the number of
+  // items found since BeginSearch.
+  VSearchContext* BeginSearch(const VSearchString& text, const VPath& path, int skipDescriptions,
+                              int skipFrameworkUnits);
+  int SearchNext(VSearchContext* context);
+  int EndSearch(VSearchContext* context);
 
   // One pass of the watch for unit files changed by other programs; the
   // timer runs it every 3000 ms.

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "../../foundation/tests/TempFolder.h"
+#include "StorageTesting.h"
 #include "foundation/Foundation.h"
 #include "model/Model.h"
 
@@ -104,6 +106,57 @@ TEST_F(SearchModel, OneTagPerStepBelowTheStartOnly) {
   VSearchContext nothing(kCounter, u"Nowhere", 0, 0, 0, nullptr);
   EXPECT_EQ(nothing.SearchNext(&sink, inWevra), 0);
   EXPECT_EQ(sink.GetCount(1), 4);
+}
+
+// The storage finds the start by its path and the framework units by their
+// folder below the program folder.
+TEST(VStorage, SearchFromBeginToEndCountsOnlyTheNewItems) {
+  TempFolder temp;
+  VLogSink sink;
+  TestStorage storage(&sink);
+  storage.program = temp.Text();
+  storage.SetProjectFile(temp.Text("project/App.kvp"));
+  VRoot* root = storage.GetTree();
+  auto* app = new VUnitEntity(u"Application");
+  auto* wevra = new VUnitEntity(u"Core");
+  root->Add(app, nullptr);
+  root->Add(wevra, nullptr);
+  wevra->Add(new VAttribute(AttrUnitDirectory, u"$Wevra"), nullptr);
+  auto* view = new VEntity(u"MainView", IdCLAS);
+  app->Add(view, nullptr);
+  view->Add(new VEntity(u"Counter", IdVARI), nullptr);
+  auto* increment = new VEntity(u"Increment", IdMETH);
+  view->Add(increment, nullptr);
+  increment->Add(new VLogic(AttrLogic, u"Counter++;"), nullptr);
+  wevra->Add(new VLogic(AttrLogic, u"Counter"), nullptr);
+  sink.Add(new VLogFound(u"from before"), 1);
+
+  struct Case {
+    const char16_t* path;
+    int skipFramework;
+    std::vector<VString> found;
+  };
+  const Case cases[] = {
+      {u"", 0, {u"Application::MainView.Counter", u"Application::MainView.Increment (1:1)", u"Core (1:1)"}},
+      {u"", 1, {u"Application::MainView.Counter", u"Application::MainView.Increment (1:1)"}},
+      {u"Application::MainView.Increment", 0, {u"Application::MainView.Increment (1:1)"}},
+      {u"Core", 1, {}},
+      {u"Nowhere::Thing", 0, {}},
+  };
+  for (const Case& c : cases) {
+    int before = sink.GetCount(1);
+    VSearchContext* context = storage.BeginSearch(kCounter, c.path, 0, c.skipFramework);
+    ASSERT_NE(context, nullptr);
+    while (storage.SearchNext(context)) {
+    }
+    EXPECT_EQ(storage.EndSearch(context), static_cast<int>(c.found.size())) << VString(c.path).ToUtf8();
+    std::vector<VString> found;
+    for (int i = before; i < sink.GetCount(1); ++i) found.push_back(sink.At(i, 1)->GetLocator()->GetLocation());
+    EXPECT_EQ(found, c.found) << VString(c.path).ToUtf8();
+  }
+
+  TestStorage silent(nullptr);
+  EXPECT_EQ(silent.BeginSearch(kCounter, VPath::Root, 0, 0), nullptr);
 }
 
 }  // namespace
