@@ -1,40 +1,663 @@
-// Classes, class variants and their members.
-// Each reader and writer here stands in for its construct until it is built:
-// it ends the read or the write with a clear message.
+// Classes, class variants and their members: type expressions,
+// initializers and code bodies, which the other definitions share.
 
+#include <memory>
+
+#include "model/AttrNames.h"
 #include "model/VAttribute.h"
 #include "model/VEntity.h"
 #include "model/VReader.h"
+#include "model/VTag.h"
 #include "model/VWriter.h"
 
-VEntity* VReader::Class(VTag*) { NotSupported(u"class"); }
-VEntity* VReader::VClass(VTag*) { NotSupported(u"vclass"); }
-VEntity* VReader::Variable1(VTag*) { NotSupported(u"var"); }
-VEntity* VReader::Variable(VTag*) { NotSupported(u"var"); }
-VEntity* VReader::Array1(VTag*) { NotSupported(u"array"); }
-VEntity* VReader::Array(VTag*) { NotSupported(u"array"); }
-VEntity* VReader::Property1(VTag*) { NotSupported(u"property"); }
-VEntity* VReader::Property(VTag*) { NotSupported(u"property"); }
-VEntity* VReader::Object1(VTag*) { NotSupported(u"object"); }
-VEntity* VReader::Object(VTag*) { NotSupported(u"object"); }
-VEntity* VReader::Method1(VTag*) { NotSupported(u"method"); }
-VEntity* VReader::Method(VTag*) { NotSupported(u"method"); }
-VEntity* VReader::OnSet1(VTag*) { NotSupported(u"onset"); }
-VEntity* VReader::OnSet(VTag*) { NotSupported(u"onset"); }
-VEntity* VReader::OnGet1(VTag*) { NotSupported(u"onget"); }
-VEntity* VReader::OnGet(VTag*) { NotSupported(u"onget"); }
-VEntity* VReader::Slot(VTag*) { NotSupported(u"slot"); }
-VEntity* VReader::Argument(VTag*) { NotSupported(u"arg"); }
+namespace {
 
-void VWriter::WriteClass(VEntity*) { NotSupported(u"class"); }
-void VWriter::WriteVClass(VEntity*) { NotSupported(u"vclass"); }
-void VWriter::WriteMethod(VEntity*) { NotSupported(u"method"); }
-void VWriter::WriteOnGet(VEntity*) { NotSupported(u"onget"); }
-void VWriter::WriteOnSet(VEntity*) { NotSupported(u"onset"); }
-void VWriter::WriteSlot(VEntity*) { NotSupported(u"slot"); }
-void VWriter::WriteProperty(VEntity*) { NotSupported(u"property"); }
-void VWriter::WriteVariable(VEntity*) { NotSupported(u"var"); }
-void VWriter::WriteArray(VEntity*) { NotSupported(u"array"); }
-void VWriter::WriteObject(VEntity*) { NotSupported(u"object"); }
-void VWriter::WriteObjectPreset(VEntity*) { NotSupported(u"preset"); }
-void VWriter::WriteArgument(VEntity*) { NotSupported(u"arg"); }
+const VString kInherited(u"inherited");
+const VString kNative(u"native");
+const VString kArg(u"arg");
+const VString kPreset(u"preset");
+const VString kNone(u"none");
+const VString kVoid(u"void");
+const VString kTrue(u"true");
+const VString kFalse(u"false");
+const VString kOnGet(u"OnGet");
+const VString kOnSet(u"OnSet");
+
+// Kind words of the duplicate message.
+const VString kWordClass(u"class");
+const VString kWordClassVariant(u"class variant");
+const VString kWordMethod(u"method");
+const VString kWordArgument(u"method argument");
+const VString kWordOnGet(u"OnGet() method");
+const VString kWordOnSet(u"OnSet() method");
+const VString kWordSlot(u"slot method");
+const VString kWordProperty(u"property");
+const VString kWordVariable(u"variable");
+const VString kWordArray(u"array");
+const VString kWordObject(u"object");
+const VString kWordPreset(u"object initializer");
+
+using VEntityPtr = std::unique_ptr<VEntity>;
+
+void AddAttribute(VTag* tag, const VString& name, const VString& value) {
+  tag->Add(new VAttribute(name, value), nullptr);
+}
+
+bool IsAsciiAlphaNum(char16_t c) {
+  return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+}
+
+bool IsInherited(const VEntity* entity) { return (entity->GetMemberFlags() & VEntity::Inherited) != 0; }
+
+bool IsNative(const VEntity* entity) { return VAttribute::Attribute(entity, AttrNative, VString::Empty) == kTrue; }
+
+// The kinds of entities that a class body holds and writes.
+bool IsClassMember(const VEntity* entity) {
+  static const int kinds[] = {IdARRA, IdMETH, IdNOAR, IdNOGR, IdNOLE, IdOBJE, IdONGE,
+                              IdONSE, IdPROP, IdSLOT, IdVARI, 0};
+  return entity->IsEntityID(kinds) != 0;
+}
+
+}  // namespace
+
+void VReader::CheckDefined(const VTag* owner, const VString& name, const VString& kind,
+                           const VStringCursor& position) {
+  if (owner && owner->Find(name)) LogError(MsgAlreadyDefined.Format(name, kind), position);
+}
+
+VString VReader::DefinedName(VTag* owner, const VString& kind, VStringCursor* position) {
+  SkipSpaceNL();
+  VStringCursor at = GetCursor();
+  VString name = Identifier();
+  CheckDefined(owner, name, kind, at);
+  if (position) *position = at;
+  return name;
+}
+
+void VReader::AddDescription(VEntity* entity) {
+  if (!inherited_ || description_.Length() > 0) AddAttribute(entity, AttrDescription, description_);
+}
+
+VEntity* VReader::AppendEntity(VTag* owner, std::unique_ptr<VEntity>& entity) {
+  if (owner) owner->Add(entity.get(), nullptr);
+  // Without an owner the caller takes the entity.
+  return entity.release();
+}
+
+VEntity* VReader::AppendMember(VTag* owner, std::unique_ptr<VEntity>& entity, int fullForm) {
+  VEntity* member = AppendEntity(owner, entity);
+  if (owner && order_ > 0) owner->Add(new VOrderTag(member->GetName(), order_), nullptr);
+  return fullForm ? PostReadMember(member) : member;
+}
+
+// Class and class variant ---------------------------------------------------
+
+VEntity* VReader::Class(VTag* owner) { return ClassBlock(owner, 0); }
+
+VEntity* VReader::VClass(VTag* owner) { return ClassBlock(owner, 1); }
+
+VEntity* VReader::ClassBlock(VTag* owner, int variant) {
+  VString name = DefinedName(owner, variant ? kWordClassVariant : kWordClass);
+  VString origin;
+  if (TryDelimiter(u':')) {
+    // The super class runs to the end of its line.
+    origin = ScanUntil(u';').Trim();
+    if (origin.Length() == 0) LogError(variant ? MsgVariantOrigin.Format(kWordClass) : MsgIdentifierExpected);
+  }
+  NeedBricksRect(0);
+  VEntityPtr entity(new VEntity(name, variant ? IdVCLA : IdCLAS));
+  if (variant) {
+    AddAttribute(entity.get(), AttrVariantOf, origin);
+    AddAttribute(entity.get(), AttrVariant, variant_);
+    AddAttribute(entity.get(), AttrBricksRect, rect_);
+  } else {
+    NeedGenerator(kTrue);
+    AddAttribute(entity.get(), AttrSuperClass, origin);
+    AddAttribute(entity.get(), AttrBricksRect, rect_);
+    AddAttribute(entity.get(), AttrGenerator, generator_);
+  }
+  AddAttribute(entity.get(), AttrMultiLingual, multiLingual_);
+  AddAttribute(entity.get(), AttrDescription, description_);
+  ReadClassMembers(entity.get());
+  return AppendEntity(owner, entity);
+}
+
+void VReader::ReadClassMembers(VEntity* entity) {
+  if (TryDelimiter(u';')) return;
+  static const char16_t* const kMembers[] = {u"var",   u"array", u"property", u"object", u"method",
+                                             u"onset", u"onget", u"slot",     u"note",   nullptr};
+  Delimiter(u'{');
+  VBrickScope bricks(this);
+  do {
+    if (!ReorderDirective(entity)) {
+      DefinitionsHead();
+      inherited_ = TryKeyword(kInherited);
+      VTag* member = nullptr;
+      if (!Dispatch(kMembers, entity, member)) NoKeyword(MsgClassKeyword, MsgClassSign);
+    }
+    SkipSpaceNL();
+  } while (PeekChar() != u'}');
+  GetChar();
+}
+
+// Methods, slots, onget and onset ------------------------------------------
+
+VEntity* VReader::Method1(VTag* owner) {
+  int native = TryKeyword(kNative);
+  VString type = TypeExpression();
+  VString name = DefinedName(owner, kWordMethod);
+  NeedBricksRect(major_ == 1);
+  NeedGenerator(kFalse);
+  VEntityPtr entity(new VEntity(name, IdMETH, inherited_));
+  if (!inherited_) AddAttribute(entity.get(), AttrReturnType, type);
+  AddDescription(entity.get());
+  AddAttribute(entity.get(), AttrBricksRect, rect_);
+  if (!inherited_) AddAttribute(entity.get(), AttrGenerator, generator_);
+  AddAttribute(entity.get(), AttrNative, native ? kTrue : kFalse);
+  Delimiter(u'(');
+  if (!TryDelimiter(u')')) {
+    do {
+      if (!TryKeyword(kArg)) LogError(MsgArgExpected);
+      // An inherited method of a version-1 text keeps the arguments of its
+      // origin: they are read and dropped.
+      if (inherited_) {
+        VEntityPtr dropped(Argument(nullptr));
+      } else {
+        Argument(entity.get());
+      }
+    } while (TryDelimiter(u','));
+    Delimiter(u')');
+  }
+  CodeBody(entity.get(), MsgMethodBrace, name);
+  return AppendEntity(owner, entity);
+}
+
+VEntity* VReader::Method(VTag* owner) {
+  if (!inherited_) return Method1(owner);
+  int native = TryKeyword(kNative);
+  VString name = DefinedName(owner, kWordMethod);
+  NeedBricksRect(0);
+  VEntityPtr entity(new VEntity(name, IdMETH, inherited_));
+  AddDescription(entity.get());
+  AddAttribute(entity.get(), AttrBricksRect, rect_);
+  AddAttribute(entity.get(), AttrNative, native ? kTrue : kFalse);
+  Delimiter(u'(');
+  Delimiter(u')');
+  CodeBody(entity.get(), MsgMethodBrace, name);
+  return AppendEntity(owner, entity);
+}
+
+VEntity* VReader::Argument(VTag* owner) {
+  VString type = TypeExpression();
+  VString name = DefinedName(owner, kWordArgument);
+  VEntityPtr entity(new VEntity(name, IdARGU));
+  AddAttribute(entity.get(), AttrType, type);
+  return AppendEntity(owner, entity);
+}
+
+VEntity* VReader::OnGet1(VTag* owner) { return CodeMember(owner, IdONGE, 1); }
+VEntity* VReader::OnGet(VTag* owner) { return CodeMember(owner, IdONGE, 0); }
+VEntity* VReader::OnSet1(VTag* owner) { return CodeMember(owner, IdONSE, 1); }
+VEntity* VReader::OnSet(VTag* owner) { return CodeMember(owner, IdONSE, 0); }
+VEntity* VReader::Slot(VTag* owner) { return CodeMember(owner, IdSLOT, 0); }
+
+VEntity* VReader::CodeMember(VTag* owner, int id, int typed) {
+  int native = TryKeyword(kNative);
+  // The type before the property name of the old form is read and dropped.
+  if (typed) TypeExpression();
+  SkipSpaceNL();
+  VStringCursor at = GetCursor();
+  VString name = Identifier();
+  VString entityName = name;
+  const VString* word = &kWordSlot;
+  const VString* brace = &MsgSlotBrace;
+  if (id == IdONGE) {
+    entityName = kOnGet + name;
+    word = &kWordOnGet;
+    brace = &MsgOnGetBrace;
+  } else if (id == IdONSE) {
+    entityName = kOnSet + name;
+    word = &kWordOnSet;
+    brace = &MsgOnSetBrace;
+  }
+  if (owner && owner->Find(entityName)) LogError(MsgAlreadyDefined.Format(name, *word), at);
+  NeedBricksRect(major_ == 1);
+  NeedGenerator(kFalse);
+  VEntityPtr entity(new VEntity(entityName, id, inherited_));
+  AddDescription(entity.get());
+  AddAttribute(entity.get(), AttrBricksRect, rect_);
+  if (!inherited_) AddAttribute(entity.get(), AttrGenerator, generator_);
+  AddAttribute(entity.get(), AttrNative, native ? kTrue : kFalse);
+  CodeBody(entity.get(), *brace, name);
+  return AppendEntity(owner, entity);
+}
+
+void VReader::CodeBody(VTag* tag, const VString& missingBrace, const VString& name) {
+  Delimiter(u'{');
+  // Body lines stand two columns beyond the brace.
+  int column = GetCursor().GetColumn() + 1;
+  SkipLine();
+  if (IsEOL()) GetChar();
+  VString text = TextBlock(column);
+  if (!TryDelimiter(u'}')) LogError(missingBrace.Format(name));
+  tag->Add(new VLogic(AttrLogic, text), nullptr);
+}
+
+// Properties, variables and arrays -----------------------------------------
+
+VEntity* VReader::Property1(VTag* owner) { return DataMember(owner, IdPROP, kWordProperty); }
+VEntity* VReader::Variable1(VTag* owner) { return DataMember(owner, IdVARI, kWordVariable); }
+
+VEntity* VReader::Property(VTag* owner) {
+  return inherited_ ? InheritedDataMember(owner, IdPROP, kWordProperty) : Property1(owner);
+}
+
+VEntity* VReader::Variable(VTag* owner) {
+  return inherited_ ? InheritedDataMember(owner, IdVARI, kWordVariable) : Variable1(owner);
+}
+
+VEntity* VReader::DataMember(VTag* owner, int id, const VString& word) {
+  VString type = TypeExpression();
+  VString name = DefinedName(owner, word);
+  NeedBricksRect(major_ == 1);
+  NeedGenerator(kFalse);
+  VEntityPtr entity(new VEntity(name, id, inherited_));
+  if (!inherited_) AddAttribute(entity.get(), AttrType, type);
+  AddDescription(entity.get());
+  AddAttribute(entity.get(), AttrBricksRect, rect_);
+  if (!inherited_) AddAttribute(entity.get(), AttrGenerator, generator_);
+  DefaultInitializer(entity.get());
+  return AppendMember(owner, entity, 1);
+}
+
+VEntity* VReader::InheritedDataMember(VTag* owner, int id, const VString& word) {
+  VString name = DefinedName(owner, word);
+  NeedBricksRect(0);
+  VEntityPtr entity(new VEntity(name, id, inherited_));
+  AddDescription(entity.get());
+  AddAttribute(entity.get(), AttrBricksRect, rect_);
+  DefaultInitializer(entity.get());
+  return AppendMember(owner, entity, 0);
+}
+
+VEntity* VReader::Array1(VTag* owner) {
+  VString type = TypeExpression();
+  SkipSpaceNL();
+  VStringCursor at = GetCursor();
+  VString name = Identifier();
+  Delimiter(u'[');
+  VString dimension = ScanUntil(u']').Trim();
+  Delimiter(u']');
+  CheckDefined(owner, name, kWordArray, at);
+  NeedBricksRect(major_ == 1);
+  NeedGenerator(kFalse);
+  VEntityPtr entity(new VEntity(name, IdARRA, inherited_));
+  if (!inherited_) AddAttribute(entity.get(), AttrType, type);
+  AddDescription(entity.get());
+  AddAttribute(entity.get(), AttrBricksRect, rect_);
+  if (!inherited_) {
+    AddAttribute(entity.get(), AttrGenerator, generator_);
+    AddAttribute(entity.get(), AttrDimension, dimension);
+  }
+  Initializer(entity.get(), 1);
+  return AppendMember(owner, entity, 1);
+}
+
+VEntity* VReader::Array(VTag* owner) {
+  if (!inherited_) return Array1(owner);
+  SkipSpaceNL();
+  VStringCursor at = GetCursor();
+  VString name = Identifier();
+  Delimiter(u'[');
+  Delimiter(u']');
+  CheckDefined(owner, name, kWordArray, at);
+  NeedBricksRect(0);
+  VEntityPtr entity(new VEntity(name, IdARRA, inherited_));
+  AddDescription(entity.get());
+  AddAttribute(entity.get(), AttrBricksRect, rect_);
+  Initializer(entity.get(), 1);
+  return AppendMember(owner, entity, 0);
+}
+
+// Objects and their presets -------------------------------------------------
+
+VEntity* VReader::Object1(VTag* owner) {
+  VString type = TypeExpression();
+  VString name = DefinedName(owner, kWordObject);
+  NeedBricksRect(major_ == 1);
+  NeedGenerator(kFalse);
+  VEntityPtr entity(new VEntity(name, IdOBJE, inherited_));
+  if (!inherited_) AddAttribute(entity.get(), AttrClass, type);
+  AddDescription(entity.get());
+  if (!inherited_) {
+    AddAttribute(entity.get(), AttrBricksRect, rect_);
+    AddAttribute(entity.get(), AttrGenerator, generator_);
+  }
+  ObjectPresets(entity.get());
+  return AppendMember(owner, entity, 1);
+}
+
+VEntity* VReader::Object(VTag* owner) {
+  if (!inherited_) return Object1(owner);
+  VString name = DefinedName(owner, kWordObject);
+  VEntityPtr entity(new VEntity(name, IdOBJE, inherited_));
+  AddDescription(entity.get());
+  // An inherited object takes no default brick: it stands where its origin does.
+  if (rect_.Length() > 0) AddAttribute(entity.get(), AttrBricksRect, rect_);
+  ObjectPresets(entity.get());
+  return AppendMember(owner, entity, 0);
+}
+
+void VReader::ObjectPresets(VEntity* object) {
+  if (TryDelimiter(u';')) return;
+  Delimiter(u'{');
+  while (TryKeyword(kPreset)) major_ == 1 ? ObjectPreset1(object) : ObjectPreset(object);
+  Delimiter(u'}');
+}
+
+VEntity* VReader::ObjectPreset1(VTag* owner) {
+  // The old form names the member's type, which the object's class knows.
+  TypeExpression();
+  return ObjectPreset(owner);
+}
+
+VEntity* VReader::ObjectPreset(VTag* owner) {
+  VString name = DefinedName(owner, kWordPreset);
+  VEntityPtr entity(new VEntity(name, IdOBJP));
+  DefaultInitializer(entity.get());
+  return AppendEntity(owner, entity);
+}
+
+// Type expressions and initializers -----------------------------------------
+
+VString VReader::TypeExpression() {
+  SkipSpace();
+  VString type;
+  for (;;) {
+    type += ScanUntil(u" \t");
+    SkipSpace();
+    if (type.Length() == 0 || type.GetLastChar() == u'\\' || IsEOL() || IsEOF()) break;
+    if (IsAsciiAlphaNum(type.GetLastChar()) && IsAlpha()) break;
+  }
+  if (type.GetLastChar() == u'\\') type = type.Left(type.Length() - 1);
+  type = type.Trim();
+  return type.Length() == 0 || type == kNone ? kVoid : type;
+}
+
+void VReader::DefaultInitializer(VTag* tag) {
+  VString value;
+  if (!TryDelimiter(u';')) {
+    Delimiter(u'=');
+    value = TextLine(u';');
+  }
+  if (tag->Find(AttrDefault)) LogError(MsgDefaultValue);
+  if (!inherited_ || value.Length() > 0) tag->Add(new VValue(AttrDefault, value, 0), nullptr);
+}
+
+void VReader::Initializer(VTag* tag, int array) {
+  if (TryDelimiter(u';')) return;
+  Delimiter(u'=');
+  if (!TryDelimiter(u'(')) {
+    if (array) LogError(MsgArrayInitializer);
+    VString value = TextLine(u';');
+    if (tag->Find(AttrDefault)) LogError(MsgDefaultValue);
+    tag->Add(new VValue(AttrDefault, value, 0), nullptr);
+    return;
+  }
+  for (;;) {
+    VString name = Identifier();
+    if (array && name != AttrDefault) LogError(MsgArrayItem);
+    if (TryDelimiter(u'[')) {
+      name += u"[" + ConstantList() + u"]";
+      Delimiter(u']');
+    } else if (array) {
+      LogError(MsgArrayItem);
+    }
+    Delimiter(u'=');
+    VString value = TextLine(u';');
+    if (tag->Find(name)) LogError(MsgValueDefined.Format(name));
+    tag->Add(new VValue(name, value, 0), nullptr);
+    if (TryDelimiter(u')')) break;
+  }
+  Delimiter(u';');
+}
+
+// Writing -------------------------------------------------------------------
+
+void VWriter::WriteClass(VEntity* entity) {
+  int pending = BeginHead();
+  WriteDescription(entity);
+  WriteRect(entity);
+  WriteOutput(entity, kTrue);
+  WriteMultiLingual(entity);
+  EndHead(pending);
+  Put(u"class ");
+  Put(entity->GetName());
+  VString super = VAttribute::Attribute(entity, AttrSuperClass, VString::Empty).Trim();
+  if (super.Length() > 0) {
+    Put(u" : ");
+    WriteTextLine(super);
+  }
+  WriteClassMembers(entity);
+}
+
+void VWriter::WriteVClass(VEntity* entity) {
+  int pending = BeginHead();
+  WriteDescription(entity);
+  WriteRect(entity);
+  WriteMultiLingual(entity);
+  WriteVariant(entity);
+  EndHead(pending);
+  Put(u"vclass ");
+  Put(entity->GetName());
+  VString origin = VAttribute::Attribute(entity, AttrVariantOf, VString::Empty).Trim();
+  if (origin.Length() > 0) {
+    Put(u" : ");
+    WriteTextLine(origin);
+  }
+  WriteClassMembers(entity);
+}
+
+void VWriter::WriteClassMembers(VEntity* entity) {
+  // A body that would hold nothing is written as ";": "{" with "}" right
+  // after it does not read back.
+  int count = 0;
+  for (VTag* child = entity->GetFirst(); child; child = child->GetNext()) {
+    auto* member = dynamic_cast<VEntity*>(child);
+    auto* order = dynamic_cast<VOrderTag*>(child);
+    if ((member && IsClassMember(member)) || (order && order->GetOrder() > 0)) ++count;
+  }
+  if (count == 0) {
+    NewLine(u";");
+    return;
+  }
+  NewLine();
+  OpenBody();
+  for (VEntity* member = VEntity::FindNext(entity, 0, nullptr); member; member = VEntity::FindNext(entity, 0, member))
+    if (IsClassMember(member)) WriteEntity(member);
+  SoftNewLine(1);
+  for (VOrderTag* order = VOrderTag::FindNext(entity, nullptr); order; order = VOrderTag::FindNext(entity, order)) {
+    if (order->GetOrder() <= 0) continue;
+    Put(u"$reorder ");
+    Put(order->GetMember());
+    Put(u" ");
+    NewLine(VString::Int(order->GetOrder()));
+  }
+  CloseBody();
+}
+
+void VWriter::WriteMemberHead(VEntity* entity) {
+  int pending = BeginHead();
+  WriteDescription(entity);
+  WriteRect(entity);
+  if (!IsInherited(entity)) WriteOutput(entity, kFalse);
+  EndHead(pending);
+}
+
+// The keyword of the kind, with "inherited " and "native " as the member has them.
+void VWriter::WriteMemberKeyword(VEntity* entity, int native) {
+  if (IsInherited(entity)) Put(u"inherited ");
+  Put(GetEntityIdText(entity));
+  Put(u" ");
+  if (native && IsNative(entity)) Put(u"native ");
+}
+
+void VWriter::WriteMethod(VEntity* entity) {
+  WriteMemberHead(entity);
+  WriteMemberKeyword(entity, 1);
+  if (IsInherited(entity)) {
+    Put(entity->GetName());
+    Put(u"()");
+  } else {
+    WriteTypeExpr(entity, AttrReturnType);
+    Put(u" ");
+    Put(entity->GetName());
+    Put(u"(");
+    int count = 0;
+    for (VEntity* arg = VEntity::FindNext(entity, IdARGU, nullptr); arg; arg = VEntity::FindNext(entity, IdARGU, arg)) {
+      Put(count++ ? u", " : u" ");
+      WriteArgument(arg);
+    }
+    Put(count ? u" )" : u")");
+  }
+  NewLine();
+  WriteCodeBody(entity);
+}
+
+void VWriter::WriteArgument(VEntity* entity) {
+  Put(u"arg ");
+  WriteTypeExpr(entity, AttrType);
+  Put(u" ");
+  Put(entity->GetName());
+}
+
+void VWriter::WriteOnGet(VEntity* entity) {
+  WriteMemberHead(entity);
+  WriteMemberKeyword(entity, 1);
+  NewLine(entity->GetName().Middle(5, entity->GetName().Length()));
+  WriteCodeBody(entity);
+}
+
+void VWriter::WriteOnSet(VEntity* entity) { WriteOnGet(entity); }
+
+void VWriter::WriteSlot(VEntity* entity) {
+  WriteMemberHead(entity);
+  WriteMemberKeyword(entity, 1);
+  NewLine(entity->GetName());
+  WriteCodeBody(entity);
+}
+
+void VWriter::WriteCodeBody(VTag* tag) {
+  NewLine(u"{");
+  Indent(2);
+  auto* body = dynamic_cast<VLogic*>(tag->Find(AttrLogic));
+  // Empty lines of the body stay empty: the indentation goes only before a
+  // line's first character.
+  if (body && body->GetText().Length() > 0) NewLine(body->GetText());
+  Indent(-2);
+  NewLine(u"}");
+  SoftNewLine(1);
+}
+
+void VWriter::WriteProperty(VEntity* entity) {
+  WriteMemberHead(entity);
+  WriteMemberKeyword(entity, 0);
+  if (!IsInherited(entity)) {
+    WriteTypeExpr(entity, AttrType);
+    Put(u" ");
+  }
+  Put(entity->GetName());
+  WriteInitializer(entity, 0);
+}
+
+void VWriter::WriteVariable(VEntity* entity) { WriteProperty(entity); }
+
+void VWriter::WriteArray(VEntity* entity) {
+  WriteMemberHead(entity);
+  WriteMemberKeyword(entity, 0);
+  if (IsInherited(entity)) {
+    Put(entity->GetName());
+    Put(u"[]");
+  } else {
+    WriteTypeExpr(entity, AttrType);
+    Put(u" ");
+    Put(entity->GetName());
+    Put(u"[ ");
+    WriteDimension(entity, AttrDimension);
+    Put(u" ]");
+  }
+  WriteInitializer(entity, 0);
+}
+
+void VWriter::WriteObject(VEntity* entity) {
+  WriteMemberHead(entity);
+  WriteMemberKeyword(entity, 0);
+  if (!IsInherited(entity)) {
+    WriteTypeExpr(entity, AttrClass);
+    Put(u" ");
+  }
+  Put(entity->GetName());
+  WritePresets(entity);
+}
+
+void VWriter::WritePresets(VEntity* entity) {
+  if (!VEntity::FindNext(entity, IdOBJP, nullptr)) {
+    NewLine(u";");
+    return;
+  }
+  NewLine();
+  OpenBody();
+  for (VEntity* preset = VEntity::FindNext(entity, IdOBJP, nullptr); preset;
+       preset = VEntity::FindNext(entity, IdOBJP, preset))
+    WriteObjectPreset(preset);
+  CloseBody();
+}
+
+void VWriter::WriteObjectPreset(VEntity* entity) {
+  Put(u"preset ");
+  Put(entity->GetName());
+  WriteInitializer(entity, 0);
+}
+
+void VWriter::WriteTypeExpr(VEntity* entity, const VString& name) {
+  VString type = VAttribute::Attribute(entity, name, VString::Empty).Trim();
+  if (type.Length() == 0) type = kVoid;
+  Put(type);
+  // Closes a type that would otherwise run on into the name after it.
+  if (!IsAsciiAlphaNum(type.GetLastChar())) Put(u"\\");
+}
+
+void VWriter::WriteDimension(VEntity* entity, const VString& name) {
+  VString dimension = VAttribute::Attribute(entity, name, VString::Empty).Trim();
+  for (int at = dimension.Find(u']'); at >= 0; at = dimension.Find(u']', at)) dimension = dimension.Remove(at, 1);
+  Put(dimension);
+}
+
+void VWriter::WriteInitializer(VTag* tag, int keepEmpty) {
+  int count = 0;
+  VValue* first = VValue::FindNext(tag, nullptr);
+  for (VValue* value = first; value; value = VValue::FindNext(tag, value)) ++count;
+  if (count == 0 || (count == 1 && first->GetName() == AttrDefault && !keepEmpty &&
+                     first->GetValue().SimpleTrim().Length() == 0)) {
+    NewLine(u";");
+    return;
+  }
+  if (count == 1 && first->GetName() == AttrDefault) {
+    Put(u" = ");
+    Put(first->GetValue());
+    NewLine(u";");
+    return;
+  }
+  NewLine(u" =");
+  NewLine(u"(");
+  Indent(2);
+  for (VValue* value = first; value; value = VValue::FindNext(tag, value)) {
+    Put(value->GetName());
+    Put(u" = ");
+    Put(value->GetValue());
+    NewLine(u";");
+  }
+  Indent(-2);
+  NewLine(u");");
+  SoftNewLine(1);
+}

@@ -221,6 +221,28 @@ protected:
   VEntity* OnGet(VTag* owner);
   VEntity* Slot(VTag* owner);
   VEntity* Argument(VTag* owner);
+  // One preset after its keyword; the version-1 form names a type first.
+  VEntity* ObjectPreset1(VTag* owner);
+  VEntity* ObjectPreset(VTag* owner);
+  // The body of a class or class variant: ";" or a braced member list.
+  void ReadClassMembers(VEntity* entity);
+
+  // Shared by the definitions. A type up to the name after it; "void" for none.
+  VString TypeExpression();
+  // The value part of a definition: "= value;" or, with the array flag or for
+  // a list, "= ( name = value; ... );".
+  void Initializer(VTag* tag, int array);
+  void DefaultInitializer(VTag* tag);
+  // The error of a name that the owner already holds as a child of any kind.
+  void CheckDefined(const VTag* owner, const VString& name, const VString& kind, const VStringCursor& position);
+  // An identifier that the owner does not hold yet; its position on request.
+  VString DefinedName(VTag* owner, const VString& kind, VStringCursor* position = nullptr);
+  // A code block whose lines stand two columns beyond its '{', into a "Body".
+  void CodeBody(VTag* tag, const VString& missingBrace, const VString& name);
+  // ";" or a braced list of "preset" lines.
+  void ObjectPresets(VEntity* object);
+  // Appends the entity to the owner, if any, and hands it over.
+  VEntity* AppendEntity(VTag* owner, std::unique_ptr<VEntity>& entity);
 
   // The duplicate test of every definition: an owner's child of that name,
   // whatever its kind, is the already-defined error at the given position.
@@ -292,6 +314,17 @@ private:
       return failure;
     }
   }
+
+  // Classes and members.
+  VEntity* ClassBlock(VTag* owner, int variant);
+  VEntity* CodeMember(VTag* owner, int id, int typed);
+  VEntity* DataMember(VTag* owner, int id, const VString& word);
+  VEntity* InheritedDataMember(VTag* owner, int id, const VString& word);
+  // The description as a member takes it: always, or when not empty for an
+  // inherited one.
+  void AddDescription(VEntity* entity);
+  // Appends a property, var, array or object with its order tag.
+  VEntity* AppendMember(VTag* owner, std::unique_ptr<VEntity>& entity, int fullForm);
 
   // Set by the first error: the text is not read any further.
   int failed_;

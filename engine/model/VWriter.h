@@ -111,6 +111,24 @@ protected:
   void WriteObject(VEntity* entity);
   void WriteObjectPreset(VEntity* entity);
   void WriteArgument(VEntity* entity);
+  // The members of a class or class variant, or ";" for none.
+  void WriteClassMembers(VEntity* entity);
+
+  // Shared by the definitions. The values of a tag after its name: ";",
+  // " = value;" or a list. With keep-empty, a lone empty "Default" is written
+  // as " = ;".
+  void WriteInitializer(VTag* tag, int keepEmpty);
+  // The named attribute as a type, closed by '\' when it ends in a sign.
+  void WriteTypeExpr(VEntity* entity, const VString& name);
+  void WriteDimension(VEntity* entity, const VString& name);
+  // "{", the body two columns in, "}".
+  void WriteCodeBody(VTag* tag);
+  // ";" or the braced "preset" lines of an object.
+  void WritePresets(VEntity* entity);
+  // The head lines of a member, and its kind's keyword with "inherited " and
+  // "native ".
+  void WriteMemberHead(VEntity* entity);
+  void WriteMemberKeyword(VEntity* entity, int native);
 
   // The head lines of a definition: description, brick and, as the construct
   // has them, "$output" against "true" or "$variant".

@@ -14,11 +14,13 @@ class TestReader : public VReader {
 public:
   using VReader::Constant;
   using VReader::ConstantList;
+  using VReader::DefaultInitializer;
   using VReader::DefinitionsHead;
   using VReader::Delimiter;
   using VReader::Description;
   using VReader::Directive;
   using VReader::Identifier;
+  using VReader::Initializer;
   using VReader::NeedBricksRect;
   using VReader::PostReadMember;
   using VReader::ReorderDirective;

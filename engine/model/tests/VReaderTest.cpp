@@ -307,7 +307,8 @@ TEST(VReader, DefinitionsAreDispatchedByKeyword) {
   } cases[] = {
       {u"// d\n  foo x", VReader::MsgKeyword.Format(u"foo"), 2, 3},
       {u"$rect <1,2,3,4>\n{", VReader::MsgSign.Format(u"{"), 2, 1},
-      {u"inherited property int32 X;", VReader::MsgNotSupported.Format(u"property"), 1, 19},
+      // The inherited form names no type.
+      {u"inherited property int32 X;", VReader::MsgReservedIdentifier.Format(u"int32"), 1, 20},
       {u"classes X", VReader::MsgKeyword.Format(u"classes"), 1, 1},
   };
   for (const Case& c : cases) {
