@@ -60,28 +60,8 @@ bool IsClassMember(const VEntity* entity) {
 
 }  // namespace
 
-void VReader::CheckDefined(const VTag* owner, const VString& name, const VString& kind,
-                           const VStringCursor& position) {
-  if (owner && owner->Find(name)) LogError(MsgAlreadyDefined.Format(name, kind), position);
-}
-
-VString VReader::DefinedName(VTag* owner, const VString& kind, VStringCursor* position) {
-  SkipSpaceNL();
-  VStringCursor at = GetCursor();
-  VString name = Identifier();
-  CheckDefined(owner, name, kind, at);
-  if (position) *position = at;
-  return name;
-}
-
 void VReader::AddDescription(VEntity* entity) {
   if (!inherited_ || description_.Length() > 0) AddAttribute(entity, AttrDescription, description_);
-}
-
-VEntity* VReader::AppendEntity(VTag* owner, std::unique_ptr<VEntity>& entity) {
-  if (owner) owner->Add(entity.get(), nullptr);
-  // Without an owner the caller takes the entity.
-  return entity.release();
 }
 
 VEntity* VReader::AppendMember(VTag* owner, std::unique_ptr<VEntity>& entity, int fullForm) {

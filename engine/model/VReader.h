@@ -233,16 +233,10 @@ protected:
   // a list, "= ( name = value; ... );".
   void Initializer(VTag* tag, int array);
   void DefaultInitializer(VTag* tag);
-  // The error of a name that the owner already holds as a child of any kind.
-  void CheckDefined(const VTag* owner, const VString& name, const VString& kind, const VStringCursor& position);
-  // An identifier that the owner does not hold yet; its position on request.
-  VString DefinedName(VTag* owner, const VString& kind, VStringCursor* position = nullptr);
   // A code block whose lines stand two columns beyond its '{', into a "Body".
   void CodeBody(VTag* tag, const VString& missingBrace, const VString& name);
   // ";" or a braced list of "preset" lines.
   void ObjectPresets(VEntity* object);
-  // Appends the entity to the owner, if any, and hands it over.
-  VEntity* AppendEntity(VTag* owner, std::unique_ptr<VEntity>& entity);
 
   // The duplicate test of every definition: an owner's child of that name,
   // whatever its kind, is the already-defined error at the given position.
