@@ -8,6 +8,8 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "foundation/VFileStream.h"
 
@@ -144,15 +146,10 @@ void VFileSaver::CopyFiles(const VFile& source, const VFile& target) {
 
 void VFileSaver::CopyFolder(const VFile& source, const VFile& target) {
   target.CreateDirectory();
-  // Root may write into a read-only folder; the user asked for it to stay as it is.
-  bool checked = false;
-  auto writable = [&] {
-    if (!checked && IsWriteProtected(target)) throw Overwrite(target);
-    checked = true;
-  };
   VFiles sources;
   sources.AddDirectory(source, u"*");
   std::set<std::u16string> names;
+  std::vector<std::pair<VFile, VFile>> changes;
   for (int i = 0; i < sources.GetCount(); ++i) {
     VFile from = sources.At(i);
     if (IsFolder(from)) continue;
@@ -164,24 +161,32 @@ void VFileSaver::CopyFolder(const VFile& source, const VFile& target) {
       same = to.Exists() && !IsFolder(to) && from.Compare(to) == 1;
     } catch (const VException&) {
     }
-    if (same) continue;
-    writable();
-    try {
-      if (IsFolder(to)) to.DeleteDirectory(1);
-      Replace(from, to);
-    } catch (const VException&) {
-      throw Overwrite(to);
-    }
+    if (!same) changes.emplace_back(from, to);
   }
   VFiles targets;
   targets.AddDirectory(target, u"*");
+  std::vector<VFile> stale;
   for (int i = 0; i < targets.GetCount(); ++i) {
-    VFile stale = targets.At(i);
-    if (names.count(std::u16string(NameOf(stale).View())) > 0) continue;
+    VFile file = targets.At(i);
+    if (names.count(std::u16string(NameOf(file).View())) == 0 && !IsFolder(file)) stale.push_back(file);
+  }
+  if (changes.empty() && stale.empty()) return;
+  // Everything is checked before anything changes, so that a refusal leaves
+  // the folder whole. Root may write into a read-only folder; the user asked
+  // for it to stay as it is.
+  CheckWritable(target);
+  for (auto& change : changes) CheckWritable(change.second);
+  for (auto& change : changes) {
     try {
-      if (IsFolder(stale)) continue;
-      writable();
-      stale.Delete();
+      if (IsFolder(change.second)) change.second.DeleteDirectory(1);
+      Replace(change.first, change.second);
+    } catch (const VException&) {
+      throw Overwrite(change.second);
+    }
+  }
+  for (const VFile& file : stale) {
+    try {
+      file.Delete();
     } catch (const VException&) {
     }
   }

@@ -1,0 +1,125 @@
+#include "model/VNewStorage.h"
+
+#include "foundation/VFileSaver.h"
+#include "foundation/VStream.h"
+#include "model/VEntity.h"
+#include "model/VPathLocator.h"
+#include "model/VWriter.h"
+
+constinit const VString VNewStorage::MsgProjectProtected{
+    u"Can not create the project file '%0' because the file is protected for writing operations. Remove the write "
+    u"protection and create the project again."};
+constinit const VString VNewStorage::MsgProjectBackupFailed{
+    u"Could not create the backup copy of the project file '%0'. The creation of the new project is failed."};
+constinit const VString VNewStorage::MsgProjectFailed{u"The creation of the new project file '%0' is failed."};
+constinit const VString VNewStorage::MsgUnitProtected{
+    u"Can not create the unit file '%0' because the file is protected for writing operations. Remove the write "
+    u"protection and create the project again."};
+constinit const VString VNewStorage::MsgUnitBackupFailed{
+    u"Could not create the backup copy of the unit file '%0'. The creation of the new project is failed."};
+constinit const VString VNewStorage::MsgUnitFailed{
+    u"Could not create the unit file '%0'. The creation of the new project is failed."};
+constinit const VString VNewStorage::MsgCreated{u"The new project has been created successfully."};
+
+namespace {
+
+VString WithPeriod(const VException& e) { return VString(u"%0.").Format(e); }
+
+int IsProtected(const VFile& file) {
+  try {
+    return VFileSaver::IsWriteProtected(file);
+  } catch (const VException&) {
+    return 0;
+  }
+}
+
+}  // namespace
+
+VNewStorage::VNewStorage(VLogSink* sink) : VStorage(sink) {}
+
+VNewStorage::~VNewStorage() = default;
+
+int VNewStorage::Create(const VFile& file) {
+  projectFile_ = file.GetFullPath();
+  if (IsProjectModified() && !CreateProject(file)) return 0;
+  for (VUnitEntity* unit = VUnitEntity::FindNext(root_.get(), nullptr); unit;
+       unit = VUnitEntity::FindNext(root_.get(), unit)) {
+    if (IsUnitModified(unit) && !CreateUnit(unit->GetPath())) return 0;
+  }
+  Success(MsgCreated, nullptr);
+  return 1;
+}
+
+int VNewStorage::CreateProject(const VFile& file) {
+  if (IsProtected(file)) {
+    FatalError(MsgProjectProtected.Format(file), nullptr);
+    return 0;
+  }
+  // A file already there is kept as the backup copy; it is replaced only
+  // once the new content is complete on disk.
+  try {
+    VFileSaver::Backup(file);
+  } catch (const VException& e) {
+    FatalError(WithPeriod(e), nullptr);
+    FatalError(MsgProjectBackupFailed.Format(file), nullptr);
+    return 0;
+  }
+  VMemoryStream text(4096);
+  VWriter writer(&text, sink_);
+  if (!writer.WriteVersion() || !writer.Write(root_.get())) {
+    FatalError(MsgProjectFailed.Format(file), nullptr);
+    return 0;
+  }
+  try {
+    VFileSaver::WriteText(file, text);
+  } catch (const VException& e) {
+    FatalError(WithPeriod(e), nullptr);
+    FatalError(MsgProjectFailed.Format(file), nullptr);
+    return 0;
+  }
+  return 1;
+}
+
+int VNewStorage::CreateUnit(const VPath& path) {
+  VUnitEntity* unit = FindUnit(path);
+  if (!unit) {
+    FatalError(MsgSaveNoUnit.Format(path), nullptr);
+    return 0;
+  }
+  if (!IsUnitLoaded(unit)) {
+    FatalError(MsgUnitNotLoaded.Format(path), VPathLocator::New(path));
+    return 0;
+  }
+  VFile file = GetUnitFile(path);
+  if (IsProtected(file)) {
+    FatalError(MsgUnitProtected.Format(file), nullptr);
+    return 0;
+  }
+  try {
+    VFileSaver::Backup(file);
+  } catch (const VException& e) {
+    FatalError(WithPeriod(e), nullptr);
+    FatalError(MsgUnitBackupFailed.Format(file), nullptr);
+    return 0;
+  }
+  VMemoryStream text(4096);
+  VWriter writer(&text, sink_);
+  int written = writer.WriteVersion();
+  for (VEntity* member = VEntity::FindNext(unit, 0, nullptr); member && written;
+       member = VEntity::FindNext(unit, 0, member))
+    written = writer.Write(member);
+  if (!written) {
+    FatalError(MsgUnitFailed.Format(file), nullptr);
+    return 0;
+  }
+  try {
+    // A unit stored in its own folder below the project needs that folder.
+    VFile(file.GetDirectory()).CreateDirectory();
+    VFileSaver::WriteText(file, text);
+  } catch (const VException& e) {
+    FatalError(WithPeriod(e), VPathLocator::New(path));
+    FatalError(MsgUnitFailed.Format(file), nullptr);
+    return 0;
+  }
+  return 1;
+}

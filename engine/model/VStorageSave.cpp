@@ -1,0 +1,252 @@
+// Writing an open project back to disk: the project file, single unit files
+// and split-unit folders. Every file is replaced through a temporary file, so
+// a failed save leaves what was on disk before.
+#include <set>
+#include <vector>
+
+#include "foundation/VFileSaver.h"
+#include "foundation/VStream.h"
+#include "foundation/VStringList.h"
+#include "model/AttrNames.h"
+#include "model/VAttribute.h"
+#include "model/VEntity.h"
+#include "model/VPathLocator.h"
+#include "model/VStorage.h"
+#include "model/VWriter.h"
+
+constinit const VString VStorage::MsgProjectProtected{
+    u"Can not write to the project file '%0' because the file is protected for writing operations. Remove the write "
+    u"protection and save the project again."};
+constinit const VString VStorage::MsgProjectBackupFailed{
+    u"Could not create the backup copy of the project file '%0'. The saving of the project is aborted."};
+constinit const VString VStorage::MsgProjectSaveFailed{u"The saving of the project file '%0' is failed."};
+constinit const VString VStorage::MsgProjectSaved{u"The project file '%0' has been saved successfully."};
+constinit const VString VStorage::MsgSaveNoUnit{
+    u"Can not save the unit '%0' because the unit does not exist in the project. Probably the unit has been removed "
+    u"from the project by the user."};
+constinit const VString VStorage::MsgUnitSaveFailed{u"The saving of the unit '%0' is failed."};
+constinit const VString VStorage::MsgUnitOldBackup{
+    u"Could not delete the old backup copy of the unit '%0'. The saving of this unit is aborted."};
+constinit const VString VStorage::MsgUnitBackupFailed{
+    u"Could not create the backup copy of the unit '%0'. The saving of this unit is aborted."};
+constinit const VString VStorage::MsgUnitSaved{u"The unit '%0' has been saved successfully."};
+constinit const VString VStorage::MsgUnitNotLoaded{
+    u"Can not save the unit '%0' because the loading of the unit has failed. Its file is left as it is. Reload the "
+    u"unit before saving it."};
+
+namespace {
+
+bool IsSplitAttribute(const VTag* tag) {
+  auto* attribute = dynamic_cast<const VAttribute*>(tag);
+  return attribute && attribute->GetName() == AttrSplit;
+}
+
+VString WithPeriod(const VException& e) { return VString(u"%0.").Format(e); }
+
+}  // namespace
+
+VString VStorage::GetCaseMask(const VString& name) {
+  static constexpr char16_t kDigits[] = u"0123456789ABCDEF";
+  VString mask;
+  int bits = 0, count = 0;
+  for (char16_t unit : name.View()) {
+    bits = bits << 1 | (unit >= u'A' && unit <= u'Z');
+    if (++count == 4) {
+      mask += VString(kDigits[bits], 1);
+      bits = count = 0;
+    }
+  }
+  if (count > 0) mask += VString(kDigits[bits], 1);
+  return mask;
+}
+
+int VStorage::Save(const VFile& file) {
+  VFile full = file.GetFullPath();
+  // Saved under another name, the project file must be written even when
+  // nothing changed, or the storage would point at a file that is not there.
+  int moved = !(full == projectFile_) || !full.Exists();
+  projectFile_ = full;
+  observed_.reset();
+  int result = 1;
+  if (IsProjectModified() || moved) result &= SaveProject(file);
+  for (VUnitEntity* unit = VUnitEntity::FindNext(root_.get(), nullptr); unit;
+       unit = VUnitEntity::FindNext(root_.get(), unit)) {
+    if (IsUnitModified(unit)) result &= SaveUnit(unit->GetPath());
+  }
+  return result;
+}
+
+int VStorage::SaveProject(const VFile& file) {
+  VMemoryStream text(4096);
+  VWriter writer(&text, sink_);
+  observed_.reset();
+  try {
+    if (VFileSaver::IsWriteProtected(file)) {
+      FatalError(MsgProjectProtected.Format(file), nullptr);
+      return 0;
+    }
+  } catch (const VException&) {
+  }
+  if (!writer.WriteVersion() || !writer.Write(root_.get())) {
+    FatalError(MsgProjectSaveFailed.Format(file), nullptr);
+    return 0;
+  }
+  // The backup is a copy: the file itself is replaced only once its new
+  // content is complete on disk.
+  try {
+    VFileSaver::Backup(file);
+  } catch (const VException& e) {
+    FatalError(WithPeriod(e), nullptr);
+    FatalError(MsgProjectBackupFailed.Format(file), nullptr);
+    return 0;
+  }
+  try {
+    VFileSaver::WriteText(file, text);
+  } catch (const VException& e) {
+    FatalError(WithPeriod(e), nullptr);
+    FatalError(MsgProjectSaveFailed.Format(file), nullptr);
+    return 0;
+  }
+  Success(MsgProjectSaved.Format(file.GetShortPath()), nullptr);
+
+  root_->SetModified(0);
+  for (VTag* child = root_->GetFirst(); child; child = child->GetNext()) {
+    auto* unit = dynamic_cast<VUnitEntity*>(child);
+    if (!unit) {
+      child->ClearModified();
+      continue;
+    }
+    unit->SetModified(0);
+    for (VTag* tag = unit->GetFirst(); tag; tag = tag->GetNext())
+      if (!dynamic_cast<VEntity*>(tag) && !IsSplitAttribute(tag)) tag->ClearModified();
+  }
+  root_->SetOldVersion(0);
+  return 1;
+}
+
+int VStorage::SaveUnit(const VPath& path) {
+  VUnitEntity* unit = FindUnit(path);
+  if (!unit) {
+    FatalError(MsgSaveNoUnit.Format(path), nullptr);
+    return 0;
+  }
+  if (!IsUnitLoaded(unit)) {
+    FatalError(MsgUnitNotLoaded.Format(path), VPathLocator::New(path));
+    return 0;
+  }
+  VFile file = GetUnitFile(path);
+  VFile backup = file.GetBackupPath();
+  VFile temp = VFileSaver::GetTempPath(file);
+  int split = VAttribute::Attribute(unit, AttrSplit, VString()).SimpleTrim() == VString(u"true");
+  int result = split ? SaveUnit2(unit, temp) : SaveUnit1(unit, temp);
+  if (result) {
+    struct Step {
+      void (*run)(const VFile&, const VFile&);
+      VFile source, target;
+      const VString& message;
+    } steps[] = {
+        {[](const VFile& f, const VFile&) { DeleteFiles(f); }, backup, backup, MsgUnitOldBackup},
+        {CopyFiles, file, backup, MsgUnitBackupFailed},
+        {CopyFiles, temp, file, MsgUnitSaveFailed},
+    };
+    for (const Step& step : steps) {
+      try {
+        step.run(step.source, step.target);
+      } catch (const VException& e) {
+        FatalError(WithPeriod(e), VPathLocator::New(path));
+        FatalError(step.message.Format(path), VPathLocator::New(path));
+        result = 0;
+        break;
+      }
+    }
+  } else {
+    FatalError(MsgUnitSaveFailed.Format(path), VPathLocator::New(path));
+  }
+  // The disk's date, so that the watch does not take this save for a change from outside.
+  unit->SetLastChange(GetLastChangeDate(file));
+  try {
+    DeleteFiles(temp);
+  } catch (const VException&) {
+  }
+  if (!result) return 0;
+
+  Success(MsgUnitSaved.Format(path), nullptr);
+  unit->SetFileModified(0);
+  unit->SetChangedOutside(0);
+  unit->SetOldVersion(0);
+  for (VTag* tag = unit->GetFirst(); tag; tag = tag->GetNext()) {
+    if (IsSplitAttribute(tag))
+      tag->SetModified(0);
+    else if (dynamic_cast<VEntity*>(tag))
+      tag->ClearModified();
+  }
+  return 1;
+}
+
+int VStorage::SaveUnit1(VUnitEntity* unit, const VFile& file) {
+  VPath path = unit->GetPath();
+  VMemoryStream text(4096);
+  VWriter writer(&text, sink_);
+  int written = writer.WriteVersion();
+  for (VEntity* member = VEntity::FindNext(unit, 0, nullptr); member && written;
+       member = VEntity::FindNext(unit, 0, member))
+    written = writer.Write(member);
+  if (!written) return 0;
+  try {
+    VFile(file.GetDirectory()).CreateDirectory();
+    VFileSaver::WriteText(file, text);
+  } catch (const VException& e) {
+    FatalError(WithPeriod(e), VPathLocator::New(path));
+    return 0;
+  }
+  return 1;
+}
+
+VString VStorage::GetMemberFileName(const VString& name, int twin) {
+  return twin ? name + u"-" + GetCaseMask(name) : name;
+}
+
+int VStorage::SaveUnit2(VUnitEntity* unit, const VFile& folder) {
+  VPath path = unit->GetPath();
+  auto written = [&](VMemoryStream& text, const VFile& file) {
+    try {
+      VFileSaver::WriteText(file, text);
+      return 1;
+    } catch (const VException& e) {
+      FatalError(WithPeriod(e), VPathLocator::New(path));
+      return 0;
+    }
+  };
+  try {
+    folder.CreateDirectory();
+  } catch (const VException& e) {
+    FatalError(WithPeriod(e), VPathLocator::New(path));
+    return 0;
+  }
+  // Names that differ only in case would share a file on hosts that ignore case.
+  std::set<std::u16string> seen, twins;
+  for (VEntity* member = VEntity::FindNext(unit, 0, nullptr); member; member = VEntity::FindNext(unit, 0, member)) {
+    std::u16string lower(member->GetName().LowerCase().View());
+    if (!seen.insert(lower).second) twins.insert(lower);
+  }
+  std::vector<VString> names;
+  for (VEntity* member = VEntity::FindNext(unit, 0, nullptr); member; member = VEntity::FindNext(unit, 0, member)) {
+    const VString& name = member->GetName();
+    VString fileName = GetMemberFileName(name, twins.count(std::u16string(name.LowerCase().View())) > 0);
+    VMemoryStream text(4096);
+    VWriter writer(&text, sink_);
+    if (!writer.WriteVersion() || !writer.Write(member)) return 0;
+    if (!written(text, VFile(folder.GetPath(), fileName, IncExt))) return 0;
+    names.push_back(fileName);
+  }
+  VMemoryStream text(4096);
+  VWriter writer(&text, sink_);
+  VStringVector includes(static_cast<int>(names.size()));
+  for (size_t i = 0; i < names.size(); ++i) includes.Set(static_cast<int>(i), names[i]);
+  if (!writer.WriteVersion() || !writer.WriteIncludes(includes)) return 0;
+  return written(text, VFile(IncFile).AbsoluteTo(folder));
+}
+
+void VStorage::CopyFiles(const VFile& source, const VFile& target) { VFileSaver::CopyFiles(source, target); }
+
+void VStorage::DeleteFiles(const VFile& file) { VFileSaver::DeleteFiles(file); }

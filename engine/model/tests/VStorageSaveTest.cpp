@@ -1,0 +1,341 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "../../foundation/tests/FileSizeLimit.h"
+#include "../../foundation/tests/TempFolder.h"
+#include "foundation/VFileSaver.h"
+#include "foundation/VLogSink.h"
+#include "foundation/VStream.h"
+#include "model/Model.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A storage whose model the tests put together from texts of the format.
+template <class Base>
+class Adopting : public Base {
+public:
+  using Base::Base;
+
+  // The project file's model, as if loaded from file; null when the text does not read.
+  VRoot* Adopt(const VFile& file, const std::u16string& text) {
+    VRoot* root = Read(text, file, [](VReader& reader) { return reader.ReadRoot(); });
+    if (root) {
+      this->root_.reset(root);
+      this->projectFile_ = file;
+    }
+    return root;
+  }
+  // The members of a unit text, moved into the unit entry of that name.
+  VUnitEntity* Fill(const VString& name, const std::u16string& text) {
+    VUnitEntity* unit = this->FindUnit(name);
+    std::unique_ptr<VUnitEntity> read(Read(text, this->projectFile_, [](VReader& reader) { return reader.ReadUnit(); }));
+    if (!unit || !read) return nullptr;
+    while (VEntity* member = VEntity::FindNext(read.get(), 0, nullptr)) {
+      read->Remove(member);
+      unit->Add(member, nullptr);
+    }
+    return unit;
+  }
+
+private:
+  template <class F>
+  static auto Read(const std::u16string& text, const VFile& file, F read) -> decltype(read(std::declval<VReader&>())) {
+    VMemoryStream stream;
+    stream.WriteString(VString(text.data(), text.data() + text.size()));
+    stream.SetPosition(0);
+    VReader reader(&stream, nullptr, file);
+    return reader.ReadVersion() ? read(reader) : nullptr;
+  }
+};
+using SaveStorage = Adopting<VStorage>;
+
+const char16_t kProject[] = u"$version 10.00\n"
+                            u"unit Application\n{\n  attr Directory = .\\;\n}\n"
+                            u"unit Widgets\n{\n  attr Directory = .\\Widgets;\n}\n";
+const char16_t kApplication[] = u"$version 10.00\nconst int32 First = 1;\nconst int32 Second = 2;\n";
+const char16_t kWidgets[] = u"$version 10.00\nconst int32 Foo = 1;\nconst int32 FOO = 2;\nconst int32 Bar = 3;\n";
+
+// A project of two units beside its project file, saved once; Widgets is a split unit.
+class SavedProject : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(storage.Adopt(Path("Application.kvp"), kProject));
+    ASSERT_TRUE(storage.Fill(u"Application", kApplication));
+    ASSERT_TRUE(storage.Fill(u"Widgets", kWidgets));
+    Split(u"Widgets")->SetValue(u"true");
+    storage.ModifyProject();
+    ASSERT_EQ(storage.Save(Path("Application.kvp")), 1) << Log();
+    ASSERT_EQ(storage.IsModified(), 0);
+    sink.Clear(0);
+  }
+  ~SavedProject() override {
+    for (auto& entry : fs::recursive_directory_iterator(temp.Path()))
+      fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add);
+  }
+
+  VFile Path(const std::string& name) const { return temp.Text(name); }
+  std::string Read(const std::string& name) const {
+    std::ifstream in(temp.Path(name), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  // Every file below the folder with its bytes.
+  std::vector<std::pair<std::string, std::string>> Files() const {
+    std::vector<std::pair<std::string, std::string>> files;
+    for (auto& entry : fs::recursive_directory_iterator(temp.Path()))
+      if (entry.is_regular_file()) files.emplace_back(fs::relative(entry.path(), temp.Path()).string(), "");
+    std::sort(files.begin(), files.end());
+    for (auto& file : files) file.second = Read(file.first);
+    return files;
+  }
+  // Dates every file an hour back, so that any rewrite shows.
+  std::vector<fs::file_time_type> AgeAll() const {
+    std::vector<fs::file_time_type> dates;
+    for (auto& file : Files()) {
+      fs::path path = temp.Path(file.first);
+      fs::last_write_time(path, fs::last_write_time(path) - std::chrono::hours(1));
+      dates.push_back(fs::last_write_time(path));
+    }
+    return dates;
+  }
+  std::vector<fs::file_time_type> Dates() const {
+    std::vector<fs::file_time_type> dates;
+    for (auto& file : Files()) dates.push_back(fs::last_write_time(temp.Path(file.first)));
+    return dates;
+  }
+  VAttribute* Split(const VString& unit) const {
+    return dynamic_cast<VAttribute*>(storage.GetTree()->Find(unit)->Find(AttrSplit));
+  }
+  VEntity* Member(const VString& unit, const VString& name) const {
+    return dynamic_cast<VEntity*>(storage.GetTree()->Find(unit)->Find(name));
+  }
+  // One line per message, "class: text".
+  std::string Log() const {
+    std::string lines;
+    for (int i = 0; i < sink.GetCount(0); ++i)
+      lines += sink.At(i, 0)->GetLogClass().ToUtf8() + ": " + sink.At(i, 0)->GetMsg().ToUtf8() + "\n";
+    return lines;
+  }
+  static std::string Line(const VString& kind, const VString& text, const VString& a = VString()) {
+    return kind.ToUtf8() + ": " + text.Format(a).ToUtf8() + "\n";
+  }
+
+  TempFolder temp;
+  VLogSink sink;
+  SaveStorage storage{&sink};
+};
+
+TEST(VStorageSave, CaseMasks) {
+  const struct {
+    const char16_t* name;
+    const char16_t* mask;
+  } cases[] = {
+      {u"Foo", u"4"}, {u"FOO", u"7"}, {u"ABcde", u"C0"}, {u"AbCd", u"A"}, {u"\u00c41bC", u"1"}, {u"", u""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(VStorage::GetCaseMask(c.name), VString(c.mask)) << VString(c.name).ToUtf8();
+}
+
+TEST_F(SavedProject, WritesTheProjectFileUnitFilesAndSplitFolders) {
+  std::string project = Read("Application.kvp");
+  EXPECT_EQ(project.substr(0, 3), "\xEF\xBB\xBF");
+  EXPECT_NE(project.find("unit Widgets\r\n"), std::string::npos);
+  EXPECT_NE(Read("Application.kvu").find("const int32 Second = 2;\r\n"), std::string::npos);
+  // Foo and FOO would share a file where names ignore case.
+  std::string index = Read("Widgets/Widgets.kvu/.dir");
+  size_t foo = index.find("$include Foo-4"), twin = index.find("$include FOO-7"), bar = index.find("$include Bar\r");
+  EXPECT_TRUE(foo < twin && twin < bar) << index;
+  EXPECT_NE(Read("Widgets/Widgets.kvu/FOO-7.kvui").find("const int32 FOO = 2;"), std::string::npos);
+  std::set<std::string> names;
+  for (auto& file : Files()) names.insert(file.first);
+  EXPECT_EQ(names, (std::set<std::string>{"Application.kvp", "Application.kvu", "Widgets/Widgets.kvu/.dir",
+                                          "Widgets/Widgets.kvu/Bar.kvui", "Widgets/Widgets.kvu/FOO-7.kvui",
+                                          "Widgets/Widgets.kvu/Foo-4.kvui"}));
+}
+
+TEST_F(SavedProject, AnUnchangedProjectWritesNothing) {
+  std::vector<fs::file_time_type> dates = AgeAll();
+  auto files = Files();
+  EXPECT_EQ(storage.Save(Path("Application.kvp")), 1);
+  EXPECT_EQ(Files(), files);
+  EXPECT_EQ(Dates(), dates);
+  EXPECT_EQ(Log(), "");
+}
+
+TEST_F(SavedProject, AChangedUnitIsReplacedAndItsOldBytesBackedUp) {
+  std::string old = Read("Application.kvu");
+  Member(u"Application", u"Second")->SetName(u"Third");
+  Member(u"Application", u"Third")->AddModified();
+  EXPECT_EQ(storage.Save(Path("Application.kvp")), 1);
+  EXPECT_EQ(Log(), Line(VLogSuccess::logClass, VStorage::MsgUnitSaved, u"Application"));
+  std::string now = Read("Application.kvu");
+  EXPECT_EQ(now.substr(0, 3), "\xEF\xBB\xBF");
+  EXPECT_NE(now.find("const int32 Third = 2;\r\n"), std::string::npos);
+  EXPECT_EQ(Read("Application.kvu.bak"), old);
+  EXPECT_EQ(storage.IsModified(), 0);
+  for (auto& file : Files()) EXPECT_EQ(file.first.find(".tmp"), std::string::npos) << file.first;
+
+  // The watch does not take the save for a change from outside.
+  sink.Clear(0);
+  storage.UpdateUnits();
+  EXPECT_EQ(Log(), "");
+  EXPECT_EQ(storage.IsModified(), 0);
+}
+
+TEST_F(SavedProject, ASplitUnitRewritesOnlyChangedMembersAndDropsRemovedOnes) {
+  std::vector<fs::file_time_type> dates = AgeAll();
+  auto files = Files();
+  VTag* widgets = storage.GetTree()->Find(u"Widgets");
+  VEntity* bar = Member(u"Widgets", u"Bar");
+  widgets->Remove(bar);
+  delete bar;
+  Member(u"Widgets", u"FOO")->AddModified();
+  EXPECT_EQ(storage.SaveUnit(u"Widgets"), 1) << Log();
+  EXPECT_FALSE(Path("Widgets/Widgets.kvu/Bar.kvui").Exists());
+  EXPECT_TRUE(Path("Widgets/Widgets.kvu.bak/Bar.kvui").Exists());
+  EXPECT_NE(Read("Widgets/Widgets.kvu.bak/.dir").find("Bar"), std::string::npos);
+  EXPECT_EQ(Read("Widgets/Widgets.kvu/.dir").find("Bar"), std::string::npos);
+  // The member files whose text did not change keep their dates.
+  for (size_t i = 0; i < files.size(); ++i)
+    if (files[i].first.find("Foo-4") != std::string::npos || files[i].first.find("FOO-7") != std::string::npos) {
+      EXPECT_EQ(fs::last_write_time(temp.Path(files[i].first)), dates[i]) << files[i].first;
+    }
+
+  // Foo alone is no twin any more.
+  VEntity* twin = Member(u"Widgets", u"FOO");
+  widgets->Remove(twin);
+  delete twin;
+  Split(u"Widgets")->AddModified();
+  EXPECT_EQ(storage.SaveUnit(u"Widgets"), 1) << Log();
+  EXPECT_TRUE(Path("Widgets/Widgets.kvu/Foo.kvui").Exists());
+  EXPECT_FALSE(Path("Widgets/Widgets.kvu/Foo-4.kvui").Exists());
+
+  // Single again: the folder becomes a file of the same name.
+  Split(u"Widgets")->SetValue(u"false");
+  Split(u"Widgets")->AddModified();
+  EXPECT_EQ(storage.SaveUnit(u"Widgets"), 1) << Log();
+  EXPECT_NE(Read("Widgets/Widgets.kvu").find("const int32 Foo = 1;"), std::string::npos);
+}
+
+TEST_F(SavedProject, AWriteProtectedProjectFileIsLeftAsItIs) {
+  temp.Write("Application.kvp.bak", "older");
+  std::string old = Read("Application.kvp");
+  Path("Application.kvp").SetReadOnly(1);
+  storage.GetTree()->AddModified();
+  EXPECT_EQ(storage.Save(Path("Application.kvp")), 0);
+  EXPECT_EQ(Log(), Line(VLogFatalError::logClass, VStorage::MsgProjectProtected, Path("Application.kvp")));
+  EXPECT_EQ(Read("Application.kvp"), old);
+  EXPECT_EQ(Read("Application.kvp.bak"), "older");
+  EXPECT_EQ(storage.IsProjectModified(), 1);
+}
+
+TEST_F(SavedProject, OneUnitFailingLeavesItsFilesAndTheOthersAreSaved) {
+  auto files = Files();
+  Path("Widgets/Widgets.kvu").SetReadOnly(1);
+  storage.GetTree()->AddModified();
+  Member(u"Widgets", u"Foo")->SetName(u"Fob");
+  Member(u"Widgets", u"Fob")->AddModified();
+  Member(u"Application", u"First")->AddModified();
+  EXPECT_EQ(storage.Save(Path("Application.kvp")), 0);
+  std::string log = Log();
+  EXPECT_NE(log.find(Line(VLogSuccess::logClass, VStorage::MsgProjectSaved, u"Application.kvp")), std::string::npos);
+  EXPECT_NE(log.find(Line(VLogSuccess::logClass, VStorage::MsgUnitSaved, u"Application")), std::string::npos);
+  EXPECT_NE(log.find(Line(VLogFatalError::logClass, VFileSaver::VSaveError::Msg2 + u".", Path("Widgets/Widgets.kvu"))),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find(Line(VLogFatalError::logClass, VStorage::MsgUnitSaveFailed, u"Widgets")), std::string::npos);
+  for (auto& file : files)
+    if (file.first.find("Widgets.kvu/") != std::string::npos) {
+      EXPECT_EQ(Read(file.first), file.second) << file.first;
+    }
+  EXPECT_FALSE(Path("Widgets/Widgets.kvu/Fob.kvui").Exists());
+  EXPECT_EQ(storage.IsUnitModified(u"Widgets"), 1);
+  EXPECT_EQ(storage.IsUnitModified(u"Application"), 0);
+  EXPECT_EQ(storage.IsProjectModified(), 0);
+}
+
+TEST_F(SavedProject, AFullDiskLeavesThePreviousFiles) {
+  auto files = Files();
+  // A name long enough to pass the limit below.
+  Member(u"Application", u"Second")->SetName(VString(u'X', 100000));
+  Member(u"Application", u"First")->AddModified();
+  {
+    FileSizeLimit limit(static_cast<rlim_t>(Read("Application.kvu").size() + 64));
+    EXPECT_EQ(storage.Save(Path("Application.kvp")), 0);
+  }
+  EXPECT_NE(Log().find(Line(VLogFatalError::logClass, VStorage::MsgUnitSaveFailed, u"Application")),
+            std::string::npos);
+  for (auto& file : files)
+    if (file.first != "Application.kvp") {
+      EXPECT_EQ(Read(file.first), file.second) << file.first;
+    }
+  for (auto& file : Files()) EXPECT_EQ(file.first.find(".tmp"), std::string::npos) << file.first;
+  EXPECT_EQ(storage.IsUnitModified(u"Application"), 1);
+}
+
+TEST_F(SavedProject, SavingUnderAnotherNameWritesTheProjectFile) {
+  EXPECT_EQ(storage.Save(Path("Copy.kvp")), 1);
+  EXPECT_EQ(storage.GetProjectFile(), Path("Copy.kvp"));
+  EXPECT_EQ(Read("Copy.kvp"), Read("Application.kvp"));
+  EXPECT_EQ(Log(), Line(VLogSuccess::logClass, VStorage::MsgProjectSaved, u"Copy.kvp"));
+}
+
+TEST_F(SavedProject, AUnitThatFailedToLoadIsNeverWritten) {
+  std::string old = Read("Application.kvu");
+  auto* unit = dynamic_cast<VUnitEntity*>(storage.GetTree()->Find(u"Application"));
+  unit->SetNotLoaded(1);
+  unit->SetFileModified(1);
+  EXPECT_EQ(storage.Save(Path("Application.kvp")), 0);
+  EXPECT_EQ(Log(), Line(VLogFatalError::logClass, VStorage::MsgUnitNotLoaded, u"Application"));
+  EXPECT_EQ(Read("Application.kvu"), old);
+  EXPECT_FALSE(Path("Application.kvu.bak").Exists());
+}
+
+TEST_F(SavedProject, SaveUnitOfAMissingUnit) {
+  EXPECT_EQ(storage.SaveUnit(u"Nope"), 0);
+  EXPECT_EQ(Log(), Line(VLogFatalError::logClass, VStorage::MsgSaveNoUnit, u"Nope"));
+}
+
+// A template whose Application lies beside it and whose Shared unit lies at
+// an absolute path, written to a new folder.
+TEST_F(SavedProject, ANewProjectGetsTheTemplatesLocalUnits) {
+  temp.MakeFolder("shared");
+  std::u16string project = std::u16string(u"$version 10.00\nunit Application\n{\n  attr Directory = .\\Main;\n}\n") +
+                           u"unit Shared\n{\n  attr Directory = " + std::u16string(temp.Text("shared").View()) +
+                           u";\n}\n";
+  VLogSink log;
+  Adopting<VNewStorage> created(&log);
+  ASSERT_TRUE(created.Adopt(Path("Template.kvp"), project));
+  ASSERT_TRUE(created.Fill(u"Application", kApplication));
+  created.ModifyProject();
+  temp.MakeFolder("new");
+  temp.Write("new/New.kvp", "an older project");
+  EXPECT_EQ(created.Create(Path("new/New.kvp")), 1);
+  EXPECT_EQ(log.GetCount(0), 1);
+  EXPECT_EQ(log.At(0, 0)->GetMsg(), VNewStorage::MsgCreated);
+  EXPECT_EQ(Read("new/New.kvp.bak"), "an older project");
+  EXPECT_NE(Read("new/New.kvp").find("unit Shared"), std::string::npos);
+  EXPECT_NE(Read("new/Main/Application.kvu").find("const int32 Second = 2;"), std::string::npos);
+  EXPECT_FALSE(fs::exists(temp.Path("shared/Shared.kvu")));
+
+  // A write-protected unit file at the new place stops the creation after the project file.
+  temp.MakeFolder("other/Main");
+  temp.Write("other/Main/Application.kvu", "keep");
+  Path("other/Main/Application.kvu").SetReadOnly(1);
+  created.ModifyProject();
+  EXPECT_EQ(created.Create(Path("other/Other.kvp")), 0);
+  EXPECT_TRUE(Path("other/Other.kvp").Exists());
+  EXPECT_EQ(log.At(log.GetCount(0) - 1, 0)->GetMsg(),
+            VNewStorage::MsgUnitProtected.Format(Path("other/Main/Application.kvu")));
+  EXPECT_EQ(Read("other/Main/Application.kvu"), "keep");
+}
+
+}  // namespace
