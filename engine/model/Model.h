@@ -5,6 +5,7 @@
 #include "model/VAttribute.h"
 #include "model/VConfigReader.h"
 #include "model/VEntity.h"
+#include "model/VNewStorage.h"
 #include "model/VOrderList.h"
 #include "model/VPath.h"
 #include "model/VPathLocator.h"

@@ -122,6 +122,21 @@ public:
   // timer runs it every 3000 ms.
   void UpdateUnits();
 
+  // Saving. Each returns 1, or 0 after reporting why; a failed save leaves
+  // the files on disk as they were. A unit whose file could not be read is
+  // never written.
+  static const VString MsgProjectProtected, MsgProjectBackupFailed, MsgProjectSaveFailed, MsgProjectSaved,
+      MsgSaveNoUnit, MsgUnitSaveFailed, MsgUnitOldBackup, MsgUnitBackupFailed, MsgUnitSaved, MsgUnitNotLoaded;
+  int Save(const VFile& file);
+  int SaveProject(const VFile& file);
+  int SaveUnit(const VPath& unit);
+  // One hex digit per four characters of the name, one bit per "A" to "Z",
+  // the first character in the most significant bit.
+  static VString GetCaseMask(const VString& name);
+  // The member file of a split unit without its extension; twins are names
+  // that differ only in case.
+  static VString GetMemberFileName(const VString& name, int twin);
+
   // Pre-order over the subtree of start without a call level per tag (units
   // hold many thousands of members); the first tag for which f is true.
   template <class F>
@@ -129,6 +144,12 @@ public:
 
 protected:
   void Trigger() override;
+
+  int SaveUnit1(VUnitEntity* unit, const VFile& file);
+  int SaveUnit2(VUnitEntity* unit, const VFile& folder);
+  // Throw VException.
+  static void CopyFiles(const VFile& source, const VFile& target);
+  static void DeleteFiles(const VFile& file);
 
   // Null when the path names no unit entry.
   VUnitEntity* FindUnit(const VPath& unit) const;

@@ -61,7 +61,14 @@ VString VStorage::GetCaseMask(const VString& name) {
 }
 
 int VStorage::Save(const VFile& file) {
-  VFile full = file.GetFullPath();
+  VFile full;
+  try {
+    full = file.GetFullPath();
+  } catch (const VException& e) {
+    FatalError(WithPeriod(e), nullptr);
+    FatalError(MsgProjectSaveFailed.Format(file), nullptr);
+    return 0;
+  }
   // Saved under another name, the project file must be written even when
   // nothing changed, or the storage would point at a file that is not there.
   int moved = !(full == projectFile_) || !full.Exists();
