@@ -62,8 +62,8 @@ using SaveStorage = Adopting<VStorage>;
 const char16_t kProject[] = u"$version 10.00\n"
                             u"unit Application\n{\n  attr Directory = .\\;\n}\n"
                             u"unit Widgets\n{\n  attr Directory = .\\Widgets;\n}\n";
-const char16_t kApplication[] = u"$version 10.00\nconst int32 First = 1;\nconst int32 Second = 2;\n";
-const char16_t kWidgets[] = u"$version 10.00\nconst int32 Foo = 1;\nconst int32 FOO = 2;\nconst int32 Bar = 3;\n";
+const char16_t kApplication[] = u"$version 10.00\nnote group First;\nnote legend Second;\n";
+const char16_t kWidgets[] = u"$version 10.00\nnote group Foo;\nnote group FOO;\nnote group Bar;\n";
 
 // A project of two units beside its project file, saved once; Widgets is a split unit.
 class SavedProject : public ::testing::Test {
@@ -148,12 +148,12 @@ TEST_F(SavedProject, WritesTheProjectFileUnitFilesAndSplitFolders) {
   std::string project = Read("Application.kvp");
   EXPECT_EQ(project.substr(0, 3), "\xEF\xBB\xBF");
   EXPECT_NE(project.find("unit Widgets\r\n"), std::string::npos);
-  EXPECT_NE(Read("Application.kvu").find("const int32 Second = 2;\r\n"), std::string::npos);
+  EXPECT_NE(Read("Application.kvu").find("note legend Second"), std::string::npos);
   // Foo and FOO would share a file where names ignore case.
   std::string index = Read("Widgets/Widgets.kvu/.dir");
   size_t foo = index.find("$include Foo-4"), twin = index.find("$include FOO-7"), bar = index.find("$include Bar\r");
   EXPECT_TRUE(foo < twin && twin < bar) << index;
-  EXPECT_NE(Read("Widgets/Widgets.kvu/FOO-7.kvui").find("const int32 FOO = 2;"), std::string::npos);
+  EXPECT_NE(Read("Widgets/Widgets.kvu/FOO-7.kvui").find("note group FOO"), std::string::npos);
   std::set<std::string> names;
   for (auto& file : Files()) names.insert(file.first);
   EXPECT_EQ(names, (std::set<std::string>{"Application.kvp", "Application.kvu", "Widgets/Widgets.kvu/.dir",
@@ -178,7 +178,7 @@ TEST_F(SavedProject, AChangedUnitIsReplacedAndItsOldBytesBackedUp) {
   EXPECT_EQ(Log(), Line(VLogSuccess::logClass, VStorage::MsgUnitSaved, u"Application"));
   std::string now = Read("Application.kvu");
   EXPECT_EQ(now.substr(0, 3), "\xEF\xBB\xBF");
-  EXPECT_NE(now.find("const int32 Third = 2;\r\n"), std::string::npos);
+  EXPECT_NE(now.find("note legend Third\r\n"), std::string::npos);
   EXPECT_EQ(Read("Application.kvu.bak"), old);
   EXPECT_EQ(storage.IsModified(), 0);
   for (auto& file : Files()) EXPECT_EQ(file.first.find(".tmp"), std::string::npos) << file.first;
@@ -222,7 +222,7 @@ TEST_F(SavedProject, ASplitUnitRewritesOnlyChangedMembersAndDropsRemovedOnes) {
   Split(u"Widgets")->SetValue(u"false");
   Split(u"Widgets")->AddModified();
   EXPECT_EQ(storage.SaveUnit(u"Widgets"), 1) << Log();
-  EXPECT_NE(Read("Widgets/Widgets.kvu").find("const int32 Foo = 1;"), std::string::npos);
+  EXPECT_NE(Read("Widgets/Widgets.kvu").find("note group Foo"), std::string::npos);
 }
 
 TEST_F(SavedProject, AWriteProtectedProjectFileIsLeftAsItIs) {
@@ -323,7 +323,7 @@ TEST_F(SavedProject, ANewProjectGetsTheTemplatesLocalUnits) {
   EXPECT_EQ(log.At(0, 0)->GetMsg(), VNewStorage::MsgCreated);
   EXPECT_EQ(Read("new/New.kvp.bak"), "an older project");
   EXPECT_NE(Read("new/New.kvp").find("unit Shared"), std::string::npos);
-  EXPECT_NE(Read("new/Main/Application.kvu").find("const int32 Second = 2;"), std::string::npos);
+  EXPECT_NE(Read("new/Main/Application.kvu").find("note legend Second"), std::string::npos);
   EXPECT_FALSE(fs::exists(temp.Path("shared/Shared.kvu")));
 
   // A write-protected unit file at the new place stops the creation after the project file.
