@@ -23,8 +23,6 @@ constinit const VString VNewStorage::MsgCreated{u"The new project has been creat
 
 namespace {
 
-VString WithPeriod(const VException& e) { return VString(u"%0.").Format(e); }
-
 int IsProtected(const VFile& file) {
   try {
     return VFileSaver::IsWriteProtected(file);
@@ -60,7 +58,7 @@ int VNewStorage::CreateProject(const VFile& file) {
   try {
     VFileSaver::Backup(file);
   } catch (const VException& e) {
-    FatalError(WithPeriod(e), nullptr);
+    ReportException(e, nullptr);
     FatalError(MsgProjectBackupFailed.Format(file), nullptr);
     return 0;
   }
@@ -73,7 +71,7 @@ int VNewStorage::CreateProject(const VFile& file) {
   try {
     VFileSaver::WriteText(file, text);
   } catch (const VException& e) {
-    FatalError(WithPeriod(e), nullptr);
+    ReportException(e, nullptr);
     FatalError(MsgProjectFailed.Format(file), nullptr);
     return 0;
   }
@@ -81,15 +79,8 @@ int VNewStorage::CreateProject(const VFile& file) {
 }
 
 int VNewStorage::CreateUnit(const VPath& path) {
-  VUnitEntity* unit = FindUnit(path);
-  if (!unit) {
-    FatalError(MsgSaveNoUnit.Format(path), nullptr);
-    return 0;
-  }
-  if (!IsUnitLoaded(unit)) {
-    FatalError(MsgUnitNotLoaded.Format(path), VPathLocator::New(path));
-    return 0;
-  }
+  VUnitEntity* unit = FindUnitToSave(path);
+  if (!unit) return 0;
   VFile file = GetUnitFile(path);
   if (IsProtected(file)) {
     FatalError(MsgUnitProtected.Format(file), nullptr);
@@ -98,17 +89,12 @@ int VNewStorage::CreateUnit(const VPath& path) {
   try {
     VFileSaver::Backup(file);
   } catch (const VException& e) {
-    FatalError(WithPeriod(e), nullptr);
+    ReportException(e, nullptr);
     FatalError(MsgUnitBackupFailed.Format(file), nullptr);
     return 0;
   }
   VMemoryStream text(4096);
-  VWriter writer(&text, sink_);
-  int written = writer.WriteVersion();
-  for (VEntity* member = VEntity::FindNext(unit, 0, nullptr); member && written;
-       member = VEntity::FindNext(unit, 0, member))
-    written = writer.Write(member);
-  if (!written) {
+  if (!WriteMembers(unit, &text)) {
     FatalError(MsgUnitFailed.Format(file), nullptr);
     return 0;
   }
@@ -117,7 +103,7 @@ int VNewStorage::CreateUnit(const VPath& path) {
     VFile(file.GetDirectory()).CreateDirectory();
     VFileSaver::WriteText(file, text);
   } catch (const VException& e) {
-    FatalError(WithPeriod(e), VPathLocator::New(path));
+    ReportException(e, VPathLocator::New(path));
     FatalError(MsgUnitFailed.Format(file), nullptr);
     return 0;
   }

@@ -12,6 +12,7 @@
 #include "model/VTag.h"
 
 class VLocator;
+class VStream;
 class VMemoryStream;
 class VLogSink;
 class VSearchContext;
@@ -150,6 +151,13 @@ protected:
   // Throw VException.
   static void CopyFiles(const VFile& source, const VFile& target);
   static void DeleteFiles(const VFile& file);
+  // The unit entry to write, or null after reporting why it must not be written.
+  VUnitEntity* FindUnitToSave(const VPath& unit) const;
+  // The "$version" line and the unit's members in order; 0 when the writer
+  // failed (it has reported why).
+  int WriteMembers(VUnitEntity* unit, VStream* text) const;
+  // An exception of the file layer, as its message followed by a period.
+  void ReportException(const VException& e, VLocator* locator) const;
 
   // Null when the path names no unit entry.
   VUnitEntity* FindUnit(const VPath& unit) const;

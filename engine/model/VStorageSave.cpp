@@ -6,7 +6,6 @@
 
 #include "foundation/VFileSaver.h"
 #include "foundation/VStream.h"
-#include "foundation/VStringList.h"
 #include "model/AttrNames.h"
 #include "model/VAttribute.h"
 #include "model/VEntity.h"
@@ -41,8 +40,6 @@ bool IsSplitAttribute(const VTag* tag) {
   return attribute && attribute->GetName() == AttrSplit;
 }
 
-VString WithPeriod(const VException& e) { return VString(u"%0.").Format(e); }
-
 }  // namespace
 
 VString VStorage::GetCaseMask(const VString& name) {
@@ -65,7 +62,7 @@ int VStorage::Save(const VFile& file) {
   try {
     full = file.GetFullPath();
   } catch (const VException& e) {
-    FatalError(WithPeriod(e), nullptr);
+    ReportException(e, nullptr);
     FatalError(MsgProjectSaveFailed.Format(file), nullptr);
     return 0;
   }
@@ -103,14 +100,14 @@ int VStorage::SaveProject(const VFile& file) {
   try {
     VFileSaver::Backup(file);
   } catch (const VException& e) {
-    FatalError(WithPeriod(e), nullptr);
+    ReportException(e, nullptr);
     FatalError(MsgProjectBackupFailed.Format(file), nullptr);
     return 0;
   }
   try {
     VFileSaver::WriteText(file, text);
   } catch (const VException& e) {
-    FatalError(WithPeriod(e), nullptr);
+    ReportException(e, nullptr);
     FatalError(MsgProjectSaveFailed.Format(file), nullptr);
     return 0;
   }
@@ -132,15 +129,8 @@ int VStorage::SaveProject(const VFile& file) {
 }
 
 int VStorage::SaveUnit(const VPath& path) {
-  VUnitEntity* unit = FindUnit(path);
-  if (!unit) {
-    FatalError(MsgSaveNoUnit.Format(path), nullptr);
-    return 0;
-  }
-  if (!IsUnitLoaded(unit)) {
-    FatalError(MsgUnitNotLoaded.Format(path), VPathLocator::New(path));
-    return 0;
-  }
+  VUnitEntity* unit = FindUnitToSave(path);
+  if (!unit) return 0;
   VFile file = GetUnitFile(path);
   VFile backup = file.GetBackupPath();
   VFile temp = VFileSaver::GetTempPath(file);
@@ -160,7 +150,7 @@ int VStorage::SaveUnit(const VPath& path) {
       try {
         step.run(step.source, step.target);
       } catch (const VException& e) {
-        FatalError(WithPeriod(e), VPathLocator::New(path));
+        ReportException(e, VPathLocator::New(path));
         FatalError(step.message.Format(path), VPathLocator::New(path));
         result = 0;
         break;
@@ -193,20 +183,40 @@ int VStorage::SaveUnit(const VPath& path) {
 int VStorage::SaveUnit1(VUnitEntity* unit, const VFile& file) {
   VPath path = unit->GetPath();
   VMemoryStream text(4096);
-  VWriter writer(&text, sink_);
-  int written = writer.WriteVersion();
-  for (VEntity* member = VEntity::FindNext(unit, 0, nullptr); member && written;
-       member = VEntity::FindNext(unit, 0, member))
-    written = writer.Write(member);
-  if (!written) return 0;
+  if (!WriteMembers(unit, &text)) return 0;
   try {
     VFile(file.GetDirectory()).CreateDirectory();
     VFileSaver::WriteText(file, text);
   } catch (const VException& e) {
-    FatalError(WithPeriod(e), VPathLocator::New(path));
+    ReportException(e, VPathLocator::New(path));
     return 0;
   }
   return 1;
+}
+
+VUnitEntity* VStorage::FindUnitToSave(const VPath& path) const {
+  VUnitEntity* unit = FindUnit(path);
+  if (!unit) {
+    FatalError(MsgSaveNoUnit.Format(path), nullptr);
+  } else if (!IsUnitLoaded(unit)) {
+    // Its members are not what its file holds; writing them would destroy the file.
+    FatalError(MsgUnitNotLoaded.Format(path), VPathLocator::New(path));
+    unit = nullptr;
+  }
+  return unit;
+}
+
+int VStorage::WriteMembers(VUnitEntity* unit, VStream* text) const {
+  VWriter writer(text, sink_);
+  int written = writer.WriteVersion();
+  for (VEntity* member = VEntity::FindNext(unit, 0, nullptr); member && written;
+       member = VEntity::FindNext(unit, 0, member))
+    written = writer.Write(member);
+  return written;
+}
+
+void VStorage::ReportException(const VException& e, VLocator* locator) const {
+  FatalError(VString(u"%0.").Format(e), locator);
 }
 
 VString VStorage::GetMemberFileName(const VString& name, int twin) {
@@ -220,14 +230,14 @@ int VStorage::SaveUnit2(VUnitEntity* unit, const VFile& folder) {
       VFileSaver::WriteText(file, text);
       return 1;
     } catch (const VException& e) {
-      FatalError(WithPeriod(e), VPathLocator::New(path));
+      ReportException(e, VPathLocator::New(path));
       return 0;
     }
   };
   try {
     folder.CreateDirectory();
   } catch (const VException& e) {
-    FatalError(WithPeriod(e), VPathLocator::New(path));
+    ReportException(e, VPathLocator::New(path));
     return 0;
   }
   // Names that differ only in case would share a file on hosts that ignore case.
