@@ -1,9 +1,8 @@
 #include "model/VNewStorage.h"
 
-#include "foundation/VFileSaver.h"
+#include "foundation/VFile.h"
 #include "foundation/VStream.h"
 #include "model/VEntity.h"
-#include "model/VPathLocator.h"
 #include "model/VWriter.h"
 
 constinit const VString VNewStorage::MsgProjectProtected{
@@ -21,18 +20,6 @@ constinit const VString VNewStorage::MsgUnitFailed{
     u"Could not create the unit file '%0'. The creation of the new project is failed."};
 constinit const VString VNewStorage::MsgCreated{u"The new project has been created successfully."};
 
-namespace {
-
-int IsProtected(const VFile& file) {
-  try {
-    return VFileSaver::IsWriteProtected(file);
-  } catch (const VException&) {
-    return 0;
-  }
-}
-
-}  // namespace
-
 VNewStorage::VNewStorage(VLogSink* sink) : VStorage(sink) {}
 
 VNewStorage::~VNewStorage() = default;
@@ -49,63 +36,30 @@ int VNewStorage::Create(const VFile& file) {
 }
 
 int VNewStorage::CreateProject(const VFile& file) {
-  if (IsProtected(file)) {
-    FatalError(MsgProjectProtected.Format(file), nullptr);
-    return 0;
-  }
-  // A file already there is kept as the backup copy; it is replaced only
-  // once the new content is complete on disk.
-  try {
-    VFileSaver::Backup(file);
-  } catch (const VException& e) {
-    ReportException(e, nullptr);
-    FatalError(MsgProjectBackupFailed.Format(file), nullptr);
-    return 0;
-  }
   VMemoryStream text(4096);
   VWriter writer(&text, sink_);
   if (!writer.WriteVersion() || !writer.Write(root_.get())) {
     FatalError(MsgProjectFailed.Format(file), nullptr);
     return 0;
   }
-  try {
-    VFileSaver::WriteText(file, text);
-  } catch (const VException& e) {
-    ReportException(e, nullptr);
-    FatalError(MsgProjectFailed.Format(file), nullptr);
-    return 0;
-  }
-  return 1;
+  static const VString* const messages[] = {&MsgProjectProtected, &MsgProjectBackupFailed, &MsgProjectFailed};
+  return ReplaceFile(file, &text, messages, nullptr);
 }
 
 int VNewStorage::CreateUnit(const VPath& path) {
   VUnitEntity* unit = FindUnitToSave(path);
   if (!unit) return 0;
   VFile file = GetUnitFile(path);
-  if (IsProtected(file)) {
-    FatalError(MsgUnitProtected.Format(file), nullptr);
-    return 0;
-  }
-  try {
-    VFileSaver::Backup(file);
-  } catch (const VException& e) {
-    ReportException(e, nullptr);
-    FatalError(MsgUnitBackupFailed.Format(file), nullptr);
-    return 0;
-  }
   VMemoryStream text(4096);
   if (!WriteMembers(unit, &text)) {
     FatalError(MsgUnitFailed.Format(file), nullptr);
     return 0;
   }
+  // A unit stored in its own folder below the project needs that folder.
   try {
-    // A unit stored in its own folder below the project needs that folder.
     VFile(file.GetDirectory()).CreateDirectory();
-    VFileSaver::WriteText(file, text);
-  } catch (const VException& e) {
-    ReportException(e, VPathLocator::New(path));
-    FatalError(MsgUnitFailed.Format(file), nullptr);
-    return 0;
+  } catch (const VException&) {
   }
-  return 1;
+  static const VString* const messages[] = {&MsgUnitProtected, &MsgUnitBackupFailed, &MsgUnitFailed};
+  return ReplaceFile(file, &text, messages, &path);
 }

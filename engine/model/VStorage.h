@@ -156,6 +156,11 @@ protected:
   // The "$version" line and the unit's members in order; 0 when the writer
   // failed (it has reported why).
   int WriteMembers(VUnitEntity* unit, VStream* text) const;
+  // Writes the text over the file, keeping a copy of the old file as its
+  // backup. The messages, formatted with the file, say that the file is
+  // write protected, that the backup failed and that the write failed; the
+  // exception of a failed write is located at the unit when one is given.
+  int ReplaceFile(const VFile& file, VStream* text, const VString* const messages[3], const VPath* unit) const;
   // An exception of the file layer, as its message followed by a period.
   void ReportException(const VException& e, VLocator* locator) const;
 

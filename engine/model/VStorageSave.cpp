@@ -84,33 +84,12 @@ int VStorage::SaveProject(const VFile& file) {
   VMemoryStream text(4096);
   VWriter writer(&text, sink_);
   observed_.reset();
-  try {
-    if (VFileSaver::IsWriteProtected(file)) {
-      FatalError(MsgProjectProtected.Format(file), nullptr);
-      return 0;
-    }
-  } catch (const VException&) {
-  }
   if (!writer.WriteVersion() || !writer.Write(root_.get())) {
     FatalError(MsgProjectSaveFailed.Format(file), nullptr);
     return 0;
   }
-  // The backup is a copy: the file itself is replaced only once its new
-  // content is complete on disk.
-  try {
-    VFileSaver::Backup(file);
-  } catch (const VException& e) {
-    ReportException(e, nullptr);
-    FatalError(MsgProjectBackupFailed.Format(file), nullptr);
-    return 0;
-  }
-  try {
-    VFileSaver::WriteText(file, text);
-  } catch (const VException& e) {
-    ReportException(e, nullptr);
-    FatalError(MsgProjectSaveFailed.Format(file), nullptr);
-    return 0;
-  }
+  static const VString* const messages[] = {&MsgProjectProtected, &MsgProjectBackupFailed, &MsgProjectSaveFailed};
+  if (!ReplaceFile(file, &text, messages, nullptr)) return 0;
   Success(MsgProjectSaved.Format(file.GetShortPath()), nullptr);
 
   root_->SetModified(0);
@@ -213,6 +192,36 @@ int VStorage::WriteMembers(VUnitEntity* unit, VStream* text) const {
        member = VEntity::FindNext(unit, 0, member))
     written = writer.Write(member);
   return written;
+}
+
+int VStorage::ReplaceFile(const VFile& file, VStream* text, const VString* const messages[3],
+                          const VPath* unit) const {
+  int writeProtected = 0;
+  try {
+    writeProtected = VFileSaver::IsWriteProtected(file);
+  } catch (const VException&) {
+  }
+  if (writeProtected) {
+    FatalError(messages[0]->Format(file), nullptr);
+    return 0;
+  }
+  // The backup is a copy: the file itself is replaced only once its new
+  // content is complete on disk, so a failure leaves it as it was.
+  try {
+    VFileSaver::Backup(file);
+  } catch (const VException& e) {
+    ReportException(e, nullptr);
+    FatalError(messages[1]->Format(file), nullptr);
+    return 0;
+  }
+  try {
+    VFileSaver::WriteText(file, *text);
+  } catch (const VException& e) {
+    ReportException(e, unit ? VPathLocator::New(*unit) : nullptr);
+    FatalError(messages[2]->Format(file), nullptr);
+    return 0;
+  }
+  return 1;
 }
 
 void VStorage::ReportException(const VException& e, VLocator* locator) const {
