@@ -2,37 +2,21 @@
 
 #include <memory>
 
-#include "FormatTestSupport.h"
+#include "FormatFixture.h"
 #include "foundation/tests/Thrown.h"
 
 namespace {
 
-VString Written(VMemoryStream& stream) {
-  auto* units = static_cast<const char16_t*>(static_cast<const void*>(stream.GetMemory()));
-  return VString(units, units + stream.GetSize() / 2);
-}
+using format_test::Children;
 
-// A unit file read into an unnamed unit entry, with the messages of the read.
+// A unit file read into an unnamed unit entry.
 struct Unit {
-  explicit Unit(const VString& text) : reading(text.View(), VFile()) {
-    if (reading.reader.ReadVersion()) unit.reset(reading.reader.ReadUnit());
-  }
+  explicit Unit(const VString& text) : read(format_test::ReadUnit(text.View())), unit(std::move(read.model)) {}
 
-  // The first message of the read; empty when there was none.
-  VString Error() const {
-    for (int i = 0; i < reading.Count(); ++i)
-      if (auto* error = dynamic_cast<VLogFatalError*>(reading.sink.At(i, 0))) return error->GetMsg();
-    return VString();
-  }
-
+  // The first message of the read.
+  const VString& Error() const { return read.error; }
   // Every member written back as a unit file.
-  VString Text() {
-    VMemoryStream stream;
-    VWriter writer(&stream, &reading.sink);
-    writer.WriteVersion();
-    for (VTag* tag = unit->GetFirst(); tag; tag = tag->GetNext()) writer.Write(tag);
-    return Written(stream);
-  }
+  VString Text() const { return format_test::WrittenUnit(unit.get()); }
 
   VTag* At(const char16_t* path) const {
     VTag* tag = unit.get();
@@ -43,23 +27,13 @@ struct Unit {
 
   VString Value(const char16_t* path) const {
     VTag* tag = At(path);
-    if (auto* attribute = dynamic_cast<VAttribute*>(tag)) return attribute->GetValue();
-    if (auto* value = dynamic_cast<VValue*>(tag)) return value->GetValue();
     if (auto* body = dynamic_cast<VLogic*>(tag)) return body->GetText();
-    return u"<missing>";
+    return format_test::Value(tag ? tag->GetOwner() : nullptr, tag ? tag->GetName() : VString());
   }
 
-  Reading reading;
+  format_test::Read<VUnitEntity> read;
   std::unique_ptr<VUnitEntity> unit;
 };
-
-// The names of the children in order.
-VString Children(const VTag* owner) {
-  VString names;
-  for (VTag* tag = owner ? owner->GetFirst() : nullptr; tag; tag = tag->GetNext())
-    names += (names.Length() ? VString(u" ") : VString()) + tag->GetName();
-  return names;
-}
 
 const VString kVersion(u"$version 10.00\n\n");
 
@@ -131,6 +105,12 @@ const char16_t kEveryMember[] =
     u"  slot OnClick\n"
     u"  {\n"
     u"    Foo( 1, \"a\" );\n"
+    u"  }\n"
+    u"\n"
+    u"  // A legend\n"
+    u"  note legend Remark\n"
+    u"  {\n"
+    u"    attr Bounds = <0,0,100,20>;\n"
     u"  }\n"
     u"\n"
     u"  // Inherited, with a description.\n"
@@ -218,7 +198,7 @@ TEST(ClassFormat, EntitiesHoldTheirChildrenInOrder) {
   const Case cases[] = {
       {u"PushButton", IdCLAS, 0,
        u"SuperClass Brick Generator MultiLingual Description Count Owner Caption Items Label Hint Foo IsEmpty "
-       u"OnGetCaption OnSetCaption OnClick Visible Enabled Data Frame Shadow Glow Paint OnGetSize OnSetSize "
+       u"OnGetCaption OnSetCaption OnClick Remark Visible Enabled Data Frame Shadow Glow Paint OnGetSize OnSetSize "
        u"OnPress #Count #Hint"},
       {u"PushButtonWin", IdVCLA, 0, u"VariantOf VariantCond Brick MultiLingual Description Paint"},
       {u"PushButton.Count", IdVARI, 0, u"Type Description Brick Generator Default"},
@@ -248,7 +228,7 @@ TEST(ClassFormat, EntitiesHoldTheirChildrenInOrder) {
     EXPECT_EQ(entity->GetEntityID(), c.id);
     EXPECT_EQ(entity->GetMemberFlags(), c.flags);
     EXPECT_EQ(entity->GetEnvFlags(), 0u);
-    EXPECT_EQ(Children(entity), VString(c.children));
+    EXPECT_EQ(Children(entity), VString(c.children).ToUtf8());
   }
   EXPECT_EQ(u.Value(u"PushButton.SuperClass"), VString(u"Core::View"));
   EXPECT_EQ(u.Value(u"PushButton.Generator"), VString(u"true"));
@@ -320,11 +300,11 @@ TEST(ClassFormat, ValuesFollowTheInheritedFlag) {
   Body b(u"property int32 A;\ninherited property B;\nobject Core::Text C { preset X; }\n"
          u"inherited object D { preset X; }\n");
   ASSERT_TRUE(b.unit) << b.Error().ToUtf8();
-  EXPECT_EQ(Children(b.At(u"A.A")), VString(u"Type Description Brick Generator Default"));
+  EXPECT_EQ(Children(b.At(u"A.A")), "Type Description Brick Generator Default");
   EXPECT_EQ(b.Value(u"A.A.Default"), VString(u""));
-  EXPECT_EQ(Children(b.At(u"A.B")), VString(u"Brick"));
-  EXPECT_EQ(Children(b.At(u"A.C.X")), VString(u"Default"));
-  EXPECT_EQ(Children(b.At(u"A.D.X")), VString(u""));
+  EXPECT_EQ(Children(b.At(u"A.B")), "Brick");
+  EXPECT_EQ(Children(b.At(u"A.C.X")), "Default");
+  EXPECT_EQ(Children(b.At(u"A.D.X")), "");
 }
 
 TEST(ClassFormat, ATypeEndingInASignIsClosedByABackslash) {
@@ -361,14 +341,14 @@ TEST(ClassFormat, VersionOneTextsReadTheOldFormsAndDropEmptyInheritedMembers) {
          u"  inherited object Core::Text Frame;\n"
          u"}\n");
   ASSERT_TRUE(u.unit) << u.Error().ToUtf8();
-  EXPECT_EQ(Children(u.At(u"A")), VString(u"SuperClass Brick Generator MultiLingual Description #Count Size Width "
-                                          u"OnGetSize Paint Label"));
+  EXPECT_EQ(Children(u.At(u"A")), "SuperClass Brick Generator MultiLingual Description #Count Size Width "
+                                  "OnGetSize Paint Label");
   EXPECT_EQ(static_cast<VOrderTag*>(u.At(u"A.#Count"))->GetOrder(), 2);
   // Count gave its brick back; the "$rect" of a version-1 member is not used.
   EXPECT_EQ(u.Value(u"A.Size.Brick"), VString(u"<10,10,150,50>"));
   EXPECT_EQ(u.Value(u"A.Width.Brick"), VString(u"<160,10,300,50>"));
-  EXPECT_EQ(Children(u.At(u"A.Width")), VString(u"Brick Default"));
-  EXPECT_EQ(Children(u.At(u"A.Paint")), VString(u"Brick Native Body"));
+  EXPECT_EQ(Children(u.At(u"A.Width")), "Brick Default");
+  EXPECT_EQ(Children(u.At(u"A.Paint")), "Brick Native Body");
   EXPECT_EQ(u.Value(u"A.Label.String.Default"), VString(u"\"x\""));
   EXPECT_EQ(u.Text(), VString(u"$version 10.00\n\n$rect <10,10,150,50>\nclass A\n{\n"
                               u"  $rect <10,10,150,50>\n  var int32 Size = 1;\n\n"
@@ -486,12 +466,9 @@ TEST(ClassFormat, LoneMembersAreReadAndWrittenWithoutOwner) {
   std::unique_ptr<VTag> arg(r.reader.Read(nullptr));
   std::unique_ptr<VTag> var(r.reader.Read(nullptr));
   ASSERT_TRUE(arg && var);
-  EXPECT_EQ(Children(arg.get()), VString(u"Type"));
-  VMemoryStream out;
-  VWriter writer(&out, &r.sink);
-  writer.Write(arg.get());
-  writer.Write(var.get());
-  EXPECT_EQ(Written(out), VString(u"arg Foo^\\ aX\n$rect <0,0,0,0>\nvar int32 Count = 1;\n"));
+  EXPECT_EQ(Children(arg.get()), "Type");
+  EXPECT_EQ(format_test::Written(arg.get(), var.get()),
+            VString(u"$version 10.00\n\narg Foo^\\ aX\n$rect <0,0,0,0>\nvar int32 Count = 1;\n"));
 }
 
 // The initializers on their own, as the other definitions use them.
@@ -505,9 +482,12 @@ struct Init : Reading {
   explicit Init(std::u16string_view text) : Reading(text, VFile(), false) {}
   VString Written(int keepEmpty) {
     VMemoryStream out;
-    InitWriter writer(&out, nullptr);
-    writer.WriteInitializer(&tag, keepEmpty);
-    return ::Written(out);
+    {
+      InitWriter writer(&out, nullptr);
+      writer.WriteInitializer(&tag, keepEmpty);
+    }
+    out.SetPosition(0);
+    return out.ReadString();
   }
   VEntity tag{u"Value", IdCONS};
 };
@@ -531,7 +511,7 @@ TEST(ClassFormat, ValueListsOfOtherDefinitions) {
     SCOPED_TRACE(VString(c.read).ToUtf8());
     Init init(c.read);
     init.reader.Initializer(&init.tag, 0);
-    EXPECT_EQ(Children(&init.tag), VString(c.names));
+    EXPECT_EQ(Children(&init.tag), VString(c.names).ToUtf8());
     EXPECT_EQ(init.Written(0), VString(c.written));
   }
   // Variant constants keep an empty value.
@@ -560,11 +540,9 @@ TEST(ClassFormat, AClassWithNothingToWriteEndsWithASemicolon) {
   unit.Add(cls, nullptr);
   cls->Add(new VOrderTag(u"X", 0), nullptr);
   cls->Add(new VEntity(u"C", IdCONS), nullptr);
-  VMemoryStream out;
-  VWriter writer(&out, nullptr);
-  ASSERT_EQ(writer.Write(cls), 1);
-  EXPECT_EQ(Written(out), VString(u"class A;\n"));
-  Unit u(kVersion + Written(out));
+  VString text = format_test::Written(cls);
+  EXPECT_EQ(text, VString(u"$version 10.00\n\nclass A;\n"));
+  Unit u(text);
   EXPECT_TRUE(u.unit) << u.Error().ToUtf8();
 }
 
