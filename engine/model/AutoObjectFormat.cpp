@@ -11,9 +11,13 @@
 
 namespace {
 
+const VString kTrue(u"true");
 const VString kAttr(u"attr");
 
 // Kind words of the duplicate and variant messages.
+const VString kWordObject(u"object");
+const VString kWordObjectVariant(u"object variant");
+const VString kWordInline(u"inline block");
 const VString kWordNote(u"note");
 
 // What a note reads from its braces, and what it gets when the text gave none.
@@ -33,9 +37,59 @@ void AddAttribute(VTag* tag, const VString& name, const VString& value) {
 
 }  // namespace
 
-VEntity* VReader::AutoObject(VTag*) { NotSupported(u"autoobject"); }
-VEntity* VReader::VAutoObject(VTag*) { NotSupported(u"vautoobject"); }
-VEntity* VReader::Inline(VTag*) { NotSupported(u"inline"); }
+VEntity* VReader::AutoObject(VTag* owner) {
+  VString type = TypeExpression();
+  VString name = DefinedName(owner, kWordObject);
+  NeedBricksRect(0);
+  NeedGenerator(kTrue);
+  std::unique_ptr<VEntity> entity(new VEntity(name, IdAUOB, inherited_));
+  AddAttribute(entity.get(), AttrClass, type);
+  AddAttribute(entity.get(), AttrDescription, description_);
+  AddAttribute(entity.get(), AttrBricksRect, rect_);
+  AddAttribute(entity.get(), AttrGenerator, generator_);
+  ReadPresets(entity.get());
+  return AppendEntity(owner, entity);
+}
+
+VEntity* VReader::VAutoObject(VTag* owner) {
+  VString name = DefinedName(owner, kWordObjectVariant);
+  VString origin = VariantOrigin(kWordObject, u";");
+  NeedBricksRect(0);
+  std::unique_ptr<VEntity> entity(new VEntity(name, IdVAUO, inherited_));
+  AddAttribute(entity.get(), AttrVariantOf, origin);
+  AddAttribute(entity.get(), AttrVariant, variant_);
+  AddAttribute(entity.get(), AttrBricksRect, rect_);
+  AddAttribute(entity.get(), AttrDescription, description_);
+  ReadPresets(entity.get());
+  return AppendEntity(owner, entity);
+}
+
+// Auto objects take presets in the current form in every version.
+void VReader::ReadPresets(VEntity* entity) {
+  if (TryDelimiter(u';')) return;
+  Delimiter(u'{');
+  while (TryKeyword(u"preset")) ObjectPreset(entity);
+  Delimiter(u'}');
+}
+
+VString VReader::VariantOrigin(const VString& word, const char16_t* stops) {
+  if (!TryDelimiter(u':')) return VString();
+  VString origin = ScanUntil(stops).Trim();
+  if (origin.Length() == 0) LogError(MsgVariantOrigin.Format(word));
+  return origin;
+}
+
+VEntity* VReader::Inline(VTag* owner) {
+  VString name = DefinedName(owner, kWordInline);
+  NeedBricksRect(0);
+  NeedGenerator(kTrue);
+  std::unique_ptr<VEntity> entity(new VEntity(name, IdINLI, inherited_));
+  AddAttribute(entity.get(), AttrBricksRect, rect_);
+  AddAttribute(entity.get(), AttrGenerator, generator_);
+  AddAttribute(entity.get(), AttrDescription, description_);
+  CodeBody(entity.get(), MsgInlineBrace, name);
+  return AppendEntity(owner, entity);
+}
 
 VEntity* VReader::Note(VTag* owner) {
   static const VNoteKind kinds[] = {
@@ -78,9 +132,43 @@ VEntity* VReader::Note(VTag* owner) {
 
 // --- Writing ----------------------------------------------------------------------
 
-void VWriter::WriteAutoObject(VEntity*) { NotSupported(u"autoobject"); }
-void VWriter::WriteVAutoObject(VEntity*) { NotSupported(u"vautoobject"); }
-void VWriter::WriteInline(VEntity*) { NotSupported(u"inline"); }
+void VWriter::WriteAutoObject(VEntity* entity) {
+  WriteHead(entity, headOutput);
+  Put(u"autoobject ");
+  WriteTypeExpr(entity, AttrClass);
+  Put(u" ");
+  Put(entity->GetName());
+  WritePresets(entity);
+}
+
+void VWriter::WriteVAutoObject(VEntity* entity) {
+  WriteHead(entity, headVariant);
+  Put(u"vautoobject ");
+  Put(entity->GetName());
+  WriteOrigin(entity);
+  WritePresets(entity);
+}
+
+void VWriter::WriteOrigin(VEntity* entity) {
+  VString origin = VAttribute::Attribute(entity, AttrVariantOf, VString::Empty).Trim();
+  if (origin.Length() == 0) return;
+  Put(u" : ");
+  WriteTextLine(origin);
+}
+
+void VWriter::WriteInline(VEntity* entity) {
+  WriteHead(entity, headOutput);
+  Put(u"inline ");
+  NewLine(entity->GetName());
+  NewLine(u"{");
+  Indent(2);
+  // An empty body gives one empty line, which reads back as the empty body.
+  auto* body = dynamic_cast<VLogic*>(entity->Find(AttrLogic));
+  NewLine(body ? body->GetText() : VString());
+  Indent(-2);
+  NewLine(u"}");
+  SoftNewLine(1);
+}
 
 void VWriter::WriteNoteGroup(VEntity* entity) { WriteNoteFrame(entity, AttrCaption, u"note group "); }
 

@@ -1,20 +1,151 @@
-// Constants, constant variants, enumerations and sets.
-// Each reader and writer here stands in for its construct until it is built:
-// it ends the read or the write with a clear message.
+// Constants, constant variants, enumerations, sets and their items.
 
+#include <memory>
+
+#include "model/AttrNames.h"
 #include "model/VAttribute.h"
 #include "model/VEntity.h"
 #include "model/VReader.h"
+#include "model/VTag.h"
 #include "model/VWriter.h"
 
-VEntity* VReader::Const(VTag*) { NotSupported(u"const"); }
-VEntity* VReader::VConst(VTag*) { NotSupported(u"vconst"); }
-VEntity* VReader::Enum(VTag*) { NotSupported(u"enum"); }
-VEntity* VReader::Set(VTag*) { NotSupported(u"set"); }
-VEntity* VReader::Enumerator(VTag*) { NotSupported(u"item"); }
+namespace {
 
-void VWriter::WriteConst(VEntity*) { NotSupported(u"const"); }
-void VWriter::WriteVConst(VEntity*) { NotSupported(u"vconst"); }
-void VWriter::WriteEnum(VEntity*) { NotSupported(u"enum"); }
-void VWriter::WriteSet(VEntity*) { NotSupported(u"set"); }
-void VWriter::WriteEnumerator(VEntity*) { NotSupported(u"item"); }
+const VString kTrue(u"true");
+const VString kItem(u"item");
+const VString kNote(u"note");
+
+// Kind words of the duplicate and variant messages.
+const VString kWordConstant(u"constant");
+const VString kWordConstantVariant(u"constant variant");
+const VString kWordEnum(u"enum");
+const VString kWordSet(u"set");
+const VString kWordEnumerator(u"enumerator");
+
+// The entities an enumeration or set body holds and writes.
+const int kEnumEntities[] = {IdENUI, IdNOAR, IdNOGR, IdNOLE, 0};
+
+void AddAttribute(VTag* tag, const VString& name, const VString& value) {
+  tag->Add(new VAttribute(name, value), nullptr);
+}
+
+}  // namespace
+
+VEntity* VReader::Const(VTag* owner) {
+  VString type = TypeExpression();
+  VString name = DefinedName(owner, kWordConstant);
+  NeedBricksRect(0);
+  NeedGenerator(kTrue);
+  std::unique_ptr<VEntity> entity(new VEntity(name, IdCONS, inherited_));
+  AddAttribute(entity.get(), AttrConstantType, type);
+  AddAttribute(entity.get(), AttrBricksRect, rect_);
+  AddAttribute(entity.get(), AttrGenerator, generator_);
+  AddAttribute(entity.get(), AttrDescription, description_);
+  Initializer(entity.get(), 0);
+  // A constant always has its default value, even when the text gave none.
+  if (!entity->Find(AttrDefault)) entity->Add(new VValue(AttrDefault, VString(), 0), nullptr);
+  return AppendEntity(owner, entity);
+}
+
+VEntity* VReader::VConst(VTag* owner) {
+  VString name = DefinedName(owner, kWordConstantVariant);
+  VString origin = VariantOrigin(kWordConstant, u";=");
+  NeedBricksRect(0);
+  std::unique_ptr<VEntity> entity(new VEntity(name, IdVCON, inherited_));
+  AddAttribute(entity.get(), AttrVariantOf, origin);
+  AddAttribute(entity.get(), AttrVariant, variant_);
+  AddAttribute(entity.get(), AttrBricksRect, rect_);
+  AddAttribute(entity.get(), AttrDescription, description_);
+  Initializer(entity.get(), 0);
+  return AppendEntity(owner, entity);
+}
+
+VEntity* VReader::Enum(VTag* owner) { return Enumeration(owner, IdENUM, kWordEnum, MsgEnumKeyword, MsgEnumSign); }
+
+VEntity* VReader::Set(VTag* owner) { return Enumeration(owner, IdSET, kWordSet, MsgSetKeyword, MsgSetSign); }
+
+VEntity* VReader::Enumeration(VTag* owner, int id, const VString& word, const VString& keywordMsg,
+                              const VString& signMsg) {
+  VString name = DefinedName(owner, word);
+  NeedBricksRect(0);
+  NeedGenerator(kTrue);
+  std::unique_ptr<VEntity> entity(new VEntity(name, id, inherited_));
+  AddAttribute(entity.get(), AttrBricksRect, rect_);
+  AddAttribute(entity.get(), AttrGenerator, generator_);
+  AddAttribute(entity.get(), AttrDescription, description_);
+  if (!TryDelimiter(u';')) {
+    Delimiter(u'{');
+    VBrickScope bricks(this);
+    do {
+      DefinitionsHead();
+      if (TryKeyword(kItem)) {
+        Enumerator(entity.get());
+      } else if (TryKeyword(kNote)) {
+        Note(entity.get());
+      } else {
+        NoKeyword(keywordMsg, signMsg);
+      }
+      SkipSpaceNL();
+    } while (!IsEqual(u'}'));
+    GetChar();
+  }
+  return AppendEntity(owner, entity);
+}
+
+VEntity* VReader::Enumerator(VTag* owner) {
+  VString name = DefinedName(owner, kWordEnumerator);
+  NeedBricksRect(0);
+  std::unique_ptr<VEntity> entity(new VEntity(name, IdENUI, inherited_));
+  AddAttribute(entity.get(), AttrBricksRect, rect_);
+  AddAttribute(entity.get(), AttrDescription, description_);
+  DefaultInitializer(entity.get());
+  return AppendEntity(owner, entity);
+}
+
+// --- Writing ----------------------------------------------------------------------
+
+void VWriter::WriteConst(VEntity* entity) {
+  WriteHead(entity, headOutput);
+  Put(u"const ");
+  WriteTypeExpr(entity, AttrConstantType);
+  Put(u" ");
+  Put(entity->GetName());
+  WriteInitializer(entity, 0);
+}
+
+void VWriter::WriteVConst(VEntity* entity) {
+  WriteHead(entity, headVariant);
+  Put(u"vconst ");
+  Put(entity->GetName());
+  WriteOrigin(entity);
+  WriteInitializer(entity, 1);
+}
+
+void VWriter::WriteEnum(VEntity* entity) { WriteEnumeration(entity, u"enum "); }
+
+void VWriter::WriteSet(VEntity* entity) { WriteEnumeration(entity, u"set "); }
+
+void VWriter::WriteEnumeration(VEntity* entity, const VString& keyword) {
+  WriteHead(entity, headOutput);
+  Put(keyword);
+  Put(entity->GetName());
+  // Only the entities the body writes count: "{" right before "}" does not
+  // read back.
+  if (!VEntity::FindNext(entity, kEnumEntities, nullptr)) {
+    NewLine(u";");
+    return;
+  }
+  NewLine();
+  OpenBody();
+  for (VEntity* child = VEntity::FindNext(entity, kEnumEntities, nullptr); child;
+       child = VEntity::FindNext(entity, kEnumEntities, child))
+    WriteEntity(child);
+  CloseBody();
+}
+
+void VWriter::WriteEnumerator(VEntity* entity) {
+  WriteHead(entity, headPlain);
+  Put(u"item ");
+  Put(entity->GetName());
+  WriteInitializer(entity, 0);
+}
