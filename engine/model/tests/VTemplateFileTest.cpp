@@ -141,8 +141,29 @@ TEST_F(TemplateFiles, SetTemplateDescrRewritesOnlyWhenTheDescriptionChanges) {
   EXPECT_EQ(Entries(), 1);
 }
 
+TEST_F(TemplateFiles, TypeIsThatOfTheFirstDefinitionAndRewritingKeepsEveryDefinition) {
+  VTemplateFile file = Template(
+      "$version 10.00\r\n// Counts clicks.\r\n$scope Application::MainView\r\n\r\n"
+      "var int32 Counter = 0;\r\n"
+      "method void Increment()\r\n{\r\n  Counter = Counter + 1;\r\n}\r\n");
+  EXPECT_EQ(file.GetTemplateType(), VString(u"var int32"));
+  file.SetTemplateDescr(u"Counts up.");
+  std::string bytes = Bytes(file.GetPath());
+  EXPECT_EQ(bytes.rfind(kBom + "$version 10.00\r\n\r\n// Counts up.\r\n\r\n$scope Application::MainView\r\n\r\n", 0), 0u)
+      << bytes;
+  EXPECT_NE(bytes.find("var int32 Counter = 0;\r\n"), std::string::npos) << bytes;
+  EXPECT_NE(bytes.find("method void Increment()\r\n"), std::string::npos) << bytes;
+  EXPECT_NE(bytes.find("  Counter = Counter + 1;\r\n"), std::string::npos) << bytes;
+  EXPECT_EQ(file.GetTemplateType(), VString(u"var int32"));
+  EXPECT_EQ(file.GetTemplateDescr(), VString(u"Counts up."));
+
+  for (const char* text : {"", "$version 10.00\r\n$scope A\r\n", "$version 10.00\r\n$scope A\r\nvar int32\r\n"})
+    EXPECT_EQ(Template(text).GetTemplateType(), VString()) << text;
+}
+
 TEST_F(TemplateFiles, SetTemplateDescrKeepsATemplateThatDoesNotReadOrCannotBeWritten) {
-  const std::string broken = "$version 10.00\r\n// Old.\r\n$scope Application\r\n\r\n%%% not a definition\r\n";
+  const std::string broken =
+      "$version 10.00\r\n// Old.\r\n$scope Application\r\n\r\nvar int32 Kept;\r\n%%% not a definition\r\n";
   VTemplateFile file = Template(broken);
   file.SetTemplateDescr(u"New.");
   EXPECT_EQ(Bytes(file.GetPath()), broken);
