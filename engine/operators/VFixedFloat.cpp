@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
-#include <cstdlib>
 
 namespace {
 
@@ -54,8 +53,10 @@ int FormatFixedFloat(char16_t* buffer, float value, int width, int precision, in
   if (exponent == 0xFF) return 0;
   const bool negative = (bits >> 31) != 0;
   const bool strip = precision < 0;
-  const int n = std::min(std::abs(precision), kMaxPrecision);
-  width = std::min(width, kMaxWidth);
+  // Capped before the magnitude is taken: the smallest int has none.
+  const int n = precision < 0 ? -std::max(precision, -kMaxPrecision) : std::min(precision, kMaxPrecision);
+  // A width of 0 or less pads nothing; clamped so the padding count cannot overflow.
+  width = std::clamp(width, 0, kMaxWidth);
 
   // The value is mantissa * 2^(shift - 160) in units of the lowest fraction bit.
   uint32_t mantissa = bits & 0x7FFFFF;
@@ -74,15 +75,18 @@ int FormatFixedFloat(char16_t* buffer, float value, int width, int precision, in
   if (x[kFractionWords - 1] & 0x80000000u) IncrementInteger(x);
 
   // Digits from the least significant end, written backwards into the tail.
-  char16_t text[kMaxWidth + 1];
-  int begin = kMaxWidth + 1;
+  // Room for the widest padding measured from a tail that stripping may
+  // have shortened by up to kMaxPrecision digits.
+  constexpr int kRoom = kMaxWidth + kMaxPrecision + 1;
+  char16_t text[kRoom];
+  int begin = kRoom;
   for (int i = 0; i < n; ++i) text[--begin] = char16_t(u'0' + DivideIntegerBy10(x));
   if (n > 0) text[--begin] = u'.';
   do
     text[--begin] = char16_t(u'0' + DivideIntegerBy10(x));
   while (!IntegerIsZero(x));
 
-  int end = kMaxWidth + 1;
+  int end = kRoom;
   if (strip)
     while (end - 1 > begin && text[end - 1] == u'0' && text[end - 2] != u'.') --end;
 

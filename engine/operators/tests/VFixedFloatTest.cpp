@@ -49,7 +49,10 @@ TEST(FormatFixedFloat, ExactValueRoundedHalfUp) {
       {5.0f, 0, 0, 1, "+5"},
       {5.0f, 3, 0, 1, "+05"},
       {5.0f, -4, 0, 0, "5"},
+      {-5.0f, std::numeric_limits<int>::min(), 0, 0, "-5"},
       {0.25f, 0, 40, 0, "0.25000000000000000000000000000000"},  // precision capped at 32
+      {0.25f, 0, std::numeric_limits<int>::max(), 0, "0.25000000000000000000000000000000"},
+      {0.25f, 0, std::numeric_limits<int>::min(), 0, "0.25"},
       {std::numeric_limits<float>::denorm_min(), 0, 32, 0, "0.00000000000000000000000000000000"},
       {std::numeric_limits<float>::denorm_min(), 0, -32, 0, "0.0"},
   };
@@ -64,6 +67,9 @@ TEST(FormatFixedFloat, WidthIsCappedAndTheBufferSuffices) {
   EXPECT_EQ(big.size(), 128u);
   EXPECT_EQ(big.substr(0, 2), "-0");
   EXPECT_EQ(big.substr(big.size() - 33), "." + std::string(32, '0'));
+  // Stripped fraction zeros give their room back to the padding in front.
+  EXPECT_EQ(Fixed(1.5f, 128, -32), std::string(125, '0') + "1.5");
+  EXPECT_EQ(Fixed(-1.5f, 1000, -32, 1), "-" + std::string(124, '0') + "1.5");
 }
 
 TEST(FormatFixedFloat, NanAndInfinitiesWriteNothing) {
