@@ -162,11 +162,18 @@ TEST_F(TemplateFiles, TypeIsThatOfTheFirstDefinitionAndRewritingKeepsEveryDefini
 }
 
 TEST_F(TemplateFiles, SetTemplateDescrKeepsATemplateThatDoesNotReadOrCannotBeWritten) {
-  const std::string broken =
-      "$version 10.00\r\n// Old.\r\n$scope Application\r\n\r\nvar int32 Kept;\r\n%%% not a definition\r\n";
-  VTemplateFile file = Template(broken);
-  file.SetTemplateDescr(u"New.");
-  EXPECT_EQ(Bytes(file.GetPath()), broken);
+  const std::string head = "$version 10.00\r\n// Old.\r\n$scope Application\r\n\r\nvar int32 Kept;\r\n";
+  const std::string broken[] = {
+      head + "%%% not a definition\r\n",
+      head + "class Cut\r\n{\r\n  var int32 X;\r\n",  // the error is at the end of the text
+      "$version 11.00\r\n// Old.\r\n$scope Application\r\n",
+  };
+  VTemplateFile file = Template("");
+  for (const std::string& bytes : broken) {
+    file = Template(bytes);
+    file.SetTemplateDescr(u"New.");
+    EXPECT_EQ(Bytes(file.GetPath()), bytes);
+  }
 
   const std::string readOnly = "$version 10.00\r\n// Old.\r\n$scope Application\r\n";
   file = Template(readOnly);
