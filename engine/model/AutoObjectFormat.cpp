@@ -42,11 +42,9 @@ VEntity* VReader::AutoObject(VTag* owner) {
   VString name = DefinedName(owner, kWordObject);
   NeedBricksRect(0);
   NeedGenerator(kTrue);
-  std::unique_ptr<VEntity> entity(new VEntity(name, IdAUOB, inherited_));
-  AddAttribute(entity.get(), AttrClass, type);
-  AddAttribute(entity.get(), AttrDescription, description_);
-  AddAttribute(entity.get(), AttrBricksRect, rect_);
-  AddAttribute(entity.get(), AttrGenerator, generator_);
+  std::unique_ptr<VEntity> entity = NewDefinition(
+      name, IdAUOB, inherited_,
+      {{AttrClass, type}, {AttrDescription, description_}, {AttrBricksRect, rect_}, {AttrGenerator, generator_}});
   ReadPresets(entity.get());
   return AppendEntity(owner, entity);
 }
@@ -55,11 +53,9 @@ VEntity* VReader::VAutoObject(VTag* owner) {
   VString name = DefinedName(owner, kWordObjectVariant);
   VString origin = VariantOrigin(kWordObject, u";");
   NeedBricksRect(0);
-  std::unique_ptr<VEntity> entity(new VEntity(name, IdVAUO, inherited_));
-  AddAttribute(entity.get(), AttrVariantOf, origin);
-  AddAttribute(entity.get(), AttrVariant, variant_);
-  AddAttribute(entity.get(), AttrBricksRect, rect_);
-  AddAttribute(entity.get(), AttrDescription, description_);
+  std::unique_ptr<VEntity> entity = NewDefinition(
+      name, IdVAUO, inherited_,
+      {{AttrVariantOf, origin}, {AttrVariant, variant_}, {AttrBricksRect, rect_}, {AttrDescription, description_}});
   ReadPresets(entity.get());
   return AppendEntity(owner, entity);
 }
@@ -83,10 +79,9 @@ VEntity* VReader::Inline(VTag* owner) {
   VString name = DefinedName(owner, kWordInline);
   NeedBricksRect(0);
   NeedGenerator(kTrue);
-  std::unique_ptr<VEntity> entity(new VEntity(name, IdINLI, inherited_));
-  AddAttribute(entity.get(), AttrBricksRect, rect_);
-  AddAttribute(entity.get(), AttrGenerator, generator_);
-  AddAttribute(entity.get(), AttrDescription, description_);
+  std::unique_ptr<VEntity> entity =
+      NewDefinition(name, IdINLI, inherited_,
+                    {{AttrBricksRect, rect_}, {AttrGenerator, generator_}, {AttrDescription, description_}});
   CodeBody(entity.get(), MsgInlineBrace, name);
   return AppendEntity(owner, entity);
 }

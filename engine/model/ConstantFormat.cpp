@@ -25,10 +25,6 @@ const VString kWordEnumerator(u"enumerator");
 // The entities an enumeration or set body holds and writes.
 const int kEnumEntities[] = {IdENUI, IdNOAR, IdNOGR, IdNOLE, 0};
 
-void AddAttribute(VTag* tag, const VString& name, const VString& value) {
-  tag->Add(new VAttribute(name, value), nullptr);
-}
-
 }  // namespace
 
 VEntity* VReader::Const(VTag* owner) {
@@ -36,11 +32,11 @@ VEntity* VReader::Const(VTag* owner) {
   VString name = DefinedName(owner, kWordConstant);
   NeedBricksRect(0);
   NeedGenerator(kTrue);
-  std::unique_ptr<VEntity> entity(new VEntity(name, IdCONS, inherited_));
-  AddAttribute(entity.get(), AttrConstantType, type);
-  AddAttribute(entity.get(), AttrBricksRect, rect_);
-  AddAttribute(entity.get(), AttrGenerator, generator_);
-  AddAttribute(entity.get(), AttrDescription, description_);
+  std::unique_ptr<VEntity> entity = NewDefinition(name, IdCONS, inherited_,
+                                                  {{AttrConstantType, type},
+                                                   {AttrBricksRect, rect_},
+                                                   {AttrGenerator, generator_},
+                                                   {AttrDescription, description_}});
   Initializer(entity.get(), 0);
   // A constant always has its default value, even when the text gave none.
   if (!entity->Find(AttrDefault)) entity->Add(new VValue(AttrDefault, VString(), 0), nullptr);
@@ -51,11 +47,9 @@ VEntity* VReader::VConst(VTag* owner) {
   VString name = DefinedName(owner, kWordConstantVariant);
   VString origin = VariantOrigin(kWordConstant, u";=");
   NeedBricksRect(0);
-  std::unique_ptr<VEntity> entity(new VEntity(name, IdVCON, inherited_));
-  AddAttribute(entity.get(), AttrVariantOf, origin);
-  AddAttribute(entity.get(), AttrVariant, variant_);
-  AddAttribute(entity.get(), AttrBricksRect, rect_);
-  AddAttribute(entity.get(), AttrDescription, description_);
+  std::unique_ptr<VEntity> entity = NewDefinition(
+      name, IdVCON, inherited_,
+      {{AttrVariantOf, origin}, {AttrVariant, variant_}, {AttrBricksRect, rect_}, {AttrDescription, description_}});
   Initializer(entity.get(), 0);
   return AppendEntity(owner, entity);
 }
@@ -69,10 +63,8 @@ VEntity* VReader::Enumeration(VTag* owner, int id, const VString& word, const VS
   VString name = DefinedName(owner, word);
   NeedBricksRect(0);
   NeedGenerator(kTrue);
-  std::unique_ptr<VEntity> entity(new VEntity(name, id, inherited_));
-  AddAttribute(entity.get(), AttrBricksRect, rect_);
-  AddAttribute(entity.get(), AttrGenerator, generator_);
-  AddAttribute(entity.get(), AttrDescription, description_);
+  std::unique_ptr<VEntity> entity = NewDefinition(
+      name, id, inherited_, {{AttrBricksRect, rect_}, {AttrGenerator, generator_}, {AttrDescription, description_}});
   if (!TryDelimiter(u';')) {
     Delimiter(u'{');
     VBrickScope bricks(this);
@@ -95,9 +87,8 @@ VEntity* VReader::Enumeration(VTag* owner, int id, const VString& word, const VS
 VEntity* VReader::Enumerator(VTag* owner) {
   VString name = DefinedName(owner, kWordEnumerator);
   NeedBricksRect(0);
-  std::unique_ptr<VEntity> entity(new VEntity(name, IdENUI, inherited_));
-  AddAttribute(entity.get(), AttrBricksRect, rect_);
-  AddAttribute(entity.get(), AttrDescription, description_);
+  std::unique_ptr<VEntity> entity =
+      NewDefinition(name, IdENUI, inherited_, {{AttrBricksRect, rect_}, {AttrDescription, description_}});
   DefaultInitializer(entity.get());
   return AppendEntity(owner, entity);
 }

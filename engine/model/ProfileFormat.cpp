@@ -8,8 +8,8 @@
 #include "model/VAttribute.h"
 #include "model/VEntity.h"
 #include "model/VReader.h"
-#include "model/VWriter.h"
 #include "model/VTag.h"
+#include "model/VWriter.h"
 
 namespace {
 
@@ -46,10 +46,6 @@ const struct {
     {u"FormatOfStringConstants", AttrStringsMode},
 };
 
-void AddAttribute(VTag* tag, const VString& name, const VString& value) {
-  tag->Add(new VAttribute(name, value), nullptr);
-}
-
 bool IsPathSeparator(char16_t c) { return c == u'/' || c == u'\\'; }
 
 VFile FrameworkFolder(const VString& name) {
@@ -60,14 +56,24 @@ bool IsSameFolder(const VFile& a, const VFile& b) { return a.GetPath().LowerCase
 
 }  // namespace
 
-void VReader::CheckDefined(const VTag* owner, const VString& name, const VString& kind,
-                           const VStringCursor& position) {
+void VReader::CheckDefined(const VTag* owner, const VString& name, const VString& kind, const VStringCursor& position) {
   if (owner && owner->Find(name)) LogError(MsgAlreadyDefined.Format(name, kind), position);
 }
 
 VEntity* VReader::AppendEntity(VTag* owner, std::unique_ptr<VEntity>& entity) {
   if (owner) owner->Add(entity.get(), nullptr);
   return entity.release();
+}
+
+std::unique_ptr<VEntity> VReader::NewDefinition(const VString& name, int id, uint32_t flags,
+                                                std::initializer_list<std::pair<VString, VString>> attributes) {
+  std::unique_ptr<VEntity> entity(new VEntity(name, id, flags));
+  AddAttributes(entity.get(), attributes);
+  return entity;
+}
+
+void VReader::AddAttributes(VTag* tag, std::initializer_list<std::pair<VString, VString>> attributes) {
+  for (const auto& [name, value] : attributes) tag->Add(new VAttribute(name, value), nullptr);
 }
 
 VString VReader::DefinedName(VTag* owner, const VString& kind, VStringCursor* position) {
@@ -87,10 +93,8 @@ VEntity* VReader::Profile(VTag* owner) {
     if (package.Length() == 0) LogError(MsgIdentifierExpected);
   }
   NeedBricksRect(0);
-  std::unique_ptr<VEntity> profile(new VEntity(name, IdPROF));
-  AddAttribute(profile.get(), AttrPlatform, package);
-  AddAttribute(profile.get(), AttrBricksRect, rect_);
-  AddAttribute(profile.get(), AttrDescription, description_);
+  std::unique_ptr<VEntity> profile = NewDefinition(
+      name, IdPROF, 0, {{AttrPlatform, package}, {AttrBricksRect, rect_}, {AttrDescription, description_}});
   if (!TryDelimiter(u';')) {
     Delimiter(u'{');
     VBrickScope bricks(this);
@@ -144,10 +148,8 @@ VEntity* VReader::LanguageOrStyle(VTag* owner, int id, const VString& word) {
   VString name = DefinedName(owner, word);
   NeedBricksRect(0);
   NeedGenerator(kTrue);
-  std::unique_ptr<VEntity> entity(new VEntity(name, id));
-  AddAttribute(entity.get(), AttrBricksRect, rect_);
-  AddAttribute(entity.get(), AttrGenerator, generator_);
-  AddAttribute(entity.get(), AttrDescription, description_);
+  std::unique_ptr<VEntity> entity = NewDefinition(
+      name, id, 0, {{AttrBricksRect, rect_}, {AttrGenerator, generator_}, {AttrDescription, description_}});
   Delimiter(u';');
   return AppendEntity(owner, entity);
 }
@@ -160,9 +162,8 @@ VEntity* VReader::Macro(VTag* owner) {
     text = TextLine(u';');
   }
   NeedBricksRect(0);
-  std::unique_ptr<VEntity> entity(new VEntity(name, IdMACR));
-  AddAttribute(entity.get(), AttrBricksRect, rect_);
-  AddAttribute(entity.get(), AttrDescription, description_);
+  std::unique_ptr<VEntity> entity =
+      NewDefinition(name, IdMACR, 0, {{AttrBricksRect, rect_}, {AttrDescription, description_}});
   entity->Add(new VValue(AttrDefault, text, 0), nullptr);
   return AppendEntity(owner, entity);
 }
@@ -189,9 +190,7 @@ VUnitEntity* VReader::Unit(VTag* owner) {
   VString name = DefinedName(owner, kWordUnit, &at);
   NeedBricksRect(0);
   std::unique_ptr<VEntity> unit(new VUnitEntity(name));
-  AddAttribute(unit.get(), AttrBricksRect, rect_);
-  AddAttribute(unit.get(), AttrDescription, description_);
-  AddAttribute(unit.get(), AttrSplit, kFalse);
+  AddAttributes(unit.get(), {{AttrBricksRect, rect_}, {AttrDescription, description_}, {AttrSplit, kFalse}});
   Delimiter(u'{');
   do {
     if (!TryKeyword(kAttr)) NoKeyword(MsgUnitAttrKeyword, MsgUnitAttrSign);

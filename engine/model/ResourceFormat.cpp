@@ -121,11 +121,11 @@ VEntity* VReader::Resource(VTag* owner) {
   VString name = DefinedName(owner, kWordResource);
   NeedBricksRect(0);
   NeedGenerator(kTrue);
-  std::unique_ptr<VEntity> entity(new VEntity(name, IdRESO, inherited_));
-  AddAttribute(entity.get(), AttrResourceClass, type);
-  AddAttribute(entity.get(), AttrBricksRect, rect_);
-  AddAttribute(entity.get(), AttrGenerator, generator_);
-  AddAttribute(entity.get(), AttrDescription, description_);
+  std::unique_ptr<VEntity> entity = NewDefinition(name, IdRESO, inherited_,
+                                                  {{AttrResourceClass, type},
+                                                   {AttrBricksRect, rect_},
+                                                   {AttrGenerator, generator_},
+                                                   {AttrDescription, description_}});
   ResourceItems(entity.get(), 0);
   VEntity* resource = AppendEntity(owner, entity);
   if (type == kFontClass) {
@@ -144,11 +144,9 @@ VEntity* VReader::VResource(VTag* owner) {
   VString name = DefinedName(owner, kWordResourceVariant);
   VString origin = VariantOrigin(kWordResource, u";");
   NeedBricksRect(0);
-  std::unique_ptr<VEntity> entity(new VEntity(name, IdVRES, inherited_));
-  AddAttribute(entity.get(), AttrVariantOf, origin);
-  AddAttribute(entity.get(), AttrVariant, variant_);
-  AddAttribute(entity.get(), AttrBricksRect, rect_);
-  AddAttribute(entity.get(), AttrDescription, description_);
+  std::unique_ptr<VEntity> entity = NewDefinition(
+      name, IdVRES, inherited_,
+      {{AttrVariantOf, origin}, {AttrVariant, variant_}, {AttrBricksRect, rect_}, {AttrDescription, description_}});
   ResourceItems(entity.get(), 1);
   VEntity* variant = AppendEntity(owner, entity);
   // The alpha files of older variants become their file names.
@@ -180,8 +178,7 @@ void VReader::ResourceItems(VEntity* resource, int variant) {
 VEntity* VReader::ResourceItem(VTag* owner) {
   VString meta = TypeExpression();
   VString name = DefinedName(owner, kWordResourceItem);
-  std::unique_ptr<VEntity> entity(new VEntity(name, IdRESI, inherited_));
-  AddAttribute(entity.get(), AttrMeta, meta);
+  std::unique_ptr<VEntity> entity = NewDefinition(name, IdRESI, inherited_, {{AttrMeta, meta}});
   Initializer(entity.get(), 0);
   if (!entity->Find(AttrDefault)) entity->Add(new VValue(AttrDefault, VString(), 0), nullptr);
   return AppendEntity(owner, entity);

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
+#include <utility>
 
 #include "foundation/VException.h"
 #include "foundation/VFile.h"
@@ -246,6 +248,10 @@ protected:
   VEntity* AppendEntity(VTag* owner, std::unique_ptr<VEntity>& entity);
   // The identifier of a new definition, tested against the owner's children.
   VString DefinedName(VTag* owner, const VString& kind, VStringCursor* position = nullptr);
+  // A new definition with its member flags and these attributes, in order.
+  static std::unique_ptr<VEntity> NewDefinition(const VString& name, int id, uint32_t flags,
+                                                std::initializer_list<std::pair<VString, VString>> attributes);
+  static void AddAttributes(VTag* tag, std::initializer_list<std::pair<VString, VString>> attributes);
 
   // Profiles and unit entries.
   void ProfileMacro(VEntity* macro);
