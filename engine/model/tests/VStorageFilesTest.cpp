@@ -142,11 +142,19 @@ TEST_F(Folders, OutsideChangesAreWarnedOncePerChange) {
   EXPECT_NE(storage.IsUnitFileModified(u"A"), 0);
   EXPECT_EQ(storage.IsUnitFileModified(u"B"), 0);
 
+  // Reloading takes the disk's state: no longer changed, and no warning again.
+  EXPECT_EQ(storage.LoadUnit(u"A"), 1);
+  EXPECT_EQ(storage.IsUnitModified(u"A"), 0);
+  EXPECT_EQ(storage.IsUnitFileModified(u"A"), 0);
+  storage.UpdateUnits();
+  EXPECT_EQ(sink.GetCount(0), 2);
+
   // A unit file that disappears is written anew by the next save, silently.
   std::filesystem::remove(temp.Path("project/B.kvu"));
   storage.UpdateUnits();
   EXPECT_EQ(sink.GetCount(0), 2);
   EXPECT_EQ(storage.IsUnitModified(u"B"), 1);
+  EXPECT_EQ(storage.IsUnitModified(u"A"), 0);
   EXPECT_EQ(storage.IsUnitFileModified(u"B"), 0);
 }
 
