@@ -101,7 +101,7 @@ TEST_F(FixtureProject, TouchingAUnitFileWarnsOnceUntilReloaded) {
   ASSERT_EQ(storage.Load(ProjectFile()), 1);
   storage.UpdateUnits();
   sink.Clear(0);
-  temp.Write("Project/Units/Helpers.kvu", "$version 10.00\r\n\r\nclass Other\r\n{\r\n}\r\n");
+  temp.Write("Project/Units/Helpers.kvu", "$version 10.00\r\n\r\nclass Other\r\n{\r\n  var int32 X = 0;\r\n}\r\n");
   std::filesystem::last_write_time(temp.Path("Project/Units/Helpers.kvu"),
                                    std::filesystem::last_write_time(temp.Path("Project/Units/Helpers.kvu")) +
                                        std::chrono::seconds(5));
