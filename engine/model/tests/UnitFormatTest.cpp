@@ -399,3 +399,11 @@ TEST(UnitFormat, BodiesWithNothingToWriteEndInSemicolon) {
   VEntity note(u"N", IdNOGR);
   EXPECT_EQ(Written(&note), VString(u"$version 10.00\n\nnote group N\n{\n  attr Bounds = <10,10,110,110>;\n}\n"));
 }
+
+TEST(UnitFormat, AutoObjectPresetsTakeNoTypeInVersionOneFiles) {
+  // A text without "$version" is of syntax 1.0, where object presets name a type.
+  auto [unit, error] = ReadUnit(u"autoobject Core::Timer T\n{\n  preset Period = 100;\n}\n");
+  ASSERT_TRUE(unit) << error.ToUtf8();
+  EXPECT_EQ(Children(unit->Find(u"T")), "Class Description Brick Generator Period");
+  EXPECT_EQ(Value(unit->Find(u"T")->Find(u"Period"), AttrDefault), u"100");
+}
