@@ -44,7 +44,7 @@ TEST_F(FixtureProject, LoadsEveryUnitAndBringsTheContentUpToDate) {
   };
   EXPECT_EQ(Messages(sink, true), expected);
 
-  EXPECT_EQ(storage.GetUnits(), VStringVector(u"Core", u"Application", u"Helpers", u"Steel", u"OldResources"));
+  EXPECT_EQ(storage.GetUnits(), VStringVector(u"Core", u"Application", u"Helpers", u"Library", u"Steel", u"OldResources"));
   EXPECT_EQ(storage.GetProfiles(), VStringVector(u"Win32"));
   EXPECT_EQ(storage.GetLanguages(), VStringVector(u"German"));
   EXPECT_EQ(storage.GetStyles(), VStringVector(u"Dark"));
@@ -64,6 +64,10 @@ TEST_F(FixtureProject, LoadsEveryUnitAndBringsTheContentUpToDate) {
   EXPECT_EQ(static_cast<VUnitEntity*>(storage.FindTag(u"Helpers"))->GetOldVersion(), 1);
   EXPECT_TRUE(storage.FindTag(u"Core::View.Bounds"));
   EXPECT_TRUE(storage.FindTag(u"Application::MainView.OnClick"));
+  for (const char16_t* path : {u"Library::Pi", u"Library::GreetingWin", u"Library::Colors.Green", u"Library::Flags",
+                               u"Library::Big.Kerning", u"Library::LogoWin", u"Library::TickerWin",
+                               u"Library::CopyBuffer", u"Library::Info", u"Win32.Hint", u"Frame"})
+    EXPECT_TRUE(storage.FindTag(path)) << VString(path).ToUtf8();
 
   // The standard methods became inherited ones.
   auto* init = dynamic_cast<VEntity*>(storage.FindTag(u"Application::Application.Init"));
@@ -75,6 +79,9 @@ TEST_F(FixtureProject, LoadsEveryUnitAndBringsTheContentUpToDate) {
   // The references moved to their new units, which were added below the bricks.
   EXPECT_NE(Value(u"Application::Application.Init.Body").Find(VString(u"trace OldResources::KeyTab;")), -1);
   EXPECT_EQ(Value(u"Application::MainView.Caption.Default"), VString(u"\"Steel::Button\""));
+  EXPECT_EQ(Value(u"Library::Ticker.Font.Default"), VString(u"OldResources::FontArial12"));
+  EXPECT_EQ(Value(u"Library::CopyBuffer.Body"), VString(u"memcpy( dst, src, size );\n/* OldResources::KeyEnter */"));
+  EXPECT_EQ(Value(u"Library::Logo.ResourceClass"), VString(u"Resources::Bitmap"));
   EXPECT_EQ(Value(u"Steel::Directory"), VString(u"$Wevra\\Steel"));
   EXPECT_EQ(Value(u"Steel::Brick"), VString(u"<20,140,170,180>"));
   EXPECT_EQ(Value(u"OldResources::Directory"), VString(u"$Wevra\\"));
@@ -89,9 +96,11 @@ TEST_F(FixtureProject, AMissingMemberFileFailsItsUnitOnly) {
   std::filesystem::remove(temp.Path("Project/Application.kvu/MainView.kvui"));
   ASSERT_EQ(storage.Load(ProjectFile()), 1);
   const std::vector<std::string> log = Messages(sink, true);
-  ASSERT_EQ(log.size(), 3u);
+  ASSERT_EQ(log.size(), 5u);
   EXPECT_EQ(log[0], "Information: Loading project 'App.kvp' ...");
   EXPECT_EQ(log[2], "Fatal error: The loading of the unit 'Application' is failed. @ Application");
+  // No "Done.", but the other units are brought up to date all the same.
+  EXPECT_EQ(log[4].find("Information: Adding the unit 'OldResources'"), 0u);
   EXPECT_EQ(storage.IsUnitLoaded(u"Application"), 0);
   EXPECT_EQ(storage.IsUnitLoaded(u"Helpers"), 1);
   EXPECT_EQ(VEntity::FindNext(storage.FindTag(u"Application"), 0, nullptr), nullptr);
