@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -99,11 +100,16 @@ void Load(benchmark::State& state) {
   VString file = VString::FromUtf8((project.folder / "Bench.kvp").string());
   for (auto _ : state) {
     VLogSink sink;
-    VStorage storage(&sink);
-    if (!storage.Load(file) || storage.GetUnits().GetSize() != kUnits + 1) state.SkipWithError("the load failed");
-    benchmark::DoNotOptimize(storage.GetTree());
+    auto storage = std::make_unique<VStorage>(&sink);
+    if (!storage->Load(file) || storage->GetUnits().GetSize() != kUnits + 1) state.SkipWithError("the load failed");
+    benchmark::DoNotOptimize(storage->GetTree());
+    // Freeing the model is no part of loading it.
+    state.PauseTiming();
+    storage.reset();
+    state.ResumeTiming();
   }
   state.SetBytesProcessed(state.iterations() * project.bytes);
+  state.counters["MB"] = static_cast<double>(project.bytes) / 1e6;
 }
 
 void ReadAndDecode(benchmark::State& state) {
@@ -119,6 +125,7 @@ void ReadAndDecode(benchmark::State& state) {
     }
   }
   state.SetBytesProcessed(state.iterations() * project.bytes);
+  state.counters["MB"] = static_cast<double>(project.bytes) / 1e6;
 }
 
 BENCHMARK(ReadAndDecode)->Unit(benchmark::kMillisecond);
