@@ -178,9 +178,6 @@ VString Step(const VStringVector& arguments) {
 // The 16 ordered pairs of int32, uint32, int64 and uint64 with their readers
 // and result type. A 32-bit operand beside a 64-bit one is read by a 64-bit
 // reader, uint32 beside int64 by the signed one.
-// The 16 ordered pairs of int32, uint32, int64 and uint64 with their readers
-// and result type. A 32-bit operand beside a 64-bit one is read by a 64-bit
-// reader, uint32 beside int64 by the signed one.
 #define V_INTEGER_ROWS(symbol, Op) \
   {u"" symbol "(int32,int32)", &Binary<I32, I32, I32, Op>}, \
   {u"" symbol "(int32,uint32)", &Binary<I32, U32, U32, Op>}, \
