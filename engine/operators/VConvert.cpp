@@ -708,7 +708,9 @@ RangeCode ReadRangeCode(const Text& t, int& pos, const VString& missing) {
     pos = i;
     return code;
   }
-  if (t[i] != u'\'') throw VConvertError(missing, i);
+  // Only a quote where the code starts opens a literal: "0x'A'" is a broken number.
+  int start = t.SkipBlanks(pos);
+  if (i != start || t[i] != u'\'') throw VConvertError(missing, i);
   // The literal's messages quote the text from its opening quote and count from there.
   Text literal(t.Whole(), t.Offset(i));
   int end = 0;

@@ -363,6 +363,8 @@ TEST(LiteralCharRanges, Errors) {
           {u"'A',  x", 6, kRangeMissingFirst},
           {u"'A'- ", 5, kRangeMissingLast},
           {u"'A':", 4, kRangeMissingMapTo},
+          {u"0x'A'", 2, kRangeMissingFirst},
+          {u"'A'- 0X'B'", 7, kRangeMissingLast},
           {u"0", 0, kRangeWrongFirst},
           {u"65536", 0, kRangeWrongFirst},
           {u"1- 0x10000", 3, kRangeWrongLast},
