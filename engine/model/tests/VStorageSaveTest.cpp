@@ -315,6 +315,8 @@ TEST_F(SavedProject, ANewProjectGetsTheTemplatesLocalUnits) {
   Adopting<VNewStorage> created(&log);
   ASSERT_TRUE(created.Adopt(Path("Template.kvp"), project));
   ASSERT_TRUE(created.Fill(u"Application", kApplication));
+  // A split unit of the template becomes a single file.
+  dynamic_cast<VAttribute*>(created.GetTree()->Find(u"Application")->Find(AttrSplit))->SetValue(u"true");
   created.ModifyProject();
   temp.MakeFolder("new");
   temp.Write("new/New.kvp", "an older project");
@@ -323,6 +325,7 @@ TEST_F(SavedProject, ANewProjectGetsTheTemplatesLocalUnits) {
   EXPECT_EQ(log.At(0, 0)->GetMsg(), VNewStorage::MsgCreated);
   EXPECT_EQ(Read("new/New.kvp.bak"), "an older project");
   EXPECT_NE(Read("new/New.kvp").find("unit Shared"), std::string::npos);
+  EXPECT_TRUE(fs::is_regular_file(temp.Path("new/Main/Application.kvu")));
   EXPECT_NE(Read("new/Main/Application.kvu").find("note legend Second"), std::string::npos);
   EXPECT_FALSE(fs::exists(temp.Path("shared/Shared.kvu")));
 
