@@ -4,6 +4,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -14,6 +15,7 @@
 #include "foundation/VFileSaver.h"
 #include "foundation/VLogSink.h"
 #include "foundation/VStream.h"
+#include "StorageTesting.h"
 #include "model/Model.h"
 
 namespace {
@@ -339,6 +341,61 @@ TEST_F(SavedProject, ANewProjectGetsTheTemplatesLocalUnits) {
   EXPECT_EQ(log.At(log.GetCount(0) - 1, 0)->GetMsg(),
             VNewStorage::MsgUnitProtected.Format(Path("other/Main/Application.kvu")));
   EXPECT_EQ(Read("other/Main/Application.kvu"), "keep");
+}
+
+// The model as text: the project file and every unit's members.
+std::string ModelText(VStorage& storage) {
+  VMemoryStream stream;
+  VWriter writer(&stream, nullptr);
+  writer.Write(storage.GetTree());
+  VRoot* root = storage.GetTree();
+  for (VUnitEntity* unit = VUnitEntity::FindNext(root, nullptr); unit; unit = VUnitEntity::FindNext(root, unit))
+    for (VEntity* member = VEntity::FindNext(unit, 0, nullptr); member; member = VEntity::FindNext(unit, 0, member))
+      writer.Write(member);
+  stream.SetPosition(0);
+  return stream.ReadString().ToUtf8();
+}
+
+// Every file below the folder with its bytes, backups left out.
+std::map<std::string, std::string> FolderBytes(const std::string& folder) {
+  std::map<std::string, std::string> files;
+  for (auto& entry : fs::recursive_directory_iterator(folder)) {
+    std::string name = fs::relative(entry.path(), folder).string();
+    if (!entry.is_regular_file() || name.find(".bak") != std::string::npos) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    files[name] = std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  return files;
+}
+
+// Everything counts as changed, so that the save writes every file.
+void TouchAll(VStorage& storage) {
+  storage.GetTree()->AddModified();
+  VRoot* root = storage.GetTree();
+  for (VUnitEntity* unit = VUnitEntity::FindNext(root, nullptr); unit; unit = VUnitEntity::FindNext(root, unit))
+    unit->SetFileModified(1);
+}
+
+TEST(VStorageSave, LoadSaveLoadOfTheFixtureKeepsTheModelAndTheBytes) {
+  TempFolder temp;
+  fs::copy(KORVANE_MODEL_FIXTURES, temp.Path(), fs::copy_options::recursive);
+  VString project = temp.Text("Project/App.kvp");
+  VLogSink sink;
+  TestStorage first(&sink);
+  first.program = temp.Text("Program");
+  ASSERT_EQ(first.Load(project), 1);
+  TouchAll(first);
+  ASSERT_EQ(first.Save(project), 1);
+  auto saved = FolderBytes(temp.Path());
+
+  TestStorage second(&sink);
+  second.program = temp.Text("Program");
+  ASSERT_EQ(second.Load(project), 1);
+  EXPECT_EQ(ModelText(second), ModelText(first));
+  EXPECT_EQ(second.IsModified(), 0);
+  TouchAll(second);
+  ASSERT_EQ(second.Save(project), 1);
+  EXPECT_EQ(FolderBytes(temp.Path()), saved);
 }
 
 }  // namespace
