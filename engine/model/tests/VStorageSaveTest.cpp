@@ -225,6 +225,7 @@ TEST_F(SavedProject, ASplitUnitRewritesOnlyChangedMembersAndDropsRemovedOnes) {
   Split(u"Widgets")->AddModified();
   EXPECT_EQ(storage.SaveUnit(u"Widgets"), 1) << Log();
   EXPECT_NE(Read("Widgets/Widgets.kvu").find("note group Foo"), std::string::npos);
+  EXPECT_TRUE(fs::is_directory(temp.Path("Widgets/Widgets.kvu.bak")));
 }
 
 TEST_F(SavedProject, AWriteProtectedProjectFileIsLeftAsItIs) {
@@ -262,6 +263,18 @@ TEST_F(SavedProject, OneUnitFailingLeavesItsFilesAndTheOthersAreSaved) {
   EXPECT_EQ(storage.IsUnitModified(u"Widgets"), 1);
   EXPECT_EQ(storage.IsUnitModified(u"Application"), 0);
   EXPECT_EQ(storage.IsProjectModified(), 0);
+}
+
+TEST_F(SavedProject, AWriteProtectedUnitFileIsLeftAsItIs) {
+  std::string old = Read("Application.kvu");
+  Path("Application.kvu").SetReadOnly(1);
+  Member(u"Application", u"First")->SetName(u"Changed");
+  Member(u"Application", u"Changed")->AddModified();
+  EXPECT_EQ(storage.Save(Path("Application.kvp")), 0);
+  EXPECT_EQ(Log(), Line(VLogFatalError::logClass, VFileSaver::VSaveError::Msg1 + u".", Path("Application.kvu")) +
+                       Line(VLogFatalError::logClass, VStorage::MsgUnitSaveFailed, u"Application"));
+  EXPECT_EQ(Read("Application.kvu"), old);
+  EXPECT_EQ(storage.IsUnitModified(u"Application"), 1);
 }
 
 TEST_F(SavedProject, AFullDiskLeavesThePreviousFiles) {
