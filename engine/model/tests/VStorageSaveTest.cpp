@@ -411,4 +411,38 @@ TEST(VStorageSave, LoadSaveLoadOfTheFixtureKeepsTheModelAndTheBytes) {
   EXPECT_EQ(FolderBytes(temp.Path()), saved);
 }
 
+// The fixture project as the template of a new project in another folder.
+TEST(VStorageSave, ANewProjectFromTheLoadedFixture) {
+  class NewStorage : public VNewStorage {
+  public:
+    using VNewStorage::VNewStorage;
+    VFile program;
+
+  protected:
+    VFile GetProgramPath() const override { return program; }
+  };
+  TempFolder temp;
+  fs::copy(KORVANE_MODEL_FIXTURES, temp.Path(), fs::copy_options::recursive);
+  VLogSink sink;
+  NewStorage created(&sink);
+  created.program = temp.Text("Program");
+  ASSERT_EQ(created.Load(temp.Text("Project/App.kvp")), 1);
+  created.ModifyProject();
+  sink.Clear(0);
+  temp.MakeFolder("New");
+  ASSERT_EQ(created.Create(temp.Text("New/New.kvp")), 1);
+  EXPECT_EQ(Messages(sink), std::vector<std::string>{"Success: " + VNewStorage::MsgCreated.ToUtf8()});
+  // The units beside the project are copied, split ones as single files; the framework's stay shared.
+  EXPECT_TRUE(fs::is_regular_file(temp.Path("New/Application.kvu")));
+  EXPECT_TRUE(fs::is_regular_file(temp.Path("New/Units/Helpers.kvu")));
+  EXPECT_FALSE(fs::exists(temp.Path("New/Core")));
+
+  VLogSink log;
+  TestStorage opened(&log);
+  opened.program = temp.Text("Program");
+  ASSERT_EQ(opened.Load(temp.Text("New/New.kvp")), 1);
+  EXPECT_EQ(ModelText(opened), ModelText(created));
+  EXPECT_EQ(VAttribute::Attribute(opened.FindTag(u"Application"), AttrSplit, VString()), VString(u"false"));
+}
+
 }  // namespace
