@@ -613,6 +613,21 @@ void VWriter::WriteDimension(VEntity* entity, const VString& name) {
   Put(dimension);
 }
 
+namespace {
+
+// The readers of constants and resource attributes take a '(' after '=' as
+// the start of a value list.
+bool ReadsAsValueList(const VTag* tag, const VValue* value) {
+  static const int kListReaders[] = {IdCONS, IdVCON, IdRESI, 0};
+  auto* entity = dynamic_cast<const VEntity*>(tag);
+  if (!entity || !entity->IsEntityID(kListReaders)) return false;
+  for (char16_t c : value->GetValue().View())
+    if (c != u' ' && c != u'\t' && c != u'\n') return c == u'(';
+  return false;
+}
+
+}  // namespace
+
 void VWriter::WriteInitializer(VTag* tag, int keepEmpty) {
   int count = 0;
   VValue* first = VValue::FindNext(tag, nullptr);
@@ -622,7 +637,8 @@ void VWriter::WriteInitializer(VTag* tag, int keepEmpty) {
     NewLine(u";");
     return;
   }
-  if (count == 1 && first->GetName() == AttrDefault) {
+  // A value that begins with '(' keeps the list form, which reads back.
+  if (count == 1 && first->GetName() == AttrDefault && !ReadsAsValueList(tag, first)) {
     Put(u" = ");
     Put(first->GetValue());
     NewLine(u";");

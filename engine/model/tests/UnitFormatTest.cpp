@@ -407,3 +407,42 @@ TEST(UnitFormat, AutoObjectPresetsTakeNoTypeInVersionOneFiles) {
   EXPECT_EQ(Children(unit->Find(u"T")), "Class Description Brick Generator Period");
   EXPECT_EQ(Value(unit->Find(u"T")->Find(u"Period"), AttrDefault), u"100");
 }
+
+// After '=' the readers of constants and resource attributes take a '(' as a
+// value list; the short form of such a value would not read back.
+TEST(UnitFormat, ValuesBeginningWithAParenthesisReadBack) {
+  const char16_t text[] = uR"($version 10.00
+
+$rect <10,10,150,50>
+const int32 Mask =
+(
+  Default = (1 << 4) | 2;
+);
+
+$rect <160,10,300,50>
+vconst MaskWin : Mask =
+(
+  Default = (3);
+);
+
+$rect <310,10,450,50>
+resource Resources::Sound Beep
+{
+  attr range Span =
+  (
+    Default = (1-9);
+  );
+}
+
+$rect <460,10,600,50>
+enum E
+{
+  $rect <10,10,150,50>
+  item A = (1);
+}
+)";
+  std::unique_ptr<VUnitEntity> unit = ReadUnitOk(text);
+  ASSERT_TRUE(unit);
+  EXPECT_EQ(Value(unit->Find(u"Mask"), AttrDefault), u"(1 << 4) | 2");
+  EXPECT_EQ(WrittenUnit(unit.get()), VString(text));
+}
