@@ -35,7 +35,7 @@ public:
   // 1 when the next 3 bytes are the UTF-8 byte-order mark (and skips them).
   int ReadBOM();
   void WriteBOM();
-  char16_t ReadChar();
+  virtual char16_t ReadChar();
   void WriteChar(char16_t value) { WriteUInt16(value); }
   void WriteInt8(int8_t value) { WriteUInt8(static_cast<uint8_t>(value)); }
   void WriteUInt8(uint8_t value);
@@ -76,6 +76,8 @@ public:
   int ReadData(void* buffer, int count) override;
   int WriteData(const void* data, int count) override;
   int InsertSpace(int count) override;
+  // The scanners read every text unit by unit through this.
+  char16_t ReadChar() override;
 
   void* GetMemory() const { return data_; }
 

@@ -497,17 +497,20 @@ void FormatInteger(std::u16string& out, Spec spec, unsigned long long magnitude,
     if (static_cast<int>(digits.size()) < spec.precision) digits.insert(0, spec.precision - digits.size(), '0');
     spec.zero = false;
   }
-  std::u16string sign;
+  char16_t sign[6];
+  int signLength = 0;
   if (negative)
-    sign = u"-";
+    sign[signLength++] = u'-';
   else if (spec.plus && base == 10 && conv != 'u')
-    sign = u"+";
+    sign[signLength++] = u'+';
   else if (spec.space && base == 10 && conv != 'u')
-    sign = u" ";
-  if (spec.alt && base == 16 && magnitude != 0) sign += conv == 'X' ? u"0X" : u"0x";
-  if (conv == 'p') sign += u"0x";
+    sign[signLength++] = u' ';
+  if ((spec.alt && base == 16 && magnitude != 0) || conv == 'p') {
+    sign[signLength++] = u'0';
+    sign[signLength++] = conv == 'X' ? u'X' : u'x';
+  }
   if (spec.alt && base == 8 && (digits.empty() || digits[0] != '0')) digits.insert(0, "0");
-  Pad(out, spec, sign, Widen(digits), true);
+  Pad(out, spec, std::u16string_view(sign, signLength), Widen(digits), true);
 }
 
 void FormatFloat(std::u16string& out, Spec spec, double value, char conv) {
