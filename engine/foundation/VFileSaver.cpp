@@ -89,12 +89,19 @@ void VFileSaver::WriteText(const VFile& file, VStream& text) {
   VFile target = Resolve(file);
   CheckWritable(target);
   VFile temp = GetTempPath(target);
+  bool opened = false;
   try {
     VFileStream stream(temp, VStream::amWrite);
+    opened = true;
     text.SetPosition(0);
     stream.WriteBOM();
     VStream::Unicode2UTF8(stream, text);
     stream.Close();
+  } catch (const VFileStream::VFileError&) {
+    unlink(temp.ToHost().c_str());
+    // The user knows the target, not the temporary file.
+    using VFileError = VFileStream::VFileError;
+    throw VFileError((opened ? VFileError::Msg5 : VFileError::Msg2).Format(target));
   } catch (...) {
     unlink(temp.ToHost().c_str());
     throw;

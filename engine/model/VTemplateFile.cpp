@@ -1,11 +1,10 @@
 #include "model/VTemplateFile.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <vector>
 
+#include "foundation/VFileSaver.h"
 #include "foundation/VFileStream.h"
 #include "foundation/VModule.h"
 #include "foundation/VStream.h"
@@ -61,33 +60,14 @@ VStringVector Names(const VFile& folder, const VString& extension, bool folders)
   return result;
 }
 
-// Writes the text as UTF-8 with a byte-order mark to a temporary file beside
-// the target and renames it over the target, so that a failed write leaves
-// the old file as it was. Errors name the target, not the temporary file.
+// Writes the text through a temporary file, so that a failed write leaves the
+// old template as it was; a refused target reads like a file that cannot be
+// created, as opening it for writing would say.
 void Replace(const VFile& file, VStream& text) {
-  using VFileError = VFileStream::VFileError;
-  // The rename would replace a write-protected file that opening refuses.
-  if (file.Exists() && file.IsReadOnly()) throw VFileError(VFileError::Msg2.Format(file));
-  VFile temp = VFile(file.GetDirectory(), u"kv0", u"tmp").GetUniquePath(0);
-  bool opened = false;
   try {
-    VFileStream out(temp, VStream::amWrite);
-    opened = true;
-    text.SetPosition(0);
-    out.WriteBOM();
-    VStream::Unicode2UTF8(out, text);
-    out.Close();
-    std::error_code ignored;
-    if (file.Exists())
-      std::filesystem::permissions(temp.ToHost(), std::filesystem::status(file.ToHost(), ignored).permissions(),
-                                   ignored);
-    if (std::rename(temp.ToHost().c_str(), file.ToHost().c_str()) != 0) throw VFileError();
-  } catch (const VFileError&) {
-    std::remove(temp.ToHost().c_str());
-    throw VFileError((opened ? VFileError::Msg5 : VFileError::Msg2).Format(file));
-  } catch (...) {
-    std::remove(temp.ToHost().c_str());
-    throw;
+    VFileSaver::WriteText(file, text);
+  } catch (const VFileSaver::VSaveError&) {
+    throw VFileStream::VFileError(VFileStream::VFileError::Msg2.Format(file));
   }
 }
 
