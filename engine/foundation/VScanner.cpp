@@ -5,6 +5,7 @@
 #include <string>
 #include <wctype.h>
 
+#include "foundation/VCharClass.h"
 #include "foundation/VStream.h"
 
 namespace {
@@ -18,14 +19,6 @@ const char16_t* const kOperators[] = {
 const char16_t* const kDelimiters[] = {u"(", u")", u"[",  u"]",  u"{",  u"}",  u".",
                                        u";", u":", u",", u"::", u"[<", u">]", u">", nullptr};
 const char16_t* const kCombiOperators[] = {u"+", u"-", u"++", u"--", u"+++", u"---", nullptr};
-
-locale_t ClassifyLocale() {
-  static locale_t locale = [] {
-    locale_t l = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
-    return l ? l : newlocale(LC_CTYPE_MASK, "C", nullptr);
-  }();
-  return locale;
-}
 
 int HexValue(char16_t c) {
   if (c >= u'0' && c <= u'9') return c - u'0';

@@ -12,6 +12,7 @@
 #include <wctype.h>
 
 #include "foundation/VAllocator.h"
+#include "foundation/VCharClass.h"
 #include "foundation/VException.h"
 
 constinit const VString VString::Empty{};
@@ -69,13 +70,6 @@ bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 char16_t FoldLower(char16_t c) { return c >= u'A' && c <= u'Z' ? c + 32 : c; }
 char16_t FoldUpper(char16_t c) { return c >= u'a' && c <= u'z' ? c - 32 : c; }
 
-locale_t ClassifyLocale() {
-  static locale_t locale = [] {
-    locale_t l = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
-    return l ? l : newlocale(LC_CTYPE_MASK, "C", nullptr);
-  }();
-  return locale;
-}
 
 // Builds a string of exactly n units from a filler that writes them.
 template <typename Fill>
@@ -870,4 +864,12 @@ int VSearchString::Search(const VString& text, int from) const {
     return at;
   }
   return -1;
+}
+
+locale_t ClassifyLocale() {
+  static locale_t locale = [] {
+    locale_t l = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
+    return l ? l : newlocale(LC_CTYPE_MASK, "C", nullptr);
+  }();
+  return locale;
 }

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "TempFolder.h"
 #include "Thrown.h"
 #include "foundation/Foundation.h"
 
@@ -32,21 +33,6 @@ Result Script(const char16_t* script, const VStringVector& environment = VString
               const VFile& folder = VFile()) {
   return RunCommand(VFile(u"/bin/sh"), VStringVector(VString(u"-c"), VString(script)), environment, folder);
 }
-
-// A fresh folder below the system's temporary folder, removed afterwards.
-class TempFolder {
-public:
-  TempFolder() {
-    char name[] = "/tmp/kvprocessXXXXXX";
-    path_ = mkdtemp(name);
-  }
-  ~TempFolder() { std::filesystem::remove_all(path_); }
-  const std::string& Path() const { return path_; }
-  VString Text() const { return VString::FromUtf8(path_); }
-
-private:
-  std::string path_;
-};
 
 TEST(VProcess, ExitCodesOfEndedAndKilledChildren) {
   const struct {
