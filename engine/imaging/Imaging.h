@@ -1,0 +1,7 @@
+#pragma once
+
+// Imaging, fonts and compression: bitmaps, palettes, colour reduction and the
+// bit-stream compressors whose output generated code embeds.
+#include "imaging/VBitmap.h"
+#include "imaging/VColorFormat.h"
+#include "imaging/VPalette.h"
