@@ -3,5 +3,6 @@
 // Imaging, fonts and compression: bitmaps, palettes, colour reduction and the
 // bit-stream compressors whose output generated code embeds.
 #include "imaging/VBitmap.h"
+#include "imaging/VBitmapConverter.h"
 #include "imaging/VColorFormat.h"
 #include "imaging/VPalette.h"
