@@ -5,4 +5,5 @@
 #include "imaging/VBitmap.h"
 #include "imaging/VBitmapConverter.h"
 #include "imaging/VColorFormat.h"
+#include "imaging/VCompressor.h"
 #include "imaging/VPalette.h"
