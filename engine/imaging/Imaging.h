@@ -6,4 +6,5 @@
 #include "imaging/VBitmapConverter.h"
 #include "imaging/VColorFormat.h"
 #include "imaging/VCompressor.h"
+#include "imaging/VHuffman.h"
 #include "imaging/VPalette.h"
