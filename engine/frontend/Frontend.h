@@ -1,0 +1,6 @@
+#pragma once
+
+// The language front end: syntax trees and the parser.
+#include "frontend/VExpression.h"
+#include "frontend/VStatement.h"
+#include "frontend/VToken.h"
