@@ -1,6 +1,10 @@
 #pragma once
 
-// The language front end: preprocessor, symbol tables, breakpoint markers.
+// The language front end: syntax trees, the parser, the preprocessor, symbol
+// tables and breakpoint markers.
 #include "frontend/VBreakpoints.h"
+#include "frontend/VExpression.h"
 #include "frontend/VPreprocessor.h"
+#include "frontend/VStatement.h"
 #include "frontend/VSymbols.h"
+#include "frontend/VToken.h"

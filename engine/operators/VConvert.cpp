@@ -123,8 +123,10 @@ int HexValue(char16_t c) {
   return -1;
 }
 
-// A one-unit string for the messages; a NUL unit stays in it.
+// A one-unit string for the messages. The NUL that the readers see at the end
+// of the text becomes the empty text: a NUL would cut the message short.
 VString Unit(char16_t c) {
+  if (c == 0) return VString::Empty;
   VString s(u' ', 1);
   s[0] = c;
   return s;

@@ -40,10 +40,3 @@ inline VString WithNul(const char16_t* text) {
     if (s[i] == u'#') s[i] = 0;
   return s;
 }
-
-// A one-unit string, NUL included.
-inline VString UnitText(char16_t c) {
-  VString s(u' ', 1);
-  s[0] = c;
-  return s;
-}

@@ -107,12 +107,12 @@ TEST(LiteralChar, Errors) {
           {u"'\\x'", 3, kCharHex.Format(u"'\\x'")},
           {u"'\\X g'", 3, kCharHex.Format(u"'\\X g'")},
           {u"'\\x12345'", 7, kCharEnd.Format(u"'\\x12345'", u"5")},
-          {u"'A", 2, kCharEnd.Format(u"'A", UnitText(0))},
+          {u"'A", 2, kCharEnd.Format(u"'A", u"")},
           {u"'A' x", 4, kCharUnexpected.Format(u"'A' x", u"x")},
           {u"'A''", 3, kCharUnexpected.Format(u"'A''", u"'")},
           // A lone opening quote has no character.
-          {u"'", 1, kCharEnd.Format(u"'", UnitText(0))},
-          {u"  '", 3, kCharEnd.Format(u"  '", UnitText(0))},
+          {u"'", 1, kCharEnd.Format(u"'", u"")},
+          {u"  '", 3, kCharEnd.Format(u"  '", u"")},
       },
       [&](const VString& text) { ToChar(text, &ch); });
   EXPECT_EQ(ch, 1);
@@ -176,18 +176,18 @@ TEST(LiteralString, Errors) {
           {u"", 0, kStringExpected},
           {u" \t", 0, kStringExpected},
           {u" 'a'", 1, kStringQuote.Format(u"'")},
-          {u"\"abc", 4, kStringEnd.Format(UnitText(0))},
-          {u"\"a\\", 3, kStringEscape.Format(UnitText(0))},
+          {u"\"abc", 4, kStringEnd.Format(u"")},
+          {u"\"a\\", 3, kStringEscape.Format(u"")},
           {u"\"\\q\"", 2, kStringEscape.Format(u"q")},
           {u"\"\\xg\"", 3, kStringHex},
           {u"\"a\" b", 4, kStringUnexpected.Format(u"b")},
       },
       [&](const VString& text) { ToString(text, buffer, 8, &count); });
   EXPECT_EQ(count, -1);
-  // The message carries the NUL that ends the text.
+  // The end of the text is no sign: the message names none and holds no NUL.
   VString end = Failure([] { ToString(u"\"abc", nullptr, 0); });
-  EXPECT_EQ(end[17], 0);
-  EXPECT_EQ(end.Left(19), VString(u"Unexpected sign '") + UnitText(0) + VString(u"'"));
+  EXPECT_EQ(end.Find(char16_t(0)), -1);
+  EXPECT_TRUE(end.StartsWith(u"Unexpected sign '' found at the end of the string literal."));
 }
 
 TEST(LiteralColor, WritesAndReadsRGBA) {
@@ -255,7 +255,7 @@ TEST(LiteralPoint, Errors) {
           {u"<,2>", 1, kPointMissing.Format(u"<,2>")},
           {u"<1, - >", 6, kPointMissing.Format(u"<1, - >")},
           {u"<10 20>", 4, kPointComma.Format(u"<10 20>")},
-          {u"<10,20", 6, kPointClose.Format(u"<10,20", UnitText(0))},
+          {u"<10,20", 6, kPointClose.Format(u"<10,20", u"")},
           {u"<10,20 ,", 7, kPointClose.Format(u"<10,20 ,", u",")},
           {u"<1,2> >", 6, kPointUnexpected.Format(u"<1,2> >", u">")},
       },
@@ -381,3 +381,26 @@ TEST(LiteralCharRanges, Errors) {
 }
 
 }  // namespace
+
+TEST(LiteralErrors, TheEndOfTheTextIsNamedAsAnEmptySign) {
+  struct Case {
+    std::function<void(const VString&)> read;
+    VString text;
+    VString start;
+  };
+  const auto toChar = [](const VString& t) { ToChar(t); };
+  const auto toString = [](const VString& t) { ToString(t, nullptr, 0); };
+  const Case cases[] = {
+      {toChar, u"'A", u"Unexpected sign '' found at the end of the character literal ''A'."},
+      {toChar, u"'\\", u"Invalid escape sequence '\\' found in the character literal"},
+      {toString, u"\"abc", u"Unexpected sign '' found at the end of the string literal."},
+      {toString, u"\"a\\", u"Invalid escape sequence '\\' found in the string literal."},
+      {[](const VString& t) { ToPoint(t); }, u"<10,20", u"Unexpected sign '' found at the end of the point literal"},
+      {[](const VString& t) { ToRect(t); }, u"<1,2,3,4", u"Unexpected sign '' found at the end of the rect literal"},
+  };
+  for (const Case& c : cases) {
+    VConvertError e = Failure([&] { c.read(c.text); });
+    EXPECT_EQ(e.Find(char16_t(0)), -1) << c.text.ToUtf8();
+    EXPECT_TRUE(e.StartsWith(c.start)) << e.ToUtf8();
+  }
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "foundation/VString.h"
+#include "frontend/VToken.h"
+
+class VAllocator;
+class VGenerator;
+class VOperator;
+
+// An expression node of a syntax tree. A node owns its Scope, Arguments, Type
+// and Next, so deleting the first node of a chain deletes the chain; the two
+// operators are borrowed from the operator table. The verifier, the
+// interpreter and the code generator read and write the fields directly.
+class VExpression {
+public:
+  VExpression(VToken token, const VStringCursor& cursor) : Token(token), Cursor(cursor) {}
+  VExpression(const VExpression&) = delete;
+  VExpression& operator=(const VExpression&) = delete;
+  // Frees every node it owns without recursing along chains.
+  ~VExpression();
+
+  // Every node comes from the class pool, whatever size is asked.
+  static void* operator new(size_t size);
+  static void operator delete(void* block);
+  // The pool, made on first use and kept for the life of the library.
+  static VAllocator& Allocator();
+
+  // A deep copy of this node, its subtrees and the rest of its chain.
+  VExpression* Clone() const;
+  // Nodes from this one to the end of its chain; 0 for no node.
+  int Count() const;
+  VExpression* FindLast();
+  // The innermost node of a postfix chain linked through Scope.
+  VExpression* FindLastScope();
+  // The node that starts first in the source text.
+  VExpression* Head();
+  // Structural equality; flag 1 compares this node with its operands only,
+  // flag 0 also the rest of the chains.
+  int IsEqual(const VExpression* other, int flag) const;
+  // Another occurrence of this expression in the chain at list, not looking
+  // inside skip.
+  VExpression* FindEqual(VExpression* list, VExpression* skip);
+  // The list ends with tokNone; a tokNone node matches every list.
+  int IsToken(const VToken* list) const;
+  void DebugPrint(VGenerator* out) const;
+
+  VToken Token;
+  VStringCursor Cursor;
+  VExpression* Scope = nullptr;
+  VString Name;
+  VString Value;
+  VExpression* Arguments = nullptr;
+  VExpression* Type = nullptr;
+  VString Cast;
+  VExpression* Next = nullptr;
+  VOperator* Operator = nullptr;
+  VOperator* SecondOperator = nullptr;
+  uint32_t Flags = 0;
+  VString VariantName;
+
+private:
+  friend class VStatement;
+  // Deletes the chains pushed on the list through Next, children spliced in
+  // front, so that no tree shape deepens the stack.
+  static void DeleteChains(VExpression* list);
+  // Moves the node's children and Next onto the list and clears them.
+  VExpression* Detach(VExpression* list);
+  // One node and its subtrees, without its Next.
+  VExpression* CloneNode() const;
+};
+
+// Positions order by line, then column.
+inline bool IsBefore(const VStringCursor& a, const VStringCursor& b) {
+  return a.GetLine() < b.GetLine() || (a.GetLine() == b.GetLine() && a.GetColumn() < b.GetColumn());
+}
