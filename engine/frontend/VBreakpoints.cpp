@@ -3,6 +3,7 @@
 #include <climits>
 #include <string>
 
+#include "frontend/VStatement.h"
 #include "model/AttrNames.h"
 #include "model/VAttribute.h"
 #include "model/VEntity.h"
@@ -21,6 +22,19 @@ size_t LineStart(const std::u16string& text, int line) {
   if (offset < text.size()) return offset;
   const size_t last = text.rfind(u'\n');
   return last == std::u16string::npos ? 0 : last + 1;
+}
+
+// The first statement that satisfies the test, searching each statement,
+// then its True, False and Cases subtrees, then the rest of its chain.
+template <class Test>
+VStatement* FindFirst(VStatement* statement, Test test) {
+  // Along a chain by iteration: a body may hold thousands of statements.
+  for (; statement; statement = statement->Next) {
+    if (test(statement)) return statement;
+    for (VStatement* child : {statement->True, statement->False, statement->Cases})
+      if (VStatement* found = FindFirst(child, test)) return found;
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -93,6 +107,38 @@ VString VBreakpoints::Inject(const VString& text, const VPath& path) {
     if (marked.find(Marker, offset) == std::u16string::npos) marked.insert(offset, 1, Marker);
   }
   return VString(marked.data(), marked.data() + marked.size());
+}
+
+int VBreakpoints::GetBreakpoint(VStatement* statement) {
+  VStatement* flagged = FindFirst(statement, [](const VStatement* s) { return s->Breakpoint != 0; });
+  if (!flagged) return -1;
+  flagged->Breakpoint = 0;
+  return flagged->Cursor.GetLine();
+}
+
+int VBreakpoints::SetBreakpoint(VStatement* statement, int line) {
+  // A case label is no place to stop; its body is.
+  VStatement* target = FindFirst(statement, [line](const VStatement* s) {
+    return s->Token != tokCaseStatement && s->Token != tokDefaultStatement && s->Cursor.GetLine() >= line;
+  });
+  if (!target) return 0;
+  target->Breakpoint = 1;
+  return 1;
+}
+
+void VBreakpoints::Extract(VStatement* tree) {
+  for (int line = GetBreakpoint(tree); line >= 0; line = GetBreakpoint(tree)) Add(line, VPath());
+}
+
+void VBreakpoints::Inject(VStatement* tree) {
+  if (!tree) return;
+  for (int i = 0; i < GetCount(); ++i) {
+    if (!SetBreakpoint(tree, At(i)->GetLine())) {
+      // The later breakpoints lie further down and would find nothing either.
+      tree->FindLast()->Breakpoint = 1;
+      return;
+    }
+  }
 }
 
 template <class Convert>

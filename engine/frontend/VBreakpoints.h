@@ -4,6 +4,7 @@
 #include "foundation/VString.h"
 #include "model/VPath.h"
 
+class VStatement;
 class VStorage;
 
 // A breakpoint on a 0-based line of the body of the method at path; the path
@@ -45,6 +46,12 @@ public:
   // The text with a marker at the start of each listed line of the path.
   VString Inject(const VString& text, const VPath& path);
 
+  // Moves the flags of a verified tree into the list (lines, empty paths).
+  void Extract(VStatement* tree);
+  // Flags the first statement at or after each listed line; a line past
+  // every statement flags the last statement of the top-level chain.
+  void Inject(VStatement* tree);
+
   // The same over every method, slot, OnGet and OnSet body of the project's
   // classes and class variants. Neither undoable nor a modification.
   void Extract(VStorage* storage);
@@ -52,6 +59,10 @@ public:
 
 protected:
   int Compare(const VItem* a, const VItem* b) const override;
+  // Clears the first flag found and returns that statement's line, else -1.
+  int GetBreakpoint(VStatement* statement);
+  // 1 when a statement at or after the line was flagged.
+  int SetBreakpoint(VStatement* statement, int line);
 
 private:
   template <class Convert>

@@ -8,8 +8,7 @@
 #include "foundation/VList.h"
 #include "foundation/VString.h"
 #include "foundation/VStringVector.h"
-
-enum VToken : int32_t;
+#include "frontend/VToken.h"
 
 // One local of a method body: a parameter, a local variable or a local array
 // with its declared type, its value texts and three flow flags. The usage

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -79,6 +80,65 @@ TEST(VBreakpoints, ListStaysSortedByPathThenLineWithoutDuplicates) {
   EXPECT_EQ(list.IndexOf(9, u"A"), 1);
   EXPECT_EQ(list.IndexOf(3, u"A"), -1);
   EXPECT_THROW(list.At(5), VList::VInvalidIndex);
+}
+
+VStatement* At(VToken token, int line) { return new VStatement(token, VStringCursor(line, 0, -1)); }
+
+// The lines of the flagged statements, in search order.
+void FlaggedLines(const VStatement* s, std::vector<int>& lines) {
+  for (; s; s = s->Next) {
+    if (s->Breakpoint) lines.push_back(s->Cursor.GetLine());
+    FlaggedLines(s->True, lines);
+    FlaggedLines(s->False, lines);
+    FlaggedLines(s->Cases, lines);
+  }
+}
+
+std::vector<int> FlaggedLines(const VStatement* tree) {
+  std::vector<int> lines;
+  FlaggedLines(tree, lines);
+  return lines;
+}
+
+TEST(VBreakpoints, TreeFlagsTheNextStatementAndTheLastForLinesBeyond) {
+  std::unique_ptr<VStatement> tree(At(tokExpressionStatement, 1));
+  tree->Next = At(tokExpressionStatement, 3);
+  tree->Next->Next = At(tokReturnStatement, 8);
+  VBreakpoints list;
+  list.Add(9, u"P");
+  list.Add(2, u"P");
+  list.Inject(tree.get());
+  EXPECT_EQ(FlaggedLines(tree.get()), (std::vector<int>{3, 8}));
+
+  VBreakpoints collected;
+  collected.Extract(tree.get());
+  using L = std::vector<std::pair<std::string, int>>;
+  EXPECT_EQ(Listed(collected), (L{{"", 3}, {"", 8}}));
+  EXPECT_TRUE(FlaggedLines(tree.get()).empty());
+  list.Inject(static_cast<VStatement*>(nullptr));
+}
+
+TEST(VBreakpoints, TreeSearchEntersBranchesButSkipsCaseLabels) {
+  // 0 if (...)   1 { 2 a; }   3 else b;   4 switch   5 case: 6 c;   7 default: 8 d;   9 e;
+  std::unique_ptr<VStatement> tree(At(tokIfSelection, 0));
+  tree->True = At(tokCompoundStatement, 1);
+  tree->True->True = At(tokExpressionStatement, 2);
+  tree->False = At(tokExpressionStatement, 3);
+  VStatement* sw = tree->Next = At(tokSwitchSelection, 4);
+  sw->Cases = At(tokCaseStatement, 5);
+  sw->Cases->True = At(tokExpressionStatement, 6);
+  sw->Cases->Next = At(tokDefaultStatement, 7);
+  sw->Cases->Next->True = At(tokExpressionStatement, 8);
+  sw->Next = At(tokExpressionStatement, 9);
+
+  VBreakpoints list;
+  for (int line : {2, 3, 5, 7}) list.Add(line, u"P");
+  list.Inject(tree.get());
+  EXPECT_EQ(FlaggedLines(tree.get()), (std::vector<int>{2, 3, 6, 8}));
+  VBreakpoints collected;
+  collected.Extract(tree.get());
+  EXPECT_EQ(collected.GetCount(), 4);
+  EXPECT_EQ(collected.At(2)->GetLine(), 6);
 }
 
 // A project with one class, one class variant and members of several kinds.

@@ -5,9 +5,9 @@
 
 namespace {
 
-const VToken kParameter = static_cast<VToken>(37);
-const VToken kVariable = static_cast<VToken>(38);
-const VToken kArray = static_cast<VToken>(39);
+const VToken kParameter = tokParameter;
+const VToken kVariable = tokLocalVariable;
+const VToken kArray = tokLocalArray;
 
 VIndexVector Index(std::initializer_list<int> values) {
   VIndexVector vector(static_cast<int>(values.size()));
