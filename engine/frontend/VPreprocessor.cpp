@@ -1,5 +1,7 @@
 #include "frontend/VPreprocessor.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <exception>
 #include <memory>
 
@@ -118,6 +120,7 @@ VStream* VPreprocessor::Pass(VStream* input, const VPath& path) {
     context->Reset();
 
     std::u16string text;
+    text.reserve(static_cast<size_t>(std::max(input->GetSize() - input->GetPosition(), 0)) / 2 + 64);
     while (!scanner_->IsEOF()) {
       int written = 0;
       if (!TryDirective()) {
@@ -135,6 +138,7 @@ VStream* VPreprocessor::Pass(VStream* input, const VPath& path) {
     }
     if (ifPart_) Fail(MsgNoEndifAfterIf, directive_);
     if (elsePart_) Fail(MsgNoEndifAfterElse, directive_);
+    output->Enlarge(static_cast<int>(std::min<size_t>(text.size(), INT32_MAX / 2) * 2));
     output->WriteString(VString(text.data(), text.data() + text.size()));
   } catch (const VSyntaxError&) {
     // Logged where it was raised.
