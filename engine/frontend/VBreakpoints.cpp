@@ -58,13 +58,7 @@ int VBreakpoints::Add(VBreakpoint* breakpoint) {
     delete breakpoint;
     return -1;
   }
-  try {
-    return VList::Add(breakpoint);
-  } catch (...) {
-    // One that already belongs to another list is refused; ours to delete.
-    delete breakpoint;
-    throw;
-  }
+  return VList::Add(breakpoint);
 }
 
 int VBreakpoints::IndexOf(const VPath& path) const {

@@ -145,18 +145,13 @@ VStream* VPreprocessor::Pass(VStream* input, const VPath& path) {
     scanner_ = nullptr;
     return nullptr;
   } catch (const VException& e) {
-    scanner_ = nullptr;
-    if (log_) log_->Add(new VLogFatalError(MsgInternalError.Format(e), VPathLocator::New(path_)), -1);
+    InternalError(e);
     return nullptr;
   } catch (const std::exception& e) {
-    scanner_ = nullptr;
-    if (log_)
-      log_->Add(new VLogFatalError(MsgInternalError.Format(VString::FromUtf8(e.what())), VPathLocator::New(path_)),
-                -1);
+    InternalError(VString::FromUtf8(e.what()));
     return nullptr;
   } catch (...) {
-    scanner_ = nullptr;
-    if (log_) log_->Add(new VLogFatalError(MsgInternalError.Format(u"unknown exception"), VPathLocator::New(path_)), -1);
+    InternalError(u"unknown exception");
     return nullptr;
   }
   scanner_ = nullptr;
@@ -430,6 +425,13 @@ void VPreprocessor::LogError(const VString& message, const VStringCursor& positi
 
 void VPreprocessor::LogWarning(const VString& message, const VStringCursor& position) {
   if (log_) log_->Add(new VLogWarning(message, VCursorLocator::New(GetMessagePath(), position)), -1);
+}
+
+// A failure the pass cannot account for (no memory, a stream that cannot be
+// read) must not end a translation silently.
+void VPreprocessor::InternalError(const VString& text) {
+  scanner_ = nullptr;
+  if (log_) log_->Add(new VLogFatalError(MsgInternalError.Format(text), VPathLocator::New(path_)), -1);
 }
 
 void VPreprocessor::Fail(const VString& message, const VStringCursor& position) {

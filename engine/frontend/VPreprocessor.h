@@ -110,6 +110,7 @@ private:
   // Logs through the virtual slot and makes sure the pass ends even when an
   // override returns.
   [[noreturn]] void Fail(const VString& message, const VStringCursor& position);
+  void InternalError(const VString& text);
   // The member path, or the member the last pragma line initialises.
   VPath GetMessagePath() const;
   void Directive(const VString& name, const VStringCursor& at);
