@@ -110,7 +110,12 @@ void GnuCppPeer(benchmark::State& state) {
     VMemoryStream messages;
     VProcess cpp(VFile(u"/usr/bin/cpp"), arguments, VStringVector(), VFile(VString::FromUtf8(texts.folder.string())),
                  &messages);
-    if (cpp.Execute() != 0) state.SkipWithError("cpp failed");
+    try {
+      if (cpp.Execute() != 0) state.SkipWithError("cpp failed");
+    } catch (const VProcess::VInvalidProcess&) {
+      state.SkipWithError("cpp not found");
+      break;
+    }
   }
   state.counters["lines/s"] = benchmark::Counter(static_cast<double>(texts.lines), benchmark::Counter::kIsIterationInvariantRate);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * texts.source.GetSize() / 2);

@@ -195,6 +195,7 @@ TEST_F(Preprocess, BuiltInMacrosAskTheContext) {
     const char16_t* macro;
     const char16_t* value;
   } cases[] = {
+      {u"line", u"1"},
       {u"path", u"Unit::Class.Method"},
       {u"version", u"10.00"},
       {u"profile", u"Target"},
