@@ -58,8 +58,14 @@ constinit const VString VPreprocessor::MsgUnknownMacro{
 constinit const VString VPreprocessor::MsgPragma{
     u"Error in the '$%0' pragma statement. '$%0' is for internal usage only. Please avoid this statement."};
 constinit const VString VPreprocessor::MsgInternalError{u"Internal error : '%0'"};
+constinit const VString VPreprocessor::MsgNestedTooDeeply{
+    u"Parentheses nested too deeply in the condition of the directive $if or $elseif."};
 
 namespace {
+
+// Each parenthesis costs a few stack frames; a condition from a project file
+// must not be able to exhaust the stack.
+constexpr int kMaxParentheses = 256;
 
 enum Directive { dirIf, dirElseif, dirElse, dirEndif, dirError, dirWarning };
 const char16_t* const kDirectives[] = {u"if", u"elseif", u"else", u"endif", u"error", u"warning", nullptr};
@@ -117,6 +123,7 @@ VStream* VPreprocessor::Pass(VStream* input, const VPath& path) {
     ifPart_ = 0;
     elsePart_ = 0;
     active_ = 1;
+    parentheses_ = 0;
     context->Reset();
 
     std::u16string text;
@@ -294,8 +301,11 @@ VString VPreprocessor::UnaryExpression() {
 VString VPreprocessor::PrimaryExpression() {
   scanner_->SkipSpace();
   if (!scanner_->IsEqual(u'(')) return ConstantString();
+  if (parentheses_ >= kMaxParentheses) Fail(MsgNestedTooDeeply, scanner_->GetCursor());
   scanner_->GetChar();
+  ++parentheses_;
   const int value = OrExpression();
+  --parentheses_;
   scanner_->SkipSpace();
   if (!scanner_->IsEqual(u')')) Fail(MsgMissingParenthesis, scanner_->GetCursor());
   scanner_->GetChar();

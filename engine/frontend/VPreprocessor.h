@@ -64,6 +64,7 @@ public:
   static const VString MsgUnknownMacro;
   static const VString MsgPragma;
   static const VString MsgInternalError;
+  static const VString MsgNestedTooDeeply;
 
   // Neither the context nor the log (which may be null) is owned.
   VPreprocessor(VContext* context, VLogSink* log, int keepPositions);
@@ -128,4 +129,6 @@ private:
   VStringCursor directive_;
   int32_t active_ = 1;
   int32_t taken_ = 0;
+  // Open parentheses of the condition being read.
+  int32_t parentheses_ = 0;
 };

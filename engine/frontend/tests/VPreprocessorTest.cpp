@@ -168,6 +168,18 @@ TEST_F(Preprocess, ErrorsEndThePassAtTheirPosition) {
   }
 }
 
+TEST_F(Preprocess, ParenthesesNestOnlyAsDeepAsTheStackAllows) {
+  auto nested = [](int depth) {
+    return S(u"$if " + std::u16string(depth, u'(') + u"true" + std::u16string(depth, u')') + u"\nx\n$endif");
+  };
+  EXPECT_EQ(Run(nested(256)).text, VString(u"x\n"));
+  EXPECT_FALSE(Run(nested(257)).ok);
+  std::vector<Logged> log = Log();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].msg, P::MsgNestedTooDeeply);
+  EXPECT_EQ(log[0].column, 4 + 256);
+}
+
 TEST_F(Preprocess, DroppedPartsSkipErrorsAndWarningsButNotTheirDirectives) {
   EXPECT_EQ(Run(u"$if false\n$error stop $\n$warning $\n$endif\nok").text, VString(u"ok"));
   EXPECT_TRUE(Log().empty());
