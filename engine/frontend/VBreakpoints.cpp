@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <string>
+#include <vector>
 
 #include "frontend/VStatement.h"
 #include "model/AttrNames.h"
@@ -25,14 +26,18 @@ size_t LineStart(const std::u16string& text, int line) {
 }
 
 // The first statement that satisfies the test, searching each statement,
-// then its True, False and Cases subtrees, then the rest of its chain.
+// then its True, False and Cases subtrees, then the rest of its chain. With
+// a stack of its own: chains and nesting may be long.
 template <class Test>
-VStatement* FindFirst(VStatement* statement, Test test) {
-  // Along a chain by iteration: a body may hold thousands of statements.
-  for (; statement; statement = statement->Next) {
+VStatement* FindFirst(VStatement* tree, Test test) {
+  std::vector<VStatement*> pending;
+  if (tree) pending.push_back(tree);
+  while (!pending.empty()) {
+    VStatement* statement = pending.back();
+    pending.pop_back();
     if (test(statement)) return statement;
-    for (VStatement* child : {statement->True, statement->False, statement->Cases})
-      if (VStatement* found = FindFirst(child, test)) return found;
+    for (VStatement* next : {statement->Next, statement->Cases, statement->False, statement->True})
+      if (next) pending.push_back(next);
   }
   return nullptr;
 }

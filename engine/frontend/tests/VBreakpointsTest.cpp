@@ -141,6 +141,21 @@ TEST(VBreakpoints, TreeSearchEntersBranchesButSkipsCaseLabels) {
   EXPECT_EQ(collected.At(2)->GetLine(), 6);
 }
 
+TEST(VBreakpoints, DeeplyNestedTreesAreSearchedWithoutRecursion) {
+  std::unique_ptr<VStatement> tree(At(tokCompoundStatement, 0));
+  VStatement* inner = tree.get();
+  for (int i = 0; i < 100000; ++i) inner = inner->True = At(tokCompoundStatement, 0);
+  inner->True = At(tokExpressionStatement, 5);
+  VBreakpoints list;
+  list.Add(5, u"P");
+  list.Inject(tree.get());
+  EXPECT_EQ(inner->True->Breakpoint, 1);
+  VBreakpoints collected;
+  collected.Extract(tree.get());
+  ASSERT_EQ(collected.GetCount(), 1);
+  EXPECT_EQ(collected.At(0)->GetLine(), 5);
+}
+
 // A project with one class, one class variant and members of several kinds.
 struct ProjectBodies : ::testing::Test {
   VLogSink sink;
