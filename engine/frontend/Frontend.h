@@ -4,6 +4,7 @@
 // tables and breakpoint markers.
 #include "frontend/VBreakpoints.h"
 #include "frontend/VExpression.h"
+#include "frontend/VParser.h"
 #include "frontend/VPreprocessor.h"
 #include "frontend/VStatement.h"
 #include "frontend/VSymbols.h"
