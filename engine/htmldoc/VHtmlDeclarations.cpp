@@ -67,6 +67,12 @@ void VHtmlWriter::WriteName(VHtmlGenerator* gen, const VString& name) {
   gen->LeaveSPAN();
 }
 
+void VHtmlWriter::WriteCodeMember(VHtmlGenerator* gen, const VString& keyword, const VString& name, VEntity* entity) {
+  gen->Put(keyword + (IsNative(entity) ? u" native " : u" "));
+  WriteName(gen, name);
+  gen->Put(u";");
+}
+
 template <class Line>
 void VHtmlWriter::WriteBlock(VHtmlGenerator* gen, int id, const VString& open, const VString& close, VEntity* owner,
                              Line line) {
@@ -178,15 +184,11 @@ void VHtmlWriter::WriteObject(VHtmlGenerator* gen, VEntity* entity, VEntity* bas
 }
 
 void VHtmlWriter::WriteOnGet(VHtmlGenerator* gen, VEntity* entity) {
-  gen->Put(IsNative(entity) ? u"onget native " : u"onget ");
-  WriteName(gen, entity->GetName().Remove(0, 5));
-  gen->Put(u";");
+  WriteCodeMember(gen, u"onget", entity->GetName().Remove(0, 5), entity);
 }
 
 void VHtmlWriter::WriteOnSet(VHtmlGenerator* gen, VEntity* entity) {
-  gen->Put(IsNative(entity) ? u"onset native " : u"onset ");
-  WriteName(gen, entity->GetName().Remove(0, 5));
-  gen->Put(u";");
+  WriteCodeMember(gen, u"onset", entity->GetName().Remove(0, 5), entity);
 }
 
 void VHtmlWriter::WriteProfile(VHtmlGenerator* gen, VEntity* entity) {
@@ -224,9 +226,7 @@ void VHtmlWriter::WriteSet(VHtmlGenerator* gen, VEntity* entity) {
 }
 
 void VHtmlWriter::WriteSlot(VHtmlGenerator* gen, VEntity* entity) {
-  gen->Put(IsNative(entity) ? u"slot native " : u"slot ");
-  WriteName(gen, entity->GetName());
-  gen->Put(u";");
+  WriteCodeMember(gen, u"slot", entity->GetName(), entity);
 }
 
 void VHtmlWriter::WriteStyle(VHtmlGenerator* gen, VEntity* entity) {

@@ -87,8 +87,8 @@ protected:
   // The classes of the ancestor walk in progress; empty between calls.
   VStringList Visiting;
 
-private:
-  // Keeps a class in Visiting for the length of one step of a walk.
+  // Keeps a class in Visiting for the length of one step of a walk, also
+  // when an exception passes.
   class VVisit {
   public:
     VVisit(VStringList& list, const VString& path);
@@ -101,7 +101,10 @@ private:
     VString path_;
   };
 
+private:
   void WriteName(VHtmlGenerator* gen, const VString& name);
+  // Keyword, "native" when it is, the name and ";".
+  void WriteCodeMember(VHtmlGenerator* gen, const VString& keyword, const VString& name, VEntity* entity);
   // The opening line, then one line per child and the closing text; ";"
   // when there is no child.
   template <class Line>

@@ -46,7 +46,12 @@ public:
   }
 
   VStorage* Storage() { return &project_->storage; }
-  int Loaded() const { return project_->loaded; }
+  // Success when the project and all its units were read.
+  ::testing::AssertionResult Loaded() const {
+    const std::string log = Log();
+    if (project_->loaded && log.find("failed") == std::string::npos) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << log;
+  }
   // The log of the load, one message a line.
   std::string Log() const {
     std::string text;
@@ -83,6 +88,7 @@ public:
   using VHtmlWriter::FindEntity;
   using VHtmlWriter::FindFirstMember;
   using VHtmlWriter::Visiting;
+  using VHtmlWriter::VVisit;
   using VHtmlWriter::VHtmlWriter;
 };
 

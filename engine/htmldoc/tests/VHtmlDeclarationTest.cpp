@@ -67,7 +67,6 @@ TEST(DeclarationForms, EveryOtherKind) {
                            "autoobject U::Base Idle;\n\n"
                            "resource Resources::Font Big\n{\n  attr fontkerning Kerning = true;\n}\n"}});
   ASSERT_TRUE(project.Loaded());
-  ASSERT_EQ(project.Log().find("failed"), std::string::npos) << project.Log();
   VHtmlOptions options;
   TestWriter writer(project.Storage(), &options, nullptr, nullptr);
   struct Case {
