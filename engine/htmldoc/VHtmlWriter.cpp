@@ -321,3 +321,33 @@ void VHtmlWriter::WriteDef(const VString& path, const VString& id) {
   WriteDescription(path);
   Generator->LeaveDIV();
 }
+
+void VHtmlWriter::WriteMemberBox(const VString& title, VStringList* entries,
+                                 VString (VHtmlWriter::*map)(const VString&)) {
+  Generator->Attr(u"ALIGN=center CELLPADDING=4 CELLSPACING=0").EnterTABLE(u"Members");
+  Generator->EnterTR().EnterTH(u"Members").Put(title);
+  Generator->LeaveTH().LeaveTR();
+  Generator->EnterTR().EnterTD(u"Members");
+  for (int i = 0; i < entries->GetCount(); ++i) {
+    const VString& entry = entries->GetString(i);
+    Generator->EnterA((this->*map)(entry), u"NewMember").Put(Escape(entry));
+    Generator->LeaveA().BR();
+  }
+  Generator->LeaveTD().LeaveTR().LeaveTABLE();
+}
+
+void VHtmlWriter::WriteItemsTable(const VString& nameTitle, VStringList* names, const VString& owner,
+                                  const VString& separator) {
+  Generator->Attr(u"ALIGN=center CELLSPACING=0 CELLPADDING=2").EnterTABLE(u"Items");
+  Generator->EnterTR().EnterTH(u"Items1").Put(nameTitle);
+  Generator->LeaveTH().EnterTH(u"Items2").Put(u"Description");
+  Generator->LeaveTH().LeaveTR();
+  for (int i = 0; i < names->GetCount(); ++i) {
+    const VString& name = names->GetString(i);
+    Generator->EnterTR().EnterTD(u"Items1").Put(name);
+    Generator->LeaveTD().EnterTD(u"Items2").Put(ProcessText(GetDescriptionOf(owner + separator + name), owner),
+                                                VString::Empty);
+    Generator->LeaveTD().LeaveTR();
+  }
+  Generator->LeaveTABLE();
+}

@@ -61,6 +61,13 @@ protected:
   // The topmost ancestor's own definition of an inherited member.
   VEntity* FindFirstMember(const VString& classPath, VEntity* member);
 
+  // A box with the title and one link per entry, to the target that map
+  // gives for the entry.
+  void WriteMemberBox(const VString& title, VStringList* entries, VString (VHtmlWriter::*map)(const VString&));
+  // Names and descriptions in two columns; the description of a name is that
+  // of owner, separator and name, with owner as scope.
+  void WriteItemsTable(const VString& nameTitle, VStringList* names, const VString& owner, const VString& separator);
+
   void WriteArray(VHtmlGenerator* gen, VEntity* entity, VEntity* base);
   void WriteAutoObject(VHtmlGenerator* gen, VEntity* entity);
   void WriteConst(VHtmlGenerator* gen, VEntity* entity);

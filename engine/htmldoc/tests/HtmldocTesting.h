@@ -34,10 +34,12 @@ using Units = std::map<std::string, std::string>;
 
 class WrittenProject {
 public:
-  // header goes into the project file before the unit entries.
-  explicit WrittenProject(const Units& units, const std::string& header = "") {
+  // header goes into the project file before the unit entries; a unit
+  // named in described gets that description.
+  explicit WrittenProject(const Units& units, const std::string& header = "", const Units& described = {}) {
     std::string project = "$version 10.00\n\n" + header + "\n";
     for (const auto& [name, text] : units) {
+      if (described.count(name)) project += "// " + described.at(name) + "\n";
       project += "unit " + name + "\n{\n  attr Directory = .\\;\n}\n\n";
       folder.Write(name + ".kvu", "$version 10.00\n\n" + text);
     }
