@@ -77,7 +77,9 @@ void VHtmlClassTree::WriteNode(VNamedNode* node) {
   Generator->Attr(u"ALIGN=left HSPACE=0").IMG(u"treeP.gif");
   for (int i = 0; i < Depth; ++i) {
     const bool last = i == Depth - 1;
-    const char16_t* image = HasNext[i + 1] ? (last ? u"tree3.gif" : u"tree1.gif") : (last ? u"tree2.gif" : u"tree0.gif");
+    // A line passing down, a branch with more siblings below, nothing, a branch to the last sibling.
+    const char16_t* image =
+        HasNext[i + 1] ? (last ? u"tree3.gif" : u"tree1.gif") : (last ? u"tree2.gif" : u"tree0.gif");
     Generator->Attr(u"ALIGN=left").IMG(image);
   }
   const VString& name = node->GetName();

@@ -304,7 +304,8 @@ void VHtmlWriter::WriteDeclaration(const VString& path) {
       if (blanks == 0)
         rebuilt += rest;
       else
-        rebuilt += VString(blanks <= 2 ? u"<SPAN STYLE=\"padding-left: 1em\">" : u"<SPAN STYLE=\"padding-left: 2em\">") +
+        rebuilt += VString(blanks <= 2 ? u"<SPAN STYLE=\"padding-left: 1em\">"
+                                       : u"<SPAN STYLE=\"padding-left: 2em\">") +
                    rest + u"</SPAN>";
     }
     if (lineFeed) rebuilt += u"<BR>\n";

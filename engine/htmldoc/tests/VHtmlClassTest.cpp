@@ -76,7 +76,8 @@ TEST(ClassPages, UndescribedClassesAndChainEnds) {
                                 "class OneMethod\n{\n  method void A()\n  {\n  }\n\n"
                                 "  // The only described one\n  method void B()\n  {\n  }\n}\n\n"
                                 "// Base with an undescribed member\nclass Base\n{\n  var int32 X = 0;\n}\n\n"
-                                "// Shows X\nclass Derived : U::Base\n{\n  // Changed here\n  inherited var X = 1;\n}\n\n"
+                                "// Shows X\nclass Derived : U::Base\n{\n"
+                                "  // Changed here\n  inherited var X = 1;\n}\n\n"
                                 "// Lost\nclass Orphan : U::Nowhere;\n\n"
                                 "// One\nclass Ping : U::Pong;\n\n"
                                 "// Two\nclass Pong : U::Ping;\n"}});
