@@ -77,6 +77,9 @@ protected:
   VStringList DocUnits;
 
 private:
+  // The introduction page as the project lists it: relative to the
+  // destination folder, with ".html" added when it has no extension.
+  VString GetTopicName() const;
   // A page writer's page, written under name when the writer wrote one.
   template <class Write>
   int BuildPage(const VString& name, Write write);

@@ -45,14 +45,16 @@ const char16_t* PrefixOf(int id) {
 
 }  // namespace
 
-int VHtmlBuilder::BuildHHP() {
+VString VHtmlBuilder::GetTopicName() const {
   VString topic = Options->Topic.SimpleTrim();
+  if (topic.Length() > 0 && VFile(topic).GetExtension().Length() == 0) topic += u".html";
+  return topic;
+}
+
+int VHtmlBuilder::BuildHHP() {
+  const VString topic = GetTopicName();
   if (topic.Length() > 0) {
     TopicFile = VFile(topic).AbsoluteTo(DestDir);
-    if (TopicFile.GetExtension().Length() == 0) {
-      TopicFile.SetExtension(u"html");
-      topic += u".html";
-    }
     if (!TopicFile.Exists() || TopicFile.IsDirectory()) {
       LogError(MsgNoTopic.Format(topic));
       return 0;
@@ -91,8 +93,8 @@ int VHtmlBuilder::BuildHHC() {
 
   generator.Put(kContentsHead);
   generator.Indent(2);
-  // The topic by the name it has inside the compiled file.
-  if (TopicFile.GetPath().Length() > 0) entry(TopicFile.GetFileName(), TopicFile.RelativeTo(DestDir));
+  // The topic by the name it has inside the compiled file, not by its path on disk.
+  if (TopicFile.GetPath().Length() > 0) entry(TopicFile.GetFileName(), GetTopicName());
   if (Holds(Pages, kClassOverview)) entry(u"Class Overview", kClassOverview);
   for (int i = 0; i < DocUnits.GetCount(); ++i) {
     const VString& unitName = DocUnits.GetString(i);
