@@ -165,7 +165,9 @@ TEST(WriterLayout, DescriptionListsAndDeeperDeclarationLines) {
                                 "// --- not an item\n"
                                 "// - three\n"
                                 "resource Resources::Bitmap Logo\n{\n  attr string FileName =\n  (\n"
-                                "    Default = \"logo.png\";\n    German = \"logo_de.png\";\n  );\n}\n"}});
+                                "    Default = \"logo.png\";\n    German = \"logo_de.png\";\n  );\n}\n\n"
+                                "// A base\nclass Base;\n\n// Ticks\nautoobject U::Base Ticker;\n\n"
+                                "// Mail\nconst string Mail = \"x@@y @Base\";\n"}});
   ASSERT_TRUE(project.Loaded());
   VHtmlOptions options;
   options.Units = VStringVector(VString(u"U"));
@@ -187,6 +189,18 @@ TEST(WriterLayout, DescriptionListsAndDeeperDeclarationLines) {
       << text;
   EXPECT_NE(text.find("<SPAN STYLE=\"padding-left: 2em\">Default = \"logo.png\";</SPAN><BR>"), std::string::npos)
       << text;
+
+  // Declarations get the links of descriptions.
+  PageFixture<VHtmlWriter> linked(project.Storage(), &options);
+  linked.writer.WriteDeclaration(u"U::Ticker");
+  linked.writer.WriteDeclaration(u"U::Mail");
+  EXPECT_EQ(linked.Text(),
+            "<P CLASS=Declaration>\n"
+            "  autoobject <A CLASS=Default HREF=\"U_Base.html\">U::Base</A> <SPAN CLASS=Name>Ticker</SPAN>;\n"
+            "</P>\n"
+            "<P CLASS=Declaration>\n"
+            "  const string <SPAN CLASS=Name>Mail</SPAN> = \"x@y <A CLASS=Default HREF=\"U_Base.html\">Base</A>\";\n"
+            "</P>");
 }
 
 }  // namespace
