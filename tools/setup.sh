@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
   libssl-dev libfontconfig-dev libfreetype-dev fonts-dejavu-core libffi-dev
   locales
+  fp-utils-3.2.2
 )
 
 missing=()

@@ -75,6 +75,7 @@ TEST(VString, CompareUsesTheInvertedSignConvention) {
   EXPECT_EQ(VString(u"aBc").CompareI(u"AbC"), 0);
   EXPECT_EQ(VString(u"x").Compare(u"x"), 0);
   EXPECT_GT(VString(u"_").CompareI(u"a"), 0);  // '_' orders before the lower-case letters
+  EXPECT_NE(VString(u"\u00C4").CompareI(u"\u00E4"), 0);  // only A to Z fold
   EXPECT_LT(VString(u"\uFFFF").Compare(u"a"), 0);  // unsigned units
   EXPECT_TRUE(VString(u"abc").StartsWith(u"ab"));
   EXPECT_TRUE(VString(u"abc").StartsWith(VString::Empty));
