@@ -6,3 +6,4 @@
 #include "shells/VCore.h"
 #include "shells/VCourier.h"
 #include "shells/VShell.h"
+#include "shells/VTemplatesShell.h"
