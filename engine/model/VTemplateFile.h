@@ -41,6 +41,8 @@ public:
   static const VString Ext;
 
   VTemplateFile(const VString& folder, const VString& name, int user);
+  // A template file at a path found otherwise (a gallery kept elsewhere).
+  explicit VTemplateFile(const VFile& path) : path_(path) {}
 
   const VFile& GetPath() const { return path_; }
 

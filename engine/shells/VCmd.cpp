@@ -1,0 +1,78 @@
+#include "shells/VCmd.h"
+
+#include <memory>
+
+#include "foundation/VLocator.h"
+#include "shells/VShell.h"
+
+constinit const VString VCmd::VUnhandledCmd::Msg{u"No shell can handle the command '%0'"};
+
+namespace {
+
+VUndoNode* Sub(VNode* node) { return static_cast<VUndoNode*>(node); }
+
+// Takes back the sub-commands before failed, last to first. A step that
+// cannot be taken back does not keep the others from it.
+void Rollback(VNode* failed) {
+  for (VNode* step = failed->GetPrev(); step; step = step->GetPrev()) {
+    try {
+      Sub(step)->Undo();
+    } catch (const VException&) {
+    }
+  }
+}
+
+}  // namespace
+
+void VCmd::Add(VCmd* cmd) {
+  if (cmd) VUndoNode::Add(static_cast<VUndoNode*>(cmd));
+}
+
+int VCmd::Redo() {
+  if (!GetFirst()) throw VNothingToDo(VNothingToDo::Msg2);
+  for (VNode* step = GetFirst(); step; step = step->GetNext()) {
+    int done;
+    try {
+      done = Sub(step)->Redo();
+    } catch (const VException&) {
+      Rollback(step);
+      throw;
+    }
+    if (!done) {
+      Rollback(step);
+      return 0;
+    }
+  }
+  return 1;
+}
+
+VShell* VCmd::GetShell() const { return static_cast<VShell*>(const_cast<VCmd*>(this)->GetStackOwner()); }
+
+void VCmd::Event(VEvent* event) {
+  if (VShell* shell = GetShell()) shell->Event(event);
+}
+
+void VCmd::Log(LogOperation log, const VString& message, VLocator* locator) const {
+  if (VShell* shell = GetShell())
+    (shell->*log)(message, locator);
+  else
+    delete locator;
+}
+
+void VCmd::LogError(const VString& message, VLocator* locator) const { Log(&VShell::LogError, message, locator); }
+
+void VCmd::LogFatalError(const VString& message, VLocator* locator) const {
+  Log(&VShell::LogFatalError, message, locator);
+}
+
+void VCmd::LogInformation(const VString& message, VLocator* locator) const {
+  Log(&VShell::LogInformation, message, locator);
+}
+
+void VCmd::LogSuccess(const VString& message, VLocator* locator) const {
+  Log(&VShell::LogSuccess, message, locator);
+}
+
+void VCmd::LogWarning(const VString& message, VLocator* locator) const {
+  Log(&VShell::LogWarning, message, locator);
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "foundation/VLogSink.h"
+#include "shells/Shells.h"
+
+// What the test objects did, in order.
+using Journal = std::vector<std::string>;
+
+inline std::string Text(const VString& s) { return s.ToUtf8(); }
+
+// A panel that writes what it hears into a journal under its name.
+class Panel : public VHandler {
+public:
+  Panel(Journal& journal, std::string name) : journal_(journal), name_(std::move(name)) {}
+
+  int OnEvent(VEvent* event) override {
+    std::string what = "event";
+    if (auto* update = dynamic_cast<VShell::VOnUpdate*>(event))
+      what = "update " + Name(update->GetShell());
+    else if (dynamic_cast<VShell::VOnFlush*>(event))
+      what = "flush";
+    else if (auto* profile = dynamic_cast<VShell::VOnSelectProfile*>(event))
+      what = "profile " + Text(profile->GetProfile());
+    else if (auto* styles = dynamic_cast<VShell::VOnSelectStyles*>(event))
+      what = "styles " + Text(styles->GetStyles().CommaList(1));
+    journal_.push_back(name_ + ": " + what);
+    if (detachOnEvent && GetOwner()) static_cast<VHandler*>(GetOwner())->Detach(this);
+    return takes;
+  }
+  void OnAttach(VHandler* owner) override { journal_.push_back(name_ + ": attach " + Name(owner)); }
+  void OnDetach(VHandler* owner) override { journal_.push_back(name_ + ": detach " + Name(owner)); }
+
+  // Gives shells readable names in the journal.
+  static std::string Name(const VHandler* shell) {
+    auto* named = dynamic_cast<const VShell*>(shell);
+    return named ? Text(named->GetPath()) : "?";
+  }
+
+  int takes = 0;
+  bool detachOnEvent = false;
+
+private:
+  Journal& journal_;
+  std::string name_;
+};
+
+// A shell that answers its own path and, at a root, a log sink.
+template <class Base>
+class Named : public Base {
+public:
+  explicit Named(const char16_t* path, VLogSink* sink = nullptr) : path_(path), sink_(sink) {}
+  VPath GetPath() const override { return path_; }
+  VLogSink* GetLogSink() const override { return sink_ ? sink_ : Base::GetLogSink(); }
+
+private:
+  VPath path_;
+  VLogSink* sink_;
+};
+
+using NamedShell = Named<VShell>;
+using NamedCore = Named<VCore>;
+
+// The messages of one log list, each as "class: message".
+inline std::vector<std::string> Messages(const VLogSink& sink, int list = 0) {
+  std::vector<std::string> messages;
+  for (int i = 0; i < sink.GetCount(list); ++i) {
+    VLogItem* item = sink.At(i, list);
+    messages.push_back(Text(item->GetLogClass()) + ": " + Text(item->GetMsg()));
+  }
+  return messages;
+}
