@@ -11,4 +11,5 @@
 #include "imaging/VFont.h"
 #include "imaging/VFontConverter.h"
 #include "imaging/VFontFace.h"
+#include "imaging/VHuffman.h"
 #include "imaging/VPalette.h"
