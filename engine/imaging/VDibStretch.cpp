@@ -10,33 +10,45 @@
 namespace {
 constexpr int64_t kOne = 65536;
 
-// One channel of a source line read through a stride: value(i) for i in 0 to
-// count - 1; reads past the end take the last value.
-struct VChannel {
-  const uint8_t* base;
-  int step;
-  int count;
-  int64_t operator()(int64_t i) const { return base[std::min<int64_t>(i, count - 1) * step]; }
+// One output value of a resampling pass: the weighted source entries.
+struct VTerm {
+  int index;
+  int32_t weight;
+};
+struct VTerms {
+  std::vector<VTerm> terms;
+  std::vector<size_t> starts{0};  // terms of output i: starts[i] to starts[i + 1]
+  void Add(int64_t index, int64_t weight, int last) {
+    terms.push_back({static_cast<int>(std::min<int64_t>(index, last)), static_cast<int32_t>(weight)});
+  }
+  void Next() { starts.push_back(terms.size()); }
 };
 
-// The horizontal samples of one source line for every destination column.
-void SampleLine(const VChannel& value, int64_t fx, int targetWidth, int64_t* out) {
+// The horizontal weights of every destination column (the sum is rounded);
+// reads past the last source column take the last one.
+VTerms Columns(int64_t fx, int sourceWidth, int targetWidth) {
+  VTerms out;
+  const int last = sourceWidth - 1;
   int64_t sx = 0, c = 0;
   for (int dx = 0; dx < targetWidth; ++dx) {
     if (fx <= kOne) {
-      int64_t run = fx - c;
-      int64_t sum = value(sx) * run;
-      int64_t k = sx;
+      int64_t run = fx - c, k = sx;
+      out.Add(sx, run, last);
       while (run + fx <= kOne - 1) {
-        sum += value(++k) * fx;
+        out.Add(++k, fx, last);
         run += fx;
       }
-      sum += value(k + 1) * (kOne - run);
-      out[dx] = (sum + 32768) >> 16;
+      out.Add(k + 1, kOne - run, last);
     } else {
       const int64_t w = fx - c;
-      out[dx] = w >= kOne ? value(sx) : (value(sx) * w + value(sx + 1) * (kOne - w) + 32768) >> 16;
+      if (w >= kOne) {
+        out.Add(sx, kOne, last);
+      } else {
+        out.Add(sx, w, last);
+        out.Add(sx + 1, kOne - w, last);
+      }
     }
+    out.Next();
     if (fx - c <= kOne) {
       sx += fx <= kOne ? (c - fx + kOne) / fx + 1 : 1;
       c = (c - fx + kOne) % fx;
@@ -44,24 +56,26 @@ void SampleLine(const VChannel& value, int64_t fx, int targetWidth, int64_t* out
       c += kOne;
     }
   }
+  return out;
 }
 
-// The vertical pass over the horizontal samples of all source lines (one
-// value per line for this destination column).
-template <class Sample, class Store>
-void ResampleColumn(Sample sample, int sourceHeight, int64_t fy, int targetHeight, Store store) {
-  auto line = [&](int64_t l) { return sample(std::min<int64_t>(l, sourceHeight - 1)); };
+// The vertical weights of every destination line (the sum is truncated);
+// after the last source line its own sample stands for the next.
+VTerms Lines(int64_t fy, int sourceHeight, int targetHeight) {
+  VTerms out;
+  const int last = sourceHeight - 1;
   if (fy < kOne) {
     int64_t current = 0, weight = fy;
     for (int dy = 0; dy < targetHeight; ++dy) {
-      int64_t sum = line(current) * weight, run = weight, k = current;
+      int64_t run = weight, k = current;
+      out.Add(current, weight, last);
       while (run + fy <= kOne - 1 && k + 1 < sourceHeight - 1) {
-        sum += line(++k) * fy;
+        out.Add(++k, fy, last);
         run += fy;
       }
       const int64_t rest = kOne - run;
-      sum += line(++k) * rest;
-      store(dy, sum >> 16);
+      out.Add(++k, rest, last);
+      out.Next();
       if (rest == fy) {
         current = k + 1;
         weight = fy;
@@ -78,15 +92,18 @@ void ResampleColumn(Sample sample, int sourceHeight, int64_t fy, int targetHeigh
         left = fy;
       }
       if (left > kOne - 1) {
-        store(dy, line(current));
+        out.Add(current, kOne, last);
         left -= kOne;
       } else {
-        store(dy, (line(current) * left + line(current + 1) * (kOne - left)) >> 16);
+        out.Add(current, left, last);
+        out.Add(current + 1, kOne - left, last);
         ++current;
         left = fy - (kOne - left);
       }
+      out.Next();
     }
   }
+  return out;
 }
 }  // namespace
 
@@ -96,26 +113,45 @@ void VDib::StretchDib(const VDib& source) {
     const int64_t fx = static_cast<int64_t>(width_) * kOne / source.width_;
     const int64_t fy = static_cast<int64_t>(height_) * kOne / source.height_;
     if (fx <= 0 || fy <= 0) return;
-    // Horizontal samples of every source line: blue, green, red, opacity.
-    std::vector<int64_t> samples(static_cast<size_t>(source.height_) * width_ * 4);
-    for (int sy = 0; sy < source.height_; ++sy)
-      for (int channel = 0; channel < 4; ++channel) {
-        const VChannel value = channel < 3 ? VChannel{source.PixelAt(0, sy) + channel, 3, source.width_}
-                                           : VChannel{source.AlphaAt(0, sy), 1, source.width_};
-        int64_t* out = samples.data() + (static_cast<size_t>(sy) * 4 + channel) * width_;
-        SampleLine(value, fx, width_, out);
+    const VTerms columns = Columns(fx, source.width_, width_);
+    const VTerms lines = Lines(fy, source.height_, height_);
+    // Horizontal samples of every source line: blue, green, red, opacity per column.
+    std::vector<uint8_t> samples(static_cast<size_t>(source.height_) * width_ * 4);
+    for (int sy = 0; sy < source.height_; ++sy) {
+      const uint8_t* pixels = source.PixelAt(0, sy);
+      const uint8_t* alpha = source.AlphaAt(0, sy);
+      uint8_t* out = samples.data() + static_cast<size_t>(sy) * width_ * 4;
+      for (int dx = 0; dx < width_; ++dx, out += 4) {
+        int32_t sum[4] = {32768, 32768, 32768, 32768};
+        for (size_t t = columns.starts[dx]; t < columns.starts[dx + 1]; ++t) {
+          const VTerm& term = columns.terms[t];
+          const uint8_t* p = pixels + term.index * 3;
+          sum[0] += p[0] * term.weight;
+          sum[1] += p[1] * term.weight;
+          sum[2] += p[2] * term.weight;
+          sum[3] += alpha[term.index] * term.weight;
+        }
+        for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(std::min(sum[i] >> 16, 255));
       }
-    for (int dx = 0; dx < width_; ++dx)
-      for (int channel = 0; channel < 4; ++channel) {
-        auto sample = [&](int64_t sy) { return samples[(static_cast<size_t>(sy) * 4 + channel) * width_ + dx]; };
-        ResampleColumn(sample, source.height_, fy, height_, [&](int dy, int64_t v) {
-          const uint8_t byte = static_cast<uint8_t>(std::clamp<int64_t>(v, 0, 255));
-          if (channel < 3)
-            PixelAt(dx, dy)[channel] = byte;
-          else
-            *AlphaAt(dx, dy) = byte;
-        });
+    }
+    std::vector<int32_t> sums(static_cast<size_t>(width_) * 4);
+    for (int dy = 0; dy < height_; ++dy) {
+      std::fill(sums.begin(), sums.end(), 0);
+      for (size_t t = lines.starts[dy]; t < lines.starts[dy + 1]; ++t) {
+        const VTerm& term = lines.terms[t];
+        const uint8_t* in = samples.data() + static_cast<size_t>(term.index) * width_ * 4;
+        for (size_t i = 0; i < sums.size(); ++i) sums[i] += in[i] * term.weight;
       }
+      uint8_t* p = PixelAt(0, dy);
+      uint8_t* d = AlphaAt(0, dy);
+      for (int dx = 0; dx < width_; ++dx, p += 3) {
+        const int32_t* v = sums.data() + static_cast<size_t>(dx) * 4;
+        p[0] = static_cast<uint8_t>(std::min(v[0] >> 16, 255));
+        p[1] = static_cast<uint8_t>(std::min(v[1] >> 16, 255));
+        p[2] = static_cast<uint8_t>(std::min(v[2] >> 16, 255));
+        d[dx] = static_cast<uint8_t>(std::min(v[3] >> 16, 255));
+      }
+    }
   } catch (...) {
     // Resampling is best effort: a surface that cannot be stretched keeps its content.
   }

@@ -31,7 +31,10 @@ constexpr int kCachedRange = 1024;
 class VFontCacheFolders {
 public:
   ~VFontCacheFolders() {
+    // A forked child that ends normally must not take its parent's cache along.
+    const VString self = VString::Int(static_cast<int>(getpid()));
     for (const VString& path : created_) {
+      if (VFile(path).GetFileName() != self) continue;
       try {
         VFile(path).DeleteDirectory(1);
       } catch (const VException&) {
@@ -179,7 +182,13 @@ void VFontConverter::Convert(VLogFont& font, uint16_t first, uint16_t last, uint
   if (cached) {
     cacheFile = GetCacheFile(font, first, last, target, format);
     try {
-      VFileStream stream(cacheFile, VStream::amRead);
+      // Whole files at once: the file stream reads and writes unbuffered.
+      VMemoryStream stream;
+      {
+        VFileStream file(cacheFile, VStream::amRead);
+        VStream::Copy(stream, file);
+      }
+      stream.SetPosition(0);
       font_->Load(&stream, source);
       return;
     } catch (const VException&) {
@@ -204,12 +213,14 @@ void VFontConverter::Convert(VLogFont& font, uint16_t first, uint16_t last, uint
     } catch (const VException&) {
     }
     try {
-      VFileStream stream(cacheFile, VStream::amWrite);
+      VMemoryStream stream;
       if (defaultOutside) font_->Store(&stream, defaultChar, defaultChar);
       const int from = first + offset;
-      const int to = last + offset;
-      if (from <= 0xFFFF) font_->Store(&stream, static_cast<uint16_t>(from), static_cast<uint16_t>(std::min(to, 0xFFFF)));
-      stream.Close();
+      const int to = std::min(last + offset, 0xFFFF);
+      if (from <= to) font_->Store(&stream, static_cast<uint16_t>(from), static_cast<uint16_t>(to));
+      VFileStream file(cacheFile, VStream::amWrite);
+      file.WriteData(stream.GetMemory(), stream.GetSize());
+      file.Close();
     } catch (const VException&) {
     }
   }

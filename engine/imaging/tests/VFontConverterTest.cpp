@@ -255,6 +255,8 @@ TEST_F(FontConverter, FoldersOfEndedProcessesAreRemovedOnFirstUse) {
 }
 
 TEST_F(FontConverter, TheCacheFolderGoesWithTheProcess) {
+  VFont parent(Index4);
+  Converter(&parent).GetCacheFile(Font(u"DejaVu Sans", 10), 0, 2000, 0, Index4);
   std::fflush(nullptr);
   const pid_t child = fork();
   if (child == 0) {
@@ -268,6 +270,8 @@ TEST_F(FontConverter, TheCacheFolderGoesWithTheProcess) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_TRUE(std::filesystem::is_directory(temp.Path("Korvane/FontCache")));
   EXPECT_FALSE(std::filesystem::exists(temp.Path("Korvane/FontCache/" + std::to_string(child))));
+  EXPECT_TRUE(std::filesystem::is_directory(temp.Path("Korvane/FontCache/" + std::to_string(getpid()))))
+      << "a child that ends leaves its parent's cache alone";
 }
 
 }  // namespace
