@@ -117,6 +117,13 @@ TEST_F(FontConverter, ConvertsARangeWithTheMissingCharacterShape) {
 }
 
 TEST_F(FontConverter, CellHeightSetsAscentPlusDescent) {
+  // A positive height sizes the cell, a negative one the em.
+  const XTextMetrics cell = VFontFace(Font(u"DejaVu Sans", 20)).GetMetrics();
+  EXPECT_NEAR(cell.tmAscent + cell.tmDescent, 20, 1);
+  const XTextMetrics em = VFontFace(Font(u"DejaVu Sans", -20)).GetMetrics();
+  EXPECT_GT(em.tmAscent + em.tmDescent, 20);
+  EXPECT_EQ(em.tmInternalLeading, em.tmAscent + em.tmDescent - 20);
+
   VFont font(Index8);
   VLogFont face = Font(u"DejaVu Sans", 20);
   VFontConverter(&font).Convert(face, 65, 66, 0, 1.0f, 0, 0);
@@ -143,6 +150,11 @@ TEST_F(FontConverter, KerningPairsLeaveOutGlyphsMovedToATarget) {
   VFontConverter(&font).Convert(face, 65, 90, 0, 1.0f, 1, 0);
   VKerningPairs pairs;
   ASSERT_GT(font.GetKerningPairs(&pairs), 0);
+  int av = 0;
+  for (int i = 0; i < pairs.GetCount(); ++i)
+    if (pairs.At(i)->GetFirst() == 'A' && pairs.At(i)->GetSecond() == 'V') av = pairs.At(i)->GetAmount();
+  EXPECT_LT(av, 0) << "A and V move closer";
+  EXPECT_GT(av, -8) << "the amount is in pixels of the 32-pixel em";
   for (int i = 0; i < pairs.GetCount(); ++i) {
     EXPECT_NE(pairs.At(i)->GetAmount(), 0);
     EXPECT_GE(pairs.At(i)->GetFirst(), 65);
