@@ -278,30 +278,29 @@ inline uint32_t SourceColor(const VPalette* palette, const uint32_t* row, int x)
 }  // namespace
 
 template <class Op>
-static void ForBitmap(const VBitmap& bitmap, int x0, int x1, int y0, int y1, int offX, int offY, Op op) {
+void VDib::ForBitmap(const VBitmap& bitmap, int dstX, int dstY, int srcX, int srcY, int w, int h, Op op) {
+  VClip c;
+  if (!bitmap.GetPixel() || !ClipSource(bitmap.GetWidth(), bitmap.GetHeight(), dstX, dstY, srcX, srcY, w, h, &c))
+    return;
   const VPalette* palette = bitmap.GetPalette();
-  for (int Y = y0; Y < y1; ++Y) {
-    const uint32_t* row = bitmap.GetPixel() + static_cast<ptrdiff_t>(Y + offY) * bitmap.GetWidth();
-    for (int X = x0; X < x1; ++X) op(X, Y, SourceColor(palette, row, X + offX));
+  for (int Y = c.y0; Y < c.y1; ++Y) {
+    const uint32_t* row = bitmap.GetPixel() + static_cast<ptrdiff_t>(Y + c.offY) * bitmap.GetWidth() + c.offX;
+    uint8_t* p = PixelAt(c.x0, Y);
+    uint8_t* d = AlphaAt(c.x0, Y);
+    for (int X = c.x0; X < c.x1; ++X, p += 3, ++d) op(p, d, SourceColor(palette, row, X));
   }
 }
 
 void VDib::CopyBitmap(const VBitmap& bitmap, int dstX, int dstY, int srcX, int srcY, int w, int h) {
-  VClip c;
-  if (!bitmap.GetPixel() || !ClipSource(bitmap.GetWidth(), bitmap.GetHeight(), dstX, dstY, srcX, srcY, w, h, &c))
-    return;
-  ForBitmap(bitmap, c.x0, c.x1, c.y0, c.y1, c.offX, c.offY, [&](int X, int Y, uint32_t color) {
-    Put(PixelAt(X, Y), color);
-    *AlphaAt(X, Y) = static_cast<uint8_t>(Alpha(color));
+  ForBitmap(bitmap, dstX, dstY, srcX, srcY, w, h, [](uint8_t* p, uint8_t* d, uint32_t color) {
+    Put(p, color);
+    *d = static_cast<uint8_t>(Alpha(color));
   });
 }
 
 void VDib::DrawBitmap(const VBitmap& bitmap, int dstX, int dstY, int srcX, int srcY, int w, int h) {
-  VClip c;
-  if (!bitmap.GetPixel() || !ClipSource(bitmap.GetWidth(), bitmap.GetHeight(), dstX, dstY, srcX, srcY, w, h, &c))
-    return;
-  ForBitmap(bitmap, c.x0, c.x1, c.y0, c.y1, c.offX, c.offY, [&](int X, int Y, uint32_t color) {
-    Composite(PixelAt(X, Y), AlphaAt(X, Y), color, static_cast<int>(Alpha(color)));
+  ForBitmap(bitmap, dstX, dstY, srcX, srcY, w, h, [](uint8_t* p, uint8_t* d, uint32_t color) {
+    Composite(p, d, color, static_cast<int>(Alpha(color)));
   });
 }
 
@@ -312,31 +311,24 @@ void VDib::DrawBitmapWithAlpha(const VBitmap& bitmap, int dstX, int dstY, int sr
     DrawBitmap(bitmap, dstX, dstY, srcX, srcY, w, h);
     return;
   }
-  VClip c;
-  if (!bitmap.GetPixel() || !ClipSource(bitmap.GetWidth(), bitmap.GetHeight(), dstX, dstY, srcX, srcY, w, h, &c))
-    return;
-  ForBitmap(bitmap, c.x0, c.x1, c.y0, c.y1, c.offX, c.offY, [&](int X, int Y, uint32_t color) {
-    const int a = static_cast<int>(((opacity + 1) * Alpha(color)) >> 8);
-    Composite(PixelAt(X, Y), AlphaAt(X, Y), color, a);
+  ForBitmap(bitmap, dstX, dstY, srcX, srcY, w, h, [opacity](uint8_t* p, uint8_t* d, uint32_t color) {
+    Composite(p, d, color, static_cast<int>(((opacity + 1) * Alpha(color)) >> 8));
   });
 }
 
 void VDib::DrawBitmapWithColor(const VBitmap& bitmap, int dstX, int dstY, int srcX, int srcY, int w, int h,
                                uint32_t color) {
   const uint32_t ac = Alpha(color);
-  VClip c;
-  if (ac == 0 || !bitmap.GetPixel() ||
-      !ClipSource(bitmap.GetWidth(), bitmap.GetHeight(), dstX, dstY, srcX, srcY, w, h, &c))
-    return;
-  ForBitmap(bitmap, c.x0, c.x1, c.y0, c.y1, c.offX, c.offY, [&](int X, int Y, uint32_t mask) {
+  if (ac == 0) return;
+  ForBitmap(bitmap, dstX, dstY, srcX, srcY, w, h, [color, ac](uint8_t* p, uint8_t* d, uint32_t mask) {
     const uint32_t weight = (ac + 1) * Alpha(mask);
     if (weight < 256) return;
     if (weight == 65280) {
-      Put(PixelAt(X, Y), color);
-      *AlphaAt(X, Y) = 255;
+      Put(p, color);
+      *d = 255;
       return;
     }
-    Composite(PixelAt(X, Y), AlphaAt(X, Y), color, static_cast<int>(weight >> 8));
+    Composite(p, d, color, static_cast<int>(weight >> 8));
   });
 }
 

@@ -124,6 +124,9 @@ private:
   void Release();
   uint8_t* PixelAt(int x, int y) const { return pixel_ + static_cast<ptrdiff_t>(height_ - 1 - y) * GetStride() + x * 3; }
   uint8_t* AlphaAt(int x, int y) const { return alpha_ + static_cast<ptrdiff_t>(height_ - 1 - y) * width_ + x; }
+  // Runs op(pixel, opacity, colour) over the clipped source pixels.
+  template <class Op>
+  void ForBitmap(const VBitmap& bitmap, int dstX, int dstY, int srcX, int srcY, int w, int h, Op op);
   template <class Shade>
   void FillSelectionRect(int x, int y, int w, int h, int phaseX, int phaseY, int left, int top, int right, int bottom,
                          int outside, Shade shade);

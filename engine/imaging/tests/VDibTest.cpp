@@ -250,6 +250,16 @@ TEST(VDib, PolygonSelectionCoversTheInsideAndBlendsTheEdges) {
   EXPECT_EQ(At(dib, 0, 0)[0], (255 * 128) >> 8);
   EXPECT_EQ(At(dib, 1, 0)[0], 0);
 
+  // The colour form scales the premultiplied colour and its opacity by the coverage.
+  VDib tinted(2, 1);
+  Set(tinted, 0, 0, {0, 0, 100, 255});
+  tinted.FillSelectionArea(Rgba(200, 0, 0, 255), Rgba(200, 0, 0, 255), half, 0, 0, 0, 0, 0, 0, 0, 1);
+  EXPECT_EQ(At(tinted, 0, 0)[2], (200 * 128 >> 8) + (100 * (256 - (255 * 128 >> 8)) >> 8));
+  VDib square(6, 6);
+  square.FillSelectionArea(Rgba(0, 0, 0, 128), Rgba(0, 0, 90, 255), points, 0, 0, 0, 0, 0, 0, 0, 1);
+  EXPECT_EQ(At(square, 2, 2)[0], 90) << "even pixels take B";
+  EXPECT_EQ(At(square, 0, 0)[0], 0);
+
   VDib border(10, 6);
   const float line[] = {1, 3, 9, 3};
   border.DrawSelectionBorder(255, 255, 2.0f, line, 1, 0, 0, 0, 0, 0, 0, 0);
