@@ -119,7 +119,8 @@ bool VFontFace::Render(uint16_t code, bool mono, XGlyphImage* out) {
   FT_Face face = impl_->face;
   // Code 1 stands for the font's own shape of a missing character, glyph 0.
   const FT_UInt index = code == 1 ? 0 : FT_Get_Char_Index(face, code);
-  if (FT_Load_Glyph(face, index, mono ? FT_LOAD_TARGET_MONO : FT_LOAD_DEFAULT)) return false;
+  // Outlines only: embedded bitmaps would bypass the coverage levels.
+  if (FT_Load_Glyph(face, index, FT_LOAD_NO_BITMAP | (mono ? FT_LOAD_TARGET_MONO : FT_LOAD_DEFAULT))) return false;
   if (FT_Render_Glyph(face->glyph, mono ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL)) return false;
   const FT_GlyphSlot slot = face->glyph;
   const FT_Bitmap& bitmap = slot->bitmap;
