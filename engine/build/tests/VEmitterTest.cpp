@@ -106,7 +106,8 @@ TEST(VEmitter, SaveWritesOnlyWhenTheBytesDiffer) {
   emitter.GetSection(VEmitter::secBody)->Put(u"int y;\n");
   EXPECT_EQ(emitter.Save(), 1);
   EXPECT_EQ(ReadBytes(path), "int x;\r\nint y;\r\n");
-  // Replaced through a temporary file: nothing else is left in the folder.
+  // Replaced through a temporary file renamed over the old one, which leaves nothing else behind.
+  EXPECT_NE(InodeOf(path), inode);
   int entries = 0;
   for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.Path("sub/dir"))) ++entries;
   EXPECT_EQ(entries, 1);
