@@ -85,7 +85,11 @@ void VFileSaver::CheckWritable(const VFile& target) {
 
 VFile VFileSaver::GetTempPath(const VFile& file) { return VFile(file).SetExtension(u"tmp").GetUniquePath(0); }
 
-void VFileSaver::WriteText(const VFile& file, VStream& text) {
+void VFileSaver::WriteText(const VFile& file, VStream& text) { Write(file, text, 1); }
+
+void VFileSaver::WriteData(const VFile& file, VStream& data) { Write(file, data, 0); }
+
+void VFileSaver::Write(const VFile& file, VStream& source, int text) {
   VFile target = Resolve(file);
   CheckWritable(target);
   VFile temp = GetTempPath(target);
@@ -93,9 +97,13 @@ void VFileSaver::WriteText(const VFile& file, VStream& text) {
   try {
     VFileStream stream(temp, VStream::amWrite);
     opened = true;
-    text.SetPosition(0);
-    stream.WriteBOM();
-    VStream::Unicode2UTF8(stream, text);
+    source.SetPosition(0);
+    if (text) {
+      stream.WriteBOM();
+      VStream::Unicode2UTF8(stream, source);
+    } else {
+      VStream::Copy(stream, source);
+    }
     stream.Close();
   } catch (const VFileStream::VFileError&) {
     unlink(temp.ToHost().c_str());

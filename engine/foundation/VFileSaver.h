@@ -20,6 +20,8 @@ public:
   // The UTF-16 text of the stream, from its start, as UTF-8 with a
   // byte-order mark and CR LF line ends.
   static void WriteText(const VFile& file, VStream& text);
+  // The bytes of the stream, from its start, unchanged.
+  static void WriteData(const VFile& file, VStream& data);
   // The source file's bytes in place of the target's; the target keeps its
   // permission bits.
   static void Replace(const VFile& source, const VFile& target);
@@ -42,6 +44,7 @@ public:
   static VFile GetTempPath(const VFile& file);
 
 private:
+  static void Write(const VFile& file, VStream& source, int text);
   // Refuses a write-protected target with the overwrite message.
   static void CheckWritable(const VFile& target);
   static void CopyFolder(const VFile& source, const VFile& target);

@@ -1,5 +1,23 @@
 #include "foundation/VHtmlGenerator.h"
 
+#include <string>
+
+VString VHtmlGenerator::Escape(const VString& text) {
+  if (text.Find(u'&') < 0 && text.Find(u'<') < 0 && text.Find(u'>') < 0) return text;
+  std::u16string out;
+  for (char16_t c : text.View()) {
+    if (c == u'&')
+      out += u"&amp;";
+    else if (c == u'<')
+      out += u"&lt;";
+    else if (c == u'>')
+      out += u"&gt;";
+    else
+      out += c;
+  }
+  return VString(out.data(), out.data() + out.size());
+}
+
 VHtmlGenerator& VHtmlGenerator::Attr(const VString& text) {
   attributes_ = attributes_.Length() == 0 ? text : attributes_ + VString(u" ") + text;
   return *this;

@@ -9,6 +9,9 @@ class VHtmlGenerator : public VGenerator {
 public:
   VHtmlGenerator(VStream* stream, int wrapWidth) : VGenerator(stream, wrapWidth) {}
 
+  // The text with '&', '<' and '>' as entities, for text taken from outside.
+  static VString Escape(const VString& text);
+
   // Attribute text for the next opening tag.
   VHtmlGenerator& Attr(const VString& text);
 

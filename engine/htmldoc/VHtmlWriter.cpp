@@ -41,17 +41,7 @@ VHtmlWriter::VHtmlWriter(VStorage* storage, VHtmlOptions* options, VHtmlGenerato
 
 VHtmlWriter::~VHtmlWriter() = default;
 
-VString VHtmlWriter::Escape(const VString& text) {
-  if (text.Find(u'&') < 0 && text.Find(u'<') < 0 && text.Find(u'>') < 0) return text;
-  std::u16string out;
-  for (char16_t c : text.View()) {
-    if (c == u'&') out += u"&amp;";
-    else if (c == u'<') out += u"&lt;";
-    else if (c == u'>') out += u"&gt;";
-    else out += c;
-  }
-  return VString(out.data(), out.data() + out.size());
-}
+VString VHtmlWriter::Escape(const VString& text) { return VHtmlGenerator::Escape(text); }
 
 // --- Lookups -----------------------------------------------------------------
 
