@@ -6,3 +6,4 @@
 #include "build/VClass.h"
 #include "build/VEnvironment.h"
 #include "build/VProfile.h"
+#include "build/VVariantsTag.h"

@@ -86,6 +86,14 @@ public:
   static const VString MsgRestrictedMacros;
   static const VString MsgCanNotLoad;
   static const VString MsgCanNotLoadInternal;
+  static const VString MsgChangedKind;
+  static const VString MsgRedefinition;
+  static const VString MsgNoOrigin;
+  static const VString MsgIndexMismatch;
+  static const VString MsgIndexOutOfRange;
+  static const VString MsgInvalidPreset;
+  static const VString MsgSameCondition;
+  static const VString MsgSecondVariant;
 
   VEnvironment(VStorage* storage, const VString& profile, VLogSink* sink);
   VEnvironment(const VEnvironment&) = delete;
@@ -137,6 +145,26 @@ public:
   VValue* FindMacro(const VString& name);
   VString GetMacro(const VString& name, const VString& defaultValue);
 
+  // Sets the loaded profile's macro of that name, adding it when missing.
+  void DefineMacro(const VString& name, const VString& value);
+  // Forget the preprocessed text and the verified tree of a method, or of
+  // every method of a class, so that they are translated again.
+  int DiscardMethod(const VPath& path);
+  int DiscardMethods(const VPath& path);
+
+  // The class's child of that name, else the same up the chain of loaded
+  // super classes (the varied class for a class variant); loads nothing.
+  VEntity* FindMember(VEntity* cls, const VString& name);
+  // Each value of the source without redundancy mark overwrites the target's
+  // value of that name or is added to the target.
+  void MergeValues(VEntity* target, VEntity* source);
+  // The loaded class or class variant named by the entity's SuperClass or VariantOf.
+  VEntity* FindSuper(VEntity* entity);
+  // The class on which a chain of class variants is based.
+  VEntity* FindOrigin(VEntity* entity);
+  // Bytes of an instance on the target, cached in "_memory"; loads.
+  int GetInstanceSize(const VPath& cls);
+
   const VString& GetProfile() const { return profile_; }
   const VString& GetPlatform() const { return platform_; }
   int GetVerbose() const { return verbose_; }
@@ -164,6 +192,34 @@ protected:
   virtual VEntity* LoadMacro(VEntity* stored, VTag* owner);
 
   VEntity* CloneEntity(VEntity* entity);
+
+  // Derivation of one member definition of the project into the class being
+  // loaded. The definition's flags word is restored however they end.
+  VEntity* DeriveMember(VEntity* cls, VEntity* definition);
+  VEntity* DeriveMethod1(VEntity* cls, VEntity* definition);
+  VEntity* DeriveMethod(VEntity* cls, VEntity* definition);
+  VEntity* DeriveOnGet(VEntity* cls, VEntity* definition) { return DeriveMethod1(cls, definition); }
+  VEntity* DeriveOnSet(VEntity* cls, VEntity* definition) { return DeriveMethod1(cls, definition); }
+  VEntity* DeriveProperty(VEntity* cls, VEntity* definition);
+  VEntity* DeriveVariable(VEntity* cls, VEntity* definition) { return DeriveProperty(cls, definition); }
+  VEntity* DeriveSlot(VEntity* cls, VEntity* definition);
+  VEntity* DeriveArray(VEntity* cls, VEntity* definition);
+  VEntity* DeriveObject(VEntity* cls, VEntity* definition);
+  VAttribute* DeriveDescription(VEntity* member, VEntity* definition);
+  // Steps shared by the derivations: the member the definition meets in the
+  // chain, or null; the implicit methods may be inherited without origin.
+  VEntity* ResolveMember(VEntity* cls, VEntity* definition, int implicitOrigin);
+
+  // Variants.
+  void DiscardVariant(VEntity* entity);
+  void DiscardVariants(const VStringVector& paths);
+  int AddVariant(VStringVector& table, const VPath& path, const VString& kind, VEntity* variant,
+                 const VPath& variantPath, const VStringVector& conditions);
+  int ElimClassVariant(VEntity* entity, VEntity* owner, uint32_t mask);
+  int ElimConstVariant(VEntity* entity, VEntity* owner, uint32_t mask);
+  int ElimResourceVariant(VEntity* entity, VEntity* owner, uint32_t mask);
+  int ElimAutoObjectVariant(VEntity* entity, VEntity* owner, uint32_t mask);
+  int32_t CalcInstanceSize(VEntity* cls);
 
   // The profile attributes, in the order the profile loader calls them.
   VAttribute* CopyPlatform(VEntity* target, VEntity* source);
@@ -217,6 +273,11 @@ protected:
   VString CheckMode(VEntity* source, VAttribute* attribute, const VString& emptyMessage,
                     const VString& invalidMessage);
   VAttribute* CopyDirectoryRule(VEntity* target, VEntity* source, const VString& name, const VString& emptyValue);
+  // The elimination of all four kinds; classes and auto objects keep an
+  // unconditional variant, constants and resources merge it.
+  int ElimVariant(VEntity* entity, VEntity* owner, uint32_t mask, int merges);
+  // Whether the entity itself is redundant once its table is reduced.
+  int IsRedundant(VEntity* entity, VEntity* owner, int stayed);
   // The folder of the running program, below which '$' directories lie.
   virtual VString GetProgramPath() const;
 

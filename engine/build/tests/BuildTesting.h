@@ -90,7 +90,25 @@ public:
   using VEnvironment::CopyReturnType;
   using VEnvironment::CopyType;
   using VEnvironment::CopyValue;
+  using VEnvironment::AddVariant;
+  using VEnvironment::CalcInstanceSize;
+  using VEnvironment::DeriveArray;
+  using VEnvironment::DeriveMember;
+  using VEnvironment::DeriveMethod;
+  using VEnvironment::DeriveMethod1;
+  using VEnvironment::DeriveObject;
+  using VEnvironment::DeriveProperty;
+  using VEnvironment::DeriveSlot;
+  using VEnvironment::DeriveVariable;
+  using VEnvironment::DiscardVariants;
+  using VEnvironment::ElimAutoObjectVariant;
+  using VEnvironment::ElimClassVariant;
+  using VEnvironment::ElimConstVariant;
+  using VEnvironment::ElimResourceVariant;
   using VEnvironment::LoadProfile;
+
+  void SetStyles(const VStringVector& styles) { styles_ = styles; }
+  void Set64Bit(int is64Bit) { is64Bit_ = is64Bit; }
 
   VString GetProgramPath() const override { return program.Length() ? program : VEnvironment::GetProgramPath(); }
 
