@@ -37,7 +37,8 @@ struct Derivation : ::testing::Test {
 
   Derivation() {
     EXPECT_NE(env.FindEntity(u"Demo"), nullptr);
-    unit = Add(env.GetRoot(), u"U", IdUNIT);
+    unit = new VUnitEntity(u"U");
+    env.GetRoot()->Add(unit, nullptr);
     base = With(Add(unit, u"Base", IdCLAS), {{u"SuperClass", u""}});
     With(Add(base, u"Size", IdVARI), {{u"Type", u"int32"}, {u"Description", u"base size"}});
     With(Add(base, u"Child", IdOBJE), {{u"Class", u"U::Widget"}, {u"Description", u""}});
