@@ -17,6 +17,13 @@ inline VFile FixtureFile(const char* relative) {
   return VFile(VString::FromUtf8(std::string(KORVANE_FIXTURES) + "/" + relative));
 }
 
+// A new entity appended to the owner.
+inline VEntity* AddEntity(VTag* owner, const VString& name, int id, uint32_t flags = 0) {
+  auto* entity = new VEntity(name, id, flags);
+  owner->Add(entity, nullptr);
+  return entity;
+}
+
 // "Class: message" for every message of the sink, in order; with locations,
 // " @ location" follows each item that has a locator.
 inline std::vector<std::string> Messages(const VLogSink& sink, bool locations = false) {

@@ -4,12 +4,6 @@
 
 namespace {
 
-VEntity* Add(VTag* owner, const VString& name, int id, uint32_t flags = 0) {
-  auto* entity = new VEntity(name, id, flags);
-  owner->Add(entity, nullptr);
-  return entity;
-}
-
 VEntity* With(VEntity* entity, std::initializer_list<std::pair<const char16_t*, const char16_t*>> attributes) {
   for (const auto& [name, value] : attributes) entity->Add(new VAttribute(name, value), nullptr);
   return entity;
@@ -39,24 +33,24 @@ struct Derivation : ::testing::Test {
     EXPECT_NE(env.FindEntity(u"Demo"), nullptr);
     unit = new VUnitEntity(u"U");
     env.GetRoot()->Add(unit, nullptr);
-    base = With(Add(unit, u"Base", IdCLAS), {{u"SuperClass", u""}});
-    With(Add(base, u"Size", IdVARI), {{u"Type", u"int32"}, {u"Description", u"base size"}});
-    With(Add(base, u"Child", IdOBJE), {{u"Class", u"U::Widget"}, {u"Description", u""}});
-    With(Add(base, u"Draw", IdMETH), {{u"ReturnType", u"bool"}, {u"Description", u"draws"}})
+    base = With(AddEntity(unit, u"Base", IdCLAS), {{u"SuperClass", u""}});
+    With(AddEntity(base, u"Size", IdVARI), {{u"Type", u"int32"}, {u"Description", u"base size"}});
+    With(AddEntity(base, u"Child", IdOBJE), {{u"Class", u"U::Widget"}, {u"Description", u""}});
+    With(AddEntity(base, u"Draw", IdMETH), {{u"ReturnType", u"bool"}, {u"Description", u"draws"}})
         ->Add(With(new VEntity(u"aMode", IdARGU), {{u"Type", u"int32"}}), nullptr);
-    With(Add(base, u"OnClick", IdSLOT), {{u"ReturnType", u"void"}, {u"Description", u""}})
+    With(AddEntity(base, u"OnClick", IdSLOT), {{u"ReturnType", u"void"}, {u"Description", u""}})
         ->Add(With(new VEntity(u"sender", IdARGU), {{u"Type", u"object"}}), nullptr);
-    derived = With(Add(unit, u"Derived", IdCLAS), {{u"SuperClass", u"U::Base"}});
-    With(Add(derived, u"Size", IdVARI, 1), {{u"Type", u"int32"}, {u"Description", u"base size"}});
-    With(Add(derived, u"Child", IdOBJE, 1), {{u"Class", u"U::Widget"}, {u"Description", u""}});
-    VEntity* widget = With(Add(unit, u"Widget", IdCLAS), {{u"SuperClass", u""}});
-    With(Add(widget, u"Color", IdPROP), {{u"Type", u"color"}});
-    lone = With(Add(unit, u"Lone", IdCLAS), {{u"SuperClass", u""}});
+    derived = With(AddEntity(unit, u"Derived", IdCLAS), {{u"SuperClass", u"U::Base"}});
+    With(AddEntity(derived, u"Size", IdVARI, 1), {{u"Type", u"int32"}, {u"Description", u"base size"}});
+    With(AddEntity(derived, u"Child", IdOBJE, 1), {{u"Class", u"U::Widget"}, {u"Description", u""}});
+    VEntity* widget = With(AddEntity(unit, u"Widget", IdCLAS), {{u"SuperClass", u""}});
+    With(AddEntity(widget, u"Color", IdPROP), {{u"Type", u"color"}});
+    lone = With(AddEntity(unit, u"Lone", IdCLAS), {{u"SuperClass", u""}});
   }
 
   VEntity* Definition(const VString& name, int id, uint32_t flags,
                       std::initializer_list<std::pair<const char16_t*, const char16_t*>> attributes) {
-    return With(Add(&definitions, name, id, flags), attributes);
+    return With(AddEntity(&definitions, name, id, flags), attributes);
   }
   VEntity* Method(const VString& name, int id, uint32_t flags, const VString& body = u"trace 1;") {
     VEntity* method = Definition(name, id, flags, {{u"Native", u"false"}, {u"Description", u" text "}});
@@ -80,7 +74,7 @@ TEST_F(Derivation, ARedefinedInheritedVariableWarnsAndTheInheritedOneStays) {
 
 TEST_F(Derivation, TheDefinitionGetsItsFlagsBackWhenAnErrorPasses) {
   VEntity* definition = Definition(u"Child", IdOBJE, 0, {{u"Class", u"U::Widget"}});
-  Add(definition, u"Missing", IdOBJP)->Add(new VValue(AttrDefault, u"1", 0), nullptr);
+  AddEntity(definition, u"Missing", IdOBJP)->Add(new VValue(AttrDefault, u"1", 0), nullptr);
   EXPECT_THROW(env.DeriveObject(derived, definition), VEnvironment::VTrap);
   EXPECT_EQ(definition->GetMemberFlags(), 0u);
   EXPECT_EQ(Messages(project.sink),
@@ -179,22 +173,22 @@ TEST_F(Derivation, ArrayItemsFollowTheDimensions) {
 }
 
 TEST_F(Derivation, InstanceSizesCountOwnMembersByTarget) {
-  VEntity* small = With(Add(unit, u"Small", IdCLAS), {{u"SuperClass", u""}});
+  VEntity* small = With(AddEntity(unit, u"Small", IdCLAS), {{u"SuperClass", u""}});
   for (const char16_t* type : {u"int8", u"int16", u"bool"})
-    With(Add(small, VString(u"m") + VString(type), IdVARI), {{u"Type", type}});
-  With(Add(small, u"Copy", IdVARI, 1), {{u"Type", u"rect"}});
+    With(AddEntity(small, VString(u"m") + VString(type), IdVARI), {{u"Type", type}});
+  With(AddEntity(small, u"Copy", IdVARI, 1), {{u"Type", u"rect"}});
   for (int is64 : {0, 1}) {
     env.Set64Bit(is64);
     EXPECT_EQ(env.CalcInstanceSize(small), 8) << is64;
   }
-  With(Add(small, u"Name", IdVARI), {{u"Type", u"string"}});
+  With(AddEntity(small, u"Name", IdVARI), {{u"Type", u"string"}});
   env.Set64Bit(0);
   EXPECT_EQ(env.CalcInstanceSize(small), 12);
   env.Set64Bit(1);
   EXPECT_EQ(env.CalcInstanceSize(small), 16);
   // Without super class and members: the object header only, then cached.
   EXPECT_EQ(env.GetInstanceSize(u"U::Lone"), 32);
-  With(Add(lone, u"More", IdVARI), {{u"Type", u"int64"}});
+  With(AddEntity(lone, u"More", IdVARI), {{u"Type", u"int64"}});
   EXPECT_EQ(env.GetInstanceSize(u"U::Lone"), 32);
   env.Set64Bit(0);
   EXPECT_EQ(env.GetInstanceSize(u"U::Widget"), 20);

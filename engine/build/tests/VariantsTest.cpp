@@ -3,12 +3,6 @@
 
 namespace {
 
-VEntity* Add(VTag* owner, const VString& name, int id, uint32_t flags = 0) {
-  auto* entity = new VEntity(name, id, flags);
-  owner->Add(entity, nullptr);
-  return entity;
-}
-
 VEntity* WithValues(VEntity* entity, std::initializer_list<std::pair<const char16_t*, const char16_t*>> values) {
   for (const auto& [name, value] : values) entity->Add(new VValue(name, value, 0), nullptr);
   return entity;
@@ -46,7 +40,7 @@ struct Variants : ::testing::Test {
 };
 
 TEST_F(Variants, TwoVariantsOfOneConditionAreBothReported) {
-  VEntity* constant = WithValues(Add(unit, u"C", IdCONS), {{u"Default", u"1"}});
+  VEntity* constant = WithValues(AddEntity(unit, u"C", IdCONS), {{u"Default", u"1"}});
   VStringVector table(VVariantsTag::Slots);
   EXPECT_EQ(Enter(table, constant, new VEntity(u"C1", IdVCON), VStringVector(u"Dark", u"true"), u"constant"), 2);
   std::unique_ptr<VEntity> second(new VEntity(u"C2", IdVCON));
@@ -64,12 +58,12 @@ TEST_F(Variants, TwoVariantsOfOneConditionAreBothReported) {
 }
 
 TEST_F(Variants, AnUnconditionalClassVariantStaysAlone) {
-  VEntity* cls = Add(unit, u"K", IdCLAS);
+  VEntity* cls = AddEntity(unit, u"K", IdCLAS);
   VStringVector table(VVariantsTag::Slots);
   VEntity* dark = new VEntity(u"KDark", IdVCLA);
-  Add(dark, u"Own", IdVARI);
+  AddEntity(dark, u"Own", IdVARI);
   VEntity* always = new VEntity(u"KAll", IdVCLA);
-  Add(always, u"Paint", IdMETH);
+  AddEntity(always, u"Paint", IdMETH);
   Enter(table, cls, dark, VStringVector(u"Dark"), u"class");
   Enter(table, cls, always, VStringVector(u"true"), u"class");
   Attach(cls, table);
@@ -79,13 +73,13 @@ TEST_F(Variants, AnUnconditionalClassVariantStaysAlone) {
 }
 
 TEST_F(Variants, AClassVariantOfInheritedCopiesOnlyGoes) {
-  VEntity* cls = Add(unit, u"K", IdCLAS);
+  VEntity* cls = AddEntity(unit, u"K", IdCLAS);
   VStringVector table(VVariantsTag::Slots);
   VEntity* dark = new VEntity(u"KDark", IdVCLA);
-  Add(dark, u"Size", IdVARI, 1);
+  AddEntity(dark, u"Size", IdVARI, 1);
   VEntity* light = new VEntity(u"KLight", IdVCLA);
-  Add(light, u"Size", IdVARI, 1);
-  Add(light, u"Draw", IdMETH, 1);
+  AddEntity(light, u"Size", IdVARI, 1);
+  AddEntity(light, u"Draw", IdMETH, 1);
   Enter(table, cls, dark, VStringVector(u"Dark"), u"class");
   Enter(table, cls, light, VStringVector(u"Light"), u"class");
   Attach(cls, table);
@@ -96,17 +90,17 @@ TEST_F(Variants, AClassVariantOfInheritedCopiesOnlyGoes) {
 }
 
 TEST_F(Variants, ADefaultVariantWithoutStyleVariantsBecomesUnconditional) {
-  VEntity* cls = Add(unit, u"K", IdCLAS);
+  VEntity* cls = AddEntity(unit, u"K", IdCLAS);
   VStringVector table(VVariantsTag::Slots);
   VEntity* fallback = new VEntity(u"KDefault", IdVCLA);
-  Add(fallback, u"Own", IdVARI);
+  AddEntity(fallback, u"Own", IdVARI);
   Enter(table, cls, fallback, VStringVector(u"default"), u"class");
   Attach(cls, table);
   EXPECT_EQ(env.ElimClassVariant(cls, nullptr, 0), 0);
   EXPECT_EQ(Slots(TableOf(cls)), std::vector<std::string>{"32=U::KDefault"});
 
   // A redundant default variant goes with its table.
-  VEntity* other = Add(unit, u"L", IdCLAS);
+  VEntity* other = AddEntity(unit, u"L", IdCLAS);
   VStringVector second(VVariantsTag::Slots);
   Enter(second, other, new VEntity(u"LDefault", IdVCLA), VStringVector(u"default"), u"class");
   Attach(other, second);
@@ -116,7 +110,7 @@ TEST_F(Variants, ADefaultVariantWithoutStyleVariantsBecomesUnconditional) {
 }
 
 TEST_F(Variants, AnUnconditionalConstantVariantMergesIntoTheConstant) {
-  VEntity* constant = WithValues(Add(unit, u"C", IdCONS), {{u"Default", u"1"}, {u"German", u"eins"}});
+  VEntity* constant = WithValues(AddEntity(unit, u"C", IdCONS), {{u"Default", u"1"}, {u"German", u"eins"}});
   VStringVector table(VVariantsTag::Slots);
   VEntity* always = WithValues(new VEntity(u"CAll", IdVCON), {{u"Default", u"2"}, {u"French", u"deux"}});
   VEntity* dark = WithValues(new VEntity(u"CDark", IdVCON), {{u"Default", u"3"}});
@@ -134,7 +128,7 @@ TEST_F(Variants, AnUnconditionalConstantVariantMergesIntoTheConstant) {
 }
 
 TEST_F(Variants, AConstantVariantEqualToTheConstantGoes) {
-  VEntity* constant = WithValues(Add(unit, u"C", IdCONS), {{u"Default", u"1"}, {u"German", u"eins"}});
+  VEntity* constant = WithValues(AddEntity(unit, u"C", IdCONS), {{u"Default", u"1"}, {u"German", u"eins"}});
   VStringVector table(VVariantsTag::Slots);
   Enter(table, constant, WithValues(new VEntity(u"CDark", IdVCON), {{u"Default", u"1"}, {u"German", u"eins"}}),
         VStringVector(u"Dark"), u"constant");
@@ -151,13 +145,13 @@ TEST_F(Variants, AConstantVariantEqualToTheConstantGoes) {
 }
 
 TEST_F(Variants, ResourceVariantsCompareItemByItem) {
-  VEntity* resource = Add(unit, u"R", IdRESO);
-  WithValues(Add(resource, u"FileName", IdRESI), {{u"Default", u"a.png"}, {u"German", u"b.png"}});
+  VEntity* resource = AddEntity(unit, u"R", IdRESO);
+  WithValues(AddEntity(resource, u"FileName", IdRESI), {{u"Default", u"a.png"}, {u"German", u"b.png"}});
   VStringVector table(VVariantsTag::Slots);
   VEntity* same = new VEntity(u"RDark", IdVRES);
-  WithValues(Add(same, u"FileName", IdRESI), {{u"Default", u"a.png"}});
+  WithValues(AddEntity(same, u"FileName", IdRESI), {{u"Default", u"a.png"}});
   VEntity* other = new VEntity(u"RLight", IdVRES);
-  WithValues(Add(other, u"FileName", IdRESI), {{u"Default", u"c.png"}});
+  WithValues(AddEntity(other, u"FileName", IdRESI), {{u"Default", u"c.png"}});
   Enter(table, resource, same, VStringVector(u"Dark"), u"resource");
   Enter(table, resource, other, VStringVector(u"Light"), u"resource");
   Attach(resource, table);
@@ -166,8 +160,8 @@ TEST_F(Variants, ResourceVariantsCompareItemByItem) {
 }
 
 TEST_F(Variants, DiscardingAVariantTakesItsOwnVariantsAlong) {
-  VEntity* outer = Add(unit, u"V1", IdVCLA);
-  Add(unit, u"V2", IdVCLA);
+  VEntity* outer = AddEntity(unit, u"V1", IdVCLA);
+  AddEntity(unit, u"V2", IdVCLA);
   VStringVector inner(VVariantsTag::Slots);
   inner.Set(0, u"U::V2");
   Attach(outer, inner);
@@ -176,7 +170,7 @@ TEST_F(Variants, DiscardingAVariantTakesItsOwnVariantsAlong) {
 }
 
 TEST_F(Variants, AnAutoObjectVariantWithoutOwnInitGoes) {
-  VEntity* object = Add(unit, u"A", IdAUOB);
+  VEntity* object = AddEntity(unit, u"A", IdAUOB);
   VStringVector table(VVariantsTag::Slots);
   Enter(table, object, new VEntity(u"ADark", IdVAUO), VStringVector(u"Dark"), u"auto object");
   VEntity* light = new VEntity(u"ALight", IdVAUO);
