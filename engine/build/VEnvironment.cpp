@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "build/VBuilderModule.h"
 #include "foundation/VLogSink.h"
 #include "foundation/VModule.h"
 #include "foundation/VStream.h"
@@ -117,7 +118,22 @@ VEnvironment::VEnvironment(VStorage* storage, const VString& profile, VLogSink* 
 
 VEnvironment::~VEnvironment() {
   delete root_;
+  if (modules_) {
+    modules_->Unlink();
+    delete modules_;
+  }
   delete operators_;
+}
+
+void VEnvironment::LoadBuilderModules() {
+  const VString mode = GetMode();
+  filterWords_ = VStringVector(profile_, mode, mode + u"+" + profile_, profile_ + u"+" + mode);
+  delete modules_;
+  modules_ = nullptr;
+  modules_ = new VBuilderModules(platform_, filterWords_, this, sink_);
+  std::vector<XModuleContext> contexts(static_cast<size_t>(modules_->GetCount()) + 1);
+  modules_->QueryContext(contexts.data(), static_cast<int>(contexts.size()));
+  modules_->Link(contexts.data());
 }
 
 VString VEnvironment::GetMode() const {

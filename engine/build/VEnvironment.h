@@ -13,6 +13,7 @@
 #include "model/VPath.h"
 
 class VAttribute;
+class VBuilderModules;
 class VEntity;
 class VLocator;
 class VLogic;
@@ -184,6 +185,9 @@ public:
   VStorage* GetStorage() const { return storage_; }
   VRoot* GetRoot() const { return root_; }
   VOperators* GetOperators() const { return operators_; }
+  VBuilderModules* GetBuilderModules() const { return modules_; }
+  // The module filter words: profile, mode, mode+profile, profile+mode.
+  const VStringVector& GetFilterWords() const { return filterWords_; }
 
 protected:
   // Loads the entity at the path by its kind into the owner's tag.
@@ -192,6 +196,9 @@ protected:
   virtual VEntity* LoadMacro(VEntity* stored, VTag* owner);
 
   VEntity* CloneEntity(VEntity* entity);
+  // Fills the filter words and loads the platform package's builder modules,
+  // which then learn of each other.
+  void LoadBuilderModules();
 
   // Derivation of one member definition of the project into the class being
   // loaded. The definition's flags word is restored however they end.
@@ -304,6 +311,7 @@ protected:
   VStringList loadingConstants_{1};
   VStringList pendingClasses_{1};
   int loadDepth_ = 0;
+  VBuilderModules* modules_ = nullptr;
   VOperators* operators_;
   int builderMode_ = 0;
   int composerMode_ = 0;

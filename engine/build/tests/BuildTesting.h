@@ -114,6 +114,7 @@ public:
   using VEnvironment::ElimResourceVariant;
   using VEnvironment::LoadProfile;
 
+  void LoadModules() { LoadBuilderModules(); }
   void SetStyles(const VStringVector& styles) { styles_ = styles; }
   void Set64Bit(int is64Bit) { is64Bit_ = is64Bit; }
 
