@@ -67,6 +67,14 @@ class Holder : Cases::Base
 {
   object Core::View Child;
 }
+
+class Ordered : Cases::Base
+{
+  $reorder Late 2
+  method void Late()
+  {
+  }
+}
 )");
   }
 
@@ -166,6 +174,25 @@ TEST_F(ClassView, ExtractWritesOnlyWhatTheClassChanges) {
   EXPECT_EQ(value->GetValue(), VString(u"7"));
   // Only what the class sets: the type stays with the base.
   EXPECT_EQ(size->Find(AttrType), nullptr);
+}
+
+TEST_F(ClassView, OrderTagsMoveMembersAndAreWrittenBack) {
+  VClass view(&project.storage, Class(u"Ordered"), u"Demo", &project.sink);
+  EXPECT_EQ(Members(view), (MemberList{{"ReInit", 0x002},
+                                       {"Done", 0x002},
+                                       {"Init", 0x002},
+                                       {"Late", 0x001 | 0x020},
+                                       {"Size", 0x002 | 0x080},
+                                       {"Draw", 0x002 | 0x080}}));
+  VEntity model(u"Ordered", IdCLAS);
+  model.Add(new VOrderTag(u"Stale", 1), nullptr);
+  AddEntity(&model, u"Late", IdMETH);
+  view.ExtractOrderTags(&model);
+  std::vector<std::string> tags;
+  for (VOrderTag* tag = VOrderTag::FindNext(&model, nullptr); tag; tag = VOrderTag::FindNext(&model, tag))
+    tags.push_back(tag->GetMember().ToUtf8() + " " + std::to_string(tag->GetOrder()));
+  EXPECT_EQ(tags, std::vector<std::string>{"Late 2"});
+  EXPECT_EQ(view.GetViewOrder(u"Missing"), -1);
 }
 
 TEST_F(ClassView, QueriesOverTheChain) {
