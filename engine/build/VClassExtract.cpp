@@ -58,9 +58,7 @@ VEntity* VClass::LoadMember(const VString& name, VEntity* cls) {
     member = nullptr;
   }
   if (member) InheriteMember(member);
-  std::unique_ptr<VEntity> guard(member);
-  VEntity* derived = DeriveMember(guard.release(), ChildEntity(cls, name));
-  return derived;
+  return DeriveMember(member, ChildEntity(cls, name));
 }
 
 VEntity* VClass::ReloadMember(const VString& name, VEntity* model) {

@@ -195,6 +195,40 @@ TEST_F(ClassView, OrderTagsMoveMembersAndAreWrittenBack) {
   EXPECT_EQ(view.GetViewOrder(u"Missing"), -1);
 }
 
+TEST_F(ClassView, SingleMembersAreReloadedInPlaceAndOverridden) {
+  VClass view(&project.storage, Class(u"Derived"), u"Demo", &project.sink);
+  VEntity* derived = Class(u"Derived");
+  // The project's class gains a value for the redefined variable.
+  auto* size = dynamic_cast<VEntity*>(derived->Find(u"Size"));
+  ASSERT_NE(size, nullptr);
+  dynamic_cast<VValue*>(size->Find(AttrDefault))->SetValue(u"\"big\"");
+  VEntity* reloaded = view.ReloadMember(u"Size", derived);
+  ASSERT_NE(reloaded, nullptr);
+  EXPECT_EQ(reloaded->GetMemberFlags() & kOriginBits, 0x001u | 0x010u | 0x040u);
+  EXPECT_EQ(dynamic_cast<VValue*>(reloaded->Find(AttrDefault))->GetValue(), VString(u"\"big\""));
+  EXPECT_EQ(Members(view).at(5).first, "Size");
+
+  // A definition that overrides the inherited Draw, for the caller to add.
+  std::unique_ptr<VEntity> definition(view.OverrideMember(project.Entity(u"Cases::Base.Draw")));
+  ASSERT_NE(definition, nullptr);
+  EXPECT_EQ(definition->GetMemberFlags(), VEntity::Inherited);
+  EXPECT_EQ(VAttribute::Attribute(definition.get(), AttrNative, u"-"), VString(u"false"));
+  EXPECT_EQ(dynamic_cast<VLogic*>(definition->Find(AttrLogic))->GetText(),
+            VString(u"// TO DO: Write your code here ... "));
+  // Only inherited members of the same kind can be overridden.
+  EXPECT_EQ(view.OverrideMember(project.Entity(u"Cases::Derived.Paint")), nullptr);
+  EXPECT_EQ(view.OverrideMember(u"Paint"), nullptr);
+
+  // Own members first, then those of the super classes; inherited definitions are skipped.
+  std::vector<std::string> seen;
+  auto collect = [](VEntity* member, void* list, void*, void*, void*, void*) -> int {
+    static_cast<std::vector<std::string>*>(list)->push_back(member->GetName().ToUtf8());
+    return 0;
+  };
+  EXPECT_EQ(view.EnumMembers(derived, collect, &seen, nullptr, nullptr, nullptr, nullptr), nullptr);
+  EXPECT_EQ(seen, (std::vector<std::string>{"Paint", "Size", "Size", "Draw", "Hint"}));
+}
+
 TEST_F(ClassView, QueriesOverTheChain) {
   VClass view(&project.storage, Class(u"Derived"), u"Demo", &project.sink);
   EXPECT_EQ(view.GetInheritance(VStringVector()), -1);
