@@ -234,6 +234,22 @@ TEST(EnvironmentLookup, BreakStopsLoadsButNotLookupsOfLoadedTags) {
   EXPECT_EQ(Messages(fresh.project.sink), std::vector<std::string>{});
 }
 
+TEST(EnvironmentLookup, PathsSplitAtSeparatorsButNotInsideBrackets) {
+  ProfileLoad load;
+  auto* unit = new VUnitEntity(u"U");
+  load.env->GetRoot()->Add(unit, nullptr);
+  VEntity* grid = AddEntity(unit, u"Grid", IdARRA);
+  auto* item = new VValue(u"Default[1.2]", u"0", 0);
+  grid->Add(item, nullptr);
+  EXPECT_EQ(load.env->GetTag(u"U::Grid.Default[1.2]"), item);
+  EXPECT_EQ(load.env->GetTag(u"U::Grid..Default[1.2]"), item);
+  EXPECT_EQ(load.env->GetTag(u"U::Grid.Default[1"), nullptr);
+  EXPECT_EQ(load.env->GetTag(u""), load.env->GetRoot());
+  // Running objects live only in a prototyper's heap.
+  EXPECT_EQ(load.env->GetTag(u"@0000001F.Size"), nullptr);
+  EXPECT_EQ(load.env->GetTag(u"@CoreTimer"), nullptr);
+}
+
 TEST(EnvironmentLookup, OnlyABuildKeepsTheOrderOfItsTree) {
   for (const VString& mode : {VString(u"builder"), VString(u"prototyper")}) {
     ProfileLoad load(mode);
