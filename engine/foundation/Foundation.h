@@ -11,6 +11,7 @@
 #include "foundation/VFileStream.h"
 #include "foundation/VGenerator.h"
 #include "foundation/VGeometry.h"
+#include "foundation/VHandleTable.h"
 #include "foundation/VHandler.h"
 #include "foundation/VHistory.h"
 #include "foundation/VHtmlGenerator.h"

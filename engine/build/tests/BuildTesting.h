@@ -1,42 +1,124 @@
 #pragma once
 
-#include <map>
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
-#include "build/VEnvironmentIfc.h"
-#include "model/VAttribute.h"
+#include "build/Build.h"
+#include "foundation/Foundation.h"
+#include "model/Model.h"
 
-// An environment with settings chosen by the test.
-struct TestEnvironment : VEnvironmentIfc {
-  VString profile{u"Demo"};
-  VString platform{u"Test.Linux.RGBA8888"};
-  VString bitmapsMode{u"Compressed"};
-  VString stringsMode{u"Compressed"};
-  VPoint screenSize{480, 272};
-  VString orientation{u"Normal"};
-  VPath appClass{u"Application::Application"};
-  VString appTitle{u"\"Demo\""};
-  VString appName{u"DemoApp"};
-  VFile projectFile;
-  std::map<std::u16string, std::unique_ptr<VValue>> macros;
+inline VString Str(std::u16string_view text) { return VString(text.data(), text.data() + text.size()); }
 
-  void SetMacro(const VString& name, const VString& value) {
-    macros[std::u16string(name.View())] = std::make_unique<VValue>(u"Default", value, 0);
+inline VFile FixtureFile(const char* relative) {
+  return VFile(VString::FromUtf8(std::string(KORVANE_FIXTURES) + "/" + relative));
+}
+
+// A new entity appended to the owner.
+inline VEntity* AddEntity(VTag* owner, const VString& name, int id, uint32_t flags = 0) {
+  auto* entity = new VEntity(name, id, flags);
+  owner->Add(entity, nullptr);
+  return entity;
+}
+
+// "Class: message" for every message of the sink, in order; with locations,
+// " @ location" follows each item that has a locator.
+inline std::vector<std::string> Messages(const VLogSink& sink, bool locations = false) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < sink.GetCount(0); ++i) {
+    VLogItem* item = sink.At(i, 0);
+    std::string line = item->GetLogClass().ToUtf8() + ": " + item->GetMsg().ToUtf8();
+    if (locations && item->GetLocator()) line += " @ " + item->GetLocator()->GetLocation().ToUtf8();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+inline std::string Fatal(const VString& message) { return "Fatal error: " + message.ToUtf8(); }
+inline std::string Err(const VString& message) { return "Error: " + message.ToUtf8(); }
+inline std::string Warn(const VString& message) { return "Warning: " + message.ToUtf8(); }
+
+// The sample project "Demo" with the framework. The reader gives every
+// attribute its own name as type; the platform package gives ColorChannelsOrder
+// the type of its colour format.
+struct DemoProject {
+  VLogSink sink;
+  VStorage storage{&sink};
+
+  DemoProject() {
+    EXPECT_EQ(storage.Load(FixtureFile("projects/Demo/Demo.kvp")), 1);
+    if (auto* order = dynamic_cast<VTypedAttribute*>(Attribute(AttrColorChannels)))
+      order->SetType(u"ColorChannelsOrder_RGBA8888");
+    sink.Clear(0);
   }
 
-  VString GetProfile() override { return profile; }
-  VString GetPlatform() override { return platform; }
-  VString GetBitmapsMode() override { return bitmapsMode; }
-  VString GetStringsMode() override { return stringsMode; }
-  VValue* FindMacro(const VString& name) override {
-    auto found = macros.find(std::u16string(name.View()));
-    return found == macros.end() ? nullptr : found->second.get();
+  VEntity* Profile() const { return dynamic_cast<VEntity*>(storage.FindTag(VPath(u"Demo"))); }
+  VAttribute* Attribute(const VString& name) const {
+    return Profile() ? dynamic_cast<VAttribute*>(Profile()->Find(name)) : nullptr;
   }
-  VPoint GetScreenSize() override { return screenSize; }
-  VString GetOrientation() override { return orientation; }
-  VPath GetAppClass() override { return appClass; }
-  VString GetAppTitle() override { return appTitle; }
-  VString GetAppName() override { return appName; }
-  VFile GetProjectFile() override { return projectFile; }
+  VEntity* Entity(const VString& path) const { return dynamic_cast<VEntity*>(storage.FindTag(VPath(path))); }
+
+  // Reads the text as the members of a new unit of the project.
+  VUnitEntity* AddUnit(const VString& name, std::u16string_view text) {
+    VMemoryStream stream;
+    stream.WriteString(VString(u"$version 10.00\n") + Str(text));
+    stream.SetPosition(0);
+    VReader reader(&stream, &sink, VFile(name + u".kvu"));
+    EXPECT_EQ(reader.ReadVersion(), 1);
+    VUnitEntity* unit = reader.ReadUnit();
+    EXPECT_NE(unit, nullptr) << (Messages(sink).empty() ? "" : Messages(sink).back());
+    if (!unit) return nullptr;
+    unit->SetName(name);
+    storage.GetTree()->Add(unit, nullptr);
+    return unit;
+  }
+};
+
+// An environment in the mode of the test, with its protected steps open.
+class TestEnvironment : public VEnvironment {
+public:
+  TestEnvironment(VStorage* storage, const VString& profile, VLogSink* sink, const VString& mode = u"builder")
+      : VEnvironment(storage, profile, sink) {
+    builderMode_ = mode == u"builder";
+    composerMode_ = mode == u"composer";
+  }
+
+  using VEnvironment::CopyAttribute;
+  using VEnvironment::CopyBool;
+  using VEnvironment::CopyClass;
+  using VEnvironment::CopyDescription;
+  using VEnvironment::CopyDimension;
+  using VEnvironment::CopyDirectory;
+  using VEnvironment::CopyGenerator;
+  using VEnvironment::CopyLogic;
+  using VEnvironment::CopyReturnType;
+  using VEnvironment::CopyType;
+  using VEnvironment::CopyValue;
+  using VEnvironment::AddVariant;
+  using VEnvironment::CalcInstanceSize;
+  using VEnvironment::DeriveArray;
+  using VEnvironment::DeriveMember;
+  using VEnvironment::DeriveMethod;
+  using VEnvironment::DeriveMethod1;
+  using VEnvironment::DeriveObject;
+  using VEnvironment::DeriveProperty;
+  using VEnvironment::DeriveSlot;
+  using VEnvironment::DeriveVariable;
+  using VEnvironment::DiscardVariants;
+  using VEnvironment::ElimAutoObjectVariant;
+  using VEnvironment::ElimClassVariant;
+  using VEnvironment::ElimConstVariant;
+  using VEnvironment::ElimResourceVariant;
+  using VEnvironment::LoadProfile;
+
+  void LoadModules() { LoadBuilderModules(); }
+  void SetStyles(const VStringVector& styles) { styles_ = styles; }
+  void Set64Bit(int is64Bit) { is64Bit_ = is64Bit; }
+
+  VString GetProgramPath() const override { return program.Length() ? program : VEnvironment::GetProgramPath(); }
+
+  VString program;
 };

@@ -5,7 +5,7 @@
 #include <string>
 #include <tuple>
 
-#include "BuildTesting.h"
+#include "SettingsEnvironment.h"
 #include "build/VBuildReport.h"
 
 namespace {
@@ -24,7 +24,7 @@ struct Metric {
 
 // The report's page over a fixed state.
 struct Report {
-  TestEnvironment environment;
+  SettingsEnvironment environment;
   VEmitters emitters;
   VCompletedEmitters completed;
   VCodeMetrics metrics;

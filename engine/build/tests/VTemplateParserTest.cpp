@@ -3,7 +3,7 @@
 #include <string>
 
 #include "../../foundation/tests/TempFolder.h"
-#include "BuildTesting.h"
+#include "SettingsEnvironment.h"
 #include "build/VTemplateParser.h"
 #include "foundation/VLogSink.h"
 #include "foundation/VModule.h"
@@ -15,7 +15,7 @@ const VString kPackage{u"Test.Linux.RGBA8888"};
 // An environment whose project lies in a fresh folder.
 struct Templates : ::testing::Test {
   TempFolder project;
-  TestEnvironment environment;
+  SettingsEnvironment environment;
   VLogSink log;
 
   Templates() { environment.projectFile = project.Text("Demo.kvp"); }

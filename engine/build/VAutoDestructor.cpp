@@ -1,0 +1,8 @@
+#include "build/VAutoDestructor.h"
+
+#include "model/VTag.h"
+
+VAutoDestructor::~VAutoDestructor() {
+  delete tag_;
+  tag_ = nullptr;
+}

@@ -1,0 +1,341 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "foundation/VException.h"
+#include "foundation/VGeometry.h"
+#include "foundation/VProfiler.h"
+#include "foundation/VString.h"
+#include "foundation/VStringList.h"
+#include "foundation/VStringVector.h"
+#include "frontend/VPreprocessor.h"
+#include "model/VPath.h"
+
+class VAttribute;
+class VBuilderModules;
+class VEntity;
+class VLocator;
+class VLogic;
+class VLogSink;
+class VOperators;
+class VRoot;
+class VStorage;
+class VTag;
+class VValue;
+
+// The project resolved for one profile and one mode ("builder", "composer"
+// or "prototyper"): a private model tree into which members of the project
+// are loaded on demand, checked and resolved for the profile. Used by one
+// thread at a time; only Break may come from another thread.
+class VEnvironment {
+public:
+  // Both are thrown with an empty message: the diagnostic, if any, has been
+  // logged before.
+  V_EXCEPTION_BEGIN(VBreak)
+  VBreak() : VException(VString::Empty) {}
+  V_EXCEPTION_END;
+  V_EXCEPTION_BEGIN(VTrap)
+  VTrap() : VException(VString::Empty) {}
+  V_EXCEPTION_END;
+
+  static const VPoint DefScreenSize;
+  static const VPoint MinScreenSize;
+  static const VPoint MaxScreenSize;
+
+  static const VString MsgMissingNode;
+  static const VString MsgInvalidBool;
+  static const VString MsgNoPlatform;
+  static const VString MsgNoVerbose;
+  static const VString MsgNoObfuscation;
+  static const VString MsgNoScreenSize;
+  static const VString MsgInvalidScreenSize;
+  static const VString MsgScreenSizeLimited;
+  static const VString MsgNoOrientation;
+  static const VString MsgInvalidOrientation;
+  static const VString MsgNoBitmapsMode;
+  static const VString MsgInvalidBitmapsMode;
+  static const VString MsgNoStringsMode;
+  static const VString MsgInvalidStringsMode;
+  static const VString MsgNoPremultAlpha;
+  static const VString MsgNoChannelsOrder;
+  static const VString MsgInvalidRGBA;
+  static const VString MsgInvalidYUVA;
+  static const VString MsgInvalidRGB565A8;
+  static const VString MsgInvalidRGB555A8;
+  static const VString MsgInvalidLumA44;
+  static const VString MsgInvalidRGB565;
+  static const VString MsgInvalidPrefix;
+  static const VString MsgNoCleanOutput;
+  static const VString MsgInvalidExtension;
+  static const VString MsgNoAppClass;
+  static const VString MsgInvalidAppClass;
+  static const VString MsgNotDerivedAppClass;
+  static const VString MsgInvalidAppName;
+  static const VString MsgReservedAppName;
+  static const VString MsgNo64BitCPU;
+  static const VString MsgBoolExpected;
+  static const VString MsgInvalidType;
+  static const VString MsgVoidType;
+  static const VString MsgAnyType;
+  static const VString MsgInvalidReturnType;
+  static const VString MsgAnyReturnType;
+  static const VString MsgInvalidClass;
+  static const VString MsgInvalidArraySize;
+  static const VString MsgNoDimension;
+  static const VString MsgNoDirectory;
+  static const VString MsgRestrictedMacros;
+  static const VString MsgCanNotLoad;
+  static const VString MsgCanNotLoadInternal;
+  static const VString MsgChangedKind;
+  static const VString MsgRedefinition;
+  static const VString MsgNoOrigin;
+  static const VString MsgIndexMismatch;
+  static const VString MsgIndexOutOfRange;
+  static const VString MsgInvalidPreset;
+  static const VString MsgSameCondition;
+  static const VString MsgSecondVariant;
+
+  VEnvironment(VStorage* storage, const VString& profile, VLogSink* sink);
+  VEnvironment(const VEnvironment&) = delete;
+  VEnvironment& operator=(const VEnvironment&) = delete;
+  virtual ~VEnvironment();
+
+  // Asks every load that is still to come to stop; callable from any thread.
+  void Break() { break_.store(1); }
+  int IsBreak() const { return break_.load(); }
+
+  // "builder", "composer" or "prototyper".
+  VString GetMode() const;
+  int IsBuilder() const { return builderMode_; }
+
+  // The tag at the path in the own tree, never loading; null when a step is missing.
+  VTag* GetTag(const VPath& path, VTag* start = nullptr);
+  VEntity* GetEntity(const VPath& path);
+  // The tag at the path, loading it and its owners on demand; null when the
+  // path leads nowhere or the load failed (after logging why).
+  VTag* FindTag(const VPath& path);
+  VEntity* FindEntity(const VPath& path);
+
+  // Log and throw VTrap. With a value or attribute: a fatal error located at
+  // it; with an entity and an attribute name: the same at the entity's
+  // attribute; with an entity alone: an error located at the entity.
+  [[noreturn]] void Error(const VString& message, VTag* tag);
+  [[noreturn]] void Error(const VString& message, VEntity* entity, const VString& attribute);
+  [[noreturn]] void Error(const VString& message, VEntity* entity);
+  [[noreturn]] void FatalError(const VString& message, VEntity* entity);
+  void Warning(const VString& message, VAttribute* attribute);
+  void Warning(const VString& message, VEntity* entity);
+  // Each takes the locator, which may be null.
+  void LogError(const VString& message, VLocator* locator);
+  void LogFatalError(const VString& message, VLocator* locator);
+  void LogInformation(const VString& message, VLocator* locator);
+  void LogInternal(const VString& message, VLocator* locator);
+  void LogSuccess(const VString& message, VLocator* locator);
+  void LogWarning(const VString& message, VLocator* locator);
+
+  // The attribute's value, with the profile's macros expanded when asked
+  // (after a warning about macros when asked), without any blank.
+  VString EvalAttribute(VAttribute* attribute, int expandMacros, int warnMacros);
+  VString EvalAttribute(VTag* tag, const VString& name, int expandMacros, int warnMacros);
+  // The text with the profile's macros expanded; see VProfile::Preprocess.
+  VString Preprocess(const VString& text, const VPath& path);
+  const VString& KindOfType(const VString& type);
+  VString GetZero(const VString& type);
+  // The Default value of the loaded profile's child of that name, or null.
+  VValue* FindMacro(const VString& name);
+  VString GetMacro(const VString& name, const VString& defaultValue);
+
+  // Sets the loaded profile's macro of that name, adding it when missing.
+  void DefineMacro(const VString& name, const VString& value);
+  // Forget the preprocessed text and the verified tree of a method, or of
+  // every method of a class, so that they are translated again.
+  int DiscardMethod(const VPath& path);
+  int DiscardMethods(const VPath& path);
+
+  // The class's child of that name, else the same up the chain of loaded
+  // super classes (the varied class for a class variant); loads nothing.
+  VEntity* FindMember(VEntity* cls, const VString& name);
+  // Each value of the source without redundancy mark overwrites the target's
+  // value of that name or is added to the target.
+  void MergeValues(VEntity* target, VEntity* source);
+  // The loaded class or class variant named by the entity's SuperClass or VariantOf.
+  VEntity* FindSuper(VEntity* entity);
+  // The class on which a chain of class variants is based.
+  VEntity* FindOrigin(VEntity* entity);
+  // Bytes of an instance on the target, cached in "_memory"; loads.
+  int GetInstanceSize(const VPath& cls);
+
+  const VString& GetProfile() const { return profile_; }
+  const VString& GetPlatform() const { return platform_; }
+  int GetVerbose() const { return verbose_; }
+  int GetObfuscation() const { return obfuscation_; }
+  const VPoint& GetScreenSize() const { return screenSize_; }
+  VString GetOrientation() const;
+  const VString& GetStringsMode() const { return stringsMode_; }
+  const VString& GetBitmapsMode() const { return bitmapsMode_; }
+  int IsValidBitmapMode(const VString& mode) const;
+  const VString& GetChannelsOrder() const { return channelsOrder_; }
+  const VString& GetColorsPremult() const { return premultAlpha_; }
+  const VString& GetChannelsOrderRGB565() const { return channelsOrderRGB565_; }
+  int Is64BitTarget() const { return is64Bit_; }
+  const VString& GetClut() const { return clut_; }
+  const VStringVector& GetStyles() const { return styles_; }
+  VLogSink* GetLogSink() const { return sink_; }
+  VStorage* GetStorage() const { return storage_; }
+  VRoot* GetRoot() const { return root_; }
+  VOperators* GetOperators() const { return operators_; }
+  VBuilderModules* GetBuilderModules() const { return modules_; }
+  // The module filter words: profile, mode, mode+profile, profile+mode.
+  const VStringVector& GetFilterWords() const { return filterWords_; }
+
+protected:
+  // Loads the entity at the path by its kind into the owner's tag.
+  virtual VEntity* Load(const VPath& path, VTag* owner);
+  virtual VEntity* LoadProfile(VEntity* stored, VTag* owner);
+  virtual VEntity* LoadMacro(VEntity* stored, VTag* owner);
+
+  VEntity* CloneEntity(VEntity* entity);
+  // Fills the filter words and loads the platform package's builder modules,
+  // which then learn of each other.
+  void LoadBuilderModules();
+
+  // Derivation of one member definition of the project into the class being
+  // loaded. The definition's flags word is restored however they end.
+  VEntity* DeriveMember(VEntity* cls, VEntity* definition);
+  VEntity* DeriveMethod1(VEntity* cls, VEntity* definition);
+  VEntity* DeriveMethod(VEntity* cls, VEntity* definition);
+  VEntity* DeriveOnGet(VEntity* cls, VEntity* definition) { return DeriveMethod1(cls, definition); }
+  VEntity* DeriveOnSet(VEntity* cls, VEntity* definition) { return DeriveMethod1(cls, definition); }
+  VEntity* DeriveProperty(VEntity* cls, VEntity* definition);
+  VEntity* DeriveVariable(VEntity* cls, VEntity* definition) { return DeriveProperty(cls, definition); }
+  VEntity* DeriveSlot(VEntity* cls, VEntity* definition);
+  VEntity* DeriveArray(VEntity* cls, VEntity* definition);
+  VEntity* DeriveObject(VEntity* cls, VEntity* definition);
+  VAttribute* DeriveDescription(VEntity* member, VEntity* definition);
+  // Steps shared by the derivations: the member the definition meets in the
+  // chain, or null; the implicit methods may be inherited without origin.
+  VEntity* ResolveMember(VEntity* cls, VEntity* definition, int implicitOrigin);
+
+  // Variants.
+  void DiscardVariant(VEntity* entity);
+  void DiscardVariants(const VStringVector& paths);
+  int AddVariant(VStringVector& table, const VPath& path, const VString& kind, VEntity* variant,
+                 const VPath& variantPath, const VStringVector& conditions);
+  int ElimClassVariant(VEntity* entity, VEntity* owner, uint32_t mask);
+  int ElimConstVariant(VEntity* entity, VEntity* owner, uint32_t mask);
+  int ElimResourceVariant(VEntity* entity, VEntity* owner, uint32_t mask);
+  int ElimAutoObjectVariant(VEntity* entity, VEntity* owner, uint32_t mask);
+  int32_t CalcInstanceSize(VEntity* cls);
+
+  // The profile attributes, in the order the profile loader calls them.
+  VAttribute* CopyPlatform(VEntity* target, VEntity* source);
+  VAttribute* CopyDescription(VEntity* target, VEntity* source);
+  VAttribute* CopyVerbose(VEntity* target, VEntity* source);
+  VAttribute* CopyObfuscation(VEntity* target, VEntity* source);
+  VAttribute* CopyScreenSize(VEntity* target, VEntity* source);
+  VAttribute* CopyClut(VEntity* target, VEntity* source);
+  VAttribute* CopyScreenOrientation(VEntity* target, VEntity* source);
+  VAttribute* CopyBitmapsMode(VEntity* target, VEntity* source);
+  VAttribute* CopyStringsMode(VEntity* target, VEntity* source);
+  VAttribute* CopyColorPremultAlpha(VEntity* target, VEntity* source);
+  VAttribute* CopyColorChannelsOrder(VEntity* target, VEntity* source);
+  VAttribute* CopyColorChannelsOrderRGB565(VEntity* target, VEntity* source);
+  VAttribute* CopyOutputDirectory(VEntity* target, VEntity* source);
+  VAttribute* CopyOutputSrcDirectory(VEntity* target, VEntity* source);
+  VAttribute* CopyOutputIncDirectory(VEntity* target, VEntity* source);
+  VAttribute* CopyOutputResDirectory(VEntity* target, VEntity* source);
+  VAttribute* CopyOutputPrefix(VEntity* target, VEntity* source);
+  VAttribute* CopyCleanOutputDirectories(VEntity* target, VEntity* source);
+  VAttribute* CopySrcFilesExtension(VEntity* target, VEntity* source);
+  VAttribute* CopyPostProcess(VEntity* target, VEntity* source);
+  VAttribute* CopyApplicationClass(VEntity* target, VEntity* source);
+  VAttribute* CopyApplicationTitle(VEntity* target, VEntity* source);
+  VAttribute* CopyApplicationName(VEntity* target, VEntity* source);
+  VAttribute* CopyIs64BitCPU(VEntity* target, VEntity* source);
+
+  // Member attributes.
+  VAttribute* CopyAttribute(VEntity* target, VEntity* source, const VString& name, int expandMacros,
+                            int warnMacros);
+  VAttribute* CopyBool(VEntity* target, VEntity* source, const VString& name);
+  VAttribute* CopyType(VEntity* target, VEntity* source, const VString& name);
+  VAttribute* CopyReturnType(VEntity* target, VEntity* source);
+  VAttribute* CopyClass(VEntity* target, VEntity* source);
+  VAttribute* CopyDimension(VEntity* target, VEntity* source);
+  VAttribute* CopyDirectory(VEntity* target, VEntity* source);
+  VAttribute* CopyGenerator(VEntity* target, VEntity* source);
+  VAttribute* CopyMultiLingual(VEntity* target, VEntity* source);
+  VLogic* CopyLogic(VEntity* target, VEntity* source);
+  VValue* CopyValue(VEntity* target, VEntity* source);
+
+  // The source's attribute of that name; a missing one is the fatal
+  // missing-node error located at the source.
+  VAttribute* SourceAttribute(VEntity* source, const VString& name);
+  // The same for attributes that must carry a type.
+  VAttribute* SourceTypedAttribute(VEntity* source, const VString& name);
+  static VAttribute* AddAttribute(VEntity* target, const VString& name, const VString& value);
+  // A trimmed bool setting: the empty message formatted with the source's path.
+  VAttribute* CopyBoolSetting(VEntity* target, VEntity* source, const VString& name, const VString& emptyMessage);
+  // One of the two modes of bitmaps and strings.
+  VString CheckMode(VEntity* source, VAttribute* attribute, const VString& emptyMessage,
+                    const VString& invalidMessage);
+  VAttribute* CopyDirectoryRule(VEntity* target, VEntity* source, const VString& name, const VString& emptyValue);
+  // The elimination of all four kinds; classes and auto objects keep an
+  // unconditional variant, constants and resources merge it.
+  int ElimVariant(VEntity* entity, VEntity* owner, uint32_t mask, int merges);
+  // Whether the entity itself is redundant once its table is reduced.
+  int IsRedundant(VEntity* entity, VEntity* owner, int stayed);
+  // The folder of the running program, below which '$' directories lie.
+  virtual VString GetProgramPath() const;
+
+  VStorage* storage_;
+  VRoot* root_;
+  VString profile_;
+  VString platform_;
+  int verbose_ = 0;
+  int obfuscation_ = 1;
+  VPoint screenSize_{0, 0};
+  VString orientation_;
+  VString stringsMode_;
+  VString bitmapsMode_;
+  int directAccess_ = 0;
+  VString channelsOrder_;
+  VString premultAlpha_;
+  VString channelsOrderRGB565_;
+  int is64Bit_ = 0;
+  VString clut_;
+  VStringVector styles_;
+  VStringMap variants_{1};
+  VLogSink* sink_;
+  VStringList loadingClasses_{1};
+  VStringList loadingConstants_{1};
+  VStringList pendingClasses_{1};
+  int loadDepth_ = 0;
+  VBuilderModules* modules_ = nullptr;
+  VOperators* operators_;
+  int builderMode_ = 0;
+  int composerMode_ = 0;
+  VStringVector filterWords_{4};
+  std::atomic<int> break_{0};
+  VProfiler initClassWatch_{u"InitClass()"};
+  VProfiler loadClassWatch_{u"LoadClass()"};
+  VProfiler translateWatch_{u"Translate()"};
+};
+
+// The environment's answers to the preprocessor: the loaded profile's macros
+// and the profile's settings.
+class VPreprocessorContext : public VPreprocessor::VContext {
+public:
+  explicit VPreprocessorContext(VEnvironment* environment) : environment_(environment) {}
+
+  int FindMacro(const VString& name) override;
+  VString ReplaceMacro(const VString& name) override;
+  VString GetProfileName() override;
+  VString GetPlatformName() override;
+  VString GetVersionString() override;
+  VString GetScreenSize() override;
+  VString GetOrientation() override;
+
+private:
+  VEnvironment* environment_;
+};

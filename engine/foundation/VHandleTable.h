@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <unordered_map>
+
+// Hands out 32-bit ids for objects where an interface carries a 32-bit
+// handle: an address would not fit on a 64-bit host. Ids start at 1 and are
+// not reused while the table lives; an unknown id resolves to null.
+class VHandleTable {
+public:
+  VHandleTable() = default;
+  VHandleTable(const VHandleTable&) = delete;
+  VHandleTable& operator=(const VHandleTable&) = delete;
+
+  // 0 for a null object.
+  uint32_t Add(void* object);
+  void* Find(uint32_t id) const;
+  // The object of the id, no longer in the table; null for an unknown id.
+  void* Remove(uint32_t id);
+  int GetCount() const;
+
+private:
+  mutable std::mutex lock_;
+  std::unordered_map<uint32_t, void*> objects_;
+  uint32_t next_ = 1;
+};
