@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "build/VBuilderModule.h"
+#include "build/VPreprocessorContext.h"
 #include "foundation/VLogSink.h"
 #include "foundation/VModule.h"
 #include "foundation/VStream.h"
@@ -372,18 +373,14 @@ VString VEnvironment::GetMacro(const VString& name, const VString& defaultValue)
   return value ? value->GetValue() : defaultValue;
 }
 
-// --- The preprocessor's questions ------------------------------------------------------------
+// The profile's settings are read through the loader, which may load the
+// profile on first use: the const getters of the interface go through it.
+VString VEnvironment::ProfileSetting(const VString& name, int expandMacros) const {
+  auto* self = const_cast<VEnvironment*>(this);
+  return self->EvalAttribute(self->GetTag(VPath(profile_)), name, expandMacros, 0);
+}
 
-int VPreprocessorContext::FindMacro(const VString& name) { return environment_->FindMacro(name) ? 1 : 0; }
-
-VString VPreprocessorContext::ReplaceMacro(const VString& name) { return environment_->GetMacro(name, name); }
-
-VString VPreprocessorContext::GetProfileName() { return environment_->GetProfile(); }
-
-VString VPreprocessorContext::GetPlatformName() { return environment_->GetPlatform(); }
-
-VString VPreprocessorContext::GetVersionString() { return u"10.00"; }
-
-VString VPreprocessorContext::GetScreenSize() { return FromPoint(environment_->GetScreenSize()); }
-
-VString VPreprocessorContext::GetOrientation() { return environment_->GetOrientation(); }
+VPath VEnvironment::GetAppClass() const { return VPath(ProfileSetting(AttrApplicationClass, 0)); }
+VString VEnvironment::GetAppTitle() const { return ProfileSetting(AttrApplicationTitle, 1); }
+VString VEnvironment::GetAppName() const { return ProfileSetting(AttrApplicationName, 0); }
+VFile VEnvironment::GetProjectFile() const { return storage_ ? storage_->GetProjectFile() : VFile(); }

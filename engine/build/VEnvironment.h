@@ -9,6 +9,7 @@
 #include "foundation/VString.h"
 #include "foundation/VStringList.h"
 #include "foundation/VStringVector.h"
+#include "build/VEnvironmentIfc.h"
 #include "frontend/VPreprocessor.h"
 #include "model/VPath.h"
 
@@ -28,7 +29,7 @@ class VValue;
 // or "prototyper"): a private model tree into which members of the project
 // are loaded on demand, checked and resolved for the profile. Used by one
 // thread at a time; only Break may come from another thread.
-class VEnvironment {
+class VEnvironment : public VEnvironmentIfc {
 public:
   // Both are thrown with an empty message: the diagnostic, if any, has been
   // logged before.
@@ -143,7 +144,7 @@ public:
   const VString& KindOfType(const VString& type);
   VString GetZero(const VString& type);
   // The Default value of the loaded profile's child of that name, or null.
-  VValue* FindMacro(const VString& name);
+  VValue* FindMacro(const VString& name) override;
   VString GetMacro(const VString& name, const VString& defaultValue);
 
   // Sets the loaded profile's macro of that name, adding it when missing.
@@ -166,14 +167,19 @@ public:
   // Bytes of an instance on the target, cached in "_memory"; loads.
   int GetInstanceSize(const VPath& cls);
 
-  const VString& GetProfile() const { return profile_; }
-  const VString& GetPlatform() const { return platform_; }
+  VString GetProfile() const override { return profile_; }
+  VString GetPlatform() const override { return platform_; }
   int GetVerbose() const { return verbose_; }
   int GetObfuscation() const { return obfuscation_; }
-  const VPoint& GetScreenSize() const { return screenSize_; }
-  VString GetOrientation() const;
-  const VString& GetStringsMode() const { return stringsMode_; }
-  const VString& GetBitmapsMode() const { return bitmapsMode_; }
+  VPoint GetScreenSize() const override { return screenSize_; }
+  VString GetOrientation() const override;
+  VString GetStringsMode() const override { return stringsMode_; }
+  VString GetBitmapsMode() const override { return bitmapsMode_; }
+  // The loaded profile's application settings.
+  VPath GetAppClass() const override;
+  VString GetAppTitle() const override;
+  VString GetAppName() const override;
+  VFile GetProjectFile() const override;
   int IsValidBitmapMode(const VString& mode) const;
   const VString& GetChannelsOrder() const { return channelsOrder_; }
   const VString& GetColorsPremult() const { return premultAlpha_; }
@@ -288,6 +294,8 @@ protected:
   // The folder of the running program, below which '$' directories lie.
   virtual VString GetProgramPath() const;
 
+  VString ProfileSetting(const VString& name, int expandMacros) const;
+
   VStorage* storage_;
   VRoot* root_;
   VString profile_;
@@ -322,20 +330,3 @@ protected:
   VProfiler translateWatch_{u"Translate()"};
 };
 
-// The environment's answers to the preprocessor: the loaded profile's macros
-// and the profile's settings.
-class VPreprocessorContext : public VPreprocessor::VContext {
-public:
-  explicit VPreprocessorContext(VEnvironment* environment) : environment_(environment) {}
-
-  int FindMacro(const VString& name) override;
-  VString ReplaceMacro(const VString& name) override;
-  VString GetProfileName() override;
-  VString GetPlatformName() override;
-  VString GetVersionString() override;
-  VString GetScreenSize() override;
-  VString GetOrientation() override;
-
-private:
-  VEnvironment* environment_;
-};

@@ -19,20 +19,20 @@ public:
   VEnvironmentIfc& operator=(const VEnvironmentIfc&) = delete;
   virtual ~VEnvironmentIfc() = default;
 
-  virtual VString GetProfile() = 0;
+  virtual VString GetProfile() const = 0;
   // The name of the profile's platform package.
-  virtual VString GetPlatform() = 0;
-  virtual VString GetBitmapsMode() = 0;
-  virtual VString GetStringsMode() = 0;
+  virtual VString GetPlatform() const = 0;
+  virtual VString GetBitmapsMode() const = 0;
+  virtual VString GetStringsMode() const = 0;
   // The Default value of the profile's macro of that name, or null.
   virtual VValue* FindMacro(const VString& name) = 0;
-  virtual VPoint GetScreenSize() = 0;
-  virtual VString GetOrientation() = 0;
-  virtual VPath GetAppClass() = 0;
-  virtual VString GetAppTitle() = 0;
-  virtual VString GetAppName() = 0;
+  virtual VPoint GetScreenSize() const = 0;
+  virtual VString GetOrientation() const = 0;
+  virtual VPath GetAppClass() const = 0;
+  virtual VString GetAppTitle() const = 0;
+  virtual VString GetAppName() const = 0;
   // The project file, whose folder is searched first for relative names.
-  virtual VFile GetProjectFile() = 0;
+  virtual VFile GetProjectFile() const = 0;
 
   // Resolves a file name: a full path stays; "$name" lies below the program
   // folder when it exists there; any other name is looked for beside the

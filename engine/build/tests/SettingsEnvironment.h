@@ -25,18 +25,18 @@ struct SettingsEnvironment : VEnvironmentIfc {
     macros[std::u16string(name.View())] = std::make_unique<VValue>(u"Default", value, 0);
   }
 
-  VString GetProfile() override { return profile; }
-  VString GetPlatform() override { return platform; }
-  VString GetBitmapsMode() override { return bitmapsMode; }
-  VString GetStringsMode() override { return stringsMode; }
+  VString GetProfile() const override { return profile; }
+  VString GetPlatform() const override { return platform; }
+  VString GetBitmapsMode() const override { return bitmapsMode; }
+  VString GetStringsMode() const override { return stringsMode; }
   VValue* FindMacro(const VString& name) override {
     auto found = macros.find(std::u16string(name.View()));
     return found == macros.end() ? nullptr : found->second.get();
   }
-  VPoint GetScreenSize() override { return screenSize; }
-  VString GetOrientation() override { return orientation; }
-  VPath GetAppClass() override { return appClass; }
-  VString GetAppTitle() override { return appTitle; }
-  VString GetAppName() override { return appName; }
-  VFile GetProjectFile() override { return projectFile; }
+  VPoint GetScreenSize() const override { return screenSize; }
+  VString GetOrientation() const override { return orientation; }
+  VPath GetAppClass() const override { return appClass; }
+  VString GetAppTitle() const override { return appTitle; }
+  VString GetAppName() const override { return appName; }
+  VFile GetProjectFile() const override { return projectFile; }
 };
