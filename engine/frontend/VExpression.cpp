@@ -5,6 +5,11 @@
 
 namespace {
 
+// Positions order by line, then column.
+bool IsBefore(const VStringCursor& a, const VStringCursor& b) {
+  return a.GetLine() < b.GetLine() || (a.GetLine() == b.GetLine() && a.GetColumn() < b.GetColumn());
+}
+
 // Pushes a whole chain in front of the list.
 VExpression* Push(VExpression* chain, VExpression* list) {
   if (!chain) return list;

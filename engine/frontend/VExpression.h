@@ -71,8 +71,3 @@ private:
   // One node and its subtrees, without its Next.
   VExpression* CloneNode() const;
 };
-
-// Positions order by line, then column.
-inline bool IsBefore(const VStringCursor& a, const VStringCursor& b) {
-  return a.GetLine() < b.GetLine() || (a.GetLine() == b.GetLine() && a.GetColumn() < b.GetColumn());
-}

@@ -118,6 +118,8 @@ VString TrimNativeCode(const VString& code) {
 
 struct VParser::VBinaryLevel {
   const char16_t* const* operators;
+  // The first characters of the operators, to pass over operands quickly.
+  const char16_t* starts;
   VToken token;
   const VString& message;
   VExpression* (VParser::*operand)();
@@ -132,6 +134,7 @@ VExpression* VParser::Expression() {
   ExpressionPtr left(ConditionalExp());
   if (!left) return nullptr;
   SkipSpace();
+  if (!scanner_->IsEqual(u"=+-*/%&|^<>")) return left.release();
   VStringCursor at = scanner_->GetCursor();
   if (TryOperator(u"=")) {
     ExpressionPtr node(new VExpression(tokAssignment, at));
@@ -170,7 +173,7 @@ VExpression* VParser::ConditionalExp() {
   if (!condition) return nullptr;
   SkipSpace();
   VStringCursor at = scanner_->GetCursor();
-  if (!TryOperator(u"?")) return condition.release();
+  if (!scanner_->IsEqual(u'?') || !TryOperator(u"?")) return condition.release();
   ExpressionPtr node(new VExpression(tokConditionalExp, at));
   condition->Next = Expression();
   if (!condition->Next) LogError(kConditionalFirst);
@@ -188,6 +191,7 @@ VExpression* VParser::Binary(const VBinaryLevel& level) {
   VNesting nesting(this, 0);
   for (;;) {
     SkipSpace();
+    if (!scanner_->IsEqual(level.starts)) return left.release();
     VStringCursor at = scanner_->GetCursor();
     VScanner::VMarker start(scanner_.get(), 1);
     if (level.stopsAtNativeEnd && scanner_->ScanDelimiter() == VString(u">]")) return left.release();
@@ -206,52 +210,52 @@ VExpression* VParser::Binary(const VBinaryLevel& level) {
 }
 
 VExpression* VParser::LogicalOrExp() {
-  static const VBinaryLevel level{kLogicOr, tokLogicOrOperator, kLogicOrRight, &VParser::LogicalAndExp, false};
+  static const VBinaryLevel level{kLogicOr, u"|", tokLogicOrOperator, kLogicOrRight, &VParser::LogicalAndExp, false};
   return Binary(level);
 }
 
 VExpression* VParser::LogicalAndExp() {
-  static const VBinaryLevel level{kLogicAnd, tokLogicAndOperator, kLogicAndRight, &VParser::InclusiveOrExp, false};
+  static const VBinaryLevel level{kLogicAnd, u"&", tokLogicAndOperator, kLogicAndRight, &VParser::InclusiveOrExp, false};
   return Binary(level);
 }
 
 VExpression* VParser::InclusiveOrExp() {
-  static const VBinaryLevel level{kInclusiveOr, tokBinaryOperator, kInclusiveOrRight, &VParser::ExclusiveOrExp, false};
+  static const VBinaryLevel level{kInclusiveOr, u"|", tokBinaryOperator, kInclusiveOrRight, &VParser::ExclusiveOrExp, false};
   return Binary(level);
 }
 
 VExpression* VParser::ExclusiveOrExp() {
-  static const VBinaryLevel level{kExclusiveOr, tokBinaryOperator, kExclusiveOrRight, &VParser::AndExp, false};
+  static const VBinaryLevel level{kExclusiveOr, u"^", tokBinaryOperator, kExclusiveOrRight, &VParser::AndExp, false};
   return Binary(level);
 }
 
 VExpression* VParser::AndExp() {
-  static const VBinaryLevel level{kAnd, tokBinaryOperator, kAndRight, &VParser::EqualityExp, false};
+  static const VBinaryLevel level{kAnd, u"&", tokBinaryOperator, kAndRight, &VParser::EqualityExp, false};
   return Binary(level);
 }
 
 VExpression* VParser::EqualityExp() {
-  static const VBinaryLevel level{kEquality, tokBinaryOperator, kEqualityRight, &VParser::RelationalExp, false};
+  static const VBinaryLevel level{kEquality, u"=!", tokBinaryOperator, kEqualityRight, &VParser::RelationalExp, false};
   return Binary(level);
 }
 
 VExpression* VParser::RelationalExp() {
-  static const VBinaryLevel level{kRelational, tokBinaryOperator, kRelationalRight, &VParser::ShiftExp, true};
+  static const VBinaryLevel level{kRelational, u"<>", tokBinaryOperator, kRelationalRight, &VParser::ShiftExp, true};
   return Binary(level);
 }
 
 VExpression* VParser::ShiftExp() {
-  static const VBinaryLevel level{kShift, tokBinaryOperator, kShiftRight, &VParser::AdditiveExp, false};
+  static const VBinaryLevel level{kShift, u"<>", tokBinaryOperator, kShiftRight, &VParser::AdditiveExp, false};
   return Binary(level);
 }
 
 VExpression* VParser::AdditiveExp() {
-  static const VBinaryLevel level{kAdditive, tokBinaryOperator, kArithmeticRight, &VParser::MultiplicativeExp, false};
+  static const VBinaryLevel level{kAdditive, u"+-", tokBinaryOperator, kArithmeticRight, &VParser::MultiplicativeExp, false};
   return Binary(level);
 }
 
 VExpression* VParser::MultiplicativeExp() {
-  static const VBinaryLevel level{kMultiplicative, tokBinaryOperator, kArithmeticRight, &VParser::CastExp, false};
+  static const VBinaryLevel level{kMultiplicative, u"*/%", tokBinaryOperator, kArithmeticRight, &VParser::CastExp, false};
   return Binary(level);
 }
 
@@ -312,7 +316,7 @@ VExpression* VParser::UnaryExp() {
   SkipSpace();
   VStringCursor at = scanner_->GetCursor();
   VString op;
-  {
+  if (scanner_->IsEqual(u"+-~!")) {
     VScanner::VMarker start(scanner_.get(), 1);
     VString combined = scanner_->ScanCombiOperator();
     if (combined == VString(u"+++") || combined == VString(u"---")) {
@@ -337,7 +341,7 @@ VExpression* VParser::UnaryExp() {
     if (!node->Arguments) LogError(kUnaryOperand.Format(op));
     return node.release();
   }
-  {
+  if (scanner_->IsEqual(u"nc")) {
     VScanner::VMarker start(scanner_.get(), 1);
     VString word = Word();
     bool isNew = word == VString(u"new");
@@ -350,7 +354,7 @@ VExpression* VParser::UnaryExp() {
       return node.release();
     }
   }
-  {
+  if (scanner_->IsEqual(u"+-")) {
     VScanner::VMarker start(scanner_.get(), 1);
     VString scanned = scanner_->ScanOperator();
     if (scanned.IsToken(kIncrements) >= 0) {
@@ -363,6 +367,7 @@ VExpression* VParser::UnaryExp() {
   }
   ExpressionPtr primary(PrimaryExp());
   SkipSpace();
+  if (!scanner_->IsEqual(u"+-")) return primary.release();
   VStringCursor after = scanner_->GetCursor();
   VScanner::VMarker start(scanner_.get(), 1);
   VString scanned = scanner_->ScanOperator();
@@ -385,9 +390,13 @@ VExpression* VParser::PrimaryExp() {
     Expect(u')', kParenthesisEnd);
     return Continuation(inner.release());
   }
-  if (VExpression* node = NativeCodeExp()) return node;
-  if (VExpression* node = SuperCallExp()) return node;
-  if (VExpression* node = PureExp()) return node;
+  // Each rule is tried only where its first character stands.
+  if (scanner_->IsAlpha() || scanner_->IsEqual(u"_["))
+    if (VExpression* node = NativeCodeExp()) return node;
+  if (scanner_->IsEqual(u's'))
+    if (VExpression* node = SuperCallExp()) return node;
+  if (scanner_->IsEqual(u'p'))
+    if (VExpression* node = PureExp()) return node;
   if (VExpression* node = ReferenceExp()) return node;
 
   static const char16_t* const kWords[] = {u"null", u"true", u"false", u"this", u"parentthis", u"language",
@@ -446,13 +455,13 @@ VExpression* VParser::IndirectionExp() {
   VNesting nesting(this);
   SkipSpace();
   VStringCursor at = scanner_->GetCursor();
+  if (!scanner_->IsEqual(u'^')) return IndexOperatorExp();
   VScanner::VMarker start(scanner_.get(), 0);
   if (scanner_->ScanOperator() == VString(u"^=")) {
     start.Restore();
     return IndexOperatorExp();
   }
   start.Restore();
-  if (!scanner_->IsEqual(u'^')) return IndexOperatorExp();
   scanner_->GetChar();
   SkipSpace();
   if (scanner_->IsAlphaNum() || scanner_->IsEqual(u"_(!~'\"")) {
@@ -792,7 +801,7 @@ VExpression* VParser::NativeCodeExp() {
   VString type = Identifier();
   SkipSpace();
   VStringCursor open = scanner_->GetCursor();
-  if (!TryDelimiter(u"[<", 1)) return nullptr;
+  if (!scanner_->IsEqual(u'[') || !TryDelimiter(u"[<", 1)) return nullptr;
   start.Disable();
   ExpressionPtr native(new VExpression(tokNativeExpression, at));
   native->Cast = type;
