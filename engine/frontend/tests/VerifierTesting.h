@@ -168,7 +168,9 @@ inline void FillModel(VerifierContext& c) {
   draw.parameterTypes = {u"string", u"bool"};
   c.Add(u"Core::View.Run", tokMethod);
   c.Add(u"Core::View.Init", tokMethod);
+  c.Add(u"Core::View.ReInit", tokMethod);
   c.Add(u"Core::View.Done", tokMethod);
+  c.Add(u"Core::View.Level", tokProperty, u"int32");
   c.Add(u"Core::View.OnGetCaption", tokOnGet, u"string");
   c.Add(u"Core::View.OnSetCaption", tokOnSet).parameterNames = {u"value"};
   c.entities[u"Core::View.OnSetCaption"].parameterTypes = {u"string"};
@@ -177,6 +179,7 @@ inline void FillModel(VerifierContext& c) {
   c.Add(u"Core::Color", tokEnum, u"Core::Color");
   c.Add(u"Core::Color.Red", tokEnumItem).values = {u"0"};
   c.Add(u"Core::Color.Green", tokEnumItem).values = {u"1"};
+  c.Add(u"Core::Color.Big", tokEnumItem).values = {u"1000"};
   c.Add(u"Core::Align", tokEnum, u"Core::Align");
   c.Add(u"Core::Align.Left", tokEnumItem).values = {u"4"};
   c.Add(u"Core::Flags", tokSet, u"Core::Flags");
