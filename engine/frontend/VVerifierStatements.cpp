@@ -667,7 +667,8 @@ void VVerifier::Native(VStatement*& link) {
 
 void VVerifier::ReInit(VStatement*& link) {
   VStatement* s = link;
-  initName_ = s->Declaration ? s->Declaration->Name : VString();
+  // The target as written may carry the blanks before its "=".
+  initName_ = s->Declaration ? s->Declaration->Name.Trim() : VString();
   VExpression*& value = s->Expression->Next;
   Expression(value, accRead, 0);
   TypeToValue(value);
