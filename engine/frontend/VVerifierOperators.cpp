@@ -457,14 +457,15 @@ void VVerifier::IncDec(VExpression*& link, int prefix) {
   bool increment = node->Name == VString(u"++");
   Expression(node->Arguments, increment ? accIncrement : accDecrement, 0);
   VExpression* operand = node->Arguments;
-  node->Cast = operand->Cast;
-  if (!IsAssignable(operand, 0)) {
+  // The parser leaves "++" before a sign without an operand.
+  if (!operand || !IsAssignable(operand, 0)) {
     const VString& m = prefix ? (increment ? MsgOperandRightIncIncrementOperatorModified
                                            : MsgOperandRightDecDecrementOperatorModified)
                               : (increment ? MsgOperandLeftIncIncrementOperatorModified
                                            : MsgOperandLeftDecDecrementOperatorModified);
     LogError(m, node);
   }
+  node->Cast = operand->Cast;
   VOperator* op = operators_->Find(node->Name + operand->Cast);
   if (!op) {
     const VString& m = prefix ? (increment ? MsgOperandRightIncIncrementOperatorIncremented

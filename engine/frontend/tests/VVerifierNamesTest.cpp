@@ -235,3 +235,44 @@ TEST_F(VerifierTest, NativeExpressionsInThePrototyper) {
 }
 
 }  // namespace
+
+namespace {
+
+// --- Keywords, references, styles and the index operator ---
+
+TEST_F(VerifierTest, KeywordsReferencesAndStyles) {
+  auto v = ExpectTree(u"styles = [Dark];\ntrace this, pure Caption, classof this, Caption[0];");
+  EXPECT_EQ(v->compliance, -1);
+  EXPECT_EQ(U(Sketch(v->tree->Expression->Arguments->Next)), "Value [Dark]");
+  const VExpression* e = v->Last();
+  EXPECT_EQ(U(e->Cast), "Core::View");
+  EXPECT_EQ(e->Next->Token, tokPure);
+  EXPECT_EQ(U(e->Next->Cast), "string");
+  EXPECT_EQ(U(e->Next->Next->Cast), "class");
+  EXPECT_EQ(U(e->Next->Next->Next->Name), "[](string,int32)");
+  EXPECT_EQ(U(e->Next->Next->Next->Cast), "char");
+  ExpectError(u"styles = [Light];", u"Unknown identifier 'Light' found.");
+  ExpectError(u"trace pure Count;", u"The identifier 'Count' after 'pure' keyword is not a property name.");
+  ExpectError(u"trace ^Count;", u"Expected property name right to the reference operator '^'.");
+  ExpectError(u"Caption[0] = 'a';",
+              u"Illegal usage of the index operator '[]' to modify a string. Starting with version 8.20 the "
+              u"assignment to a string character via '[]' index operator can be performed only if the string is "
+              u"stored in a local variable. If you intend to modify a string stored e.g. in a property, copy the "
+              u"string first in a locally declared variable, then apply the desired modifications on it and finally "
+              u"assign the resulting string back to the original property.");
+  auto local = ExpectTree(u"var string s = Caption;\ns[0] = 'a';\ntrace s;");
+  EXPECT_EQ(U(local->tree->Next->Expression->Arguments->Name), "[](string,int32)=");
+}
+
+TEST_F(VerifierTest, ReferencesAndIndirection) {
+  auto v = ExpectTree(u"var ^int32 r = ^Level;\ntrace r^;");
+  EXPECT_EQ(U(v->tree->Declaration->Cast), "^int32");
+  EXPECT_EQ(v->Last()->Token, tokIndirection);
+  EXPECT_EQ(U(v->Last()->Cast), "int32");
+  EXPECT_EQ(v->compliance, -1);
+  ExpectError(u"var int32 i = 1;\ntrace i^;",
+              u"Illegal usage of the indirection operator '^'. The expression left to the operator does not "
+              u"evaluate to a reference. No indirection possible.");
+}
+
+}  // namespace

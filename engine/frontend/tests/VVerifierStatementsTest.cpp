@@ -214,3 +214,21 @@ TEST_F(VerifierTest, InitialisationStatements) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(VerifierTest, AssignmentsInConditionsWarnUnlessCompared) {
+  member = u"Core::View.Draw";
+  const char* const kAssign = "Assignment operator '=' found within a conditional expression. Is that intended? Or "
+                              "should it be a '==', '!=', '>=' or '<=' compare operator?";
+  auto v = ExpectTree(u"var bool b;\nif (b = aFlag) trace aText;\nif ((b = aFlag) == true) trace b;");
+  EXPECT_EQ(v->Warnings(), Strings{kAssign});
+}
+
+TEST_F(VerifierTest, DoLoopsWhoseConditionIsNeverReached) {
+  auto v = ExpectTree(u"var int32 i = 0;\ndo {\n  i++;\n  if (i > 3) break;\n  return;\n} while (i < 9);");
+  EXPECT_EQ(v->Warnings(), Strings{"The expression in the condition of the 'do-while' loop in never evaluated."});
+  EXPECT_EQ(U(v->tree->Next->Condition->Value), "false");
+}
+
+}  // namespace

@@ -145,6 +145,9 @@ TEST_F(VerifierTest, CompoundAssignmentsCastTheResultBack) {
 TEST_F(VerifierTest, IncrementAndAssignmentChecks) {
   ExpectError(u"1 = 2;", u"Invalid assignment. The operand left to the assignment operator '=' can not receive a value.");
   ExpectError(u"\"a\"++;", u"The operand left to the '++' increment operator can not be modified.");
+  // A prefix operator before a sign reaches the verifier without an operand.
+  ExpectError(u"var int32 x = 1;\ntrace ++-x;",
+              u"The operand right to the '++' increment operator can not be modified.");
   ExpectError(u"var bool b = true;\n--b;",
               u"The 'bool' operand right to the '--' decrement operator can not be decremented. The decrement "
               u"operation can be applied on integer (e.g. 'int32'), 'float' and 'char' operands only.");
