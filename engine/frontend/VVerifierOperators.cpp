@@ -301,11 +301,12 @@ void VVerifier::BinaryOperator(VExpression*& link) {
     LogError(MsgUnexpectedTypeExpressionRightOperatorInstead.Format(right->Cast, name), right->Head());
   bool shift = name == VString(u"<<") || name == VString(u">>");
   if (!shift) {
-    int li = TypeIndex(right->Cast), ri = TypeIndex(left->Cast);
+    // A lone constant narrows towards the other operand's type.
+    int leftIndex = TypeIndex(left->Cast), rightIndex = TypeIndex(right->Cast);
     if (IsConstExpression(left) && !IsConstExpression(right))
-      LiteralCheck(left, li >= 0 && li <= 3, li >= 4 && li <= 7);
+      LiteralCheck(left, rightIndex >= 0 && rightIndex <= 3, rightIndex >= 4 && rightIndex <= 7);
     else if (IsConstExpression(right) && !IsConstExpression(left))
-      LiteralCheck(right, ri >= 0 && ri <= 3, ri >= 4 && ri <= 7);
+      LiteralCheck(right, leftIndex >= 0 && leftIndex <= 3, leftIndex >= 4 && leftIndex <= 7);
   }
   VString lt = Promote(left->Cast, 1, right->Cast == TypeUInt32 || right->Cast == TypeUInt64);
   VString rt = Promote(right->Cast, 1, left->Cast == TypeUInt32 || left->Cast == TypeUInt64);
