@@ -232,3 +232,33 @@ TEST_F(VerifierTest, DoLoopsWhoseConditionIsNeverReached) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(VerifierTest, SwitchDepthsAreTheInnermostSwitchs) {
+  member = u"Core::View.Draw";
+  // The inner case has a following case although the outer case is the last one.
+  auto v = ExpectTree(u"switch (aFlag) {\n  case false: ;\n  case true:\n    switch (aFlag) {\n"
+                      u"      case true: fallthrough;\n      case false: ;\n      default: trace aText;\n    }\n}");
+  EXPECT_EQ(v->Warnings(), Strings{"'switch' statement without 'default' statement. 'switch' should be exhaustive. "
+                                   "To avoid this warning add an empty 'default:;' statement."});
+}
+
+TEST_F(VerifierTest, BreakLeavesTheLoopNotTheSwitch) {
+  member = u"Core::View.Draw";
+  auto v = ExpectTree(u"while (true) {\n  switch (aFlag) {\n    case true: break;\n    default: ;\n  }\n}\n"
+                      u"trace aText;");
+  EXPECT_TRUE(v->Warnings().empty());
+}
+
+TEST_F(VerifierTest, ConstantLanguageVariantsNeedConstants) {
+  member = u"Core::View.Title";
+  auto v = Verify(u"_ci_ string\nGerman = \"Hallo\";\nDefault = \"Hello\";\n", 1, 1);
+  ASSERT_NE(v->tree, nullptr) << v->FirstError();
+  auto bad = Verify(u"_ci_ int32\nGerman = 1;\nDefault = Level;\n", 1, 1);
+  EXPECT_EQ(bad->FirstError(), "The initialization of the constant language variant 'Default' expects a constant "
+                               "value, or an expression which evaluates to a constant.");
+  EXPECT_EQ(bad->PathOf(0), VPath(u"Core::View.Default"));
+}
+
+}  // namespace
