@@ -2,7 +2,6 @@
 // parser benchmark's corpus, with the real operator table and the model of the
 // verifier tests, against "gcc -fsyntax-only" on the same bodies written in C.
 #include <benchmark/benchmark.h>
-
 #include <malloc.h>
 
 #include <memory>

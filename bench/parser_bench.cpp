@@ -14,8 +14,10 @@ using parser_corpus::TheCorpus;
 
 void SetCounters(benchmark::State& state, const Corpus& corpus) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * corpus.bytes));
-  state.counters["lines/s"] = benchmark::Counter(static_cast<double>(corpus.lines), benchmark::Counter::kIsIterationInvariantRate);
-  state.counters["nodes/s"] = benchmark::Counter(static_cast<double>(corpus.nodes), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["lines/s"] =
+      benchmark::Counter(static_cast<double>(corpus.lines), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["nodes/s"] =
+      benchmark::Counter(static_cast<double>(corpus.nodes), benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void Parse(benchmark::State& state) {
@@ -42,8 +44,8 @@ void GccSyntaxOnly(benchmark::State& state) {
   VStringVector arguments(VString(u"-fsyntax-only"), VString::FromUtf8(corpus.cFile.string()));
   for (auto _ : state) {
     VMemoryStream output;
-    VProcess gcc(VFile(u"/usr/bin/gcc"), arguments, VStringVector(), VFile(VString::FromUtf8(
-                     corpus.cFile.parent_path().string())), &output);
+    VProcess gcc(VFile(u"/usr/bin/gcc"), arguments, VStringVector(),
+                 VFile(VString::FromUtf8(corpus.cFile.parent_path().string())), &output);
     if (gcc.Execute() != 0) state.SkipWithError("gcc failed");
   }
   SetCounters(state, corpus);

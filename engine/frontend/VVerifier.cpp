@@ -43,8 +43,8 @@ VVerifier::VVerifier(VContext* context, VOperators* operators, VLogSink* log)
 
 VVerifier::~VVerifier() = default;
 
-VStatement* VVerifier::Pass(const VStatement* tree, const VPath& memberPath, const VPath& classPath,
-                            int inDestructor, int& compliance) {
+VStatement* VVerifier::Pass(const VStatement* tree, const VPath& memberPath, const VPath& classPath, int inDestructor,
+                            int& compliance) {
   std::unique_ptr<VStatement> clone;
   VString internal;
   try {
@@ -83,10 +83,10 @@ VStatement* VVerifier::Pass(const VStatement* tree, const VPath& memberPath, con
 }
 
 int VVerifier::TypeIndex(const VString& type) {
-  static const char16_t* const kTypes[] = {
-      u"int8",  u"int16", u"int32",  u"int64",  u"uint8",  u"uint16",   u"uint32", u"uint64",
-      u"bool",  u"float", u"char",   u"string", u"point",  u"rect",     u"color",  u"slot",
-      u"object", u"language", u"styles", u"class", u"set", u"any", u"handle", nullptr};
+  static const char16_t* const kTypes[] = {u"int8",   u"int16",  u"int32", u"int64", u"uint8",  u"uint16",
+                                           u"uint32", u"uint64", u"bool",  u"float", u"char",   u"string",
+                                           u"point",  u"rect",   u"color", u"slot",  u"object", u"language",
+                                           u"styles", u"class",  u"set",   u"any",   u"handle", nullptr};
   return type.IsToken(kTypes);
 }
 
@@ -127,7 +127,8 @@ void VVerifier::Init(const VPath& memberPath, const VPath& classPath, int inDest
 }
 
 void VVerifier::Done(VStatement* tree) {
-  if (returnType_ != VString(u"void") && unreachable_ == 0) LogError(MsgAllControlPathsReturnValueMethod.Format(memberPath_));
+  if (returnType_ != VString(u"void") && unreachable_ == 0)
+    LogError(MsgAllControlPathsReturnValueMethod.Format(memberPath_));
   if (scopeToken_ != tokOnSet && scopeToken_ != tokSlot && memberPath_.GetLastScope() != VString(u"Init")) {
     for (int i = 0; i < symbols_.GetCount(); ++i) {
       VSymbol* symbol = symbols_.At(i);
@@ -196,9 +197,7 @@ void VVerifier::LogError(const VString& message, const VStatement* node) {
   throw VSyntaxError(message);
 }
 
-void VVerifier::LogWarning(const VString& message) {
-  LogWarning(message, static_cast<const VExpression*>(nullptr));
-}
+void VVerifier::LogWarning(const VString& message) { LogWarning(message, static_cast<const VExpression*>(nullptr)); }
 
 void VVerifier::LogWarning(const VString& message, const VExpression* node) {
   if (!log_) return;

@@ -19,12 +19,12 @@ class VOperators;
 // constants, checks control flow and returns a rewritten copy of the tree.
 // The first error ends a body; warnings never do.
 class VVerifier {
-public:
+ public:
   // The model as the member being verified sees it: a cursor that some
   // operations move and the others describe. The base answers every question
   // with nothing, and every member as safe for a destructor.
   class VContext {
-  public:
+   public:
     VContext() = default;
     VContext(const VContext&) = default;
     VContext& operator=(const VContext&) = default;
@@ -85,7 +85,7 @@ public:
   // Index in the built-in type table, -1 for any other type.
   static int TypeIndex(const VString& type);
 
-protected:
+ protected:
   // --- Frame ---
   void Init(const VPath& memberPath, const VPath& classPath, int inDestructor);
   void Done(VStatement* tree);

@@ -20,14 +20,14 @@ struct VCastRow {
 };
 
 const VCastRow kCastRows[] = {
-    {u"enum", u"int32", tokEnumToInt32Cast, u"int32", 0},   {u"enum", u"uint32", tokEnumToUInt32Cast, u"uint32", 0},
-    {u"set", u"int32", tokSetToInt32Cast, u"int32", 0},     {u"set", u"uint32", tokSetToUInt32Cast, u"uint32", 0},
-    {u"int32", u"enum", tokInt32ToEnumCast, nullptr, 0},    {u"uint32", u"enum", tokUInt32ToEnumCast, nullptr, 0},
-    {u"int32", u"set", tokInt32ToSetCast, nullptr, 0},      {u"uint32", u"set", tokUInt32ToSetCast, nullptr, 0},
-    {u"int64", u"enum", tokInt64ToEnumCast, nullptr, 1},    {u"uint64", u"enum", tokUInt64ToEnumCast, nullptr, 1},
-    {u"int64", u"set", tokInt64ToSetCast, nullptr, 1},      {u"uint64", u"set", tokUInt64ToSetCast, nullptr, 1},
-    {u"enum", u"int64", tokEnumToInt64Cast, u"int64", 0},   {u"enum", u"uint64", tokEnumToUInt64Cast, u"uint64", 0},
-    {u"set", u"int64", tokSetToInt64Cast, u"int64", 0},     {u"set", u"uint64", tokSetToUInt64Cast, u"uint64", 0},
+    {u"enum", u"int32", tokEnumToInt32Cast, u"int32", 0}, {u"enum", u"uint32", tokEnumToUInt32Cast, u"uint32", 0},
+    {u"set", u"int32", tokSetToInt32Cast, u"int32", 0},   {u"set", u"uint32", tokSetToUInt32Cast, u"uint32", 0},
+    {u"int32", u"enum", tokInt32ToEnumCast, nullptr, 0},  {u"uint32", u"enum", tokUInt32ToEnumCast, nullptr, 0},
+    {u"int32", u"set", tokInt32ToSetCast, nullptr, 0},    {u"uint32", u"set", tokUInt32ToSetCast, nullptr, 0},
+    {u"int64", u"enum", tokInt64ToEnumCast, nullptr, 1},  {u"uint64", u"enum", tokUInt64ToEnumCast, nullptr, 1},
+    {u"int64", u"set", tokInt64ToSetCast, nullptr, 1},    {u"uint64", u"set", tokUInt64ToSetCast, nullptr, 1},
+    {u"enum", u"int64", tokEnumToInt64Cast, u"int64", 0}, {u"enum", u"uint64", tokEnumToUInt64Cast, u"uint64", 0},
+    {u"set", u"int64", tokSetToInt64Cast, u"int64", 0},   {u"set", u"uint64", tokSetToUInt64Cast, u"uint64", 0},
 };
 
 const VCastRow* FindCastRow(const VString& from, const VString& to) {
@@ -44,8 +44,10 @@ VString InIntermediate(const VString& value, const VString& intermediate) {
 }
 
 const char16_t* SmallestSigned(int64_t v) {
-  return v >= -128 && v <= 127 ? u"int8" : v >= -32768 && v <= 32767 ? u"int16"
-         : v >= INT32_MIN && v <= INT32_MAX ? u"int32" : u"int64";
+  return v >= -128 && v <= 127              ? u"int8"
+         : v >= -32768 && v <= 32767        ? u"int16"
+         : v >= INT32_MIN && v <= INT32_MAX ? u"int32"
+                                            : u"int64";
 }
 
 const char16_t* SmallestUnsigned(int64_t v) {
@@ -99,7 +101,8 @@ void VVerifier::AutoCast(VExpression*& link, const VString& type, const VString&
   if (F == TypeObject && G == TypeObject) {
     if (type != TypeObject) {
       if (C == TypeObject) LogError(MsgCastGenericObjectTypeClassAutomatic.Format(type, where), node);
-      if (!IsDerivedFrom(VPath(C), VPath(type))) LogError(MsgCastClassClassClassDerivedFrom.Format(C, type, where), node);
+      if (!IsDerivedFrom(VPath(C), VPath(type)))
+        LogError(MsgCastClassClassClassDerivedFrom.Format(C, type, where), node);
     }
     Wrap(link, tokObjectDownCast, type);
     return;
@@ -140,7 +143,8 @@ void VVerifier::AutoCast(VExpression*& link, const VString& type, const VString&
       return;
     }
   }
-  if (F == TypeEnum && G == TypeEnum) LogError(MsgCastEnumerationTypeAnotherEnumerationTypeEnumeration.Format(C, type, where), node);
+  if (F == TypeEnum && G == TypeEnum)
+    LogError(MsgCastEnumerationTypeAnotherEnumerationTypeEnumeration.Format(C, type, where), node);
   if (F == TypeSet && G == TypeSet) LogError(MsgCastSetTypeAnotherSetTypeSet.Format(C, type, where), node);
   VOperator* cast;
   VString from = C;
@@ -163,8 +167,8 @@ void VVerifier::AutoCast(VExpression*& link, const VString& type, const VString&
   int effect = cast->HasSideEffect();
   bool unchanged = wasConstant && link->Token == tokValue && link->Value == before;
   if (unchanged || (effect != VOperator::seTruncates && effect != VOperator::seLostsSign)) return;
-  const VString& message = effect == VOperator::seTruncates ? MsgConversionFromTypeLoseDataAvoid
-                                                           : MsgConversionFromTypeLoseSignAvoid;
+  const VString& message =
+      effect == VOperator::seTruncates ? MsgConversionFromTypeLoseDataAvoid : MsgConversionFromTypeLoseSignAvoid;
   VExpression at(tokNone, headCursor);
   LogWarning(message.Format(from, type, where), &at);
 }
@@ -237,9 +241,12 @@ void VVerifier::InstantCast(VExpression*& link) {
     return;
   }
   if (F == TypeObject && G == TypeObject) {
-    if (T == TypeObject || IsDerivedFrom(VPath(C), VPath(T))) node->Token = tokObjectDownCast;
-    else if (C == TypeObject || IsDerivedFrom(VPath(T), VPath(C))) node->Token = tokObjectCast;
-    else LogError(MsgCastClassClassTypecastOperatorClasses.Format(C, T), node);
+    if (T == TypeObject || IsDerivedFrom(VPath(C), VPath(T)))
+      node->Token = tokObjectDownCast;
+    else if (C == TypeObject || IsDerivedFrom(VPath(T), VPath(C)))
+      node->Token = tokObjectCast;
+    else
+      LogError(MsgCastClassClassTypecastOperatorClasses.Format(C, T), node);
     node->Cast = T;
     return;
   }

@@ -18,11 +18,12 @@ const VString& ByAccess(int access, const VString& assign, const VString& increm
 
 // The value the prototyper assumes for a native expression of each type.
 const char16_t* NativeValue(const VString& type) {
-  static const char16_t* const kTypes[][2] = {
-      {u"void", u""},      {u"int8", u"0"},      {u"int16", u"0"},     {u"int32", u"0"},      {u"uint8", u"0"},
-      {u"uint16", u"0"},   {u"uint32", u"0"},    {u"int64", u"0"},     {u"uint64", u"0"},     {u"bool", u"false"},
-      {u"float", u"0.0"},  {u"char", u"'\\0'"},  {u"string", u"\"\""}, {u"point", u"<0,0>"}, {u"rect", u"<0,0,0,0>"},
-      {u"color", u"#00000000"}, {u"handle", u"null"}};
+  static const char16_t* const kTypes[][2] = {{u"void", u""},           {u"int8", u"0"},      {u"int16", u"0"},
+                                              {u"int32", u"0"},         {u"uint8", u"0"},     {u"uint16", u"0"},
+                                              {u"uint32", u"0"},        {u"int64", u"0"},     {u"uint64", u"0"},
+                                              {u"bool", u"false"},      {u"float", u"0.0"},   {u"char", u"'\\0'"},
+                                              {u"string", u"\"\""},     {u"point", u"<0,0>"}, {u"rect", u"<0,0,0,0>"},
+                                              {u"color", u"#00000000"}, {u"handle", u"null"}};
   for (const auto& row : kTypes)
     if (type == VString(row[0])) return row[1];
   return nullptr;
@@ -128,11 +129,14 @@ void VVerifier::Variable(VExpression*& link, VAccess access, int asScope) {
     return;
   }
   if (scope->Cast == TypeObject) LogError(MsgVariablesScopeGenericObjectTypeUse, node);
-  if (TypeIndex(scope->Cast) >= 0 || sc == TypeSet) InstantProperty(link, access);
+  if (TypeIndex(scope->Cast) >= 0 || sc == TypeSet)
+    InstantProperty(link, access);
   else if ((scope->Token == tokArray || scope->Token == tokLocalArray) && node->Name == VString(u"size"))
     ArraySize(link, access);
-  else if (scope->Token == tokEnum) EnumItem(link, access);
-  else LogError(MsgIllegalUsageIdentifierScopeType.Format(scope->Cast, node->Name), node);
+  else if (scope->Token == tokEnum)
+    EnumItem(link, access);
+  else
+    LogError(MsgIllegalUsageIdentifierScopeType.Format(scope->Cast, node->Name), node);
 }
 
 int VVerifier::ClassMember(VExpression*& link, VAccess access, int asScope, const VPath& owner) {
@@ -279,8 +283,10 @@ void VVerifier::Unit(VExpression*& link) {
 void VVerifier::Class(VExpression*& link) {
   VExpression* node = link;
   // The unit part always needs its own check; the parser gives it a type.
-  if (node->Scope && node->Scope->Token == tokUnit) Unit(node->Scope);
-  else Expression(node->Scope, accRead, 0);
+  if (node->Scope && node->Scope->Token == tokUnit)
+    Unit(node->Scope);
+  else
+    Expression(node->Scope, accRead, 0);
   VString unit = node->Scope ? node->Scope->Name : VString();
   context_->SetScope(VPath(unit));
   VToken kind = context_->Find(node->Name);
@@ -306,7 +312,7 @@ void VVerifier::Class(VExpression*& link) {
       node->Cast = context_->GetType();
       VStringVector values = context_->GetConstValues();
       int multi = context_->IsMultiVariant();
-      static const char16_t* const kInlined[] = {u"int32", u"uint32", u"int64", u"uint64", u"bool",
+      static const char16_t* const kInlined[] = {u"int32", u"uint32", u"int64",    u"uint64", u"bool",
                                                  u"float", u"char",   u"language", u"styles", nullptr};
       if (Promote(node->Cast, 1, 0).IsToken(kInlined) >= 0 && values.GetSize() == 1 && !multi) {
         node->Token = tokValue;
@@ -477,7 +483,8 @@ void VVerifier::VariadicFunction(VExpression*& link, int count) {
   VString t = Promote(node->Arguments->Cast, 1, 0);
   VString signature = node->Name + VString(u"(") + t + VString(u")");
   VOperator* op = operators_->Find(signature);
-  if (!op) LogError(MsgFunctionWrongArgumentTypeFunctionExpects.Format(node->Name, node->Arguments->Cast), node->Arguments);
+  if (!op)
+    LogError(MsgFunctionWrongArgumentTypeFunctionExpects.Format(node->Name, node->Arguments->Cast), node->Arguments);
   int i = 1;
   for (VExpression** p = &node->Arguments; *p; p = &(*p)->Next, ++i)
     AutoCast(*p, t, WhereArgumentAValueInvocationFunction.Format(VString::Int(i), node->Name), 0);
@@ -550,8 +557,10 @@ void VVerifier::NativeExpression(VExpression*& link) {
   if (!assumed) LogError(MsgTypeAllowedNativeCodeExpressionOnly.Format(node->Cast), node);
   ExpressionList(node->Arguments, 0);
   if (!prototyper_) return;
-  if (node->Cast == VString(u"void")) LogWarning(MsgNativeExpressionIgnored.Format(node->Value), node);
-  else LogWarning(MsgNativeExpressionAssumesValue.Format(node->Value, assumed), node);
+  if (node->Cast == VString(u"void"))
+    LogWarning(MsgNativeExpressionIgnored.Format(node->Value), node);
+  else
+    LogWarning(MsgNativeExpressionAssumesValue.Format(node->Value, assumed), node);
   node->Token = tokValue;
   node->Value = assumed;
   Remove(node->Arguments);
@@ -577,8 +586,10 @@ VExpression* VVerifier::FindIndexOutOfRange(VExpression* first, const VIndexVect
 
 void VVerifier::Array(VExpression*& link, VAccess access) {
   VExpression* node = link;
-  if (node->Scope && node->Scope->Token == tokUnit) Unit(node->Scope);
-  else Expression(node->Scope, accRead, 0);
+  if (node->Scope && node->Scope->Token == tokUnit)
+    Unit(node->Scope);
+  else
+    Expression(node->Scope, accRead, 0);
   VExpression* scope = node->Scope;
   if (scope && scope->Token == tokUnit) {
     VString unit = scope->Name;
@@ -625,7 +636,7 @@ void VVerifier::Array(VExpression*& link, VAccess access) {
         const VIndexVector& dimensions = symbol->GetDimensions();
         if (count != dimensions.GetSize())
           LogError(MsgWrongNumberArgumentsAccessLocalArray.Format(node->Name, VString::Int(count),
-                                                                   VString::Int(dimensions.GetSize())),
+                                                                  VString::Int(dimensions.GetSize())),
                    node);
         if (VExpression* bad = FindIndexOutOfRange(node->Arguments, dimensions))
           LogError(MsgTryingAccessItemLocalArrayOut.Format(node->Name), bad);
@@ -669,12 +680,13 @@ void VVerifier::MemberArray(VExpression*& link, VAccess, const VPath&, int count
   int dimensionCount = context_->NoOfDimensions();
   VIndexVector dimensions = context_->GetDimensions();
   if (count != dimensionCount)
-    LogError(MsgWrongNumberArgumentsAccessArrayArray.Format(node->Name, VString::Int(count),
-                                                             VString::Int(dimensionCount)),
-             node);
+    LogError(
+        MsgWrongNumberArgumentsAccessArrayArray.Format(node->Name, VString::Int(count), VString::Int(dimensionCount)),
+        node);
   if (VExpression* bad = FindIndexOutOfRange(node->Arguments, dimensions))
     LogError(MsgTryingAccessItemArrayOutDeclared.Format(node->Name), bad);
-  if (IsObjectRefType(node->Cast)) Unsafe(MsgUnsafeAccessArrayWithinDoneDestructor.Format(node->Name, node->Cast), node);
+  if (IsObjectRefType(node->Cast))
+    Unsafe(MsgUnsafeAccessArrayWithinDoneDestructor.Format(node->Name, node->Cast), node);
 }
 
 void VVerifier::IndexOperator(VExpression*& link, VAccess access, int indicesChecked) {

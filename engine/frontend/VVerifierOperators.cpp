@@ -141,32 +141,48 @@ void VVerifier::LiteralCheck(VExpression* node, int signedOnly, int unsignedOnly
   if (index <= 3) {
     int64_t v = ToInt64(node->Value);
     if (signedOnly) {
-      type = v >= -128 && v <= 127 ? u"int8" : v >= -32768 && v <= 32767 ? u"int16"
-             : v >= INT32_MIN && v <= INT32_MAX ? u"int32" : u"int64";
+      type = v >= -128 && v <= 127              ? u"int8"
+             : v >= -32768 && v <= 32767        ? u"int16"
+             : v >= INT32_MIN && v <= INT32_MAX ? u"int32"
+                                                : u"int64";
     } else if (unsignedOnly) {
       if (v >= 0)
         type = v <= 255 ? u"uint8" : v <= 65535 ? u"uint16" : v <= 4294967295LL ? u"uint32" : u"uint64";
       else
         type = v >= -128 ? u"int8" : v >= -32768 ? u"int16" : v >= INT32_MIN ? u"int32" : u"int64";
     } else {
-      type = v >= -128 && v <= 127 ? u"int8" : v >= 0 && v <= 255 ? u"uint8" : v >= -32768 && v <= 32767 ? u"int16"
-             : v >= 0 && v <= 65535 ? u"uint16" : v >= INT32_MIN && v <= INT32_MAX ? u"int32"
-             : v >= 0 && v <= 4294967295LL ? u"uint32" : u"int64";
+      type = v >= -128 && v <= 127              ? u"int8"
+             : v >= 0 && v <= 255               ? u"uint8"
+             : v >= -32768 && v <= 32767        ? u"int16"
+             : v >= 0 && v <= 65535             ? u"uint16"
+             : v >= INT32_MIN && v <= INT32_MAX ? u"int32"
+             : v >= 0 && v <= 4294967295LL      ? u"uint32"
+                                                : u"int64";
     }
   } else {
     uint64_t v = ToUInt64(node->Value);
     if (signedOnly) {
-      if (v <= 127u) type = u"int8";
-      else if (v <= 32767u) type = u"int16";
-      else if (v <= 2147483647u) type = u"int32";
-      else if (node->Cast != TypeUInt64) type = u"uint32";
-      else type = v <= 9223372036854775807u ? u"int64" : u"uint64";
+      if (v <= 127u)
+        type = u"int8";
+      else if (v <= 32767u)
+        type = u"int16";
+      else if (v <= 2147483647u)
+        type = u"int32";
+      else if (node->Cast != TypeUInt64)
+        type = u"uint32";
+      else
+        type = v <= 9223372036854775807u ? u"int64" : u"uint64";
     } else if (unsignedOnly) {
       type = v <= 255u ? u"uint8" : v <= 65535u ? u"uint16" : v <= 4294967295u ? u"uint32" : u"uint64";
     } else {
-      type = v <= 127u ? u"int8" : v <= 255u ? u"uint8" : v <= 32767u ? u"int16" : v <= 65535u ? u"uint16"
-             : v <= 2147483647u ? u"int32" : v <= 4294967295u ? u"uint32" : v <= 9223372036854775807u ? u"int64"
-             : u"uint64";
+      type = v <= 127u                   ? u"int8"
+             : v <= 255u                 ? u"uint8"
+             : v <= 32767u               ? u"int16"
+             : v <= 65535u               ? u"uint16"
+             : v <= 2147483647u          ? u"int32"
+             : v <= 4294967295u          ? u"uint32"
+             : v <= 9223372036854775807u ? u"int64"
+                                         : u"uint64";
     }
   }
   node->Cast = type;
@@ -197,9 +213,12 @@ VString VVerifier::GetCommonIntegerType(const VString& a, const VString& b) {
 void VVerifier::ApplyOperator(VExpression*& link, VOperator* op) {
   VExpression* node = link;
   VString reference;
-  if (node->Token == tokInstantCast) reference = node->Cast;
-  else if (node->Scope) reference = node->Scope->Cast;
-  else if (node->Arguments) reference = node->Arguments->Cast;
+  if (node->Token == tokInstantCast)
+    reference = node->Cast;
+  else if (node->Scope)
+    reference = node->Scope->Cast;
+  else if (node->Arguments)
+    reference = node->Arguments->Cast;
   bool fold = !node->Scope || node->Scope->Token == tokValue;
   for (VExpression* a = node->Arguments; a && fold; a = a->Next) fold = a->Token == tokValue;
   if (fold && op) {
@@ -231,7 +250,8 @@ void VVerifier::ApplyOperator(VExpression*& link, VOperator* op) {
     Remove(node->Scope);
     LiteralCheck(node, 0, 0);
   }
-  if (node->Cast == TypeEnum || node->Cast == TypeSet || node->Cast == TypeObject || node->Cast == TypeRef) node->Cast = reference;
+  if (node->Cast == TypeEnum || node->Cast == TypeSet || node->Cast == TypeObject || node->Cast == TypeRef)
+    node->Cast = reference;
 }
 
 void VVerifier::Value(VExpression*& link) {
@@ -366,11 +386,16 @@ void VVerifier::BinaryOperator(VExpression*& link) {
 void VVerifier::JavaScriptBinaryWarnings(const VExpression* node, const VString& left, const VString& right) {
   if (node->Name.Find(u"int64") < 0) return;
   const VString* message = nullptr;
-  if (node->Name.StartsWith(u"&(")) message = &MsgUsingBinaryBitwiseANDOperatorAnd;
-  else if (node->Name.StartsWith(u"|(")) message = &MsgUsingBinaryBitwiseOROperatorOr;
-  else if (node->Name.StartsWith(u"^(")) message = &MsgUsingBinaryBitwiseXOROperatorCaret;
-  else if (node->Name.StartsWith(u"<<(")) message = &MsgUsingBinaryShiftLeftOperatorShiftLeft;
-  else if (node->Name.StartsWith(u">>(")) message = &MsgUsingBinaryShiftRightOperatorShiftRight;
+  if (node->Name.StartsWith(u"&("))
+    message = &MsgUsingBinaryBitwiseANDOperatorAnd;
+  else if (node->Name.StartsWith(u"|("))
+    message = &MsgUsingBinaryBitwiseOROperatorOr;
+  else if (node->Name.StartsWith(u"^("))
+    message = &MsgUsingBinaryBitwiseXOROperatorCaret;
+  else if (node->Name.StartsWith(u"<<("))
+    message = &MsgUsingBinaryShiftLeftOperatorShiftLeft;
+  else if (node->Name.StartsWith(u">>("))
+    message = &MsgUsingBinaryShiftRightOperatorShiftRight;
   if (message) LogWarning(message->Format(left, right, platform_), node);
 }
 
@@ -398,7 +423,8 @@ void VVerifier::Assignment(VExpression*& link) {
   VExpression* node = link;
   Expression(node->Arguments->Next, accRead, 0);
   TypeToValue(node->Arguments->Next);
-  if (node->Arguments->Token == tokInstantCast) LogError(MsgUnexpectedTypeCastAppliedOperandLeftAssignment, node->Arguments);
+  if (node->Arguments->Token == tokInstantCast)
+    LogError(MsgUnexpectedTypeCastAppliedOperandLeftAssignment, node->Arguments);
   Expression(node->Arguments, accAssign, 0);
   if (!IsAssignable(node->Arguments, 1)) LogError(MsgInvalidAssignmentOperandLeftAssignmentOperator, node);
   AutoCast(node->Arguments->Next, node->Arguments->Cast, WhereAssignment, 0);
@@ -460,10 +486,9 @@ void VVerifier::IncDec(VExpression*& link, int prefix) {
   VExpression* operand = node->Arguments;
   // The parser leaves "++" before a sign without an operand.
   if (!operand || !IsAssignable(operand, 0)) {
-    const VString& m = prefix ? (increment ? MsgOperandRightIncIncrementOperatorModified
-                                           : MsgOperandRightDecDecrementOperatorModified)
-                              : (increment ? MsgOperandLeftIncIncrementOperatorModified
-                                           : MsgOperandLeftDecDecrementOperatorModified);
+    const VString& m =
+        prefix ? (increment ? MsgOperandRightIncIncrementOperatorModified : MsgOperandRightDecDecrementOperatorModified)
+               : (increment ? MsgOperandLeftIncIncrementOperatorModified : MsgOperandLeftDecDecrementOperatorModified);
     LogError(m, node);
   }
   node->Cast = operand->Cast;
@@ -512,15 +537,24 @@ void VVerifier::ConditionalExp(VExpression*& link) {
   auto enumOrSet = [](const VString& t) { return t == TypeEnum || t == TypeSet; };
   auto is32 = [](const VString& t) { return t == TypeInt32 || t == TypeUInt32; };
   auto is64 = [](const VString& t) { return t == TypeInt64 || t == TypeUInt64; };
-  if (A == B) result = A;
-  else if (pa == TypeBool || pb == TypeBool) result = TypeBool;
-  else if ((pa == TypeFloat && IsWide(pb)) || (pb == TypeFloat && IsWide(pa))) result = TypeFloat;
-  else if (IsWide(pa) && IsWide(pb)) result = GetCommonIntegerType(A, B);
-  else if (enumOrSet(pa) && is32(pb)) result = A;
-  else if (is32(pa) && enumOrSet(pb)) result = A == TypeUInt32 ? TypeUInt32 : TypeInt32;
-  else if (enumOrSet(pa) && is64(pb)) result = A;
-  else if (is64(pa) && enumOrSet(pb)) result = A == TypeUInt64 ? TypeUInt64 : TypeInt64;
-  else if (pa == TypeRef && pb == TypeRef) result = u"^any";
+  if (A == B)
+    result = A;
+  else if (pa == TypeBool || pb == TypeBool)
+    result = TypeBool;
+  else if ((pa == TypeFloat && IsWide(pb)) || (pb == TypeFloat && IsWide(pa)))
+    result = TypeFloat;
+  else if (IsWide(pa) && IsWide(pb))
+    result = GetCommonIntegerType(A, B);
+  else if (enumOrSet(pa) && is32(pb))
+    result = A;
+  else if (is32(pa) && enumOrSet(pb))
+    result = A == TypeUInt32 ? TypeUInt32 : TypeInt32;
+  else if (enumOrSet(pa) && is64(pb))
+    result = A;
+  else if (is64(pa) && enumOrSet(pb))
+    result = A == TypeUInt64 ? TypeUInt64 : TypeInt64;
+  else if (pa == TypeRef && pb == TypeRef)
+    result = u"^any";
   else if (pa == TypeObject && pb == TypeObject) {
     result = GetCommonBaseClass(VPath(A), VPath(B));
     if (result.Length() == 0) result = TypeObject;
@@ -528,8 +562,10 @@ void VVerifier::ConditionalExp(VExpression*& link) {
     VString ga = Promote(A, 0, 0), gb = Promote(B, 0, 0);
     bool toA = operators_->Find(gb + VString(u"(") + ga + VString(u")")) != nullptr;
     bool toB = operators_->Find(ga + VString(u"(") + gb + VString(u")")) != nullptr;
-    if (toA) result = toB ? A : B;
-    else if (toB) result = A;
+    if (toA)
+      result = toB ? A : B;
+    else if (toB)
+      result = A;
   }
   if (result.Length() == 0) LogError(MsgConvertExpressionSecondOperandTernaryOperator.Format(A, B), b);
   AutoCast(b, result, WhereSecondOperandTernaryOperator, 0);

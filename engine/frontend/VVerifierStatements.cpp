@@ -16,9 +16,7 @@ using namespace VVerifierText;
 
 namespace {
 
-bool IsDeclaration(const VStatement* s) {
-  return s && (s->Token == tokDeclareVariable || s->Token == tokDeclareArray);
-}
+bool IsDeclaration(const VStatement* s) { return s && (s->Token == tokDeclareVariable || s->Token == tokDeclareArray); }
 
 bool IsLoop(const VStatement* s) {
   return s->Token == tokWhileIteration || s->Token == tokForIteration || s->Token == tokDoWhileIteration;
@@ -250,7 +248,8 @@ void VVerifier::AssignInCondition(VExpression* node, int flag) {
          (node->Name.StartsWith(u"==") || node->Name.StartsWith(u"!=") || node->Name.StartsWith(u">=") ||
           node->Name.StartsWith(u"<=") || node->Name.StartsWith(u">(") || node->Name.StartsWith(u"<("))))
       inner = 1;
-    if (node->Token == tokAssignment && flag == 0) LogWarning(MsgAssignmentOperatorWithinConditionalExpressionIntended, node);
+    if (node->Token == tokAssignment && flag == 0)
+      LogWarning(MsgAssignmentOperatorWithinConditionalExpressionIntended, node);
     AssignInCondition(node->Scope, 0);
     AssignInCondition(node->Arguments, inner);
   }
@@ -269,8 +268,10 @@ void VVerifier::IfSelection(VStatement*& link) {
     WalkBranch(taken ? s->False : s->True);
     unreachable_ = entry;
     VStatement*& branch = taken ? s->True : s->False;
-    if (branch) Replace(link->Next, branch);
-    else Remove(link->Next);
+    if (branch)
+      Replace(link->Next, branch);
+    else
+      Remove(link->Next);
     symbols_.PopUsage(2, 1, 1);
     return;
   }
@@ -307,18 +308,24 @@ void VVerifier::LoopBody(VStatement* s, int isConst, int value) {
   ++loopDepth_;
   if (!(isConst && value)) symbols_.PushUsage(1);
   WalkBranch(s->True);
-  if (!isConst) symbols_.PopUsage(1, 1, 0);
-  else if (!value) symbols_.PopUsage(1, 1, 1);
+  if (!isConst)
+    symbols_.PopUsage(1, 1, 0);
+  else if (!value)
+    symbols_.PopUsage(1, 1, 1);
   --loopDepth_;
 }
 
 void VVerifier::EndlessLoop(VStatement* s, const VString& message, const VExpression* at) {
   int brk = DoesBreakLoop(s->True, 0);
   int exits = DoesExitLoop(s->True, 0);
-  if (brk) unreachable_ = 0;
-  else if (exits) unreachable_ = 1;
-  else if (at) LogError(message, at);
-  else LogError(message, s);
+  if (brk)
+    unreachable_ = 0;
+  else if (exits)
+    unreachable_ = 1;
+  else if (at)
+    LogError(message, at);
+  else
+    LogError(message, s);
 }
 
 void VVerifier::WhileIteration(VStatement*& link) {
@@ -378,8 +385,10 @@ void VVerifier::DoWhileIteration(VStatement*& link) {
   }
   if (!value || (after && !cont)) {
     if (value) LogWarning(MsgExpressionConditionDoWhileLoopNever, s->Condition);
-    if (!brk && !cont) toBody();
-    else s->Condition->Value = u"false";
+    if (!brk && !cont)
+      toBody();
+    else
+      s->Condition->Value = u"false";
     if (unreachable_ && (brk || cont)) unreachable_ = 0;
     return;
   }
@@ -404,8 +413,10 @@ void VVerifier::ForIteration(VStatement*& link) {
     if (IsConstExpression(e)) LogError(MsgIncrementExpressionLoopEvaluatesConstantValue, e);
   }
   for (VExpression** p = &s->Init; *p;) {
-    if (IsConstExpression(*p)) Remove(*p);
-    else p = &(*p)->Next;
+    if (IsConstExpression(*p))
+      Remove(*p);
+    else
+      p = &(*p)->Next;
   }
   int isConst = !s->Condition || IsConstExpression(s->Condition);
   int value = !s->Condition || (isConst && ToBool(s->Condition->Value));
@@ -445,7 +456,7 @@ void VVerifier::SwitchSelection(VStatement*& link) {
   if (IsTypeExpression(value)) LogError(MsgUnexpectedTypeExpressionSwitchStatementInstead.Format(value->Cast), value);
   VString type = value->Cast;
   VString promoted = Promote(type, 1, 0);
-  static const char16_t* const kAccepted[] = {u"bool", u"int32", u"uint32", u"char",   u"enum",
+  static const char16_t* const kAccepted[] = {u"bool",     u"int32", u"uint32", u"char", u"enum",
                                               u"language", u"int64", u"uint64", nullptr};
   if (promoted.IsToken(kAccepted) < 0) LogError(MsgSwitchStatementDoesAcceptExpressionsType.Format(type), value);
   if (IsConstExpression(value)) LogWarning(MsgExpressionAlwaysConditionSwitchStatement.Format(value->Value), value);
@@ -613,8 +624,7 @@ void VVerifier::ObservedOperand(VExpression* node, const VString& message) {
   if (promoted != VString(u"object") && promoted != VString(u"ref")) LogError(message, node);
 }
 
-void VVerifier::Observer(VStatement*& link, const VString& where, const VString& wrongOperand,
-                         const VString& unsafe) {
+void VVerifier::Observer(VStatement*& link, const VString& where, const VString& wrongOperand, const VString& unsafe) {
   VStatement* s = link;
   ExpressionList(s->Expression, 0);
   AutoCast(s->Expression, u"slot", where, 0);
@@ -658,8 +668,10 @@ void VVerifier::Native(VStatement*& link) {
     e->Cast = symbol->GetType();
     if (!empty && !prototyper_) symbol->Use();
   }
-  if (empty) LogWarning(MsgStatementNativeEliminatedStatementContainsOnly, s);
-  else if (prototyper_) LogWarning(MsgNativeStatementIgnoredDuringPrototypingSince, s);
+  if (empty)
+    LogWarning(MsgStatementNativeEliminatedStatementContainsOnly, s);
+  else if (prototyper_)
+    LogWarning(MsgNativeStatementIgnoredDuringPrototypingSince, s);
   if (empty || prototyper_) MakeNOP(link);
 }
 
@@ -691,7 +703,7 @@ void VVerifier::Init(VStatement*& link) {
   ReInit(link);
   VStatement* s = link;
   if (s->Expression->Token == tokProperty) s->Expression->Token = tokPure;
-  static const char16_t* const kZeros[] = {u"0",  u"null",      u"<0,0,0,0>", u"<0,0>", u"false", u"\"\"",
+  static const char16_t* const kZeros[] = {u"0",         u"null",  u"<0,0,0,0>", u"<0,0>", u"false", u"\"\"",
                                            u"#00000000", u"'\\0'", u"0.0",       u"[]",    nullptr};
   const VExpression* value = s->Expression->Next;
   // Objects start out zeroed.
@@ -708,7 +720,8 @@ void VVerifier::ConstInit(VStatement*& link) {
     Expression(value, accRead, 0);
     TypeToValue(value);
     AutoCast(value, type, WhereInitializationConstantLanguageVariant.Format(initName_), 0);
-    if (value->Token != tokValue) LogError(MsgInitializationConstantLanguageVariantExpectsConstant.Format(initName_), value);
+    if (value->Token != tokValue)
+      LogError(MsgInitializationConstantLanguageVariantExpectsConstant.Format(initName_), value);
     constant = value->Next;
   }
 }

@@ -79,8 +79,7 @@ TEST_F(VerifierTest, EnumerationConversions) {
 TEST_F(VerifierTest, NamesResolveLocalsFirstThenMembersThenLanguages) {
   auto local = ExpectTree(u"var int32 Count = 1;\ntrace Count;");
   EXPECT_EQ(local->Last()->Token, tokLocalVariable);
-  EXPECT_EQ(local->Warnings(),
-            Strings{"The local variable 'Count' hides the variable 'Count' defined in the class."});
+  EXPECT_EQ(local->Warnings(), Strings{"The local variable 'Count' hides the variable 'Count' defined in the class."});
   auto member = ExpectTree(u"trace German, Default;");
   EXPECT_EQ(member->Last()->Token, tokVariable);
   EXPECT_EQ(U(member->Last()->Cast), "int32");
@@ -165,8 +164,7 @@ TEST_F(VerifierTest, SuperCalls) {
               u"superfluous and not allowed here.");
   member = u"Core::Root.Update";
   owner = u"Core::Root";
-  ExpectError(u"return super();",
-              u"No 'super()' call possible. The current class 'Core::Root' has no ancestors.");
+  ExpectError(u"return super();", u"No 'super()' call possible. The current class 'Core::Root' has no ancestors.");
   member = u"Core::Button.Update";
   owner = u"Core::Button";
   auto v = ExpectTree(u"return super();");
@@ -205,17 +203,20 @@ TEST_F(VerifierTest, UnsafeAccessInsideTheDestructor) {
                          "Unsafe access to the property 'Level' from the 'Done()' destructor. The associated method "
                          "'OnGetLevel' implements code"));
   ExpectTree(u"Level = 1;");
-  EXPECT_TRUE(StartsWith(Verify(u"Level++;")->FirstError(), "Unsafe access to the property 'Level' from the 'Done()' "
-                                                            "destructor. The associated method 'OnGetLevel'"));
+  EXPECT_TRUE(StartsWith(Verify(u"Level++;")->FirstError(),
+                         "Unsafe access to the property 'Level' from the 'Done()' "
+                         "destructor. The associated method 'OnGetLevel'"));
   context.unsafe = {u"Core::View|OnSetLevel"};
-  EXPECT_TRUE(StartsWith(Verify(u"Level++;")->FirstError(), "Unsafe access to the property 'Level' from the 'Done()' "
-                                                            "destructor. The associated method 'OnSetLevel'"));
+  EXPECT_TRUE(StartsWith(Verify(u"Level++;")->FirstError(),
+                         "Unsafe access to the property 'Level' from the 'Done()' "
+                         "destructor. The associated method 'OnSetLevel'"));
   ExpectError(u"trace new Core::View;",
               u"Unsafe usage of the 'new' operator within the 'Done()' destructor. It is not allowed to create new "
               u"objects during an active garbage collection.");
   context.unsafe = {u"Core::View|Foo"};
-  EXPECT_TRUE(StartsWith(Verify(u"Foo(1, 2);")->FirstError(), "Unsafe invocation of the method 'Foo()' from the "
-                                                              "'Done()' destructor."));
+  EXPECT_TRUE(StartsWith(Verify(u"Foo(1, 2);")->FirstError(),
+                         "Unsafe invocation of the method 'Foo()' from the "
+                         "'Done()' destructor."));
 }
 
 TEST_F(VerifierTest, NativeExpressionsInThePrototyper) {

@@ -15,8 +15,8 @@ const char* const kUnreachable = "Unreachable code detected and eliminated.";
 
 TEST_F(VerifierTest, ConstantIfKeepsTheTakenBranchAndDropsTheOther) {
   auto v = ExpectTree(u"var int32 x;\nif (true) {\n  trace 1;\n} else {\n  x = 1;\n  trace 2;\n}\ntrace x;");
-  EXPECT_EQ(v->Warnings(), (Strings{"The expression is always 'true' in the condition of the 'if' statement.",
-                                    kUnreachable}));
+  EXPECT_EQ(v->Warnings(),
+            (Strings{"The expression is always 'true' in the condition of the 'if' statement.", kUnreachable}));
   EXPECT_EQ(v->Where(1).GetLine(), 4);
   // A block keeps the marker of its closing brace, so it stays a block.
   EXPECT_EQ(v->Kinds(), (Kinds{tokDeclareVariable, tokNOP, tokCompoundStatement, tokTraceStatement}));
@@ -67,9 +67,9 @@ TEST_F(VerifierTest, EndlessLoops) {
 
 TEST_F(VerifierTest, LoopsWithConstantFalseConditions) {
   auto loop = ExpectTree(u"var int32 i;\nfor (i = 0; false; i++) {\n  trace i;\n}");
-  EXPECT_EQ(loop->Warnings(), (Strings{"The expression is always 'false' in the condition of the 'for' loop.",
-                                       "The increment expression in the 'for' loop is never evaluated.",
-                                       kUnreachable}));
+  EXPECT_EQ(loop->Warnings(),
+            (Strings{"The expression is always 'false' in the condition of the 'for' loop.",
+                     "The increment expression in the 'for' loop is never evaluated.", kUnreachable}));
   ASSERT_EQ(loop->Kinds(), (Kinds{tokDeclareVariable, tokExpressionStatement}));
   EXPECT_EQ(U(Sketch(loop->tree->Next->Expression)), "Assignment(LocalVariable i, Value 0)");
   // A body that runs once is all that is left of a do loop.
@@ -148,20 +148,24 @@ TEST_F(VerifierTest, ArraySizes) {
 
 TEST_F(VerifierTest, DeclarationErrors) {
   member = u"Core::View.Draw";
-  ExpectError(u"var any x;", u"Can not declare the variable 'x' with the type 'any'. The type 'any' is not allowed "
-                             u"in declarations of variables.");
-  ExpectError(u"var int32 aText;", u"Redefinition of method parameter 'aText' in the declaration of the variable "
-                                   u"'aText'. The name of the variable must be unique in the methods body.");
+  ExpectError(u"var any x;",
+              u"Can not declare the variable 'x' with the type 'any'. The type 'any' is not allowed "
+              u"in declarations of variables.");
+  ExpectError(u"var int32 aText;",
+              u"Redefinition of method parameter 'aText' in the declaration of the variable "
+              u"'aText'. The name of the variable must be unique in the methods body.");
   ExpectError(u"var int32 x;\nvar bool x;", u"The local identifier 'x' is already defined.");
 }
 
 TEST_F(VerifierTest, ReturnValuesMatchTheMethod) {
   member = u"Core::View.Text";
-  ExpectError(u"return;", u"Missing expression in the 'return' statement. The method must return a value of type "
-                          u"'string'.");
+  ExpectError(u"return;",
+              u"Missing expression in the 'return' statement. The method must return a value of type "
+              u"'string'.");
   member = u"Core::View.Run";
-  ExpectError(u"return 1;", u"Returning a value in a 'void' method 'Core::View.Run()'. A method declared as 'void' "
-                            u"can not return values.");
+  ExpectError(u"return 1;",
+              u"Returning a value in a 'void' method 'Core::View.Run()'. A method declared as 'void' "
+              u"can not return values.");
   member = u"Core::View.Text";
   auto v = ExpectTree(u"throw \"failed\";");
   ASSERT_NE(v->tree->Declaration, nullptr);
@@ -219,8 +223,9 @@ namespace {
 
 TEST_F(VerifierTest, AssignmentsInConditionsWarnUnlessCompared) {
   member = u"Core::View.Draw";
-  const char* const kAssign = "Assignment operator '=' found within a conditional expression. Is that intended? Or "
-                              "should it be a '==', '!=', '>=' or '<=' compare operator?";
+  const char* const kAssign =
+      "Assignment operator '=' found within a conditional expression. Is that intended? Or "
+      "should it be a '==', '!=', '>=' or '<=' compare operator?";
   auto v = ExpectTree(u"var bool b;\nif (b = aFlag) trace aText;\nif ((b = aFlag) == true) trace b;");
   EXPECT_EQ(v->Warnings(), Strings{kAssign});
 }
@@ -238,16 +243,18 @@ namespace {
 TEST_F(VerifierTest, SwitchDepthsAreTheInnermostSwitchs) {
   member = u"Core::View.Draw";
   // The inner case has a following case although the outer case is the last one.
-  auto v = ExpectTree(u"switch (aFlag) {\n  case false: ;\n  case true:\n    switch (aFlag) {\n"
-                      u"      case true: fallthrough;\n      case false: ;\n      default: trace aText;\n    }\n}");
+  auto v = ExpectTree(
+      u"switch (aFlag) {\n  case false: ;\n  case true:\n    switch (aFlag) {\n"
+      u"      case true: fallthrough;\n      case false: ;\n      default: trace aText;\n    }\n}");
   EXPECT_EQ(v->Warnings(), Strings{"'switch' statement without 'default' statement. 'switch' should be exhaustive. "
                                    "To avoid this warning add an empty 'default:;' statement."});
 }
 
 TEST_F(VerifierTest, BreakLeavesTheLoopNotTheSwitch) {
   member = u"Core::View.Draw";
-  auto v = ExpectTree(u"while (true) {\n  switch (aFlag) {\n    case true: break;\n    default: ;\n  }\n}\n"
-                      u"trace aText;");
+  auto v = ExpectTree(
+      u"while (true) {\n  switch (aFlag) {\n    case true: break;\n    default: ;\n  }\n}\n"
+      u"trace aText;");
   EXPECT_TRUE(v->Warnings().empty());
 }
 
@@ -256,8 +263,9 @@ TEST_F(VerifierTest, ConstantLanguageVariantsNeedConstants) {
   auto v = Verify(u"_ci_ string\nGerman = \"Hallo\";\nDefault = \"Hello\";\n", 1, 1);
   ASSERT_NE(v->tree, nullptr) << v->FirstError();
   auto bad = Verify(u"_ci_ int32\nGerman = 1;\nDefault = Level;\n", 1, 1);
-  EXPECT_EQ(bad->FirstError(), "The initialization of the constant language variant 'Default' expects a constant "
-                               "value, or an expression which evaluates to a constant.");
+  EXPECT_EQ(bad->FirstError(),
+            "The initialization of the constant language variant 'Default' expects a constant "
+            "value, or an expression which evaluates to a constant.");
   EXPECT_EQ(bad->PathOf(0), VPath(u"Core::View.Default"));
 }
 

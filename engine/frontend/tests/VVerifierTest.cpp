@@ -84,8 +84,9 @@ TEST_F(VerifierTest, UnaryMinusOnUnsignedWarnsAndStaysUnsigned) {
   EXPECT_EQ(U(v->Last()->Cast), "uint32");
   ASSERT_EQ(v->Warnings().size(), 1u);
   EXPECT_EQ(v->Warnings()[0].rfind("Unary minus operator applied on unsigned operand 'uint32'.", 0), 0u);
-  ExpectError(u"trace -\"a\";", u"Bad operand right to the unary operator '-'. The given unary operator was used "
-                                u"with an illegal operand type 'string'.");
+  ExpectError(u"trace -\"a\";",
+              u"Bad operand right to the unary operator '-'. The given unary operator was used "
+              u"with an illegal operand type 'string'.");
 }
 
 TEST_F(VerifierTest, EnumerationsAgainstIntegers) {
@@ -118,9 +119,9 @@ TEST_F(VerifierTest, ConditionalOperatorTypes) {
     const char* type;
     VToken token;
   };
-  for (const Case& c : {Case{u"c ? 1 : 2.5", "float", tokConditionalExp},
-                        Case{u"c ? a : b", "int64", tokConditionalExp},
-                        Case{u"true ? a : 2.5", "int8", tokLocalVariable}}) {
+  for (const Case& c :
+       {Case{u"c ? 1 : 2.5", "float", tokConditionalExp}, Case{u"c ? a : b", "int64", tokConditionalExp},
+        Case{u"true ? a : 2.5", "int8", tokLocalVariable}}) {
     auto v = ExpectTree(locals + u"trace aText, " + c.expression + u";");
     ASSERT_NE(v->tree, nullptr);
     const VExpression* e = v->Last()->Next;
@@ -143,7 +144,8 @@ TEST_F(VerifierTest, CompoundAssignmentsCastTheResultBack) {
 }
 
 TEST_F(VerifierTest, IncrementAndAssignmentChecks) {
-  ExpectError(u"1 = 2;", u"Invalid assignment. The operand left to the assignment operator '=' can not receive a value.");
+  ExpectError(u"1 = 2;",
+              u"Invalid assignment. The operand left to the assignment operator '=' can not receive a value.");
   ExpectError(u"\"a\"++;", u"The operand left to the '++' increment operator can not be modified.");
   // A prefix operator before a sign reaches the verifier without an operand.
   ExpectError(u"var int32 x = 1;\ntrace ++-x;",
@@ -191,7 +193,7 @@ TEST_F(VerifierTest, FunctionLookupFallsBackToCountedArguments) {
 }
 
 TEST_F(VerifierTest, CommonIntegerTypes) {
-  static const char16_t* const kTypes[] = {u"int8", u"uint8", u"int16", u"uint16",
+  static const char16_t* const kTypes[] = {u"int8",  u"uint8",  u"int16", u"uint16",
                                            u"int32", u"uint32", u"int64", u"uint64"};
   static const char* const kTable[8][8] = {
       {"int8", "int16", "int16", "int32", "int32", "int64", "int64", "uint64"},

@@ -24,7 +24,7 @@ struct ModelEntity {
 };
 
 class VerifierContext : public VVerifier::VContext {
-public:
+ public:
   std::map<std::u16string, ModelEntity> entities;
   std::set<std::u16string> unsafe;  // "class path|member" not safe in a destructor
   VString platform;
@@ -69,7 +69,7 @@ public:
   VToken Find(const VString& name) override {
     for (VString scope = current_; valid_;) {
       const ModelEntity* owner = At(scope);
-      VString path = scope.Length() == 0 ? name
+      VString path = scope.Length() == 0               ? name
                      : owner && owner->kind == tokUnit ? scope + VString(u"::") + name
                                                        : scope + VString(u".") + name;
       if (const ModelEntity* e = At(path)) {
@@ -139,7 +139,7 @@ public:
   }
   VString GetPlatform() override { return platform; }
 
-private:
+ private:
   VString current_;
   bool valid_ = false;
 };

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <map>
-#include <new>
 #include <memory>
+#include <new>
 #include <set>
 #include <string>
 #include <vector>
@@ -61,11 +61,11 @@ struct Verified {
 
 // The verifier's own operations, opened for the tests that call them directly.
 class VerifierProbe : public VVerifier {
-public:
-  using VVerifier::VVerifier;
+ public:
   using VVerifier::FindOperator;
   using VVerifier::GetCommonIntegerType;
   using VVerifier::Promote;
+  using VVerifier::VVerifier;
 };
 
 struct VerifierTest : ::testing::Test {
