@@ -693,8 +693,7 @@ void VVerifier::ReInit(VStatement*& link) {
   }
   Expression(s->Expression, accAssign, 0);
   VExpression* target = s->Expression;
-  if (target->Token != tokVariable && target->Token != tokArray && target->Token != tokProperty &&
-      target->Token != tokIndexOperator && target->Token != tokLocalVariable && target->Token != tokLocalArray)
+  if (target->Token != tokVariable && target->Token != tokArray && target->Token != tokProperty)
     LogError(MsgInitializeNeitherVariablePropertyNorArray.Format(initName_), target);
   AutoCast(target->Next, target->Cast, WhereInitialization.Format(initName_), 0);
 }
