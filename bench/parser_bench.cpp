@@ -2,118 +2,22 @@
 // "gcc -fsyntax-only" on the same bodies written as C functions.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <memory>
-#include <string>
 #include <vector>
 
-#include "foundation/Foundation.h"
-#include "frontend/Frontend.h"
+#include "ParserCorpus.h"
 
 namespace {
 
-constexpr size_t kCorpusBytes = 1 << 20;
-
-const char* const kBody = R"(var int32 i;
-var int32 total = 0;
-var string name = "Item @";
-for (i = 0; i < @; i++)
-  total = total + Owner.Items[i].Size * 2;
-if (total > 100 && name != "") {
-  Owner.Caption = name + " done";
-  Update(total, <10, 20>);
-} else
-  total = -total;
-switch (total % 4) {
-  case 0, 1: Update(1, <0, 0>);
-  default: { total++; Owner.Count = total >> 1; }
-}
-while (total > 0) total = total - (int32) Scale(0.5);
-return total;
-)";
-
-const char* const kCHead = R"(typedef struct { int x, y; } pt;
-pt mkpt(int x, int y);
-struct item { int Size; };
-struct owner { struct item Items[64]; const char* Caption; int Count; } Owner;
-void Update(int n, pt p);
-float Scale(float f);
-)";
-
-const char* const kCFunction = R"(int m@(void) {
-  int i;
-  int total = 0;
-  const char* name = "Item @";
-  for (i = 0; i < @; i++)
-    total = total + Owner.Items[i].Size * 2;
-  if (total > 100 && name != 0) {
-    Owner.Caption = name;
-    Update(total, mkpt(10, 20));
-  } else
-    total = -total;
-  switch (total % 4) {
-    case 0: case 1: Update(1, mkpt(0, 0));
-    default: { total++; Owner.Count = total >> 1; }
-  }
-  while (total > 0) total = total - (int) Scale(0.5);
-  return total;
-}
-)";
-
-std::string Instance(const char* text, int n) {
-  std::string result;
-  for (const char* p = text; *p; ++p)
-    if (*p == '@')
-      result += std::to_string(n);
-    else
-      result += *p;
-  return result;
-}
-
-struct Corpus {
-  std::vector<VString> bodies;
-  size_t bytes = 0;
-  size_t lines = 0;
-  size_t nodes = 0;
-  std::filesystem::path cFile;
-};
-
-const Corpus& TheCorpus() {
-  static const Corpus corpus = [] {
-    Corpus c;
-    std::string cText = kCHead;
-    for (int n = 1; c.bytes < kCorpusBytes; ++n) {
-      std::string body = Instance(kBody, n);
-      c.bytes += body.size();
-      for (char ch : body) c.lines += ch == '\n';
-      c.bodies.push_back(VString::FromUtf8(body));
-      cText += Instance(kCFunction, n);
-    }
-    c.cFile = std::filesystem::temp_directory_path() / "korvane_parser_bench.c";
-    std::ofstream(c.cFile) << cText;
-    // Nodes of one parse of the corpus, counted by the pools.
-    int before = VExpression::Allocator().GetUsedBlocks() + VStatement::Allocator().GetUsedBlocks();
-    std::vector<std::unique_ptr<VStatement>> trees;
-    VParser parser(nullptr);
-    for (const VString& body : c.bodies) {
-      VMemoryStream stream;
-      stream.WriteString(body);
-      stream.SetPosition(0);
-      trees.emplace_back(parser.Pass(&stream, u"Bench::Class.Method", 0));
-    }
-    c.nodes = static_cast<size_t>(VExpression::Allocator().GetUsedBlocks() + VStatement::Allocator().GetUsedBlocks() -
-                                  before);
-    return c;
-  }();
-  return corpus;
-}
+using parser_corpus::Corpus;
+using parser_corpus::TheCorpus;
 
 void SetCounters(benchmark::State& state, const Corpus& corpus) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * corpus.bytes));
-  state.counters["lines/s"] = benchmark::Counter(static_cast<double>(corpus.lines), benchmark::Counter::kIsIterationInvariantRate);
-  state.counters["nodes/s"] = benchmark::Counter(static_cast<double>(corpus.nodes), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["lines/s"] =
+      benchmark::Counter(static_cast<double>(corpus.lines), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["nodes/s"] =
+      benchmark::Counter(static_cast<double>(corpus.nodes), benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void Parse(benchmark::State& state) {
@@ -140,8 +44,8 @@ void GccSyntaxOnly(benchmark::State& state) {
   VStringVector arguments(VString(u"-fsyntax-only"), VString::FromUtf8(corpus.cFile.string()));
   for (auto _ : state) {
     VMemoryStream output;
-    VProcess gcc(VFile(u"/usr/bin/gcc"), arguments, VStringVector(), VFile(VString::FromUtf8(
-                     corpus.cFile.parent_path().string())), &output);
+    VProcess gcc(VFile(u"/usr/bin/gcc"), arguments, VStringVector(),
+                 VFile(VString::FromUtf8(corpus.cFile.parent_path().string())), &output);
     if (gcc.Execute() != 0) state.SkipWithError("gcc failed");
   }
   SetCounters(state, corpus);
