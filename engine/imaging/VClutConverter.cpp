@@ -243,12 +243,15 @@ void VClutConverter::ClearBuddy(VClutEntry* entry, VClutEntry* buddy) {
 // --- Conversion -----------------------------------------------------------------
 
 int VClutConverter::ReduceByPairs(int target) {
-  for (VClutEntry* entry = first_; entry; entry = entry->next) SearchBuddy(entry);
+  // One pass per merge: an entry's search reads only the entries behind it,
+  // so searching, checking against the merged entry and choosing the next
+  // pair can go entry by entry.
+  VClutEntry* chosen = nullptr;
+  for (VClutEntry* entry = first_; entry; entry = entry->next) {
+    SearchBuddy(entry);
+    if (entry->buddy && (!chosen || entry->buddyDistance < chosen->buddyDistance)) chosen = entry;
+  }
   while (count_ > target) {
-    VClutEntry* chosen = nullptr;
-    for (VClutEntry* entry = first_; entry; entry = entry->next) {
-      if (entry->buddy && (!chosen || entry->buddyDistance < chosen->buddyDistance)) chosen = entry;
-    }
     if (!chosen) return 0;
     VClutEntry* partner = chosen->buddy;
     for (VClutEntry* entry = first_; entry; entry = entry->next) {
@@ -256,8 +259,14 @@ int VClutConverter::ReduceByPairs(int target) {
     }
     VClutEntry* merged = Merge(chosen, partner);
     if (!merged) return 0;
-    for (VClutEntry* entry = first_; entry; entry = entry->next) SearchBuddy(entry);
-    for (VClutEntry* entry = first_; entry != merged; entry = entry->next) CheckBuddy(entry, merged);
+    chosen = nullptr;
+    bool inFront = true;
+    for (VClutEntry* entry = first_; entry; entry = entry->next) {
+      if (entry == merged) inFront = false;
+      SearchBuddy(entry);
+      if (inFront) CheckBuddy(entry, merged);
+      if (entry->buddy && (!chosen || entry->buddyDistance < chosen->buddyDistance)) chosen = entry;
+    }
     if (cancel_.load(std::memory_order_relaxed)) return -1;
   }
   return 1;
