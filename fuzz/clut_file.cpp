@@ -5,21 +5,12 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "ColorListText.h"
 #include "foundation/VLogSink.h"
 #include "foundation/VStream.h"
 #include "imaging/VClutFile.h"
 
 namespace {
-
-// The text as a stored file decodes: UTF-8 after a byte-order mark, else ANSI.
-void Decode(const uint8_t* data, size_t size, VMemoryStream& text) {
-  VBufferStream raw(const_cast<uint8_t*>(data), static_cast<int>(size), VStream::amRead);
-  if (raw.ReadBOM())
-    VStream::UTF82Unicode(text, raw);
-  else
-    VStream::Ansi2Unicode(text, raw);
-  text.SetPosition(0);
-}
 
 int Read(VMemoryStream& text, VLogSink& log, uint32_t* values, int minimum, int maximum) {
   VClutReader reader(&text, &log, u"Fuzz.txt");
@@ -31,7 +22,7 @@ int Read(VMemoryStream& text, VLogSink& log, uint32_t* values, int minimum, int 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 65536) return 0;
   VMemoryStream text;
-  Decode(data, size, text);
+  DecodeText(data, size, text);
   VLogSink log;
   uint32_t values[256];
   int count = Read(text, log, values, 1, 256);

@@ -6,21 +6,13 @@
 #include <cstdlib>
 #include <memory>
 
+#include "ColorListText.h"
 #include "foundation/VLogSink.h"
 #include "foundation/VStream.h"
 #include "imaging/VClutConverter.h"
 #include "imaging/VColorStatistic.h"
 
 namespace {
-
-void Decode(const uint8_t* data, size_t size, VMemoryStream& text) {
-  VBufferStream raw(const_cast<uint8_t*>(data), static_cast<int>(size), VStream::amRead);
-  if (raw.ReadBOM())
-    VStream::UTF82Unicode(text, raw);
-  else
-    VStream::Ansi2Unicode(text, raw);
-  text.SetPosition(0);
-}
 
 template <class Target>
 int Read(VMemoryStream& text, VLogSink& log, Target* target) {
@@ -29,8 +21,9 @@ int Read(VMemoryStream& text, VLogSink& log, Target* target) {
   return reader.ReadVersion() ? reader.ReadColorStatisticFile(target) : 0;
 }
 
-// The statistic's file text.
-void Write(const VColorStatistic& statistic, VMemoryStream& text) {
+// The statistic's file text; returns the number of entries.
+int Write(const VColorStatistic& statistic, VMemoryStream& text) {
+  int entries = 0;
   VColorStatisticWriter writer(&text, nullptr);
   writer.WriteVersion();
   writer.WriteHead();
@@ -39,8 +32,10 @@ void Write(const VColorStatistic& statistic, VMemoryStream& text) {
     uint8_t rgba[4];
     VColorStatistic::GetBinColor(bin, rgba);
     writer.WriteEntry(rgba[0], rgba[1], rgba[2], rgba[3], static_cast<uint32_t>(statistic.GetCount(bin)));
+    ++entries;
   }
   writer.WriteFoot();
+  return entries;
 }
 
 }  // namespace
@@ -48,9 +43,14 @@ void Write(const VColorStatistic& statistic, VMemoryStream& text) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 65536) return 0;
   VMemoryStream text;
-  Decode(data, size, text);
+  DecodeText(data, size, text);
   VLogSink log;
-  auto statistic = std::make_unique<VColorStatistic>(&log);
+  // Fresh statistics are 2 MB each: reuse them and clear them by copy.
+  static const auto empty = std::make_unique<VColorStatistic>(nullptr);
+  static const auto statistic = std::make_unique<VColorStatistic>(nullptr);
+  static const auto again = std::make_unique<VColorStatistic>(nullptr);
+  *statistic = *empty;
+  *again = *empty;
   int entries = Read(text, log, statistic.get());
   if ((entries > 0) == (log.GetCount(0) != 0)) abort();
 
@@ -58,12 +58,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if ((Read(text, log, &converter) > 0) != (entries > 0)) abort();
   if (entries == 0) return 0;
 
+  // Counts of 0 read but leave nothing to write, and an empty list does not read.
   VMemoryStream first, second;
-  Write(*statistic, first);
-  auto again = std::make_unique<VColorStatistic>(&log);
-  if (Read(first, log, again.get()) <= 0) abort();
-  Write(*again, second);
-  if (!VStream::Compare(first, second)) abort();
+  if (Write(*statistic, first) > 0) {
+    if (Read(first, log, again.get()) <= 0) abort();
+    Write(*again, second);
+    if (!VStream::Compare(first, second)) abort();
+  }
 
   // The reduction is quadratic: only small lists, with the strategy from the input.
   if (converter.GetCount() <= 400) {

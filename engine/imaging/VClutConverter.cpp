@@ -142,21 +142,32 @@ void VClutConverter::ReserveColor(int red, int green, int blue, int alpha) {
 
 // --- Distances and merging ------------------------------------------------------
 
-int32_t VClutConverter::ColorDistance(const VClutEntry* a, const VClutEntry* b) {
-  auto channel = [&](uint8_t ca, uint8_t cb) {
-    int d = (cb * b->alpha - ca * a->alpha) / 255;
-    return d * d;
-  };
+namespace {
+
+// Kept out of the class so that the searches inline them: the members of a
+// shared library are called through its symbol table.
+inline int32_t Distance(const VClutEntry* a, const VClutEntry* b) {
+  int dr = (b->red * b->alpha - a->red * a->alpha) / 255;
+  int dg = (b->green * b->alpha - a->green * a->alpha) / 255;
+  int db = (b->blue * b->alpha - a->blue * a->alpha) / 255;
   int da = b->alpha - a->alpha;
-  return channel(a->red, b->red) + channel(a->green, b->green) + channel(a->blue, b->blue) + da * da;
+  return dr * dr + dg * dg + db * db + da * da;
 }
 
-int64_t VClutConverter::BuddyDistance(const VClutEntry* a, const VClutEntry* b) const {
-  int64_t distance = ColorDistance(a, b);
-  if (strategy_ != VClutStrategy::Popularity) return distance;
-  // A reserved count is 2^31 here; the sum wraps at 2^32.
+// A reserved count is 2^31 here; the sum wraps at 2^32.
+inline int64_t Weighted(const VClutEntry* a, const VClutEntry* b, bool popularity) {
+  int64_t distance = Distance(a, b);
+  if (!popularity) return distance;
   uint32_t weight = static_cast<uint32_t>(a->count) + static_cast<uint32_t>(b->count);
   return distance * static_cast<int64_t>(weight);
+}
+
+}  // namespace
+
+int32_t VClutConverter::ColorDistance(const VClutEntry* a, const VClutEntry* b) { return Distance(a, b); }
+
+int64_t VClutConverter::BuddyDistance(const VClutEntry* a, const VClutEntry* b) const {
+  return Weighted(a, b, strategy_ == VClutStrategy::Popularity);
 }
 
 VClutEntry* VClutConverter::Merge(VClutEntry* a, VClutEntry* b) {
@@ -199,7 +210,7 @@ int VClutConverter::Majority() {
   int32_t bestDistance = 0;
   for (VClutEntry* candidate = last->previous; candidate; candidate = candidate->previous) {
     if (last->IsReserved() && candidate->IsReserved()) continue;
-    int32_t distance = ColorDistance(last, candidate);
+    int32_t distance = Distance(last, candidate);
     if (!best || distance < bestDistance) {
       best = candidate;
       bestDistance = distance;
@@ -211,9 +222,11 @@ int VClutConverter::Majority() {
 VClutEntry* VClutConverter::SearchBuddy(VClutEntry* entry) {
   if (entry->buddy) return entry->buddy;
   entry->buddyDistance = VClutEntry::NoDistance;
+  const bool popularity = strategy_ == VClutStrategy::Popularity;
+  const bool reserved = entry->IsReserved();
   for (VClutEntry* candidate = entry->next; candidate; candidate = candidate->next) {
-    if (entry->IsReserved() && candidate->IsReserved()) continue;
-    int64_t distance = BuddyDistance(entry, candidate);
+    if (reserved && candidate->IsReserved()) continue;
+    int64_t distance = Weighted(entry, candidate, popularity);
     if (!entry->buddy || distance < entry->buddyDistance) {
       entry->buddy = candidate;
       entry->buddyDistance = distance;
