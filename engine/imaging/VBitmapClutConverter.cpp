@@ -69,22 +69,18 @@ int VBitmapClutConverter::ReducePairs(VRecord* records, int count, int target) {
     int merged = next;
     std::copy(records + b + 1, records + count, records + b);
     --count;
+    // Ties go to the first record behind the removed one, else to the
+    // nearest in front of it; each record is chosen from once it is final.
+    next = -1;
     for (int j = b; j < count; ++j) {
       if (records[j].buddy > b) --records[j].buddy;
+      if (records[j].buddy && (next < 0 || records[j].distance < records[next].distance)) next = j;
     }
     for (int j = b - 1; j >= 0; --j) {
       if (records[j].buddy > b)
         --records[j].buddy;
       else if (j == merged || records[j].buddy == merged || records[j].buddy == b)
         SearchBuddy(records, count, j);
-    }
-    // Ties go to the first record behind the removed one, else to the
-    // nearest in front of it.
-    next = -1;
-    for (int j = b; j < count; ++j) {
-      if (records[j].buddy && (next < 0 || records[j].distance < records[next].distance)) next = j;
-    }
-    for (int j = b - 1; j >= 0; --j) {
       if (records[j].buddy && (next < 0 || records[j].distance < records[next].distance)) next = j;
     }
   }
