@@ -4,7 +4,12 @@
 // bit-stream compressors whose output generated code embeds, glyph fonts
 // rasterised from system fonts and the studio's drawing surface.
 #include "imaging/VBitmap.h"
+#include "imaging/VBitmapClutConverter.h"
 #include "imaging/VBitmapConverter.h"
+#include "imaging/VClutConverter.h"
+#include "imaging/VClutFile.h"
+#include "imaging/VClutThread.h"
+#include "imaging/VColorStatistic.h"
 #include "imaging/VColorFormat.h"
 #include "imaging/VCompressor.h"
 #include "imaging/VDib.h"

@@ -1,0 +1,131 @@
+// CLUT generation: the three strategies of the CLUT converter over random
+// colour statistics, and the bitmap CLUT converter on a photo-like image,
+// with a cache miss (collect and reduce) and a hit (collect and look up);
+// libimagequant quantizes the same image when it is installed.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "imaging/VBitmapClutConverter.h"
+#include "imaging/VClutConverter.h"
+
+#ifdef KORVANE_HAVE_IMAGEQUANT
+#include <libimagequant.h>
+#endif
+
+namespace {
+
+constexpr int kSide = 1024;
+
+// Smooth gradients with some texture and noise, as a photograph has.
+const std::vector<uint32_t>& Photo() {
+  static const std::vector<uint32_t> pixels = [] {
+    std::vector<uint32_t> image(static_cast<size_t>(kSide) * kSide);
+    std::mt19937 random(42);
+    std::uniform_int_distribution<int> noise(-2, 2);
+    for (int y = 0; y < kSide; ++y) {
+      for (int x = 0; x < kSide; ++x) {
+        auto clamp = [](double v) { return static_cast<uint32_t>(std::min(255.0, std::max(0.0, v))); };
+        double sky = y < kSide / 3 ? 1.0 : 0.0;
+        uint32_t r = clamp(120 + 90 * std::sin(x / 97.0) * (1 - sky) + 40 * sky + noise(random));
+        uint32_t g = clamp(110 + 80 * std::cos(y / 61.0 + x / 300.0) + noise(random));
+        uint32_t b = clamp(90 + 150 * sky + 30 * std::sin((x + y) / 23.0) + noise(random));
+        image[static_cast<size_t>(y) * kSide + x] = 0xFF000000u | b << 16 | g << 8 | r;
+      }
+    }
+    return image;
+  }();
+  return pixels;
+}
+
+// Only the first run of the hit benchmark stores into the cache, in a
+// folder of its own.
+void UseTemporaryCache() {
+  static const std::string folder = [] {
+    char name[] = "/tmp/korvane-bench-XXXXXX";
+    std::string path = mkdtemp(name) ? name : "/tmp";
+    setenv("XDG_DATA_HOME", path.c_str(), 1);
+    return path;
+  }();
+  (void)folder;
+}
+
+void Strategy(benchmark::State& state) {
+  auto strategy = static_cast<VClutStrategy>(state.range(0));
+  int colors = static_cast<int>(state.range(1));
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto converter = std::make_unique<VClutConverter>(nullptr);
+    std::mt19937 random(7);
+    // Distinct colours in descending count order, as a statistic file gives them.
+    for (int i = 0; i < colors; ++i) {
+      uint32_t c = random();
+      converter->AddColor(c & 0xFF, c >> 8 & 0xFF, c >> 16 & 0xFF, 255, colors - i);
+    }
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(converter->Convert(strategy, 0));
+  }
+  state.SetLabel(std::to_string(colors) + " colours");
+}
+BENCHMARK(Strategy)
+    ->ArgsProduct({{VClutStrategy::Majority, VClutStrategy::Diversity, VClutStrategy::Popularity},
+                   {1000, 10000, 100000}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+void BitmapClutMiss(benchmark::State& state) {
+  const std::vector<uint32_t>& image = Photo();
+  uint32_t palette[256];
+  for (auto _ : state) {
+    VBitmapClutConverter converter;
+    converter.CollectColors(image.data(), static_cast<int64_t>(image.size()));
+    benchmark::DoNotOptimize(converter.Convert(palette));
+    state.SetLabel(std::to_string(converter.GetCount()) + " distinct colours");
+  }
+}
+BENCHMARK(BitmapClutMiss)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BitmapClutHit(benchmark::State& state) {
+  UseTemporaryCache();
+  const std::vector<uint32_t>& image = Photo();
+  uint32_t palette[256];
+  {
+    VBitmapClutConverter converter;
+    converter.CollectColors(image.data(), static_cast<int64_t>(image.size()));
+    if (!converter.LoadFromCache(palette)) converter.SaveInCache(palette, converter.Convert(palette));
+  }
+  for (auto _ : state) {
+    VBitmapClutConverter converter;
+    converter.CollectColors(image.data(), static_cast<int64_t>(image.size()));
+    if (!converter.LoadFromCache(palette)) state.SkipWithError("cache miss");
+  }
+}
+BENCHMARK(BitmapClutHit)->Unit(benchmark::kMillisecond);
+
+#ifdef KORVANE_HAVE_IMAGEQUANT
+void ImageQuant(benchmark::State& state) {
+  const std::vector<uint32_t>& image = Photo();
+  for (auto _ : state) {
+    liq_attr* attr = liq_attr_create();
+    liq_set_max_colors(attr, 256);
+    liq_image* input = liq_image_create_rgba(attr, image.data(), kSide, kSide, 0);
+    liq_result* result = nullptr;
+    if (liq_image_quantize(input, attr, &result) == LIQ_OK) {
+      benchmark::DoNotOptimize(liq_get_palette(result)->count);
+      liq_result_destroy(result);
+    }
+    liq_image_destroy(input);
+    liq_attr_destroy(attr);
+  }
+}
+BENCHMARK(ImageQuant)->Unit(benchmark::kMillisecond);
+#endif
+
+}  // namespace

@@ -1,0 +1,362 @@
+#include "imaging/VClutConverter.h"
+
+#include "foundation/VFileSaver.h"
+#include "foundation/VFileStream.h"
+#include "foundation/VLogSink.h"
+#include "foundation/VStream.h"
+#include "imaging/VClutFile.h"
+#include "imaging/VColorStatistic.h"
+
+const VFile VClutConverter::ClutFile{u"GeneratedClut.txt"};
+
+constinit const VString VClutConverter::MsgStarted{u"Color reduction started: Creating clut out of %0 colors ..."};
+constinit const VString VClutConverter::MsgAborted{u"Clut generation aborted by user."};
+constinit const VString VClutConverter::MsgStatisticNotFound{
+    u"The color statistic file 'ColorStatistic.txt' not found in the project folder. Before generating CLUT you "
+    u"should first run the application with color statistic. For this purpose select in the menu 'BUILD' the "
+    u"command 'Start Prototyper with color statistic...'."};
+constinit const VString VClutConverter::MsgCanNotReadStatistic{u"Can not read the color statistic. %0."};
+constinit const VString VClutConverter::MsgNoColors{
+    u"Can not save the clut file, because there are no colors available. Generating a clut requires a valid color "
+    u"statistic file."};
+constinit const VString VClutConverter::MsgWriteProtected{
+    u"Can not save the clut file, because the file '%0' is protected for writing operations. Remove the write "
+    u"protection and start the clut generation again."};
+constinit const VString VClutConverter::MsgCanNotSave{u"Can not save the clut file. %0."};
+constinit const VString VClutConverter::MsgGenerated{u"Generating clut file '%0'."};
+
+namespace {
+
+enum { kInformation, kFatal, kSuccess };
+
+int32_t Limit(int64_t count) { return count > INT32_MAX ? INT32_MAX : static_cast<int32_t>(count); }
+
+}  // namespace
+
+VClutConverter::VClutConverter(VLogSink* sink) : sink_(sink) {}
+
+VClutConverter::~VClutConverter() { DestroyAll(); }
+
+void VClutConverter::DestroyAll() {
+  for (VClutEntry* entry = first_; entry;) {
+    VClutEntry* next = entry->next;
+    delete entry;
+    entry = next;
+  }
+  first_ = last_ = nullptr;
+  count_ = 0;
+  index_.clear();
+  indexValid_ = true;
+}
+
+void VClutConverter::Log(const VString& message, int kind) const {
+  if (!sink_) return;
+  VLogItem* item = kind == kFatal     ? static_cast<VLogItem*>(new VLogFatalError(message))
+                   : kind == kSuccess ? static_cast<VLogItem*>(new VLogSuccess(message))
+                                      : static_cast<VLogItem*>(new VLogInformation(message));
+  sink_->Add(item, -1);
+}
+
+// --- The list -------------------------------------------------------------------
+
+VClutEntry* VClutConverter::Find(uint32_t key) {
+  if (!indexValid_) {
+    index_.clear();
+    for (VClutEntry* entry = first_; entry; entry = entry->next) index_.try_emplace(entry->GetKey(), entry);
+    indexValid_ = true;
+  }
+  auto found = index_.find(key);
+  return found == index_.end() ? nullptr : found->second;
+}
+
+void VClutConverter::Insert(std::unique_ptr<VClutEntry> owned) {
+  if (!owned || owned->count == 0) return;
+  VClutEntry* entry = owned.release();
+  entry->previous = entry->next = nullptr;
+  VClutEntry* before = nullptr;
+  if (!first_) {
+    first_ = last_ = entry;
+  } else if (entry->count > first_->count) {
+    before = first_;
+  } else if (entry->count > last_->count) {
+    for (before = first_->next; before->count >= entry->count;) before = before->next;
+  }
+  if (before) {
+    entry->next = before;
+    entry->previous = before->previous;
+    (before->previous ? before->previous->next : first_) = entry;
+    before->previous = entry;
+  } else if (entry != first_) {
+    entry->previous = last_;
+    last_->next = entry;
+    last_ = entry;
+  }
+  ++count_;
+  if (indexValid_) index_.try_emplace(entry->GetKey(), entry);
+}
+
+void VClutConverter::Remove(VClutEntry* entry) {
+  if (!entry || (entry != first_ && !entry->previous)) return;
+  (entry->previous ? entry->previous->next : first_) = entry->next;
+  (entry->next ? entry->next->previous : last_) = entry->previous;
+  --count_;
+  if (indexValid_) {
+    auto found = index_.find(entry->GetKey());
+    if (found != index_.end() && found->second == entry) index_.erase(found);
+  }
+  delete entry;
+}
+
+namespace {
+
+std::unique_ptr<VClutEntry> NewEntry(int red, int green, int blue, int alpha) {
+  auto entry = std::make_unique<VClutEntry>();
+  entry->red = static_cast<uint8_t>(red);
+  entry->green = static_cast<uint8_t>(green);
+  entry->blue = static_cast<uint8_t>(blue);
+  entry->alpha = static_cast<uint8_t>(alpha);
+  return entry;
+}
+
+}  // namespace
+
+void VClutConverter::AddColor(int red, int green, int blue, int alpha, int32_t count) {
+  auto entry = NewEntry(red, green, blue, alpha);
+  if (VClutEntry* existing = Find(entry->GetKey())) {
+    if (!existing->IsReserved()) existing->count = Limit(static_cast<int64_t>(existing->count) + count);
+    return;
+  }
+  entry->count = count;
+  Insert(std::move(entry));
+}
+
+void VClutConverter::ReserveColor(int red, int green, int blue, int alpha) {
+  auto entry = NewEntry(red, green, blue, alpha);
+  if (VClutEntry* existing = Find(entry->GetKey())) {
+    existing->count = VClutEntry::Reserved;
+    return;
+  }
+  entry->count = VClutEntry::Reserved;
+  Insert(std::move(entry));
+}
+
+// --- Distances and merging ------------------------------------------------------
+
+namespace {
+
+// Kept out of the class so that the searches inline them: the members of a
+// shared library are called through its symbol table.
+inline int32_t Distance(const VClutEntry* a, const VClutEntry* b) {
+  int dr = (b->red * b->alpha - a->red * a->alpha) / 255;
+  int dg = (b->green * b->alpha - a->green * a->alpha) / 255;
+  int db = (b->blue * b->alpha - a->blue * a->alpha) / 255;
+  int da = b->alpha - a->alpha;
+  return dr * dr + dg * dg + db * db + da * da;
+}
+
+// A reserved count is 2^31 here; the sum wraps at 2^32.
+inline int64_t Weighted(const VClutEntry* a, const VClutEntry* b, bool popularity) {
+  int64_t distance = Distance(a, b);
+  if (!popularity) return distance;
+  uint32_t weight = static_cast<uint32_t>(a->count) + static_cast<uint32_t>(b->count);
+  return distance * static_cast<int64_t>(weight);
+}
+
+}  // namespace
+
+int32_t VClutConverter::ColorDistance(const VClutEntry* a, const VClutEntry* b) { return Distance(a, b); }
+
+int64_t VClutConverter::BuddyDistance(const VClutEntry* a, const VClutEntry* b) const {
+  return Weighted(a, b, strategy_ == VClutStrategy::Popularity);
+}
+
+VClutEntry* VClutConverter::Merge(VClutEntry* a, VClutEntry* b) {
+  if (!a || !b || a == b) return nullptr;
+  if (a->IsReserved()) {
+    if (b->IsReserved()) return nullptr;
+    Remove(b);
+    return a;
+  }
+  if (b->IsReserved()) {
+    Remove(a);
+    return b;
+  }
+  int64_t na = a->count, nb = b->count, total = na + nb;
+  auto mean = [&](uint8_t ca, uint8_t cb) { return static_cast<int>((ca * na + cb * nb) / total); };
+  auto round5 = [](int c) {
+    int c5 = (4 * c + 16) / 33;
+    return static_cast<uint8_t>(c5 << 3 | c5 >> 2);
+  };
+  auto merged = std::make_unique<VClutEntry>();
+  merged->red = round5(mean(a->red, b->red));
+  merged->green = round5(mean(a->green, b->green));
+  merged->blue = round5(mean(a->blue, b->blue));
+  int a4 = (mean(a->alpha, b->alpha) + 8) / 17;
+  merged->alpha = static_cast<uint8_t>(a4 << 4 | a4);
+  merged->count = Limit(total);
+  Remove(a);
+  Remove(b);
+  VClutEntry* result = merged.get();
+  // A merge may produce the colour of another entry.
+  indexValid_ = false;
+  Insert(std::move(merged));
+  return result;
+}
+
+int VClutConverter::Majority() {
+  VClutEntry* last = last_;
+  if (!last) return 0;
+  VClutEntry* best = nullptr;
+  int32_t bestDistance = 0;
+  for (VClutEntry* candidate = last->previous; candidate; candidate = candidate->previous) {
+    if (last->IsReserved() && candidate->IsReserved()) continue;
+    int32_t distance = Distance(last, candidate);
+    if (!best || distance < bestDistance) {
+      best = candidate;
+      bestDistance = distance;
+    }
+  }
+  return best && Merge(last, best) ? 1 : 0;
+}
+
+VClutEntry* VClutConverter::SearchBuddy(VClutEntry* entry) {
+  if (entry->buddy) return entry->buddy;
+  entry->buddyDistance = VClutEntry::NoDistance;
+  const bool popularity = strategy_ == VClutStrategy::Popularity;
+  const bool reserved = entry->IsReserved();
+  for (VClutEntry* candidate = entry->next; candidate; candidate = candidate->next) {
+    if (reserved && candidate->IsReserved()) continue;
+    int64_t distance = Weighted(entry, candidate, popularity);
+    if (!entry->buddy || distance < entry->buddyDistance) {
+      entry->buddy = candidate;
+      entry->buddyDistance = distance;
+    }
+  }
+  return entry->buddy;
+}
+
+VClutEntry* VClutConverter::CheckBuddy(VClutEntry* entry, VClutEntry* candidate) {
+  if (candidate && candidate != entry && !(entry->IsReserved() && candidate->IsReserved())) {
+    int64_t distance = BuddyDistance(entry, candidate);
+    if (distance < entry->buddyDistance) {
+      entry->buddy = candidate;
+      entry->buddyDistance = distance;
+    }
+  }
+  return entry->buddy;
+}
+
+void VClutConverter::ClearBuddy(VClutEntry* entry, VClutEntry* buddy) {
+  if (!buddy || entry->buddy == buddy) {
+    entry->buddy = nullptr;
+    entry->buddyDistance = VClutEntry::NoDistance;
+  }
+}
+
+// --- Conversion -----------------------------------------------------------------
+
+int VClutConverter::ReduceByPairs(int target) {
+  // One pass per merge: an entry's search reads only the entries behind it,
+  // so searching, checking against the merged entry and choosing the next
+  // pair can go entry by entry.
+  VClutEntry* chosen = nullptr;
+  for (VClutEntry* entry = first_; entry; entry = entry->next) {
+    SearchBuddy(entry);
+    if (entry->buddy && (!chosen || entry->buddyDistance < chosen->buddyDistance)) chosen = entry;
+  }
+  while (count_ > target) {
+    if (!chosen) return 0;
+    VClutEntry* partner = chosen->buddy;
+    for (VClutEntry* entry = first_; entry; entry = entry->next) {
+      if (entry->buddy == chosen || entry->buddy == partner) ClearBuddy(entry, nullptr);
+    }
+    VClutEntry* merged = Merge(chosen, partner);
+    if (!merged) return 0;
+    chosen = nullptr;
+    bool inFront = true;
+    for (VClutEntry* entry = first_; entry; entry = entry->next) {
+      if (entry == merged) inFront = false;
+      SearchBuddy(entry);
+      if (inFront) CheckBuddy(entry, merged);
+      if (entry->buddy && (!chosen || entry->buddyDistance < chosen->buddyDistance)) chosen = entry;
+    }
+    if (cancel_.load(std::memory_order_relaxed)) return -1;
+  }
+  return 1;
+}
+
+int VClutConverter::Convert(VClutStrategy strategy, int free) {
+  if (free < 0 || free > 255) return 0;
+  int target = 256 - free;
+  Log(MsgStarted.Format(VString::Int(count_)), kInformation);
+  strategy_ = strategy;
+  int result = 1;
+  switch (strategy) {
+    case VClutStrategy::Majority:
+      while (count_ > target) {
+        if (!Majority()) return 0;
+        if (cancel_.load(std::memory_order_relaxed)) {
+          result = -1;
+          break;
+        }
+      }
+      break;
+    case VClutStrategy::Diversity:
+    case VClutStrategy::Popularity:
+      result = ReduceByPairs(target);
+      if (result == 0) return 0;
+      break;
+    default:
+      return 1;
+  }
+  if (count_ <= target) return 1;
+  if (result < 0) Log(MsgAborted, kFatal);
+  return 0;
+}
+
+// --- Files ----------------------------------------------------------------------
+
+int VClutConverter::ReadStatisticFile(const VFile& file) {
+  if (!file.Exists() || file.IsDirectory()) {
+    Log(MsgStatisticNotFound, kFatal);
+    return 0;
+  }
+  VMemoryStream text;
+  try {
+    VFileStream::ReadText(file, text);
+  } catch (const VException& e) {
+    Log(MsgCanNotReadStatistic.Format(e), kFatal);
+    return 0;
+  }
+  VColorStatisticReader reader(&text, sink_, file);
+  return reader.ReadVersion() && reader.ReadColorStatisticFile(this) ? 1 : 0;
+}
+
+int VClutConverter::WriteClutFile(const VFile& file) {
+  // Checked before anything is written: an empty list has no last entry.
+  if (!first_) {
+    Log(MsgNoColors, kFatal);
+    return 0;
+  }
+  VMemoryStream text;
+  {
+    VClutWriter writer(&text, sink_);
+    if (!writer.WriteVersion() || !writer.WriteHead()) return 0;
+    for (VClutEntry* entry = first_; entry != last_; entry = entry->next) {
+      if (!writer.WriteEntry(entry->red, entry->green, entry->blue, entry->alpha)) return 0;
+    }
+    if (!writer.WriteLastEntry(last_->red, last_->green, last_->blue, last_->alpha) || !writer.WriteFoot()) return 0;
+  }
+  if (VFileSaver::IsWriteProtected(file)) {
+    Log(MsgWriteProtected.Format(file), kFatal);
+    return 0;
+  }
+  try {
+    VColorListGenerator::SaveAnsi(file, text);
+  } catch (const VException& e) {
+    Log(MsgCanNotSave.Format(e), kFatal);
+    return 0;
+  }
+  Log(MsgGenerated.Format(file.GetShortPath()), kSuccess);
+  return 1;
+}

@@ -1,0 +1,249 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "foundation/VFileStream.h"
+#include "foundation/tests/TempFolder.h"
+#include "imaging/tests/ClutTestSupport.h"
+#include "imaging/Imaging.h"
+
+namespace {
+
+struct Color {
+  int r, g, b, a, count;
+  friend bool operator==(const Color&, const Color&) = default;
+  friend std::ostream& operator<<(std::ostream& out, const Color& c) {
+    return out << "(" << c.r << "," << c.g << "," << c.b << "," << c.a << " x" << c.count << ")";
+  }
+};
+
+std::vector<Color> List(const VClutConverter& converter) {
+  std::vector<Color> colors;
+  for (const VClutEntry* e = converter.GetFirst(); e; e = e->next)
+    colors.push_back({e->red, e->green, e->blue, e->alpha, e->count});
+  return colors;
+}
+
+constexpr int R = VClutEntry::Reserved;
+const VClutStrategy kStrategies[] = {VClutStrategy::Majority, VClutStrategy::Diversity, VClutStrategy::Popularity};
+
+TEST(VClutConverter, KeepsEntriesByDescendingCountWithReservedColoursLast) {
+  VClutConverter converter(nullptr);
+  converter.ReserveColor(9, 9, 9, 9);
+  converter.AddColor(1, 0, 0, 255, 5);
+  converter.AddColor(2, 0, 0, 255, 9);
+  converter.AddColor(3, 0, 0, 255, 5);
+  converter.AddColor(4, 0, 0, 255, 0);  // nothing to count
+  converter.AddColor(5, 0, 0, 255, 7);
+  converter.AddColor(1, 0, 0, 255, 0x7FFFFFFF);  // gains in place, limited
+  converter.ReserveColor(3, 0, 0, 255);           // reserved in place
+  converter.AddColor(3, 0, 0, 255, 4);            // stays reserved
+  converter.AddColor(9, 9, 9, 9, 4);
+  EXPECT_EQ(List(converter), (std::vector<Color>{{2, 0, 0, 255, 9},
+                                                 {5, 0, 0, 255, 7},
+                                                 {1, 0, 0, 255, 0x7FFFFFFF},
+                                                 {3, 0, 0, 255, R},
+                                                 {9, 9, 9, 9, R}}));
+  EXPECT_EQ(converter.GetCount(), 5);
+  converter.DestroyAll();
+  EXPECT_EQ(converter.GetCount(), 0);
+  EXPECT_EQ(converter.GetFirst(), nullptr);
+}
+
+TEST(VClutConverter, FewEnoughColoursNeedNoMergeAndBadFreeCountsFailSilently) {
+  VLogSink log;
+  VClutConverter converter(&log);
+  for (int i = 0; i < 246; ++i) converter.AddColor(i, 0, 0, 255, 1 + i % 3);
+  for (int free : {256, -1}) EXPECT_EQ(converter.Convert(VClutStrategy::Diversity, free), 0);
+  EXPECT_EQ(log.GetCount(0), 0);
+  EXPECT_EQ(converter.Convert(VClutStrategy::Diversity, 10), 1);
+  EXPECT_EQ(converter.GetCount(), 246);
+  EXPECT_EQ(Messages(log), (std::vector<std::string>{VLogInformation::logClass.ToUtf8() + ": " +
+                                                     VClutConverter::MsgStarted.Format(u"246").ToUtf8()}));
+  // An unknown strategy changes nothing.
+  EXPECT_EQ(converter.Convert(static_cast<VClutStrategy>(7), 250), 1);
+  EXPECT_EQ(converter.GetCount(), 246);
+}
+
+TEST(VClutConverter, MergesToTheCountWeightedMeanInTheStatisticBins) {
+  struct Case {
+    Color a, b, merged;
+  } cases[] = {
+      // Mean 63 gives the 5-bit 8 and back 66.
+      {{0, 0, 0, 255, 3}, {255, 255, 255, 255, 1}, {66, 66, 66, 255, 4}},
+      // Counts add up to the limit; the mean does not overflow.
+      {{0, 0, 0, 255, 0x7FFFFFFF}, {16, 0, 0, 255, 0x7FFFFFFF}, {8, 0, 0, 255, 0x7FFFFFFF}},
+      // Alpha is rounded to 4 bits: mean 24 gives 1 and back 17.
+      {{0, 0, 0, 16, 1}, {0, 0, 0, 32, 1}, {0, 0, 0, 17, 2}},
+  };
+  for (VClutStrategy strategy : kStrategies) {
+    for (const Case& c : cases) {
+      VClutConverter converter(nullptr);
+      converter.AddColor(c.a.r, c.a.g, c.a.b, c.a.a, c.a.count);
+      converter.AddColor(c.b.r, c.b.g, c.b.b, c.b.a, c.b.count);
+      ASSERT_EQ(converter.Convert(strategy, 255), 1) << strategy;
+      EXPECT_EQ(List(converter), (std::vector<Color>{c.merged})) << strategy;
+    }
+  }
+}
+
+TEST(VClutConverter, DiversityMergesTheNearestPairAndPopularityWeighsByCount) {
+  struct Case {
+    VClutStrategy strategy;
+    std::vector<Color> expected;
+  } cases[] = {
+      {VClutStrategy::Diversity, {{0, 0, 0, 255, 2000}, {200, 200, 200, 255, 1}, {214, 200, 200, 255, 1}}},
+      {VClutStrategy::Popularity, {{0, 0, 0, 255, 1000}, {8, 0, 0, 255, 1000}, {206, 198, 198, 255, 2}}},
+      {VClutStrategy::Majority, {{0, 0, 0, 255, 1000}, {8, 0, 0, 255, 1000}, {206, 198, 198, 255, 2}}},
+  };
+  for (const Case& c : cases) {
+    VClutConverter converter(nullptr);
+    converter.AddColor(0, 0, 0, 255, 1000);
+    converter.AddColor(8, 0, 0, 255, 1000);
+    converter.AddColor(200, 200, 200, 255, 1);
+    converter.AddColor(214, 200, 200, 255, 1);
+    ASSERT_EQ(converter.Convert(c.strategy, 253), 1);
+    EXPECT_EQ(List(converter), c.expected) << c.strategy;
+  }
+}
+
+TEST(VClutConverter, ReservedColoursSurviveEveryStrategyAndNeverMergeTogether) {
+  for (VClutStrategy strategy : kStrategies) {
+    VClutConverter converter(nullptr);
+    std::srand(7);
+    for (int i = 0; i < 300; ++i) converter.AddColor(std::rand() % 256, std::rand() % 256, i % 256, 255, 1 + i);
+    converter.ReserveColor(255, 0, 0, 255);
+    converter.ReserveColor(0, 0, 255, 128);
+    ASSERT_EQ(converter.Convert(strategy, 250), 1) << strategy;
+    std::vector<Color> list = List(converter);
+    ASSERT_EQ(list.size(), 6u);
+    EXPECT_EQ(list[4], (Color{255, 0, 0, 255, R})) << strategy;
+    EXPECT_EQ(list[5], (Color{0, 0, 255, 128, R})) << strategy;
+    // Only the reserved colours are left to merge, and they refuse.
+    EXPECT_EQ(converter.Convert(strategy, 255), 0) << strategy;
+    EXPECT_EQ(converter.GetCount(), 2) << strategy;
+  }
+}
+
+TEST(VClutConverter, UnderMajorityTheReservedColourAbsorbsItsNeighbours) {
+  VClutConverter converter(nullptr);
+  converter.AddColor(250, 0, 0, 255, 50);
+  converter.AddColor(0, 0, 250, 255, 40);
+  converter.AddColor(0, 250, 0, 255, 30);
+  converter.AddColor(245, 5, 0, 255, 20);
+  converter.ReserveColor(255, 0, 0, 255);
+  ASSERT_EQ(converter.Convert(VClutStrategy::Majority, 253), 1);
+  EXPECT_EQ(List(converter),
+            (std::vector<Color>{{0, 0, 250, 255, 40}, {0, 250, 0, 255, 30}, {255, 0, 0, 255, R}}));
+}
+
+TEST(VClutConverter, ACancelledConversionStopsAfterOneMergeAndSaysSoOnce) {
+  for (VClutStrategy strategy : kStrategies) {
+    VLogSink log;
+    VClutConverter converter(&log);
+    for (int i = 0; i < 300; ++i) converter.AddColor(i % 256, i / 256, 0, 255, 1 + i);
+    converter.Cancel();
+    EXPECT_EQ(converter.Convert(strategy, 0), 0) << strategy;
+    EXPECT_EQ(converter.GetCount(), 299) << strategy;
+    std::vector<std::string> lines = Messages(log);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1], Fatal(VClutConverter::MsgAborted));
+  }
+}
+
+class ClutFiles : public ::testing::Test {
+protected:
+  TempFolder folder;
+  VLogSink log;
+  VFile clut{folder.Text("Out.txt")};
+};
+
+TEST_F(ClutFiles, OneEntryIsWrittenAsTheLastEntry) {
+  VClutConverter converter(&log);
+  converter.AddColor(0x12, 0x34, 0x56, 0x78, 1);
+  ASSERT_EQ(converter.WriteClutFile(clut), 1);
+  EXPECT_EQ(FileBytes(folder.Path("Out.txt")),
+            "$version 1.0\r\n\r\nclut\r\n{\r\n  #12345678  //   0: RGBA(  18,  52,  86, 120 )\r\n};\r\n");
+  EXPECT_EQ(Messages(log), (std::vector<std::string>{VLogSuccess::logClass.ToUtf8() + ": " +
+                                                     VClutConverter::MsgGenerated.Format(u"Out.txt").ToUtf8()}));
+}
+
+TEST_F(ClutFiles, AnEmptyOrProtectedTargetIsRefusedAndKept) {
+  VClutConverter converter(&log);
+  EXPECT_EQ(converter.WriteClutFile(clut), 0);
+  EXPECT_FALSE(clut.Exists());
+  converter.AddColor(1, 2, 3, 4, 5);
+  folder.Write("Out.txt", "old");
+  clut.SetReadOnly(1);
+  EXPECT_EQ(converter.WriteClutFile(clut), 0);
+  clut.SetReadOnly(0);
+  EXPECT_EQ(FileBytes(folder.Path("Out.txt")), "old");
+  EXPECT_EQ(Messages(log), (std::vector<std::string>{Fatal(VClutConverter::MsgNoColors),
+                                                     Fatal(VClutConverter::MsgWriteProtected.Format(clut))}));
+}
+
+TEST_F(ClutFiles, TheStatisticFileFeedsTheConverterAndTheClutReadsBack) {
+  VFile statisticFile(folder.Text("ColorStatistic.txt"));
+  VClutConverter missing(&log);
+  EXPECT_EQ(missing.ReadStatisticFile(statisticFile), 0);
+  EXPECT_EQ(Messages(log), (std::vector<std::string>{Fatal(VClutConverter::MsgStatisticNotFound)}));
+
+  VColorStatistic statistic(nullptr);
+  for (int i = 0; i < 1000; ++i) statistic.ColorStatCallback(0xFF000000u | static_cast<uint32_t>(i * 2654435761u >> 8));
+  ASSERT_EQ(statistic.WriteStatisticFile(statisticFile), 1);
+  VClutConverter converter(&log);
+  ASSERT_EQ(converter.ReadStatisticFile(statisticFile), 1);
+  EXPECT_GT(converter.GetCount(), 256);
+  ASSERT_EQ(converter.Convert(VClutStrategy::Popularity, 16), 1);
+  ASSERT_EQ(converter.WriteClutFile(clut), 1);
+
+  VMemoryStream text;
+  VFileStream::ReadText(clut, text);
+  VClutReader reader(&text, &log, clut);
+  uint32_t values[256];
+  ASSERT_TRUE(reader.ReadVersion());
+  ASSERT_EQ(reader.ReadClut(values, 2, 256), 240);
+  const VClutEntry* first = converter.GetFirst();
+  EXPECT_EQ(values[0], first->GetKey());
+}
+
+TEST_F(ClutFiles, AGenerationThreadRunsAndCanBeCancelledWhileThePollerWaits) {
+  VFile statisticFile(folder.Text("ColorStatistic.txt"));
+  VColorStatistic statistic(nullptr);
+  for (int i = 0; i < 3000; ++i) statistic.ColorStatCallback(0xFF000000u | static_cast<uint32_t>(i * 2654435761u >> 8));
+  ASSERT_EQ(statistic.WriteStatisticFile(statisticFile), 1);
+
+  {
+    VClutThread thread(&log, statisticFile, {0xFF0000FFu}, VClutStrategy::Diversity, 0, clut);
+    thread.Start();
+    while (!thread.IsDone()) VThread::Sleep(1);
+    EXPECT_EQ(thread.GetResult(), 1);
+  }
+  VMemoryStream text;
+  VFileStream::ReadText(clut, text);
+  VClutReader reader(&text, nullptr, clut);
+  uint32_t values[256];
+  ASSERT_TRUE(reader.ReadVersion());
+  ASSERT_EQ(reader.ReadClut(values, 2, 256), 256);
+  EXPECT_EQ(values[255], 0xFF0000FFu);
+
+  VLogSink cancelLog;
+  VFile other(folder.Text("Other.txt"));
+  {
+    VClutThread thread(&cancelLog, statisticFile, {}, VClutStrategy::Majority, 0, other);
+    thread.Start();
+    thread.Cancel();
+    thread.Wait();
+    EXPECT_EQ(thread.GetResult(), 0);
+  }
+  EXPECT_FALSE(other.Exists());
+  EXPECT_EQ(Messages(cancelLog).back(), Fatal(VClutConverter::MsgAborted));
+
+  // Destroyed while it runs, or before it ever ran.
+  { VClutThread(&cancelLog, statisticFile, {}, VClutStrategy::Popularity, 0, other).Start(); }
+  { VClutThread never(&cancelLog, statisticFile, {}, VClutStrategy::Popularity, 0, other); }
+}
+
+}  // namespace
