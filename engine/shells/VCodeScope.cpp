@@ -151,7 +151,9 @@ VCodeScope::VCodeScope(const VString& code, VStorage* storage, const VPath& scop
   std::u16string text(code.View());
   BlankCommentsAndLiterals(text);
   BlankNativeBlocks(text);
-  text_ = VString(text.data(), text.data() + text.size());
+  // Unit by unit: a NUL in the code must not end the text early.
+  text_ = VString(u' ', static_cast<int>(text.size()));
+  for (int i = 0; i < text_.Length(); ++i) text_[i] = text[static_cast<size_t>(i)];
   CollectParameters();
 }
 

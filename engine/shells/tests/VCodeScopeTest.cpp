@@ -263,7 +263,7 @@ TEST_F(ScopeProject, NoTextMakesAQuestionFail) {
   const std::u16string deep(3000, u'(');
   std::u16string chain;
   for (int i = 0; i < 2000; ++i) chain += u"child.";
-  const std::u16string texts[] = {
+  const std::u16string sources[] = {
       u"",
       u"}}}{{{",
       u"var",
@@ -283,11 +283,14 @@ TEST_F(ScopeProject, NoTextMakesAQuestionFail) {
       chain,
       std::u16string(2000, u'}') + u"x.",
   };
-  for (const std::u16string& text : texts) {
-    VCodeScope scope(text.c_str(), &storage, u"App::View", u"Run");
-    ASSERT_EQ(scope.GetText().Length(), static_cast<int>(text.size()));
-    const int step = text.size() > 100 ? 97 : 1;
-    for (int p = -1; p <= static_cast<int>(text.size()) + 1; p += step) {
+  std::vector<VString> texts;
+  for (const std::u16string& source : sources) texts.push_back(VString(source.c_str(), 0));
+  texts.push_back(VString::FromUtf8(std::string_view("a\0b /* \0 */ c", 14)));
+  for (const VString& text : texts) {
+    VCodeScope scope(text, &storage, u"App::View", u"Run");
+    ASSERT_EQ(scope.GetText().Length(), text.Length());
+    const int step = text.Length() > 100 ? 97 : 1;
+    for (int p = -1; p <= text.Length() + 1; p += step) {
       EXPECT_NO_THROW({
         scope.ClassifyIdentifier(p);
         scope.GetOperandType(p);
@@ -296,7 +299,7 @@ TEST_F(ScopeProject, NoTextMakesAQuestionFail) {
         scope.GetUnitBeforeScope(p);
       });
     }
-    EXPECT_NO_THROW(scope.GetOperandType(static_cast<int>(text.size()) - 1));
+    EXPECT_NO_THROW(scope.GetOperandType(text.Length() - 1));
   }
 }
 
