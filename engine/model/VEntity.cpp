@@ -1,5 +1,7 @@
 #include "model/VEntity.h"
 
+#include <atomic>
+
 #include "foundation/VLogSink.h"
 #include "model/AttrNames.h"
 #include "model/VAttribute.h"
@@ -7,6 +9,11 @@
 
 V_TAG_POOL_DEFINE(VEntity)
 V_TAG_POOL_DEFINE(VUnitEntity)
+
+uint64_t VEntity::NextSerial() {
+  static std::atomic<uint64_t> last{0};
+  return ++last;
+}
 
 namespace {
 

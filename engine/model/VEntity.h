@@ -56,7 +56,7 @@ class VEntity : public VTag {
   static constexpr uint32_t Inherited = 0x1;
 
   VEntity(const VString& name, int id, uint32_t memberFlags = 0, uint32_t envFlags = 0)
-      : VTag(name), id_(id), memberFlags_(memberFlags), envFlags_(envFlags) {}
+      : VTag(name), id_(id), memberFlags_(memberFlags), envFlags_(envFlags), serial_(NextSerial()) {}
 
   // Matches the description of the definition followed by its name.
   void SearchString(const VSearchString& search, VLogSink* sink) const override;
@@ -73,6 +73,10 @@ class VEntity : public VTag {
   // The flags that only the build environment sets; the reader leaves them 0.
   uint32_t GetEnvFlags() const { return envFlags_; }
   void SetEnvFlags(uint32_t flags) { envFlags_ = flags; }
+
+  // Unique among all entities the process ever made, never 0: names an
+  // entity after its deletion without keeping its address.
+  uint64_t GetSerial() const { return serial_; }
 
   // The number of entity siblings before this one.
   int GetEntityIndex() const;
@@ -96,9 +100,12 @@ class VEntity : public VTag {
   static VEntity* FindPrev(const VTag* tag, const int* ids, const VTag* child);
 
 private:
+  static uint64_t NextSerial();
+
   int32_t id_;
   uint32_t memberFlags_;
   uint32_t envFlags_;
+  uint64_t serial_;
 };
 
 // The entry of one unit below the root. The storage owns the meaning of its

@@ -3,7 +3,11 @@
 // The shells: the model side of the studio's panels, their commands and the
 // courier that carries members between editors.
 #include "shells/VCmd.h"
+#include "shells/VCodeScope.h"
 #include "shells/VCore.h"
 #include "shells/VCourier.h"
+#include "shells/VMemberDescr.h"
+#include "shells/VMembersEnum.h"
+#include "shells/VMembersEnumIfc.h"
 #include "shells/VShell.h"
 #include "shells/VTemplatesShell.h"

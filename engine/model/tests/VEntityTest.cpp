@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "model/Model.h"
@@ -80,6 +81,22 @@ TEST(VEntity, CloneCopiesKindAndBothFlagWords) {
   EXPECT_EQ(entity.IsEntityID(none), 0);
   entity.SetEntityID(IdMETH);
   EXPECT_EQ(entity.IsEntityID(kinds), 0);
+}
+
+// A serial outlives its entity: a later entity in the same pool block gets another.
+TEST(VEntity, SerialsAreNeverReused) {
+  auto* first = new VEntity(u"A", IdVARI);
+  const uint64_t serial = first->GetSerial();
+  EXPECT_NE(serial, 0u);
+  std::unique_ptr<VTag> clone(first->Clone());
+  EXPECT_NE(static_cast<VEntity*>(clone.get())->GetSerial(), serial);
+  delete first;
+  for (int i = 0; i < 4; ++i) {
+    VUnitEntity unit(u"U");
+    VEntity next(u"A", IdVARI);
+    EXPECT_GT(next.GetSerial(), serial);
+    EXPECT_NE(unit.GetSerial(), next.GetSerial());
+  }
 }
 
 TEST(VEntity, AttributeFallsBackToTheDefault) {

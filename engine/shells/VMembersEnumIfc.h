@@ -1,0 +1,89 @@
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/VGeometry.h"
+#include "foundation/VString.h"
+#include "foundation/VStringVector.h"
+#include "model/VEntity.h"
+#include "model/VPath.h"
+#include "shells/VMemberDescr.h"
+
+class VCourier;
+class VFile;
+class VFiles;
+
+// Names a member that a removal deleted. It is taken while the member still
+// exists and later only compared with live entities, so a freed member is
+// never read and a new member at the same address is never mistaken for it.
+class VMemberIdentity {
+public:
+  // None: no member was removed.
+  VMemberIdentity() = default;
+  explicit VMemberIdentity(const VEntity* entity) : serial_(entity ? entity->GetSerial() : 0) {}
+
+  explicit operator bool() const { return serial_ != 0; }
+  // Whether the live entity is the member this names.
+  bool Is(const VEntity* entity) const { return entity && serial_ && entity->GetSerial() == serial_; }
+  friend bool operator==(const VMemberIdentity& a, const VMemberIdentity& b) { return a.serial_ == b.serial_; }
+
+private:
+  uint64_t serial_ = 0;
+};
+
+// The members of an edited entity as the studio's lists, the composer and
+// the member commands see them. The protected operations are for the member
+// commands and the shells themselves.
+class VMembersEnumIfc {
+public:
+  // Cover flags: an inherited member of the name was hidden / became visible.
+  static constexpr int coCovered = 1;
+  static constexpr int coUncovered = 2;
+  // Drop modes of a paste.
+  static constexpr int dmCopy = 0;
+  static constexpr int dmDerive = 1;
+  static constexpr int dmVariant = 2;
+  static constexpr int dmInstantiate = 3;
+  // Restack distances that reach the last and the first place.
+  static constexpr int roTopMost = 65536;
+  static constexpr int roBackMost = -65536;
+
+  virtual int GetMembersCount() = 0;
+  virtual VMemberDescr GetMemberDescr(const VString& name) = 0;
+  virtual VMemberDescr GetMemberDescr(int index) = 0;
+  virtual int FindMember(const VString& name) = 0;
+  virtual const VString& GetMemberComment(const VString& name) = 0;
+  virtual VShape GetMemberShape(const VString& name) = 0;
+  virtual VShape GetMemberShape(int index) = 0;
+  virtual int CanPaste(VFiles* files) = 0;
+  virtual int CanPaste(VCourier* courier, int mode) = 0;
+  virtual int CopyToCourier(const VString& name, VCourier* courier) = 0;
+  virtual VString GetUniqueName(const VString& name, const VStringVector& avoid, int flag) = 0;
+
+protected:
+  virtual VEntity* GetEntity(const VString& name) = 0;
+
+public:
+  virtual VPath GetEntityPath(const VString& name) = 0;
+  virtual VPath GetContent(const VString& name) = 0;
+  virtual int GetEnumEntityId() = 0;
+
+protected:
+  // The enumeration owns an inserted entity; on failure the caller keeps it.
+  virtual int InsertMember(VEntity* entity, int position, const VString& text, int mode, int* cover) = 0;
+  // The identity of the deleted member; none when nothing was removed.
+  virtual VMemberIdentity RemoveMember(const VString& name, int* cover) = 0;
+  virtual VEntity* RenameMember(const VString& oldName, const VString& newName, int* cover) = 0;
+  virtual int CanRenameMemberTo(const VString& oldName, const VString& newName) = 0;
+  virtual int IsAttrIdentifier(const VString& name) = 0;
+  virtual int RestackMember(const VString& name, int distance) = 0;
+  virtual VEntity* StoreMember(const VString& name, VCourier* courier) = 0;
+  virtual VEntity* RestoreMember(VCourier* courier, int position, int* cover) = 0;
+  virtual int OverrideMember(const VString& name) = 0;
+  virtual VEntity* InheriteMember(const VString& name) = 0;
+  virtual void CompleteInsert() = 0;
+  virtual VEntity* NewMemberFromFile(const VFile& file) = 0;
+
+  // Never deleted through the interface: the object that offers it owns it.
+  ~VMembersEnumIfc() = default;
+};
