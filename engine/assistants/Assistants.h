@@ -3,4 +3,6 @@
 // The assistants: the lists of values and names that the inspector and the
 // code editor offer.
 #include "assistants/ChoiceProviders.h"
+#include "assistants/ProjectProviders.h"
+#include "assistants/TypeProviders.h"
 #include "assistants/VAssistantEntries.h"
