@@ -5,4 +5,5 @@
 #include "assistants/ChoiceProviders.h"
 #include "assistants/ProjectProviders.h"
 #include "assistants/TypeProviders.h"
+#include "assistants/VClassDerivation.h"
 #include "assistants/VAssistantEntries.h"

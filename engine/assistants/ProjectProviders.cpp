@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "assistants/AssistantLookups.h"
+#include "assistants/VClassDerivation.h"
 #include "assistants/VProviderList.h"
 #include "foundation/VModule.h"
 #include "foundation/VStringList.h"
@@ -126,6 +127,24 @@ V_ASSISTANT_PROVIDER(AssistantGeneratorProvider) {
   VProviderList entries(list, VString::Empty, VString::Empty, kFalse);
   AssistantProfileProvider(type, path, shell, entries.Get());
   entries.Add(kTrue);
+  return entries.Release();
+}
+
+V_ASSISTANT_PROVIDER(AssistantApplicationClassProvider) {
+  (void)type, (void)path;
+  VStorage* storage = shell ? shell->GetStorage() : nullptr;
+  VProviderList entries(list);
+  if (!storage) return entries.Release();
+  std::unique_ptr<VClassDerivation> view = VClassDerivation::Create(storage, shell->GetProfile());
+  VTag* root = storage->GetTree();
+  for (VUnitEntity* unit = VUnitEntity::FindNext(root, nullptr); unit; unit = VUnitEntity::FindNext(root, unit)) {
+    for (VEntity* cls = VEntity::FindNext(unit, IdCLAS, nullptr); cls; cls = VEntity::FindNext(unit, IdCLAS, cls)) {
+      VString classPath = cls->GetPath(0).Trim();
+      auto* found = dynamic_cast<VEntity*>(storage->FindTag(VPath(classPath)));
+      if (!found || classPath == ClassRoot || !view->IsDerivedFrom(found, ClassRoot)) continue;
+      entries.Add(classPath, classPath, GetEntityIdText(found), classPath);
+    }
+  }
   return entries.Release();
 }
 

@@ -13,6 +13,9 @@ V_ASSISTANT_PROVIDER(AssistantLanguageProvider);
 V_ASSISTANT_PROVIDER(AssistantStylesProvider);
 // Multi-choice: "true", ticked profiles, or "false" when none is ticked.
 V_ASSISTANT_PROVIDER(AssistantGeneratorProvider);
+// The classes that derive from "Core::Root" for the shell's profile, the
+// root itself left out.
+V_ASSISTANT_PROVIDER(AssistantApplicationClassProvider);
 // The platform packages below the program's "Platforms" folder.
 V_ASSISTANT_PROVIDER(AssistantPlatformProvider);
 // Constants of type "color" or "string", their Default value as second line.

@@ -150,3 +150,50 @@ TEST(InstalledFonts, RasterOnlyFontsAreLeftOut) {
   EXPECT_GE(names->IndexOf(u"DejaVu Sans"), 0);
   FcConfigAppFontClear(nullptr);
 }
+
+namespace {
+
+// A class view in which Helper derives from the root only for Linux, as a
+// "SuperClass" chosen by the preprocessor would, and every other class does.
+class ProfileDerivation : public VClassDerivation {
+public:
+  explicit ProfileDerivation(const VString& profile) : profile_(profile) {}
+  int IsDerivedFrom(VEntity* cls, const VPath&) override {
+    if (cls->GetPath(0) == VString(u"Application::Helper")) return profile_ == VString(u"Linux");
+    return 1;
+  }
+
+private:
+  VString profile_;
+};
+
+std::unique_ptr<VClassDerivation> MakeProfileDerivation(VStorage*, const VString& profile) {
+  return std::make_unique<ProfileDerivation>(profile);
+}
+
+}  // namespace
+
+TEST_F(AssistantsProject, ApplicationClassesDeriveFromTheRootButAreNotIt) {
+  VTag* unit = storage.GetTree()->Find(u"Application");
+  for (const auto& [name, super] : {std::pair{u"Loop1", u"Application::Loop2"}, {u"Loop2", u"Application::Loop1"}}) {
+    auto* cls = new VEntity(name, IdCLAS);
+    cls->Add(new VAttribute(AttrSuperClass, super), nullptr);
+    unit->Add(cls, nullptr);
+  }
+  Entries classes(AssistantApplicationClassProvider(u"ApplicationClass", VPath(), &shell, nullptr));
+  EXPECT_EQ(Names(classes.get()), (std::vector<std::string>{"Application::Application", "Application::Dialog",
+                                                             "Core::Internal", "Core::View"}));
+  EXPECT_EQ(Row(classes->At(0)), "Application::Application|Application::Application|class|Application::Application||");
+  EXPECT_EQ(Headers(classes.get()), "||");
+}
+
+TEST_F(AssistantsProject, ApplicationClassesFollowTheSelectedProfile) {
+  VClassDerivation::VMaker before = VClassDerivation::SetMaker(MakeProfileDerivation);
+  ProjectShell linux(&storage, u"Linux");
+  Entries forLinux(AssistantApplicationClassProvider(u"ApplicationClass", VPath(), &linux, nullptr));
+  Entries forWin32(AssistantApplicationClassProvider(u"ApplicationClass", VPath(), &shell, nullptr));
+  VClassDerivation::SetMaker(before);
+  EXPECT_GE(forLinux->IndexOf(u"Application::Helper"), 0);
+  EXPECT_EQ(forWin32->IndexOf(u"Application::Helper"), -1);
+  EXPECT_EQ(forLinux->IndexOf(u"Core::Root"), -1);
+}
