@@ -1,0 +1,9 @@
+#pragma once
+
+// The assistants: the lists of values and names that the inspector and the
+// code editor offer.
+#include "assistants/ChoiceProviders.h"
+#include "assistants/ProjectProviders.h"
+#include "assistants/TypeProviders.h"
+#include "assistants/VClassDerivation.h"
+#include "assistants/VAssistantEntries.h"
