@@ -2,6 +2,8 @@
 
 #include <set>
 
+#include "build/VClass.h"
+#include "build/VProfile.h"
 #include "model/AttrNames.h"
 #include "model/VAttribute.h"
 #include "model/VEntity.h"
@@ -29,12 +31,30 @@ private:
   VStorage* storage_;
 };
 
+// The class view of the profile: super classes as its preprocessor resolves them.
+class VProfileDerivation : public VClassDerivation {
+public:
+  VProfileDerivation(VStorage* storage, const VString& profile) : view_(storage, nullptr, profile, nullptr) {}
+
+  int IsDerivedFrom(VEntity* cls, const VPath& path) override { return view_.IsDerivedFrom(cls, path); }
+
+private:
+  VClass view_;
+};
+
 VClassDerivation::VMaker maker_ = nullptr;
 
 }  // namespace
 
 std::unique_ptr<VClassDerivation> VClassDerivation::Create(VStorage* storage, const VString& profile) {
   if (maker_) return maker_(storage, profile);
+  if (profile.Length() > 0) {
+    try {
+      return std::make_unique<VProfileDerivation>(storage, profile);
+    } catch (const VProfile::VInvalidProfile&) {
+      // Without a profile to resolve for, the super classes count as written.
+    }
+  }
   return std::make_unique<VWrittenDerivation>(storage);
 }
 

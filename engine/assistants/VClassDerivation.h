@@ -9,9 +9,9 @@ class VEntity;
 class VStorage;
 
 // Which classes derive from which, as the class view of one profile sees
-// them. The build environment's class view runs the preprocessor over each
-// "SuperClass" for the profile; until one is installed, the super classes
-// are taken as written.
+// them: the build's class view runs the preprocessor over each "SuperClass"
+// for the profile. Without a known profile the super classes count as written;
+// tests may install a maker of their own.
 class VClassDerivation {
 public:
   using VMaker = std::unique_ptr<VClassDerivation> (*)(VStorage* storage, const VString& profile);
