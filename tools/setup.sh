@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
   libssl-dev libfontconfig-dev libfreetype-dev fonts-dejavu-core libffi-dev
   locales
+  libpng-dev libjpeg62-turbo-dev libgif-dev
 )
 
 missing=()

@@ -8,3 +8,6 @@
 #include "imaging/VCompressor.h"
 #include "imaging/VHuffman.h"
 #include "imaging/VPalette.h"
+#include "imaging/VAviParser.h"
+#include "imaging/VBitmapReader.h"
+#include "imaging/VMultiFrameBitmap.h"
