@@ -11,3 +11,5 @@
 #include "imaging/VAviParser.h"
 #include "imaging/VBitmapReader.h"
 #include "imaging/VMultiFrameBitmap.h"
+#include "imaging/VBitmapReaderPng.h"
+#include "imaging/VBitmapWriter.h"

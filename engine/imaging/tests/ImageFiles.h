@@ -102,6 +102,8 @@ struct Png {
   std::vector<uint32_t> palette;  // 0x00RRGGBB
   std::vector<uint8_t> alphas;    // tRNS of a palette image
   int transparentGrey = -1;       // tRNS of a grey image
+  int level = -1;                 // zlib level, -1 the default
+  int strategy = -1;              // zlib strategy, -1 the default
   std::vector<std::vector<uint8_t>> rows;
 
   std::string Bytes() const {
@@ -109,6 +111,8 @@ struct Png {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngAbort, nullptr);
     png_infop info = png_create_info_struct(png);
     png_set_write_fn(png, &out, PngWrite, PngFlush);
+    if (level >= 0) png_set_compression_level(png, level);
+    if (strategy >= 0) png_set_compression_strategy(png, strategy);
     png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), depth, colorType,
                  interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
