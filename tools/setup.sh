@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config ccache
   libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
-  libssl-dev libfontconfig-dev libfreetype-dev fonts-dejavu-core libffi-dev
+  libssl-dev libfontconfig-dev libfreetype-dev fonts-dejavu-core libffi-dev libpixman-1-dev
   locales
   libpng-dev libjpeg62-turbo-dev libgif-dev
 )

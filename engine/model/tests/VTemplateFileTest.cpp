@@ -7,7 +7,7 @@
 #include <iterator>
 #include <string>
 
-#include "../../foundation/tests/TempFolder.h"
+#include "../../foundation/tests/UserFolder.h"
 #include "../../foundation/tests/Thrown.h"
 #include "foundation/Foundation.h"
 #include "model/Model.h"
@@ -16,23 +16,7 @@ namespace {
 
 // The per-user folder lies in a fresh temporary folder for each test.
 struct TemplateFiles : ::testing::Test {
-  TempFolder temp;
-  std::string saved;
-  bool had = false;
-
-  void SetUp() override {
-    if (const char* value = getenv("XDG_DATA_HOME")) {
-      had = true;
-      saved = value;
-    }
-    setenv("XDG_DATA_HOME", temp.Path().c_str(), 1);
-  }
-  void TearDown() override {
-    if (had)
-      setenv("XDG_DATA_HOME", saved.c_str(), 1);
-    else
-      unsetenv("XDG_DATA_HOME");
-  }
+  UserFolder temp;
 
   static std::string Bytes(const VFile& file) {
     std::ifstream in(file.ToHost(), std::ios::binary);

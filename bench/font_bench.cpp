@@ -1,0 +1,78 @@
+// Converting 20000 codes of DejaVu Sans into a 4-bit glyph font, in ranges
+// small enough to bypass the font cache, beside a bare FreeType loop that
+// loads and renders the same characters at the same size; and reloading the
+// same codes from the cache.
+#include <benchmark/benchmark.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include <stdlib.h>
+
+#include <string>
+
+#include "imaging/Imaging.h"
+
+namespace {
+
+constexpr int kFirst = 0x20;
+constexpr int kCodes = 20000;
+constexpr int kChunk = 1000;
+
+VLogFont Face() {
+  VLogFont font;
+  font.lfHeight = -16;
+  font.SetFaceName(u"DejaVu Sans");
+  return font;
+}
+
+void Convert(benchmark::State& state) {
+  for (auto _ : state) {
+    VFont font(Index4);
+    VLogFont face = Face();
+    for (int first = kFirst; first < kFirst + kCodes; first += kChunk)
+      VFontConverter(&font).Convert(face, static_cast<uint16_t>(first), static_cast<uint16_t>(first + kChunk - 1), 0,
+                                    1.0f, 0, 0);
+    benchmark::DoNotOptimize(font.GetNoOfCharacter());
+  }
+  state.SetItemsProcessed(state.iterations() * kCodes);
+}
+BENCHMARK(Convert)->Unit(benchmark::kMillisecond);
+
+void ConvertFromCache(benchmark::State& state) {
+  char folder[] = "/tmp/korvane-bench-XXXXXX";
+  if (!mkdtemp(folder)) return;
+  setenv("XDG_DATA_HOME", folder, 1);
+  VLogFont face = Face();
+  {
+    VFont warm(Index4);
+    VFontConverter(&warm).Convert(face, kFirst, kFirst + kCodes - 1, 0, 1.0f, 0, 0);
+  }
+  for (auto _ : state) {
+    VFont font(Index4);
+    VFontConverter(&font).Convert(face, kFirst, kFirst + kCodes - 1, 0, 1.0f, 0, 0);
+    benchmark::DoNotOptimize(font.GetNoOfCharacter());
+  }
+  state.SetItemsProcessed(state.iterations() * kCodes);
+}
+BENCHMARK(ConvertFromCache)->Unit(benchmark::kMillisecond);
+
+void BareFreeType(benchmark::State& state) {
+  FT_Library library;
+  FT_Face face;
+  FT_Init_FreeType(&library);
+  FT_New_Face(library, "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 0, &face);
+  FT_Set_Pixel_Sizes(face, 0, 16);
+  for (auto _ : state) {
+    long ink = 0;
+    for (int code = kFirst; code < kFirst + kCodes; ++code) {
+      if (FT_Load_Char(face, static_cast<FT_ULong>(code), FT_LOAD_RENDER)) continue;
+      ink += face->glyph->bitmap.rows;
+    }
+    benchmark::DoNotOptimize(ink);
+  }
+  FT_Done_Face(face);
+  FT_Done_FreeType(library);
+  state.SetItemsProcessed(state.iterations() * kCodes);
+}
+BENCHMARK(BareFreeType)->Unit(benchmark::kMillisecond);
+
+}  // namespace
