@@ -18,3 +18,4 @@
 #include "imaging/VMultiFrameBitmap.h"
 #include "imaging/VBitmapReaderPng.h"
 #include "imaging/VBitmapWriter.h"
+#include "imaging/VUpdateHistory.h"
