@@ -278,6 +278,23 @@ TEST(VMultiFrameBitmap, VideoGridIsTheSquarestShape) {
   EXPECT_EQ(r.log.GetCount(0), 0);
 }
 
+TEST(VMultiFrameBitmap, LargeVideosAreAnnounced) {
+  Resources r;
+  // The header promises 2000 frames of 100 x 100 pixels; the file holds one.
+  images::Avi avi;
+  avi.width = avi.height = 100;
+  avi.frames = 2000;
+  avi.chunks = {images::Avi::Chunk("00dc", images::SolidJpeg(100, 100, 0xFF000000))};
+  const VString path = r.Write("big.avi", avi.Bytes());
+  EXPECT_EQ(Thrown<VAviParser::VParserError>([&] { r.Video(path); }), VAviParser::VParserError::Msg1.Format(path));
+  ASSERT_EQ(r.log.GetCount(0), 1);
+  EXPECT_EQ(r.log.At(0, 0)->GetMsg(),
+            u"Loading and transcoding the MJPEG (motion JPEG) file specified in the bitmap resource 'Unit::Movie'. Due "
+            u"to the large number of frames (2000) in the MJPEG file this operation can take few seconds ...");
+  ASSERT_NE(r.log.At(0, 0)->GetLocator(), nullptr);
+  EXPECT_EQ(r.log.At(0, 0)->GetLocator()->GetLocation(), u"Unit::Movie");
+}
+
 TEST(VMultiFrameBitmap, LongVideosAreCutWithAWarning) {
   Resources r;
   const std::string frame = images::SolidJpeg(8, 8, 0xFF000000);
