@@ -47,9 +47,9 @@ VMultiFrameBitmap::VMultiFrameBitmap(int width, int height, int frameWidth, int 
 
 VMultiFrameBitmap::VMultiFrameBitmap(const VFile& colorFile, const VFile& alphaFile, int frameWidth, int frameHeight,
                                      int frameDelay, int orientation, int compressed, int dithering,
-                                     const VString& resourcePath, const VString& text, VLogSink* log)
+                                     const VString& resourcePath, const VString& language, VLogSink* log)
     : VBitmap(Rgba8888) {
-  SetAttributes(colorFile, alphaFile, frameDelay, orientation, compressed, dithering, resourcePath, text, log);
+  SetAttributes(colorFile, alphaFile, frameDelay, orientation, compressed, dithering, resourcePath, language, log);
   const VFile& sourceFile = colorImage ? colorFile : alphaFile;
   std::unique_ptr<VBitmap> source(LoadBitmap(sourceFile));
   std::unique_ptr<VBitmap> alpha(colorImage ? LoadBitmap(alphaFile) : nullptr);
@@ -96,10 +96,10 @@ VMultiFrameBitmap::VMultiFrameBitmap(const VFile& colorFile, const VFile& alphaF
 }
 
 VMultiFrameBitmap::VMultiFrameBitmap(const VFile& colorFile, const VFile& alphaFile, int frameDelay, int orientation,
-                                     int compressed, int dithering, const VString& resourcePath, const VString& text,
+                                     int compressed, int dithering, const VString& resourcePath, const VString& language,
                                      VLogSink* log)
     : VBitmap(Rgba8888) {
-  SetAttributes(colorFile, alphaFile, frameDelay, orientation, compressed, dithering, resourcePath, text, log);
+  SetAttributes(colorFile, alphaFile, frameDelay, orientation, compressed, dithering, resourcePath, language, log);
   const VFile& video = colorImage ? colorFile : alphaFile;
   VAviParser parser(video);
   uint32_t count = 0, duration = 0, width = 0, height = 0;
@@ -112,7 +112,7 @@ VMultiFrameBitmap::VMultiFrameBitmap(const VFile& colorFile, const VFile& alphaF
     count = MaxFrames;
   }
   if (width * height * count > 16777216u && log)
-    log->Add(new VLogInformation(kLongLoad.Format(resourcePath, text, VString::Int(count)),
+    log->Add(new VLogInformation(kLongLoad.Format(resourcePath, language, VString::Int(count)),
                                  VPathLocator::New(VPath(resourcePath))),
              -1);
 
@@ -166,7 +166,7 @@ VMultiFrameBitmap::VMultiFrameBitmap(const VFile& colorFile, const VFile& alphaF
 VMultiFrameBitmap::~VMultiFrameBitmap() = default;
 
 void VMultiFrameBitmap::SetAttributes(const VFile& colorFile, const VFile& alphaFile, int frameDelay, int orientation,
-                                      int compressed, int dithering, const VString& resourcePath, const VString& text,
+                                      int compressed, int dithering, const VString& resourcePath, const VString& language,
                                       VLogSink* log) {
   this->colorImage = !IsEmpty(colorFile);
   this->transparent = !IsEmpty(alphaFile);
@@ -177,7 +177,7 @@ void VMultiFrameBitmap::SetAttributes(const VFile& colorFile, const VFile& alpha
   this->colorFile = colorFile;
   this->alphaFile = alphaFile;
   this->resourcePath = resourcePath;
-  this->text = text;
+  this->language = language;
   this->log = log;
 }
 

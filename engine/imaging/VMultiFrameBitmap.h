@@ -20,11 +20,11 @@ public:
 
   // From images; a frame size of 0 or beyond the image is the image's.
   VMultiFrameBitmap(const VFile& colorFile, const VFile& alphaFile, int frameWidth, int frameHeight, int frameDelay,
-                    int orientation, int compressed, int dithering, const VString& resourcePath, const VString& text,
+                    int orientation, int compressed, int dithering, const VString& resourcePath, const VString& language,
                     VLogSink* log);
   // From a video; the frame size comes from it, a frame delay of 0 too.
   VMultiFrameBitmap(const VFile& colorFile, const VFile& alphaFile, int frameDelay, int orientation, int compressed,
-                    int dithering, const VString& resourcePath, const VString& text, VLogSink* log);
+                    int dithering, const VString& resourcePath, const VString& language, VLogSink* log);
   VMultiFrameBitmap(const VMultiFrameBitmap&) = delete;
   VMultiFrameBitmap& operator=(const VMultiFrameBitmap&) = delete;
   ~VMultiFrameBitmap() override;
@@ -65,7 +65,8 @@ public:
   VFile colorFile;
   VFile alphaFile;
   VString resourcePath;
-  VString text;
+  // The language of the resource, for the loading message.
+  VString language;
   VLogSink* log = nullptr;
 
 protected:
@@ -90,7 +91,7 @@ protected:
 
 private:
   void SetAttributes(const VFile& colorFile, const VFile& alphaFile, int frameDelay, int orientation, int compressed,
-                     int dithering, const VString& resourcePath, const VString& text, VLogSink* log);
+                     int dithering, const VString& resourcePath, const VString& language, VLogSink* log);
   void SizeGrid(size_t columns, size_t rowCount);
 
   // The size of the loaded image, to tell whether the grid still equals it.
