@@ -190,6 +190,7 @@ struct GifFrame {
   int left = 0, top = 0, width = 1, height = 1;
   int transparent = -1;
   std::vector<uint8_t> indices;
+  bool interlaced = false;
 };
 
 inline std::string Gif(int width, int height, const std::vector<uint32_t>& palette, const std::vector<GifFrame>& frames) {
@@ -207,8 +208,15 @@ inline std::string Gif(int width, int height, const std::vector<uint32_t>& palet
     GifByteType extension[4];
     EGifGCBToExtension(&control, extension);
     EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, extension);
-    EGifPutImageDesc(gif, frame.left, frame.top, frame.width, frame.height, false, nullptr);
-    for (int y = 0; y < frame.height; ++y)
+    EGifPutImageDesc(gif, frame.left, frame.top, frame.width, frame.height, frame.interlaced, nullptr);
+    // Interlaced rows go in four passes: every 8th from 0, every 8th from 4, every 4th from 2, every 2nd from 1.
+    std::vector<int> order;
+    for (int pass = 0; pass < (frame.interlaced ? 4 : 1); ++pass) {
+      const int start = frame.interlaced ? (pass == 0 ? 0 : 8 >> pass) : 0;
+      const int step = frame.interlaced ? (pass < 2 ? 8 : 8 >> (pass - 1)) : 1;
+      for (int y = start; y < frame.height; y += step) order.push_back(y);
+    }
+    for (int y : order)
       EGifPutLine(gif, const_cast<GifPixelType*>(frame.indices.data() + size_t(y) * frame.width), frame.width);
   }
   EGifCloseFile(gif, &error);

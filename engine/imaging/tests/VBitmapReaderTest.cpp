@@ -12,6 +12,7 @@ namespace {
 using images::Bmp;
 using BmpError = VBitmapReaderBmp::VBitmapError;
 using PlatformError = VBitmapReaderGdiPlus::VBitmapError;
+using Pixels = std::vector<uint32_t>;
 
 static_assert(!std::is_copy_constructible_v<VBitmapReaderBmp> && !std::is_copy_assignable_v<VBitmapReaderBmp>);
 static_assert(!std::is_copy_constructible_v<VBitmapReaderGdiPlus>);
@@ -211,6 +212,14 @@ TEST(VBitmapReaderGdiPlus, JpegGifAndBmpByTheirFirstBytes) {
   VBitmap gif = ReadPlatform(images::Gif(3, 3, {0xFF0000, 0x00FF00, 0x0000FF, 0}, {first, second}));
   EXPECT_EQ(Words(gif), (std::vector<uint32_t>{0, 0, 0, 0, 0xFF0000FF, 0xFF00FF00, 0, 0, 0xFF00FF00}));
 
+  // Interlaced rows arrive in pass order and land in image order.
+  images::GifFrame interlaced{0, 0, 1, 10, -1, {0, 1, 2, 0, 1, 2, 0, 1, 2, 0}};
+  interlaced.interlaced = true;
+  VBitmap rows = ReadPlatform(images::Gif(1, 10, {0x000001, 0x000002, 0x000003, 0}, {interlaced}));
+  Pixels expectedRows;
+  for (uint8_t index : interlaced.indices) expectedRows.push_back(0xFF000000u | uint32_t(index + 1) << 16);
+  EXPECT_EQ(Words(rows), expectedRows);
+
   Bmp bmp;
   bmp.bits = 8;
   bmp.palette.assign(256, 0x123456);
@@ -218,6 +227,48 @@ TEST(VBitmapReaderGdiPlus, JpegGifAndBmpByTheirFirstBytes) {
   VBitmap fromBmp = ReadPlatform(bmp.Bytes());
   EXPECT_EQ(fromBmp.GetFormat(), Rgba8888);
   EXPECT_EQ(Words(fromBmp), std::vector<uint32_t>{0xFF563412});
+}
+
+// A CMYK JPEG as Adobe writes it: inverted inks, so 255 means no ink.
+std::string CmykJpeg(int width, int height, const uint8_t (&ink)[4]) {
+  jpeg_compress_struct info;
+  jpeg_error_mgr errors;
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&info);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&info, &buffer, &size);
+  info.image_width = JDIMENSION(width);
+  info.image_height = JDIMENSION(height);
+  info.input_components = 4;
+  info.in_color_space = JCS_CMYK;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, 100, TRUE);
+  jpeg_start_compress(&info, TRUE);
+  std::vector<uint8_t> row;
+  for (int x = 0; x < width; ++x) row.insert(row.end(), ink, ink + 4);
+  while (info.next_scanline < info.image_height) {
+    JSAMPROW r = row.data();
+    jpeg_write_scanlines(&info, &r, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  std::string out(reinterpret_cast<const char*>(buffer), size);
+  std::free(buffer);
+  return out;
+}
+
+TEST(VBitmapReaderGdiPlus, CmykJpegBecomesColours) {
+  VBitmap red = ReadPlatform(CmykJpeg(8, 8, {255, 0, 0, 255}));
+  ASSERT_EQ(red.GetWidth(), 8);
+  for (uint32_t word : Words(red)) {
+    EXPECT_NEAR(int(word & 0xFF), 255, 3);
+    EXPECT_NEAR(int((word >> 8) & 0xFF), 0, 3);
+    EXPECT_NEAR(int((word >> 16) & 0xFF), 0, 3);
+    EXPECT_EQ(word >> 24, 0xFFu);
+  }
+  VBitmap black = ReadPlatform(CmykJpeg(8, 8, {255, 255, 255, 0}));
+  EXPECT_NEAR(int(black[0] & 0xFFFFFF), 0, 3);
 }
 
 TEST(VBitmapReaderGdiPlus, CorruptImagesFailWithThePathOrMsg1) {
