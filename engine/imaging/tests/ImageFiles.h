@@ -149,8 +149,10 @@ inline std::string RgbaPng(int width, int height, const std::vector<uint32_t>& p
   return png.Bytes();
 }
 
-// A baseline JPEG of pixel words (alpha ignored).
-inline std::string Jpeg(int width, int height, const std::vector<uint32_t>& pixels, int quality = 95) {
+// A baseline JPEG of rows of pixels of the given number of bytes in the
+// given colour space, stored one row after the other.
+inline std::string RawJpeg(int width, int height, int components, J_COLOR_SPACE space, const uint8_t* samples,
+                           int quality) {
   jpeg_compress_struct info;
   jpeg_error_mgr errors;
   info.err = jpeg_std_error(&errors);
@@ -160,13 +162,13 @@ inline std::string Jpeg(int width, int height, const std::vector<uint32_t>& pixe
   jpeg_mem_dest(&info, &buffer, &size);
   info.image_width = JDIMENSION(width);
   info.image_height = JDIMENSION(height);
-  info.input_components = 4;
-  info.in_color_space = JCS_EXT_RGBX;
+  info.input_components = components;
+  info.in_color_space = space;
   jpeg_set_defaults(&info);
   jpeg_set_quality(&info, quality, TRUE);
   jpeg_start_compress(&info, TRUE);
   while (info.next_scanline < info.image_height) {
-    JSAMPROW row = reinterpret_cast<JSAMPROW>(const_cast<uint32_t*>(pixels.data() + size_t(info.next_scanline) * width));
+    JSAMPROW row = const_cast<JSAMPROW>(samples + size_t(info.next_scanline) * width * components);
     jpeg_write_scanlines(&info, &row, 1);
   }
   jpeg_finish_compress(&info);
@@ -174,6 +176,11 @@ inline std::string Jpeg(int width, int height, const std::vector<uint32_t>& pixe
   std::string out(reinterpret_cast<const char*>(buffer), size);
   std::free(buffer);
   return out;
+}
+
+// A baseline JPEG of pixel words (alpha ignored).
+inline std::string Jpeg(int width, int height, const std::vector<uint32_t>& pixels, int quality = 95) {
+  return RawJpeg(width, height, 4, JCS_EXT_RGBX, reinterpret_cast<const uint8_t*>(pixels.data()), quality);
 }
 
 inline std::string SolidJpeg(int width, int height, uint32_t color) {

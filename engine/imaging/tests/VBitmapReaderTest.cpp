@@ -231,31 +231,9 @@ TEST(VBitmapReaderGdiPlus, JpegGifAndBmpByTheirFirstBytes) {
 
 // A CMYK JPEG as Adobe writes it: inverted inks, so 255 means no ink.
 std::string CmykJpeg(int width, int height, const uint8_t (&ink)[4]) {
-  jpeg_compress_struct info;
-  jpeg_error_mgr errors;
-  info.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&info);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&info, &buffer, &size);
-  info.image_width = JDIMENSION(width);
-  info.image_height = JDIMENSION(height);
-  info.input_components = 4;
-  info.in_color_space = JCS_CMYK;
-  jpeg_set_defaults(&info);
-  jpeg_set_quality(&info, 100, TRUE);
-  jpeg_start_compress(&info, TRUE);
-  std::vector<uint8_t> row;
-  for (int x = 0; x < width; ++x) row.insert(row.end(), ink, ink + 4);
-  while (info.next_scanline < info.image_height) {
-    JSAMPROW r = row.data();
-    jpeg_write_scanlines(&info, &r, 1);
-  }
-  jpeg_finish_compress(&info);
-  jpeg_destroy_compress(&info);
-  std::string out(reinterpret_cast<const char*>(buffer), size);
-  std::free(buffer);
-  return out;
+  std::vector<uint8_t> samples;
+  for (int i = 0; i < width * height; ++i) samples.insert(samples.end(), ink, ink + 4);
+  return images::RawJpeg(width, height, 4, JCS_CMYK, samples.data(), 100);
 }
 
 TEST(VBitmapReaderGdiPlus, CmykJpegBecomesColours) {
