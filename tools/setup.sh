@@ -9,6 +9,7 @@ packages=(
   libssl-dev libfontconfig-dev libfreetype-dev fonts-dejavu-core libffi-dev libpixman-1-dev
   locales
   fp-utils-3.2.2
+  libpng-dev libjpeg62-turbo-dev libgif-dev
 )
 
 missing=()
