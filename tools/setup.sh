@@ -10,6 +10,7 @@ packages=(
   locales
   fp-utils-3.2.2
   libpng-dev libjpeg62-turbo-dev libgif-dev
+  qt6-base-dev libgl-dev
 )
 
 missing=()
