@@ -66,6 +66,13 @@ int VDialog::DoModal() {
   return result;
 }
 
+bool VDialog::Create(QWidget* parent) {
+  if (parent != parentWidget()) setParent(parent, windowFlags());
+  setModal(false);
+  show();
+  return isVisible();
+}
+
 std::function<void()> VDialog::Protect(std::function<void()> handler) {
   return [this, handler = std::move(handler)] {
     try {

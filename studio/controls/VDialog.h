@@ -35,6 +35,8 @@ public:
   // done() was given). An exception that a handler lets out ends the run as
   // IdCancel; either way the widget that had the focus gets it back.
   int DoModal();
+  // Shows the dialog modeless over the parent window; true on success.
+  bool Create(QWidget* parent);
 
   const XFrameEntry& GetFrame(int index) const { return frames_[index]; }
 

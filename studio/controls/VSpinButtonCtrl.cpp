@@ -11,12 +11,18 @@
 
 namespace {
 constexpr int CellSize = 14;
+constexpr int RepeatDelay = 400;
+constexpr int RepeatInterval = 50;
 }
 
 VSpinButtonCtrl::VSpinButtonCtrl(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("VSpinButtonCtrl"));
   setAttribute(Qt::WA_OpaquePaintEvent);
   LoadPngResource(arrows_, PictureSpinArrows);
+  connect(&repeat_, &QTimer::timeout, this, [this] {
+    repeat_.setInterval(RepeatInterval);
+    Step();
+  });
 }
 
 void VSpinButtonCtrl::SetRange(int lower, int upper) {
@@ -53,13 +59,19 @@ void VSpinButtonCtrl::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
   const int y = event->position().toPoint().y();
   pressed_ = y < height() / 2 ? 1 : y < height() ? -1 : 0;
-  // Up counts toward the upper end of the range, whichever way it runs.
-  const int step = upper_ >= lower_ ? 1 : -1;
-  if (pressed_) SetPos(pos_ + pressed_ * step);
+  Step();
+  if (pressed_) repeat_.start(RepeatDelay);
   update();
 }
 
+void VSpinButtonCtrl::Step() {
+  // Up counts toward the upper end of the range, whichever way it runs.
+  const int step = upper_ >= lower_ ? 1 : -1;
+  if (pressed_) SetPos(pos_ + pressed_ * step);
+}
+
 void VSpinButtonCtrl::mouseReleaseEvent(QMouseEvent* event) {
+  repeat_.stop();
   pressed_ = 0;
   update();
   QWidget::mouseReleaseEvent(event);

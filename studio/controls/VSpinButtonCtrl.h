@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include "imaging/VBitmap.h"
@@ -35,7 +36,11 @@ protected:
   void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+  void Step();
+
   VBitmap arrows_;
+  // Steps again while the mouse stays down.
+  QTimer repeat_;
   int pressed_ = 0;
   int lower_ = 0;
   int upper_ = 100;

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
@@ -117,10 +118,26 @@ private slots:
     QCOMPARE(spin.GetPressedHalf(), 0);
     QVERIFY(ShowsCell(spin.grab().toImage(), arrows, 0, 0, 14, window, cell));
 
+  }
+
+  void HoldingTheSpinButtonRepeatsUpToTheRangeEnd() {
+    VSpinButtonCtrl spin;
+    spin.resize(16, 22);
+    QLineEdit buddy;
+    spin.SetBuddy(&buddy);
+    spin.SetRange(0, 10);
+    spin.SetPos(5);
+    QCOMPARE(buddy.text(), QString("5"));
     SendMouse(&spin, QEvent::MouseButtonPress, QPoint(8, 2));
     QCOMPARE(spin.GetPressedHalf(), 1);
-    QCOMPARE(spin.GetPos(), 5);
+    QCOMPARE(spin.GetPos(), 6);
+    QTRY_COMPARE(spin.GetPos(), 10);
+    QCOMPARE(buddy.text(), QString("10"));
     SendMouse(&spin, QEvent::MouseButtonRelease, QPoint(8, 2));
+    // Released: no further steps.
+    spin.SetPos(3);
+    QTest::qWait(500);
+    QCOMPARE(spin.GetPos(), 3);
   }
 };
 
