@@ -11,6 +11,7 @@ packages=(
   fp-utils-3.2.2
   libimagequant-dev
   libpng-dev libjpeg62-turbo-dev libgif-dev
+  qt6-base-dev libgl-dev
 )
 
 missing=()

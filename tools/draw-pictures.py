@@ -1,0 +1,92 @@
+#!/usr/bin/env python3
+"""Draws the studio's control pictures as RGBA PNG files.
+
+Run from the repository root; writes studio/controls/pictures/<id>.png.
+Only the standard library: a pixel canvas and a minimal PNG encoder.
+"""
+import os
+import struct
+import zlib
+
+OUT = os.path.join("studio", "controls", "pictures")
+
+
+class Canvas:
+    def __init__(self, w, h):
+        self.w, self.h = w, h
+        self.px = [[(0, 0, 0, 0)] * w for _ in range(h)]
+
+    def set(self, x, y, c):
+        if 0 <= x < self.w and 0 <= y < self.h:
+            self.px[y][x] = c
+
+    def fill(self, x, y, w, h, c):
+        for j in range(y, y + h):
+            for i in range(x, x + w):
+                self.set(i, j, c)
+
+    def frame(self, x, y, w, h, c):
+        for i in range(x, x + w):
+            self.set(i, y, c)
+            self.set(i, y + h - 1, c)
+        for j in range(y, y + h):
+            self.set(x, j, c)
+            self.set(x + w - 1, j, c)
+
+    def save(self, name):
+        raw = b"".join(b"\0" + b"".join(struct.pack("4B", *p) for p in row) for row in self.px)
+
+        def chunk(tag, data):
+            body = tag + data
+            return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+        png = b"\x89PNG\r\n\x1a\n"
+        png += chunk(b"IHDR", struct.pack(">IIBBBBB", self.w, self.h, 8, 6, 0, 0, 0))
+        png += chunk(b"IDAT", zlib.compress(raw, 9))
+        png += chunk(b"IEND", b"")
+        with open(os.path.join(OUT, name), "wb") as f:
+            f.write(png)
+
+
+def check_marks():
+    """255: 4 x 2 cells of 13 x 13; columns disabled, unused, normal, pressed;
+    rows unchecked, checked."""
+    c = Canvas(52, 26)
+    looks = {0: ((200, 200, 200, 255), (244, 244, 244, 255), (160, 160, 160, 255)),
+             2: ((112, 112, 112, 255), (255, 255, 255, 255), (32, 32, 32, 255)),
+             3: ((64, 64, 64, 255), (208, 208, 208, 255), (0, 0, 0, 255))}
+    for col, (edge, face, mark) in looks.items():
+        for row in range(2):
+            x, y = col * 13, row * 13
+            c.fill(x + 1, y + 1, 11, 11, face)
+            c.frame(x + 1, y + 1, 11, 11, edge)
+            if row == 1:
+                # A tick two pixels thick.
+                for i, (px, py) in enumerate([(3, 6), (4, 7), (5, 8), (6, 7), (7, 6), (8, 5), (9, 4)]):
+                    c.set(x + px, y + py, mark)
+                    c.set(x + px, y + py - 1, mark)
+    c.save("255.png")
+
+
+def spin_arrows():
+    """253: 3 cells of 14 x 14 with both arrows; columns nothing pressed,
+    upper pressed, lower pressed."""
+    c = Canvas(42, 14)
+    arrow = (64, 64, 64, 255)
+    pressed = (176, 176, 176, 255)
+    for col in range(3):
+        x = col * 14
+        if col == 1:
+            c.fill(x, 0, 14, 7, pressed)
+        if col == 2:
+            c.fill(x, 7, 14, 7, pressed)
+        for i in range(3):
+            c.fill(x + 6 - i, 2 + i, 2 + 2 * i, 1, arrow)       # up, tip at the top
+            c.fill(x + 6 - i, 11 - i, 2 + 2 * i, 1, arrow)      # down, tip at the bottom
+    c.save("253.png")
+
+
+if __name__ == "__main__":
+    os.makedirs(OUT, exist_ok=True)
+    check_marks()
+    spin_arrows()
