@@ -71,26 +71,9 @@ char16_t FoldLower(char16_t c) { return c >= u'A' && c <= u'Z' ? c + 32 : c; }
 char16_t FoldUpper(char16_t c) { return c >= u'a' && c <= u'z' ? c - 32 : c; }
 
 
-// Builds a string of exactly n units from a filler that writes them.
-template <typename Fill>
-VString Build(int n, Fill fill);
-
-// Gives access to the protected buffer operations for the helpers here.
-class Builder : public VString {
-public:
-  explicit Builder(int n) { Alloc(n); }
-  char16_t* Data() { return const_cast<char16_t*>(Get()); }
-  void SetLength(int n) { Shrink(n); }
-};
-
 template <typename Fill>
 VString Build(int n, Fill fill) {
-  if (n <= 0) return VString::Empty;
-  Builder b(n);
-  int used = fill(b.Data());
-  if (used <= 0) return VString::Empty;
-  if (used < n) b.SetLength(used);
-  return b;
+  return VString::Filled(n, fill);
 }
 
 VString FromUnits(const char16_t* units, int n) {
