@@ -14,8 +14,21 @@ public:
   VAllocator(const VAllocator&) = delete;
   VAllocator& operator=(const VAllocator&) = delete;
 
-  void* Alloc();
-  void Free(void* block);
+  // Inline, as the string pools call them for every buffer.
+  void* Alloc() {
+    VMutex::VAutoLock lock(&lock_);
+    if (!freeList_) EntlargePool();
+    void* block = freeList_;
+    freeList_ = *static_cast<void**>(block);
+    ++usedBlocks_;
+    return block;
+  }
+  void Free(void* block) {
+    VMutex::VAutoLock lock(&lock_);
+    *static_cast<void**>(block) = freeList_;
+    freeList_ = block;
+    --usedBlocks_;
+  }
 
   int GetBlockSize() const { return blockSize_; }
   int GetCreatedBlocks() const { return createdBlocks_; }

@@ -1,5 +1,6 @@
 #include "foundation/VString.h"
 
+#include <array>
 #include <atomic>
 #include <charconv>
 #include <cmath>
@@ -25,11 +26,18 @@ static_assert(sizeof(Count) == 4, "the buffer's count is a 32-bit integer");
 // Capacity limits of the five pools; larger buffers come from the heap.
 constexpr int kPoolLimits[5] = {9, 17, 33, 65, 97};
 
-int PoolIndex(int capacity) {
-  for (int i = 0; i < 5; ++i)
-    if (capacity <= kPoolLimits[i]) return i;
-  return -1;
-}
+// The pool of each capacity up to the largest limit, looked up for every buffer.
+constexpr auto kPoolOf = [] {
+  std::array<int8_t, kPoolLimits[4] + 1> table{};
+  int pool = 0;
+  for (int capacity = 0; capacity <= kPoolLimits[4]; ++capacity) {
+    if (capacity > kPoolLimits[pool]) ++pool;
+    table[capacity] = static_cast<int8_t>(pool);
+  }
+  return table;
+}();
+
+int PoolIndex(int capacity) { return capacity <= kPoolLimits[4] ? kPoolOf[capacity] : -1; }
 
 // Built on first use and never destroyed, so strings held by static objects
 // of any library may still be released while the process ends.
