@@ -352,17 +352,6 @@ int VBufferStream::ReadData(void* buffer, int count) {
   return n;
 }
 
-char16_t VBufferStream::ReadChar() {
-  if (!(mode_ & amRead)) throw VInvalidRequest();
-  if (size_ - position_ < 2) {
-    position_ = std::max(position_, size_);
-    return 0;
-  }
-  const uint8_t* bytes = data_ + position_;
-  position_ += 2;
-  return static_cast<char16_t>(bytes[0] | (bytes[1] << 8));
-}
-
 int VBufferStream::WriteData(const void* data, int count) {
   if (!(mode_ & amWrite)) throw VInvalidRequest();
   int n = std::clamp(count, 0, size_ - position_);

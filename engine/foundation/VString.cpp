@@ -296,8 +296,16 @@ int VString::FindNoWhitespace(int from) const {
 }
 
 int VString::IsToken(const char16_t* const* table) const {
-  for (int i = 0; table[i]; ++i)
-    if (View() == std::u16string_view(table[i])) return i;
+  // Compared in place: most entries differ in their first unit, and none is
+  // measured first.
+  const char16_t first = length_ > 0 ? text_[0] : 0;
+  for (int i = 0; table[i]; ++i) {
+    const char16_t* entry = table[i];
+    if (entry[0] != first) continue;
+    int k = 0;
+    while (k < length_ && entry[k] == text_[k] && entry[k] != 0) ++k;
+    if (k == length_ && entry[k] == 0) return i;
+  }
   return -1;
 }
 

@@ -108,6 +108,10 @@ TEST(VString, Searches) {
   EXPECT_EQ(VString(u"<<<").IsToken(table), -1);
   const char16_t* withEmpty[] = {u"", u"a", nullptr};
   EXPECT_EQ(VString(u"xyz").ContainsToken(withEmpty, 2), 0);
+  EXPECT_EQ(VString(u"<").IsToken(table), 2);
+  EXPECT_EQ(VString().IsToken(withEmpty), 0);
+  EXPECT_EQ(VString().IsToken(table), -1);
+  EXPECT_EQ(VString(u"ab").IsToken(withEmpty), -1);
 }
 
 TEST(VString, PiecesShareOrBuildAsTheRulesSay) {
