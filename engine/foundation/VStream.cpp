@@ -1,6 +1,7 @@
 #include "foundation/VStream.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -279,23 +280,41 @@ void VStream::Unicode2Ansi(VStream& destination, VStream& source) {
 // Decodes block by block, each cut before a character that the block does
 // not hold whole; a CR at the end of a block waits for the next one.
 void VStream::UTF82Unicode(VStream& destination, VStream& source) {
+  static_assert(std::endian::native == std::endian::little, "code units are written as they lie in memory");
   PreSize(destination, 2 * Rest(source));
   VBlockReader in(source);
-  VBlockWriter out(destination);
+  char16_t units[kBlock];
+  // One more for a carriage return held back from the block before.
+  char16_t lines[kBlock + 1];
   bool pendingCr = false;
   for (int n; (n = in.Ensure(kBlock)) > 0;) {
     int cut = n == kBlock ? CharacterEdge(in.Data(), n) : n;
-    VString text = VString::FromUtf8(std::string_view(reinterpret_cast<const char*>(in.Data()), cut));
+    const char16_t* p = units;
+    const char16_t* end = units + VString::DecodeUtf8(reinterpret_cast<const char*>(in.Data()), cut, units);
     in.Skip(cut);
-    for (char16_t unit : text.View()) {
-      if (pendingCr && unit != u'\n') out.PutUnit(u'\r');
-      pendingCr = unit == u'\r';
-      if (!pendingCr) out.PutUnit(unit);
+    // CR LF becomes LF; any other CR stays.
+    char16_t* w = lines;
+    if (pendingCr && p < end) {
+      if (*p != u'\n') *w++ = u'\r';
+      pendingCr = false;
     }
+    while (p < end) {
+      const char16_t* cr = std::find(p, end, u'\r');
+      w = std::copy(p, cr, w);
+      if (cr == end) break;
+      p = cr + 1;
+      if (p == end)
+        pendingCr = true;
+      else if (*p != u'\n')
+        *w++ = u'\r';
+    }
+    if (w > lines) destination.WriteData(lines, static_cast<int>(2 * (w - lines)));
   }
-  if (pendingCr) out.PutUnit(u'\r');
+  if (pendingCr) {
+    const char16_t cr = u'\r';
+    destination.WriteData(&cr, 2);
+  }
   in.Finish();
-  out.Flush();
 }
 
 void VStream::Unicode2UTF8(VStream& destination, VStream& source) {

@@ -12,6 +12,10 @@
 #include <ostream>
 #include <wctype.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "foundation/VAllocator.h"
 #include "foundation/VCharClass.h"
 #include "foundation/VException.h"
@@ -764,22 +768,42 @@ std::string VString::ToUtf8() const {
   return out;
 }
 
-VString VString::FromUtf8(std::string_view bytes) {
-  std::u16string out;
-  out.reserve(bytes.size());
-  size_t i = 0;
-  while (i < bytes.size()) {
-    unsigned char b = static_cast<unsigned char>(bytes[i]);
+int VString::DecodeUtf8(const char* bytes, int n, char16_t* out) {
+  const auto* in = reinterpret_cast<const unsigned char*>(bytes);
+  char16_t* o = out;
+  int i = 0;
+  while (i < n) {
+#ifdef __SSE2__
+    // ASCII runs 16 bytes at a time. Each byte gives at most one unit, so
+    // out has room for the 16 units even where fewer of them are ASCII.
+    const __m128i zero = _mm_setzero_si128();
+    while (i + 16 <= n) {
+      __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi8(chunk, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 8), _mm_unpackhi_epi8(chunk, zero));
+      int high = _mm_movemask_epi8(chunk);
+      if (high != 0) {
+        int ascii = __builtin_ctz(static_cast<unsigned>(high));
+        i += ascii;
+        o += ascii;
+        break;
+      }
+      i += 16;
+      o += 16;
+    }
+    if (i >= n) break;
+#endif
+    unsigned char b = in[i];
     uint32_t c = 0xFFFD;
-    size_t extra = b < 0x80 ? 0 : (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : 9;
+    int extra = b < 0x80 ? 0 : (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : 9;
     if (extra == 0) {
       c = b;
       i += 1;
-    } else if (extra <= 3 && i + extra < bytes.size()) {
+    } else if (extra <= 3 && i + extra < n) {
       uint32_t v = b & (0x3F >> extra);
       bool ok = true;
-      for (size_t k = 1; k <= extra; ++k) {
-        unsigned char t = static_cast<unsigned char>(bytes[i + k]);
+      for (int k = 1; k <= extra; ++k) {
+        unsigned char t = in[i + k];
         if ((t & 0xC0) != 0x80) {
           ok = false;
           break;
@@ -798,13 +822,18 @@ VString VString::FromUtf8(std::string_view bytes) {
     }
     if (c >= 0x10000) {
       c -= 0x10000;
-      out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+      *o++ = static_cast<char16_t>(0xD800 + (c >> 10));
+      *o++ = static_cast<char16_t>(0xDC00 + (c & 0x3FF));
     } else {
-      out.push_back(static_cast<char16_t>(c));
+      *o++ = static_cast<char16_t>(c);
     }
   }
-  return FromUnits(out.data(), static_cast<int>(out.size()));
+  return static_cast<int>(o - out);
+}
+
+VString VString::FromUtf8(std::string_view bytes) {
+  int n = static_cast<int>(bytes.size());
+  return Filled(n, [&](char16_t* out) { return DecodeUtf8(bytes.data(), n, out); });
 }
 
 void PrintTo(const VString& s, std::ostream* os) { *os << '"' << s.ToUtf8() << '"'; }

@@ -112,6 +112,10 @@ public:
   // Bridges to the byte strings of the host (paths, environment, tests).
   std::string ToUtf8() const;
   static VString FromUtf8(std::string_view bytes);
+  // Decodes n bytes of UTF-8 into out, which has room for n units; returns
+  // the number of units written. A byte that begins no valid sequence gives
+  // U+FFFD; characters beyond U+FFFF give surrogate pairs.
+  static int DecodeUtf8(const char* bytes, int n, char16_t* out);
 
   // A new string of n units, written in place by fill (char16_t* out), which
   // returns how many it wrote (at most n; none gives the empty string).
