@@ -13,6 +13,9 @@ constinit const VString VStream::VInvalidRequest::Msg{u"Invalid stream request"}
 
 namespace {
 
+// Code units are read and written as they lie in memory.
+static_assert(std::endian::native == std::endian::little);
+
 constexpr int kBlock = 4096;
 constexpr int kBatchUnits = 16380;
 
@@ -172,23 +175,29 @@ void VStream::WriteString(const VString& s) {
 VString VStream::ReadString(int count) {
   std::u16string result;
   int64_t wanted = count < 0 ? -1 : 2 * static_cast<int64_t>(count);
-  uint8_t bytes[kBlock];
+  int64_t expected = wanted < 0 ? Rest(*this) : std::min(wanted, Rest(*this));
+  if (expected > 0) result.reserve(static_cast<size_t>(expected / 2));
   bool ended = false;
+  // Block by block straight into the result.
   while (wanted != 0 && !ended) {
-    int read = ReadData(bytes, wanted < 0 ? kBlock : static_cast<int>(std::min<int64_t>(kBlock, wanted)));
-    for (int i = 0; i + 1 < read; i += 2) {
-      char16_t unit = static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8));
-      // The text ends here; the blocks behind it must not be spliced onto it.
-      if (unit == 0) {
-        ended = true;
-        break;
-      }
-      result.push_back(unit);
-    }
+    int ask = wanted < 0 ? kBlock : static_cast<int>(std::min<int64_t>(kBlock, wanted));
+    size_t old = result.size();
+    result.resize(old + static_cast<size_t>(ask + 1) / 2);
+    int read = ReadData(result.data() + old, ask);
+    char16_t* first = result.data() + old;
+    char16_t* last = first + std::max(read, 0) / 2;
+    // The text ends at a zero unit; the blocks behind it must not be spliced onto it.
+    char16_t* zero = std::find(first, last, u'\0');
+    ended = zero != last;
+    result.resize(old + static_cast<size_t>(zero - first));
     if (read <= 0) break;
     if (wanted > 0) wanted -= read;
   }
-  return VString(result.data(), result.data() + result.size());
+  int n = static_cast<int>(result.size());
+  return VString::Filled(n, [&](char16_t* out) {
+    std::copy_n(result.data(), n, out);
+    return n;
+  });
 }
 
 void VStream::Copy(VStream& destination, VStream& source) {
@@ -280,7 +289,6 @@ void VStream::Unicode2Ansi(VStream& destination, VStream& source) {
 // Decodes block by block, each cut before a character that the block does
 // not hold whole; a CR at the end of a block waits for the next one.
 void VStream::UTF82Unicode(VStream& destination, VStream& source) {
-  static_assert(std::endian::native == std::endian::little, "code units are written as they lie in memory");
   PreSize(destination, 2 * Rest(source));
   VBlockReader in(source);
   char16_t units[kBlock];
