@@ -55,11 +55,57 @@ VAllocator& Pool(int index) {
 
 Count* CountOf(char16_t* text) { return reinterpret_cast<Count*>(reinterpret_cast<char*>(text) - sizeof(Count)); }
 
+// Each thread keeps a few blocks of every pool that it gave back, so that the
+// short-lived strings of a thread take and return blocks without the pool's
+// lock. The blocks still belong to the shared pools: a cache that runs over
+// hands half of them back, and a thread's cache empties when the thread ends.
+constexpr int kCached = 32;
+
+// Plain data, so that it stays usable after the thread's cleanup has run.
+struct PoolCache {
+  void* blocks[5][kCached];
+  int count[5];
+  bool started;
+  bool closed;
+};
+thread_local PoolCache tCache;
+
+struct PoolCacheCloser {
+  PoolCacheCloser() { tCache.started = true; }
+  ~PoolCacheCloser() {
+    tCache.closed = true;
+    for (int pool = 0; pool < 5; ++pool)
+      while (tCache.count[pool] > 0) Pool(pool).Free(tCache.blocks[pool][--tCache.count[pool]]);
+  }
+};
+thread_local PoolCacheCloser tCacheCloser;
+
+void* TakeBlock(int pool) {
+  PoolCache& cache = tCache;
+  if (cache.count[pool] > 0) return cache.blocks[pool][--cache.count[pool]];
+  return Pool(pool).Alloc();
+}
+
+void GiveBlock(int pool, void* block) {
+  PoolCache& cache = tCache;
+  if (cache.closed) {
+    Pool(pool).Free(block);
+    return;
+  }
+  // The first use registers the cleanup of this thread's cache.
+  if (!cache.started) static_cast<void>(&tCacheCloser);
+  if (cache.count[pool] == kCached) {
+    VAllocator& shared = Pool(pool);
+    while (cache.count[pool] > kCached / 2) shared.Free(cache.blocks[pool][--cache.count[pool]]);
+  }
+  cache.blocks[pool][cache.count[pool]++] = block;
+}
+
 char16_t* NewBuffer(int capacity) {
   int pool = PoolIndex(capacity);
   void* block;
   if (pool >= 0) {
-    block = Pool(pool).Alloc();
+    block = TakeBlock(pool);
   } else {
     block = ::operator new(sizeof(Count) + 2 * (static_cast<size_t>(capacity) + 1), std::nothrow);
     if (!block) throw VOutOfMemory();
@@ -73,7 +119,7 @@ void FreeBuffer(char16_t* text, int capacity) {
   count->~Count();
   int pool = PoolIndex(capacity);
   if (pool >= 0)
-    Pool(pool).Free(count);
+    GiveBlock(pool, count);
   else
     ::operator delete(count);
 }
