@@ -1,5 +1,6 @@
 #include "foundation/VString.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <charconv>
@@ -477,18 +478,18 @@ VString VString::Format(const VString& a0, const VString& a1, const VString& a2,
                         const VString& a4, const VString& a5, const VString& a6, const VString& a7,
                         const VString& a8, const VString& a9) const {
   const VString* args[10] = {&a0, &a1, &a2, &a3, &a4, &a5, &a6, &a7, &a8, &a9};
-  // Two passes over the template: measure, then fill one buffer of the exact size.
+  // Two passes over the template: measure, then fill one buffer of the exact
+  // size. Both move whole runs between the "%" signs.
+  const char16_t* end = text_ + length_;
   auto run = [&](char16_t* out) {
     int k = 0;
-    for (int i = 0; i < length_; ++i) {
-      char16_t c = text_[i];
-      if (c != u'%') {
-        if (out) out[k] = c;
-        ++k;
-        continue;
-      }
-      if (++i >= length_) break;
-      c = text_[i];
+    for (const char16_t* p = text_; p < end;) {
+      const char16_t* sign = std::find(p, end, u'%');
+      if (out) std::memcpy(out + k, p, sizeof(char16_t) * (sign - p));
+      k += static_cast<int>(sign - p);
+      if (sign + 1 >= end) break;
+      char16_t c = sign[1];
+      p = sign + 2;
       if (c == u'%') {
         if (out) out[k] = c;
         ++k;
