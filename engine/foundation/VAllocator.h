@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/single_threaded.h>
+
 #include <cstddef>
 
 #include "foundation/VMutex.h"
@@ -14,9 +16,10 @@ public:
   VAllocator(const VAllocator&) = delete;
   VAllocator& operator=(const VAllocator&) = delete;
 
-  // Inline, as the string pools call them for every buffer.
+  // Inline, as the string pools call them for every buffer. While the process
+  // has one thread there is nobody to lock out.
   void* Alloc() {
-    VMutex::VAutoLock lock(&lock_);
+    VMutex::VAutoLock lock(__libc_single_threaded ? nullptr : &lock_);
     if (!freeList_) EntlargePool();
     void* block = freeList_;
     freeList_ = *static_cast<void**>(block);
@@ -24,7 +27,7 @@ public:
     return block;
   }
   void Free(void* block) {
-    VMutex::VAutoLock lock(&lock_);
+    VMutex::VAutoLock lock(__libc_single_threaded ? nullptr : &lock_);
     *static_cast<void**>(block) = freeList_;
     freeList_ = block;
     --usedBlocks_;

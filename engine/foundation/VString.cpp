@@ -10,6 +10,7 @@
 #include <cwctype>
 #include <locale.h>
 #include <new>
+#include <sys/single_threaded.h>
 #include <ostream>
 #include <wctype.h>
 
@@ -179,12 +180,29 @@ void VString::Alloc(int n) {
   text_[n] = 0;
 }
 
+// While the process has one thread, counts are plain numbers: no other thread
+// can see them until one is started, and starting it orders what came before.
 void VString::Share() const noexcept {
-  if (capacity_ != 0) CountOf(text_)->fetch_add(1, std::memory_order_relaxed);
+  if (capacity_ == 0) return;
+  Count* count = CountOf(text_);
+  if (__libc_single_threaded)
+    count->store(count->load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+  else
+    count->fetch_add(1, std::memory_order_relaxed);
 }
 
 void VString::Release() noexcept {
-  if (capacity_ != 0 && CountOf(text_)->fetch_sub(1, std::memory_order_acq_rel) == 1) FreeBuffer(text_, capacity_);
+  if (capacity_ != 0) {
+    Count* count = CountOf(text_);
+    // The only holder frees at once: no other can raise the count any more.
+    int32_t held = count->load(std::memory_order_acquire);
+    if (held == 1)
+      FreeBuffer(text_, capacity_);
+    else if (__libc_single_threaded)
+      count->store(held - 1, std::memory_order_relaxed);
+    else if (count->fetch_sub(1, std::memory_order_acq_rel) == 1)
+      FreeBuffer(text_, capacity_);
+  }
   Init();
 }
 
