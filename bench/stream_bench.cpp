@@ -1,8 +1,12 @@
 // The text-file converters over one megabyte of UTF-16 text.
 #include <benchmark/benchmark.h>
 
-#include <string>
+#include <iconv.h>
 
+#include <string>
+#include <vector>
+
+#include "GeneratedProject.h"
 #include "foundation/Foundation.h"
 
 namespace {
@@ -49,6 +53,39 @@ void Ansi2Unicode(benchmark::State& state) {
   Convert(state, VStream::Ansi2Unicode, ansi);
 }
 
+// About a megabyte of unit text as the projects hold it: mostly ASCII, CR LF.
+const VMemoryStream& ProjectText() {
+  static VMemoryStream bytes;
+  if (bytes.GetSize() == 0) {
+    std::string text;
+    for (int i = 0; text.size() < 1024 * 1024; ++i) text += generated::ClassText(0, i);
+    bytes.WriteData(text.data(), static_cast<int>(text.size()));
+  }
+  return bytes;
+}
+
+void UTF82UnicodeProjectText(benchmark::State& state) { Convert(state, VStream::UTF82Unicode, ProjectText()); }
+
+// The peer: glibc's iconv over the same bytes into a buffer of the right size.
+void IconvProjectText(benchmark::State& state) {
+  const VMemoryStream& source = ProjectText();
+  iconv_t cd = iconv_open("UTF-16LE", "UTF-8");
+  std::vector<char> out(2 * static_cast<size_t>(source.GetSize()));
+  for (auto _ : state) {
+    char* in = static_cast<char*>(source.GetMemory());
+    size_t inLeft = static_cast<size_t>(source.GetSize());
+    char* to = out.data();
+    size_t outLeft = out.size();
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    if (iconv(cd, &in, &inLeft, &to, &outLeft) == static_cast<size_t>(-1)) state.SkipWithError("iconv failed");
+    benchmark::DoNotOptimize(out.data());
+  }
+  iconv_close(cd);
+  state.SetBytesProcessed(state.iterations() * source.GetSize());
+}
+
+BENCHMARK(UTF82UnicodeProjectText);
+BENCHMARK(IconvProjectText);
 BENCHMARK(Unicode2UTF8);
 BENCHMARK(UTF82Unicode);
 BENCHMARK(Unicode2Ansi);

@@ -45,19 +45,3 @@ void VAllocator::FreePoolBlocks() {
   }
   freeList_ = nullptr;
 }
-
-void* VAllocator::Alloc() {
-  VMutex::VAutoLock lock(&lock_);
-  if (!freeList_) EntlargePool();
-  void* block = freeList_;
-  freeList_ = *static_cast<void**>(block);
-  ++usedBlocks_;
-  return block;
-}
-
-void VAllocator::Free(void* block) {
-  VMutex::VAutoLock lock(&lock_);
-  *static_cast<void**>(block) = freeList_;
-  freeList_ = block;
-  --usedBlocks_;
-}

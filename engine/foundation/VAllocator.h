@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/single_threaded.h>
+
 #include <cstddef>
 
 #include "foundation/VMutex.h"
@@ -14,8 +16,22 @@ public:
   VAllocator(const VAllocator&) = delete;
   VAllocator& operator=(const VAllocator&) = delete;
 
-  void* Alloc();
-  void Free(void* block);
+  // Inline, as the string pools call them for every buffer. While the process
+  // has one thread there is nobody to lock out.
+  void* Alloc() {
+    VMutex::VAutoLock lock(__libc_single_threaded ? nullptr : &lock_);
+    if (!freeList_) EntlargePool();
+    void* block = freeList_;
+    freeList_ = *static_cast<void**>(block);
+    ++usedBlocks_;
+    return block;
+  }
+  void Free(void* block) {
+    VMutex::VAutoLock lock(__libc_single_threaded ? nullptr : &lock_);
+    *static_cast<void**>(block) = freeList_;
+    freeList_ = block;
+    --usedBlocks_;
+  }
 
   int GetBlockSize() const { return blockSize_; }
   int GetCreatedBlocks() const { return createdBlocks_; }

@@ -59,6 +59,8 @@ protected:
   // By address: the lower address first, an item equals only itself.
   virtual int Compare(const VItem* a, const VItem* b) const;
   void Resize(int count);
+  // The items in order, for a derived class's own search.
+  VItem* const* Items() const { return items_; }
 
 private:
   void CheckIndex(int index, int last) const;

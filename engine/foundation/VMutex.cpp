@@ -71,11 +71,7 @@ VMutex::VMutex(const VString& name) : VMutex() {
 
 VMutex::~VMutex() = default;
 
-void VMutex::Reserve() {
-  if (!named_) {
-    if (counter_.fetch_add(1, std::memory_order_acquire) + 1 != 0) semaphore_.acquire();
-    return;
-  }
+void VMutex::ReserveNamed() {
   VNamedLock& n = *named_;
   n.gate.lock();
   if (n.depth == 0) {
@@ -91,11 +87,7 @@ void VMutex::Reserve() {
   ++n.depth;
 }
 
-void VMutex::Release() {
-  if (!named_) {
-    if (counter_.fetch_sub(1, std::memory_order_release) - 1 >= 0) semaphore_.release();
-    return;
-  }
+void VMutex::ReleaseNamed() {
   VNamedLock& n = *named_;
   // Only the holder has anything to give back.
   if (n.holder != std::this_thread::get_id()) return;

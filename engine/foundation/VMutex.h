@@ -46,11 +46,22 @@ public:
   VMutex(const VMutex&) = delete;
   VMutex& operator=(const VMutex&) = delete;
 
-  void Reserve();
-  void Release();
+  // The anonymous lock is taken and given back inline: the string pools take
+  // it for every buffer.
+  void Reserve() {
+    if (named_) return ReserveNamed();
+    if (counter_.fetch_add(1, std::memory_order_acquire) != -1) semaphore_.acquire();
+  }
+  void Release() {
+    if (named_) return ReleaseNamed();
+    if (counter_.fetch_sub(1, std::memory_order_release) > 0) semaphore_.release();
+  }
 
 private:
   struct VNamedLock;
+
+  void ReserveNamed();
+  void ReleaseNamed();
 
   std::binary_semaphore semaphore_;
   std::atomic<int> counter_;

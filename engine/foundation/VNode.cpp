@@ -1,5 +1,7 @@
 #include "foundation/VNode.h"
 
+#include <unordered_map>
+
 constinit const VString VNode::VInvalidIndex::Msg1{u"Invalid node index '%0'"};
 constinit const VString VNode::VInvalidNode::Msg1{
     u"Can not insert the node '%0' because this node has already an owner '%1'"};
@@ -58,9 +60,11 @@ void VNode::Link(VNode* node, VNode* before) {
   }
   node->owner_ = this;
   ++count_;
+  ChildLinked(node);
 }
 
 void VNode::Unlink(VNode* node) {
+  ChildUnlinking(node);
   if (node->prev_) node->prev_->next_ = node->next_;
   else first_ = node->next_;
   if (node->next_) node->next_->prev_ = node->prev_;
@@ -145,11 +149,92 @@ void VNode::ReorderLast(VNode* node) {
 
 // --- VNamedNode --------------------------------------------------------------
 
+namespace {
+
+// Below this many children a walk is cheaper than keeping an index.
+constexpr int kIndexFrom = 16;
+
+// Whether a comes before b among the siblings of a.
+bool Precedes(const VNode* a, const VNode* b) {
+  for (const VNode* n = a; n; n = n->GetNext())
+    if (n == b) return true;
+  return false;
+}
+
+}  // namespace
+
+struct VNamedNode::VNameIndex {
+  // The first child of a name in chain order, and how many children have it.
+  struct Entry {
+    VNamedNode* first;
+    int count;
+  };
+  std::unordered_map<VString, Entry> names;
+};
+
+VNamedNode::VNamedNode(const VString& name, int value) : name_(name), value_(value) {}
+
+VNamedNode::VNamedNode(const VNamedNode& other) : VNode(other), name_(other.name_), value_(other.value_) {}
+
+VNamedNode::~VNamedNode() {
+  index_.reset();
+  // As VNode's destructor does, but while the name is still there for the
+  // owner's index.
+  while (VNode* last = GetLast()) VNode::Remove(last);
+  if (VNode* owner = VNode::GetOwner()) owner->Remove(this);
+}
+
+void VNamedNode::ChildLinked(VNode* node) {
+  if (!index_) return;
+  auto* named = static_cast<VNamedNode*>(node);
+  auto [it, added] = index_->names.try_emplace(named->name_, VNameIndex::Entry{named, 1});
+  if (added) return;
+  ++it->second.count;
+  if (named->GetNext() && Precedes(named, it->second.first)) it->second.first = named;
+}
+
+void VNamedNode::ChildUnlinking(VNode* node) {
+  if (!index_) return;
+  auto* named = static_cast<VNamedNode*>(node);
+  auto it = index_->names.find(named->name_);
+  if (it == index_->names.end()) return;
+  if (--it->second.count == 0) {
+    index_->names.erase(it);
+    return;
+  }
+  if (it->second.first != named) return;
+  // The next one of that name follows it: it was the first.
+  for (VNode* n = named->GetNext(); n; n = n->GetNext()) {
+    if (static_cast<VNamedNode*>(n)->name_ == named->name_) {
+      it->second.first = static_cast<VNamedNode*>(n);
+      break;
+    }
+  }
+}
+
 void VNamedNode::SetName(const VString& name) {
-  if (!(name_ == name)) name_ = name;
+  if (name_ == name) return;
+  VNode* owner = VNode::GetOwner();
+  if (owner) owner->ChildUnlinking(this);
+  name_ = name;
+  if (owner) owner->ChildLinked(this);
 }
 
 VNamedNode* VNamedNode::Find(const VString& name) const {
+  if (!index_ && GetCount() >= kIndexFrom) {
+    index_ = std::make_unique<VNameIndex>();
+    index_->names.reserve(static_cast<size_t>(GetCount()));
+    for (VNode* node = GetLast(); node; node = node->GetPrev()) {
+      auto* named = static_cast<VNamedNode*>(node);
+      auto [it, added] = index_->names.try_emplace(named->name_, VNameIndex::Entry{named, 1});
+      // Walking backwards, the last one seen of a name is the first in order.
+      if (!added) it->second = {named, it->second.count + 1};
+    }
+  }
+  if (index_) {
+    auto it = index_->names.find(name);
+    return it == index_->names.end() ? nullptr : it->second.first;
+  }
   for (VNode* node = GetFirst(); node; node = node->GetNext()) {
     auto* named = static_cast<VNamedNode*>(node);
     if (named->name_ == name) return named;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "foundation/VException.h"
 #include "foundation/VString.h"
 
@@ -67,6 +69,13 @@ public:
   int GetCount() const { return count_; }
 
 private:
+  friend class VNamedNode;
+
+  // Told after a child is linked in and before a child is unlinked, so that a
+  // derived class can keep its own view of the children up to date.
+  virtual void ChildLinked(VNode*) {}
+  virtual void ChildUnlinking(VNode*) {}
+
   void CheckChild(const VNode* node, const VString& message) const;
   void Link(VNode* node, VNode* before);
   void Unlink(VNode* node);
@@ -88,9 +97,10 @@ public:
   static const VString Msg2;
   V_EXCEPTION_END;
 
-  explicit VNamedNode(const VString& name = VString::Empty, int value = 0) : name_(name), value_(value) {}
+  explicit VNamedNode(const VString& name = VString::Empty, int value = 0);
   // Copies name and integer; the copy is a root without children.
-  VNamedNode(const VNamedNode& other) : VNode(other), name_(other.name_), value_(other.value_) {}
+  VNamedNode(const VNamedNode& other);
+  ~VNamedNode() override;
 
   virtual void SetName(const VString& name);
   const VString& GetName() const { return name_; }
@@ -108,6 +118,14 @@ public:
   VNamedNode* GetOwner() const;
 
 private:
+  // Finds children by name without walking them; built by the first Find
+  // over many children and kept up to date from then on.
+  struct VNameIndex;
+
+  void ChildLinked(VNode* node) override;
+  void ChildUnlinking(VNode* node) override;
+
   VString name_;
   int value_;
+  mutable std::unique_ptr<VNameIndex> index_;
 };

@@ -31,41 +31,31 @@ VString Text(const std::u16string& units) { return VString(units.data(), units.d
 
 }  // namespace
 
-VScanner::VScanner(VStream* stream) : stream_(stream), current_(0), line_(0), column_(0), freeze_(0) { Advance(); }
+VScanner::VScanner(VStream* stream)
+    : stream_(stream), block_(dynamic_cast<VBufferStream*>(stream)), current_(0), line_(0), column_(0), freeze_(0) {
+  Advance();
+}
 
 VScanner::~VScanner() {
   if (current_ != 0) stream_->SetPosition(stream_->GetPosition() - 2);
 }
 
-void VScanner::Advance() {
-  for (;;) {
-    if (current_ == u'\n') {
-      ++line_;
-      column_ = 0;
-      freeze_ = 0;
-    } else if (current_ != 0 && !freeze_) {
-      ++column_;
-    }
-    current_ = stream_->ReadChar();
-    if (current_ == BFeedChar)
-      freeze_ = 1;
-    else if (current_ == FFeedChar)
-      freeze_ = 0;
-    else
-      return;
-  }
-}
+namespace {
 
-char16_t VScanner::GetChar() {
-  char16_t c = current_;
-  // The end of text is sticky, even when a code unit 0 sits inside the stream.
-  if (c != 0) Advance();
-  return c;
-}
+bool AsciiLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
+bool AsciiDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
-int VScanner::IsAlpha() const { return iswalpha_l(current_, ClassifyLocale()) ? 1 : 0; }
-int VScanner::IsAlphaNum() const { return iswalnum_l(current_, ClassifyLocale()) ? 1 : 0; }
-int VScanner::IsDigit() const { return iswdigit_l(current_, ClassifyLocale()) ? 1 : 0; }
+}  // namespace
+
+// Plain ASCII, which the classifying locale sorts the same way, skips the library call.
+int VScanner::IsAlpha() const {
+  return current_ < 128 ? AsciiLetter(current_) : iswalpha_l(current_, ClassifyLocale()) ? 1 : 0;
+}
+int VScanner::IsAlphaNum() const {
+  return current_ < 128 ? AsciiLetter(current_) || AsciiDigit(current_)
+                        : iswalnum_l(current_, ClassifyLocale()) ? 1 : 0;
+}
+int VScanner::IsDigit() const { return current_ < 128 ? AsciiDigit(current_) : iswdigit_l(current_, ClassifyLocale()) ? 1 : 0; }
 int VScanner::IsHexDigit() const { return iswxdigit_l(current_, ClassifyLocale()) ? 1 : 0; }
 int VScanner::IsLower() const { return iswlower_l(current_, ClassifyLocale()) ? 1 : 0; }
 int VScanner::IsUpper() const { return iswupper_l(current_, ClassifyLocale()) ? 1 : 0; }
@@ -91,10 +81,10 @@ int VScanner::SkipLine() {
 
 VString VScanner::ScanIdentifier() {
   if (!IsAlpha() && current_ != u'_') return VString();
-  std::u16string units;
-  while (static_cast<int>(units.size()) < kMaxToken && (IsAlphaNum() || current_ == u'_'))
-    units += GetChar();
-  return Text(units);
+  char16_t units[kMaxToken];
+  int n = 0;
+  while (n < kMaxToken && (IsAlphaNum() || current_ == u'_')) units[n++] = GetChar();
+  return VString(units, units + n);
 }
 
 VString VScanner::ScanNumber() {

@@ -2,9 +2,8 @@
 
 #include <cstdint>
 
+#include "foundation/VStream.h"
 #include "foundation/VString.h"
-
-class VStream;
 
 // Reads UTF-16 text from a stream one code unit at a time with one character
 // of look-ahead (the current character) and keeps its line and column. The
@@ -47,7 +46,12 @@ public:
   // Leaves the stream at the current, not yet consumed, character.
   virtual ~VScanner();
 
-  char16_t GetChar();
+  char16_t GetChar() {
+    char16_t c = current_;
+    // The end of text is sticky, even when a code unit 0 sits inside the stream.
+    if (c != 0) Advance();
+    return c;
+  }
   char16_t PeekChar() const { return current_; }
   VStringCursor GetCursor() const { return VStringCursor(line_, column_, -1); }
   void ResetCursor() {
@@ -91,13 +95,32 @@ public:
   VString ScanCode();
 
 private:
-  void Advance();
+  void Advance() {
+    for (;;) {
+      if (current_ == u'\n') {
+        ++line_;
+        column_ = 0;
+        freeze_ = 0;
+      } else if (current_ != 0 && !freeze_) {
+        ++column_;
+      }
+      current_ = block_ ? block_->ReadUnit() : stream_->ReadChar();
+      if (current_ == BFeedChar)
+        freeze_ = 1;
+      else if (current_ == FFeedChar)
+        freeze_ = 0;
+      else
+        return;
+    }
+  }
   VString ScanTable(const char16_t* const* table);
   // Decodes the escape at the current backslash; empty (and the scanner back
   // at the backslash) when it is none.
   VString ScanEscape(int zeroEscape);
 
   VStream* stream_;
+  // The same stream when it is a block in memory, read without a virtual call.
+  VBufferStream* block_;
   char16_t current_;
   int32_t line_;
   int32_t column_;

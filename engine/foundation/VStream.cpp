@@ -1,6 +1,7 @@
 #include "foundation/VStream.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,9 @@ constinit const VString VStream::VInvalidPosition::Msg{u"Invalid stream position
 constinit const VString VStream::VInvalidRequest::Msg{u"Invalid stream request"};
 
 namespace {
+
+// Code units are read and written as they lie in memory.
+static_assert(std::endian::native == std::endian::little);
 
 constexpr int kBlock = 4096;
 constexpr int kBatchUnits = 16380;
@@ -171,23 +175,29 @@ void VStream::WriteString(const VString& s) {
 VString VStream::ReadString(int count) {
   std::u16string result;
   int64_t wanted = count < 0 ? -1 : 2 * static_cast<int64_t>(count);
-  uint8_t bytes[kBlock];
+  int64_t expected = wanted < 0 ? Rest(*this) : std::min(wanted, Rest(*this));
+  if (expected > 0) result.reserve(static_cast<size_t>(expected / 2));
   bool ended = false;
+  // Block by block straight into the result.
   while (wanted != 0 && !ended) {
-    int read = ReadData(bytes, wanted < 0 ? kBlock : static_cast<int>(std::min<int64_t>(kBlock, wanted)));
-    for (int i = 0; i + 1 < read; i += 2) {
-      char16_t unit = static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8));
-      // The text ends here; the blocks behind it must not be spliced onto it.
-      if (unit == 0) {
-        ended = true;
-        break;
-      }
-      result.push_back(unit);
-    }
+    int ask = wanted < 0 ? kBlock : static_cast<int>(std::min<int64_t>(kBlock, wanted));
+    size_t old = result.size();
+    result.resize(old + static_cast<size_t>(ask + 1) / 2);
+    int read = ReadData(result.data() + old, ask);
+    char16_t* first = result.data() + old;
+    char16_t* last = first + std::max(read, 0) / 2;
+    // The text ends at a zero unit; the blocks behind it must not be spliced onto it.
+    char16_t* zero = std::find(first, last, u'\0');
+    ended = zero != last;
+    result.resize(old + static_cast<size_t>(zero - first));
     if (read <= 0) break;
     if (wanted > 0) wanted -= read;
   }
-  return VString(result.data(), result.data() + result.size());
+  int n = static_cast<int>(result.size());
+  return VString::Filled(n, [&](char16_t* out) {
+    std::copy_n(result.data(), n, out);
+    return n;
+  });
 }
 
 void VStream::Copy(VStream& destination, VStream& source) {
@@ -281,21 +291,38 @@ void VStream::Unicode2Ansi(VStream& destination, VStream& source) {
 void VStream::UTF82Unicode(VStream& destination, VStream& source) {
   PreSize(destination, 2 * Rest(source));
   VBlockReader in(source);
-  VBlockWriter out(destination);
+  char16_t units[kBlock];
+  // One more for a carriage return held back from the block before.
+  char16_t lines[kBlock + 1];
   bool pendingCr = false;
   for (int n; (n = in.Ensure(kBlock)) > 0;) {
     int cut = n == kBlock ? CharacterEdge(in.Data(), n) : n;
-    VString text = VString::FromUtf8(std::string_view(reinterpret_cast<const char*>(in.Data()), cut));
+    const char16_t* p = units;
+    const char16_t* end = units + VString::DecodeUtf8(reinterpret_cast<const char*>(in.Data()), cut, units);
     in.Skip(cut);
-    for (char16_t unit : text.View()) {
-      if (pendingCr && unit != u'\n') out.PutUnit(u'\r');
-      pendingCr = unit == u'\r';
-      if (!pendingCr) out.PutUnit(unit);
+    // CR LF becomes LF; any other CR stays.
+    char16_t* w = lines;
+    if (pendingCr && p < end) {
+      if (*p != u'\n') *w++ = u'\r';
+      pendingCr = false;
     }
+    while (p < end) {
+      const char16_t* cr = std::find(p, end, u'\r');
+      w = std::copy(p, cr, w);
+      if (cr == end) break;
+      p = cr + 1;
+      if (p == end)
+        pendingCr = true;
+      else if (*p != u'\n')
+        *w++ = u'\r';
+    }
+    if (w > lines) destination.WriteData(lines, static_cast<int>(2 * (w - lines)));
   }
-  if (pendingCr) out.PutUnit(u'\r');
+  if (pendingCr) {
+    const char16_t cr = u'\r';
+    destination.WriteData(&cr, 2);
+  }
   in.Finish();
-  out.Flush();
 }
 
 void VStream::Unicode2UTF8(VStream& destination, VStream& source) {
@@ -350,17 +377,6 @@ int VBufferStream::ReadData(void* buffer, int count) {
   if (n > 0) std::memcpy(buffer, data_ + position_, static_cast<size_t>(n));
   position_ += n;
   return n;
-}
-
-char16_t VBufferStream::ReadChar() {
-  if (!(mode_ & amRead)) throw VInvalidRequest();
-  if (size_ - position_ < 2) {
-    position_ = std::max(position_, size_);
-    return 0;
-  }
-  const uint8_t* bytes = data_ + position_;
-  position_ += 2;
-  return static_cast<char16_t>(bytes[0] | (bytes[1] << 8));
 }
 
 int VBufferStream::WriteData(const void* data, int count) {

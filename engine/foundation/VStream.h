@@ -76,8 +76,19 @@ public:
   int ReadData(void* buffer, int count) override;
   int WriteData(const void* data, int count) override;
   int InsertSpace(int count) override;
-  // The scanners read every text unit by unit through this.
-  char16_t ReadChar() override;
+  // The scanners read every text unit by unit: ReadUnit is ReadChar without
+  // the virtual call, for a caller that knows the stream is a block.
+  char16_t ReadChar() final { return ReadUnit(); }
+  char16_t ReadUnit() {
+    if (!(mode_ & amRead)) throw VInvalidRequest();
+    if (size_ - position_ < 2) {
+      if (position_ < size_) position_ = size_;
+      return 0;
+    }
+    const uint8_t* bytes = data_ + position_;
+    position_ += 2;
+    return static_cast<char16_t>(bytes[0] | (bytes[1] << 8));
+  }
 
   void* GetMemory() const { return data_; }
 

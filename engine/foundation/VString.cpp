@@ -1,5 +1,7 @@
 #include "foundation/VString.h"
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <charconv>
 #include <cmath>
@@ -8,8 +10,13 @@
 #include <cwctype>
 #include <locale.h>
 #include <new>
+#include <sys/single_threaded.h>
 #include <ostream>
 #include <wctype.h>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "foundation/VAllocator.h"
 #include "foundation/VCharClass.h"
@@ -25,11 +32,18 @@ static_assert(sizeof(Count) == 4, "the buffer's count is a 32-bit integer");
 // Capacity limits of the five pools; larger buffers come from the heap.
 constexpr int kPoolLimits[5] = {9, 17, 33, 65, 97};
 
-int PoolIndex(int capacity) {
-  for (int i = 0; i < 5; ++i)
-    if (capacity <= kPoolLimits[i]) return i;
-  return -1;
-}
+// The pool of each capacity up to the largest limit, looked up for every buffer.
+constexpr auto kPoolOf = [] {
+  std::array<int8_t, kPoolLimits[4] + 1> table{};
+  int pool = 0;
+  for (int capacity = 0; capacity <= kPoolLimits[4]; ++capacity) {
+    if (capacity > kPoolLimits[pool]) ++pool;
+    table[capacity] = static_cast<int8_t>(pool);
+  }
+  return table;
+}();
+
+int PoolIndex(int capacity) { return capacity <= kPoolLimits[4] ? kPoolOf[capacity] : -1; }
 
 // Built on first use and never destroyed, so strings held by static objects
 // of any library may still be released while the process ends.
@@ -43,11 +57,57 @@ VAllocator& Pool(int index) {
 
 Count* CountOf(char16_t* text) { return reinterpret_cast<Count*>(reinterpret_cast<char*>(text) - sizeof(Count)); }
 
+// Each thread keeps a few blocks of every pool that it gave back, so that the
+// short-lived strings of a thread take and return blocks without the pool's
+// lock. The blocks still belong to the shared pools: a cache that runs over
+// hands half of them back, and a thread's cache empties when the thread ends.
+constexpr int kCached = 32;
+
+// Plain data, so that it stays usable after the thread's cleanup has run.
+struct PoolCache {
+  void* blocks[5][kCached];
+  int count[5];
+  bool started;
+  bool closed;
+};
+thread_local PoolCache tCache;
+
+struct PoolCacheCloser {
+  PoolCacheCloser() { tCache.started = true; }
+  ~PoolCacheCloser() {
+    tCache.closed = true;
+    for (int pool = 0; pool < 5; ++pool)
+      while (tCache.count[pool] > 0) Pool(pool).Free(tCache.blocks[pool][--tCache.count[pool]]);
+  }
+};
+thread_local PoolCacheCloser tCacheCloser;
+
+void* TakeBlock(int pool) {
+  PoolCache& cache = tCache;
+  if (cache.count[pool] > 0) return cache.blocks[pool][--cache.count[pool]];
+  return Pool(pool).Alloc();
+}
+
+void GiveBlock(int pool, void* block) {
+  PoolCache& cache = tCache;
+  if (cache.closed) {
+    Pool(pool).Free(block);
+    return;
+  }
+  // The first use registers the cleanup of this thread's cache.
+  if (!cache.started) static_cast<void>(&tCacheCloser);
+  if (cache.count[pool] == kCached) {
+    VAllocator& shared = Pool(pool);
+    while (cache.count[pool] > kCached / 2) shared.Free(cache.blocks[pool][--cache.count[pool]]);
+  }
+  cache.blocks[pool][cache.count[pool]++] = block;
+}
+
 char16_t* NewBuffer(int capacity) {
   int pool = PoolIndex(capacity);
   void* block;
   if (pool >= 0) {
-    block = Pool(pool).Alloc();
+    block = TakeBlock(pool);
   } else {
     block = ::operator new(sizeof(Count) + 2 * (static_cast<size_t>(capacity) + 1), std::nothrow);
     if (!block) throw VOutOfMemory();
@@ -61,7 +121,7 @@ void FreeBuffer(char16_t* text, int capacity) {
   count->~Count();
   int pool = PoolIndex(capacity);
   if (pool >= 0)
-    Pool(pool).Free(count);
+    GiveBlock(pool, count);
   else
     ::operator delete(count);
 }
@@ -71,26 +131,9 @@ char16_t FoldLower(char16_t c) { return c >= u'A' && c <= u'Z' ? c + 32 : c; }
 char16_t FoldUpper(char16_t c) { return c >= u'a' && c <= u'z' ? c - 32 : c; }
 
 
-// Builds a string of exactly n units from a filler that writes them.
-template <typename Fill>
-VString Build(int n, Fill fill);
-
-// Gives access to the protected buffer operations for the helpers here.
-class Builder : public VString {
-public:
-  explicit Builder(int n) { Alloc(n); }
-  char16_t* Data() { return const_cast<char16_t*>(Get()); }
-  void SetLength(int n) { Shrink(n); }
-};
-
 template <typename Fill>
 VString Build(int n, Fill fill) {
-  if (n <= 0) return VString::Empty;
-  Builder b(n);
-  int used = fill(b.Data());
-  if (used <= 0) return VString::Empty;
-  if (used < n) b.SetLength(used);
-  return b;
+  return VString::Filled(n, fill);
 }
 
 VString FromUnits(const char16_t* units, int n) {
@@ -137,12 +180,29 @@ void VString::Alloc(int n) {
   text_[n] = 0;
 }
 
+// While the process has one thread, counts are plain numbers: no other thread
+// can see them until one is started, and starting it orders what came before.
 void VString::Share() const noexcept {
-  if (capacity_ != 0) CountOf(text_)->fetch_add(1, std::memory_order_relaxed);
+  if (capacity_ == 0) return;
+  Count* count = CountOf(text_);
+  if (__libc_single_threaded)
+    count->store(count->load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+  else
+    count->fetch_add(1, std::memory_order_relaxed);
 }
 
 void VString::Release() noexcept {
-  if (capacity_ != 0 && CountOf(text_)->fetch_sub(1, std::memory_order_acq_rel) == 1) FreeBuffer(text_, capacity_);
+  if (capacity_ != 0) {
+    Count* count = CountOf(text_);
+    // The only holder frees at once: no other can raise the count any more.
+    int32_t held = count->load(std::memory_order_acquire);
+    if (held == 1)
+      FreeBuffer(text_, capacity_);
+    else if (__libc_single_threaded)
+      count->store(held - 1, std::memory_order_relaxed);
+    else if (count->fetch_sub(1, std::memory_order_acq_rel) == 1)
+      FreeBuffer(text_, capacity_);
+  }
   Init();
 }
 
@@ -305,8 +365,16 @@ int VString::FindNoWhitespace(int from) const {
 }
 
 int VString::IsToken(const char16_t* const* table) const {
-  for (int i = 0; table[i]; ++i)
-    if (View() == std::u16string_view(table[i])) return i;
+  // Compared in place: most entries differ in their first unit, and none is
+  // measured first.
+  const char16_t first = length_ > 0 ? text_[0] : 0;
+  for (int i = 0; table[i]; ++i) {
+    const char16_t* entry = table[i];
+    if (entry[0] != first) continue;
+    int k = 0;
+    while (k < length_ && entry[k] == text_[k] && entry[k] != 0) ++k;
+    if (k == length_ && entry[k] == 0) return i;
+  }
   return -1;
 }
 
@@ -428,18 +496,18 @@ VString VString::Format(const VString& a0, const VString& a1, const VString& a2,
                         const VString& a4, const VString& a5, const VString& a6, const VString& a7,
                         const VString& a8, const VString& a9) const {
   const VString* args[10] = {&a0, &a1, &a2, &a3, &a4, &a5, &a6, &a7, &a8, &a9};
-  // Two passes over the template: measure, then fill one buffer of the exact size.
+  // Two passes over the template: measure, then fill one buffer of the exact
+  // size. Both move whole runs between the "%" signs.
+  const char16_t* end = text_ + length_;
   auto run = [&](char16_t* out) {
     int k = 0;
-    for (int i = 0; i < length_; ++i) {
-      char16_t c = text_[i];
-      if (c != u'%') {
-        if (out) out[k] = c;
-        ++k;
-        continue;
-      }
-      if (++i >= length_) break;
-      c = text_[i];
+    for (const char16_t* p = text_; p < end;) {
+      const char16_t* sign = std::find(p, end, u'%');
+      if (out) std::memcpy(out + k, p, sizeof(char16_t) * (sign - p));
+      k += static_cast<int>(sign - p);
+      if (sign + 1 >= end) break;
+      char16_t c = sign[1];
+      p = sign + 2;
       if (c == u'%') {
         if (out) out[k] = c;
         ++k;
@@ -765,22 +833,42 @@ std::string VString::ToUtf8() const {
   return out;
 }
 
-VString VString::FromUtf8(std::string_view bytes) {
-  std::u16string out;
-  out.reserve(bytes.size());
-  size_t i = 0;
-  while (i < bytes.size()) {
-    unsigned char b = static_cast<unsigned char>(bytes[i]);
+int VString::DecodeUtf8(const char* bytes, int n, char16_t* out) {
+  const auto* in = reinterpret_cast<const unsigned char*>(bytes);
+  char16_t* o = out;
+  int i = 0;
+  while (i < n) {
+#ifdef __SSE2__
+    // ASCII runs 16 bytes at a time. Each byte gives at most one unit, so
+    // out has room for the 16 units even where fewer of them are ASCII.
+    const __m128i zero = _mm_setzero_si128();
+    while (i + 16 <= n) {
+      __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi8(chunk, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 8), _mm_unpackhi_epi8(chunk, zero));
+      int high = _mm_movemask_epi8(chunk);
+      if (high != 0) {
+        int ascii = __builtin_ctz(static_cast<unsigned>(high));
+        i += ascii;
+        o += ascii;
+        break;
+      }
+      i += 16;
+      o += 16;
+    }
+    if (i >= n) break;
+#endif
+    unsigned char b = in[i];
     uint32_t c = 0xFFFD;
-    size_t extra = b < 0x80 ? 0 : (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : 9;
+    int extra = b < 0x80 ? 0 : (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : 9;
     if (extra == 0) {
       c = b;
       i += 1;
-    } else if (extra <= 3 && i + extra < bytes.size()) {
+    } else if (extra <= 3 && i + extra < n) {
       uint32_t v = b & (0x3F >> extra);
       bool ok = true;
-      for (size_t k = 1; k <= extra; ++k) {
-        unsigned char t = static_cast<unsigned char>(bytes[i + k]);
+      for (int k = 1; k <= extra; ++k) {
+        unsigned char t = in[i + k];
         if ((t & 0xC0) != 0x80) {
           ok = false;
           break;
@@ -799,13 +887,18 @@ VString VString::FromUtf8(std::string_view bytes) {
     }
     if (c >= 0x10000) {
       c -= 0x10000;
-      out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+      *o++ = static_cast<char16_t>(0xD800 + (c >> 10));
+      *o++ = static_cast<char16_t>(0xDC00 + (c & 0x3FF));
     } else {
-      out.push_back(static_cast<char16_t>(c));
+      *o++ = static_cast<char16_t>(c);
     }
   }
-  return FromUnits(out.data(), static_cast<int>(out.size()));
+  return static_cast<int>(o - out);
+}
+
+VString VString::FromUtf8(std::string_view bytes) {
+  int n = static_cast<int>(bytes.size());
+  return Filled(n, [&](char16_t* out) { return DecodeUtf8(bytes.data(), n, out); });
 }
 
 void PrintTo(const VString& s, std::ostream* os) { *os << '"' << s.ToUtf8() << '"'; }

@@ -112,6 +112,15 @@ public:
   // Bridges to the byte strings of the host (paths, environment, tests).
   std::string ToUtf8() const;
   static VString FromUtf8(std::string_view bytes);
+  // Decodes n bytes of UTF-8 into out, which has room for n units; returns
+  // the number of units written. A byte that begins no valid sequence gives
+  // U+FFFD; characters beyond U+FFFF give surrogate pairs.
+  static int DecodeUtf8(const char* bytes, int n, char16_t* out);
+
+  // A new string of n units, written in place by fill (char16_t* out), which
+  // returns how many it wrote (at most n; none gives the empty string).
+  template <typename Fill>
+  static VString Filled(int n, Fill fill);
 
   // Reference count of the owned buffer; 0 for a string that owns none.
   int RefCount() const;
@@ -141,6 +150,22 @@ private:
   char16_t* text_;
   int32_t capacity_;
   int32_t length_;
+};
+
+template <typename Fill>
+VString VString::Filled(int n, Fill fill) {
+  if (n <= 0) return Empty;
+  VString s;
+  s.Alloc(n);
+  int used = fill(s.text_);
+  if (used <= 0) return Empty;
+  if (used < n) s.Shrink(used);
+  return s;
+}
+
+template <>
+struct std::hash<VString> {
+  size_t operator()(const VString& s) const noexcept { return std::hash<std::u16string_view>()(s.View()); }
 };
 
 // gtest prints strings through this.

@@ -1,6 +1,9 @@
 #include "model/VEntity.h"
 
 #include <atomic>
+#include <iterator>
+#include <string_view>
+#include <unordered_set>
 
 #include "foundation/VLogSink.h"
 #include "model/AttrNames.h"
@@ -264,4 +267,8 @@ int IsValidIdentifier(const VString& text) {
   return 1;
 }
 
-int IsReservedIdentifier(const VString& text) { return text.IsToken(kReserved) >= 0 ? 1 : 0; }
+int IsReservedIdentifier(const VString& text) {
+  // Asked for every name that is read.
+  static const std::unordered_set<std::u16string_view> reserved(std::begin(kReserved), std::end(kReserved) - 1);
+  return reserved.count(text.View()) ? 1 : 0;
+}

@@ -1,6 +1,7 @@
 #include "model/VReader.h"
 
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 #include "foundation/VLocator.h"
@@ -617,6 +618,7 @@ VTag* VReader::Read(VTag* owner) {
 int VReader::ReadIncludes(VStringVector& names) {
   return Guarded(0, [this, &names] {
     std::vector<VString> read;
+    std::unordered_set<VString> seen;
     for (;;) {
       SkipSpaceNL();
       if (!IsEqual(u'$')) break;
@@ -625,8 +627,7 @@ int VReader::ReadIncludes(VStringVector& names) {
       if (!TryKeyword(u"include")) LogError(MsgIncludeExpected, at);
       SkipSpaceNL();
       VString name = TextLine(0);
-      for (const VString& known : read)
-        if (known == name) LogError(MsgIncludeDefined.Format(name), at);
+      if (!seen.insert(name).second) LogError(MsgIncludeDefined.Format(name), at);
       read.push_back(name);
     }
     if (!IsEOF()) LogError(MsgIncludeSign.Format(Sign(PeekChar())));

@@ -203,16 +203,19 @@ protected:
   std::unique_ptr<VObservedDirs> observed_;
 };
 
+// The children of a tag are tags (a tag adds only tags), so the walk follows
+// the node links without a type test per step.
 template <class F>
 VTag* VStorage::FindInTree(VTag* start, F f) {
-  for (VTag* tag = start; tag;) {
+  for (VNode* node = start; node;) {
+    auto* tag = static_cast<VTag*>(node);
     if (f(tag)) return tag;
-    if (VTag* child = tag->GetFirst()) {
-      tag = child;
+    if (VNode* child = node->GetFirst()) {
+      node = child;
       continue;
     }
-    while (tag != start && !tag->GetNext()) tag = tag->GetOwner();
-    tag = tag == start ? nullptr : tag->GetNext();
+    while (node != start && !node->GetNext()) node = node->GetOwner();
+    node = node == start ? nullptr : node->GetNext();
   }
   return nullptr;
 }

@@ -1,6 +1,7 @@
 // Rewrites that bring content written for older framework versions up to
 // date right after it has been read.
 #include <string_view>
+#include <typeinfo>
 
 #include "model/AttrNames.h"
 #include "model/VAttribute.h"
@@ -111,13 +112,28 @@ int ScanText(VString& value, VRewrite rewrite) {
 int RewriteTag(VTag* tag, VRewrite rewrite) {
   VString text;
   int count = 0;
-  if (auto* attribute = dynamic_cast<VAttribute*>(tag)) {
+  // Every tag of the project passes here: the common classes are told by
+  // their exact type before a walk through the class tree.
+  const std::type_info* type = &typeid(*tag);
+  if (type == &typeid(VEntity)) return 0;
+  VAttribute* attribute = nullptr;
+  VLogic* logic = nullptr;
+  VValue* value = nullptr;
+  if (type == &typeid(VAttribute))
+    attribute = static_cast<VAttribute*>(tag);
+  else if (type == &typeid(VValue))
+    value = static_cast<VValue*>(tag);
+  else if (type == &typeid(VLogic))
+    logic = static_cast<VLogic*>(tag);
+  else if (!(attribute = dynamic_cast<VAttribute*>(tag)) && !(logic = dynamic_cast<VLogic*>(tag)))
+    value = dynamic_cast<VValue*>(tag);
+  if (attribute) {
     text = attribute->GetValue();
     if ((count = ScanText(text, rewrite))) attribute->SetValue(text);
-  } else if (auto* logic = dynamic_cast<VLogic*>(tag)) {
+  } else if (logic) {
     text = logic->GetText();
     if ((count = ScanText(text, rewrite))) logic->SetText(text);
-  } else if (auto* value = dynamic_cast<VValue*>(tag)) {
+  } else if (value) {
     text = value->GetValue();
     if ((count = ScanText(text, rewrite))) value->SetValue(text);
   }

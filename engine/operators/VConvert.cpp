@@ -1,5 +1,6 @@
 #include "operators/VConvert.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <iterator>
@@ -440,37 +441,11 @@ char16_t ReadCharLiteral(const Text& t, int& pos) {
   return c;
 }
 
-// Collects units in a local chunk and appends it to the result when nearly full.
-class Chunks {
-public:
-  void Put(char16_t c, char16_t quote, int escape) {
-    if (used_ > kRoom - 8) Flush();
-    used_ += PutUnit(units_ + used_, c, quote, escape);
-  }
-  void Put(char16_t c) {
-    if (used_ > kRoom - 8) Flush();
-    units_[used_++] = c;
-  }
-  VString Take() {
-    Flush();
-    return std::move(result_);
-  }
-
-private:
-  static constexpr int kRoom = 2048;
-
-  void Flush() {
-    if (used_ == 0) return;
-    // Written units are never NUL: the NUL unit is always escaped.
-    VString chunk(units_, units_ + used_);
-    result_ = result_.Length() == 0 ? std::move(chunk) : result_ + chunk;
-    used_ = 0;
-  }
-
-  VString result_;
-  char16_t units_[kRoom];
-  int used_ = 0;
-};
+// The number of units PutUnit writes for c.
+int UnitSize(char16_t c, char16_t quote, int escape) {
+  if (EscapeLetter(c, quote)) return 2;
+  return !escape || (c >= 0x20 && c <= 0x52F) ? 1 : 6;
+}
 
 }  // namespace
 
@@ -483,11 +458,17 @@ VString FromChar(char16_t ch, int escape) {
 }
 
 VString FromString(const char16_t* text, int count, int escape) {
-  Chunks out;
-  out.Put(u'"');
-  for (int i = 0; i < count; ++i) out.Put(text[i], u'"', escape);
-  out.Put(u'"');
-  return out.Take();
+  // Sized first, so that the literal is written once into its own buffer.
+  int64_t size = 2;
+  for (int i = 0; i < count; ++i) size += UnitSize(text[i], u'"', escape);
+  if (size > std::numeric_limits<int32_t>::max()) throw VOutOfMemory();
+  return VString::Filled(static_cast<int>(size), [&](char16_t* out) {
+    char16_t* p = out;
+    *p++ = u'"';
+    for (int i = 0; i < count; ++i) p += PutUnit(p, text[i], u'"', escape);
+    *p++ = u'"';
+    return static_cast<int>(p - out);
+  });
 }
 
 char16_t ToChar(const VString& text, char16_t* ch) {
@@ -650,13 +631,21 @@ VRect ToRect(const VString& text) {
 // --- Lists and vectors -----------------------------------------------------------
 
 VString FromList(const VStringList* list) {
-  VString text(u"[");
   int n = list ? list->GetCount() : 0;
-  for (int i = 0; i < n; ++i) {
-    if (i > 0) text += u",";
-    text += list->GetString(i);
-  }
-  return text + u"]";
+  int64_t size = 2 + (n > 0 ? n - 1 : 0);
+  for (int i = 0; i < n; ++i) size += list->GetString(i).Length();
+  if (size > std::numeric_limits<int32_t>::max()) throw VOutOfMemory();
+  return VString::Filled(static_cast<int>(size), [&](char16_t* out) {
+    char16_t* p = out;
+    *p++ = u'[';
+    for (int i = 0; i < n; ++i) {
+      if (i > 0) *p++ = u',';
+      const VString& name = list->GetString(i);
+      p = std::copy_n(name.Get(), name.Length(), p);
+    }
+    *p++ = u']';
+    return static_cast<int>(p - out);
+  });
 }
 
 void ToList(const VString& text, VStringList* list) {

@@ -45,16 +45,18 @@ int VOperators::Add(VOperator* op) { return VNamedList::Add(op); }
 
 VOperator* VOperators::Find(const VString& signature) const {
   // The interpreter looks up every operation here, so search the array
-  // directly instead of through a probe item.
+  // directly instead of through a probe item, in plain code-unit order.
+  VItem* const* items = Items();
+  const std::u16string_view wanted = signature.View();
   int lo = 0;
   int hi = GetCount() - 1;
   while (lo <= hi) {
     int mid = (lo + hi) / 2;
-    auto* op = static_cast<VOperator*>(VList::At(mid));
-    int c = op->GetName().Compare(signature);
-    if (c > 0)
+    auto* op = static_cast<VOperator*>(items[mid]);
+    int c = op->GetName().View().compare(wanted);
+    if (c < 0)
       lo = mid + 1;
-    else if (c < 0)
+    else if (c > 0)
       hi = mid - 1;
     else
       return op;

@@ -192,6 +192,53 @@ TEST(VNamedNode, FindsChildrenByName) {
   plainOwner.RemoveAll();
 }
 
+// Many children make Find use its index; it must give what a walk gives
+// through every kind of change, duplicate names included.
+TEST(VNamedNode, FindAgreesWithAWalkThroughChanges) {
+  VNamedNode root;
+  std::vector<std::unique_ptr<VNamedNode>> nodes;
+  auto make = [&](const char16_t* name) {
+    nodes.push_back(std::make_unique<VNamedNode>(VString(name, 0)));
+    return nodes.back().get();
+  };
+  auto walk = [&](const VString& name) -> VNamedNode* {
+    for (VNode* n = root.GetFirst(); n; n = n->GetNext())
+      if (static_cast<VNamedNode*>(n)->GetName() == name) return static_cast<VNamedNode*>(n);
+    return nullptr;
+  };
+  const char16_t* names[] = {u"a", u"b", u"c", u"d", u"e", u"f", u"g", u"h", u"i", u"j", u"k", u"l"};
+  for (const char16_t* name : names) root.Add(make(name), nullptr);
+  for (const char16_t* name : names) root.Add(make(name), nullptr);
+  auto agree = [&](const char* step) {
+    for (const char16_t* name : names) EXPECT_EQ(root.Find(name), walk(name)) << step << " " << VString(name).ToUtf8();
+    EXPECT_EQ(root.Find(u"zz"), walk(u"zz")) << step;
+  };
+  agree("built");
+  VNamedNode* firstA = root.Find(u"a");
+  root.Remove(firstA);
+  agree("first of two removed");
+  root.Add(firstA, root.GetFirst() ? static_cast<VNamedNode*>(root.GetLast()) : nullptr);
+  agree("inserted before the last");
+  root.ReorderFirst(firstA);
+  agree("moved to the front");
+  root.Reorder(firstA, 30, nullptr);
+  agree("moved to the back");
+  root.Find(u"b")->SetName(u"zz");
+  agree("renamed");
+  root.Find(u"zz")->SetName(u"c");
+  agree("renamed to a taken name");
+  VNamedNode* c = root.Find(u"c");
+  root.Find(u"c")->SetName(u"b");
+  EXPECT_EQ(root.Find(u"b"), c);
+  agree("renamed back");
+  nodes.erase(nodes.begin() + 3);
+  agree("a child destroyed");
+  root.Add(make(u"d"), static_cast<VNamedNode*>(root.GetFirst()));
+  agree("a duplicate added in front");
+  root.RemoveAll();
+  agree("emptied");
+}
+
 // --- Handlers ------------------------------------------------------------------
 
 struct VTestEvent : VEvent {

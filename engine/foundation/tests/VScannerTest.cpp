@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <locale.h>
 #include <string>
+#include <wctype.h>
 
 #include "foundation/Foundation.h"
 
@@ -145,6 +147,17 @@ TEST(VScanner, Classifiers) {
     EXPECT_EQ(s.IsAscii(), c.ascii) << int(c.c);
     EXPECT_EQ(s.IsSpace(), c.space) << int(c.c);
   }
+  // ASCII takes a shortcut that must agree with the wide classifiers.
+  locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
+  ASSERT_NE(utf8, locale_t(nullptr));
+  for (char16_t c = 1; c < 128; ++c) {
+    Source one(std::u16string(1, c));
+    VScanner s(&one.stream);
+    EXPECT_EQ(s.IsAlpha(), iswalpha_l(c, utf8) ? 1 : 0) << int(c);
+    EXPECT_EQ(s.IsAlphaNum(), iswalnum_l(c, utf8) ? 1 : 0) << int(c);
+    EXPECT_EQ(s.IsDigit(), iswdigit_l(c, utf8) ? 1 : 0) << int(c);
+  }
+  freelocale(utf8);
   Source src(u"x");
   VScanner s(&src.stream);
   EXPECT_EQ(s.IsEqual(u"abx"), 1);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "foundation/Foundation.h"
 
@@ -126,6 +127,71 @@ TEST(VStream, Utf8DecodingAcrossABlockEdge) {
     std::u16string expected(static_cast<size_t>(pad), u'x');
     expected += u"\U0001F600\u20ac\ny\r";
     EXPECT_EQ(Utf8ToUnits(bytes), expected) << pad;
+  }
+}
+
+// The decoding rules one byte at a time, for comparison: a byte that begins
+// no valid sequence (overlong, surrogate, beyond U+10FFFF, cut short) gives
+// U+FFFD and decoding goes on at the next byte; CR LF becomes LF.
+std::u16string PlainUtf8ToUnits(std::string_view text, bool lines) {
+  std::u16string out;
+  const auto* b = reinterpret_cast<const unsigned char*>(text.data());
+  size_t n = text.size();
+  for (size_t i = 0; i < n;) {
+    uint32_t c = 0xFFFD;
+    size_t extra = b[i] < 0x80 ? 0 : b[i] >= 0xC0 && b[i] < 0xE0 ? 1 : b[i] >= 0xE0 && b[i] < 0xF0 ? 2
+                 : b[i] >= 0xF0 && b[i] < 0xF8 ? 3 : 9;
+    size_t used = 1;
+    if (extra == 0) {
+      c = b[i];
+    } else if (extra <= 3 && i + extra < n) {
+      uint32_t v = b[i] & (0x3F >> extra);
+      size_t k = 1;
+      for (; k <= extra && (b[i + k] & 0xC0) == 0x80; ++k) v = v << 6 | (b[i + k] & 0x3F);
+      const uint32_t least[] = {0, 0x80, 0x800, 0x10000};
+      if (k > extra && v >= least[extra] && v <= 0x10FFFF && (v < 0xD800 || v > 0xDFFF)) {
+        c = v;
+        used = extra + 1;
+      }
+    }
+    i += used;
+    if (c >= 0x10000) {
+      out += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+      out += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+    } else {
+      out += static_cast<char16_t>(c);
+    }
+  }
+  if (!lines) return out;
+  std::u16string kept;
+  for (size_t i = 0; i < out.size(); ++i)
+    if (!(out[i] == u'\r' && i + 1 < out.size() && out[i + 1] == u'\n')) kept += out[i];
+  return kept;
+}
+
+TEST(VStream, Utf8DecodingMatchesThePlainRulesEverywhere) {
+  std::vector<std::string> texts;
+  std::string ascii;
+  for (int i = 0; i < 20000; ++i) ascii += i % 37 == 36 ? '\n' : i % 37 == 35 ? '\r' : static_cast<char>('!' + i % 90);
+  texts.push_back(ascii);
+  // One character of every length and every kind of fault at each offset of
+  // two ASCII runs, so that each lands on every place in a 16-byte step.
+  const char* pieces[] = {"\xC3\xA4", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\x80", "\xBF\x80\x80\x80\x80",
+                          "\xC0\x80", "\xE0\x80\x80", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xF8\x88\x80\x80\x80",
+                          "\xFF", "\xE2\x82", "\xE2\x82" "A", "\xF0\x9F\x98", "\r", "\r\n", "\r\r\n"};
+  for (const char* piece : pieces)
+    for (int at = 0; at < 32; ++at) {
+      texts.push_back(std::string(static_cast<size_t>(at), 'a') + piece + std::string(40, 'b'));
+      texts.push_back(std::string(static_cast<size_t>(at), 'a') + piece);
+    }
+  // Four-byte characters across the decoder's block edges and a 16380-unit batch.
+  for (int edge : {4096, 16380, 2 * 16380})
+    for (int at = edge - 5; at <= edge + 1; ++at)
+      for (const char* piece : {"\xF0\x9F\x98\x80", "\xF0\x9F\x98", "\r\n", "\xE2\x82\xAC\xE2\x82\xAC"})
+        texts.push_back(std::string(static_cast<size_t>(at), 'x') + piece + "yz");
+  for (const std::string& text : texts) {
+    EXPECT_EQ(Utf8ToUnits(text), PlainUtf8ToUnits(text, true)) << text.size();
+    EXPECT_EQ(std::u16string(VString::FromUtf8(text).View()), PlainUtf8ToUnits(text, false)) << text.size();
   }
 }
 

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <clocale>
 #include <climits>
 #include <cstring>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -107,6 +109,10 @@ TEST(VString, Searches) {
   EXPECT_EQ(VString(u"<<<").IsToken(table), -1);
   const char16_t* withEmpty[] = {u"", u"a", nullptr};
   EXPECT_EQ(VString(u"xyz").ContainsToken(withEmpty, 2), 0);
+  EXPECT_EQ(VString(u"<").IsToken(table), 2);
+  EXPECT_EQ(VString().IsToken(withEmpty), 0);
+  EXPECT_EQ(VString().IsToken(table), -1);
+  EXPECT_EQ(VString(u"ab").IsToken(withEmpty), -1);
 }
 
 TEST(VString, PiecesShareOrBuildAsTheRulesSay) {
@@ -238,6 +244,44 @@ TEST(VString, CopiesAcrossThreadsKeepCountsExact) {
     });
   for (auto& t : threads) t.join();
   EXPECT_EQ(shared.RefCount(), 1);
+}
+
+// Buffers of every pool and of the heap are built on one thread and dropped
+// on another, so the pools are taken from and given back to concurrently.
+TEST(VString, ThreadsBuildAndDropStringsOfEverySize) {
+  const VString shared = Owned(u"shared");
+  constexpr int kThreads = 8;
+  std::mutex slotsLock;
+  std::vector<VString> slots(kThreads);
+  std::atomic<int> wrong{0};
+  // A string made below: n copies of one letter, then "shared-" and a number.
+  auto wellFormed = [&](const VString& s) {
+    int dash = s.Find(u"-");
+    int n = dash - shared.Length();
+    if (s.Length() == 0) return true;
+    if (n < 0 || !(s.Middle(n, shared.Length()) == shared) || s.Right(s.Length() - dash - 1).ToUInt(~0u) == ~0u)
+      return false;
+    for (int i = 1; i < n; ++i)
+      if (s[i] != s[0]) return false;
+    return true;
+  };
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 4000; ++i) {
+        VString letters(static_cast<char16_t>(u'a' + t), i % 130);
+        VString made = VString(u"%0%1-%2").Format(letters, shared, VString::Int(i));
+        VString copy = made;
+        {
+          std::lock_guard lock(slotsLock);
+          std::swap(slots[(t + i) % kThreads], copy);
+        }
+        if (!wellFormed(copy) || !wellFormed(made)) ++wrong;
+      }
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(wrong, 0);
+  for (const VString& s : slots) EXPECT_EQ(s.RefCount(), s.Length() ? 1 : 0);
 }
 
 TEST(VStringCursor, LinesAndColumns) {
