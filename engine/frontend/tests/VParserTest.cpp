@@ -282,13 +282,24 @@ TEST(VParserFrame, LongBodiesParseCloneAndFree) {
   EXPECT_EQ(NodesInUse(), before);
 }
 
-// A stream that fails while the parser reads it.
-class VFailingStream : public VMemoryStream {
+// A stream that fails while the parser reads it: not a memory block, so
+// every unit comes through its virtual reads.
+class VFailingStream : public VStream {
 public:
+  VFailingStream() : VStream(amRead | amWrite) {}
+  int GetSize() const override { return data_.GetSize(); }
+  int GetPosition() const override { return data_.GetPosition(); }
+  void SetPosition(int position) override { data_.SetPosition(position); }
+  int ReadData(void* buffer, int count) override { return data_.ReadData(buffer, count); }
+  int WriteData(const void* data, int count) override { return data_.WriteData(data, count); }
+  int InsertSpace(int count) override { return data_.InsertSpace(count); }
   char16_t ReadChar() override {
     if (GetPosition() >= 8) throw VException(u"disk gone");
-    return VMemoryStream::ReadChar();
+    return data_.ReadChar();
   }
+
+private:
+  VMemoryStream data_;
 };
 
 TEST(VParserFrame, OtherFailuresAreLoggedAsInternalErrorsAtTheMember) {
