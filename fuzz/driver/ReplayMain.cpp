@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -54,10 +55,11 @@ int main(int argc, char** argv) {
     for (const fs::path& file : files) {
       std::ifstream in(file, std::ios::binary);
       std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-      // A copy of exactly the input's size, so that a read past its end is seen.
-      std::vector<uint8_t> exact(bytes);
+      // A block of exactly the input's size, so that a read past its end is seen.
+      std::unique_ptr<uint8_t[]> exact(new uint8_t[bytes.size()]);
+      std::copy(bytes.begin(), bytes.end(), exact.get());
       const auto start = std::chrono::steady_clock::now();
-      LLVMFuzzerTestOneInput(exact.empty() ? nullptr : exact.data(), exact.size());
+      LLVMFuzzerTestOneInput(exact.get(), bytes.size());
       const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
       if (took.count() > SlowSeconds)
         std::fprintf(stderr, "%s: slow input, %.2f s\n", file.c_str(), took.count());
