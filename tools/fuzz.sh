@@ -35,5 +35,7 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
 # An input that takes over a second is a finding like a crash; -timeout stops
 # one that hangs, -report_slow_units names the slow ones.
+dict=()
+[ -f "fuzz/$target.dict" ] && dict=(-dict="fuzz/$target.dict")
 exec "$build/bin/${target}_fuzzer" "$corpus" "fuzz/corpus/$target" -max_total_time="$seconds" -timeout=2 \
-  -report_slow_units=1 -rss_limit_mb=2048 -max_len=4096 -artifact_prefix="$findings/" -print_final_stats=1 "$@"
+  -report_slow_units=1 -rss_limit_mb=2048 -max_len=4096 -artifact_prefix="$findings/" -print_final_stats=1 "${dict[@]}" "$@"
