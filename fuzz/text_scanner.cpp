@@ -32,11 +32,12 @@ void Step(VScanner& scanner, uint8_t operation) {
     case 14: scanner.ScanString(); break;
     case 15: scanner.ScanCode(); break;
     case 16: {
-      // A reader that backtracks: everything must come back.
+      // A reader that backtracks: everything must come back. A few
+      // characters only, so that the rounds stay linear in the text.
       VScanner::VMarker marker(&scanner, 1);
       const char16_t current = scanner.PeekChar();
       const VStringCursor cursor = scanner.GetCursor();
-      scanner.ScanLine();
+      for (int i = 0; i < 8 && !scanner.IsEOF(); ++i) scanner.GetChar();
       marker.Restore();
       if (scanner.PeekChar() != current || scanner.GetCursor().GetLine() != cursor.GetLine() ||
           scanner.GetCursor().GetColumn() != cursor.GetColumn()) {
