@@ -11,6 +11,9 @@
 #include <sanitizer/asan_interface.h>
 #include <sanitizer/common_interface_defs.h>
 #endif
+#ifdef __SANITIZE_THREAD__
+#include <sanitizer/tsan_interface.h>
+#endif
 
 constinit const VString VFiber::VFiberError::Msg1{u"Can not create fiber"};
 constinit const VString VFiber::VFiberError::Msg2{u"The fiber is still active"};
@@ -24,6 +27,8 @@ struct VFiber::Context {
   size_t mappingSize = 0;
   const void* stackBottom = nullptr;
   size_t stackSize = 0;
+  // ThreadSanitizer's own state of this context.
+  void* tsanFiber = nullptr;
 };
 
 struct VFiber::Thread {
@@ -40,13 +45,21 @@ VFiber::Thread& VFiber::ThisThread() {
 
 void VFiber::InitFibers() {
   Thread& thread = ThisThread();
-  if (!thread.running) thread.running = &thread.own;
+  if (!thread.running) {
+    thread.running = &thread.own;
+#ifdef __SANITIZE_THREAD__
+    thread.own.tsanFiber = __tsan_get_current_fiber();
+#endif
+  }
 }
 
 void VFiber::Switch(Context* from, Context* to) {
   Thread& thread = ThisThread();
   thread.from = from;
   thread.running = to;
+#ifdef __SANITIZE_THREAD__
+  __tsan_switch_to_fiber(to->tsanFiber, 0);
+#endif
 #ifdef __SANITIZE_ADDRESS__
   void* fakeStack = nullptr;
   __sanitizer_start_switch_fiber(&fakeStack, to->stackBottom, to->stackSize);
@@ -106,6 +119,9 @@ VFiber::VFiber(size_t stackSize) {
   const uintptr_t self = reinterpret_cast<uintptr_t>(this);
   makecontext(&fiber_->context, reinterpret_cast<void (*)()>(&VFiber::Start), 2,
               static_cast<unsigned int>(self >> 32), static_cast<unsigned int>(self));
+#ifdef __SANITIZE_THREAD__
+  fiber_->tsanFiber = __tsan_create_fiber(0);
+#endif
 }
 
 VFiber::~VFiber() noexcept(false) {
@@ -116,6 +132,9 @@ VFiber::~VFiber() noexcept(false) {
 #ifdef __SANITIZE_ADDRESS__
   // Frames left on the idle fiber keep their poison; the next mapping here must not inherit it.
   __asan_unpoison_memory_region(fiber_->stackBottom, fiber_->stackSize);
+#endif
+#ifdef __SANITIZE_THREAD__
+  __tsan_destroy_fiber(fiber_->tsanFiber);
 #endif
   fiber_->~Context();
   munmap(mapping, size);

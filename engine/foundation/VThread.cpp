@@ -53,12 +53,11 @@ void VThread::WaitWhileSuspended() {
 }
 
 void VThread::Resume() {
-  {
-    std::lock_guard lock(gate_);
-    if (suspendCount_ > 0) --suspendCount_;
-    if (suspendCount_ > 0) return;
-  }
-  resumed_.notify_all();
+  // Notified under the lock: once it is released the thread may run, and a
+  // Run that deletes its object takes the condition variable with it.
+  std::lock_guard lock(gate_);
+  if (suspendCount_ > 0) --suspendCount_;
+  if (suspendCount_ == 0) resumed_.notify_all();
 }
 
 void VThread::Suspend() {

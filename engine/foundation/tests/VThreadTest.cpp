@@ -224,7 +224,9 @@ TEST(VTimer, TriggerMayRestartOrDeleteItsTimer) {
   again.Start(5, 0);
   EXPECT_TRUE(Pump(2000, [&] { return again.n == 3; }));
 
-  static bool gone = false;
+  // Static for the destructor; set afresh so that repeated runs wait again.
+  static bool gone;
+  gone = false;
   struct Once : VTimer {
     ~Once() override { gone = true; }
     void Trigger() override { delete this; }
