@@ -16,17 +16,17 @@ namespace {
 
 class FuzzEnvironment : public VEnvironmentIfc {
 public:
-  VString GetProfile() override { return u"Demo"; }
-  VString GetPlatform() override { return u"Test.Linux.RGBA8888"; }
-  VString GetBitmapsMode() override { return u"Compressed"; }
-  VString GetStringsMode() override { return u"Compressed"; }
+  VString GetProfile() const override { return u"Demo"; }
+  VString GetPlatform() const override { return u"Test.Linux.RGBA8888"; }
+  VString GetBitmapsMode() const override { return u"Compressed"; }
+  VString GetStringsMode() const override { return u"Compressed"; }
   VValue* FindMacro(const VString& name) override { return name == VString(u"Vendor") ? &vendor_ : nullptr; }
-  VPoint GetScreenSize() override { return VPoint(480, 272); }
-  VString GetOrientation() override { return u"Normal"; }
-  VPath GetAppClass() override { return u"Application::Application"; }
-  VString GetAppTitle() override { return u"\"Demo\""; }
-  VString GetAppName() override { return u"Demo"; }
-  VFile GetProjectFile() override { return VFile(); }
+  VPoint GetScreenSize() const override { return VPoint(480, 272); }
+  VString GetOrientation() const override { return u"Normal"; }
+  VPath GetAppClass() const override { return u"Application::Application"; }
+  VString GetAppTitle() const override { return u"\"Demo\""; }
+  VString GetAppName() const override { return u"Demo"; }
+  VFile GetProjectFile() const override { return VFile(); }
 
 private:
   VValue vendor_{u"Default", u"Acme", 0};
