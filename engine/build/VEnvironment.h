@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <unordered_map>
 
 #include "foundation/VException.h"
 #include "foundation/VGeometry.h"
@@ -9,13 +10,14 @@
 #include "foundation/VString.h"
 #include "foundation/VStringList.h"
 #include "foundation/VStringVector.h"
+#include "build/VAutoDestructor.h"
 #include "build/VEnvironmentIfc.h"
 #include "frontend/VPreprocessor.h"
+#include "model/VEntity.h"
 #include "model/VPath.h"
 
 class VAttribute;
 class VBuilderModules;
-class VEntity;
 class VLocator;
 class VLogic;
 class VLogSink;
@@ -96,11 +98,21 @@ public:
   static const VString MsgInvalidPreset;
   static const VString MsgSameCondition;
   static const VString MsgSecondVariant;
+  static const VString MsgNoProfile;
+  static const VString MsgSlashInPlatform;
+  static const VString MsgBackslashInPlatform;
+  static const VString MsgTooManyStyles;
+  static const VString MsgNoDefaultLanguage;
+  static const VString MsgDependencyFailed;
 
   VEnvironment(VStorage* storage, const VString& profile, VLogSink* sink);
   VEnvironment(const VEnvironment&) = delete;
   VEnvironment& operator=(const VEnvironment&) = delete;
   virtual ~VEnvironment();
+
+  // Loads the profile, its languages and styles, the map of variants and the
+  // builder modules of the platform package. 1 when ready; 0 after logging why.
+  virtual int Init();
 
   // Asks every load that is still to come to stop; callable from any thread.
   void Break() { break_.store(1); }
@@ -117,6 +129,16 @@ public:
   // path leads nowhere or the load failed (after logging why).
   VTag* FindTag(const VPath& path);
   VEntity* FindEntity(const VPath& path);
+  VAttribute* GetAttribute(const VPath& path);
+  VValue* GetValue(const VPath& path, VTag* start = nullptr);
+  VAttribute* FindAttribute(const VPath& path);
+  VLogic* FindLogic(const VPath& path);
+  VValue* FindValue(const VPath& path);
+
+  // Running objects are reached as "@" and their number in 8 hexadecimal
+  // digits; only numbers registered here (and still alive) resolve.
+  void RegisterObject(uint32_t number, VTag* object);
+  void UnregisterObject(uint32_t number);
 
   // Log and throw VTrap. With a value or attribute: a fatal error located at
   // it; with an entity and an attribute name: the same at the entity's
@@ -194,14 +216,35 @@ public:
   VBuilderModules* GetBuilderModules() const { return modules_; }
   // The module filter words: profile, mode, mode+profile, profile+mode.
   const VStringVector& GetFilterWords() const { return filterWords_; }
+  // Every variant of the project: the member it varies -> the variant's path.
+  const VStringMap& GetVariantMap() const { return variants_; }
+  int IsDirectAccessPermitted() const { return directAccess_; }
 
 protected:
   // Loads the entity at the path by its kind into the owner's tag.
   virtual VEntity* Load(const VPath& path, VTag* owner);
+  // Each loader copies the project's entity into the owner and returns the copy.
+  virtual VEntity* LoadUnit(VEntity* stored, VTag* owner);
   virtual VEntity* LoadProfile(VEntity* stored, VTag* owner);
+  virtual VEntity* LoadLanguage(VEntity* stored, VTag* owner);
+  virtual VEntity* LoadStyle(VEntity* stored, VTag* owner);
   virtual VEntity* LoadMacro(VEntity* stored, VTag* owner);
+  virtual VEntity* LoadInline(VEntity* stored, VTag* owner);
+  // Loads the classes met as types while the class at the path loaded.
+  void LoadDependencies(const VPath& path);
 
   VEntity* CloneEntity(VEntity* entity);
+  // A clone of the stored entity, filled by fill(clone) and added to the
+  // owner once fill returns; deleted when it throws.
+  template <class Fill>
+  VEntity* AddCopy(VEntity* stored, VTag* owner, Fill fill) {
+    VEntity* copy = CloneEntity(stored);
+    VAutoDestructor guard(copy);
+    fill(copy);
+    owner->Add(copy, nullptr);
+    guard.Disarm();
+    return copy;
+  }
   // Fills the filter words and loads the platform package's builder modules,
   // which then learn of each other.
   void LoadBuilderModules();
@@ -325,6 +368,7 @@ protected:
   int composerMode_ = 0;
   VStringVector filterWords_{4};
   std::atomic<int> break_{0};
+  std::unordered_map<uint32_t, VTag*> objects_;
   VProfiler initClassWatch_{u"InitClass()"};
   VProfiler loadClassWatch_{u"LoadClass()"};
   VProfiler translateWatch_{u"Translate()"};

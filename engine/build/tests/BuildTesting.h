@@ -112,11 +112,13 @@ public:
   using VEnvironment::ElimClassVariant;
   using VEnvironment::ElimConstVariant;
   using VEnvironment::ElimResourceVariant;
+  using VEnvironment::LoadDependencies;
   using VEnvironment::LoadProfile;
 
   void LoadModules() { LoadBuilderModules(); }
   void SetStyles(const VStringVector& styles) { styles_ = styles; }
   void Set64Bit(int is64Bit) { is64Bit_ = is64Bit; }
+  int LoadDepth() const { return loadDepth_; }
 
   VString GetProgramPath() const override { return program.Length() ? program : VEnvironment::GetProgramPath(); }
 
