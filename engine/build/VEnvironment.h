@@ -104,6 +104,17 @@ public:
   static const VString MsgTooManyStyles;
   static const VString MsgNoDefaultLanguage;
   static const VString MsgDependencyFailed;
+  static const VString MsgInvalidItemValue;
+  static const VString MsgEmptyEnum;
+  static const VString MsgEnumNotConsecutive;
+  static const VString MsgEnumMaximum;
+  static const VString MsgEnumNoZero;
+  static const VString MsgSetNotPowerOfTwo;
+  static const VString MsgSetNotConsecutive;
+  static const VString MsgSetMaximum;
+  static const VString MsgEndlessRecursion;
+  static const VString MsgInvalidSuperClass;
+  static const VString MsgClassVariantFailed;
 
   VEnvironment(VStorage* storage, const VString& profile, VLogSink* sink);
   VEnvironment(const VEnvironment&) = delete;
@@ -229,7 +240,24 @@ protected:
   virtual VEntity* LoadLanguage(VEntity* stored, VTag* owner);
   virtual VEntity* LoadStyle(VEntity* stored, VTag* owner);
   virtual VEntity* LoadMacro(VEntity* stored, VTag* owner);
+  virtual VEntity* LoadEnum(VEntity* stored, VTag* owner);
+  virtual VEntity* LoadSet(VEntity* stored, VTag* owner);
+  virtual VEntity* LoadItem(VEntity* stored, VTag* owner);
   virtual VEntity* LoadInline(VEntity* stored, VTag* owner);
+  // With variants 1 the class variants that apply to the profile come along.
+  virtual VEntity* LoadClass(VEntity* stored, VTag* owner, int variants);
+  // A new class (a class variant with variant 1) based on the loaded base, or
+  // a root class without one; the base's members come along, but methods,
+  // onget and onset methods and slots are found through the base.
+  VEntity* InheriteClass(VEntity* base, const VString& name, int variant);
+  // Derives every member definition of the source into the target.
+  void LoadClassMembers(VEntity* target, VEntity* source, int variant);
+  void SyntheseConstructor(VEntity* cls);
+  void LoadClassVariants(VEntity* cls);
+  void VerifyProperties(VEntity* cls);
+  void VerifyUserInit(VEntity* cls);
+  void VerifyUserDone(VEntity* cls);
+  void VerifyUserReInit(VEntity* cls);
   // Loads the classes met as types while the class at the path loaded.
   void LoadDependencies(const VPath& path);
 

@@ -95,11 +95,14 @@ TEST(EnvironmentLoad, DependenciesThatCannotLoadAreFatal) {
   TestEnvironment env(&project.storage, u"Demo", &project.sink);
   // A class met as a type is queued, not loaded.
   EXPECT_EQ(env.KindOfType(u"Nowhere::Gone"), VString());
-  project.storage.GetTree()->Add(new VEntity(u"Broken", IdCLAS, 0), nullptr);
-  EXPECT_EQ(env.KindOfType(u"Broken"), VString(u"class"));
+  VEntity* broken = AddEntity(project.Entity(u"Core"), u"Broken", IdCLAS);
+  broken->Add(new VAttribute(AttrSuperClass, u"Nowhere::Gone"), nullptr);
+  EXPECT_EQ(env.KindOfType(u"Core::Broken"), VString(u"class"));
   EXPECT_THROW(env.LoadDependencies(u"Application::Application"), VEnvironment::VTrap);
-  EXPECT_EQ(Messages(project.sink), std::vector<std::string>{Fatal(
-                                        VEnvironment::MsgDependencyFailed.Format(u"Application::Application", u"Broken"))});
+  EXPECT_EQ(Messages(project.sink),
+            (std::vector<std::string>{
+                Fatal(VEnvironment::MsgInvalidSuperClass.Format(u"Core::Broken", u"Nowhere::Gone")),
+                Fatal(VEnvironment::MsgDependencyFailed.Format(u"Application::Application", u"Core::Broken"))}));
   // The queue is consumed.
   project.sink.Clear(0);
   env.LoadDependencies(u"Application::Application");
