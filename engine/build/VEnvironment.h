@@ -115,6 +115,9 @@ public:
   static const VString MsgEndlessRecursion;
   static const VString MsgInvalidSuperClass;
   static const VString MsgClassVariantFailed;
+  static const VString MsgInvalidResourceClass;
+  static const VString MsgNoConverter;
+  static const VString MsgInvalidAutoObjectClass;
 
   VEnvironment(VStorage* storage, const VString& profile, VLogSink* sink);
   VEnvironment(const VEnvironment&) = delete;
@@ -243,6 +246,8 @@ protected:
   virtual VEntity* LoadEnum(VEntity* stored, VTag* owner);
   virtual VEntity* LoadSet(VEntity* stored, VTag* owner);
   virtual VEntity* LoadItem(VEntity* stored, VTag* owner);
+  virtual VEntity* LoadResource(VEntity* stored, VTag* owner);
+  virtual VEntity* LoadAutoObject(VEntity* stored, VTag* owner);
   virtual VEntity* LoadInline(VEntity* stored, VTag* owner);
   // With variants 1 the class variants that apply to the profile come along.
   virtual VEntity* LoadClass(VEntity* stored, VTag* owner, int variants);
@@ -252,7 +257,13 @@ protected:
   VEntity* InheriteClass(VEntity* base, const VString& name, int variant);
   // Derives every member definition of the source into the target.
   void LoadClassMembers(VEntity* target, VEntity* source, int variant);
+  // Takes the source's items over into the target, each value verified by
+  // the converter of the target's resource class.
+  void LoadResourceItems(VEntity* target, VEntity* source);
   void SyntheseConstructor(VEntity* cls);
+  void SyntheseAutoObjectInit(VEntity* object);
+  void LoadResourceVariants(VEntity* resource);
+  void LoadAutoObjectVariants(VEntity* object);
   void LoadClassVariants(VEntity* cls);
   void VerifyProperties(VEntity* cls);
   void VerifyUserInit(VEntity* cls);

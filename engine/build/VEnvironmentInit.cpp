@@ -130,11 +130,13 @@ VEntity* VEnvironment::Load(const VPath& path, VTag* owner) {
   auto* stored = dynamic_cast<VEntity*>(storage_ ? storage_->FindTag(path) : nullptr);
   if (!stored) return nullptr;
   switch (stored->GetEntityID()) {
+    case IdAUOB: return LoadAutoObject(stored, owner);
     case IdCLAS: return LoadClass(stored, owner, 1);
     case IdENUM: return LoadEnum(stored, owner);
     case IdINLI: return LoadInline(stored, owner);
     case IdLANG: return LoadLanguage(stored, owner);
     case IdPROF: return LoadProfile(stored, owner);
+    case IdRESO: return LoadResource(stored, owner);
     case IdSET: return LoadSet(stored, owner);
     case IdSTYL: return LoadStyle(stored, owner);
     case IdUNIT: return LoadUnit(stored, owner);

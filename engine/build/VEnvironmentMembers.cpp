@@ -1,7 +1,9 @@
 // Loaders of enumerations, sets and classes.
+#include "build/VBuilderModule.h"
 #include "build/VEnvironment.h"
 #include "model/AttrNames.h"
 #include "model/VAttribute.h"
+#include "model/VStorage.h"
 #include "operators/VConvert.h"
 
 constinit const VString VEnvironment::MsgInvalidItemValue{u"Invalid initialization value '%1' in the item '%0'. %2"};
@@ -33,7 +35,18 @@ constinit const VString VEnvironment::MsgInvalidSuperClass{
 constinit const VString VEnvironment::MsgClassVariantFailed{
     u"The loading of the class '%0' is failed due to an error in one of this class variants."};
 
+constinit const VString VEnvironment::MsgInvalidResourceClass{
+    u"Invalid resource class name '%1' in the resource '%0'. The resource expects a valid name of an existing "
+    u"resource class."};
+constinit const VString VEnvironment::MsgNoConverter{
+    u"Can not convert resource '%0'. The currently selected platform package '%2' does not contain resource "
+    u"converters for the resource class '%1'. The Korvane doesn't know what to do with this resource."};
+constinit const VString VEnvironment::MsgInvalidAutoObjectClass{
+    u"Invalid class name '%1' in the auto object '%0'. The auto object expects a valid name of an existing class."};
+
 namespace {
+
+constexpr uint32_t kAutoInitPending = 0x100000;
 
 constexpr uint32_t kVariantsApply = 0x10000;
 constexpr uint32_t kVariantMember = 0x40000;
@@ -220,10 +233,86 @@ void VEnvironment::LoadClassMembers(VEntity* target, VEntity* source, int varian
   VerifyUserReInit(target);
 }
 
+VEntity* VEnvironment::LoadResource(VEntity* stored, VTag* owner) {
+  return AddCopy(stored, owner, [&](VEntity* copy) {
+    CopyDescription(copy, stored);
+    CopyGenerator(copy, stored);
+    VAttribute* type = CopyType(copy, stored, AttrResourceClass);
+    const VString cls = type->GetValue();
+    if (KindOfType(cls) != u"class") Error(MsgInvalidResourceClass.Format(stored->GetPath(), cls), stored, AttrResourceClass);
+    VBuilderModule* converter = modules_ ? modules_->FindConverter(cls) : nullptr;
+    if (!converter) Error(MsgNoConverter.Format(stored->GetPath(), cls, platform_), stored, AttrResourceClass);
+    if (!converter->VerifyResource(this, stored)) throw VTrap();
+    LoadResourceItems(copy, stored);
+    LoadResourceVariants(copy);
+    ElimResourceVariant(copy, static_cast<VEntity*>(owner), 0);
+    if (copy->Find(kVariantsTag)) AddEnvFlags(copy, kVariantsApply);
+  });
+}
+
+void VEnvironment::LoadResourceItems(VEntity* target, VEntity* source) {
+  VBuilderModule* converter =
+      modules_ ? modules_->FindConverter(VAttribute::Attribute(target, AttrResourceClass, VString())) : nullptr;
+  auto* project = dynamic_cast<VEntity*>(storage_ ? storage_->FindTag(target->GetPath()) : nullptr);
+  for (VEntity* item = VEntity::FindNext(target, IdRESI, nullptr); item; item = VEntity::FindNext(target, IdRESI, item)) {
+    item->SetMemberFlags(1);
+    for (VTag* value = item->GetFirst(); value; value = value->GetNext())
+      if (auto* v = dynamic_cast<VValue*>(value)) v->SetNumber(1);
+  }
+  for (VEntity* item = VEntity::FindNext(source, IdRESI, nullptr); item; item = VEntity::FindNext(source, IdRESI, item)) {
+    auto* own = dynamic_cast<VEntity*>(target->Find(item->GetName()));
+    if (!own) {
+      own = new VEntity(item->GetName(), IdRESI, 0);
+      target->Add(own, nullptr);
+    }
+    for (VTag* tag = item->GetFirst(); tag; tag = tag->GetNext()) {
+      auto* value = dynamic_cast<VValue*>(tag);
+      auto* language = value ? GetEntity(VPath(value->GetName())) : nullptr;
+      if (!language || language->GetEntityID() != IdLANG) continue;
+      VString text = value->GetValue();
+      // A file below the program folder is taken as it is.
+      const bool file = text[0] == u'$' && (text.Find(u'/') >= 0 || text.Find(u'\\') >= 0);
+      if (!file) {
+        text = Preprocess(text, value->GetPath());
+        if (text.Length() == 0) throw VTrap();
+      }
+      if (text.Trim().Length() == 0) text = VString();
+      if (!converter || !converter->VerifyAttribute(this, project ? project : source, item->GetName(), text,
+                                                    value->GetPath()))
+        throw VTrap();
+      if (auto* stored = dynamic_cast<VValue*>(own->Find(value->GetName()))) {
+        stored->SetValue(text);
+        stored->SetNumber(0);
+      } else {
+        own->Add(new VValue(value->GetName(), text, 0), nullptr);
+      }
+    }
+  }
+}
+
+VEntity* VEnvironment::LoadAutoObject(VEntity* stored, VTag* owner) {
+  return AddCopy(stored, owner, [&](VEntity* copy) {
+    CopyDescription(copy, stored);
+    CopyGenerator(copy, stored);
+    auto* attribute = dynamic_cast<VAttribute*>(stored->Find(AttrClass));
+    const VString cls = EvalAttribute(attribute, 1, 1);
+    if (KindOfType(cls) != u"class") Error(MsgInvalidAutoObjectClass.Format(stored->GetPath(), cls), stored, AttrClass);
+    AddAttribute(copy, AttrClass, cls);
+    LoadAutoObjectVariants(copy);
+    SyntheseAutoObjectInit(copy);
+    ElimAutoObjectVariant(copy, static_cast<VEntity*>(owner), 0);
+    if (copy->Find(kVariantsTag)) AddEnvFlags(copy, kVariantsApply);
+    AddEnvFlags(copy, kAutoInitPending);
+  });
+}
+
 // The implicit constructor, the class variants and the checks of properties
 // and user constructors come with the translation of method bodies; until
 // then a class is loaded without them.
 void VEnvironment::SyntheseConstructor(VEntity*) {}
+void VEnvironment::SyntheseAutoObjectInit(VEntity*) {}
+void VEnvironment::LoadResourceVariants(VEntity*) {}
+void VEnvironment::LoadAutoObjectVariants(VEntity*) {}
 void VEnvironment::LoadClassVariants(VEntity*) {}
 void VEnvironment::VerifyProperties(VEntity*) {}
 void VEnvironment::VerifyUserInit(VEntity*) {}

@@ -124,3 +124,16 @@ public:
 
   VString program;
 };
+
+// Records the path of every load.
+class CountingEnvironment : public TestEnvironment {
+public:
+  using TestEnvironment::TestEnvironment;
+  std::vector<std::string> loads;
+
+protected:
+  VEntity* Load(const VPath& path, VTag* owner) override {
+    loads.push_back(path.ToUtf8());
+    return TestEnvironment::Load(path, owner);
+  }
+};

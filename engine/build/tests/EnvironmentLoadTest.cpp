@@ -4,23 +4,17 @@
 
 namespace {
 
-// Records every load; an inline code whose Description names a path loads
-// that path first, so that loads nest.
-class CountingEnvironment : public TestEnvironment {
+// An inline code whose Description names a path loads that path first, so
+// that loads nest.
+class NestingEnvironment : public CountingEnvironment {
 public:
-  using TestEnvironment::TestEnvironment;
-
-  std::vector<std::string> loads;
+  using CountingEnvironment::CountingEnvironment;
 
 protected:
-  VEntity* Load(const VPath& path, VTag* owner) override {
-    loads.push_back(path.ToUtf8());
-    return TestEnvironment::Load(path, owner);
-  }
   VEntity* LoadInline(VEntity* stored, VTag* owner) override {
     auto* first = dynamic_cast<VAttribute*>(stored->Find(AttrDescription));
     if (first && first->GetValue().Length()) FindTag(VPath(first->GetValue()));
-    return TestEnvironment::LoadInline(stored, owner);
+    return CountingEnvironment::LoadInline(stored, owner);
   }
 };
 
@@ -37,7 +31,7 @@ struct LoadProject : DemoProject {
 TEST(EnvironmentLoad, OwnersLoadFirstAndOnlyOnce) {
   LoadProject project;
   project.AddInline(u"Application", u"Code", VString());
-  CountingEnvironment env(&project.storage, u"Demo", &project.sink);
+  NestingEnvironment env(&project.storage, u"Demo", &project.sink);
   auto* body = dynamic_cast<VLogic*>(env.FindTag(u"Application::Code.Body"));
   ASSERT_NE(body, nullptr);
   EXPECT_EQ(body->GetText(), VString(u"int x;"));
@@ -55,7 +49,7 @@ TEST(EnvironmentLoad, ANestedFailureIsLoggedOnceAndUnwindsEveryLoad) {
   project.AddInline(u"Application", u"Outer", u"Core::Middle");
   project.AddInline(u"Core", u"Middle", u"Core::Inner");
   project.AddInline(u"Core", u"Inner", VString(), false);
-  CountingEnvironment env(&project.storage, u"Demo", &project.sink);
+  NestingEnvironment env(&project.storage, u"Demo", &project.sink);
   EXPECT_EQ(env.FindTag(u"Application::Outer"), nullptr);
   EXPECT_EQ(env.LoadDepth(), 0);
   EXPECT_EQ(Messages(project.sink),

@@ -3,18 +3,6 @@
 
 namespace {
 
-class CountingEnvironment : public TestEnvironment {
-public:
-  using TestEnvironment::TestEnvironment;
-  std::vector<std::string> loads;
-
-protected:
-  VEntity* Load(const VPath& path, VTag* owner) override {
-    loads.push_back(path.ToUtf8());
-    return TestEnvironment::Load(path, owner);
-  }
-};
-
 struct LoaderProject : DemoProject {
   // An enumeration or set with items of the given Default texts.
   VEntity* AddItems(const VString& name, int id, const std::vector<const char16_t*>& values) {
@@ -36,6 +24,7 @@ struct LoaderProject : DemoProject {
     cls->Add(new VAttribute(AttrSuperClass, super), nullptr);
     return cls;
   }
+  void SetSetting(const VString& name, const VString& value) { Attribute(name)->SetValue(value); }
 };
 
 std::vector<std::string> Values(VEntity* owner) {
@@ -177,6 +166,81 @@ TEST(MemberLoaders, BrokenInheritanceFailsAtTheSuperClass) {
     auto* locator = dynamic_cast<VPathLocator*>(project.sink.At(0, 0)->GetLocator());
     ASSERT_NE(locator, nullptr);
     EXPECT_EQ(locator->GetPath(), VPath(a->GetPath() + u".SuperClass"));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+struct ResourceProject : LoaderProject {
+  VEntity* AddResource(const VString& name, const VString& cls) {
+    VEntity* resource = AddEntity(Entity(u"Application"), name, IdRESO);
+    resource->Add(new VAttribute(AttrDescription, VString()), nullptr);
+    resource->Add(new VAttribute(AttrGenerator, u"true"), nullptr);
+    resource->Add(new VAttribute(AttrResourceClass, cls), nullptr);
+    return resource;
+  }
+};
+
+TEST(MemberLoaders, ResourcesNeedAConverterOfThePackage) {
+  const struct {
+    const char16_t* cls;
+    std::string message;
+  } cases[] = {
+      {u"int32", Fatal(VEnvironment::MsgInvalidResourceClass.Format(u"Application::Image", u"int32"))},
+      {u"Core::View", Fatal(VEnvironment::MsgNoConverter.Format(u"Application::Image", u"Core::View",
+                                                                 u"Test.Linux.RGBA8888"))},
+  };
+  for (const auto& c : cases) {
+    ResourceProject project;
+    project.AddResource(u"Image", c.cls);
+    TestEnvironment env(&project.storage, u"Demo", &project.sink);
+    ASSERT_EQ(env.Init(), 1);
+    EXPECT_EQ(env.FindTag(u"Application::Image"), nullptr);
+    EXPECT_EQ(Messages(project.sink), std::vector<std::string>{c.message});
+  }
+}
+
+TEST(MemberLoaders, ResourceValuesOfLoadedLanguagesAreVerifiedAndKept) {
+  ResourceProject project;
+  project.SetSetting(AttrPlatform, u"Test.Stub.RGBA8888");
+  VEntity* unit = AddEntity(project.storage.GetTree(), u"Resources", IdUNIT);
+  unit->Add(new VAttribute(AttrUnitDirectory, u".\\"), nullptr);
+  unit->Add(new VAttribute(AttrDescription, VString()), nullptr);
+  project.AddClass(u"Resources", u"Bitmap", VString());
+  VEntity* resource = project.AddResource(u"Logo", u"Resources::Bitmap");
+  VEntity* item = AddEntity(resource, u"FileName", IdRESI);
+  item->Add(new VValue(u"Default", u"  logo.png ", 0), nullptr);
+  item->Add(new VValue(u"German", u"logo_de.png", 0), nullptr);
+  TestEnvironment env(&project.storage, u"Demo", &project.sink);
+  ASSERT_EQ(env.Init(), 1) << ::testing::PrintToString(Messages(project.sink));
+  VEntity* loaded = env.FindEntity(u"Application::Logo");
+  ASSERT_NE(loaded, nullptr) << ::testing::PrintToString(Messages(project.sink));
+  auto* values = dynamic_cast<VEntity*>(loaded->Find(u"FileName"));
+  ASSERT_NE(values, nullptr);
+  ASSERT_EQ(values->GetCount(), 1);
+  EXPECT_EQ(static_cast<VValue*>(values->Find(u"Default"))->GetValue(), VString(u"  logo.png "));
+}
+
+TEST(MemberLoaders, AutoObjectsNeedAClass) {
+  for (const char16_t* cls : {u"Core::View", u"Core::Nothing"}) {
+    LoaderProject project;
+    VEntity* object = AddEntity(project.Entity(u"Application"), u"Screen", IdAUOB);
+    object->Add(new VAttribute(AttrDescription, VString()), nullptr);
+    object->Add(new VAttribute(AttrGenerator, u"true"), nullptr);
+    object->Add(new VAttribute(AttrClass, cls), nullptr);
+    TestEnvironment env(&project.storage, u"Demo", &project.sink);
+    VEntity* loaded = env.FindEntity(u"Application::Screen");
+    if (VString(cls) == u"Core::View") {
+      ASSERT_NE(loaded, nullptr) << ::testing::PrintToString(Messages(project.sink));
+      EXPECT_EQ(loaded->GetEnvFlags() & 0x100000u, 0x100000u);
+      EXPECT_EQ(VAttribute::Attribute(loaded, AttrClass, VString()), VString(u"Core::View"));
+    } else {
+      EXPECT_EQ(loaded, nullptr);
+      EXPECT_EQ(Messages(project.sink), std::vector<std::string>{Fatal(VEnvironment::MsgInvalidAutoObjectClass.Format(
+                                            u"Application::Screen", u"Core::Nothing"))});
+    }
   }
 }
 
