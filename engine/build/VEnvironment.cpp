@@ -417,7 +417,5 @@ VString VEnvironment::ProfileSetting(const VString& name, int expandMacros) cons
   return self->EvalAttribute(self->GetTag(VPath(profile_)), name, expandMacros, 0);
 }
 
-VPath VEnvironment::GetAppClass() const { return VPath(ProfileSetting(AttrApplicationClass, 0)); }
-VString VEnvironment::GetAppTitle() const { return ProfileSetting(AttrApplicationTitle, 1); }
 VString VEnvironment::GetAppName() const { return ProfileSetting(AttrApplicationName, 0); }
 VFile VEnvironment::GetProjectFile() const { return storage_ ? storage_->GetProjectFile() : VFile(); }

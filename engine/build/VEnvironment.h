@@ -118,6 +118,8 @@ public:
   static const VString MsgInvalidResourceClass;
   static const VString MsgNoConverter;
   static const VString MsgInvalidAutoObjectClass;
+  static const VString MsgInvalidAppTitle;
+  static const VString MsgNoAppClassLoaded;
 
   VEnvironment(VStorage* storage, const VString& profile, VLogSink* sink);
   VEnvironment(const VEnvironment&) = delete;
@@ -200,6 +202,33 @@ public:
   VEntity* FindSuper(VEntity* entity);
   // The class on which a chain of class variants is based.
   VEntity* FindOrigin(VEntity* entity);
+  // Type tests; none of them loads.
+  int IsClass(const VString& type);
+  int IsEnum(const VString& type);
+  int IsSet(const VString& type);
+  static int IsSlot(const VString& type) { return type == u"slot"; }
+  static int IsReference(const VString& type) { return type[0] == u'^'; }
+  int IsObjectRefType(const VString& type);
+  static int IsMultiVariant(VEntity* entity);
+  // The SuperClass of a loaded class, the VariantOf of a loaded class variant.
+  VPath GetSuperClassOf(const VPath& path);
+  // The Class of a loaded object member.
+  VPath GetClassOf(const VPath& path);
+  int IsDerivedFrom(const VPath& path, const VPath& base);
+  // Up the chain of super classes: the nearest own definition of the name
+  // (FindFirst) or the nearest child of that name, inherited copies included.
+  VEntity* FindFirst(VEntity* entity, const VString& name);
+  VEntity* FindLast(VEntity* entity, const VString& name);
+  // The Type (Class for an object) of the member as the class defines it.
+  VString GetTypeOf(const VPath& cls, const VString& member);
+  // The languages of the values of the entity's items (its own values without
+  // items); with all 0 only those the member gives itself.
+  VStringVector GetLanguagesOf(VEntity* entity, int all);
+  VValue* GetValueOf(VEntity* entity, const VString& item, const VString& language);
+  VStringVector GetVariantsOf(VEntity* entity);
+  int HasAppClass() const;
+  static VString EvalValue(VValue* value);
+
   // Bytes of an instance on the target, cached in "_memory"; loads.
   int GetInstanceSize(const VPath& cls);
 
