@@ -1,6 +1,7 @@
 #pragma once
 
 // The environment and build pipeline: what a build needs to write its files.
+#include "build/BuildTexts.h"
 #include "build/VBuildReport.h"
 #include "build/VCodeMetrics.h"
 #include "build/VEmitter.h"

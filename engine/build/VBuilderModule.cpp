@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "build/BuildTexts.h"
 #include "foundation/VFile.h"
 #include "foundation/VLogSink.h"
 
@@ -11,7 +12,6 @@ constinit const VString VBuilderModule::ModuleType{u"BuilderModule"};
 namespace {
 
 const VString kEmit(u"KvEmit");
-const VString kScribant(u"Scribant");
 
 using BuilderFn = int (*)(VBuilder*, void*);
 using EnvironmentFn = int (*)(VEnvironment*, void*);
@@ -146,7 +146,7 @@ VBuilderModule* VBuilderModules::Find(const VString& name) const {
   return static_cast<VBuilderModule*>(VModules::Find(name));
 }
 
-VBuilderModule* VBuilderModules::FindScribant() const { return Find(kScribant); }
+VBuilderModule* VBuilderModules::FindScribant() const { return Find(BuildKeyScribant); }
 
 VBuilderModule* VBuilderModules::FindConverter(const VString& resourceClass) const {
   const int colons = resourceClass.Find(u"::");

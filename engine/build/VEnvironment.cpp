@@ -2,7 +2,6 @@
 #include "build/VEnvironment.h"
 
 #include <memory>
-#include <string>
 #include <vector>
 
 #include "build/VBuilderModule.h"
@@ -84,30 +83,52 @@ void AddItem(VLogSink* sink, VLogItem* item) {
   if (sink && sink->Add(owned.get(), -1) >= 0) owned.release();
 }
 
-// The segments of a path: '.' and ':' separate, a bracket span belongs to
-// its segment whole; empty segments ("::", "..") are skipped.
-VStringVector SplitPath(const VPath& path) {
-  std::vector<VString> segments;
-  std::u16string segment;
-  const int n = path.Length();
-  for (int i = 0; i < n; ++i) {
-    const char16_t c = path[i];
-    if (c == u'[') {
-      const int close = path.Find(u']', i + 1);
-      const int end = close < 0 ? n : close + 1;
-      for (; i < end; ++i) segment += path[i];
-      --i;
-    } else if (c == u'.' || c == u':') {
-      if (!segment.empty()) segments.emplace_back(segment.data(), segment.data() + segment.size());
-      segment.clear();
-    } else {
-      segment += c;
+// The path split in place: '.' and ':' become terminators, a bracket span
+// stays whole with its segment. Look-ups are the most frequent operation, so
+// the split uses a fixed buffer and never allocates.
+class VPathSplit {
+public:
+  static constexpr int Capacity = 2048;
+
+  // Fails (0) when the path does not fit.
+  int Split(const VPath& path) {
+    const int n = path.Length();
+    if (n >= Capacity) return 0;
+    const char16_t* text = path.Get();
+    for (int i = 0; i < n; ++i) {
+      const char16_t c = text[i];
+      if (c == u'[') {
+        for (; i < n && text[i] != u']'; ++i) buffer_[i] = text[i];
+        if (i < n) buffer_[i] = text[i];
+      } else {
+        buffer_[i] = c == u'.' || c == u':' ? u'\0' : c;
+      }
     }
+    buffer_[n] = u'\0';
+    length_ = n;
+    position_ = 0;
+    return 1;
   }
-  if (!segment.empty()) segments.emplace_back(segment.data(), segment.data() + segment.size());
-  VStringVector result(static_cast<int>(segments.size()));
-  for (size_t i = 0; i < segments.size(); ++i) result.Set(static_cast<int>(i), segments[i]);
-  return result;
+
+  // The next non-empty segment, or null after the last.
+  const char16_t* Next() {
+    while (position_ < length_ && buffer_[position_] == u'\0') ++position_;
+    if (position_ >= length_) return nullptr;
+    const char16_t* segment = buffer_ + position_;
+    while (position_ < length_ && buffer_[position_] != u'\0') ++position_;
+    return segment;
+  }
+
+private:
+  char16_t buffer_[Capacity + 1];
+  int length_ = 0;
+  int position_ = 0;
+};
+
+int HexDigit(char16_t c) {
+  if (c >= u'0' && c <= u'9') return c - u'0';
+  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+  return -1;
 }
 
 }  // namespace
@@ -213,22 +234,36 @@ void VEnvironment::Warning(const VString& message, VEntity* entity) {
 // --- Lookup ----------------------------------------------------------------------------
 
 VTag* VEnvironment::GetTag(const VPath& path, VTag* start) {
-  VStringVector segments = SplitPath(path);
-  int first = 0;
+  VPathSplit split;
+  if (!split.Split(path)) return nullptr;
+  const char16_t* segment = split.Next();
   if (!start) {
-    const VString head = segments.GetSize() ? segments.Get(0) : VString();
-    if (head[0] == u'@') {
-      // Running objects live only in a prototyper's heap.
-      if (head[1] >= u'0' && head[1] <= u'9') return nullptr;
-      start = root_->Find(kHeap);
-      if (!start) return nullptr;
+    if (segment && segment[0] == u'@') {
+      if (segment[1] >= u'0' && segment[1] <= u'9') {
+        // Only live objects of a prototyper answer to their number.
+        uint32_t number = 0;
+        int i = 1;
+        for (; i <= 8; ++i) {
+          const int digit = HexDigit(segment[i]);
+          if (digit < 0) return nullptr;
+          number = number << 4 | static_cast<uint32_t>(digit);
+        }
+        if (segment[i] != u'\0' || builderMode_) return nullptr;
+        const auto found = objects_.find(number);
+        if (found == objects_.end()) return nullptr;
+        start = found->second;
+        segment = split.Next();
+      } else {
+        start = root_->Find(kHeap);
+        if (!start) return nullptr;
+      }
     } else {
       start = root_;
     }
   }
   VTag* tag = start;
-  for (int i = first; i < segments.GetSize(); ++i) {
-    VTag* child = tag->Find(segments.Get(i));
+  for (; segment; segment = split.Next()) {
+    VTag* child = tag->Find(VString(segment));
     if (!child) return nullptr;
     // Outside a build the last found comes first, to be found fast again.
     if (!builderMode_) tag->ReorderFirst(child);
@@ -236,6 +271,10 @@ VTag* VEnvironment::GetTag(const VPath& path, VTag* start) {
   }
   return tag;
 }
+
+void VEnvironment::RegisterObject(uint32_t number, VTag* object) { objects_[number] = object; }
+
+void VEnvironment::UnregisterObject(uint32_t number) { objects_.erase(number); }
 
 VEntity* VEnvironment::GetEntity(const VPath& path) { return dynamic_cast<VEntity*>(GetTag(path)); }
 
@@ -270,13 +309,11 @@ VTag* VEnvironment::FindTag(const VPath& path) {
 }
 
 VEntity* VEnvironment::FindEntity(const VPath& path) { return dynamic_cast<VEntity*>(FindTag(path)); }
-
-VEntity* VEnvironment::Load(const VPath& path, VTag* owner) {
-  auto* stored = dynamic_cast<VEntity*>(storage_ ? storage_->FindTag(path) : nullptr);
-  if (!stored) return nullptr;
-  if (stored->GetEntityID() == IdPROF) return LoadProfile(stored, owner);
-  return nullptr;
-}
+VAttribute* VEnvironment::GetAttribute(const VPath& path) { return dynamic_cast<VAttribute*>(GetTag(path)); }
+VValue* VEnvironment::GetValue(const VPath& path, VTag* start) { return dynamic_cast<VValue*>(GetTag(path, start)); }
+VAttribute* VEnvironment::FindAttribute(const VPath& path) { return dynamic_cast<VAttribute*>(FindTag(path)); }
+VLogic* VEnvironment::FindLogic(const VPath& path) { return dynamic_cast<VLogic*>(FindTag(path)); }
+VValue* VEnvironment::FindValue(const VPath& path) { return dynamic_cast<VValue*>(FindTag(path)); }
 
 // --- Attribute texts and types -------------------------------------------------------------
 
@@ -380,7 +417,5 @@ VString VEnvironment::ProfileSetting(const VString& name, int expandMacros) cons
   return self->EvalAttribute(self->GetTag(VPath(profile_)), name, expandMacros, 0);
 }
 
-VPath VEnvironment::GetAppClass() const { return VPath(ProfileSetting(AttrApplicationClass, 0)); }
-VString VEnvironment::GetAppTitle() const { return ProfileSetting(AttrApplicationTitle, 1); }
 VString VEnvironment::GetAppName() const { return ProfileSetting(AttrApplicationName, 0); }
 VFile VEnvironment::GetProjectFile() const { return storage_ ? storage_->GetProjectFile() : VFile(); }

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <unordered_map>
 
 #include "foundation/VException.h"
 #include "foundation/VGeometry.h"
@@ -9,13 +10,14 @@
 #include "foundation/VString.h"
 #include "foundation/VStringList.h"
 #include "foundation/VStringVector.h"
+#include "build/VAutoDestructor.h"
 #include "build/VEnvironmentIfc.h"
 #include "frontend/VPreprocessor.h"
+#include "model/VEntity.h"
 #include "model/VPath.h"
 
 class VAttribute;
 class VBuilderModules;
-class VEntity;
 class VLocator;
 class VLogic;
 class VLogSink;
@@ -96,11 +98,37 @@ public:
   static const VString MsgInvalidPreset;
   static const VString MsgSameCondition;
   static const VString MsgSecondVariant;
+  static const VString MsgNoProfile;
+  static const VString MsgSlashInPlatform;
+  static const VString MsgBackslashInPlatform;
+  static const VString MsgTooManyStyles;
+  static const VString MsgNoDefaultLanguage;
+  static const VString MsgDependencyFailed;
+  static const VString MsgInvalidItemValue;
+  static const VString MsgEmptyEnum;
+  static const VString MsgEnumNotConsecutive;
+  static const VString MsgEnumMaximum;
+  static const VString MsgEnumNoZero;
+  static const VString MsgSetNotPowerOfTwo;
+  static const VString MsgSetNotConsecutive;
+  static const VString MsgSetMaximum;
+  static const VString MsgEndlessRecursion;
+  static const VString MsgInvalidSuperClass;
+  static const VString MsgClassVariantFailed;
+  static const VString MsgInvalidResourceClass;
+  static const VString MsgNoConverter;
+  static const VString MsgInvalidAutoObjectClass;
+  static const VString MsgInvalidAppTitle;
+  static const VString MsgNoAppClassLoaded;
 
   VEnvironment(VStorage* storage, const VString& profile, VLogSink* sink);
   VEnvironment(const VEnvironment&) = delete;
   VEnvironment& operator=(const VEnvironment&) = delete;
   virtual ~VEnvironment();
+
+  // Loads the profile, its languages and styles, the map of variants and the
+  // builder modules of the platform package. 1 when ready; 0 after logging why.
+  virtual int Init();
 
   // Asks every load that is still to come to stop; callable from any thread.
   void Break() { break_.store(1); }
@@ -117,6 +145,16 @@ public:
   // path leads nowhere or the load failed (after logging why).
   VTag* FindTag(const VPath& path);
   VEntity* FindEntity(const VPath& path);
+  VAttribute* GetAttribute(const VPath& path);
+  VValue* GetValue(const VPath& path, VTag* start = nullptr);
+  VAttribute* FindAttribute(const VPath& path);
+  VLogic* FindLogic(const VPath& path);
+  VValue* FindValue(const VPath& path);
+
+  // Running objects are reached as "@" and their number in 8 hexadecimal
+  // digits; only numbers registered here (and still alive) resolve.
+  void RegisterObject(uint32_t number, VTag* object);
+  void UnregisterObject(uint32_t number);
 
   // Log and throw VTrap. With a value or attribute: a fatal error located at
   // it; with an entity and an attribute name: the same at the entity's
@@ -164,6 +202,33 @@ public:
   VEntity* FindSuper(VEntity* entity);
   // The class on which a chain of class variants is based.
   VEntity* FindOrigin(VEntity* entity);
+  // Type tests; none of them loads.
+  int IsClass(const VString& type);
+  int IsEnum(const VString& type);
+  int IsSet(const VString& type);
+  static int IsSlot(const VString& type) { return type == u"slot"; }
+  static int IsReference(const VString& type) { return type[0] == u'^'; }
+  int IsObjectRefType(const VString& type);
+  static int IsMultiVariant(VEntity* entity);
+  // The SuperClass of a loaded class, the VariantOf of a loaded class variant.
+  VPath GetSuperClassOf(const VPath& path);
+  // The Class of a loaded object member.
+  VPath GetClassOf(const VPath& path);
+  int IsDerivedFrom(const VPath& path, const VPath& base);
+  // Up the chain of super classes: the nearest own definition of the name
+  // (FindFirst) or the nearest child of that name, inherited copies included.
+  VEntity* FindFirst(VEntity* entity, const VString& name);
+  VEntity* FindLast(VEntity* entity, const VString& name);
+  // The Type (Class for an object) of the member as the class defines it.
+  VString GetTypeOf(const VPath& cls, const VString& member);
+  // The languages of the values of the entity's items (its own values without
+  // items); with all 0 only those the member gives itself.
+  VStringVector GetLanguagesOf(VEntity* entity, int all);
+  VValue* GetValueOf(VEntity* entity, const VString& item, const VString& language);
+  VStringVector GetVariantsOf(VEntity* entity);
+  int HasAppClass() const;
+  static VString EvalValue(VValue* value);
+
   // Bytes of an instance on the target, cached in "_memory"; loads.
   int GetInstanceSize(const VPath& cls);
 
@@ -194,14 +259,60 @@ public:
   VBuilderModules* GetBuilderModules() const { return modules_; }
   // The module filter words: profile, mode, mode+profile, profile+mode.
   const VStringVector& GetFilterWords() const { return filterWords_; }
+  // Every variant of the project: the member it varies -> the variant's path.
+  const VStringMap& GetVariantMap() const { return variants_; }
+  int IsDirectAccessPermitted() const { return directAccess_; }
 
 protected:
   // Loads the entity at the path by its kind into the owner's tag.
   virtual VEntity* Load(const VPath& path, VTag* owner);
+  // Each loader copies the project's entity into the owner and returns the copy.
+  virtual VEntity* LoadUnit(VEntity* stored, VTag* owner);
   virtual VEntity* LoadProfile(VEntity* stored, VTag* owner);
+  virtual VEntity* LoadLanguage(VEntity* stored, VTag* owner);
+  virtual VEntity* LoadStyle(VEntity* stored, VTag* owner);
   virtual VEntity* LoadMacro(VEntity* stored, VTag* owner);
+  virtual VEntity* LoadEnum(VEntity* stored, VTag* owner);
+  virtual VEntity* LoadSet(VEntity* stored, VTag* owner);
+  virtual VEntity* LoadItem(VEntity* stored, VTag* owner);
+  virtual VEntity* LoadResource(VEntity* stored, VTag* owner);
+  virtual VEntity* LoadAutoObject(VEntity* stored, VTag* owner);
+  virtual VEntity* LoadInline(VEntity* stored, VTag* owner);
+  // With variants 1 the class variants that apply to the profile come along.
+  virtual VEntity* LoadClass(VEntity* stored, VTag* owner, int variants);
+  // A new class (a class variant with variant 1) based on the loaded base, or
+  // a root class without one; the base's members come along, but methods,
+  // onget and onset methods and slots are found through the base.
+  VEntity* InheriteClass(VEntity* base, const VString& name, int variant);
+  // Derives every member definition of the source into the target.
+  void LoadClassMembers(VEntity* target, VEntity* source, int variant);
+  // Takes the source's items over into the target, each value verified by
+  // the converter of the target's resource class.
+  void LoadResourceItems(VEntity* target, VEntity* source);
+  void SyntheseConstructor(VEntity* cls);
+  void SyntheseAutoObjectInit(VEntity* object);
+  void LoadResourceVariants(VEntity* resource);
+  void LoadAutoObjectVariants(VEntity* object);
+  void LoadClassVariants(VEntity* cls);
+  void VerifyProperties(VEntity* cls);
+  void VerifyUserInit(VEntity* cls);
+  void VerifyUserDone(VEntity* cls);
+  void VerifyUserReInit(VEntity* cls);
+  // Loads the classes met as types while the class at the path loaded.
+  void LoadDependencies(const VPath& path);
 
   VEntity* CloneEntity(VEntity* entity);
+  // A clone of the stored entity, filled by fill(clone) and added to the
+  // owner once fill returns; deleted when it throws.
+  template <class Fill>
+  VEntity* AddCopy(VEntity* stored, VTag* owner, Fill fill) {
+    VEntity* copy = CloneEntity(stored);
+    VAutoDestructor guard(copy);
+    fill(copy);
+    owner->Add(copy, nullptr);
+    guard.Disarm();
+    return copy;
+  }
   // Fills the filter words and loads the platform package's builder modules,
   // which then learn of each other.
   void LoadBuilderModules();
@@ -325,6 +436,7 @@ protected:
   int composerMode_ = 0;
   VStringVector filterWords_{4};
   std::atomic<int> break_{0};
+  std::unordered_map<uint32_t, VTag*> objects_;
   VProfiler initClassWatch_{u"InitClass()"};
   VProfiler loadClassWatch_{u"LoadClass()"};
   VProfiler translateWatch_{u"Translate()"};

@@ -1,7 +1,6 @@
 // The profile loader and the copies of the profile's attributes.
 #include <algorithm>
 
-#include "build/VAutoDestructor.h"
 #include "build/VClass.h"
 #include "build/VEnvironment.h"
 #include "foundation/VFile.h"
@@ -156,48 +155,35 @@ const std::vector<VChannelFormat>& ChannelFormats() {
 }  // namespace
 
 VEntity* VEnvironment::LoadProfile(VEntity* stored, VTag* owner) {
-  VEntity* profile = CloneEntity(stored);
-  VAutoDestructor guard(profile);
-  CopyPlatform(profile, stored);
-  CopyDescription(profile, stored);
-  CopyVerbose(profile, stored);
-  CopyObfuscation(profile, stored);
-  CopyScreenSize(profile, stored);
-  CopyClut(profile, stored);
-  CopyScreenOrientation(profile, stored);
-  CopyBitmapsMode(profile, stored);
-  CopyStringsMode(profile, stored);
-  CopyColorPremultAlpha(profile, stored);
-  CopyColorChannelsOrder(profile, stored);
-  CopyColorChannelsOrderRGB565(profile, stored);
-  CopyOutputDirectory(profile, stored);
-  CopyOutputSrcDirectory(profile, stored);
-  CopyOutputIncDirectory(profile, stored);
-  CopyOutputResDirectory(profile, stored);
-  CopyOutputPrefix(profile, stored);
-  CopyCleanOutputDirectories(profile, stored);
-  CopySrcFilesExtension(profile, stored);
-  CopyPostProcess(profile, stored);
-  CopyApplicationClass(profile, stored);
-  CopyApplicationTitle(profile, stored);
-  CopyApplicationName(profile, stored);
-  CopyIs64BitCPU(profile, stored);
-  for (VEntity* macro = VEntity::FindNext(stored, IdMACR, nullptr); macro;
-       macro = VEntity::FindNext(stored, IdMACR, macro))
-    LoadMacro(macro, profile);
-  owner->Add(profile, nullptr);
-  guard.Disarm();
-  return profile;
-}
-
-VEntity* VEnvironment::LoadMacro(VEntity* stored, VTag* owner) {
-  VEntity* macro = CloneEntity(stored);
-  VAutoDestructor guard(macro);
-  CopyDescription(macro, stored);
-  CopyValue(macro, stored);
-  owner->Add(macro, nullptr);
-  guard.Disarm();
-  return macro;
+  return AddCopy(stored, owner, [&](VEntity* profile) {
+    CopyPlatform(profile, stored);
+    CopyDescription(profile, stored);
+    CopyVerbose(profile, stored);
+    CopyObfuscation(profile, stored);
+    CopyScreenSize(profile, stored);
+    CopyClut(profile, stored);
+    CopyScreenOrientation(profile, stored);
+    CopyBitmapsMode(profile, stored);
+    CopyStringsMode(profile, stored);
+    CopyColorPremultAlpha(profile, stored);
+    CopyColorChannelsOrder(profile, stored);
+    CopyColorChannelsOrderRGB565(profile, stored);
+    CopyOutputDirectory(profile, stored);
+    CopyOutputSrcDirectory(profile, stored);
+    CopyOutputIncDirectory(profile, stored);
+    CopyOutputResDirectory(profile, stored);
+    CopyOutputPrefix(profile, stored);
+    CopyCleanOutputDirectories(profile, stored);
+    CopySrcFilesExtension(profile, stored);
+    CopyPostProcess(profile, stored);
+    CopyApplicationClass(profile, stored);
+    CopyApplicationTitle(profile, stored);
+    CopyApplicationName(profile, stored);
+    CopyIs64BitCPU(profile, stored);
+    for (VEntity* macro = VEntity::FindNext(stored, IdMACR, nullptr); macro;
+         macro = VEntity::FindNext(stored, IdMACR, macro))
+      LoadMacro(macro, profile);
+  });
 }
 
 VAttribute* VEnvironment::SourceAttribute(VEntity* source, const VString& name) {

@@ -2,12 +2,12 @@
 
 #include <memory>
 
+#include "build/BuildTexts.h"
 #include "build/VPreprocessorContext.h"
 #include "foundation/VFileStream.h"
 #include "foundation/VLogSink.h"
 #include "foundation/VStream.h"
 
-constinit const VString VTemplateParser::MsgFailedAccess{u"Failed access to the template '%0'. %1."};
 
 VTemplateParser::VTemplateParser(VPreprocessor::VContext* context, VLogSink* log)
     : VPreprocessor(context, log, 0), log_(log) {}
@@ -27,12 +27,12 @@ void VTemplateParser::LogWarning(const VString& message, const VStringCursor& po
 }
 
 VString LoadCodeTemplate(const VString& name, VEnvironmentIfc* environment, VLogSink* log) {
-  const VFile file = environment->GetFile(VFile(name, u"kvt"));
+  const VFile file = environment->GetFile(VFile(name, BuildKeyTemplateExt));
   VMemoryStream text(4096);
   try {
     VFileStream::ReadText(file, text);
   } catch (const VException& e) {
-    if (log) log->Add(new VLogFatalError(VTemplateParser::MsgFailedAccess.Format(file.GetShortPath(), e)), -1);
+    if (log) log->Add(new VLogFatalError(BuildMsgFailedTemplate.Format(file.GetShortPath(), e)), -1);
     return VString();
   }
   VPreprocessorContext context(environment);

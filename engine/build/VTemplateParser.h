@@ -11,7 +11,6 @@ class VStream;
 // inactive branches, and messages point into the template file.
 class VTemplateParser : public VPreprocessor {
 public:
-  static const VString MsgFailedAccess;
 
   // Neither the context nor the log (which may be null) is owned.
   VTemplateParser(VPreprocessor::VContext* context, VLogSink* log);

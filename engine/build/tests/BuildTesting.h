@@ -112,13 +112,28 @@ public:
   using VEnvironment::ElimClassVariant;
   using VEnvironment::ElimConstVariant;
   using VEnvironment::ElimResourceVariant;
+  using VEnvironment::LoadDependencies;
   using VEnvironment::LoadProfile;
 
   void LoadModules() { LoadBuilderModules(); }
   void SetStyles(const VStringVector& styles) { styles_ = styles; }
   void Set64Bit(int is64Bit) { is64Bit_ = is64Bit; }
+  int LoadDepth() const { return loadDepth_; }
 
   VString GetProgramPath() const override { return program.Length() ? program : VEnvironment::GetProgramPath(); }
 
   VString program;
+};
+
+// Records the path of every load.
+class CountingEnvironment : public TestEnvironment {
+public:
+  using TestEnvironment::TestEnvironment;
+  std::vector<std::string> loads;
+
+protected:
+  VEntity* Load(const VPath& path, VTag* owner) override {
+    loads.push_back(path.ToUtf8());
+    return TestEnvironment::Load(path, owner);
+  }
 };
