@@ -220,6 +220,38 @@ TEST_F(UnitView, ABrokenChainInAnotherUnitRefreshesOnlyMembersOfThisUnit) {
   EXPECT_EQ(Marks(view.Find(u"Chained")) & VUnit::mdInvalid, VUnit::mdInvalid);
 }
 
+TEST_F(UnitView, VariantsOfObjectsAndConstantsOverrideTheirOrigins) {
+  VEntity* objVar = WithAttributes(AddEntity(unit, u"ObjVar", IdVAUO),
+                                   {{u"VariantOf", u"U::Obj"}, {u"Generator", u"true"}});
+  WithValue(AddEntity(objVar, u"Size", IdOBJP), AttrDefault, u"9");
+  WithValue(WithAttributes(AddEntity(unit, u"TextVar", IdVCON), {{u"VariantOf", u"U::Text"}}), u"English", u"Hi");
+  WithAttributes(AddEntity(unit, u"WrongKind", IdVCON), {{u"VariantOf", u"U::Base"}});
+  VUnit view(&project.storage, unit);
+
+  VEntity* object = Child(&view, u"ObjVar");
+  EXPECT_EQ(Marks(object), VUnit::mdOverriden);
+  EXPECT_EQ(VAttribute::Attribute(object, AttrClass, u"-"), VString(u"U::Derived"));
+  EXPECT_EQ(object->Find(AttrGenerator), nullptr);
+  EXPECT_EQ(ValueOf(Child(object, u"Size"), AttrDefault)->GetValue(), VString(u"9"));
+  EXPECT_NE(ValueOf(Child(object, u"Size"), AttrDefault)->GetModified(), 0);
+  // The origin's own preset is inherited, no longer the variant's own.
+  EXPECT_EQ(ValueOf(Child(object, u"Label"), AttrDefault)->GetValue(), VString(u"y"));
+  EXPECT_EQ(ValueOf(Child(object, u"Label"), AttrDefault)->GetModified(), 0);
+
+  VEntity* text = Child(&view, u"TextVar");
+  EXPECT_EQ(ValueOf(text, u"German")->GetValue(), VString(u"Hallo"));
+  EXPECT_EQ(ValueOf(text, u"German")->GetModified(), 0);
+  EXPECT_EQ(ValueOf(text, u"English")->GetValue(), VString(u"Hi"));
+  // Written back, the variant keeps only its own value and no empty "Default".
+  VEntity* stored = view.ExtractMember(u"TextVar", unit);
+  EXPECT_EQ(VValue::FindNext(stored, nullptr), ValueOf(stored, u"English"));
+  EXPECT_EQ(ValueOf(stored, AttrDefault), nullptr);
+
+  VEntity* wrong = Child(&view, u"WrongKind");
+  EXPECT_EQ(Marks(wrong), VUnit::mdOverriden | VUnit::mdError);
+  EXPECT_NE(wrong->Find(AttrConstantType), nullptr);
+}
+
 TEST_F(UnitView, AncestorsAreFoundAlongTheirChains) {
   VUnit view(&project.storage, nullptr);
   WithAttributes(AddEntity(unit, u"Second", IdVCLA), {{u"VariantOf", u"U::BaseVar"}});
