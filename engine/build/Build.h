@@ -15,4 +15,5 @@
 #include "build/VClass.h"
 #include "build/VEnvironment.h"
 #include "build/VProfile.h"
+#include "build/VUnit.h"
 #include "build/VVariantsTag.h"

@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "build/VTagEdit.h"
 #include "foundation/VIndexVector.h"
 #include "model/AttrNames.h"
 #include "model/VAttribute.h"
@@ -64,20 +65,6 @@ VEntity* DefaultMethod(const VString& name, const VString& description, int with
   return method.release();
 }
 
-// The attribute of that name, created empty when missing.
-VAttribute* NeedAttribute(VTag* owner, const VString& name) {
-  if (auto* attribute = dynamic_cast<VAttribute*>(owner->Find(name))) return attribute;
-  auto* attribute = new VAttribute(name, VString::Empty);
-  owner->Add(attribute, nullptr);
-  return attribute;
-}
-
-VValue* NeedValue(VTag* owner, const VString& name) {
-  if (auto* value = dynamic_cast<VValue*>(owner->Find(name))) return value;
-  auto* value = new VValue(name, VString::Empty, 0);
-  owner->Add(value, nullptr);
-  return value;
-}
 
 VEntity* NewProperty(const VString& name) {
   auto* property = new VEntity(name, IdPROP);

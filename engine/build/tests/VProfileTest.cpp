@@ -16,6 +16,9 @@ TEST(ProfileView, MacrosWithoutDefaultAreLeftOut) {
   EXPECT_EQ(profile.ReplaceMacro(u"Bare", u"fallback"), VString(u"set"));
   EXPECT_EQ(profile.GetAttribute(AttrScreenSize, u"-"), VString(u"<480,272>"));
   EXPECT_EQ(profile.GetAttribute(AttrClut, u"-"), VString(u"-"));
+  // Read from the project at each call, not kept from construction.
+  project.Attribute(AttrScreenSize)->SetValue(u"<800,480>");
+  EXPECT_EQ(profile.GetAttribute(AttrScreenSize, u"-"), VString(u"<800,480>"));
   VProfile::VPreprocessorContext context(&profile);
   EXPECT_EQ(context.GetVersionString(), VString(u"10.00"));
   EXPECT_EQ(context.GetProfileName(), VString(u"Demo"));
@@ -38,6 +41,17 @@ TEST(ProfileView, TextsAndEntitiesResolveThroughTheMacros) {
   // An unknown macro fails the text and is reported.
   EXPECT_EQ(profile.FindEntity(u"$Unknown", u"A::B.SuperClass"), nullptr);
   EXPECT_EQ(project.sink.GetCount(0), 1);
+  // A broken directive fails the whole text.
+  EXPECT_EQ(profile.Preprocess(u"$if true\nCore::View", u"A::B"), VString());
+  EXPECT_EQ(profile.FindEntity(u"$if true\nCore::View", u"A::B"), nullptr);
+  EXPECT_EQ(project.sink.GetCount(0), 3);
+  VMemoryStream input;
+  input.WriteString(u"$Accent");
+  input.SetPosition(0);
+  std::unique_ptr<VStream> output(profile.Preprocess(&input, u"A::B"));
+  ASSERT_NE(output, nullptr);
+  EXPECT_EQ(output->GetPosition(), 0);
+  EXPECT_EQ(output->ReadString(), VString(u"Blue"));
 }
 
 TEST(ProfileView, AnUnknownProfileThrows) {
