@@ -1,0 +1,5 @@
+#pragma once
+
+// The interpreter of verified trees and the prototyper around it.
+#include "prototyper/VCallFrame.h"
+#include "prototyper/VMachine.h"
