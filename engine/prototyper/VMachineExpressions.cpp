@@ -251,17 +251,23 @@ VString VMachine::AutoObject(VExpression* node) {
   return object;
 }
 
+namespace {
+// The class operand of new and classof.
+VExpression* ClassOperand(VExpression* node) { return node->Arguments ? node->Arguments : node->Scope; }
+}  // namespace
+
 VString VMachine::New(VExpression* node) {
-  VString cls = Expression(node->Arguments, 0);
+  VExpression* operand = ClassOperand(node);
+  VString cls = Expression(operand, 0);
   if (cls == kNull) {
-    Log(MsgNewNullClass, node->Arguments->Head()->Cursor);
+    Log(MsgNewNullClass, operand->Head()->Cursor);
     return kNull;
   }
   return context_->NewObject(cls, frame_->GetLocationPath(), node->Cursor);
 }
 
 VString VMachine::ClassOf(VExpression* node) {
-  VString value = Expression(node->Arguments, 0);
+  VString value = Expression(ClassOperand(node), 0);
   return value == kNull ? value : VString(context_->GetClassOf(value));
 }
 

@@ -248,15 +248,15 @@ class TestMachineContext : public VMachine::VContext {
     return m && !m->values.empty() ? m->values[0] : VString();
   }
   VString GetEnumValue(const VString& enumeration, const VString& literal) override {
-    const TestMember* m = model_.At(literal);
-    return m && m->kind == tokEnumItem && literal.StartsWith(enumeration) ? m->values[0] : VString();
+    const TestMember* m = model_.At(enumeration + VString(u".") + literal);
+    return m && m->kind == tokEnumItem ? m->values[0] : VString();
   }
   VString GetEnumLiteral(const VString& enumeration, const VString& number) override {
     lookedUp.push_back(number.ToUtf8());
     for (auto& [path, m] : model_.members)
       if (m.kind == tokEnumItem && !m.values.empty() && m.values[0] == number &&
           VString(path.c_str()).StartsWith(enumeration + VString(u".")))
-        return VString(path.c_str());
+        return VPath(VString(path.c_str())).GetLastScope();
     return VString();
   }
   void CollectConstString(const VString& text) override { constStrings.push_back(text.ToUtf8()); }
