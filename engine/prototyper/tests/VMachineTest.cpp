@@ -97,3 +97,47 @@ TEST(CallFrame, LocationPathNamesTheInitialisedMember) {
   frame.InitializedMember = u"Caption";
   EXPECT_EQ(frame.GetLocationPath(), VPath(u"Core::View.Caption"));
 }
+
+namespace {
+
+// Answers every stop with one status and records where it stopped.
+struct RecordingMonitor : VMachine::VMonitor {
+  VStatus answer = stStepIn;
+  std::vector<std::string> stops;
+
+  VStatus OnMonitor(VCallFrame* frame, int reason) override {
+    stops.push_back(frame->MethodName.ToUtf8() + ":" + std::to_string(frame->Current->Cursor.GetLine()) + ":" +
+                    std::to_string(reason));
+    return answer;
+  }
+};
+
+}  // namespace
+
+TEST_F(MachineTest, SteppingStopsAtStatementsAndAtMethodEnds) {
+  model.Method(u"Core::View.Inner", u"return 4;", u"int32");
+  model.Method(u"Core::View.Outer", u"var int32 a = Inner();\nreturn a;", u"int32");
+  context.GetSyntaxTree(u"Core::View.Outer")->Breakpoint = 1;
+  RecordingMonitor recorder;
+  monitor = &recorder;
+  EXPECT_EQ(Call(view, u"Outer"), VString(u"4"));
+  EXPECT_EQ(recorder.stops, (std::vector<std::string>{"Outer:0:0", "Inner:0:0", "Inner:0:0", "Outer:1:0",
+                                                       "Outer:1:0"}));
+  // A new outermost call starts without stepping; a reset ends it silently.
+  recorder.stops.clear();
+  recorder.answer = VMachine::VMonitor::stReset;
+  EXPECT_EQ(Call(view, u"Outer"), VString());
+  EXPECT_EQ(recorder.stops, std::vector<std::string>{"Outer:0:0"});
+  EXPECT_TRUE(Runtime().empty());
+}
+
+TEST_F(MachineTest, TrapShowsTheFaultingStatementToTheMonitor) {
+  RecordingMonitor recorder;
+  recorder.answer = VMachine::VMonitor::stContinue;
+  monitor = &recorder;
+  model.Method(u"Core::View.Fail", u"var int32 a = 1;\nreturn a + Count;", u"int32");
+  EXPECT_EQ(Call(view, u"Fail"), VString());
+  EXPECT_EQ(recorder.stops, std::vector<std::string>{"Fail:1:0"});
+  ASSERT_EQ(Runtime().size(), 1u);
+  EXPECT_EQ(Runtime()[0].text, "Access to a non initialized variable 'Count'.");
+}
