@@ -91,6 +91,25 @@ public:
     ~VMonitor() = default;
   };
 
+  // An l-value that can be read and written repeatedly without evaluating
+  // the target's operands again.
+  class VProxy {
+  public:
+    VProxy() = default;
+    VProxy(const VProxy&) = default;
+    VProxy& operator=(const VProxy&) = default;
+    virtual ~VProxy() = default;
+    virtual VString Read() = 0;
+    virtual void Write(const VString& value) = 0;
+  };
+  class VSymbolProxy;
+  class VVariableProxy;
+  class VPropertyProxy;
+  class VOperatorProxy;
+  class VIndirectionProxy;
+  class VLanguageProxy;
+  class VStylesProxy;
+
   // A run-time error, already logged.
   V_EXCEPTION_BEGIN(VTrap)
   V_EXCEPTION_END;
@@ -103,6 +122,9 @@ public:
   static const VString MsgRuntimeError;
   static const VString MsgUnexpectedException;
   static const VString MsgExecutionAborted;
+  static const VString MsgTulanException;
+  static const VString MsgSignalInProgress;
+  static const VString MsgTrace;
   static const VString MsgNullScope;
   static const VString MsgUninitializedVariable;
   static const VString MsgUninitializedProperty;
@@ -117,6 +139,7 @@ public:
   static const VString MsgEnumToInt;
   static const VString MsgSetToInt;
   static const VString MsgEnumToBool;
+  static const VString MsgIndexOutOfRange;
 
   // The most invocations active at once.
   static constexpr int MaxDepth = 256;
@@ -165,8 +188,23 @@ protected:
   void Dispatch(VStatement* node);
   void Block(VStatement* first);
   void DeclareVariable(VStatement* node);
+  void DeclareArray(VStatement* node);
   void ExpStatement(VStatement* node);
+  void IfSelection(VStatement* node);
+  // The end of a loop pass: 0 when the loop ends.
+  int LoopPass(VStatement* loop, const VStringCursor& position);
+  void WhileIteration(VStatement* node);
+  void DoWhileIteration(VStatement* node);
+  void ForIteration(VStatement* node);
+  void SwitchSelection(VStatement* node);
   void Return(VStatement* node);
+  void Exception(VStatement* node);
+  void Trace(VStatement* node);
+  void Init(VStatement* node);
+  void Signal(VStatement* node);
+  void PostSignal(VStatement* node, int idle);
+  void Observer(VStatement* node, int attach);
+  void NotifyObservers(VStatement* node);
 
   // --- Expressions ---
   VString Expression(VExpression* node, int statementLevel);
@@ -219,6 +257,22 @@ protected:
   VString SetToIntCast(VExpression* node);
   VString ConditionalExp(VExpression* node);
   VString EnumToBoolCast(VExpression* node);
+
+  // --- Assignments ---
+  // The write dispatcher: writes value to the target and returns it.
+  VString Expression(VExpression* target, const VString& value);
+  // A new proxy for the target, null for a node that is no l-value.
+  VProxy* ExpressionProxy(VExpression* target);
+  VString Assignment(VExpression* node);
+  VString CompAssignment(VExpression* node, int statementLevel);
+  VString PreOperator(VExpression* node, int statementLevel);
+  VString PostOperator(VExpression* node);
+  // Property writes tell the monitor before and after OnSet.
+  void WriteProperty(const VPath& object, const VString& scopeClass, const VString& name, const VString& value);
+  // The current value of a member of an object; an empty one traps with message.
+  void CheckInitialized(const VString& value, const VString& message, VExpression* node);
+  // Of the two operators of an instant property or index node, the setter ends with "=".
+  static void GetterAndSetter(VExpression* node, VOperator*& getter, VOperator*& setter);
   // The class walk of both casts: value when a class from start on is target.
   VString DerivedOrNull(const VPath& start, const VString& target, const VString& value);
   VString IntToItemCast(VExpression* node, int isSet);

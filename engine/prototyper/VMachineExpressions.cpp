@@ -50,7 +50,7 @@ VString VMachine::Expression(VExpression* node, int statementLevel) {
   }
 }
 
-VString VMachine::Evaluate(VExpression* node, int) {
+VString VMachine::Evaluate(VExpression* node, int statementLevel) {
   switch (node->Token) {
     case tokResource: return Resource(node);
     case tokConstant: return Constant(node);
@@ -107,6 +107,10 @@ VString VMachine::Evaluate(VExpression* node, int) {
     case tokSetToUInt64Cast: return SetToIntCast(node);
     case tokConditionalExp: return ConditionalExp(node);
     case tokEnumToBoolCast: return EnumToBoolCast(node);
+    case tokAssignment: return Assignment(node);
+    case tokPreOperator: return PreOperator(node, statementLevel);
+    case tokPostOperator: return PostOperator(node);
+    case tokCompoundAssignment: return CompAssignment(node, statementLevel);
     default: return VString();
   }
 }

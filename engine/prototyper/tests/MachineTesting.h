@@ -259,10 +259,28 @@ class TestMachineContext : public VMachine::VContext {
         return VPath(VString(path.c_str())).GetLastScope();
     return VString();
   }
+  int SetValue(const VString& object, const VString& scope, const VString& name, const VStringVector& indices,
+               const VString& value) override {
+    TestObject* o = model_.Object(object);
+    const TestMember* m = o ? model_.At(o->cls + VString(u".") + name) : nullptr;
+    if (!m || static_cast<int>(m->dimensions.size()) != indices.GetSize()) return 0;
+    for (int i = 0; i < indices.GetSize(); ++i)
+      if (indices.Get(i).ToUInt(~0u) >= static_cast<unsigned int>(m->dimensions[i])) return 0;
+    return SetValue(object, scope, name + VString(u"[") + indices.CommaList(1) + VString(u"]"), value);
+  }
+  int PostSignal(const VPath& slot, const VString& sender, int idle) override {
+    posted.push_back(slot.ToUtf8() + " " + sender.ToUtf8() + " " + std::to_string(idle));
+    return postResult;
+  }
+  VStringVector GetStyles() override { return styles; }
+  void SetStyles(const VStringVector& list) override { styles = list; }
   void CollectConstString(const VString& text) override { constStrings.push_back(text.ToUtf8()); }
   VString GetZero(const VString&) const override { return u"0"; }
 
   std::vector<std::string> lookedUp;  // numbers asked of GetEnumLiteral
+  std::vector<std::string> posted;    // PostSignal: slot, sender and idle flag
+  int postResult = 1;
+  VStringVector styles;
 
  private:
   TestModel& model_;
@@ -362,4 +380,11 @@ struct MachineTest : ::testing::Test {
     return errors;
   }
   std::vector<LoggedItem> Runtime() const { return Items(log, 0); }
+  // The run-time log holds exactly this one message at that line.
+  void ExpectOneMessage(const std::string& text, int line) const {
+    std::vector<LoggedItem> items = Runtime();
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].text, text);
+    EXPECT_EQ(items[0].line, line);
+  }
 };

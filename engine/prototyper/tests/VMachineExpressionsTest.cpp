@@ -54,10 +54,7 @@ TEST_F(ExpressionTest, MemberAccessThroughTheReceiver) {
   EXPECT_TRUE(Runtime().empty());
   model.objects[0].values[u"Owner"] = u"null";
   EXPECT_EQ(Run(u"var int32 a = 1;\nreturn a + Owner.Width;", u"int32"), VString());
-  std::vector<LoggedItem> items = Runtime();
-  ASSERT_EQ(items.size(), 1u);
-  EXPECT_EQ(items[0].text, "'Width' in scope of a 'null' object.");
-  EXPECT_EQ(items[0].line, 1);
+  ExpectOneMessage("'Width' in scope of a 'null' object.", 1);
 }
 
 TEST_F(ExpressionTest, UninitialisedMembersTrap) {
@@ -135,9 +132,6 @@ TEST_F(ExpressionTest, NewOfNullClassLogsAndGivesNull) {
   EXPECT_EQ(Run(u"var Core::Root r = null;\nvar object o = new classof r;\nreturn o;", u"object").ToUtf8(),
             "null");
   EXPECT_EQ(Run(u"return new Core::View;", u"object").ToUtf8(), "@00000002");
-  std::vector<LoggedItem> items = Runtime();
-  ASSERT_EQ(items.size(), 1u);
-  EXPECT_EQ(items[0].text, VMachine::MsgNewNullClass.ToUtf8());
-  EXPECT_EQ(items[0].line, 1);
+  ExpectOneMessage(VMachine::MsgNewNullClass.ToUtf8(), 1);
   EXPECT_EQ(context.created, (std::vector<std::string>{"Core::View in Core::View.Test2"}));
 }
