@@ -14,6 +14,7 @@ const VString VMachine::MsgRuntimeError = u"Runtime error. %0.";
 const VString VMachine::MsgUnexpectedException =
     u"Unexpected exception. This is an internal problem in the Tulan interpreter of the Korvane.";
 const VString VMachine::MsgExecutionAborted = u"Execution aborted.";
+const VString VMachine::MsgInterrupted = u"Execution interrupted by the user.";
 
 // --- The context's and the monitor's base answers ------------------------------------
 
@@ -148,7 +149,7 @@ VString VMachine::Run(const VPath& object, const VString& name, const VPath& sco
 }
 
 void VMachine::Begin() {
-  if (nesting_++ == 0) abortStart_ = VThread::GetTickCount();
+  if (nesting_++ == 0) abortStart_ = ticks_();
 }
 
 void VMachine::End() {
@@ -187,11 +188,7 @@ int VMachine::IsStepStop() const {
          !(frame_ && frame_->AutoCoded && stepThrough_);
 }
 
-void VMachine::Step() {
-  EndStopThread();
-  stepThrough_ = 0;
-  if (!monitor_) return;
-  VMonitor::VStatus status = monitor_->OnMonitor(frame_, 0);
+int VMachine::ApplyStatus(VMonitor::VStatus status) {
   switch (status) {
     case VMonitor::stContinue: stepTarget_ = 0; break;
     case VMonitor::stStepIn: stepTarget_ = -1; break;
@@ -202,13 +199,50 @@ void VMachine::Step() {
       stepThrough_ = 1;
       break;
     case VMonitor::stReset:
-    case VMonitor::stUnhandled: throw VReset(MsgExecutionAborted);
+    case VMonitor::stUnhandled: return 1;
   }
+  return 0;
+}
+
+void VMachine::Step() {
+  EndStopThread();
+  stepThrough_ = 0;
+  if (!monitor_) return;
+  if (ApplyStatus(monitor_->OnMonitor(frame_, 0))) throw VReset(MsgExecutionAborted);
+  // Time in the debugger does not count towards the abort delay.
   abortStart_ = 0;
 }
 
-void VMachine::Halt() {}
+void VMachine::Halt() {
+  EndStopThread();
+  Log(MsgInterrupted, frame_ ? frame_->Position : VStringCursor());
+  stepThrough_ = 0;
+  if (!monitor_) {
+    LogCallStack();
+    throw VReset(MsgExecutionAborted);
+  }
+  VMonitor::VStatus status = monitor_->OnMonitor(frame_, 1);
+  if (status == VMonitor::stUnhandled) LogCallStack();
+  if (ApplyStatus(status)) throw VReset(MsgExecutionAborted);
+  abortStart_ = 0;
+}
 
-int VMachine::AbortCondition() { return 0; }
+int VMachine::AbortCondition() {
+  uint32_t now = ticks_();
+  if (abortStart_ == 0) {
+    abortStart_ = now;
+    return 0;
+  }
+  if (now - abortStart_ < AbortDelay) return 0;
+  if (!stopThread_) stopThread_ = std::make_unique<VStopThread>(surface_);
+  if (!stopThread_->IsStopRequested()) return 0;
+  abortStart_ = 0;
+  EndStopThread();
+  return 1;
+}
 
-void VMachine::EndStopThread() {}
+void VMachine::EndStopThread() {
+  if (!stopThread_) return;
+  stopThread_->Terminate();
+  stopThread_.reset();
+}

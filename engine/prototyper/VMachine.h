@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "foundation/VException.h"
 #include "foundation/VString.h"
@@ -9,6 +10,7 @@
 #include "frontend/VStatement.h"
 #include "model/VPath.h"
 #include "prototyper/VCallFrame.h"
+#include "prototyper/VStopThread.h"
 
 class VLogSink;
 class VOperators;
@@ -122,6 +124,7 @@ public:
   static const VString MsgRuntimeError;
   static const VString MsgUnexpectedException;
   static const VString MsgExecutionAborted;
+  static const VString MsgInterrupted;
   static const VString MsgTulanException;
   static const VString MsgSignalInProgress;
   static const VString MsgTrace;
@@ -141,13 +144,18 @@ public:
   static const VString MsgEnumToBool;
   static const VString MsgIndexOutOfRange;
 
+  // Milliseconds of a monotonic clock, wrapping at 32 bits.
+  using VTickSource = uint32_t (*)();
+  // A run this long starts the stop thread.
+  static constexpr uint32_t AbortDelay = 3000;
+
   // The most invocations active at once.
   static constexpr int MaxDepth = 256;
 
   // The four are borrowed; monitor and log may be null.
   VMachine(VContext* context, VMonitor* monitor, VOperators* operators, VLogSink* log);
-  VMachine(const VMachine&) = default;
-  VMachine& operator=(const VMachine&) = default;
+  VMachine(const VMachine&) = delete;
+  VMachine& operator=(const VMachine&) = delete;
   ~VMachine();
 
   // Runs the method name found from the class scope for the object; with an
@@ -166,6 +174,10 @@ public:
   VOperators* GetOperators() const { return operators_; }
   VLogSink* GetLog() const { return log_; }
   VCallFrame* GetCurrentFrame() const { return frame_; }
+  VStopThread* GetStopThread() const { return stopThread_.get(); }
+  // Both default to the engine's own: the monotonic clock, a surface that shows nothing.
+  void SetTickSource(VTickSource ticks) { ticks_ = ticks ? ticks : &VThread::GetTickCount; }
+  void SetStopSurface(VStopSurface* surface) { surface_ = surface; }
   int GetDepth() const { return depth_; }
 
 protected:
@@ -176,6 +188,8 @@ protected:
   // The frame's statement stops for the debugger when the step rule says so.
   int IsStepStop() const;
   void Step();
+  // Takes the monitor's answer at a stop; 1 when it asks for a reset.
+  int ApplyStatus(VMonitor::VStatus status);
   void Halt();
   int AbortCondition();
   void EndStopThread();
@@ -292,4 +306,7 @@ protected:
   int stepThrough_ = 0;
   int nesting_ = 0;
   uint32_t abortStart_ = 0;
+  std::unique_ptr<VStopThread> stopThread_;
+  VTickSource ticks_ = &VThread::GetTickCount;
+  VStopSurface* surface_ = nullptr;
 };
