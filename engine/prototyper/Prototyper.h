@@ -1,0 +1,8 @@
+#pragma once
+
+// The interpreter of verified trees and the prototyper around it.
+#include "prototyper/VCallFrame.h"
+#include "prototyper/VMachine.h"
+#include "prototyper/VMachineFiber.h"
+#include "prototyper/VMachineProxies.h"
+#include "prototyper/VStopThread.h"

@@ -1,0 +1,42 @@
+#include "prototyper/VCallFrame.h"
+
+#include <memory>
+
+#include "foundation/VLogSink.h"
+#include "model/VPathLocator.h"
+
+VCallFrame::VCallFrame(const VPath& method, const VPath& object, VStatement* body, const VStringVector& arguments,
+                       VCallFrame* caller)
+    : Method(method),
+      Class(method.GetMainScope()),
+      MethodName(method.GetLastScope()),
+      Object(object),
+      Arguments(&arguments),
+      Body(body),
+      Caller(caller) {}
+
+VCallFrame::~VCallFrame() { Symbols.DeleteAll(); }
+
+VPath VCallFrame::GetLocationPath() const {
+  if (InitializedMember.Length() == 0) return Method;
+  VPath path = Method.GetMainScope();
+  path.Ascend(InitializedMember);
+  return path;
+}
+
+void VCallFrame::LogCallFrame(VLogSink* log, int level) const {
+  if (!log) return;
+  VString text = VString(u"Callstack backtrace level #%0\n").Format(VString::Int(level));
+  if (Arguments->GetSize() > 0)
+    text += VString(u"%0.%1( %2 )").Format(Object, MethodName, Arguments->CommaList(0));
+  else
+    text += VString(u"%0.%1()").Format(Object, MethodName);
+  for (int i = 0; i < Symbols.GetCount(); ++i) {
+    VSymbol* symbol = Symbols.At(i);
+    if (symbol->GetToken() == tokLocalVariable && symbol->IsInitialized())
+      text += VString(u"\nvar %0 %1 = %2").Format(symbol->GetType(), symbol->GetName(), symbol->GetValue());
+  }
+  std::unique_ptr<VLogItem> item(new VLogTrace(text, VCursorLocator::New(Method, Position)));
+  log->Add(item.get(), 2);
+  item.release();
+}

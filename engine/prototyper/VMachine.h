@@ -1,0 +1,312 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "foundation/VException.h"
+#include "foundation/VString.h"
+#include "foundation/VStringVector.h"
+#include "frontend/VExpression.h"
+#include "frontend/VStatement.h"
+#include "model/VPath.h"
+#include "prototyper/VCallFrame.h"
+#include "prototyper/VStopThread.h"
+
+class VLogSink;
+class VOperators;
+
+// The tree-walking interpreter of verified method bodies. Every value is the
+// literal text of the codec: "" no value, "void" no result, "null" no object,
+// and only "true" is a true condition. Everything about the running program
+// comes through the context; a debugger attaches as the monitor.
+class VMachine {
+public:
+  // The running program as the interpreter sees it. The base finds nothing.
+  class VContext {
+  public:
+    VContext() = default;
+    VContext(const VContext&) = default;
+    VContext& operator=(const VContext&) = default;
+    virtual ~VContext() = default;
+
+    virtual void EnableCache(int enable);
+    virtual void ClearCache();
+    virtual VPath FindMethod(const VPath& object, const VString& name, const VPath& scope, int super, int plain);
+    virtual VPath GetClassOf(const VPath& object);
+    virtual VPath GetSuperClassOf(const VPath& cls);
+    virtual VPath GetVariantClassOf(const VPath& object, const VString& scopeClass);
+    virtual VPath GetVariantScopeOf(const VPath& object, const VString& scopeClass);
+    virtual VPath GetMainScopeOf(const VPath& path);
+    virtual VString GetVariantNameOf(const VPath& object);
+    virtual const VString& GetValue(const VString& object, const VString& scopeClass, const VString& name,
+                                    const VStringVector& indices);
+    virtual const VString& GetValue(const VString& object, const VString& scopeClass, const VString& name);
+    virtual int SetValue(const VString& object, const VString& scopeClass, const VString& name,
+                         const VStringVector& indices, const VString& value);
+    virtual int SetValue(const VString& object, const VString& scopeClass, const VString& name,
+                         const VString& value);
+    virtual VStatement* GetSyntaxTree(const VPath& method);
+    virtual VStringVector& GetParameterList(const VPath& method);
+    virtual int PostSignal(const VPath& slot, const VString& sender, int idle);
+    virtual int AttachObserver(const VPath& slot, const VPath& target, unsigned long id);
+    virtual int DetachObserver(const VPath& slot, const VPath& target, unsigned long id);
+    virtual int NotifyObservers(const VPath& target, unsigned long id);
+    virtual VPath NewObject(const VPath& cls, const VPath& location, const VStringCursor& position);
+    virtual VString GetConstant(const VPath& constant);
+    virtual VPath GetResource(const VPath& resource, const VPath& type, const VPath& location,
+                              const VStringCursor& position);
+    virtual VPath GetAutoObject(const VPath& autoObject, const VPath& type, const VPath& location,
+                                const VStringCursor& position);
+    virtual VString GetLanguage();
+    virtual void SetLanguage(const VString& language);
+    virtual VStringVector GetStyles();
+    virtual void SetStyles(const VStringVector& styles);
+    virtual void Reset();
+    virtual VString GetEnumValue(const VString& enumeration, const VString& literal);
+    virtual VString GetEnumLiteral(const VString& enumeration, const VString& number);
+    virtual VString GetSetValue(const VString& set, const VString& literal);
+    virtual VString GetSetLiteral(const VString& set, const VString& number);
+    virtual void CollectConstString(const VString& text);
+    virtual VString GetZero(const VString& type) const;
+  };
+
+  // The debugger. OnMonitor shows the current statement of the frame and
+  // answers how to go on.
+  class VMonitor {
+  public:
+    enum VStatus : int {
+      stContinue = 0,
+      stStepIn = 1,
+      stStepOut = 2,
+      stStepOver = 3,
+      stStepThrough = 4,
+      stReset = 5,
+      stUnhandled = 6,
+    };
+
+    // reason 0: a breakpoint, a step or a trap; 1: the user interrupted a long run.
+    virtual VStatus OnMonitor(VCallFrame* frame, int reason);
+    virtual void OnPreChangeProperty(const VPath& object, const VString& property);
+    virtual void OnChangeProperty(const VPath& object, const VString& property);
+
+  protected:
+    ~VMonitor() = default;
+  };
+
+  // An l-value that can be read and written repeatedly without evaluating
+  // the target's operands again.
+  class VProxy {
+  public:
+    VProxy() = default;
+    VProxy(const VProxy&) = default;
+    VProxy& operator=(const VProxy&) = default;
+    virtual ~VProxy() = default;
+    virtual VString Read() = 0;
+    virtual void Write(const VString& value) = 0;
+  };
+  class VSymbolProxy;
+  class VVariableProxy;
+  class VPropertyProxy;
+  class VOperatorProxy;
+  class VIndirectionProxy;
+  class VLanguageProxy;
+  class VStylesProxy;
+
+  // A run-time error, already logged.
+  V_EXCEPTION_BEGIN(VTrap)
+  V_EXCEPTION_END;
+  // The end of a run on request: not logged.
+  V_EXCEPTION_BEGIN(VReset)
+  V_EXCEPTION_END;
+
+  static const VString MsgEndlessRecursion;
+  static const VString MsgCanNotExecute;
+  static const VString MsgRuntimeError;
+  static const VString MsgUnexpectedException;
+  static const VString MsgExecutionAborted;
+  static const VString MsgInterrupted;
+  static const VString MsgTulanException;
+  static const VString MsgSignalInProgress;
+  static const VString MsgTrace;
+  static const VString MsgNullScope;
+  static const VString MsgUninitializedVariable;
+  static const VString MsgUninitializedProperty;
+  static const VString MsgUninitializedArrayMember;
+  static const VString MsgUninitializedLocalVariable;
+  static const VString MsgUninitializedLocalArrayMember;
+  static const VString MsgNullIndirection;
+  static const VString MsgNoAutoObject;
+  static const VString MsgNewNullClass;
+  static const VString MsgIntToEnum;
+  static const VString MsgIntToSet;
+  static const VString MsgEnumToInt;
+  static const VString MsgSetToInt;
+  static const VString MsgEnumToBool;
+  static const VString MsgIndexOutOfRange;
+
+  // Milliseconds of a monotonic clock, wrapping at 32 bits.
+  using VTickSource = uint32_t (*)();
+  // A run this long starts the stop thread.
+  static constexpr uint32_t AbortDelay = 3000;
+
+  // The most invocations active at once.
+  static constexpr int MaxDepth = 256;
+
+  // The four are borrowed; monitor and log may be null.
+  VMachine(VContext* context, VMonitor* monitor, VOperators* operators, VLogSink* log);
+  VMachine(const VMachine&) = delete;
+  VMachine& operator=(const VMachine&) = delete;
+  ~VMachine();
+
+  // Runs the method name found from the class scope for the object; with an
+  // empty scope, name is the full method path. The outermost call never
+  // throws: a trap or a reset ends it with "".
+  VString Invoke(const VPath& object, const VString& name, const VPath& scope, const VStringVector& arguments,
+                 int super, int plain);
+  // A bracket of outermost calls that counts as one run.
+  void Begin();
+  void End();
+  // Every active frame, innermost first.
+  void LogCallStack();
+
+  VContext* GetContext() const { return context_; }
+  VMonitor* GetMonitor() const { return monitor_; }
+  VOperators* GetOperators() const { return operators_; }
+  VLogSink* GetLog() const { return log_; }
+  VCallFrame* GetCurrentFrame() const { return frame_; }
+  VStopThread* GetStopThread() const { return stopThread_.get(); }
+  // Both default to the engine's own: the monotonic clock, a surface that shows nothing.
+  void SetTickSource(VTickSource ticks) { ticks_ = ticks ? ticks : &VThread::GetTickCount; }
+  void SetStopSurface(VStopSurface* surface) { surface_ = surface; }
+  int GetDepth() const { return depth_; }
+
+protected:
+  // --- Exits ---
+  void Log(const VString& text, const VStringCursor& position);
+  [[noreturn]] void Trap(const VString& text, const VStringCursor& position);
+  [[noreturn]] void Reset(const VString& text, const VStringCursor& position);
+  // The frame's statement stops for the debugger when the step rule says so.
+  int IsStepStop() const;
+  void Step();
+  // Takes the monitor's answer at a stop; 1 when it asks for a reset.
+  int ApplyStatus(VMonitor::VStatus status);
+  void Halt();
+  int AbortCondition();
+  void EndStopThread();
+  // Runs the call: depth and bracket bookkeeping are the caller's.
+  VString Run(const VPath& object, const VString& name, const VPath& scope, const VStringVector& arguments,
+              int super, int plain);
+
+  // --- Statements ---
+  void Statement(VStatement* node);
+  void Dispatch(VStatement* node);
+  void Block(VStatement* first);
+  void DeclareVariable(VStatement* node);
+  void DeclareArray(VStatement* node);
+  void ExpStatement(VStatement* node);
+  void IfSelection(VStatement* node);
+  // The end of a loop pass: 0 when the loop ends.
+  int LoopPass(VStatement* loop, const VStringCursor& position);
+  void WhileIteration(VStatement* node);
+  void DoWhileIteration(VStatement* node);
+  void ForIteration(VStatement* node);
+  void SwitchSelection(VStatement* node);
+  void Return(VStatement* node);
+  void Exception(VStatement* node);
+  void Trace(VStatement* node);
+  void Init(VStatement* node);
+  void Signal(VStatement* node);
+  void PostSignal(VStatement* node, int idle);
+  void Observer(VStatement* node, int attach);
+  void NotifyObservers(VStatement* node);
+
+  // --- Expressions ---
+  VString Expression(VExpression* node, int statementLevel);
+  VString Evaluate(VExpression* node, int statementLevel);
+  VStringVector ExpressionList(VExpression* first);
+  VPath Scope(VExpression* node, const VString& name);
+  VPath StartClass(const VPath& receiver, const VString& scopeClass);
+  // The start class of a call through a reference to an object's member.
+  VPath ReferenceClass(VPath& object);
+  VSymbol* Local(VExpression* node);
+  VString Call(VExpression* node, const VStringVector& arguments);
+
+  VString Resource(VExpression* node);
+  VString Constant(VExpression* node);
+  VString Slot(VExpression* node);
+  VString Array(VExpression* node);
+  VString Variable(VExpression* node);
+  VString Property(VExpression* node);
+  VString Pure(VExpression* node);
+  VString Method(VExpression* node);
+  VString Intrinsic(VExpression* node);
+  VString Parameter(VExpression* node);
+  VString LocalVariable(VExpression* node);
+  VString LocalArray(VExpression* node);
+  VString InstantConstructor(VExpression* node);
+  VString InstantProperty(VExpression* node);
+  VString InstantMethod(VExpression* node);
+  VString IndexOperator(VExpression* node);
+  VString This(VExpression* node);
+  VString Super(VExpression* node);
+  VString Language(VExpression* node);
+  VString Value(VExpression* node);
+  VString New(VExpression* node);
+  VString UnaryOperator(VExpression* node);
+  VString BinaryOperator(VExpression* node);
+  VString LogicOrOperator(VExpression* node);
+  VString LogicAndOperator(VExpression* node);
+  VString ObjectCast(VExpression* node);
+  VString RefDownCast(VExpression* node);
+  VString Reference(VExpression* node);
+  VString Indirection(VExpression* node);
+  VString Styles(VExpression* node);
+  VString Parent(VExpression* node);
+  VString ClassCast(VExpression* node);
+  VString ClassOf(VExpression* node);
+  VString AutoObject(VExpression* node);
+  VString IntToEnumCast(VExpression* node);
+  VString IntToSetCast(VExpression* node);
+  VString EnumToIntCast(VExpression* node);
+  VString SetToIntCast(VExpression* node);
+  VString ConditionalExp(VExpression* node);
+  VString EnumToBoolCast(VExpression* node);
+
+  // --- Assignments ---
+  // The write dispatcher: writes value to the target and returns it.
+  VString Expression(VExpression* target, const VString& value);
+  // A new proxy for the target, null for a node that is no l-value.
+  VProxy* ExpressionProxy(VExpression* target);
+  VString Assignment(VExpression* node);
+  VString CompAssignment(VExpression* node, int statementLevel);
+  VString PreOperator(VExpression* node, int statementLevel);
+  VString PostOperator(VExpression* node);
+  // Property writes tell the monitor before and after OnSet.
+  void WriteProperty(const VPath& object, const VString& scopeClass, const VString& name, const VString& value);
+  // The current value of a member of an object; an empty one traps with message.
+  void CheckInitialized(const VString& value, const VString& message, VExpression* node);
+  // Of the two operators of an instant property or index node, the setter ends with "=".
+  static void GetterAndSetter(VExpression* node, VOperator*& getter, VOperator*& setter);
+  // The class walk of both casts: value when a class from start on is target.
+  VString DerivedOrNull(const VPath& start, const VString& target, const VString& value);
+  VString IntToItemCast(VExpression* node, int isSet);
+  VString ItemToIntCast(VExpression* node, int isSet);
+
+  VContext* context_;
+  VMonitor* monitor_;
+  VOperators* operators_;
+  VLogSink* log_;
+  VCallFrame* frame_ = nullptr;
+  VString return_;
+  int break_ = 0;
+  int continue_ = 0;
+  int fallThrough_ = 0;
+  int depth_ = 0;
+  int stepTarget_ = 0;
+  int stepThrough_ = 0;
+  int nesting_ = 0;
+  uint32_t abortStart_ = 0;
+  std::unique_ptr<VStopThread> stopThread_;
+  VTickSource ticks_ = &VThread::GetTickCount;
+  VStopSurface* surface_ = nullptr;
+};

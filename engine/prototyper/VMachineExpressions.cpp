@@ -1,0 +1,430 @@
+#include <cstdint>
+
+#include "operators/VConvert.h"
+#include "operators/VOperator.h"
+#include "prototyper/VMachine.h"
+
+const VString VMachine::MsgNullScope = u"'%0' in scope of a 'null' object.";
+const VString VMachine::MsgUninitializedVariable = u"Access to a non initialized variable '%0'.";
+const VString VMachine::MsgUninitializedProperty = u"Access to a non initialized property '%0'.";
+const VString VMachine::MsgUninitializedArrayMember = u"Access to a non initialized array member '%0[ %1 ]'.";
+const VString VMachine::MsgUninitializedLocalVariable = u"Access to a non initialized local variable '%0'.";
+const VString VMachine::MsgUninitializedLocalArrayMember =
+    u"Access to a non initialized local array member '%0[ %1 ]'.";
+const VString VMachine::MsgNullIndirection = u"Indirection of a 'null' property reference.";
+const VString VMachine::MsgNoAutoObject = u"The auto object is not available.";
+const VString VMachine::MsgNewNullClass =
+    u"The 'new' operator could not create an object because the 'class' expression right to the operator "
+    u"returns 'null' (no class).";
+const VString VMachine::MsgIntToEnum =
+    u"Can not convert the number '%0' to an operand of the enumeration '%1'. There is no item within the 'enum' "
+    u"definition, which would correspond to the given number.";
+const VString VMachine::MsgIntToSet =
+    u"Can not convert the number '%0' to an operand of the set '%1'. There are no items within the 'set' "
+    u"definition, which would correspond to the given number.";
+const VString VMachine::MsgEnumToInt = u"Can not convert the literal '%0' of the enumeration '%1' to a number.";
+const VString VMachine::MsgSetToInt = u"Can not convert the literal '%0' of the set '%1' to a number.";
+const VString VMachine::MsgEnumToBool =
+    u"Can not convert the literal '%0' of the enumeration '%1' to a 'bool' expression.";
+
+namespace {
+const VString kNull = u"null";
+const VString kTrue = u"true";
+const VString kFalse = u"false";
+const VString kString = u"string";
+const VString kOnGet = u"OnGet";
+}  // namespace
+
+VString VMachine::Expression(VExpression* node, int statementLevel) {
+  if (!node) return VString();
+  try {
+    return Evaluate(node, statementLevel);
+  } catch (const VTrap&) {
+    throw;
+  } catch (const VReset&) {
+    throw;
+  } catch (const VException& e) {
+    Trap(MsgRuntimeError.Format(e), node->Cursor);
+  } catch (...) {
+    Trap(MsgUnexpectedException, node->Cursor);
+  }
+}
+
+VString VMachine::Evaluate(VExpression* node, int statementLevel) {
+  switch (node->Token) {
+    case tokResource: return Resource(node);
+    case tokConstant: return Constant(node);
+    case tokObject:
+    case tokSlot: return Slot(node);
+    case tokArray: return Array(node);
+    case tokVariable: return Variable(node);
+    case tokProperty: return Property(node);
+    case tokPure: return Pure(node);
+    case tokMethod: return Method(node);
+    case tokIntrinsic: return Intrinsic(node);
+    case tokParameter: return Parameter(node);
+    case tokLocalVariable: return LocalVariable(node);
+    case tokLocalArray: return LocalArray(node);
+    case tokInstantConstructor: return InstantConstructor(node);
+    case tokInstantProperty: return InstantProperty(node);
+    case tokInstantMethod: return InstantMethod(node);
+    case tokIndexOperator: return IndexOperator(node);
+    case tokThis: return This(node);
+    case tokSuper: return Super(node);
+    case tokLanguage: return Language(node);
+    case tokValue: return Value(node);
+    case tokNew: return New(node);
+    case tokUnaryOperator:
+    case tokInstantCast: return UnaryOperator(node);
+    case tokBinaryOperator: return BinaryOperator(node);
+    case tokLogicOrOperator: return LogicOrOperator(node);
+    case tokLogicAndOperator: return LogicAndOperator(node);
+    case tokObjectCast: return ObjectCast(node);
+    case tokObjectDownCast:
+    case tokRefDownCast: return RefDownCast(node);
+    case tokReference: return Reference(node);
+    case tokIndirection: return Indirection(node);
+    case tokStyles: return Styles(node);
+    case tokParent: return Parent(node);
+    case tokClassCast: return ClassCast(node);
+    case tokClassOf: return ClassOf(node);
+    case tokAutoObject: return AutoObject(node);
+    case tokInt32ToEnumCast:
+    case tokUInt32ToEnumCast:
+    case tokInt64ToEnumCast:
+    case tokUInt64ToEnumCast: return IntToEnumCast(node);
+    case tokInt32ToSetCast:
+    case tokUInt32ToSetCast:
+    case tokInt64ToSetCast:
+    case tokUInt64ToSetCast: return IntToSetCast(node);
+    case tokEnumToInt32Cast:
+    case tokEnumToUInt32Cast:
+    case tokEnumToInt64Cast:
+    case tokEnumToUInt64Cast: return EnumToIntCast(node);
+    case tokSetToInt32Cast:
+    case tokSetToUInt32Cast:
+    case tokSetToInt64Cast:
+    case tokSetToUInt64Cast: return SetToIntCast(node);
+    case tokConditionalExp: return ConditionalExp(node);
+    case tokEnumToBoolCast: return EnumToBoolCast(node);
+    case tokAssignment: return Assignment(node);
+    case tokPreOperator: return PreOperator(node, statementLevel);
+    case tokPostOperator: return PostOperator(node);
+    case tokCompoundAssignment: return CompAssignment(node, statementLevel);
+    default: return VString();
+  }
+}
+
+VStringVector VMachine::ExpressionList(VExpression* first) {
+  VStringVector values(first ? first->Count() : 0);
+  int i = 0;
+  for (VExpression* e = first; e; e = e->Next) values.Set(i++, Expression(e, 0));
+  return values;
+}
+
+VPath VMachine::Scope(VExpression* node, const VString& name) {
+  if (!node->Scope) return frame_->Object;
+  VString receiver = Expression(node->Scope, 0);
+  if (receiver == kNull) Trap(MsgNullScope.Format(name), node->Cursor);
+  return VPath(receiver);
+}
+
+VPath VMachine::StartClass(const VPath& receiver, const VString& scopeClass) {
+  return scopeClass.Length() > 0 ? context_->GetVariantClassOf(receiver, scopeClass)
+                                 : context_->GetClassOf(receiver);
+}
+
+VPath VMachine::ReferenceClass(VPath& object) {
+  VString variant = context_->GetVariantNameOf(object);
+  if (variant.Length() == 0) return context_->GetClassOf(object);
+  object = context_->GetMainScopeOf(object);
+  return context_->GetVariantClassOf(object, variant);
+}
+
+VSymbol* VMachine::Local(VExpression* node) {
+  VSymbol* symbol = frame_->Symbols.Find(node->Name);
+  // The verifier only lets declared names through; a miss is our own fault.
+  if (!symbol) throw VAssertion();
+  return symbol;
+}
+
+VString VMachine::Call(VExpression* node, const VStringVector& arguments) {
+  if (!node->Operator) throw VAssertion();
+  return node->Operator->Call(arguments);
+}
+
+// --- Members through the context -------------------------------------------------------
+
+VString VMachine::Variable(VExpression* node) {
+  VString value = context_->GetValue(Scope(node, node->Name), node->VariantName, node->Name);
+  if (value.Length() == 0) Trap(MsgUninitializedVariable.Format(node->Name), node->Cursor);
+  return value;
+}
+
+VString VMachine::Pure(VExpression* node) {
+  VString value = context_->GetValue(Scope(node, node->Name), node->VariantName, node->Name);
+  if (value.Length() == 0) Trap(MsgUninitializedProperty.Format(node->Name), node->Cursor);
+  return value;
+}
+
+VString VMachine::Array(VExpression* node) {
+  VPath receiver = Scope(node, node->Name);
+  VStringVector indices = ExpressionList(node->Arguments);
+  VString value = context_->GetValue(receiver, node->VariantName, node->Name, indices);
+  if (value.Length() == 0)
+    Trap(MsgUninitializedArrayMember.Format(node->Name, indices.CommaList(0)), node->Cursor);
+  return value;
+}
+
+VString VMachine::Property(VExpression* node) {
+  VPath receiver = Scope(node, node->Name);
+  return Invoke(receiver, kOnGet + node->Name, StartClass(receiver, node->VariantName), VStringVector(), 0, 0);
+}
+
+VString VMachine::Method(VExpression* node) {
+  VPath receiver = Scope(node, node->Name);
+  VStringVector arguments = ExpressionList(node->Arguments);
+  return Invoke(receiver, node->Name, StartClass(receiver, node->VariantName), arguments, 0, 0);
+}
+
+VString VMachine::Super(VExpression* node) {
+  VStringVector arguments = ExpressionList(node->Arguments);
+  return Invoke(frame_->Object, frame_->MethodName, frame_->Class, arguments, 1, 0);
+}
+
+VString VMachine::This(VExpression*) { return frame_->Object; }
+
+VString VMachine::Parent(VExpression*) {
+  VPath parent = context_->GetMainScopeOf(frame_->Object);
+  parent.Descend();
+  return parent.Length() > 0 ? VString(parent) : kNull;
+}
+
+VString VMachine::Slot(VExpression* node) {
+  VPath receiver = Scope(node, node->Name);
+  if (node->VariantName.Length() > 0) receiver = context_->GetVariantScopeOf(receiver, node->VariantName);
+  receiver.Ascend(node->Name);
+  return receiver;
+}
+
+VString VMachine::Reference(VExpression* node) {
+  VExpression* property = node->Scope;
+  if (!property) return kNull;
+  VPath receiver = Scope(property, property->Name);
+  if (property->VariantName.Length() > 0)
+    receiver = context_->GetVariantScopeOf(receiver, property->VariantName);
+  receiver.Ascend(property->Name);
+  return receiver;
+}
+
+VString VMachine::Indirection(VExpression* node) {
+  VPath reference = Expression(node->Scope, 0);
+  if (reference == kNull) Trap(MsgNullIndirection, node->Cursor);
+  VPath object = reference.GetMainScope();
+  VPath start = ReferenceClass(object);
+  return Invoke(object, kOnGet + reference.GetLastScope(), start, VStringVector(), 0, 0);
+}
+
+namespace {
+VPath UnitMember(const VExpression* node) {
+  return VPath(node->Scope ? node->Scope->Name + VPath::DoubleColon + node->Name : node->Name);
+}
+}  // namespace
+
+VString VMachine::Constant(VExpression* node) {
+  VString value = context_->GetConstant(UnitMember(node));
+  if (node->Cast == kString) context_->CollectConstString(value);
+  return value;
+}
+
+VString VMachine::Value(VExpression* node) {
+  if (node->Cast == kString) context_->CollectConstString(node->Value);
+  return node->Value;
+}
+
+VString VMachine::Resource(VExpression* node) {
+  VStringCursor position = node->Scope ? node->Scope->Cursor : node->Cursor;
+  VPath resource = context_->GetResource(UnitMember(node), node->Cast, frame_->GetLocationPath(), position);
+  return resource.Length() > 0 ? VString(resource) : kNull;
+}
+
+VString VMachine::AutoObject(VExpression* node) {
+  VStringCursor position = node->Scope ? node->Scope->Cursor : node->Cursor;
+  VPath object = context_->GetAutoObject(UnitMember(node), node->Cast, frame_->GetLocationPath(), position);
+  if (object.Length() == 0) Trap(MsgNoAutoObject, frame_->Position);
+  return object;
+}
+
+namespace {
+// The class operand of new and classof.
+VExpression* ClassOperand(VExpression* node) { return node->Arguments ? node->Arguments : node->Scope; }
+}  // namespace
+
+VString VMachine::New(VExpression* node) {
+  VExpression* operand = ClassOperand(node);
+  VString cls = Expression(operand, 0);
+  if (cls == kNull) {
+    Log(MsgNewNullClass, operand->Head()->Cursor);
+    return kNull;
+  }
+  return context_->NewObject(cls, frame_->GetLocationPath(), node->Cursor);
+}
+
+VString VMachine::ClassOf(VExpression* node) {
+  VString value = Expression(ClassOperand(node), 0);
+  return value == kNull ? value : VString(context_->GetClassOf(value));
+}
+
+VString VMachine::Language(VExpression*) { return context_->GetLanguage(); }
+
+VString VMachine::Styles(VExpression*) {
+  return VString(u"[%0]").Format(context_->GetStyles().CommaList(1));
+}
+
+// --- Locals -------------------------------------------------------------------------------
+
+VString VMachine::Parameter(VExpression* node) { return Local(node)->GetValue(); }
+
+VString VMachine::LocalVariable(VExpression* node) {
+  const VString& value = Local(node)->GetValue();
+  if (value.Length() == 0) Trap(MsgUninitializedLocalVariable.Format(node->Name), node->Cursor);
+  return value;
+}
+
+VString VMachine::LocalArray(VExpression* node) {
+  VSymbol* symbol = Local(node);
+  VStringVector indices = ExpressionList(node->Arguments);
+  VString value = symbol->GetValue(ToInt32Vector(indices));
+  if (value.Length() == 0)
+    Trap(MsgUninitializedLocalArrayMember.Format(node->Name, indices.CommaList(0)), node->Cursor);
+  return value;
+}
+
+// --- Built-in operations ----------------------------------------------------------------
+
+VString VMachine::UnaryOperator(VExpression* node) {
+  return Call(node, VStringVector(Expression(node->Arguments, 0)));
+}
+
+VString VMachine::BinaryOperator(VExpression* node) {
+  VString left = Expression(node->Arguments, 0);
+  VString right = Expression(node->Arguments ? node->Arguments->Next : nullptr, 0);
+  return Call(node, VStringVector(left, right));
+}
+
+VString VMachine::InstantConstructor(VExpression* node) { return Call(node, ExpressionList(node->Arguments)); }
+
+VString VMachine::InstantProperty(VExpression* node) {
+  return Call(node, VStringVector(Expression(node->Scope, 0)));
+}
+
+VString VMachine::InstantMethod(VExpression* node) {
+  VStringVector operands = ExpressionList(node->Arguments);
+  VStringVector arguments(operands.GetSize() + 1);
+  arguments.Set(0, Expression(node->Scope, 0));
+  arguments.Copy(operands, operands.GetSize(), 0, 1);
+  return Call(node, arguments);
+}
+
+VString VMachine::IndexOperator(VExpression* node) {
+  VString indexed = Expression(node->Scope, 0);
+  VString index = Expression(node->Arguments, 0);
+  return Call(node, VStringVector(indexed, index));
+}
+
+VString VMachine::Intrinsic(VExpression* node) {
+  VStringVector arguments = ExpressionList(node->Arguments);
+  try {
+    return Call(node, arguments);
+  } catch (const VTrap&) {
+    throw;
+  } catch (const VReset&) {
+    throw;
+  } catch (const VException& e) {
+    Trap(e, node->Cursor);
+  }
+}
+
+// --- Logic and selection ----------------------------------------------------------------
+
+VString VMachine::LogicOrOperator(VExpression* node) {
+  if (Expression(node->Arguments, 0) == kTrue) return kTrue;
+  return Expression(node->Arguments->Next, 0);
+}
+
+VString VMachine::LogicAndOperator(VExpression* node) {
+  if (Expression(node->Arguments, 0) == kFalse) return kFalse;
+  return Expression(node->Arguments->Next, 0);
+}
+
+VString VMachine::ConditionalExp(VExpression* node) {
+  VExpression* second = node->Arguments->Next;
+  return Expression(Expression(node->Arguments, 0) == kTrue ? second : second->Next, 0);
+}
+
+// --- Casts between objects and classes --------------------------------------------------
+
+VString VMachine::DerivedOrNull(const VPath& start, const VString& target, const VString& value) {
+  for (VPath cls = start; cls.Length() > 0; cls = context_->GetSuperClassOf(cls))
+    if (cls == target) return value;
+  return kNull;
+}
+
+VString VMachine::ObjectCast(VExpression* node) {
+  VString value = Expression(node->Arguments, 0);
+  if (value == kNull) return value;
+  return DerivedOrNull(context_->GetClassOf(value), node->Cast, value);
+}
+
+VString VMachine::ClassCast(VExpression* node) {
+  VString value = Expression(node->Arguments, 0);
+  if (value == kNull) return value;
+  return DerivedOrNull(value, node->Value, value);
+}
+
+VString VMachine::RefDownCast(VExpression* node) { return Expression(node->Arguments, 0); }
+
+// --- Casts between numbers, enumerations, sets and bool -------------------------------------
+
+VString VMachine::IntToItemCast(VExpression* node, int isSet) {
+  VString value = Expression(node->Arguments, 0);
+  VString number;
+  try {
+    number = FromUInt64(ToUInt64(value));
+  } catch (const VConvertError&) {
+    // A negative number names the item of its 32-bit pattern: -1 is 4294967295.
+    number = FromUInt32(static_cast<uint32_t>(ToInt64(value)));
+  }
+  VString literal = isSet ? context_->GetSetLiteral(node->Cast, number) : context_->GetEnumLiteral(node->Cast, number);
+  if (literal.Length() == 0)
+    Trap((isSet ? MsgIntToSet : MsgIntToEnum).Format(value, node->Cast), node->Arguments->Head()->Cursor);
+  return literal;
+}
+
+VString VMachine::IntToEnumCast(VExpression* node) { return IntToItemCast(node, 0); }
+
+VString VMachine::IntToSetCast(VExpression* node) { return IntToItemCast(node, 1); }
+
+VString VMachine::ItemToIntCast(VExpression* node, int isSet) {
+  VExpression* operand = node->Arguments;
+  VString literal = Expression(operand, 0);
+  VString number =
+      isSet ? context_->GetSetValue(operand->Cast, literal) : context_->GetEnumValue(operand->Cast, literal);
+  if (number.Length() == 0)
+    Trap((isSet ? MsgSetToInt : MsgEnumToInt).Format(literal, operand->Cast), operand->Head()->Cursor);
+  if (node->Cast == VString(u"int32")) return FromInt32(static_cast<int32_t>(ToUInt32(number)));
+  if (node->Cast == VString(u"int64")) return FromInt64(static_cast<int64_t>(ToUInt32(number)));
+  return number;
+}
+
+VString VMachine::EnumToIntCast(VExpression* node) { return ItemToIntCast(node, 0); }
+
+VString VMachine::SetToIntCast(VExpression* node) { return ItemToIntCast(node, 1); }
+
+VString VMachine::EnumToBoolCast(VExpression* node) {
+  VExpression* operand = node->Arguments;
+  VString literal = Expression(operand, 0);
+  VString number = context_->GetEnumValue(operand->Cast, literal);
+  if (number.Length() == 0) Trap(MsgEnumToBool.Format(literal, operand->Cast), operand->Head()->Cursor);
+  return ToUInt32(number) != 0 ? kTrue : kFalse;
+}
