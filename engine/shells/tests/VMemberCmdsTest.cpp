@@ -28,6 +28,17 @@ public:
   VString GetProfile() override { return u"Prof"; }
   VLogSink* GetLogSink() const override { return sink_; }
 
+  // The cover flags the next rename reports, as a class with inherited
+  // members of both names would.
+  int renameCover = 0;
+
+protected:
+  VEntity* RenameMember(const VString& oldName, const VString& newName, int* cover) override {
+    VEntity* renamed = VMembersEnum::RenameMember(oldName, newName, cover);
+    *cover = renameCover;
+    return renamed;
+  }
+
 private:
   VStorage* storage_;
   VLogSink* sink_;
@@ -116,6 +127,9 @@ struct Project : ::testing::Test {
 };
 
 TEST_F(Project, RenameAdaptsOnlyReferencesToTheMemberAndUndoRestoresExactly) {
+  VEntity* redefined = AddEntity(view, u"Foo", IdPROP, {}, VEntity::Inherited);
+  auto* order = new VOrderTag(u"Foo", 2);
+  view->Add(order, nullptr);
   auto editor = Open(base);
   ASSERT_TRUE(editor->Cmd(new VMembersEnumIfc::VRenameMember(u"Foo", u"Bar2", 1)));
   EXPECT_EQ(Text(runBody->GetText()), "Bar2 = Bar; // Foo\ns = \"Foo\"; FooBar = 1;");
@@ -123,13 +137,18 @@ TEST_F(Project, RenameAdaptsOnlyReferencesToTheMemberAndUndoRestoresExactly) {
   EXPECT_EQ(Text(useBody->GetText()), "a.Bar2 = b.Foo;\nvar int32 Foo;\nFoo = a.Bar2;");
   EXPECT_EQ(runBody->GetNumber(), 1);
   EXPECT_GT(useBody->GetModified(), 0);
+  // Three in code, one the redefinition in the derived class.
   EXPECT_EQ(Messages(sink),
-            (Journal{"Information: 3 references to the property 'Foo' have been adapted to its new name 'Bar2'."}));
+            (Journal{"Information: 4 references to the property 'Foo' have been adapted to its new name 'Bar2'."}));
   EXPECT_EQ(journal, (Journal{"rename Foo Bar2"}));
+  EXPECT_EQ(Text(redefined->GetName()), "Bar2");
+  EXPECT_EQ(Text(order->GetName()), "#Bar2");
 
   editor->Undo();
   EXPECT_EQ(Text(runBody->GetText()), "Foo = Bar; // Foo\ns = \"Foo\"; FooBar = 1;");
   EXPECT_EQ(Text(useBody->GetText()), "a.Foo = b.Foo;\nvar int32 Foo;\nFoo = a.Foo;");
+  EXPECT_EQ(Text(redefined->GetName()), "Foo");
+  EXPECT_EQ(Text(order->GetName()), "#Foo");
   editor->Redo();
   EXPECT_EQ(Text(useBody->GetText()), "a.Bar2 = b.Foo;\nvar int32 Foo;\nFoo = a.Bar2;");
 }
@@ -156,6 +175,30 @@ TEST_F(Project, UndoLeavesANameThatExistedBeforeTheRename) {
   EXPECT_EQ(Text(runBody->GetText()), "var int32 Qux;\nQux = Qux;");
   editor->Undo();
   EXPECT_EQ(Text(runBody->GetText()), "var int32 Qux;\nQux = Foo;");
+}
+
+TEST_F(Project, CoverFlagsOfARenameShapeItsEvents) {
+  struct Case {
+    int cover;
+    Journal events;
+  };
+  const Case cases[] = {
+      {0, {"rename Third Fourth"}},
+      {VMembersEnumIfc::coCovered, {"remove  gone", "rename Third Fourth"}},
+      {VMembersEnumIfc::coUncovered, {"rename Third Fourth", "insert  0"}},
+      {VMembersEnumIfc::coCovered | VMembersEnumIfc::coUncovered,
+       {"rename Fourth Fourth!", "rename Third Fourth", "rename Fourth! Third"}},
+  };
+  for (const Case& c : cases) {
+    journal.clear();
+    auto editor = Open(base);
+    editor->renameCover = c.cover;
+    ASSERT_TRUE(editor->Cmd(new VMembersEnumIfc::VRenameMember(u"Third", u"Fourth", 0)));
+    EXPECT_EQ(journal, c.events) << c.cover;
+    editor->renameCover = 0;
+    editor->Undo();
+    EXPECT_NE(base->Find(u"Third"), nullptr);
+  }
 }
 
 TEST_F(Project, RefusedRenamesLogWhyAndChangeNothing) {
