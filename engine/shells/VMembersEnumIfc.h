@@ -9,6 +9,7 @@
 #include "model/VPath.h"
 #include "shells/VMemberDescr.h"
 
+class VCmd;
 class VCourier;
 class VFile;
 class VFiles;
@@ -48,6 +49,18 @@ public:
   static constexpr int roTopMost = 65536;
   static constexpr int roBackMost = -65536;
 
+  // The member events and commands; declared in shells/VMemberCmds.h.
+  class VOnInsertMember;
+  class VOnRemoveMember;
+  class VOnRenameMember;
+  class VOnRestackMember;
+  class VOnPasteMembers;
+  class VInsertMember;
+  class VOverrideMember;
+  class VRemoveMember;
+  class VRenameMember;
+  class VRestackMember;
+
   virtual int GetMembersCount() = 0;
   virtual VMemberDescr GetMemberDescr(const VString& name) = 0;
   virtual VMemberDescr GetMemberDescr(int index) = 0;
@@ -83,6 +96,11 @@ protected:
   virtual VEntity* InheriteMember(const VString& name) = 0;
   virtual void CompleteInsert() = 0;
   virtual VEntity* NewMemberFromFile(const VFile& file) = 0;
+
+  // For the member commands: tells the panels that the member is about to go.
+  static void AnnounceRemoval(VCmd* cmd, VMembersEnumIfc* members, const VString& name);
+  // Removes the member and tells the panels; 0 when nothing was removed.
+  static int RemoveAndTell(VCmd* cmd, VMembersEnumIfc* members, const VString& name);
 
   // Never deleted through the interface: the object that offers it owns it.
   ~VMembersEnumIfc() = default;

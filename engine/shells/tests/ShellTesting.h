@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "foundation/VLogSink.h"
+#include "model/Model.h"
 #include "shells/Shells.h"
 
 // What the test objects did, in order.
@@ -71,4 +72,13 @@ inline std::vector<std::string> Messages(const VLogSink& sink, int list = 0) {
     messages.push_back(Text(item->GetLogClass()) + ": " + Text(item->GetMsg()));
   }
   return messages;
+}
+
+// A member with attributes below the owner, which owns it.
+inline VEntity* AddEntity(VTag* owner, const char16_t* name, int kind,
+                          std::initializer_list<std::pair<VString, VString>> attrs = {}, uint32_t flags = 0) {
+  auto* entity = new VEntity(name, kind, flags);
+  owner->Add(entity, nullptr);
+  for (const auto& [attr, value] : attrs) entity->Add(new VAttribute(attr, value), nullptr);
+  return entity;
 }

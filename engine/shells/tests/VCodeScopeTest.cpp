@@ -8,14 +8,6 @@
 
 namespace {
 
-VEntity* Add(VTag* owner, const char16_t* name, int kind, std::initializer_list<std::pair<VString, VString>> attrs = {},
-             uint32_t flags = 0) {
-  auto* entity = new VEntity(name, kind, flags);
-  owner->Add(entity, nullptr);
-  for (const auto& [attr, value] : attrs) entity->Add(new VAttribute(attr, value), nullptr);
-  return entity;
-}
-
 // A unit with a class, a derived class overriding one method, a variant of
 // it, two classes deriving from each other, and named constants and types.
 struct ScopeProject : ::testing::Test {
@@ -24,35 +16,35 @@ struct ScopeProject : ::testing::Test {
   void SetUp() override {
     auto* unit = new VUnitEntity(u"App");
     storage.GetTree()->Add(unit, nullptr);
-    VEntity* base = Add(unit, u"Base", IdCLAS);
-    Add(base, u"count", IdVARI, {{AttrType, u" int32 "}});
-    Add(base, u"Width", IdPROP, {{AttrType, u"int32"}});
-    Add(base, u"items", IdARRA, {{AttrType, u"int16"}});
-    Add(base, u"child", IdOBJE, {{AttrClass, u"App::Base"}});
-    Add(base, u"Press", IdSLOT);
-    Add(base, u"OnSetWidth", IdONSE);
-    Add(base, u"OnGetWidth", IdONGE);
-    Add(base, u"post", IdMETH, {{AttrReturnType, u"int32"}});
-    Add(base, u"postx", IdMETH, {{AttrReturnType, u"int32"}});
-    VEntity* run = Add(base, u"Run", IdMETH, {{AttrReturnType, u"string"}});
-    Add(run, u"a", IdARGU, {{AttrType, u"int32"}});
-    Add(run, u"b", IdARGU, {{AttrType, u"App::Base"}});
-    Add(run, u"a", IdARGU, {{AttrType, u"bool"}});
-    VEntity* init = Add(base, u"Init", IdMETH, {{AttrReturnType, u"string"}});
-    Add(init, u"x", IdARGU, {{AttrType, u"int32"}});
+    VEntity* base = AddEntity(unit, u"Base", IdCLAS);
+    AddEntity(base, u"count", IdVARI, {{AttrType, u" int32 "}});
+    AddEntity(base, u"Width", IdPROP, {{AttrType, u"int32"}});
+    AddEntity(base, u"items", IdARRA, {{AttrType, u"int16"}});
+    AddEntity(base, u"child", IdOBJE, {{AttrClass, u"App::Base"}});
+    AddEntity(base, u"Press", IdSLOT);
+    AddEntity(base, u"OnSetWidth", IdONSE);
+    AddEntity(base, u"OnGetWidth", IdONGE);
+    AddEntity(base, u"post", IdMETH, {{AttrReturnType, u"int32"}});
+    AddEntity(base, u"postx", IdMETH, {{AttrReturnType, u"int32"}});
+    VEntity* run = AddEntity(base, u"Run", IdMETH, {{AttrReturnType, u"string"}});
+    AddEntity(run, u"a", IdARGU, {{AttrType, u"int32"}});
+    AddEntity(run, u"b", IdARGU, {{AttrType, u"App::Base"}});
+    AddEntity(run, u"a", IdARGU, {{AttrType, u"bool"}});
+    VEntity* init = AddEntity(base, u"Init", IdMETH, {{AttrReturnType, u"string"}});
+    AddEntity(init, u"x", IdARGU, {{AttrType, u"int32"}});
 
-    VEntity* view = Add(unit, u"View", IdCLAS, {{AttrSuperClass, u"App::Base"}});
-    Add(view, u"Run", IdMETH, {}, VEntity::Inherited);
-    Add(view, u"OnGetWidth", IdONGE, {}, VEntity::Inherited);
-    Add(view, u"Own", IdMETH, {{AttrReturnType, u"bool"}});
-    Add(unit, u"WideView", IdVCLA, {{AttrVariantOf, u"App::View"}});
-    Add(unit, u"Ping", IdCLAS, {{AttrSuperClass, u"App::Pong"}});
-    Add(unit, u"Pong", IdCLAS, {{AttrSuperClass, u"App::Ping"}});
-    Add(unit, u"Loop", IdVCLA, {{AttrVariantOf, u"App::Loop"}});
-    Add(unit, u"Max", IdCONS, {{AttrConstantType, u"int32"}});
-    Add(unit, u"Colors", IdENUM);
-    Add(unit, u"Flags", IdSET);
-    Add(unit, u"Logo", IdRESO, {{AttrResourceClass, u"App::Bitmap"}});
+    VEntity* view = AddEntity(unit, u"View", IdCLAS, {{AttrSuperClass, u"App::Base"}});
+    AddEntity(view, u"Run", IdMETH, {}, VEntity::Inherited);
+    AddEntity(view, u"OnGetWidth", IdONGE, {}, VEntity::Inherited);
+    AddEntity(view, u"Own", IdMETH, {{AttrReturnType, u"bool"}});
+    AddEntity(unit, u"WideView", IdVCLA, {{AttrVariantOf, u"App::View"}});
+    AddEntity(unit, u"Ping", IdCLAS, {{AttrSuperClass, u"App::Pong"}});
+    AddEntity(unit, u"Pong", IdCLAS, {{AttrSuperClass, u"App::Ping"}});
+    AddEntity(unit, u"Loop", IdVCLA, {{AttrVariantOf, u"App::Loop"}});
+    AddEntity(unit, u"Max", IdCONS, {{AttrConstantType, u"int32"}});
+    AddEntity(unit, u"Colors", IdENUM);
+    AddEntity(unit, u"Flags", IdSET);
+    AddEntity(unit, u"Logo", IdRESO, {{AttrResourceClass, u"App::Bitmap"}});
   }
 
   // The position of the nth occurrence of the mark in the code.

@@ -1,0 +1,234 @@
+#include "shells/VMemberCmds.h"
+
+#include "model/VEntity.h"
+#include "shells/VCore.h"
+#include "shells/VShell.h"
+
+namespace {
+
+const VString MsgInvalidIdentifier =
+    u"Can not rename '%0' in '%1'. '%1' is not a valid identifier. Ruvavede expects that an identifier must start "
+    u"with a character 'a'..'z' or 'A'..'Z' followed by any number of characters, digits and the '_' underscore "
+    u"signs.";
+const VString MsgReservedAttr = u"Can not rename '%0' in '%1'. The identifier '%1' is a reserved attribute name.";
+const VString MsgReservedAttrOf =
+    u"Can not rename '%0' in '%1'. The identifier '%1' is a reserved attribute name of the '%2' definition.\nThe "
+    u"value of the '%1' attribute can be evaluated and modified directly in the Inspector window when the affected "
+    u"'%2' brick is selected.";
+const VString MsgReserved =
+    u"Can not rename '%0' in '%1'. '%1' is a reserved identifier. Reserved identifiers are used internally by the "
+    u"Korvane or they are reserved for the target system.";
+const VString MsgExists = u"Can not rename '%0' in '%1'. The member '%1' already exists. Try another identifier.";
+const VString MsgExistsIn =
+    u"Can not rename '%0' in '%1'. The member '%1' already exists within this '%2' definition. Try another "
+    u"identifier.";
+
+VMembersEnumIfc* Members(const VCmd* cmd) { return FindMembersEnumIfc(cmd->GetShell()); }
+
+}  // namespace
+
+void VMembersEnumIfc::AnnounceRemoval(VCmd* cmd, VMembersEnumIfc* members, const VString& name) {
+  VOnRemoveMember event(members->GetMemberDescr(name), VMemberIdentity(), 0);
+  cmd->Event(&event);
+}
+
+int VMembersEnumIfc::RemoveAndTell(VCmd* cmd, VMembersEnumIfc* members, const VString& name) {
+  VMemberDescr descr = members->GetMemberDescr(name);
+  int cover = 0;
+  const VMemberIdentity removed = members->RemoveMember(name, &cover);
+  if (!removed) return 0;
+  // An inherited member of the name has come to light.
+  if (cover) descr = members->GetMemberDescr(name);
+  VOnRemoveMember event(descr, removed, cover);
+  cmd->Event(&event);
+  return 1;
+}
+
+// --- Insert ------------------------------------------------------------------
+
+int VMembersEnumIfc::VInsertMember::Redo() {
+  VMembersEnumIfc* members = Members(this);
+  if (!members) return 0;
+  VEntity* member = NewMember(members);
+  if (!member) return 0;
+  name = member->GetName();
+  int cover = 0;
+  if (!members->InsertMember(member, position, VString(), 0, &cover)) {
+    delete member;
+    return 0;
+  }
+  members->CompleteInsert();
+  VOnInsertMember event(members->GetMemberDescr(name), cover);
+  Event(&event);
+  return 1;
+}
+
+int VMembersEnumIfc::VInsertMember::Undo() {
+  VMembersEnumIfc* members = Members(this);
+  if (!members) return 0;
+  AnnounceRemoval(this, members, name);
+  return RemoveAndTell(this, members, name);
+}
+
+// --- Override ----------------------------------------------------------------
+
+int VMembersEnumIfc::VOverrideMember::Redo() {
+  VMembersEnumIfc* members = Members(this);
+  if (!members || !members->OverrideMember(name)) return 0;
+  VOnInsertMember event(members->GetMemberDescr(name), coCovered);
+  Event(&event);
+  return 1;
+}
+
+int VMembersEnumIfc::VOverrideMember::Undo() {
+  VMembersEnumIfc* members = Members(this);
+  if (!members) return 0;
+  AnnounceRemoval(this, members, name);
+  VEntity* inherited = members->InheriteMember(name);
+  if (!inherited) return 0;
+  VOnRemoveMember event(members->GetMemberDescr(name), VMemberIdentity(inherited), coCovered);
+  Event(&event);
+  return 1;
+}
+
+// --- Remove ------------------------------------------------------------------
+
+int VMembersEnumIfc::VRemoveMember::Redo() {
+  VMembersEnumIfc* members = Members(this);
+  if (!members) return 0;
+  courier.Reset();
+  if (!members->StoreMember(name, &courier)) return 0;
+  index = members->FindMember(name);
+  AnnounceRemoval(this, members, name);
+  return RemoveAndTell(this, members, name);
+}
+
+int VMembersEnumIfc::VRemoveMember::Undo() {
+  VMembersEnumIfc* members = Members(this);
+  if (!members) return 0;
+  int cover = 0;
+  if (!members->RestoreMember(&courier, index, &cover)) return 0;
+  VOnInsertMember event(members->GetMemberDescr(name), cover);
+  Event(&event);
+  return 1;
+}
+
+// --- Restack -----------------------------------------------------------------
+
+int VMembersEnumIfc::VRestackMember::Redo() {
+  VMembersEnumIfc* members = Members(this);
+  if (!members) return 0;
+  oldIndex = members->FindMember(name);
+  const VMemberDescr descr = members->GetMemberDescr(oldIndex);
+  if (!members->RestackMember(name, distance)) return 0;
+  VOnRestackMember event(descr);
+  Event(&event);
+  return 1;
+}
+
+int VMembersEnumIfc::VRestackMember::Undo() {
+  VMembersEnumIfc* members = Members(this);
+  if (!members) return 0;
+  const VMemberDescr descr = members->GetMemberDescr(name);
+  if (!members->RestackMember(name, oldIndex - members->FindMember(name))) return 0;
+  VOnRestackMember event(descr);
+  Event(&event);
+  return 1;
+}
+
+// --- Rename ------------------------------------------------------------------
+
+int VMembersEnumIfc::VRenameMember::Redo() {
+  if (!Rename(oldName, newName)) return 0;
+  if (refactor) Refactor(oldName, newName);
+  return 1;
+}
+
+int VMembersEnumIfc::VRenameMember::Undo() {
+  if (!Rename(newName, oldName)) return 0;
+  reverting_ = true;
+  struct Done {
+    bool& flag;
+    ~Done() { flag = false; }
+  } done{reverting_};
+  if (refactor) Refactor(newName, oldName);
+  return 1;
+}
+
+int VMembersEnumIfc::VRenameMember::Rename(const VString& from, const VString& to) {
+  VMembersEnumIfc* members = Members(this);
+  if (!members) return 0;
+  const int kindId = members->GetEnumEntityId();
+  const VString kind = kindId ? GetEntityIdText(kindId) : VString();
+  const bool noKind = kind.Length() == 0;
+  const VString* refusal = nullptr;
+  if (!IsValidIdentifier(to))
+    refusal = &MsgInvalidIdentifier;
+  else if (members->IsAttrIdentifier(to))
+    refusal = noKind ? &MsgReservedAttr : &MsgReservedAttrOf;
+  else if (IsReservedIdentifier(to))
+    refusal = &MsgReserved;
+  else if (!members->CanRenameMemberTo(from, to))
+    refusal = noKind ? &MsgExists : &MsgExistsIn;
+  if (refusal) {
+    LogFatalError(refusal->Format(from, to, kind));
+    return 0;
+  }
+
+  VMemberDescr before = members->GetMemberDescr(to);
+  int cover = 0;
+  VEntity* renamed = members->RenameMember(from, to, &cover);
+  if (!renamed) return 0;
+  const VMemberDescr after = members->GetMemberDescr(to);
+  VEntity placeholder(VString(), 0);
+  if ((cover & coCovered) && (cover & coUncovered)) {
+    // Three renames let a list keyed by name swap its two entries.
+    const VString parked = to + u"!";
+    before.name = parked;
+    VOnRenameMember park(to, before, &placeholder);
+    Event(&park);
+    VOnRenameMember rename(from, after, renamed);
+    Event(&rename);
+    before.name = from;
+    VOnRenameMember unpark(parked, before, &placeholder);
+    Event(&unpark);
+    return 1;
+  }
+  if (cover & coCovered) {
+    VOnRemoveMember hidden(before, VMemberIdentity(&placeholder), 0);
+    Event(&hidden);
+  }
+  VOnRenameMember rename(from, after, renamed);
+  Event(&rename);
+  if (cover & coUncovered) {
+    VOnInsertMember shown(members->GetMemberDescr(from), 0);
+    Event(&shown);
+  }
+  return 1;
+}
+
+void VMembersEnumIfc::VRenameMember::Refactor(const VString& from, const VString& to) {
+  VShell* shell = GetShell();
+  VRefactoringIfc* refactoring = FindRefactoringIfc(shell);
+  VMembersEnumIfc* members = Members(this);
+  if (!refactoring || !members) return;
+  const VMemberDescr descr = members->GetMemberDescr(to);
+  if ((descr.state & ~VMemberDescr::mdCoreView) != VMemberDescr::mdNew) return;
+  int count;
+  if (reverting_) {
+    // Undo: put back what the refactoring of the rename changed.
+    count = refactoring->RevertOnRename(edits_, from, to, descr.kind);
+    edits_.clear();
+  } else {
+    edits_.clear();
+    struct Noting {
+      VRefactoringIfc* refactoring;
+      ~Noting() { refactoring->NoteEdits(nullptr); }
+    } noting{refactoring};
+    refactoring->NoteEdits(&edits_);
+    count = refactoring->RefactorOnRename(to, from, descr.kind);
+  }
+  if (!count) return;
+  if (auto* core = dynamic_cast<VCore*>(shell))
+    if (VShell* root = core->GetRootShell()) root->Update();
+}

@@ -1,0 +1,132 @@
+#pragma once
+
+#include "foundation/VGeometry.h"
+#include "foundation/VHandler.h"
+#include "foundation/VStringList.h"
+#include "shells/VCmd.h"
+#include "shells/VCourier.h"
+#include "shells/VMembersEnumIfc.h"
+#include "shells/VRefactoring.h"
+
+// --- Events, sent through the core that runs a member command ------------------
+
+class VMembersEnumIfc::VOnInsertMember : public VEvent {
+public:
+  VOnInsertMember(const VMemberDescr& descr, int cover) : VEvent(0), descr(descr), cover(cover) {}
+  VMemberDescr descr;
+  int32_t cover;
+};
+
+// Sent twice around a removal: first with no member while it still exists,
+// then with the identity of the removed member.
+class VMembersEnumIfc::VOnRemoveMember : public VEvent {
+public:
+  VOnRemoveMember(const VMemberDescr& descr, VMemberIdentity entity, int cover)
+      : VEvent(0), descr(descr), entity(entity), cover(cover) {}
+  VMemberDescr descr;
+  VMemberIdentity entity;
+  int32_t cover;
+};
+
+// The entity is the renamed member or a placeholder that lives only while
+// the event is handled.
+class VMembersEnumIfc::VOnRenameMember : public VEvent {
+public:
+  VOnRenameMember(const VString& name, const VMemberDescr& descr, VEntity* entity)
+      : VEvent(0), name(name), descr(descr), entity(entity) {}
+  VString name;
+  VMemberDescr descr;
+  VEntity* entity;
+};
+
+class VMembersEnumIfc::VOnRestackMember : public VEvent {
+public:
+  explicit VOnRestackMember(const VMemberDescr& descr) : VEvent(0), descr(descr) {}
+  VMemberDescr descr;
+};
+
+class VMembersEnumIfc::VOnPasteMembers : public VEvent {
+public:
+  VOnPasteMembers(const VStringList* names, int mode) : VEvent(0), names(names), mode(mode) {}
+  const VStringList* names;
+  int32_t mode;
+};
+
+// --- Commands ----------------------------------------------------------------
+
+// Inserts the member that NewMember makes; a subclass supplies it.
+class VMembersEnumIfc::VInsertMember : public VCmd {
+public:
+  explicit VInsertMember(int position) : position(position) {}
+  ~VInsertMember() override = default;
+  int Redo() override;
+  int Undo() override;
+
+  int32_t position;
+  VString name;
+
+protected:
+  // A new entity, the caller's until inserted; null: nothing to insert.
+  virtual VEntity* NewMember(VMembersEnumIfc* members) = 0;
+};
+
+class VMembersEnumIfc::VOverrideMember : public VCmd {
+public:
+  explicit VOverrideMember(const VString& name) : name(name) {}
+  VOverrideMember(const VString& name, const VRect& rect) : name(name), hasRect(1), rect(rect) {}
+  ~VOverrideMember() override = default;
+  int Redo() override;
+  int Undo() override;
+
+  VString name;
+  int32_t hasRect = 0;
+  VRect rect;
+};
+
+class VMembersEnumIfc::VRemoveMember : public VCmd {
+public:
+  explicit VRemoveMember(const VString& name) : name(name), courier(0, 0) {}
+  ~VRemoveMember() override = default;
+  int Redo() override;
+  int Undo() override;
+
+  VString name;
+  int32_t index = -1;
+  VCourier courier;
+};
+
+class VMembersEnumIfc::VRenameMember : public VCmd {
+public:
+  VRenameMember(const VString& oldName, const VString& newName, int refactor)
+      : oldName(oldName), newName(newName), refactor(refactor) {}
+  ~VRenameMember() override = default;
+  int Redo() override;
+  int Undo() override;
+
+  VString oldName;
+  VString newName;
+  int32_t refactor;
+
+protected:
+  int Rename(const VString& from, const VString& to);
+  void Refactor(const VString& from, const VString& to);
+
+private:
+  // What the refactoring of the last Redo changed, so that Undo puts back
+  // exactly that and leaves names that were there before alone.
+  VRefactorEdits edits_;
+  bool reverting_ = false;
+};
+
+class VMembersEnumIfc::VRestackMember : public VCmd {
+public:
+  VRestackMember(const VString& name, int distance) : name(name), distance(distance) {}
+  explicit VRestackMember(int distance) : distance(distance) {}
+  ~VRestackMember() override = default;
+  int Redo() override;
+  int Undo() override;
+
+  VString name;
+  int32_t distance;
+  int32_t oldIndex = -1;
+};

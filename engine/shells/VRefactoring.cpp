@@ -1,0 +1,666 @@
+#include "shells/VRefactoring.h"
+
+#include "build/VClass.h"
+#include "model/AttrNames.h"
+#include "model/VAttribute.h"
+#include "model/VEntity.h"
+#include "model/VStorage.h"
+#include "shells/VCodeScope.h"
+#include "shells/VSetShell.h"
+#include "shells/VShell.h"
+
+namespace {
+
+const VString MsgOneReference = u"1 reference to the %0 '%1' has been adapted to its new name '%2'.";
+const VString MsgReferences = u"%0 references to the %1 '%2' have been adapted to its new name '%3'.";
+const VString TextTrue = u"true";
+const VString Scope2 = u"::";
+
+bool IsKind(const VTag* tag, int kind) {
+  auto* entity = dynamic_cast<const VEntity*>(tag);
+  return entity && entity->GetEntityID() == kind;
+}
+
+bool IsClassKind(const VTag* tag) { return IsKind(tag, IdCLAS) || IsKind(tag, IdVCLA); }
+
+bool IsInheritedRedefinition(const VEntity* entity) { return entity->GetMemberFlags() & VEntity::Inherited; }
+
+// The text an attribute, value or body holds.
+bool ReadText(const VTag* tag, VString& text) {
+  if (auto* attr = dynamic_cast<const VAttribute*>(tag))
+    text = attr->GetValue();
+  else if (auto* value = dynamic_cast<const VValue*>(tag))
+    text = value->GetValue();
+  else if (auto* logic = dynamic_cast<const VLogic*>(tag))
+    text = logic->GetText();
+  else
+    return false;
+  return true;
+}
+
+void WriteText(VTag* tag, const VString& text) {
+  if (auto* attr = dynamic_cast<VAttribute*>(tag))
+    attr->SetValue(text);
+  else if (auto* value = dynamic_cast<VValue*>(tag))
+    value->SetValue(text);
+  else if (auto* logic = dynamic_cast<VLogic*>(tag)) {
+    logic->SetText(text);
+    logic->SetNumber(logic->GetNumber() + 1);
+  }
+  tag->AddModified();
+}
+
+// Each entity below every unit entry of the project, in order.
+template <class F>
+void ForEachUnitChild(VStorage* storage, VShell* shell, F f) {
+  VStorage* tree = storage ? storage : shell ? shell->GetStorage() : nullptr;
+  if (!tree) return;
+  for (VUnitEntity* unit = VUnitEntity::FindNext(tree->GetTree(), nullptr); unit;
+       unit = VUnitEntity::FindNext(tree->GetTree(), unit))
+    for (VEntity* child = VEntity::FindNext(unit, 0, nullptr); child; child = VEntity::FindNext(unit, 0, child))
+      f(child);
+}
+
+VEntity* ChildEntity(const VTag* owner, const VString& name) { return dynamic_cast<VEntity*>(owner->Find(name)); }
+
+}  // namespace
+
+// --- Interface ---------------------------------------------------------------
+
+int VRefactoringIfc::RefactorOnRename(const VString&, const VString&, int) { return 0; }
+int VRefactoringIfc::RefactorOnMove(const VPath&, const VPath&, int) { return 0; }
+int VRefactoringIfc::RefactorOnRemove(const VString&, int) { return 0; }
+int VRefactoringIfc::RevertOnRename(const VRefactorEdits&, const VString& newName, const VString& oldName, int kind) {
+  return RefactorOnRename(oldName, newName, kind);
+}
+
+// --- Matching ----------------------------------------------------------------
+
+int VRefactoring::IsIdentifierChar(char16_t c) {
+  return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_';
+}
+
+int VRefactoring::FindIdentifier(const VString& text, int start, const VString& name) {
+  if (start < 0 || (name.Length() == 0)) return -1;
+  for (int at = text.Find(name, start); at >= 0; at = text.Find(name, at + 1)) {
+    const int end = at + name.Length();
+    if ((at == 0 || !IsIdentifierChar(text[at - 1])) && (end >= text.Length() || !IsIdentifierChar(text[end])))
+      return at;
+  }
+  return -1;
+}
+
+VString VRefactoring::ReplaceIdentifier(const VString& text, int position, const VString& oldName,
+                                        const VString& newName) {
+  return text.Remove(position, oldName.Length()).Insert(position, newName);
+}
+
+int VRefactoring::Refactor(VString& text, const VString& newName, const VString& oldName, Predicate predicate,
+                           const VString& scope, VStorage* storage, const VString& profile, const VPath& path,
+                           const VString& member) {
+  int count = 0;
+  for (int at = FindIdentifier(text, 0, oldName); at >= 0;) {
+    if (predicate(text, at, oldName, scope, storage, profile, path, member)) {
+      text = ReplaceIdentifier(text, at, oldName, newName);
+      ++count;
+      at = FindIdentifier(text, at + newName.Length(), oldName);
+    } else {
+      at = FindIdentifier(text, at + 1, oldName);
+    }
+  }
+  return count;
+}
+
+// --- Predicates --------------------------------------------------------------
+
+int VRefactoring::IsArgument(const VString& text, int position, const VString&, const VString&, VStorage* storage,
+                             const VString&, const VPath& path, const VString& member) {
+  VCodeScope code(text, storage, path, member);
+  const int what = code.ClassifyIdentifier(position);
+  return what == VCodeScope::ciOther || what == VCodeScope::ciMember;
+}
+
+int VRefactoring::IsGlobal(const VString& text, int position, const VString&, const VString&, VStorage* storage,
+                           const VString&, const VPath& path, const VString& member) {
+  VCodeScope code(text, storage, path, member);
+  return code.ClassifyIdentifier(position) == VCodeScope::ciOther;
+}
+
+int VRefactoring::IsUnitName(const VString& text, int position, const VString&, const VString&, VStorage* storage,
+                             const VString&, const VPath& path, const VString& member) {
+  VCodeScope code(text, storage, path, member);
+  return code.ClassifyIdentifier(position) == VCodeScope::ciUnit;
+}
+
+int VRefactoring::IsUnitMember(const VString& text, int position, const VString&, const VString& scope,
+                               VStorage* storage, const VString&, const VPath& path, const VString& member) {
+  VCodeScope code(text, storage, path, member);
+  return code.ClassifyIdentifier(position) == VCodeScope::ciAfterScope &&
+         code.GetUnitBeforeScope(position - 1) == scope;
+}
+
+int VRefactoring::IsEnumItem(const VString& text, int position, const VString&, const VString& scope,
+                             VStorage* storage, const VString&, const VPath& path, const VString& member) {
+  VCodeScope code(text, storage, path, member);
+  return code.ClassifyIdentifier(position) == VCodeScope::ciAfterDot &&
+         code.GetScopedNameBeforeDot(position - 1) == scope;
+}
+
+int VRefactoring::IsSetItem(const VString& text, int position, const VString&, const VString& scope,
+                            VStorage* storage, const VString&, const VPath& path, const VString& member) {
+  VCodeScope code(text, storage, path, member);
+  return code.ClassifyIdentifier(position) == VCodeScope::ciOther && code.GetSetLiteralType(position - 1) == scope;
+}
+
+int VRefactoring::IsClassMember(const VString& text, int position, const VString&, const VString& scope,
+                                VStorage* storage, const VString& profile, const VPath& path,
+                                const VString& member) {
+  VCodeScope code(text, storage, path, member);
+  const int what = code.ClassifyIdentifier(position);
+  if (what == VCodeScope::ciAfterDot) {
+    if (!storage) return 0;
+    auto* cls = dynamic_cast<VEntity*>(storage->FindTag(VPath(code.GetOperandType(position - 1))));
+    return IsKind(cls, IdCLAS) && DerivesFrom(cls, scope, storage, profile);
+  }
+  if (what == VCodeScope::ciOther || what == VCodeScope::ciMember) {
+    if (!storage) return 0;
+    auto* cls = dynamic_cast<VEntity*>(storage->FindTag(path));
+    return IsClassKind(cls) && DerivesFrom(cls, scope, storage, profile);
+  }
+  return 0;
+}
+
+int VRefactoring::DerivesFrom(VEntity* cls, const VPath& scope, VStorage* storage, const VString& profile) {
+  if (!cls || !storage) return 0;
+  try {
+    VClass view(storage, nullptr, profile, nullptr);
+    return view.IsDerivedFrom(cls, scope);
+  } catch (const VException&) {
+    return 0;
+  }
+}
+
+// --- Places ------------------------------------------------------------------
+
+VStorage* VRefactoring::Storage() const { return shell_ ? shell_->GetStorage() : nullptr; }
+
+VString VRefactoring::Profile() const { return shell_ ? shell_->GetProfile() : VString(); }
+
+int VRefactoring::RewriteText(VTag* tag, const VString& newName, const VString& oldName, Predicate predicate,
+                              const VString& scope, VStorage* storage, const VString& profile, const VPath& path,
+                              const VString& member) {
+  VString text;
+  if (!tag || !ReadText(tag, text)) return 0;
+  const VString before = text;
+  const int count = Refactor(text, newName, oldName, predicate, scope, storage, profile, path, member);
+  if (!count) return 0;
+  WriteText(tag, text);
+  if (edits_) edits_->push_back({tag, false, before, text, predicate, scope, storage, profile, path, member, count});
+  return count;
+}
+
+void VRefactoring::RenameTag(VTag* tag, const VString& name) {
+  if (edits_) edits_->push_back({tag, true, tag->GetName(), name, nullptr, {}, nullptr, {}, {}, {}, 1});
+  tag->SetName(name);
+  tag->AddModified();
+}
+
+int VRefactoring::RefactorAttribute(VEntity* entity, const VString& attr, const VString& newName,
+                                    const VString& oldName, Predicate predicate, const VString& scope) {
+  if (!entity) return 0;
+  auto* tag = dynamic_cast<VAttribute*>(entity->Find(attr));
+  return RewriteText(tag, newName, oldName, predicate, scope, nullptr, VString(), VPath(), VString());
+}
+
+int VRefactoring::RefactorLogic(VEntity* entity, const VString& newName, const VString& oldName, Predicate predicate,
+                                const VString& scope, VStorage* storage, const VString& profile, const VPath& path,
+                                const VString& member) {
+  if (!entity || VAttribute::Attribute(entity, AttrNative, VString()).Trim() == TextTrue) return 0;
+  auto* body = dynamic_cast<VLogic*>(entity->Find(AttrLogic));
+  return RewriteText(body, newName, oldName, predicate, scope, storage, profile, path, member);
+}
+
+int VRefactoring::RefactorValues(VEntity* entity, const VString& newName, const VString& oldName, Predicate predicate,
+                                 const VString& scope, VStorage* storage, const VString& profile, const VPath& path) {
+  int count = 0;
+  if (!entity) return 0;
+  for (VValue* value = VValue::FindNext(entity, nullptr); value; value = VValue::FindNext(entity, value))
+    count += RewriteText(value, newName, oldName, predicate, scope, storage, profile, path, VString());
+  return count;
+}
+
+int VRefactoring::RefactorPresets(VEntity* entity, const VString& newName, const VString& oldName,
+                                  Predicate predicate, const VString& scope, VStorage* storage,
+                                  const VString& profile, const VPath& path) {
+  int count = 0;
+  if (!entity) return 0;
+  for (VEntity* preset = VEntity::FindNext(entity, IdOBJP, nullptr); preset;
+       preset = VEntity::FindNext(entity, IdOBJP, preset))
+    count += RewriteText(dynamic_cast<VValue*>(preset->Find(AttrDefault)), newName, oldName, predicate, scope,
+                         storage, profile, path, VString());
+  return count;
+}
+
+// --- Dispatch ----------------------------------------------------------------
+
+int VRefactoring::RefactorOnRename(const VString& newName, const VString& oldName, int kind) {
+  const VPath scope = shell_ ? shell_->GetPath() : VPath();
+  int count = 0;
+  switch (kind) {
+    case IdARGU:
+      count = RenameArgument(newName, oldName);
+      break;
+    case IdARRA: case IdMETH: case IdOBJE: case IdONGE: case IdONSE: case IdPROP: case IdSLOT: case IdVARI:
+      count = RenameClassMember(newName, oldName, kind, scope);
+      break;
+    case IdAUOB: case IdCLAS: case IdCONS: case IdENUM: case IdRESO: case IdSET:
+    case IdVAUO: case IdVCLA: case IdVCON: case IdVRES:
+      count = RenameUnitMember(newName, oldName, kind, scope);
+      break;
+    case IdUNIT:
+      count = RenameUnitMember(newName, oldName, IdUNIT, VString());
+      break;
+    case IdENUI:
+      count = dynamic_cast<VSetShell*>(shell_) ? RenameSetItem(newName, oldName, scope)
+                                               : RenameEnumItem(newName, oldName, scope);
+      break;
+    case IdLANG: case IdSTYL:
+      count = RenameRootMember(newName, oldName, kind);
+      break;
+    case IdPROF:
+      count = RenameProfile(newName, oldName);
+      break;
+    default:
+      return 0;
+  }
+  Report(count, kind, oldName, newName);
+  return count;
+}
+
+void VRefactoring::Report(int count, int kind, const VString& oldName, const VString& newName) const {
+  if (shell_ && count == 1)
+    shell_->LogInformation(MsgOneReference.Format(GetEntityIdText(kind), oldName, newName));
+  else if (shell_ && count > 1)
+    shell_->LogInformation(MsgReferences.Format(VString::Int(count), GetEntityIdText(kind), oldName, newName));
+}
+
+int VRefactoring::RevertOnRename(const VRefactorEdits& edits, const VString& newName, const VString& oldName,
+                                 int kind) {
+  int count = 0;
+  // Last to first, so that a place edited twice gets its first state back.
+  for (auto it = edits.rbegin(); it != edits.rend(); ++it) {
+    VString now;
+    if (it->name) {
+      if (it->tag->GetName() != it->after) continue;
+      it->tag->SetName(it->before);
+      it->tag->AddModified();
+      ++count;
+    } else if (ReadText(it->tag, now) && now == it->after) {
+      WriteText(it->tag, it->before);
+      count += it->count;
+    } else if (it->predicate) {
+      // Changed since: the exchanged rewrite of that place is the best guess.
+      count += RewriteText(it->tag, oldName, newName, it->predicate, it->scope, it->storage, it->profile, it->path,
+                           it->member);
+    }
+  }
+  Report(count, kind, newName, oldName);
+  return count;
+}
+
+// --- Walks -------------------------------------------------------------------
+
+int VRefactoring::RewriteClassCode(VEntity* cls, const VString& newName, const VString& oldName,
+                                   Predicate predicate, const VString& scope, VStorage* storage,
+                                   const VString& profile, bool renamePresets) {
+  int count = 0;
+  const VPath path = storage ? cls->GetPath() : VPath();
+  for (VEntity* member = VEntity::FindNext(cls, 0, nullptr); member; member = VEntity::FindNext(cls, 0, member)) {
+    switch (member->GetEntityID()) {
+      case IdVARI: case IdPROP: case IdARRA:
+        count += RefactorValues(member, newName, oldName, predicate, scope, storage, profile, path);
+        break;
+      case IdMETH: case IdONGE: case IdONSE: case IdSLOT:
+        count += RefactorLogic(member, newName, oldName, predicate, scope, storage, profile, path,
+                               member->GetName());
+        break;
+      case IdOBJE:
+        count += RefactorPresets(member, newName, oldName, predicate, scope, storage, profile, path);
+        if (renamePresets) count += RenamePreset(member, newName, oldName, VPath(scope), storage, profile);
+        break;
+      default:
+        break;
+    }
+  }
+  return count;
+}
+
+int VRefactoring::RenameArgument(const VString& newName, const VString& oldName) {
+  if (!shell_) return 0;
+  const VPath methodPath = shell_->GetPath();
+  const VString method = methodPath.GetLastScope();
+  const VPath classPath = methodPath.GetMainScope();
+  VStorage* storage = Storage();
+  const VString profile = Profile();
+  int count = 0;
+  ForEachUnitChild(storage, shell_, [&](VEntity* cls) {
+    if (!IsClassKind(cls) || !DerivesFrom(cls, classPath, storage, profile)) return;
+    VEntity* member = ChildEntity(cls, method);
+    if (!IsKind(member, IdMETH)) return;
+    count += RefactorLogic(member, newName, oldName, IsArgument, VString(), storage, profile, cls->GetPath(), method);
+  });
+  return count;
+}
+
+int VRefactoring::RenameClassMember(const VString& newName, const VString& oldName, int kind,
+                                    const VPath& classPath) {
+  VStorage* storage = Storage();
+  const VString profile = Profile();
+  const bool property = kind == IdPROP;
+  int count = 0;
+  ForEachUnitChild(storage, shell_, [&](VEntity* child) {
+    const int id = child->GetEntityID();
+    if (id == IdAUOB || id == IdVAUO) {
+      count += RefactorPresets(child, newName, oldName, IsClassMember, classPath, storage, profile, VPath());
+      if (property) count += RenamePreset(child, newName, oldName, classPath, storage, profile);
+      return;
+    }
+    if (!IsClassKind(child)) return;
+    if (DerivesFrom(child, classPath, storage, profile)) {
+      VEntity* redefinition = ChildEntity(child, oldName);
+      if (redefinition && IsInheritedRedefinition(redefinition) && redefinition->GetEntityID() == kind &&
+          !child->Find(newName)) {
+        RenameTag(redefinition, newName);
+        ++count;
+      }
+      VTag* order = child->Find(VOrderTag::Prefix + oldName);
+      if (dynamic_cast<VOrderTag*>(order) && !child->Find(VOrderTag::Prefix + newName)) {
+        RenameTag(order, VOrderTag::Prefix + newName);
+        child->AddModified();
+      }
+    }
+    count += RewriteClassCode(child, newName, oldName, IsClassMember, classPath, storage, profile, property);
+  });
+  return count;
+}
+
+int VRefactoring::RenamePreset(VEntity* entity, const VString& newName, const VString& oldName,
+                               const VPath& classPath, VStorage* storage, const VString& profile) {
+  if (!entity || !storage) return 0;
+  VEntity* object = entity;
+  if (IsKind(entity, IdVAUO)) {
+    std::vector<VString> seen;
+    VEntity* at = entity;
+    while (IsKind(at, IdVAUO)) {
+      const VString of = VAttribute::Attribute(at, AttrVariantOf, VString()).Trim();
+      for (const VString& met : seen)
+        if (met == of) return 0;
+      seen.push_back(of);
+      at = dynamic_cast<VEntity*>(storage->FindTag(VPath(of)));
+      if (!IsKind(at, IdAUOB) && !IsKind(at, IdVAUO)) return 0;
+    }
+    object = at;
+  }
+  auto* cls = dynamic_cast<VEntity*>(
+      storage->FindTag(VPath(VAttribute::Attribute(object, AttrClass, VString()).Trim())));
+  if (!IsClassKind(cls) || !DerivesFrom(cls, classPath, storage, profile)) return 0;
+  VEntity* preset = ChildEntity(entity, oldName);
+  if (!IsKind(preset, IdOBJP) || entity->Find(newName)) return 0;
+  RenameTag(preset, newName);
+  return 1;
+}
+
+int VRefactoring::RenameValue(VEntity* entity, const VString& newName, const VString& oldName) {
+  auto* value = entity ? dynamic_cast<VValue*>(entity->Find(oldName)) : nullptr;
+  if (!value) return 0;
+  RenameTag(value, newName);
+  return 1;
+}
+
+int VRefactoring::RenameItem(const VString& newName, const VString& oldName, const VPath& path,
+                             Predicate predicate) {
+  VStorage* storage = Storage();
+  const VString profile = Profile();
+  int count = 0;
+  ForEachUnitChild(storage, shell_, [&](VEntity* child) {
+    switch (child->GetEntityID()) {
+      case IdAUOB: case IdVAUO:
+        count += RefactorPresets(child, newName, oldName, predicate, path, nullptr, VString(), VPath());
+        break;
+      case IdCLAS: case IdVCLA:
+        count += RewriteClassCode(child, newName, oldName, predicate, path, storage, profile, false);
+        break;
+      case IdCONS: case IdVCON:
+        count += RefactorValues(child, newName, oldName, predicate, path, nullptr, VString(), VPath());
+        break;
+      default:
+        break;
+    }
+  });
+  return count;
+}
+
+int VRefactoring::RenameEnumItem(const VString& newName, const VString& oldName, const VPath& enumPath) {
+  return RenameItem(newName, oldName, enumPath, IsEnumItem);
+}
+
+int VRefactoring::RenameSetItem(const VString& newName, const VString& oldName, const VPath& setPath) {
+  return RenameItem(newName, oldName, setPath, IsSetItem);
+}
+
+int VRefactoring::RenameProfile(const VString& newName, const VString& oldName) {
+  VStorage* storage = Storage();
+  if (!storage) return 0;
+  int count = 0;
+  auto generator = [&](VEntity* entity) {
+    return RefactorAttribute(entity, AttrGenerator, newName, oldName, IsGlobal, VString());
+  };
+  VTag* root = storage->GetTree();
+  for (VEntity* a = VEntity::FindNext(root, 0, nullptr); a; a = VEntity::FindNext(root, 0, a)) {
+    count += generator(a);
+    for (VEntity* b = VEntity::FindNext(a, 0, nullptr); b; b = VEntity::FindNext(a, 0, b)) {
+      count += generator(b);
+      count += RefactorAttribute(b, AttrVariant, newName, oldName, IsGlobal, VString());
+      for (VEntity* c = VEntity::FindNext(b, 0, nullptr); c; c = VEntity::FindNext(b, 0, c)) count += generator(c);
+    }
+  }
+  return count;
+}
+
+int VRefactoring::RenameRootMember(const VString& newName, const VString& oldName, int kind) {
+  int count = RenameItem(newName, oldName, VPath(), IsGlobal);
+  ForEachUnitChild(Storage(), shell_, [&](VEntity* child) {
+    const int id = child->GetEntityID();
+    if (kind == IdLANG) {
+      if (id == IdCONS || id == IdVCON) count += RenameValue(child, newName, oldName);
+      if (id == IdRESO || id == IdVRES)
+        for (VEntity* item = VEntity::FindNext(child, IdRESI, nullptr); item;
+             item = VEntity::FindNext(child, IdRESI, item))
+          count += RenameValue(item, newName, oldName);
+    } else if (id == IdVCLA || id == IdVCON || id == IdVRES || id == IdVAUO) {
+      count += RefactorAttribute(child, AttrVariant, newName, oldName, IsGlobal, VString());
+    }
+  });
+  return count;
+}
+
+int VRefactoring::RenameUnitMember(const VString& newName, const VString& oldName, int kind,
+                                   const VString& scope) {
+  VStorage* storage = Storage();
+  const VString profile = Profile();
+  const Predicate predicate = kind == IdUNIT ? IsUnitName : IsUnitMember;
+  const bool code = kind != IdVCLA && kind != IdVCON && kind != IdVRES && kind != IdVAUO;
+  const bool unitOr = kind == IdUNIT;
+  const bool classes = unitOr || kind == IdCLAS;
+  const bool types = classes || kind == IdENUM || kind == IdSET;
+  int count = 0;
+  auto attr = [&](VEntity* entity, const VString& name, bool when) {
+    if (when) count += RefactorAttribute(entity, name, newName, oldName, predicate, scope);
+  };
+  ForEachUnitChild(storage, shell_, [&](VEntity* child) {
+    switch (child->GetEntityID()) {
+      case IdVAUO:
+        attr(child, AttrVariantOf, unitOr || kind == IdAUOB || kind == IdVAUO);
+        if (code) count += RefactorPresets(child, newName, oldName, predicate, scope, nullptr, VString(), VPath());
+        break;
+      case IdAUOB:
+        attr(child, AttrClass, classes);
+        if (code) count += RefactorPresets(child, newName, oldName, predicate, scope, nullptr, VString(), VPath());
+        break;
+      case IdCONS:
+        attr(child, AttrConstantType, unitOr || kind == IdENUM || kind == IdSET);
+        if (unitOr || kind == IdENUM || kind == IdSET)
+          count += RefactorValues(child, newName, oldName, predicate, scope, nullptr, VString(), VPath());
+        break;
+      case IdVCON:
+        attr(child, AttrVariantOf, unitOr || kind == IdCONS || kind == IdVCON);
+        if (unitOr || kind == IdENUM || kind == IdSET)
+          count += RefactorValues(child, newName, oldName, predicate, scope, nullptr, VString(), VPath());
+        break;
+      case IdRESO:
+        attr(child, AttrResourceClass, classes);
+        break;
+      case IdVRES:
+        attr(child, AttrVariantOf, unitOr || kind == IdRESO || kind == IdVRES);
+        break;
+      case IdCLAS: case IdVCLA: {
+        if (child->GetEntityID() == IdCLAS)
+          attr(child, AttrSuperClass, classes);
+        else
+          attr(child, AttrVariantOf, classes || kind == IdVCLA);
+        const VPath path = child->GetPath();
+        for (VEntity* m = VEntity::FindNext(child, 0, nullptr); m; m = VEntity::FindNext(child, 0, m)) {
+          const bool own = !IsInheritedRedefinition(m);
+          switch (m->GetEntityID()) {
+            case IdVARI: case IdPROP: case IdARRA:
+              if (own) attr(m, AttrType, types);
+              if (code) count += RefactorValues(m, newName, oldName, predicate, scope, storage, profile, path);
+              break;
+            case IdMETH:
+              if (own) {
+                attr(m, AttrReturnType, types);
+                for (VEntity* a = VEntity::FindNext(m, IdARGU, nullptr); a; a = VEntity::FindNext(m, IdARGU, a))
+                  attr(a, AttrType, types);
+              }
+              [[fallthrough]];
+            case IdONGE: case IdONSE: case IdSLOT:
+              if (code)
+                count += RefactorLogic(m, newName, oldName, predicate, scope, storage, profile, path, m->GetName());
+              break;
+            case IdOBJE:
+              if (own) attr(m, AttrClass, classes);
+              if (code) count += RefactorPresets(m, newName, oldName, predicate, scope, storage, profile, path);
+              break;
+            default:
+              break;
+          }
+        }
+        break;
+      }
+      default:
+        break;
+    }
+  });
+  if (classes && storage) {
+    VTag* root = storage->GetTree();
+    for (VEntity* p = VEntity::FindNext(root, IdPROF, nullptr); p; p = VEntity::FindNext(root, IdPROF, p))
+      attr(p, AttrApplicationClass, true);
+  }
+  return count;
+}
+
+// --- Paste helpers -----------------------------------------------------------
+
+namespace {
+
+// Every attribute value, body and value below and after the tag.
+template <class F>
+void ForEachText(VTag* tag, F f) {
+  for (; tag; tag = tag->GetNext()) {
+    VString text;
+    if (ReadText(tag, text)) f(tag, text);
+    ForEachText(tag->GetFirst(), f);
+  }
+}
+
+void SetTextQuietly(VTag* tag, const VString& text) {
+  if (auto* attr = dynamic_cast<VAttribute*>(tag))
+    attr->SetValue(text);
+  else if (auto* value = dynamic_cast<VValue*>(tag))
+    value->SetValue(text);
+  else if (auto* logic = dynamic_cast<VLogic*>(tag))
+    logic->SetText(text);
+}
+
+int SkipBlanks(const VString& text, int p) {
+  while (p < text.Length() && (text[p] == u' ' || text[p] == u'\t')) ++p;
+  return p;
+}
+
+}  // namespace
+
+void VRefactoring::ReplaceNamePlaceholders(const VString& oldName, const VString& newName, VTag* tag) {
+  if (!tag || (oldName.Length() == 0) || (newName.Length() == 0)) return;
+  const VString placeholder = VString(u"${%0}").Format(oldName);
+  ForEachText(tag, [&](VTag* at, VString text) {
+    bool changed = false;
+    for (int p = text.Find(placeholder); p >= 0; p = text.Find(placeholder, p + newName.Length())) {
+      text = text.Remove(p, placeholder.Length()).Insert(p, newName);
+      changed = true;
+    }
+    if (changed) SetTextQuietly(at, text);
+  });
+}
+
+int VRefactoring::AdaptMovedReferences(const VString& fromUnit, const VString& toUnit, const VString& oldName,
+                                       const VString& newName, VTag* tag) {
+  if (!tag || (fromUnit.Length() == 0) || (toUnit.Length() == 0) || (oldName.Length() == 0) || (newName.Length() == 0)) return 0;
+  int count = 0;
+  ForEachText(tag, [&](VTag* at, VString text) {
+    bool changed = false;
+    for (int p = FindIdentifier(text, 0, fromUnit); p >= 0;) {
+      int q = SkipBlanks(text, p + fromUnit.Length());
+      int next = p + 1;
+      if (text.Middle(q, 2) == Scope2) {
+        const int nameAt = SkipBlanks(text, q + 2);
+        if (FindIdentifier(text, nameAt, oldName) == nameAt) {
+          const VString between = text.Middle(p + fromUnit.Length(), nameAt - p - fromUnit.Length());
+          text = text.Remove(p, nameAt + oldName.Length() - p).Insert(p, toUnit + between + newName);
+          next = p + toUnit.Length() + between.Length() + newName.Length();
+          at->AddModified();
+          ++count;
+          changed = true;
+        }
+      }
+      p = FindIdentifier(text, next, fromUnit);
+    }
+    if (changed) SetTextQuietly(at, text);
+  });
+  return count;
+}
+
+void VRefactoring::CollectTypeUnits(VEntity* entity, VStringList& units) {
+  if (!entity) return;
+  const VString* attr = nullptr;
+  switch (entity->GetEntityID()) {
+    case IdARGU: case IdARRA: case IdPROP: case IdVARI: attr = &AttrType; break;
+    case IdAUOB: case IdOBJE: attr = &AttrClass; break;
+    case IdCLAS: attr = &AttrSuperClass; break;
+    case IdCONS: attr = &AttrConstantType; break;
+    case IdMETH: attr = &AttrReturnType; break;
+    case IdRESO: attr = &AttrResourceClass; break;
+    case IdVAUO: case IdVCLA: case IdVCON: case IdVRES: attr = &AttrVariantOf; break;
+    default: break;
+  }
+  if (attr) {
+    const VString type = VAttribute::Attribute(entity, *attr, VString()).Trim();
+    const int at = type.Find(Scope2);
+    if (at > 0) {
+      VString unit = type.Left(at);
+      if (unit[0] == u'^') unit = unit.Middle(1, unit.Length() - 1);
+      if (units.IndexOf(unit) < 0) units.Add(unit);
+    }
+  }
+  CollectTypeUnits(dynamic_cast<VEntity*>(entity->GetNext()), units);
+  CollectTypeUnits(dynamic_cast<VEntity*>(entity->GetFirst()), units);
+}

@@ -1,0 +1,132 @@
+#pragma once
+
+#include <vector>
+
+#include "foundation/VString.h"
+#include "foundation/VStringList.h"
+#include "model/VPath.h"
+
+class VEntity;
+class VShell;
+class VStorage;
+class VTag;
+
+// One text or name a refactoring changed: enough to put back exactly that
+// change while the place still holds what the refactoring left there, and
+// to run the rewrite of that place again with the names exchanged otherwise.
+struct VRefactorEdit {
+  using Predicate = int (*)(const VString& text, int position, const VString& name, const VString& scope,
+                            VStorage* storage, const VString& profile, const VPath& path, const VString& member);
+  VTag* tag = nullptr;
+  // A name change; otherwise the tag's text.
+  bool name = false;
+  VString before;
+  VString after;
+  Predicate predicate = nullptr;
+  VString scope;
+  VStorage* storage = nullptr;
+  VString profile;
+  VPath path;
+  VString member;
+  // Replacements made in the text.
+  int count = 1;
+};
+using VRefactorEdits = std::vector<VRefactorEdit>;
+
+// What a shell that can rename members offers to adapt the references in
+// the project to a new name.
+class VRefactoringIfc {
+public:
+  explicit VRefactoringIfc(VShell* shell) : shell_(shell) {}
+  virtual ~VRefactoringIfc() = default;
+
+  virtual int RefactorOnRename(const VString& newName, const VString& oldName, int kind);
+  virtual int RefactorOnMove(const VPath& from, const VPath& to, int kind);
+  virtual int RefactorOnRemove(const VString& name, int kind);
+  // Undoes a rename's refactoring: puts back the edits that were noted while
+  // it ran; a place changed since is rewritten again with the names
+  // exchanged. Here, without notes, the whole exchanged run is made.
+  virtual int RevertOnRename(const VRefactorEdits& edits, const VString& newName, const VString& oldName, int kind);
+  // While set, every change the refactoring makes is noted there.
+  void NoteEdits(VRefactorEdits* edits) { edits_ = edits; }
+
+protected:
+  VShell* shell_;
+  VRefactorEdits* edits_ = nullptr;
+};
+
+class VRefactoring : public VRefactoringIfc {
+public:
+  using Predicate = VRefactorEdit::Predicate;
+
+  explicit VRefactoring(VShell* shell) : VRefactoringIfc(shell) {}
+
+  int RefactorOnRename(const VString& newName, const VString& oldName, int kind) override;
+  int RevertOnRename(const VRefactorEdits& edits, const VString& newName, const VString& oldName, int kind) override;
+
+  static int IsArgument(const VString& text, int position, const VString& name, const VString& scope,
+                        VStorage* storage, const VString& profile, const VPath& path, const VString& member);
+  static int IsGlobal(const VString& text, int position, const VString& name, const VString& scope,
+                      VStorage* storage, const VString& profile, const VPath& path, const VString& member);
+  static int IsUnitName(const VString& text, int position, const VString& name, const VString& scope,
+                        VStorage* storage, const VString& profile, const VPath& path, const VString& member);
+  static int IsUnitMember(const VString& text, int position, const VString& name, const VString& scope,
+                          VStorage* storage, const VString& profile, const VPath& path, const VString& member);
+  static int IsEnumItem(const VString& text, int position, const VString& name, const VString& scope,
+                        VStorage* storage, const VString& profile, const VPath& path, const VString& member);
+  static int IsSetItem(const VString& text, int position, const VString& name, const VString& scope,
+                       VStorage* storage, const VString& profile, const VPath& path, const VString& member);
+  static int IsClassMember(const VString& text, int position, const VString& name, const VString& scope,
+                           VStorage* storage, const VString& profile, const VPath& path, const VString& member);
+
+  // Helpers of the member paste.
+  static void ReplaceNamePlaceholders(const VString& oldName, const VString& newName, VTag* tag);
+  static int AdaptMovedReferences(const VString& fromUnit, const VString& toUnit, const VString& oldName,
+                                  const VString& newName, VTag* tag);
+  static void CollectTypeUnits(VEntity* entity, VStringList& units);
+  static int IsIdentifierChar(char16_t c);
+
+protected:
+  static int FindIdentifier(const VString& text, int start, const VString& name);
+  static VString ReplaceIdentifier(const VString& text, int position, const VString& oldName, const VString& newName);
+  static int Refactor(VString& text, const VString& newName, const VString& oldName, Predicate predicate,
+                      const VString& scope, VStorage* storage, const VString& profile, const VPath& path,
+                      const VString& member);
+
+  int RefactorAttribute(VEntity* entity, const VString& attr, const VString& newName, const VString& oldName,
+                        Predicate predicate, const VString& scope);
+  int RefactorLogic(VEntity* entity, const VString& newName, const VString& oldName, Predicate predicate,
+                    const VString& scope, VStorage* storage, const VString& profile, const VPath& path,
+                    const VString& member);
+  int RefactorValues(VEntity* entity, const VString& newName, const VString& oldName, Predicate predicate,
+                     const VString& scope, VStorage* storage, const VString& profile, const VPath& path);
+  int RefactorPresets(VEntity* entity, const VString& newName, const VString& oldName, Predicate predicate,
+                      const VString& scope, VStorage* storage, const VString& profile, const VPath& path);
+
+  int RenameArgument(const VString& newName, const VString& oldName);
+  int RenameClassMember(const VString& newName, const VString& oldName, int kind, const VPath& classPath);
+  int RenameEnumItem(const VString& newName, const VString& oldName, const VPath& enumPath);
+  int RenameSetItem(const VString& newName, const VString& oldName, const VPath& setPath);
+  int RenameProfile(const VString& newName, const VString& oldName);
+  int RenameRootMember(const VString& newName, const VString& oldName, int kind);
+  int RenameUnitMember(const VString& newName, const VString& oldName, int kind, const VString& scope);
+  int RenamePreset(VEntity* entity, const VString& newName, const VString& oldName, const VPath& classPath,
+                   VStorage* storage, const VString& profile);
+  int RenameValue(VEntity* entity, const VString& newName, const VString& oldName);
+
+  // Whether the class at the path, or the class itself, derives from the scope.
+  static int DerivesFrom(VEntity* cls, const VPath& scope, VStorage* storage, const VString& profile);
+
+private:
+  // Rewrites the text of an attribute, value or body; the count of changes.
+  int RewriteText(VTag* tag, const VString& newName, const VString& oldName, Predicate predicate,
+                  const VString& scope, VStorage* storage, const VString& profile, const VPath& path,
+                  const VString& member);
+  void RenameTag(VTag* tag, const VString& name);
+  int RenameItem(const VString& newName, const VString& oldName, const VPath& path, Predicate predicate);
+  int RewriteClassCode(VEntity* cls, const VString& newName, const VString& oldName, Predicate predicate,
+                       const VString& scope, VStorage* storage, const VString& profile, bool renamePresets);
+  void Report(int count, int kind, const VString& oldName, const VString& newName) const;
+  VStorage* Storage() const;
+  VString Profile() const;
+};
