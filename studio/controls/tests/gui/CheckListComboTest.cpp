@@ -16,6 +16,15 @@ bool ShowsCell(const QImage& shot, const VBitmap& sheet, int column, int row, in
   return shot.copy(QRect(at, expected.size())).convertToFormat(QImage::Format_RGB32) == expected;
 }
 
+// A font small enough that the mark sets the row height, and no frame, so
+// that rows start at the top of the viewport every 13 pixels.
+void MakeRowsThirteenHigh(VCheckListBox& list) {
+  QFont small = list.font();
+  small.setPixelSize(8);
+  list.setFont(small);
+  list.setFrameShape(QFrame::NoFrame);
+}
+
 class CheckListComboTest : public QObject {
   Q_OBJECT
 
@@ -42,10 +51,7 @@ private slots:
 
   void CheckFromPointFindsTheMarkAndNothingPastTheLastItem() {
     VCheckListBox list;
-    QFont small = list.font();
-    small.setPixelSize(8);
-    list.setFont(small);
-    list.setFrameShape(QFrame::NoFrame);
+    MakeRowsThirteenHigh(list);
     for (int i = 0; i < 8; ++i) list.AddString(QStringLiteral("Profile %1").arg(i));
     list.resize(120, 13 * 4);
     list.show();
@@ -67,10 +73,7 @@ private slots:
 
   void AClickOnTheMarkTogglesAndTheMarkShows() {
     VCheckListBox list;
-    QFont small = list.font();
-    small.setPixelSize(8);
-    list.setFont(small);
-    list.setFrameShape(QFrame::NoFrame);
+    MakeRowsThirteenHigh(list);
     list.setFocusPolicy(Qt::NoFocus);
     list.AddString("Debug");
     list.AddString("Release");
