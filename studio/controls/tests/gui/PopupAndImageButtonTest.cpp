@@ -56,8 +56,8 @@ private slots:
     window.setGeometry(300, 200, 200, 100);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    const QPoint origin = window.mapToGlobal(QPoint(0, 0));
-    QCOMPARE(VPopupMenu::GetTrackPosition(&window, -1, -1), origin + QPoint(16, 16));
+    QCOMPARE(window.mapToGlobal(QPoint(0, 0)), QPoint(300, 200));
+    QCOMPARE(VPopupMenu::GetTrackPosition(&window, -1, -1), QPoint(316, 216));
     QCOMPARE(VPopupMenu::GetTrackPosition(&window, -1, 50), QPoint(-1, 50));
     QCOMPARE(VPopupMenu::GetTrackPosition(&window, 40, 60), QPoint(40, 60));
   }
