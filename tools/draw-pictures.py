@@ -86,7 +86,40 @@ def spin_arrows():
     c.save("253.png")
 
 
+def check_list_marks():
+    """252: 2 cells of 13 x 13; columns unchecked, checked."""
+    c = Canvas(26, 13)
+    edge, face, mark = (112, 112, 112, 255), (255, 255, 255, 255), (32, 32, 32, 255)
+    for col in range(2):
+        x = col * 13
+        c.fill(x + 1, 1, 11, 11, face)
+        c.frame(x + 1, 1, 11, 11, edge)
+    for px, py in [(3, 6), (4, 7), (5, 8), (6, 7), (7, 6), (8, 5), (9, 4)]:
+        c.set(13 + px, py, mark)
+        c.set(13 + px, py - 1, mark)
+    c.save("252.png")
+
+
+def combo_arrow():
+    """244: 3 x 2 cells of 11 x 11; columns disabled, normal, pressed; row 0
+    points up, row 1 (the combo box's) down."""
+    c = Canvas(33, 22)
+    looks = [((176, 176, 176, 255), None), ((64, 64, 64, 255), None), ((0, 0, 0, 255), (200, 200, 200, 255))]
+    for col, (arrow, back) in enumerate(looks):
+        x = col * 11
+        for row in range(2):
+            y = row * 11
+            if back:
+                c.fill(x, y, 11, 11, back)
+            for i in range(4):
+                line = y + 3 + i if row == 0 else y + 7 - i
+                c.fill(x + 5 - i, line, 1 + 2 * i, 1, arrow)
+    c.save("244.png")
+
+
 if __name__ == "__main__":
     os.makedirs(OUT, exist_ok=True)
     check_marks()
     spin_arrows()
+    check_list_marks()
+    combo_arrow()

@@ -6,3 +6,6 @@
 QObject* NewDrawingHelpersTest();
 QObject* NewDialogTest();
 QObject* NewButtonTest();
+QObject* NewListBoxTest();
+QObject* NewCheckListComboTest();
+QObject* NewPopupAndImageButtonTest();

@@ -1,0 +1,41 @@
+#include "controls/VPopupMenu.h"
+
+namespace {
+VPopupMenu::VCommandSink& Sink() {
+  static VPopupMenu::VCommandSink sink;
+  return sink;
+}
+constexpr int KeyboardOffset = 16;
+}  // namespace
+
+VPopupMenu::VPopupMenu() { setObjectName(QStringLiteral("VPopupMenu")); }
+
+VPopupMenu::~VPopupMenu() = default;
+
+void VPopupMenu::AppendItem(int id, const QString& text, bool isDefault) {
+  QAction* action = addAction(text);
+  action->setData(id);
+  if (isDefault) {
+    QFont bold = action->font();
+    bold.setBold(true);
+    action->setFont(bold);
+    setDefaultAction(action);
+  }
+}
+
+void VPopupMenu::AppendSeparator() { addSeparator(); }
+
+QPoint VPopupMenu::GetTrackPosition(const QWidget* owner, int x, int y) {
+  if (x == -1 && y == -1 && owner)
+    return owner->mapToGlobal(QPoint(0, 0)) + QPoint(KeyboardOffset, KeyboardOffset);
+  return QPoint(x, y);
+}
+
+void VPopupMenu::Track(QWidget* owner, int x, int y) {
+  const QAction* chosen = exec(GetTrackPosition(owner, x, y));
+  if (!chosen || !chosen->data().isValid()) return;
+  const VCommandSink sink = Sink();
+  if (sink) sink(chosen->data().toInt());
+}
+
+void VPopupMenu::SetCommandSink(VCommandSink sink) { Sink() = std::move(sink); }

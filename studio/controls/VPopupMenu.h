@@ -1,0 +1,29 @@
+#pragma once
+
+#include <functional>
+
+#include <QMenu>
+
+// The context menu of the studio's windows: items and separators appended in
+// code, shown at the mouse or, asked for from the keyboard, near the owner.
+// The chosen command goes to the sink the main window installs.
+class VPopupMenu : public QMenu {
+  Q_OBJECT
+
+public:
+  using VCommandSink = std::function<void(int id)>;
+
+  VPopupMenu();
+  ~VPopupMenu() override;
+
+  // The default item is shown bold.
+  void AppendItem(int id, const QString& text, bool isDefault = false);
+  void AppendSeparator();
+  // x and y in screen coordinates; both -1 (opened from the keyboard) opens
+  // beside the owner's top-left corner.
+  void Track(QWidget* owner, int x, int y);
+  static QPoint GetTrackPosition(const QWidget* owner, int x, int y);
+
+  // Where chosen commands go; none drops them.
+  static void SetCommandSink(VCommandSink sink);
+};
