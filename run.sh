@@ -8,9 +8,9 @@ build=build/release
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build "$build"
 
-studio="$build/studio/KorvaneFree"
+studio="$build/bin/KorvaneFree"
 if [ -x "$studio" ]; then
   exec "$studio" "$@"
 fi
-echo "The studio program is not built yet: so far Korvane has its language engine (libTulan.so)."
+echo "The studio program is not built yet: so far Korvane has its language engine (libTulan.so) and the first studio controls."
 echo "Built in $build; run ./test.sh to run the tests."
