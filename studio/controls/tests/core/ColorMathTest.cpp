@@ -15,7 +15,7 @@ TEST(ColorMathTest, PointToColorFollowsTheWheel) {
       {0, 0, 0xFFFFFFFF},        // centre: white
       {102, 0, 0xFF0000FF},      // east: red
       {300, 0, 0xFF0000FF},      // beyond the rim: still full saturation
-      {0, -102, 0xFF00FFFF},     // north: red and green (yellow)
+      {0, -102, 0xFF00FF7F},     // north: green with half red
       {0, 500, 0xFFFF007F},      // far south: violet at full saturation
       {51, 0, 0xFF8080FF},       // half way to red
   };
