@@ -6,3 +6,4 @@
 QObject* NewDrawingHelpersTest();
 QObject* NewDialogTest();
 QObject* NewButtonTest();
+QObject* NewListCtrlTest();
