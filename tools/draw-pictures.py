@@ -86,7 +86,21 @@ def spin_arrows():
     c.save("253.png")
 
 
+def search_clear():
+    """247: 3 cells of 11 x 11 with a cross; columns unused, normal, pressed."""
+    c = Canvas(33, 11)
+    for col, mark in ((0, (160, 160, 160, 255)), (1, (96, 96, 96, 255)), (2, (0, 0, 0, 255))):
+        x = col * 11
+        if col == 2:
+            c.fill(x, 0, 11, 11, (208, 208, 208, 255))
+        for i in range(7):
+            c.set(x + 2 + i, 2 + i, mark)
+            c.set(x + 8 - i, 2 + i, mark)
+    c.save("247.png")
+
+
 if __name__ == "__main__":
     os.makedirs(OUT, exist_ok=True)
     check_marks()
     spin_arrows()
+    search_clear()

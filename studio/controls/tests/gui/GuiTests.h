@@ -7,3 +7,4 @@ QObject* NewDrawingHelpersTest();
 QObject* NewDialogTest();
 QObject* NewButtonTest();
 QObject* NewListCtrlTest();
+QObject* NewSearchEditTest();
