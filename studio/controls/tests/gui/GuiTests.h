@@ -8,3 +8,4 @@ QObject* NewDialogTest();
 QObject* NewButtonTest();
 QObject* NewListCtrlTest();
 QObject* NewSearchEditTest();
+QObject* NewColorCtrlTest();

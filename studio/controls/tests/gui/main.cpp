@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
   QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
   QApplication app(argc, argv);
   int failed = 0;
-  for (auto make : {NewDrawingHelpersTest, NewDialogTest, NewButtonTest, NewListCtrlTest, NewSearchEditTest}) {
+  for (auto make : {NewDrawingHelpersTest, NewDialogTest, NewButtonTest, NewListCtrlTest, NewSearchEditTest, NewColorCtrlTest}) {
     std::unique_ptr<QObject> test(make());
     failed += QTest::qExec(test.get(), argc, argv);
   }
