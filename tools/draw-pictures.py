@@ -144,8 +144,8 @@ def strip_frames():
         c.save(name)
     a = Canvas(29, 9)
     for i in range(5):
-        a.fill(i, 4 - i, 1, 2 * i + 1, (32, 32, 32, 255))           # left, tip inwards
-        a.fill(28 - i, 4 - i, 1, 2 * i + 1, (32, 32, 32, 255))      # right
+        a.fill(4 - i, 4 - i, 1, 2 * i + 1, (32, 32, 32, 255))       # left, tip inwards
+        a.fill(24 + i, 4 - i, 1, 2 * i + 1, (32, 32, 32, 255))      # right, tip inwards
     a.save("228.png")
 
 
