@@ -117,9 +117,75 @@ def combo_arrow():
     c.save("244.png")
 
 
+def search_clear():
+    """247: 3 cells of 11 x 11 with a cross; columns unused, normal, pressed."""
+    c = Canvas(33, 11)
+    for col, mark in ((0, (160, 160, 160, 255)), (1, (96, 96, 96, 255)), (2, (0, 0, 0, 255))):
+        x = col * 11
+        if col == 2:
+            c.fill(x, 0, 11, 11, (208, 208, 208, 255))
+        for i in range(7):
+            c.set(x + 2 + i, 2 + i, mark)
+            c.set(x + 8 - i, 2 + i, mark)
+    c.save("247.png")
+
+
+def color_wheel():
+    """225: the 220 x 220 hue and saturation wheel, radius 102 about (110, 110);
+    226: its 11 x 11 ring marker."""
+    import math
+
+    def hue(a, s):
+        s = int(s)
+        low = 255 - s
+        if a < 0:
+            a += 360
+        if a < 60 or a >= 300:
+            return 255
+        if 120 <= a < 240:
+            return low
+        if a < 120:
+            return low + int(s * (120 - a) / 60)
+        return low + int(s * (a - 240) / 60)
+
+    c = Canvas(220, 220)
+    for y in range(220):
+        for x in range(220):
+            dx, dy = x - 110, y - 110
+            r = math.hypot(dx, dy)
+            if r > 103:
+                continue
+            s = min(r, 102) * 255 / 102
+            a = math.degrees(math.atan2(-dy, dx))
+            c.set(x, y, (hue(a, s), hue(a - 120, s), hue(a - 240, s), 255))
+    c.save("225.png")
+    m = Canvas(11, 11)
+    m.frame(2, 2, 7, 7, (0, 0, 0, 255))
+    m.frame(3, 3, 5, 5, (255, 255, 255, 255))
+    m.save("226.png")
+
+
+def strip_frames():
+    """227: the 35 x 220 strip frame, 228: its 29 x 9 arrow pair, 229: the
+    75 x 75 preview frame; frames leave a 7-pixel border around a clear inside."""
+    edge = (128, 128, 128, 255)
+    for name, w, h in (("227.png", 35, 220), ("229.png", 75, 75)):
+        c = Canvas(w, h)
+        c.frame(6, 6, w - 12, h - 12, edge)
+        c.save(name)
+    a = Canvas(29, 9)
+    for i in range(5):
+        a.fill(4 - i, 4 - i, 1, 2 * i + 1, (32, 32, 32, 255))       # left, tip inwards
+        a.fill(24 + i, 4 - i, 1, 2 * i + 1, (32, 32, 32, 255))      # right, tip inwards
+    a.save("228.png")
+
+
 if __name__ == "__main__":
     os.makedirs(OUT, exist_ok=True)
     check_marks()
     spin_arrows()
     check_list_marks()
     combo_arrow()
+    search_clear()
+    color_wheel()
+    strip_frames()

@@ -9,3 +9,6 @@ QObject* NewButtonTest();
 QObject* NewListBoxTest();
 QObject* NewCheckListComboTest();
 QObject* NewPopupAndImageButtonTest();
+QObject* NewListCtrlTest();
+QObject* NewSearchEditTest();
+QObject* NewColorCtrlTest();

@@ -13,8 +13,8 @@ int main(int argc, char** argv) {
   QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
   QApplication app(argc, argv);
   int failed = 0;
-  for (auto make : {NewDrawingHelpersTest, NewDialogTest, NewButtonTest,
-                    NewListBoxTest, NewCheckListComboTest, NewPopupAndImageButtonTest}) {
+  for (auto make : {NewDrawingHelpersTest, NewDialogTest, NewButtonTest, NewListBoxTest, NewCheckListComboTest,
+                    NewPopupAndImageButtonTest, NewListCtrlTest, NewSearchEditTest, NewColorCtrlTest}) {
     std::unique_ptr<QObject> test(make());
     failed += QTest::qExec(test.get(), argc, argv);
   }
