@@ -9,3 +9,5 @@ QObject* NewButtonTest();
 QObject* NewListBoxTest();
 QObject* NewCheckListComboTest();
 QObject* NewPopupAndImageButtonTest();
+QObject* NewTabListTest();
+QObject* NewTabCtrlTest();
