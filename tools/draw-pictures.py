@@ -180,6 +180,32 @@ def strip_frames():
     a.save("228.png")
 
 
+def tab_arrows():
+    """245: 3 x 2 cells of 18 x 36; columns disabled (empty), normal,
+    pressed; rows left chevrons, right chevrons."""
+    c = Canvas(54, 72)
+    for col, colour in ((1, (80, 80, 80, 255)), (2, (0, 0, 0, 255))):
+        for row in range(2):
+            x, y = col * 18, row * 36
+            for chevron in (0, 5):
+                for i in range(5):
+                    dx = 6 + chevron + (4 - i if row == 0 else i)
+                    c.fill(x + dx - 2, y + 13 + i, 2, 1, colour)
+                    c.fill(x + dx - 2, y + 21 - i, 2, 1, colour)
+    c.save("245.png")
+
+
+def tab_close():
+    """246: 3 cells of 16 x 14; column 1 a thin cross, column 2 a bold one."""
+    c = Canvas(48, 14)
+    for col, thick in ((1, 1), (2, 2)):
+        for i in range(8):
+            for t in range(thick):
+                c.set(col * 16 + 4 + i + t, 3 + i, (60, 60, 60, 255))
+                c.set(col * 16 + 11 - i + t, 3 + i, (60, 60, 60, 255))
+    c.save("246.png")
+
+
 if __name__ == "__main__":
     os.makedirs(OUT, exist_ok=True)
     check_marks()
@@ -189,3 +215,5 @@ if __name__ == "__main__":
     search_clear()
     color_wheel()
     strip_frames()
+    tab_arrows()
+    tab_close()

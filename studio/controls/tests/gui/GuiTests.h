@@ -12,3 +12,5 @@ QObject* NewPopupAndImageButtonTest();
 QObject* NewListCtrlTest();
 QObject* NewSearchEditTest();
 QObject* NewColorCtrlTest();
+QObject* NewTabListTest();
+QObject* NewTabCtrlTest();
