@@ -1,0 +1,171 @@
+// The interpreter on the tests' in-memory program, one outermost call per
+// iteration on a fiber as the studio runs it. bench/interpreter_peers.sh runs
+// the same algorithms in Tcl, Lua and Python; "ns/op" is comparable with it.
+#include <benchmark/benchmark.h>
+
+#include <deque>
+#include <memory>
+
+#include "prototyper/tests/MachineContexts.h"
+
+namespace {
+
+// Posted signals wait in a queue until the benchmark processes them.
+class QueueingContext : public TestMachineContext {
+ public:
+  using TestMachineContext::TestMachineContext;
+  std::deque<std::pair<VPath, VString>> queue;
+  int PostSignal(const VPath& slot, const VString& sender, int) override {
+    queue.emplace_back(slot, sender);
+    return 1;
+  }
+};
+
+struct Program {
+  TestModel model;
+  VOperators operators;
+  QueueingContext context{model, operators};
+  VLogSink log;
+  VMachine machine{&context, nullptr, &operators, &log};
+  VPath view;
+  // One fiber for every call, as the studio keeps it.
+  std::unique_ptr<VFiber> fiber;
+
+  Program() {
+    VFiber::InitFibers();
+    fiber = std::make_unique<VFiber>();
+    LoadInstantOperators(&operators);
+    model.Add(u"Core", tokUnit);
+    model.Add(u"Core::Root", tokClass, u"Core::Root");
+    model.Add(u"Core::View", tokClass, u"Core::View").super = u"Core::Root";
+    model.Add(u"Core::View.Count", tokVariable, u"int32");
+    model.Add(u"Core::View.Width", tokProperty, u"int32");
+    model.Method(u"Core::View.OnGetWidth", u"return pure Width;", u"int32", {}, {}, tokOnGet).autoCoded = 1;
+    model.Method(u"Core::View.OnSetWidth", u"pure Width = value;", VString(), {u"value"}, {u"int32"}, tokOnSet)
+        .autoCoded = 1;
+    model.Method(u"Core::View.Num", u"return 2;", u"int32");
+    model.Add(u"Core::View.Changed", tokSlot);
+    model.Method(u"Core::View.Changed", u"Count += 1;", VString(), {u"sender"}, {u"object"}, tokSlot);
+    view = model.NewObject(u"Core::View");
+    model.objects[0].values[u"Count"] = u"0";
+    model.objects[0].values[u"Width"] = u"0";
+  }
+  VString Call(const VString& name, const VStringVector& arguments = VStringVector()) {
+    return InvokeOnFiber(*fiber, machine, view, name, VPath(u"Core::View"), arguments);
+  }
+  // The first call translates the body; a wrong result or a run-time message
+  // ends the benchmark rather than timing a failure.
+  bool Check(benchmark::State& state, const VString& name, const VString& expected,
+             const VStringVector& arguments = VStringVector()) {
+    VString result = Call(name, arguments);
+    if (result == expected && log.GetCount(0) == 0) return true;
+    std::string why = name.ToUtf8() + " gave " + result.ToUtf8();
+    if (log.GetCount(0) > 0) why += ": " + log.At(0, 0)->GetMsg().ToUtf8();
+    for (int i = 0; i < context.translationLog.GetCount(0); ++i)
+      why += " | " + context.translationLog.At(i, 0)->GetMsg().ToUtf8();
+    state.SkipWithError(why.c_str());
+    return false;
+  }
+};
+
+void Report(benchmark::State& state, double operations) {
+  state.counters["ns/op"] = benchmark::Counter(operations * static_cast<double>(state.iterations()),
+                                               benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// fib(24): one operation is one call, 150049 of them.
+void BM_Fib(benchmark::State& state) {
+  Program p;
+  p.model.Method(u"Core::View.Fib", u"if ( n < 2 ) return n;\nreturn Fib( n - 1 ) + Fib( n - 2 );", u"int32",
+                 {u"n"}, {u"int32"});
+  if (!p.Check(state, u"Fib", u"46368", VStringVector(u"24"))) return;
+  for (auto _ : state) benchmark::DoNotOptimize(p.Call(u"Fib", VStringVector(u"24")));
+  Report(state, 150049);
+}
+BENCHMARK(BM_Fib)->Unit(benchmark::kMillisecond);
+
+// The sum of (i*j) % 7 over 1000 x 1000: one operation is one inner pass.
+void BM_Loops(benchmark::State& state) {
+  Program p;
+  p.model.Method(u"Core::View.Loops",
+                 u"var int32 s = 0;\nvar int32 i;\nvar int32 j;\nfor ( i = 0; i < 1000; i++ )\n"
+                 u"for ( j = 0; j < 1000; j++ )\ns += ( i * j ) % 7;\nreturn s;",
+                 u"int32");
+  if (!p.Check(state, u"Loops", u"2570569")) return;
+  for (auto _ : state) benchmark::DoNotOptimize(p.Call(u"Loops"));
+  Report(state, 1e6);
+}
+BENCHMARK(BM_Loops)->Unit(benchmark::kMillisecond);
+
+// 1000 characters stored with s[i] = c into a string of that length.
+void BM_StringBuilding(benchmark::State& state) {
+  Program p;
+  VString blank = VString(u"\"") + VString(std::u16string(1000, u'.').c_str()) + VString(u"\"");
+  p.model.Method(u"Core::View.Build",
+                 VString(u"var string s = ") + blank +
+                     VString(u";\nvar int32 i;\nfor ( i = 0; i < 1000; i++ )\ns[i] = 'x';\nreturn s.length;"),
+                 u"int32");
+  if (!p.Check(state, u"Build", u"1000")) return;
+  for (auto _ : state) benchmark::DoNotOptimize(p.Call(u"Build"));
+  Report(state, 1000);
+}
+BENCHMARK(BM_StringBuilding)->Unit(benchmark::kMillisecond);
+
+// 10000 passes, each a property set, a property get and a method call.
+void BM_PropertiesAndMethods(benchmark::State& state) {
+  Program p;
+  p.model.Method(u"Core::View.Props",
+                 u"var int32 s = 0;\nvar int32 i;\nfor ( i = 0; i < 10000; i++ ) {\nWidth = i;\n"
+                 u"s += Width + Num();\n}\nreturn s;",
+                 u"int32");
+  if (!p.Check(state, u"Props", u"50015000")) return;
+  for (auto _ : state) benchmark::DoNotOptimize(p.Call(u"Props"));
+  Report(state, 10000);
+}
+BENCHMARK(BM_PropertiesAndMethods)->Unit(benchmark::kMillisecond);
+
+// 10000 objects made with new and dropped at once.
+void BM_NewDropped(benchmark::State& state) {
+  Program p;
+  p.model.Method(u"Core::View.Make",
+                 u"var int32 i;\nfor ( i = 0; i < 10000; i++ ) {\nvar object o = new Core::Root;\n}\nreturn i;",
+                 u"int32");
+  if (!p.Check(state, u"Make", u"10000")) return;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(p.Call(u"Make"));
+    state.PauseTiming();
+    p.model.objects.resize(1);
+    state.ResumeTiming();
+  }
+  Report(state, 10000);
+}
+BENCHMARK(BM_NewDropped)->Unit(benchmark::kMillisecond);
+
+// 10000 signals posted, then each taken from the queue and its slot run.
+void BM_PostedSignals(benchmark::State& state) {
+  Program p;
+  p.model.Method(u"Core::View.Post",
+                 u"var int32 i;\nfor ( i = 0; i < 10000; i++ )\npostsignal Changed;\nreturn i;", u"int32");
+  if (!p.Check(state, u"Post", u"10000")) return;
+  auto process = [&p] {
+    while (!p.context.queue.empty()) {
+      auto [slot, sender] = p.context.queue.front();
+      p.context.queue.pop_front();
+      InvokeOnFiber(*p.fiber, p.machine, slot.GetMainScope(), slot.GetLastScope(), VPath(u"Core::View"),
+                    VStringVector(sender));
+    }
+  };
+  process();
+  if (p.model.objects[0].values[u"Count"] != VString(u"10000")) {
+    state.SkipWithError("the slots did not run");
+    return;
+  }
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(p.Call(u"Post"));
+    process();
+  }
+  Report(state, 10000);
+}
+BENCHMARK(BM_PostedSignals)->Unit(benchmark::kMillisecond);
+
+}  // namespace
