@@ -4,6 +4,9 @@
 // courier that carries members between editors.
 #include "shells/VCmd.h"
 #include "shells/VCodeScope.h"
+#include "shells/VAttrAdapter.h"
+#include "shells/VAttrItem.h"
+#include "shells/VAttrsEnumIfc.h"
 #include "shells/VCore.h"
 #include "shells/VCourier.h"
 #include "shells/VMemberCmds.h"
@@ -14,3 +17,4 @@
 #include "shells/VSetShell.h"
 #include "shells/VShell.h"
 #include "shells/VTemplatesShell.h"
+#include "shells/VValueAdapters.h"
