@@ -16,5 +16,6 @@
 #include "shells/VRefactoring.h"
 #include "shells/VSetShell.h"
 #include "shells/VShell.h"
+#include "shells/VShellLocator.h"
 #include "shells/VTemplatesShell.h"
 #include "shells/VValueAdapters.h"
