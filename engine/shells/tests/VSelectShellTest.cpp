@@ -130,7 +130,9 @@ TEST_F(Selection, RestackWalksFromTheFarEndAndClampsTheOffset) {
     journal.clear();
     ASSERT_TRUE(select.Cmd(new VMembersEnumIfc::VRestackMember(VString(), c.offset)));
     EXPECT_EQ(journal, c.commands);
-    if (!c.order.empty()) EXPECT_EQ(Order(), c.order);
+    if (!c.order.empty()) {
+      EXPECT_EQ(Order(), c.order);
+    }
     editor->Undo();
   }
   EXPECT_FALSE(select.Cmd(new VMembersEnumIfc::VRestackMember(VString(), 0)));
