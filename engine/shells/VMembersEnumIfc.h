@@ -102,6 +102,9 @@ protected:
   // Removes the member and tells the panels; 0 when nothing was removed.
   static int RemoveAndTell(VCmd* cmd, VMembersEnumIfc* members, const VString& name);
 
+  // The selection reads the entity of a selected member for its help.
+  friend class VSelectShell;
+
   // Never deleted through the interface: the object that offers it owns it.
   ~VMembersEnumIfc() = default;
 };

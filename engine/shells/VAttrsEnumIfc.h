@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/VHandler.h"
+#include "shells/VAttrItem.h"
+#include "shells/VCmd.h"
+
+class VAttrAdapter;
+
+// A shell's capability to hand out attribute adapters for its members.
+class VAttrsEnumIfc {
+public:
+  // Raised by member adapters before (phase 0) and after (phase 1) a change.
+  class VOnChangeValue : public VEvent {
+  public:
+    VOnChangeValue(const VString& member, const VAttrName& name, int isAttribute, int phase)
+        : VEvent(0), member(member), name(name), isAttribute(isAttribute), phase(phase) {}
+    VString member;
+    VAttrName name;
+    int32_t isAttribute;
+    int32_t phase;
+  };
+
+  // Sets one value of one member; an empty member means every selected one
+  // and is resolved before execution.
+  class VChangeValue : public VCmd {
+  public:
+    VChangeValue(const VAttrName& name, const VString& newValue) : name(name), newValue(newValue) {}
+    VChangeValue(const VString& member, const VAttrName& name, const VString& newValue)
+        : member(member), name(name), newValue(newValue) {}
+
+    int Redo() override;
+    int Undo() override;
+
+    VString member;
+    VAttrName name;
+    VString newValue;
+    VString oldValue;
+    int32_t wasModified = 0;
+    int32_t info = 0;
+
+  protected:
+    // Before anything changes; may rewrite the value, 0 stops the change.
+    virtual int Prepare(VAttrAdapter* adapter, const VAttrName& name, VString& value);
+  };
+
+  // Removes the member's own value so that the inherited or default applies.
+  class VRestoreValue : public VCmd {
+  public:
+    explicit VRestoreValue(const VAttrName& name) : name(name) {}
+    VRestoreValue(const VString& member, const VAttrName& name) : member(member), name(name) {}
+
+    int Redo() override;
+    int Undo() override;
+
+    VString member;
+    VAttrName name;
+    VString oldValue;
+  };
+
+  // A new adapter for the member, owned by the caller, or null.
+  virtual VAttrAdapter* GetAdapter(const VString& member) = 0;
+  // After a change; the shell may keep one integer in info (null on undo).
+  virtual void OnChangeValue(const VString& member, const VAttrName& name, int* info) = 0;
+  // After a restore, with what OnChangeValue kept.
+  virtual void OnRestoreValue(const VString& member, const VAttrName& name, int info) = 0;
+
+  // The adapter for the rows under the prefix; null, with nothing left
+  // behind, when a step of the prefix names no compound attribute.
+  VAttrAdapter* GetAdapter(const VString& member, const VAttrName& prefix);
+
+protected:
+  ~VAttrsEnumIfc() = default;
+};
