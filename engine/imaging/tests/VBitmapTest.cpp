@@ -5,6 +5,7 @@
 
 // Huge allocations in the tests must fail with a null pointer, not abort.
 extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
+extern "C" const char* __tsan_default_options() { return "allocator_may_return_null=1"; }
 
 namespace {
 
