@@ -12,9 +12,6 @@
 #include "foundation/VStream.h"
 
 constinit const VString VColorListScanner::MsgDelimiterExpected{u"Delimiter '%0' expected."};
-constinit const VString VColorListScanner::MsgIncompleteDirective{
-    u"Incomplete directive. The '$' sign starts a directive, but no directive name could be found. The '$' sign "
-    u"must be followed by directive name (e.g. $version)."};
 constinit const VString VColorListScanner::MsgIdentifierExpected{u"Identifier expected."};
 constinit const VString VColorListScanner::MsgConstantExpected{u"Constant decimal number expected."};
 
@@ -52,92 +49,13 @@ const VColorListScanner::VMessages VClutReader::Messages{MsgCommentBlock, MsgWro
 // --- VColorListScanner ----------------------------------------------------------
 
 VColorListScanner::VColorListScanner(VStream* stream, VLogSink* sink, const VFile& file, const VMessages& messages)
-    : VScanner(stream), sink_(sink), file_(file), messages_(messages) {}
+    : VTextFileScanner(stream, sink, file,
+                       {messages.commentBlock, messages.wrongVersion, MsgIdentifierExpected, MsgConstantExpected,
+                        MsgDelimiterExpected},
+                       VersionMajor),
+      messages_(messages) {}
 
 VColorListScanner::~VColorListScanner() = default;
-
-int VColorListScanner::SkipSpaceNL() {
-  int skipped = 0;
-  for (;;) {
-    if (IsEOL()) {
-      GetChar();
-    } else if (SkipSpace()) {
-    } else if (IsEqual(u'/')) {
-      VStringCursor start = GetCursor();
-      VMarker slash(this, 1);
-      GetChar();
-      if (IsEqual(u'/')) {
-        SkipLine();
-      } else if (IsEqual(u'*')) {
-        GetChar();
-        for (;;) {
-          if (IsEOF()) {
-            slash.Disable();
-            LogError(messages_.commentBlock, start);
-          }
-          if (GetChar() == u'*' && IsEqual(u'/')) {
-            GetChar();
-            break;
-          }
-        }
-      } else {
-        return skipped;
-      }
-      slash.Disable();
-    } else {
-      return skipped;
-    }
-    skipped = 1;
-  }
-}
-
-int VColorListScanner::TryKeyword(const VString& keyword) {
-  SkipSpaceNL();
-  VMarker start(this, 1);
-  if (ScanIdentifier() != keyword) return 0;
-  start.Disable();
-  return 1;
-}
-
-int VColorListScanner::TryDelimiter(char16_t delimiter) {
-  SkipSpaceNL();
-  if (!IsEqual(delimiter)) return 0;
-  GetChar();
-  return 1;
-}
-
-void VColorListScanner::Delimiter(char16_t delimiter) {
-  if (!TryDelimiter(delimiter)) LogError(MsgDelimiterExpected.Format(VString(delimiter, 1)));
-}
-
-VString VColorListScanner::DirectiveName() {
-  SkipSpaceNL();
-  if (!IsEqual(u'$')) return VString();
-  GetChar();
-  SkipSpace();
-  VString name = ScanIdentifier();
-  if (name.Length() == 0) LogError(MsgIncompleteDirective);
-  return VString(u"$") + name;
-}
-
-VString VColorListScanner::Identifier() {
-  SkipSpaceNL();
-  VString name = ScanIdentifier();
-  if (name.Length() == 0) LogError(MsgIdentifierExpected);
-  return name;
-}
-
-VString VColorListScanner::Constant(int withSign) {
-  SkipSpaceNL();
-  VString sign;
-  if (withSign && (IsEqual(u'+') || IsEqual(u'-'))) {
-    if (GetChar() == u'-') sign = u"-";
-    SkipSpace();
-  }
-  VString digits = ScanNumber();
-  if (digits.Length() == 0) LogError(MsgConstantExpected);
-  return sign + digits;
-}
 
 void VColorListScanner::ScanColor(uint8_t rgba[4]) {
   SkipSpaceNL();
@@ -156,38 +74,6 @@ void VColorListScanner::ScanColor(uint8_t rgba[4]) {
     GetChar();
   }
   for (int i = 0; i < 4; ++i) rgba[i] = static_cast<uint8_t>(value >> (24 - 8 * i));
-}
-
-void VColorListScanner::LogError(const VString& message) { LogError(message, GetCursor()); }
-
-void VColorListScanner::LogError(const VString& message, const VStringCursor& position) {
-  if (sink_) {
-    VLocator* locator = file_.GetPath().Length() > 0 ? new VFileLocator(file_.GetPath(), position) : nullptr;
-    std::unique_ptr<VLogItem> item(new VLogFatalError(message, locator));
-    sink_->Add(item.get(), -1);
-    item.release();
-  }
-  throw VSyntaxError(message);
-}
-
-int VColorListScanner::ReadVersion() {
-  try {
-    {
-      VMarker start(this, 1);
-      if (DirectiveName() != u"$version") return 1;
-      start.Disable();
-    }
-    SkipSpaceNL();
-    VStringCursor at = GetCursor();
-    VString major = Constant(0);
-    Delimiter(u'.');
-    Constant(0);
-    // Compared as written: "01" is no version 1 either.
-    if (major != VString::Int(VersionMajor)) LogError(messages_.wrongVersion.Format(major, VString::Int(VersionMajor)), at);
-    return 1;
-  } catch (const VSyntaxError&) {
-    return 0;
-  }
 }
 
 // --- VClutReader ----------------------------------------------------------------

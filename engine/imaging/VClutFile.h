@@ -5,28 +5,21 @@
 #include "foundation/VException.h"
 #include "foundation/VFile.h"
 #include "foundation/VGenerator.h"
-#include "foundation/VScanner.h"
+#include "foundation/VTextFileScanner.h"
 #include "foundation/VString.h"
 
 class VLogSink;
 class VStream;
 
-// The scanner of the small colour-list text formats (CLUT file and colour
-// statistic file): white space, line ends and comments between tokens, an
-// optional "$version" directive, colour literals of eight hex digits. A read
-// stops at its first error, which is logged as a fatal error located in the
-// file and then thrown as VSyntaxError for the public reading operation to
-// catch.
-class VColorListScanner : public VScanner {
+// The scanner of the colour-list text formats (CLUT file and colour statistic
+// file): colour literals of eight hex digits on top of the shared text-file
+// scanner.
+class VColorListScanner : public VTextFileScanner {
 public:
-  V_EXCEPTION_BEGIN(VSyntaxError)
-  V_EXCEPTION_END;
-
   static constexpr int VersionMajor = 1;
   static constexpr int VersionMinor = 0;
 
   static const VString MsgDelimiterExpected;
-  static const VString MsgIncompleteDirective;
   static const VString MsgIdentifierExpected;
   static const VString MsgConstantExpected;
 
@@ -39,33 +32,14 @@ public:
     const VString& colorUnexpectedSign;
   };
 
-  VColorListScanner(const VColorListScanner&) = delete;
-  VColorListScanner& operator=(const VColorListScanner&) = delete;
   ~VColorListScanner() override;
-
-  // 1 when there is no version directive or its major number is 1; 0 after
-  // a logged error.
-  int ReadVersion();
 
 protected:
   // The stream holds UTF-16 text; sink (may be null) and stream stay the caller's.
   VColorListScanner(VStream* stream, VLogSink* sink, const VFile& file, const VMessages& messages);
 
-  int SkipSpaceNL();
-  int TryKeyword(const VString& keyword);
-  int TryDelimiter(char16_t delimiter);
-  void Delimiter(char16_t delimiter);
-  VString DirectiveName();
-  VString Identifier();
-  VString Constant(int withSign);
   // "#" and eight hex digits as red, green, blue and alpha.
   void ScanColor(uint8_t rgba[4]);
-
-  [[noreturn]] void LogError(const VString& message);
-  [[noreturn]] void LogError(const VString& message, const VStringCursor& position);
-
-  VLogSink* sink_;
-  VFile file_;
 
 private:
   const VMessages& messages_;

@@ -19,9 +19,6 @@ constinit const VString VConfigReader::MsgCommentBlock{
 constinit const VString VConfigReader::MsgIdentifierExpected{u"Identifier expected in the profile config file."};
 constinit const VString VConfigReader::MsgConstantExpected{u"Constant decimal number expected in the profile config file."};
 constinit const VString VConfigReader::MsgDelimiterExpected{u"Delimiter '%0' expected in the profile config file."};
-constinit const VString VConfigReader::MsgIncompleteDirective{
-    u"Incomplete directive. The '$' sign starts a directive, but no directive name could be found. The '$' sign "
-    u"must be followed by directive name (e.g. $version)."};
 constinit const VString VConfigReader::MsgWrongVersion{
     u"Can not read the profile config file, because of wrong version number. The content of the file is signed by "
     u"$version %0.x directive. But the Korvane can read only files signed with $version %1.x directive. Please "
@@ -47,80 +44,14 @@ VString CurrentName(const VString& name) {
 }  // namespace
 
 VConfigReader::VConfigReader(VStream* stream, VLogSink* sink, const VFile& file)
-    : VScanner(stream), sink_(sink), file_(file) {}
+    : VTextFileScanner(stream, sink, file,
+                       {MsgCommentBlock, MsgWrongVersion, MsgIdentifierExpected, MsgConstantExpected,
+                        MsgDelimiterExpected},
+                       VersionMajor) {}
 
 VConfigReader::~VConfigReader() = default;
 
 // --- Lexical operations ---------------------------------------------------------
-
-int VConfigReader::SkipSpaceNL() {
-  int skipped = 0;
-  for (;;) {
-    if (IsEOL()) {
-      GetChar();
-    } else if (SkipSpace()) {
-    } else if (IsEqual(u'/')) {
-      VStringCursor start = GetCursor();
-      VMarker slash(this, 1);
-      GetChar();
-      if (IsEqual(u'/')) {
-        // The line end is taken by the next round.
-        SkipLine();
-      } else if (IsEqual(u'*')) {
-        GetChar();
-        for (;;) {
-          if (IsEOF()) {
-            slash.Disable();
-            LogError(MsgCommentBlock, start);
-          }
-          if (GetChar() == u'*' && IsEqual(u'/')) {
-            GetChar();
-            break;
-          }
-        }
-      } else {
-        return skipped;
-      }
-      slash.Disable();
-    } else {
-      return skipped;
-    }
-    skipped = 1;
-  }
-}
-
-VString VConfigReader::Identifier() {
-  SkipSpaceNL();
-  VString name = ScanIdentifier();
-  if (name.Length() == 0) LogError(MsgIdentifierExpected);
-  return name;
-}
-
-VString VConfigReader::Constant() {
-  SkipSpaceNL();
-  VString digits = ScanNumber();
-  if (digits.Length() == 0) LogError(MsgConstantExpected);
-  return digits;
-}
-
-void VConfigReader::Delimiter(char16_t delimiter) {
-  if (!TryDelimiter(delimiter)) LogError(MsgDelimiterExpected.Format(VString(delimiter, 1)));
-}
-
-int VConfigReader::TryDelimiter(char16_t delimiter) {
-  SkipSpaceNL();
-  if (!IsEqual(delimiter)) return 0;
-  GetChar();
-  return 1;
-}
-
-int VConfigReader::TryKeyword(const VString& keyword) {
-  SkipSpaceNL();
-  VMarker start(this, 1);
-  if (ScanIdentifier() != keyword) return 0;
-  start.Disable();
-  return 1;
-}
 
 VString VConfigReader::TextLine(char16_t terminator) {
   SkipSpace();
@@ -133,51 +64,7 @@ VString VConfigReader::TextLine(char16_t terminator) {
   return line.Left(line.Length() - 1).SimpleTrim();
 }
 
-VString VConfigReader::DirectiveName() {
-  SkipSpaceNL();
-  if (!IsEqual(u'$')) return VString();
-  GetChar();
-  SkipSpaceNL();
-  VString name = ScanIdentifier();
-  if (name.Length() == 0) LogError(MsgIncompleteDirective);
-  return VString(u"$") + name;
-}
-
-// --- Reporting ------------------------------------------------------------------
-
-void VConfigReader::LogError(const VString& message) { LogError(message, GetCursor()); }
-
-void VConfigReader::LogError(const VString& message, const VStringCursor& position) {
-  if (sink_) {
-    VLocator* locator = file_.GetPath().Length() > 0 ? new VFileLocator(file_.GetPath(), position) : nullptr;
-    std::unique_ptr<VLogItem> item(new VLogFatalError(message, locator));
-    sink_->Add(item.get(), -1);
-    item.release();
-  }
-  throw VSyntaxError(message);
-}
-
 // --- Entry points ---------------------------------------------------------------
-
-int VConfigReader::ReadVersion() {
-  try {
-    {
-      VMarker start(this, 1);
-      if (DirectiveName() != u"$version") return 1;
-      start.Disable();
-    }
-    SkipSpaceNL();
-    VStringCursor at = GetCursor();
-    VString major = Constant();
-    Delimiter(u'.');
-    Constant();
-    // Compared as written: "01" is no version 1 either.
-    if (major != VString::Int(VersionMajor)) LogError(MsgWrongVersion.Format(major, VString::Int(VersionMajor)), at);
-    return 1;
-  } catch (const VSyntaxError&) {
-    return 0;
-  }
-}
 
 VTag* VConfigReader::ReadAttrs() {
   auto result = std::make_unique<VTag>(VString());

@@ -2,7 +2,7 @@
 
 #include "foundation/VException.h"
 #include "foundation/VFile.h"
-#include "foundation/VScanner.h"
+#include "foundation/VTextFileScanner.h"
 #include "foundation/VString.h"
 
 class VLogSink;
@@ -14,14 +14,10 @@ class VTag;
 // file is only read, never written. A reader serves one file and stops at
 // its first error, which it reports as a fatal log item located at the file,
 // line and column.
-class VConfigReader : public VScanner {
+class VConfigReader : public VTextFileScanner {
 public:
   static constexpr unsigned VersionMajor = 1;
   static constexpr unsigned VersionMinor = 0;
-
-  // Ends a read; holds the message that was logged.
-  V_EXCEPTION_BEGIN(VSyntaxError)
-  V_EXCEPTION_END;
 
   static const VString FileName;
   static const VString FileExt;
@@ -30,7 +26,6 @@ public:
   static const VString MsgIdentifierExpected;
   static const VString MsgConstantExpected;
   static const VString MsgDelimiterExpected;
-  static const VString MsgIncompleteDirective;
   static const VString MsgWrongVersion;
   static const VString MsgProfileKeyword;
   static const VString MsgAttrKeyword;
@@ -45,8 +40,6 @@ public:
   VConfigReader& operator=(const VConfigReader&) = delete;
   ~VConfigReader() override;
 
-  // 1 when the version line is right or missing, 0 after an error.
-  int ReadVersion();
   // A nameless tag with one VTypedAttribute per definition, in file order;
   // null after an error. The caller owns the result.
   VTag* ReadAttrs();
@@ -60,24 +53,7 @@ public:
   static VTag* ReadFile(const VFile& file, VLogSink* sink);
 
 protected:
-  // White space and comments; 1 when anything was skipped.
-  int SkipSpaceNL();
-  VString Identifier();
-  VString Constant();
-  void Delimiter(char16_t delimiter);
-  int TryDelimiter(char16_t delimiter);
-  // Consumes the keyword only as a whole word.
-  int TryKeyword(const VString& keyword);
   // The rest of the line, which must end with the terminator; without it
   // and trimmed.
   VString TextLine(char16_t terminator);
-  // "$" and the name, or empty when no '$' stands next.
-  VString DirectiveName();
-
-  // Report and end the read.
-  [[noreturn]] void LogError(const VString& message);
-  [[noreturn]] void LogError(const VString& message, const VStringCursor& position);
-
-  VLogSink* sink_;
-  VFile file_;
 };
