@@ -59,7 +59,7 @@ struct Project {
     std::string lua;
     for (int c = 0; c < kClasses; ++c) {
       const std::string cls = "Class" + std::to_string(c);
-      unit += "class " + cls + "\n{\n  var int32 Count = 1;\n\n";
+      unit += "class " + cls + " : Core::Root\n{\n  var int32 Count = 1;\n\n";
       lua += cls + " = {}\n-- " + cls + "\n" + cls + ".Count = 1\n\n";
       for (int m = 0; m < kMethods; ++m) {
         unit += TulanMethod(m);
@@ -70,7 +70,8 @@ struct Project {
     }
     tulanLines = CountLines(unit);
     luaLines = CountLines(lua);
-    std::ofstream(folder / "Bench.kvu", std::ios::binary) << unit;
+    std::ofstream(folder / "Gen.kvu", std::ios::binary) << unit;
+    std::ofstream(folder / "Core.kvu", std::ios::binary) << "$version 10.00\n\nclass Root;\n";
     luaFile = folder / "bench.lua";
     std::ofstream(luaFile, std::ios::binary) << lua;
     std::ofstream(folder / "Bench.kvp", std::ios::binary)
@@ -81,9 +82,9 @@ struct Project {
            "  attr ColorChannelsOrder = Red,Green,Blue,Alpha;\n  attr ColorChannelsOrderOfRGB565 = Red,Green,Blue;\n"
            "  attr OutputDirectory = Generated;\n  attr OutputSrcDirectory;\n  attr OutputIncDirectory;\n"
            "  attr OutputResDirectory;\n  attr OutputPrefix = kv;\n  attr CleanOutputDirectories = false;\n"
-           "  attr OutputFileNameExtension = c;\n  attr PostProcess;\n  attr ApplicationClass = Bench::Class0;\n"
+           "  attr OutputFileNameExtension = c;\n  attr PostProcess;\n  attr ApplicationClass = Gen::Class0;\n"
            "  attr ApplicationTitle = \"Bench\";\n  attr ApplicationName = Bench;\n  attr Is64BitCPU = false;\n}\n\n"
-           "language Default;\n\nunit Bench\n{\n  attr Directory = .\\;\n}\n";
+           "language Default;\n\nunit Core\n{\n  attr Directory = .\\;\n}\n\nunit Gen\n{\n  attr Directory = .\\;\n}\n";
     storage = std::make_unique<VStorage>(&sink);
     storage->Load(VFile(VString::FromUtf8((folder / "Bench.kvp").string())));
     if (auto* order = dynamic_cast<VTypedAttribute*>(storage->FindTag(VPath(u"Bench.ColorChannelsOrder"))))
@@ -102,10 +103,16 @@ void LoadAndTranslate(benchmark::State& state) {
   for (auto _ : state) {
     VLogSink sink;
     VEnvironment env(project.storage.get(), u"Bench", &sink);
-    if (!env.Init()) state.SkipWithError("the environment did not start");
+    if (!env.Init()) {
+      state.SkipWithError(sink.GetCount(0) ? sink.At(0, 0)->GetMsg().ToUtf8().c_str() : "the environment did not start");
+      break;
+    }
     for (int c = 0; c < kClasses; ++c) {
-      const VString cls = u"Bench::Class" + VString::Int(c);
-      if (!env.FindEntity(VPath(cls))) state.SkipWithError("a class did not load");
+      const VString cls = u"Gen::Class" + VString::Int(c);
+      if (!env.FindEntity(VPath(cls))) {
+        state.SkipWithError(sink.GetCount(0) ? sink.At(0, 0)->GetMsg().ToUtf8().c_str() : "a class did not load");
+        break;
+      }
       for (int m = 0; m < kMethods; ++m)
         if (!env.Translate(VPath(cls + u".Compute" + VString::Int(m)))) state.SkipWithError("a body did not translate");
     }

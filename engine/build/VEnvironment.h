@@ -287,6 +287,8 @@ public:
   VString GetAppTitle() const override;
   VString GetAppName() const override;
   VFile GetProjectFile() const override;
+  // With a tag, the folder of the unit file that holds it comes first.
+  VFile GetFile(const VFile& name, VTag* tag = nullptr) override;
   int IsValidBitmapMode(const VString& mode) const;
   const VString& GetChannelsOrder() const { return channelsOrder_; }
   const VString& GetColorsPremult() const { return premultAlpha_; }

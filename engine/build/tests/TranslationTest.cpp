@@ -1,6 +1,10 @@
 // Translation of bodies, the verifier's view of the model, the checks of
 // properties and user constructors, constants and the live updates.
+#include <stdlib.h>
+
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 
 #include "BuildTesting.h"
 #include "frontend/Frontend.h"
@@ -486,6 +490,28 @@ TEST(Queries, TheClutFileMustExist) {
   EXPECT_EQ(e.env.GetClutFile().GetPath(), VString());
   EXPECT_EQ(Messages(project.sink),
             std::vector<std::string>{Err(VEnvironment::MsgNoClutFile.Format(u"missing.clut"))});
+}
+
+TEST(Queries, AFileBesideTheUnitComesBeforeOneBesideTheProject) {
+  namespace fs = std::filesystem;
+  char name[] = "/tmp/korvane-getfile-XXXXXX";
+  const fs::path folder = mkdtemp(name);
+  fs::copy(KORVANE_FIXTURES "/projects/Demo", folder);
+  fs::create_directories(folder / "Units");
+  for (const char* file : {"x.txt", "Units/x.txt", "only.txt"}) std::ofstream(folder / file) << "x";
+  VLogSink sink;
+  VStorage storage(&sink);
+  ASSERT_EQ(storage.Load(VFile(VString::FromUtf8((folder / "Demo.kvp").string()))), 1);
+  static_cast<VAttribute*>(storage.FindTag(u"Application")->Find(AttrUnitDirectory))->SetValue(u".\\Units");
+  TestEnvironment env(&storage, u"Demo", &sink);
+  VTag* unit = env.FindTag(u"Application");
+  ASSERT_NE(unit, nullptr);
+  auto path = [&](const char* file) { return (folder / file).string(); };
+  EXPECT_EQ(env.GetFile(VFile(u"x.txt"), unit).GetPath().ToUtf8(), path("Units/x.txt"));
+  EXPECT_EQ(env.GetFile(VFile(u"x.txt")).GetPath().ToUtf8(), path("x.txt"));
+  EXPECT_EQ(env.GetFile(VFile(u"only.txt"), unit).GetPath().ToUtf8(), path("only.txt"));
+  EXPECT_EQ(env.GetFile(VFile(u"none.txt"), unit).GetPath().ToUtf8(), "none.txt");
+  fs::remove_all(folder);
 }
 
 }  // namespace
