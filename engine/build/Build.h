@@ -16,4 +16,6 @@
 #include "build/VEnvironment.h"
 #include "build/VProfile.h"
 #include "build/VUnit.h"
+#include "build/VSyntaxTreeTag.h"
 #include "build/VVariantsTag.h"
+#include "build/VVerifierContext.h"

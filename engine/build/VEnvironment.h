@@ -21,7 +21,9 @@ class VBuilderModules;
 class VLocator;
 class VLogic;
 class VLogSink;
+class VOperator;
 class VOperators;
+class VStatement;
 class VRoot;
 class VStorage;
 class VTag;
@@ -120,6 +122,22 @@ public:
   static const VString MsgInvalidAutoObjectClass;
   static const VString MsgInvalidAppTitle;
   static const VString MsgNoAppClassLoaded;
+  static const VString MsgInvalidConstType;
+  static const VString MsgRecursiveConstant;
+  static const VString MsgNoClutFile;
+  static const VString MsgOrphanAccessor;
+  static const VString MsgOnGetTaken;
+  static const VString MsgOnSetTaken;
+  static const VString MsgInitReserved;
+  static const VString MsgReInitReserved;
+  static const VString MsgDoneReserved;
+  static const VString MsgInitReturnType;
+  static const VString MsgReInitReturnType;
+  static const VString MsgDoneReturnType;
+  static const VString MsgInitArguments;
+  static const VString MsgReInitArguments;
+  static const VString MsgDoneArguments;
+  static const VString MsgInitArgumentType;
 
   VEnvironment(VStorage* storage, const VString& profile, VLogSink* sink);
   VEnvironment(const VEnvironment&) = delete;
@@ -165,6 +183,8 @@ public:
   [[noreturn]] void FatalError(const VString& message, VEntity* entity);
   void Warning(const VString& message, VAttribute* attribute);
   void Warning(const VString& message, VEntity* entity);
+  // At the entity's attribute of that name; unlocated without either.
+  void Warning(const VString& message, VEntity* entity, const VString& attribute);
   // Each takes the locator, which may be null.
   void LogError(const VString& message, VLocator* locator);
   void LogFatalError(const VString& message, VLocator* locator);
@@ -231,6 +251,28 @@ public:
 
   // Bytes of an instance on the target, cached in "_memory"; loads.
   int GetInstanceSize(const VPath& cls);
+  // The profile's colour table file; the empty file, after logging, when it is missing.
+  VFile GetClutFile();
+
+  // The verified tree of the member's body, translated once and kept with
+  // the member as "_ver"; null without a loaded body or after errors.
+  VStatement* Translate(const VPath& path);
+  // The member's body with the profile's macros expanded, kept once it succeeded.
+  VString Preprocess(const VPath& path);
+  // The table takes the operation over.
+  void RegisterIntrinsic(VOperator* intrinsic);
+  // Whether a destructor may use the member: every variant of the class and
+  // the chain of super classes included. Loads and translates.
+  int IsDestructorComplient(const VPath& cls, const VString& name, const VPath& context);
+
+  // Edits of the project while a prototype runs. Bodies whose stored stamp
+  // changed are translated again on their next use.
+  void UpdateMethods();
+  // 1 done, 0 refused: not a loaded class, not an object, a name taken.
+  int UnloadClass(const VString& path);
+  int ReloadObject(const VString& path, const VString& name);
+  int RemoveObject(const VString& path, const VString& name);
+  int RenameMember(const VString& path, const VString& oldName, const VString& newName);
 
   VString GetProfile() const override { return profile_; }
   VString GetPlatform() const override { return platform_; }
@@ -245,6 +287,8 @@ public:
   VString GetAppTitle() const override;
   VString GetAppName() const override;
   VFile GetProjectFile() const override;
+  // With a tag, the folder of the unit file that holds it comes first.
+  VFile GetFile(const VFile& name, VTag* tag = nullptr) override;
   int IsValidBitmapMode(const VString& mode) const;
   const VString& GetChannelsOrder() const { return channelsOrder_; }
   const VString& GetColorsPremult() const { return premultAlpha_; }
@@ -264,6 +308,10 @@ public:
   int IsDirectAccessPermitted() const { return directAccess_; }
 
 protected:
+  // A new verified tree of the text, the caller's; null after errors. The
+  // verdict is positive when a destructor may run it, negative when not.
+  VStatement* Translate(const VString& text, const VPath& path, const VPath& scope, int autoCoded, int destructor,
+                        int& verdict);
   // Loads the entity at the path by its kind into the owner's tag.
   virtual VEntity* Load(const VPath& path, VTag* owner);
   // Each loader copies the project's entity into the owner and returns the copy.
@@ -278,6 +326,10 @@ protected:
   virtual VEntity* LoadResource(VEntity* stored, VTag* owner);
   virtual VEntity* LoadAutoObject(VEntity* stored, VTag* owner);
   virtual VEntity* LoadInline(VEntity* stored, VTag* owner);
+  virtual VEntity* LoadConst(VEntity* stored, VTag* owner);
+  // The source's values of loaded languages, checked as constants of the
+  // target's type, overwrite or join the target's values.
+  void LoadConstValues(VEntity* target, VEntity* source);
   // With variants 1 the class variants that apply to the profile come along.
   virtual VEntity* LoadClass(VEntity* stored, VTag* owner, int variants);
   // A new class (a class variant with variant 1) based on the loaded base, or
@@ -294,10 +346,12 @@ protected:
   void LoadResourceVariants(VEntity* resource);
   void LoadAutoObjectVariants(VEntity* object);
   void LoadClassVariants(VEntity* cls);
-  void VerifyProperties(VEntity* cls);
-  void VerifyUserInit(VEntity* cls);
-  void VerifyUserDone(VEntity* cls);
-  void VerifyUserReInit(VEntity* cls);
+  void LoadConstVariants(VEntity* constant);
+  // Each checks the definition and completes or repairs the resolved class.
+  void VerifyProperties(VEntity* cls, VEntity* definition);
+  void VerifyUserInit(VEntity* cls, VEntity* definition);
+  void VerifyUserDone(VEntity* cls, VEntity* definition);
+  void VerifyUserReInit(VEntity* cls, VEntity* definition);
   // Loads the classes met as types while the class at the path loaded.
   void LoadDependencies(const VPath& path);
 
@@ -428,6 +482,7 @@ protected:
   VLogSink* sink_;
   VStringList loadingClasses_{1};
   VStringList loadingConstants_{1};
+  VStringList checkingCompliance_{0};
   VStringList pendingClasses_{1};
   int loadDepth_ = 0;
   VBuilderModules* modules_ = nullptr;

@@ -132,6 +132,7 @@ VEntity* VEnvironment::Load(const VPath& path, VTag* owner) {
   switch (stored->GetEntityID()) {
     case IdAUOB: return LoadAutoObject(stored, owner);
     case IdCLAS: return LoadClass(stored, owner, 1);
+    case IdCONS: return LoadConst(stored, owner);
     case IdENUM: return LoadEnum(stored, owner);
     case IdINLI: return LoadInline(stored, owner);
     case IdLANG: return LoadLanguage(stored, owner);

@@ -227,10 +227,10 @@ void VEnvironment::LoadClassMembers(VEntity* target, VEntity* source, int varian
     }
     if (variant && member && member->GetMemberFlags() == 0) AddEnvFlags(member, kVariantMember);
   }
-  VerifyProperties(target);
-  VerifyUserInit(target);
-  VerifyUserDone(target);
-  VerifyUserReInit(target);
+  VerifyProperties(target, source);
+  VerifyUserInit(target, source);
+  VerifyUserDone(target, source);
+  VerifyUserReInit(target, source);
 }
 
 VEntity* VEnvironment::LoadResource(VEntity* stored, VTag* owner) {
@@ -306,15 +306,11 @@ VEntity* VEnvironment::LoadAutoObject(VEntity* stored, VTag* owner) {
   });
 }
 
-// The implicit constructor, the class variants and the checks of properties
-// and user constructors come with the translation of method bodies; until
-// then a class is loaded without them.
+// The implicit constructor and the variants come later; until then a member
+// is loaded without them.
 void VEnvironment::SyntheseConstructor(VEntity*) {}
 void VEnvironment::SyntheseAutoObjectInit(VEntity*) {}
 void VEnvironment::LoadResourceVariants(VEntity*) {}
 void VEnvironment::LoadAutoObjectVariants(VEntity*) {}
 void VEnvironment::LoadClassVariants(VEntity*) {}
-void VEnvironment::VerifyProperties(VEntity*) {}
-void VEnvironment::VerifyUserInit(VEntity*) {}
-void VEnvironment::VerifyUserDone(VEntity*) {}
-void VEnvironment::VerifyUserReInit(VEntity*) {}
+void VEnvironment::LoadConstVariants(VEntity*) {}

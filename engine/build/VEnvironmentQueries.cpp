@@ -4,6 +4,7 @@
 #include "model/AttrNames.h"
 #include "model/VAttribute.h"
 #include "model/VPathLocator.h"
+#include "model/VStorage.h"
 #include "operators/VConvert.h"
 
 constinit const VString VEnvironment::MsgInvalidAppTitle{
@@ -173,3 +174,18 @@ VString VEnvironment::GetAppTitle() const {
 }
 
 int VEnvironment::HasAppClass() const { return ProfileSetting(AttrApplicationClass, 0).Length(); }
+
+VFile VEnvironment::GetFile(const VFile& name, VTag* tag) {
+  const VString& text = name.GetPath();
+  if (tag && storage_ && text.Length() && text[0] != u'$' && !name.IsFullPath()) {
+    while (tag && !dynamic_cast<VUnitEntity*>(tag)) tag = tag->GetOwner();
+    if (tag) {
+      const VFile unitFile = storage_->GetUnitFile(tag->GetPath());
+      if (unitFile.GetPath().Length()) {
+        const VFile beside = name.AbsoluteTo(VFile(unitFile.GetDirectory()));
+        if (beside.Exists() && !beside.IsDirectory()) return beside;
+      }
+    }
+  }
+  return VEnvironmentIfc::GetFile(name, nullptr);
+}
