@@ -118,7 +118,10 @@ VAssistantEntries* WalkMembers(const VString& type, const VPath& path, VShell* s
   if (!storage) return list.Release();
   VEntity* edited = GetEntityAtPath(storage, path);
   std::unique_ptr<VClass> view = MakeClassView(storage, edited, ShellProfile(shell));
-  VRefWalk walk{list.Get(), type, view.get(), storage, nullptr};
+  // Derivation asked from inside a walk needs a view of its own: the walking
+  // view stops at every class already on its walk.
+  std::unique_ptr<VClass> derivation = MakeClassView(storage, nullptr, ShellProfile(shell));
+  VRefWalk walk{list.Get(), type, derivation.get(), storage, nullptr};
   view->EnumMembers(edited, callback, &walk, nullptr, nullptr, nullptr, nullptr);
   ForEachEmbeddedObject(view.get(), [&](VEntity* object) {
     VString prefix = object->GetName();
