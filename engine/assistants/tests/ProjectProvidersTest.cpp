@@ -182,7 +182,8 @@ TEST_F(AssistantsProject, ApplicationClassesDeriveFromTheRootButAreNotIt) {
   }
   Entries classes(AssistantApplicationClassProvider(u"ApplicationClass", VPath(), &shell, nullptr));
   EXPECT_EQ(Names(classes.get()), (std::vector<std::string>{"Application::Application", "Application::Dialog",
-                                                             "Core::Internal", "Core::View"}));
+                                                             "Core::Internal", "Core::View", "Widgets::Knob",
+                                                             "Widgets::Panel"}));
   EXPECT_EQ(Row(classes->At(0)), "Application::Application|Application::Application|class|Application::Application||");
   EXPECT_EQ(Headers(classes.get()), "||");
 }

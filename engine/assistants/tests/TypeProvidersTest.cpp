@@ -36,7 +36,8 @@ TEST_F(AssistantsProject, ClassesOfTheProjectButNotTheFrameworksInternalOnes) {
   Entries classes(AssistantClassProvider(u"SuperClass", VPath(), &shell, nullptr));
   EXPECT_EQ(Names(classes.get()),
             (std::vector<std::string>{"Application::Application", "Application::Dialog", "Application::Helper",
-                                      "Core::Root", "Core::View", "Resources::Bitmap", "Resources::Font"}));
+                                      "Core::Root", "Core::View", "Effects::Fader", "Graphics::AttrSet",
+                                      "Resources::Bitmap", "Resources::Font", "Widgets::Knob", "Widgets::Panel"}));
   EXPECT_EQ(U8(classes->At(4)->Kind + u"|" + classes->At(4)->Type), "class|Core::View");
 
   Entries references(AddClassReferenceTypes(u"", VPath(), &shell, nullptr));
@@ -51,14 +52,14 @@ TEST_F(AssistantsProject, ClassesOfTheProjectButNotTheFrameworksInternalOnes) {
   EXPECT_EQ(U8(enums->At(0)->Name + u"|" + enums->At(0)->Kind + u"|" + enums->At(0)->Type),
             "Core::KeyCode|enum|Core::KeyCode");
   Entries sets(AddSetReferenceTypes(u"", VPath(), &shell, nullptr));
-  ASSERT_EQ(sets->GetCount(), 1);
-  EXPECT_EQ(U8(sets->At(0)->Name + u"|" + sets->At(0)->Kind), "^Core::Layout|set");
+  ASSERT_EQ(sets->GetCount(), 2);
+  EXPECT_EQ(U8(sets->At(1)->Name + u"|" + sets->At(1)->Kind), "^Core::Layout|set");
 }
 
 TEST_F(AssistantsProject, TypeListOrdersWordsClassesEnumerationsSetsThenReferences) {
   Entries types(AssistantTypeProvider(u"Type", VPath(), &shell, nullptr));
   std::vector<std::string> names = Names(types.get());
-  EXPECT_EQ(names.size(), 42u + 2 * 9);
+  EXPECT_EQ(names.size(), 42u + 2 * 14);
   EXPECT_EQ(Find(names, "bool"), 0);
   EXPECT_LT(Find(names, "uint8"), Find(names, "Application::Application"));
   EXPECT_LT(Find(names, "Resources::Font"), Find(names, "Core::KeyCode"));
@@ -72,7 +73,7 @@ TEST_F(AssistantsProject, TypeListOrdersWordsClassesEnumerationsSetsThenReferenc
 
   Entries constTypes(AssistantConstTypeProvider(u"ConstantType", VPath(), &shell, nullptr));
   std::vector<std::string> constNames = Names(constTypes.get());
-  EXPECT_EQ(constNames.size(), 17u + 2);
+  EXPECT_EQ(constNames.size(), 17u + 3);
   for (const char* missing : {"object", "handle", "slot", "class", "Core::View"})
     EXPECT_EQ(Find(constNames, missing), -1) << missing;
   EXPECT_EQ(std::count_if(constNames.begin(), constNames.end(), [](const std::string& n) { return n[0] == '^'; }),
