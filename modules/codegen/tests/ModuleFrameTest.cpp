@@ -197,3 +197,32 @@ TEST(ScribantModule, UnitFramesDependOnTheUnitName) {
   EXPECT_FALSE(Contains(files["kvcore.c"], "KvScreenSize"));
   EXPECT_FALSE(Contains(files["kvcore.h"], "KvApplicationTitle"));
 }
+
+// A title beyond the 1,024 characters of the literal codec's buffer is
+// written whole, in pieces broken after blanks, and stays valid C.
+TEST(ScribantModule, LongTitlesAreWrittenWholeAndCompile) {
+  DemoBuild build;
+  std::u16string words;
+  for (int i = 0; i < 300; ++i) words += u"word\\\"" + std::u16string(1, static_cast<char16_t>(u'a' + i % 26)) + u" ";
+  words += u"end";
+  auto* title = dynamic_cast<VAttribute*>(build.builder->GetTag(VPath(u"Demo"))->Find(AttrApplicationTitle));
+  ASSERT_NE(title, nullptr);
+  title->SetValue(u"\"" + Str(words) + u"\"");
+  auto files = build.Frame({u"Core", u"Application"});
+  const std::string& core = files["kvCore.c"];
+  const auto begin = core.find("KvApplicationTitle = ");
+  const std::string definition = core.substr(begin, core.find(";\n", begin) - begin);
+  size_t count = 0;
+  for (size_t at = definition.find("word\\\""); at != std::string::npos; at = definition.find("word\\\"", at + 1))
+    ++count;
+  EXPECT_EQ(count, 300u);
+  EXPECT_TRUE(Contains(definition, " end\""));
+  size_t lineStart = 0, longest = 0;
+  for (size_t at = definition.find('\n'); at != std::string::npos; at = definition.find('\n', lineStart)) {
+    longest = std::max(longest, at - lineStart);
+    lineStart = at + 1;
+  }
+  EXPECT_LE(longest, 100u);
+  const VString includes = build.builder->GetIncFolder();
+  EXPECT_EQ(CompileC(VFile(includes, u"kvCore", u"c"), includes), 0);
+}
