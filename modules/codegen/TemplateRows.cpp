@@ -10,7 +10,6 @@ namespace {
 using Text = std::u16string;
 
 const Text kInts[] = {u"int32", u"uint32", u"int64", u"uint64"};
-const Text kWide[] = {u"int64", u"uint64"};
 const Text kNumbers[] = {u"int8", u"int16", u"int32", u"int64", u"uint8",
                          u"uint16", u"uint32", u"uint64", u"float", u"char"};
 

@@ -64,26 +64,51 @@ void EmitApplicationConstants(VBuilder* builder, VEmitter* header, VEmitter* sou
 
 }  // namespace
 
+namespace {
+
+// Three octal digits: a following digit cannot join the escape.
+VString Octal(unsigned byte) {
+  const char16_t digits[] = {u'\\', static_cast<char16_t>(u'0' + ((byte >> 6) & 7)),
+                             static_cast<char16_t>(u'0' + ((byte >> 3) & 7)), static_cast<char16_t>(u'0' + (byte & 7)),
+                             0};
+  return VString(digits, digits + 4);
+}
+
+}  // namespace
+
+// Characters beyond ASCII go in as the octal escapes of their UTF-8 bytes:
+// the saved file cannot hold them as C reads them.
 VString EscapeCString(const VString& text) {
   VString result;
   for (int i = 0; i < text.Length(); ++i) {
-    const char16_t c = text[i];
+    char16_t c = text[i];
     if (c == u'\r' && text[i + 1] == u'\n') continue;
-    switch (c) {
-      case u'\\': result += u"\\\\"; break;
-      case u'"': result += u"\\\""; break;
-      case u'\n': result += u"\n"; break;
-      case u'\t': result += u"\\t"; break;
-      default:
-        // Octal takes at most three digits, so a following digit cannot join it.
-        if (c < 0x20 || c == 0x7F) {
-          const char16_t octal[] = {u'\\', static_cast<char16_t>(u'0' + (c >> 6)),
-                                    static_cast<char16_t>(u'0' + ((c >> 3) & 7)), static_cast<char16_t>(u'0' + (c & 7)),
-                                    0};
-          result += octal;
-        } else {
-          result += VString(&c, &c + 1);
-        }
+    if (c == u'\\') {
+      result += u"\\\\";
+    } else if (c == u'"') {
+      result += u"\\\"";
+    } else if (c == u'\n') {
+      result += u"\n";
+    } else if (c == u'\t') {
+      result += u"\\t";
+    } else if (c < 0x20 || c == 0x7F) {
+      result += Octal(c);
+    } else if (c < 0x80) {
+      result += VString(&c, &c + 1);
+    } else {
+      uint32_t code = c;
+      if (c >= 0xD800 && c < 0xDC00 && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
+        code = 0x10000 + ((c - 0xD800u) << 10) + (text[++i] - 0xDC00u);
+      else if (c >= 0xD800 && c < 0xE000)
+        code = 0xFFFD;
+      if (code < 0x800) {
+        result += Octal(0xC0 | (code >> 6)) + Octal(0x80 | (code & 0x3F));
+      } else if (code < 0x10000) {
+        result += Octal(0xE0 | (code >> 12)) + Octal(0x80 | ((code >> 6) & 0x3F)) + Octal(0x80 | (code & 0x3F));
+      } else {
+        result += Octal(0xF0 | (code >> 18)) + Octal(0x80 | ((code >> 12) & 0x3F)) +
+                  Octal(0x80 | ((code >> 6) & 0x3F)) + Octal(0x80 | (code & 0x3F));
+      }
     }
   }
   return result;

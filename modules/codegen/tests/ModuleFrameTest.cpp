@@ -226,3 +226,17 @@ TEST(ScribantModule, LongTitlesAreWrittenWholeAndCompile) {
   const VString includes = build.builder->GetIncFolder();
   EXPECT_EQ(CompileC(VFile(includes, u"kvCore", u"c"), includes), 0);
 }
+
+TEST(ScribantModule, EscapesTextForCStringLiterals) {
+  const std::pair<std::u16string, const char*> cases[] = {
+      {u"plain text", "plain text"},
+      {u"say \"hi\"", "say \\\"hi\\\""},
+      {u"C:\\Kova", "C:\\\\Kova"},
+      {u"a\tb\x01" u"7", "a\\tb\\0017"},
+      {u"one\r\ntwo\nthree", "one\ntwo\nthree"},
+      {u"caf\u00E9", "caf\\303\\251"},
+      {u"\u20AC5", "\\342\\202\\2545"},
+      {u"\U0001F600", "\\360\\237\\230\\200"},
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(EscapeCString(Str(text)).ToUtf8(), expected);
+}
