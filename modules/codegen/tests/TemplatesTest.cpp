@@ -3,6 +3,13 @@
 #include <map>
 #include <string>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
+#include "CTypes.h"
 #include "VTemplates.h"
 
 namespace {
@@ -186,4 +193,51 @@ TEST(TemplateExpansion, ParenthesisesOnlyWhereAnOperatorCouldBind) {
   };
   for (const auto& [operand, expected] : cases)
     EXPECT_EQ(VTemplates::Parenthesise(operand).ToUtf8(), expected) << VString(operand).ToUtf8();
+}
+
+// Every row that the C operators alone implement, expanded with variables of
+// its operand types, compiles against the stand-in run-time header.
+TEST(TemplateRows, OperatorRowsCompileAsC) {
+  auto cType = [](const VString& type) -> VString {
+    if (type == u"ref") return u"XRef";
+    for (int i = 0; i < ScribantTypeNames.GetSize(); ++i)
+      if (ScribantTypeNames.Get(i) == type) return ScribantCTypeNames.Get(i);
+    return VString();
+  };
+  std::string source = "#include \"kvrte.h\"\nvoid Rows(void)\n{\n";
+  int rows = 0;
+  for (int i = 0; i < Table().GetCount(); ++i) {
+    const VString key = Table().At(i)->GetName();
+    const VString text = Table().At(i)->GetText();
+    const int group = TemplateGroup(key);
+    if ((group != 1 && group != 2 && group != 3 && group != 5 && group != 10) || text.Find(u"Kv") >= 0) continue;
+    const int open = key.Find(u'(');
+    const VStringVector types(key.Middle(open + 1, key.Length() - open - 2), -1);
+    std::string block = "  {\n";
+    VStringVector names(types.GetSize());
+    bool typed = true;
+    for (int t = 0; t < types.GetSize(); ++t) {
+      const VString c = cType(types.Get(t));
+      if (c.Length() == 0) typed = false;
+      names.Set(t, VString(u"v") + VString::Int(t));
+      block += "    " + c.ToUtf8() + " v" + std::to_string(t) + " = {0};\n";
+    }
+    if (!typed) continue;
+    const std::string expression = VTemplates::Expand(text, names).ToUtf8();
+    block += group == 10 ? "    " + expression + ";\n" : "    (void)(" + expression + ");\n";
+    source += block + "  }\n";
+    ++rows;
+  }
+  source += "}\n";
+  EXPECT_GT(rows, 600);
+  const std::string file = "/tmp/codegen_rows_" + std::to_string(getpid()) + ".c";
+  {
+    std::ofstream out(file);
+    out << source;
+  }
+  const std::string command =
+      "gcc -std=gnu11 -fms-extensions -Wall -Werror -Wno-unused-variable -c -o /dev/null -I'" KORVANE_RTE "' '" +
+      file + "' 2>&1";
+  EXPECT_EQ(std::system(command.c_str()), 0);
+  std::remove(file.c_str());
 }
