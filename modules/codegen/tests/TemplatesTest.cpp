@@ -195,8 +195,9 @@ TEST(TemplateExpansion, ParenthesisesOnlyWhereAnOperatorCouldBind) {
     EXPECT_EQ(VTemplates::Parenthesise(operand).ToUtf8(), expected) << VString(operand).ToUtf8();
 }
 
-// Every row that the C operators alone implement, expanded with variables of
-// its operand types, compiles against the stand-in run-time header.
+// Every operator, comparison, conversion and compound assignment row,
+// expanded with variables of its operand types, compiles against the
+// stand-in run-time header.
 TEST(TemplateRows, OperatorRowsCompileAsC) {
   auto cType = [](const VString& type) -> VString {
     if (type == u"ref") return u"XRef";
@@ -210,9 +211,12 @@ TEST(TemplateRows, OperatorRowsCompileAsC) {
     const VString key = Table().At(i)->GetName();
     const VString text = Table().At(i)->GetText();
     const int group = TemplateGroup(key);
-    if ((group != 1 && group != 2 && group != 3 && group != 5 && group != 10) || text.Find(u"Kv") >= 0) continue;
+    if (group < 1 || (group > 5 && group != 10)) continue;
     const int open = key.Find(u'(');
-    const VStringVector types(key.Middle(open + 1, key.Length() - open - 2), -1);
+    const int close = key.FindLast(u')');
+    VStringVector types(key.Middle(open + 1, close - open - 1), -1);
+    // The character written into a string comes last.
+    if (key == u"[](string,int32)=") types = VStringVector(u"string", u"int32", u"char");
     std::string block = "  {\n";
     VStringVector names(types.GetSize());
     bool typed = true;
@@ -224,12 +228,13 @@ TEST(TemplateRows, OperatorRowsCompileAsC) {
     }
     if (!typed) continue;
     const std::string expression = VTemplates::Expand(text, names).ToUtf8();
-    block += group == 10 ? "    " + expression + ";\n" : "    (void)(" + expression + ");\n";
+    const bool assigns = group == 10 || key.EndsWith(u"=");
+    block += assigns ? "    " + expression + ";\n" : "    (void)(" + expression + ");\n";
     source += block + "  }\n";
     ++rows;
   }
   source += "}\n";
-  EXPECT_GT(rows, 600);
+  EXPECT_GT(rows, 750);
   const std::string file = "/tmp/codegen_rows_" + std::to_string(getpid()) + ".c";
   {
     std::ofstream out(file);
