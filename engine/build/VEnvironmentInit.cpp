@@ -65,6 +65,7 @@ int VEnvironment::Init() {
   is64Bit_ = ToBool(Setting(profile, AttrIs64BitCPU));
   screenSize_ = ToPoint(Setting(profile, AttrScreenSize));
   clut_ = Setting(profile, AttrClut);
+  orientation_ = Setting(profile, AttrScreenOrientation);
   bitmapsMode_ = Setting(profile, AttrBitmapsMode);
   stringsMode_ = Setting(profile, AttrStringsMode);
   premultAlpha_ = Setting(profile, AttrColorPremultAlpha);

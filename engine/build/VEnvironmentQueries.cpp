@@ -157,7 +157,12 @@ VPath VEnvironment::GetAppClass() const {
 
 VString VEnvironment::GetAppTitle() const {
   auto* self = const_cast<VEnvironment*>(this);
-  const VString title = ProfileSetting(AttrApplicationTitle, 1);
+  // Read as written: the blanks inside the literal belong to the title.
+  VTag* loaded = self->GetTag(VPath(profile_));
+  auto* written = loaded ? dynamic_cast<VAttribute*>(loaded->Find(AttrApplicationTitle)) : nullptr;
+  VString title = written ? written->GetValue() : VString();
+  if (title.Find(u'$') >= 0) title = self->Preprocess(title, written->GetPath());
+  title = title.SimpleTrim();
   if (title.Length() == 0) return VString(u"\"\"");
   // Checked as a string literal; the literal itself is the answer.
   char16_t scratch[1024];
