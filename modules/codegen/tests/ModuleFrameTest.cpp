@@ -52,8 +52,8 @@ TEST(ScribantModule, WritesTheProjectFilesAndUnitFramesOfTheDemoProfile) {
   EXPECT_EQ(files["kvkvfiles.lst"], "module Core                     file \"kvCore.c\";\n"
                                     "module Application              file \"kvApplication.c\";\n");
   const std::string& locale = files["kvkvlocale.h"];
-  EXPECT_EQ(LocaleBody(locale), "enum { Default          = 0 };\nenum { Dark             = 0x00000001 };\n"
-                                "enum { Light            = 0x00000002 };\n");
+  EXPECT_EQ(LocaleBody(locale), "enum { Default          = 0 };\nenum { French           = 1 };\n"
+                                "enum { Dark             = 0x00000001 };\nenum { Light            = 0x00000002 };\n");
   EXPECT_TRUE(Contains(locale, "*/\n\n\n#ifndef KVLOCALE_H\n#define KVLOCALE_H\n\n#ifdef __cplusplus\n  extern \"C\"\n"));
   EXPECT_TRUE(Contains(locale, "#endif /* KVLOCALE_H */\n\n/* End of the code generated for Demo. */\n"));
 
@@ -155,7 +155,7 @@ TEST(ScribantModule, NumbersLanguagesAndStylesInTheLocaleHeader) {
     DemoBuild build;
     build.builder->templates[u"head"] = u"/* head */";
     build.builder->templates[u"foot"] = u"/* foot */";
-    delete build.builder->GetEntity(VPath(u"Default"));
+    for (const char16_t* name : {u"Default", u"French"}) delete build.builder->GetEntity(VPath(name));
     for (const char16_t* name : c.languages) AddEntity(build.builder->GetRoot(), name, IdLANG);
     VStringVector styles(static_cast<int>(c.styles.size()));
     for (size_t i = 0; i < c.styles.size(); ++i) styles.Set(static_cast<int>(i), c.styles[i]);
