@@ -4,6 +4,7 @@
 // courier that carries members between editors.
 #include "shells/VCmd.h"
 #include "shells/VCodeScope.h"
+#include "shells/VComposerShell.h"
 #include "shells/VAttrAdapter.h"
 #include "shells/VAttrItem.h"
 #include "shells/VAttrShell.h"
