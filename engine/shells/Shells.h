@@ -17,6 +17,7 @@
 #include "shells/VMemberDescr.h"
 #include "shells/VMembersEnum.h"
 #include "shells/VMembersEnumIfc.h"
+#include "shells/VRootShell.h"
 #include "shells/VRefactoring.h"
 #include "shells/VSelectShell.h"
 #include "shells/VSetShell.h"
