@@ -64,6 +64,8 @@ public:
       journal_.push_back("reload " + std::to_string(e->list.GetCount()));
     else if (auto* e = dynamic_cast<VAttrShell::VOnSelectAttr*>(event))
       journal_.push_back("select " + Text(e->name));
+    else if (auto* e = dynamic_cast<VAttrShell::VOnMarkAttr*>(event))
+      journal_.push_back("mark " + Text(e->name) + " " + std::to_string(e->cursor.GetPosition()));
     else if (auto* e = dynamic_cast<VAttrsEnumIfc::VOnChangeValue*>(event))
       journal_.push_back("value " + Text(e->member) + " " + Text(e->name) + " " + std::to_string(e->isAttribute) +
                          " " + std::to_string(e->phase));
@@ -77,7 +79,7 @@ private:
 // A unit with notes, a legend, a language, a macro, an enumeration item and
 // a profile; its editor with a selection, the inspector below it and a panel.
 struct Inspector : ::testing::Test {
-  VRoot root;
+  VStorage storage{nullptr};
   VTag* unit = nullptr;
   std::unique_ptr<Editor> editor;
   VSelectShell select;
@@ -87,7 +89,7 @@ struct Inspector : ::testing::Test {
 
   void SetUp() override {
     unit = new VUnitEntity(u"App");
-    root.Add(unit, nullptr);
+    storage.GetTree()->Add(unit, nullptr);
     AddEntity(unit, u"g1", IdNOGR, {{u"Bounds", u"<10,20,100,40>"}, {u"Caption", u"A"}});
     AddEntity(unit, u"g2", IdNOGR, {{u"Bounds", u"<10,50,100,70>"}, {u"Caption", u"A"}, {u"Extra", u"x"}});
     AddEntity(unit, u"g3", IdNOGR, {{u"Bounds", u"<0,0,5,5>"}, {u"Caption", u"C"}});
@@ -382,6 +384,16 @@ TEST_F(Inspector, HelpContextOfAComponentRow) {
   EXPECT_EQ(s[1], VString(u"Shape attribute"));
   EXPECT_EQ(s[3], GetEntityIdText(IdNOGR) + u" member");
   EXPECT_EQ(s[0].Length() + s[4].Length(), 0);
+}
+
+TEST_F(Inspector, LocatingAnAttributeRebuildsAndMarksItsRow) {
+  Choose({u"g1"});
+  VCursorLocator place(Attr(u"g1", u"Caption")->GetPath(), VStringCursor(0, 1, 1));
+  VShellLocator locator(&place, &storage);
+  journal.clear();
+  attrs.Locate(&locator);
+  EXPECT_EQ(journal, (Journal{"reload 2", "mark Caption 1"}));
+  EXPECT_NE(attrs.GetAttrItem(VAttrName(u"Caption")), nullptr);
 }
 
 }  // namespace
