@@ -379,7 +379,8 @@ int VRootShell::InsertMember(VEntity* entity, int position, const VString& text,
 }
 
 int VRootShell::CanRenameMemberTo(const VString& oldName, const VString& newName) {
-  if (!VMembersEnum::CanRenameMemberTo(oldName, newName) && oldName.CompareI(newName) != 0) return 0;
+  if (!VMembersEnum::CanRenameMemberTo(oldName, newName)) return 0;
+  // Unit names become file names: only the unit itself may take another case.
   if (oldName.CompareI(newName) == 0) return 1;
   for (VUnitEntity* unit = VUnitEntity::FindNext(root_, nullptr); unit; unit = VUnitEntity::FindNext(root_, unit))
     if (unit->GetName().CompareI(newName) == 0) return 0;
