@@ -31,10 +31,7 @@ int VAttrAdapter::OnChangeValue(const VString&, int phase) { return parent ? par
 
 int VAttrAdapter::IsValueModified(const VString&) { return parent ? parent->IsValueModified(prefix) : 0; }
 
-const VString& VAttrAdapter::GetComment(const VString&) {
-  static const VString none;
-  return none;
-}
+VString VAttrAdapter::GetComment(const VString&) { return VString(); }
 
 VShell* VAttrAdapter::GetShell() { return parent ? parent->GetShell() : nullptr; }
 

@@ -33,7 +33,8 @@ public:
   // Phase 0 before a change, 1 after it.
   virtual int OnChangeValue(const VString& name, int phase);
   virtual int IsValueModified(const VString& name);
-  virtual const VString& GetComment(const VString& name);
+  // By value: an adapter is deleted right after the question.
+  virtual VString GetComment(const VString& name);
   virtual VShell* GetShell();
 
 protected:

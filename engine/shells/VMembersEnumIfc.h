@@ -104,6 +104,8 @@ protected:
 
   // The selection reads the entity of a selected member for its help.
   friend class VSelectShell;
+  // The attribute enumerations adapt the entity of a member.
+  friend class VAttrsEnum;
 
   // Never deleted through the interface: the object that offers it owns it.
   ~VMembersEnumIfc() = default;

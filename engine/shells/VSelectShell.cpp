@@ -228,7 +228,7 @@ void VSelectShell::GetHelpContext(VString& kind, VString& framework, VString& ty
   VMemberDescr descr = members->GetMemberDescr(name);
   VEntity* member = members->GetEntity(name);
   VEntityShell* editor = FindEntityShell(this);
-  VEntity* owner = editor ? editor->GetEditEntity() : nullptr;
+  VEntity* owner = editor ? editor->GetEntity() : nullptr;
   VStorage* storage = GetStorage();
   const VString profile = GetProfile();
 

@@ -159,7 +159,7 @@ int ChangeComponent(const Kind& kind, VAttrAdapter* self, VAttrAdapter* parent, 
   int Adapter::ChangeValue(const VString& name, const VString& value, VString* oldValue) {          \
     return ChangeComponent(kind, this, parent, prefix, name, value, oldValue);                      \
   }                                                                                                  \
-  const VString& Adapter::GetComment(const VString& name) {                                         \
+  VString Adapter::GetComment(const VString& name) {                                               \
     const Component* c = FindComponent(kind, name);                                                 \
     if (c) return c->comment;                                                                        \
     return parent ? parent->GetComment(prefix) : VAttrAdapter::GetComment(name);                   \

@@ -14,7 +14,7 @@ public:
   int LoadAttrList(VAttrList* list) override;
   VAttrItem* GetAttrItem(const VString& name) override;
   int ChangeValue(const VString& name, const VString& value, VString* oldValue) override;
-  const VString& GetComment(const VString& name) override;
+  VString GetComment(const VString& name) override;
 
 protected:
   // Each builds its component row from the compound row and the values.
@@ -29,7 +29,7 @@ public:
   int LoadAttrList(VAttrList* list) override;
   VAttrItem* GetAttrItem(const VString& name) override;
   int ChangeValue(const VString& name, const VString& value, VString* oldValue) override;
-  const VString& GetComment(const VString& name) override;
+  VString GetComment(const VString& name) override;
 
 protected:
   VAttrItem* GetAttrX1(const VAttrItem& row, const int* values);
@@ -49,7 +49,7 @@ public:
   int LoadAttrList(VAttrList* list) override;
   VAttrItem* GetAttrItem(const VString& name) override;
   int ChangeValue(const VString& name, const VString& value, VString* oldValue) override;
-  const VString& GetComment(const VString& name) override;
+  VString GetComment(const VString& name) override;
 
 protected:
   VAttrItem* GetAttrRed(const VAttrItem& row, const int* values);

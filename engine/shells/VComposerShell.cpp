@@ -1,0 +1,446 @@
+#include "shells/VComposerShell.h"
+
+#include <algorithm>
+#include <set>
+
+#include "model/VEntity.h"
+#include "shells/VAttrsEnumIfc.h"
+#include "shells/VMemberCmds.h"
+
+namespace {
+
+enum Sort { Brick, View, Note };
+
+Sort SortOf(const VMemberDescr& descr) {
+  if (descr.state & VMemberDescr::mdCoreView) return View;
+  if (descr.kind == IdNOGR || descr.kind == IdNOLE || descr.kind == IdNOAR) return Note;
+  return Brick;
+}
+
+bool IsEmpty(const VShape& shape) { return shape.GetType() == VShape::Empty || shape.GetCount() == 0; }
+
+VIndexVector ToVector(const std::vector<int>& values) {
+  VIndexVector result(static_cast<int>(values.size()));
+  for (size_t i = 0; i < values.size(); ++i) result.Set(static_cast<int>(i), values[i]);
+  return result;
+}
+
+// The points a snapped shape offers: its own and, for a rectangle, the
+// centre of its outline after them.
+std::vector<VPoint> SnapPoints(const VShape& shape) {
+  std::vector<VPoint> points;
+  for (int i = 0; i < shape.GetCount(); ++i) points.push_back(shape.Get(i));
+  if (shape.GetType() == VShape::Rectangle) points.push_back(shape.GetOutline().Center());
+  return points;
+}
+
+// One axis of the snap records: the coordinate and the two edges along it.
+struct Axis {
+  int32_t VComposerShell::VSnapRecord::*pos;
+  int32_t VComposerShell::VSnapRecord::*low;
+  int32_t VComposerShell::VSnapRecord::*high;
+  int32_t VPoint::*point;
+};
+
+const Axis horz{&VComposerShell::VSnapRecord::x, &VComposerShell::VSnapRecord::left,
+                &VComposerShell::VSnapRecord::right, &VPoint::x};
+const Axis vert{&VComposerShell::VSnapRecord::y, &VComposerShell::VSnapRecord::top,
+                &VComposerShell::VSnapRecord::bottom, &VPoint::y};
+
+using Records = std::vector<VComposerShell::VSnapRecord>;
+
+// The records whose coordinate equals the value, from a table sorted by it.
+std::pair<Records::const_iterator, Records::const_iterator> Equal(const Records& table, const Axis& axis, int value) {
+  auto first = std::lower_bound(table.begin(), table.end(), value,
+                                [&](const VComposerShell::VSnapRecord& r, int v) { return r.*axis.pos < v; });
+  auto last = first;
+  while (last != table.end() && (*last).*axis.pos == value) ++last;
+  return {first, last};
+}
+
+// The offset along one axis with the best score; later candidates win ties.
+int BestOffset(const Records& table, const Axis& axis, const std::vector<VPoint>& points, int tolerance) {
+  int best = 0;
+  int offset = 0;
+  for (const VPoint& p : points) {
+    const int at = p.*axis.point;
+    auto it = std::lower_bound(table.begin(), table.end(), at - tolerance,
+                               [&](const VComposerShell::VSnapRecord& r, int v) { return r.*axis.pos < v; });
+    for (; it != table.end() && (*it).*axis.pos <= at + tolerance; ++it) {
+      const int d = (*it).*axis.pos - at;
+      const int score = tolerance - (d < 0 ? -d : d);
+      if (score >= best) {
+        best = score;
+        offset = d;
+      }
+    }
+  }
+  return offset;
+}
+
+// A record of the member counts at a position unless it is an inner point
+// while both of the member's edges are among the positions.
+bool Counts(const VComposerShell::VSnapRecord& r, const Axis& axis, const std::vector<int>& positions) {
+  const bool inner = r.*axis.pos != r.*axis.low && r.*axis.pos != r.*axis.high;
+  if (!inner) return true;
+  auto has = [&](int v) { return std::find(positions.begin(), positions.end(), v) != positions.end(); };
+  return !(has(r.*axis.low) && has(r.*axis.high));
+}
+
+VIndexVector SnapsAt(const Records& table, const Axis& axis, const VIndexVector& positions, int member) {
+  std::vector<int> values(positions.GetSize());
+  for (int i = 0; i < positions.GetSize(); ++i) values[i] = positions.Get(i);
+  std::vector<int> listed;
+  for (int i = 0; i < positions.GetSize(); ++i) {
+    auto [first, last] = Equal(table, axis, values[i]);
+    for (auto it = first; it != last; ++it) {
+      if (it->member == member && Counts(*it, axis, values)) {
+        listed.push_back(i);
+        break;
+      }
+    }
+  }
+  return ToVector(listed);
+}
+
+VIndexVector SnapsOf(const Records& table, const Axis& axis, const VShape& shape, const VIndexVector& members) {
+  std::vector<int> values;
+  for (const VPoint& p : SnapPoints(shape)) values.push_back(p.*axis.point);
+  std::sort(values.begin(), values.end());
+  values.erase(std::unique(values.begin(), values.end()), values.end());
+  std::vector<int> listed;
+  for (int v : values) {
+    auto [first, last] = Equal(table, axis, v);
+    for (auto it = first; it != last; ++it) {
+      if (members.DoesContain(it->member) && Counts(*it, axis, values)) {
+        listed.push_back(v);
+        break;
+      }
+    }
+  }
+  return ToVector(listed);
+}
+
+// The neighbours before and after the point along the cross axis and the
+// record spanning it with the greatest overlap with the outline.
+void Contacts(const Records& table, const Axis& axis, const Axis& cross, const VPoint& p, const VRect& outline,
+              std::set<int>& found) {
+  const int at = p.*cross.point;
+  const int32_t lo = cross.low == &VComposerShell::VSnapRecord::left ? outline.left : outline.top;
+  const int32_t hi = cross.high == &VComposerShell::VSnapRecord::right ? outline.right : outline.bottom;
+  const VComposerShell::VSnapRecord* before = nullptr;
+  const VComposerShell::VSnapRecord* after = nullptr;
+  const VComposerShell::VSnapRecord* span = nullptr;
+  int spanOverlap = 0;
+  auto [first, last] = Equal(table, axis, p.*axis.point);
+  for (auto it = first; it != last; ++it) {
+    const auto& r = *it;
+    const int low = r.*cross.low, high = r.*cross.high;
+    if (high <= at && (!before || high > before->*cross.high ||
+                       (high == before->*cross.high && low < before->*cross.low)))
+      before = &r;
+    if (low >= at && (!after || low < after->*cross.low || (low == after->*cross.low && high > after->*cross.high)))
+      after = &r;
+    if (low < at && high > at) {
+      const int overlap = std::min(high, hi) - std::max(low, lo);
+      if (!span || overlap > spanOverlap ||
+          (overlap == spanOverlap && high - low > span->*cross.high - span->*cross.low)) {
+        span = &r;
+        spanOverlap = overlap;
+      }
+    }
+  }
+  for (const auto* r : {before, after, span})
+    if (r) found.insert(r->member);
+}
+
+}  // namespace
+
+// --- Events ----------------------------------------------------------------------
+
+int VComposerShell::OnEvent(VEvent* event) {
+  VMembersEnumIfc* members = FindMembersEnumIfc(this);
+  if (members) {
+    if (auto* change = dynamic_cast<VAttrsEnumIfc::VOnChangeValue*>(event)) {
+      if (change->isAttribute) {
+        const VMemberDescr descr = members->GetMemberDescr(change->member);
+        if (change->phase == 0) {
+          UpdateMemberArea(descr);
+        } else {
+          const VString attr = change->name.GetName();
+          const bool box = descr.kind == IdNOGR || descr.kind == IdNOLE;
+          const bool arrow = descr.kind == IdNOAR;
+          if (attr == u"Brick" || attr == u"Class" || (box && attr == u"Bounds") ||
+              (arrow && (attr == u"Point1" || attr == u"Point2"))) {
+            if (IsSelected(change->member)) {
+              ++frameDirty;
+              UpdateFrame(change->member, 1);
+              if (arrow) UpdateMemberArea(descr);
+            } else {
+              UpdateMemberArea(descr);
+            }
+          }
+        }
+      }
+    } else if (auto* inserted = dynamic_cast<VMembersEnumIfc::VOnInsertMember*>(event)) {
+      UpdateMemberArea(inserted->descr);
+    } else if (auto* restacked = dynamic_cast<VMembersEnumIfc::VOnRestackMember*>(event)) {
+      UpdateMemberArea(restacked->descr);
+    } else if (auto* renamed = dynamic_cast<VMembersEnumIfc::VOnRenameMember*>(event)) {
+      UpdateMemberArea(renamed->descr);
+    } else if (auto* removed = dynamic_cast<VMembersEnumIfc::VOnRemoveMember*>(event)) {
+      // Only the announcement: afterwards the member has no shape.
+      if (!removed->entity) UpdateMemberArea(removed->descr);
+    }
+  }
+  return VSelectShell::OnEvent(event);
+}
+
+void VComposerShell::Update() {
+  ++frameDirty;
+  VSelectShell::Update();
+}
+
+void VComposerShell::OnSelect(const VString& name, int selected, int followUp) {
+  UpdateFrame(name, selected);
+  VSelectShell::OnSelect(name, selected, followUp);
+}
+
+void VComposerShell::UpdateMemberArea(const VMemberDescr& descr) {
+  if (descr.state & VMemberDescr::mdCoreView) return;
+  VMembersEnumIfc* members = FindMembersEnumIfc(this);
+  if (!members) return;
+  const VShape shape = members->GetMemberShape(descr.name);
+  if (IsEmpty(shape)) return;
+  VRect area = shape.GetOutline();
+  if (descr.kind == IdNOAR) area.Grow(VPoint(16, 16));  // room for the arrow head
+  VOnUpdateArea event(area);
+  Event(&event);
+}
+
+void VComposerShell::UpdateFrame(const VString& name, int selected) {
+  if (!selected) {
+    ++frameDirty;
+    VOnUpdateFrame event(frame.GetOutline());
+    Event(&event);
+    return;
+  }
+  VMembersEnumIfc* members = FindMembersEnumIfc(this);
+  const VShape shape = members ? members->GetMemberShape(name) : VShape();
+  if (!IsEmpty(shape)) frame = IsEmpty(frame) ? shape : VShape(frame.GetOutline() | shape.GetOutline(), false);
+  VOnUpdateFrame event(frame.GetOutline());
+  Event(&event);
+}
+
+const VShape& VComposerShell::GetSelectionFrame() {
+  if (!frameDirty) return frame;
+  frameDirty = 0;
+  frame = VShape();
+  VMembersEnumIfc* members = FindMembersEnumIfc(this);
+  if (!members) return frame;
+  for (int i = 0; i < GetSelectedCount(); ++i) {
+    const VShape shape = members->GetMemberShape(GetSelectedName(i));
+    if (IsEmpty(shape)) continue;
+    frame = IsEmpty(frame) ? shape : VShape(frame.GetOutline() | shape.GetOutline(), false);
+  }
+  return frame;
+}
+
+// --- Hit tests -------------------------------------------------------------------
+
+int VComposerShell::FindMemberAt(const VPoint& point, const VRect& viewArea, const VRect& brickArea,
+                                 int selectedAnywhere) {
+  VMembersEnumIfc* members = FindMembersEnumIfc(this);
+  if (!members) return -1;
+  const bool same = viewArea == brickArea;
+  const int count = members->GetMembersCount();
+  int best = -1, bestValue = 0, bestPass = -1;
+  for (int pass = 0; pass < 4; ++pass) {
+    if (pass == 3 && same) break;
+    for (int i = count - 1; i >= 0; --i) {
+      const VMemberDescr descr = members->GetMemberDescr(i);
+      const Sort sort = SortOf(descr);
+      const bool selected = sort == View && IsSelected(descr.name);
+      const bool wanted = (pass == 0 && sort == Brick) || (pass == 1 && sort == View && (selected || same)) ||
+                          (pass == 2 && sort == Note) || (pass == 3 && sort == View && !selected);
+      if (!wanted) continue;
+      const bool inArea = sort == View ? viewArea.IsPointInRect(point) || (selected && selectedAnywhere)
+                                       : brickArea.IsPointInRect(point);
+      if (!inArea) continue;
+      const int value = members->GetMemberShape(i).IsInside(point, sort == Note ? NoteTolerance : Tolerance);
+      if (value <= 0) continue;
+      if (pass == 0 || pass == 2 || (pass == 1 && same)) {
+        if (value == 256) return best >= 0 ? best : i;
+      } else if (pass == 3) {
+        if (best >= 0 && bestPass == 1 && bestValue == 256 && best < i) {
+          best = -1;
+          bestValue = 0;
+        }
+        if (value == 256) return best >= 0 && (best > i || bestPass == 0 || bestPass == 2) ? best : i;
+      }
+      if (value > bestValue) {
+        best = i;
+        bestValue = value;
+        bestPass = pass;
+      }
+    }
+  }
+  return best;
+}
+
+VIndexVector VComposerShell::FindMembersAt(const VPoint& point, const VRect& viewArea, const VRect& brickArea) {
+  std::vector<int> hit[3];
+  if (VMembersEnumIfc* members = FindMembersEnumIfc(this)) {
+    for (int i = members->GetMembersCount() - 1; i >= 0; --i) {
+      const VMemberDescr descr = members->GetMemberDescr(i);
+      const Sort sort = SortOf(descr);
+      const bool unselectedView = sort == View && !IsSelected(descr.name);
+      if (!(unselectedView ? viewArea : brickArea).IsPointInRect(point)) continue;
+      if (members->GetMemberShape(i).IsInside(point, sort == Note ? NoteTolerance : Tolerance) > 0)
+        hit[sort].push_back(i);
+    }
+  }
+  std::vector<int> all = hit[Brick];
+  all.insert(all.end(), hit[Note].begin(), hit[Note].end());
+  all.insert(all.end(), hit[View].begin(), hit[View].end());
+  return ToVector(all);
+}
+
+int VComposerShell::Toggle(const VPoint& point, const VRect& viewArea, const VRect& brickArea, int exclusive) {
+  const int index = FindMemberAt(point, viewArea, brickArea, 1);
+  if (exclusive) DeselectAll();
+  VMembersEnumIfc* members = FindMembersEnumIfc(this);
+  if (index < 0 || !members) return 0;
+  const VString name = members->GetMemberDescr(index).name;
+  if (IsSelected(name))
+    Deselect(name);
+  else
+    Select(name, 1);
+  return 1;
+}
+
+int VComposerShell::Toggle(const VRect& band, const VRect& viewArea, const VRect&, int exclusive) {
+  VMembersEnumIfc* members = FindMembersEnumIfc(this);
+  if (!members) return 0;
+  std::vector<VString> counted;
+  bool first = true;
+  for (int i = members->GetMembersCount() - 1; i >= 0; --i) {
+    const VShape shape = members->GetMemberShape(i);
+    if (IsEmpty(shape)) continue;
+    VRect outline = shape.GetOutline();
+    if (outline.Width() == 0 || outline.Height() == 0) continue;
+    const VMemberDescr descr = members->GetMemberDescr(i);
+    if (SortOf(descr) == View && !IsSelected(descr.name)) {
+      outline = shape.GetOutline(viewArea);
+      if (outline.IsEmpty()) continue;
+    }
+    if (!((outline & band) == outline)) continue;
+    counted.push_back(descr.name);
+    if (exclusive) continue;
+    if (IsSelected(descr.name)) {
+      Deselect(descr.name);
+    } else {
+      Select(descr.name, first ? 1 : 0);
+      first = false;
+    }
+  }
+  if (exclusive) {
+    DeselectAll();
+    for (size_t i = 0; i < counted.size(); ++i) Select(counted[i], i == 0 ? 1 : 0);
+  }
+  return static_cast<int>(counted.size());
+}
+
+// --- Snapping --------------------------------------------------------------------
+
+int VComposerShell::GetInstance(VRect&, VPoint&) { return 0; }
+
+void VComposerShell::InitSnaps(int withScreen) {
+  Records records;
+  VMembersEnumIfc* members = FindMembersEnumIfc(this);
+  const int count = members ? members->GetMembersCount() : 0;
+  const int room = 6 * (count + 1);
+  auto free = [&] { return room - static_cast<int>(records.size()); };
+  for (int i = 0; i < count; ++i) {
+    if (!(members->GetMemberDescr(i).state & VMemberDescr::mdCoreView)) continue;
+    const VShape shape = members->GetMemberShape(i);
+    if (IsEmpty(shape) || shape.GetCount() >= free()) continue;
+    VRect o = shape.GetOutline();
+    if (shape.GetType() != VShape::Frame && shape.GetType() != VShape::Rectangle) {
+      // The outline then reaches exactly to the outermost points.
+      --o.right;
+      --o.bottom;
+    }
+    for (int k = 0; k < shape.GetCount(); ++k) {
+      const VPoint p = shape.Get(k);
+      records.push_back({p.x, p.y, o.left, o.top, o.right, o.bottom, i});
+    }
+    if (shape.GetType() == VShape::Rectangle) {
+      const VPoint c = o.Center();
+      records.push_back({c.x, c.y, o.left, o.top, o.right, o.bottom, i});
+    }
+  }
+  VRect bounds;
+  VPoint screen;
+  const int running = GetInstance(bounds, screen);
+  if (running && free() > 5) {
+    const int w = bounds.Width(), h = bounds.Height();
+    for (const VPoint& p : {VPoint(0, 0), VPoint(w, 0), VPoint(w, h), VPoint(0, h), VPoint(w / 2, h / 2)})
+      records.push_back({p.x, p.y, 0, 0, w, h, SnapCanvas});
+  }
+  if (withScreen && running && free() > 1)
+    records.push_back({screen.x, screen.y, 0, 0, screen.x, screen.y, SnapScreen});
+  DoneSnaps();
+  horzSnaps = records;
+  std::stable_sort(horzSnaps.begin(), horzSnaps.end(), [](const VSnapRecord& a, const VSnapRecord& b) { return a.x < b.x; });
+  vertSnaps = std::move(records);
+  std::stable_sort(vertSnaps.begin(), vertSnaps.end(), [](const VSnapRecord& a, const VSnapRecord& b) { return a.y < b.y; });
+  snapCount = static_cast<int>(horzSnaps.size());
+}
+
+void VComposerShell::DoneSnaps() {
+  horzSnaps.clear();
+  vertSnaps.clear();
+  snapCount = 0;
+}
+
+VPoint VComposerShell::GetSnapOffset(const VShape& shape, int tolerance) {
+  const std::vector<VPoint> points = SnapPoints(shape);
+  return VPoint(BestOffset(horzSnaps, horz, points, tolerance), BestOffset(vertSnaps, vert, points, tolerance));
+}
+
+VIndexVector VComposerShell::GetSnapContacts(const VShape& shape, int noRows, int noColumns) {
+  std::set<int> found;
+  const VRect outline = shape.GetOutline();
+  for (const VPoint& p : SnapPoints(shape)) {
+    if (!noRows) Contacts(vertSnaps, vert, horz, p, outline, found);
+    if (!noColumns) Contacts(horzSnaps, horz, vert, p, outline, found);
+  }
+  return ToVector(std::vector<int>(found.begin(), found.end()));
+}
+
+int VComposerShell::IsHorzSnapPos(int x) {
+  auto [first, last] = Equal(horzSnaps, horz, x);
+  return first != last;
+}
+
+int VComposerShell::IsVertSnapPos(int y) {
+  auto [first, last] = Equal(vertSnaps, vert, y);
+  return first != last;
+}
+
+VIndexVector VComposerShell::GetHorzSnaps(const VIndexVector& positions, int member) {
+  return SnapsAt(horzSnaps, horz, positions, member);
+}
+
+VIndexVector VComposerShell::GetHorzSnaps(const VShape& shape, const VIndexVector& members) {
+  return SnapsOf(horzSnaps, horz, shape, members);
+}
+
+VIndexVector VComposerShell::GetVertSnaps(const VIndexVector& positions, int member) {
+  return SnapsAt(vertSnaps, vert, positions, member);
+}
+
+VIndexVector VComposerShell::GetVertSnaps(const VShape& shape, const VIndexVector& members) {
+  return SnapsOf(vertSnaps, vert, shape, members);
+}

@@ -1,0 +1,60 @@
+#include "shells/VEntityShell.h"
+
+#include "build/VClass.h"
+#include "model/VEntity.h"
+#include "model/VStorage.h"
+#include "shells/VMemberCmds.h"
+
+VEntityShell::VEntityShell(VEntity* entity) : entity_(entity), identity_(entity) {}
+
+int VEntityShell::OnEvent(VEvent* event) {
+  if (auto* renamed = dynamic_cast<VMembersEnumIfc::VOnRenameMember*>(event)) {
+    if (renamed->entity && renamed->entity == entity_) Update();
+  } else if (auto* removed = dynamic_cast<VMembersEnumIfc::VOnRemoveMember*>(event)) {
+    if (removed->entity && removed->entity == identity_) {
+      entity_ = nullptr;
+      if (dispatching_)
+        doomed_ = true;
+      else
+        Discard();
+    }
+  }
+  return 0;
+}
+
+void VEntityShell::Event(VEvent* event) {
+  const bool outer = !dispatching_;
+  dispatching_ = true;
+  VCore::Event(event);
+  if (!outer) return;
+  dispatching_ = false;
+  if (doomed_) Discard();
+}
+
+void VEntityShell::Discard() {
+  if (auto* owner = static_cast<VHandler*>(GetOwner()))
+    owner->Detach(this);  // a core deletes itself when detached
+  else
+    delete this;
+}
+
+VPath VEntityShell::GetPath() const { return entity_ ? entity_->GetPath(0) : VCore::GetPath(); }
+
+void VEntityShell::GetHelpContext(VString& keyword, VString& path) {
+  keyword = path = VString();
+  if (!entity_) return;
+  keyword = GetEntityIdText(entity_) + u" member";
+  const int id = entity_->GetEntityID();
+  const bool isClass = id == IdCLAS || id == IdVCLA;
+  const bool isMethod = id == IdMETH || id == IdSLOT || id == IdONGE || id == IdONSE;
+  VStorage* storage = GetStorage();
+  if (!storage || !(isClass || isMethod)) return;
+  try {
+    VClass view(storage, nullptr, GetProfile(), nullptr);
+    VEntity* found = isClass ? view.GetWevraClass(entity_)
+                             : view.GetWevraMember(entity_->GetName(), dynamic_cast<VEntity*>(entity_->GetOwner()));
+    if (found) path = found->GetPath();
+  } catch (const VException&) {
+    // An unknown profile leaves the path empty.
+  }
+}

@@ -1,0 +1,443 @@
+#include "shells/VRootShell.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "foundation/VLogSink.h"
+#include "foundation/VModule.h"
+#include "model/AttrNames.h"
+#include "model/VAttribute.h"
+#include "model/VConfigReader.h"
+#include "model/VEntity.h"
+#include "model/VPathLocator.h"
+#include "model/VStorage.h"
+#include "operators/VConvert.h"
+#include "shells/VCourier.h"
+#include "shells/VMemberCmds.h"
+
+const VString VRootShell::MsgOutputAttrModified =
+    u"The modification of the attribute '%0' may affect the names of output directories for the generated files. To "
+    u"avoid that during the next code generation the files existing eventually within the directories are "
+    u"unintentionally deleted Korvane has automatically reset the attribute 'CleanOutputDirectories' to the value "
+    u"'false'. Before re-enabling this attribute again please verify that there is no important file in the output "
+    u"directories. The output directories are determined (depending on the Platform Package) by attributes "
+    u"'OutputDirectory', 'OutputSrcDirectory', 'OutputIncDirectory' and/or 'OutputResDirectory'.";
+const VString VRootShell::MsgProfileRenamed =
+    u"The renaming of the profile '%0' may affect the names of output directories for the generated files. To avoid "
+    u"that during the next code generation the files existing eventually within the directories are unintentionally "
+    u"deleted Korvane has automatically reset the attribute 'CleanOutputDirectories' to the value 'false'. Before "
+    u"re-enabling this attribute again please verify that there is no important file in the output directories. The "
+    u"output directories are determined (depending on the Platform Package) by attributes 'OutputDirectory', "
+    u"'OutputSrcDirectory', 'OutputIncDirectory' and/or 'OutputResDirectory'.";
+const VString VRootShell::MsgUnitExists = u"The project contains already the unit '%0'.";
+
+namespace {
+
+const VString True = u"true";
+const VString False = u"false";
+
+struct Setting {
+  const char16_t* name;
+  const char16_t* value;
+  bool ownType;
+};
+
+// The settings every profile has, with the defaults a platform package
+// that does not declare them gets.
+const Setting defaults[] = {
+    {u"Obfuscation", u"true", false},
+    {u"ScreenOrientation", u"Normal", false},
+    {u"Clut", u"", false},
+    {u"OutputPrefix", u"", false},
+    {u"ModeOfBitmapResources", u"Compressed", false},
+    {u"ModeOfStringConstants", u"Compressed", false},
+    {u"ColorPremultipliedAlpha", u"", false},
+    {u"ColorChannelsOrder", u"", false},
+    {u"ColorChannelsOrderOfRGB565", u"", false},
+    {u"Is64BitCPU", u"false", false},
+    {u"ScreenSize", u"<720, 576>", true},
+    {u"OutputDirectory", u"", true},
+    {u"OutputSrcDirectory", u"", false},
+    {u"OutputIncDirectory", u"", false},
+    {u"OutputResDirectory", u"", false},
+    {u"CleanOutputDirectories", u"false", true},
+    {u"OutputFileNameExtension", u"c", true},
+    {u"PostProcess", u"", true},
+    {u"ApplicationClass", u"", true},
+    {u"ApplicationTitle", u"", true},
+    {u"ApplicationName", u"", true},
+    {u"Verbose", u"false", true},
+};
+
+const char16_t* const outputAttrs[] = {u"OutputSrcDirectory", u"OutputIncDirectory", u"OutputResDirectory",
+                                       u"OutputDirectory"};
+
+bool IsOutputAttr(const VString& name) {
+  for (const char16_t* attr : outputAttrs)
+    if (name == attr) return true;
+  return false;
+}
+
+VTypedAttribute* FindTyped(const VTag* owner, const VString& name) {
+  for (VTypedAttribute* a = VTypedAttribute::FindNext(owner, nullptr); a; a = VTypedAttribute::FindNext(owner, a))
+    if (a->GetName() == name) return a;
+  return nullptr;
+}
+
+VAttribute* FindAttr(const VTag* owner, const VString& name) {
+  for (VAttribute* a = VAttribute::FindNext(owner, nullptr); a; a = VAttribute::FindNext(owner, a))
+    if (a->GetName() == name) return a;
+  return nullptr;
+}
+
+VString ValueOf(const VTag* owner, const VString& name) {
+  VAttribute* a = FindAttr(owner, name);
+  return a ? a->GetValue() : VString();
+}
+
+bool HasEmptyPart(const VString& package) {
+  int start = 0;
+  for (int i = 0; i <= package.Length(); ++i) {
+    if (i == package.Length() || package[i] == u'.') {
+      if (i == start) return true;
+      start = i + 1;
+    }
+  }
+  return false;
+}
+
+bool IsKind(const VEntity* entity, int kind) { return entity && entity->GetEntityID() == kind; }
+
+}  // namespace
+
+VRootShell::VRootShell(VStorage* storage, VLogSink* sink)
+    : VMembersEnum(storage->GetTree()),
+      VRefactoring(this),
+      storage_(storage),
+      root_(storage->GetTree()),
+      sink_(sink) {
+  for (VEntity* p = VEntity::FindNext(root_, IdPROF, nullptr); p; p = VEntity::FindNext(root_, IdPROF, p))
+    ValidateProfile(p);
+  profile_ = DefaultProfile(nullptr);
+  profileId_ = VMemberIdentity(profile_);
+  language_ = DefaultLanguage(nullptr);
+  languageId_ = VMemberIdentity(language_);
+  Attach(&mainShell_);
+}
+
+VRootShell::~VRootShell() {
+  // The main shell is a member: it must leave before the shell part goes.
+  if (mainShell_.GetOwner() == this) Detach(&mainShell_);
+}
+
+// --- Selection -------------------------------------------------------------------
+
+VEntity* VRootShell::FindOfKind(const VString& path, int kind) const {
+  if (path.Length() == 0) return nullptr;
+  auto* entity = dynamic_cast<VEntity*>(storage_->FindTag(VPath(path)));
+  return IsKind(entity, kind) ? entity : nullptr;
+}
+
+VEntity* VRootShell::DefaultProfile(VEntity* except) {
+  for (VEntity* p = VEntity::FindNext(root_, IdPROF, nullptr); p; p = VEntity::FindNext(root_, IdPROF, p))
+    if (p != except) return p;
+  return nullptr;
+}
+
+VEntity* VRootShell::DefaultLanguage(VEntity* except) {
+  VEntity* fallback = FindOfKind(AttrDefault, IdLANG);
+  if (fallback && fallback != except) return fallback;
+  for (VEntity* l = VEntity::FindNext(root_, IdLANG, nullptr); l; l = VEntity::FindNext(root_, IdLANG, l))
+    if (l != except) return l;
+  return nullptr;
+}
+
+VString VRootShell::GetProfile() { return profile_ ? profile_->GetName() : VString(); }
+
+VString VRootShell::GetLanguage() { return language_ ? language_->GetName() : VString(); }
+
+VStringVector VRootShell::GetStyles() {
+  VStringVector names(static_cast<int>(styles_.size()));
+  for (size_t i = 0; i < styles_.size(); ++i) names.Set(static_cast<int>(i), styles_[i]->GetName());
+  return names;
+}
+
+void VRootShell::SelectProfile(VEntity* profile) {
+  if (profile == profile_ && VMemberIdentity(profile) == profileId_) return;
+  profile_ = profile;
+  profileId_ = VMemberIdentity(profile);
+  VShell::SelectProfile(GetProfile());
+}
+
+void VRootShell::SelectLanguage(VEntity* language) {
+  if (language == language_ && VMemberIdentity(language) == languageId_) return;
+  language_ = language;
+  languageId_ = VMemberIdentity(language);
+  VShell::SelectLanguage(GetLanguage());
+}
+
+void VRootShell::SelectStyles(std::vector<VEntity*> styles) {
+  std::stable_sort(styles.begin(), styles.end(),
+                   [](VEntity* a, VEntity* b) { return a->GetEntityIndex() < b->GetEntityIndex(); });
+  std::vector<VMemberIdentity> ids;
+  for (VEntity* style : styles) ids.push_back(VMemberIdentity(style));
+  const bool same = ids == styleIds_;
+  styles_ = std::move(styles);
+  styleIds_ = std::move(ids);
+  if (!same) VShell::SelectStyles(GetStyles());
+}
+
+void VRootShell::SelectProfile(const VString& name) {
+  VEntity* profile = FindOfKind(name, IdPROF);
+  SelectProfile(profile ? profile : DefaultProfile(nullptr));
+}
+
+void VRootShell::SelectLanguage(const VString& name) {
+  VEntity* language = FindOfKind(name, IdLANG);
+  SelectLanguage(language ? language : DefaultLanguage(nullptr));
+}
+
+void VRootShell::SelectStyles(const VStringVector& names) {
+  std::vector<VEntity*> styles;
+  for (int i = 0; i < names.GetSize(); ++i)
+    if (VEntity* style = FindOfKind(names.Get(i), IdSTYL)) styles.push_back(style);
+  SelectStyles(std::move(styles));
+}
+
+int VRootShell::OnEvent(VEvent* event) {
+  if (auto* renamed = dynamic_cast<VMembersEnumIfc::VOnRenameMember*>(event)) {
+    VEntity* entity = renamed->entity;
+    if (entity && entity == profile_) VShell::SelectProfile(GetProfile());
+    if (entity && entity == language_) VShell::SelectLanguage(GetLanguage());
+    if (entity && std::find(styles_.begin(), styles_.end(), entity) != styles_.end())
+      VShell::SelectStyles(GetStyles());
+  } else if (auto* removed = dynamic_cast<VMembersEnumIfc::VOnRemoveMember*>(event)) {
+    // The entity is gone: only its identity is compared.
+    const VMemberIdentity& gone = removed->entity;
+    if (gone) {
+      // The removed entity is no longer in the tree, so no default picks it.
+      if (gone == profileId_) SelectProfile(DefaultProfile(nullptr));
+      if (gone == languageId_) SelectLanguage(DefaultLanguage(nullptr));
+      auto it = std::find(styleIds_.begin(), styleIds_.end(), gone);
+      if (it != styleIds_.end()) {
+        std::vector<VEntity*> rest = styles_;
+        rest.erase(rest.begin() + (it - styleIds_.begin()));
+        SelectStyles(std::move(rest));
+      }
+    }
+  } else if (dynamic_cast<VMembersEnumIfc::VOnInsertMember*>(event)) {
+    if (!profile_) SelectProfile(DefaultProfile(nullptr));
+    if (!language_) SelectLanguage(DefaultLanguage(nullptr));
+  }
+  return 0;
+}
+
+// --- Profile validation ----------------------------------------------------------
+
+VFile VRootShell::FindProfileConfig(const VString& package) {
+  const VString name = package.Trim();
+  if (name.Length() == 0 || name.Find(u'/') >= 0 || name.Find(u'\\') >= 0 || HasEmptyPart(name)) return VFile();
+  const VFile platforms = VModule::GetMainPath().GetFullPath();
+  VFile folder = VModule::GetPlatformPath(name).GetFullPath();
+  if (!folder.IsRelativeTo(platforms)) return VFile();
+  while (folder.Exists() && folder.IsDirectory()) {
+    VFile file(folder.GetPath(), VConfigReader::FileName, VConfigReader::FileExt);
+    if (file.Exists() && !file.IsDirectory()) return file.GetFullPath().IsRelativeTo(platforms) ? file : VFile();
+    if (folder == platforms) break;
+    const VString parent = folder.GetDirectory();
+    if (parent.Length() == 0) break;
+    folder = VFile(parent);
+    if (!folder.IsRelativeTo(platforms)) break;
+  }
+  return VFile();
+}
+
+void VRootShell::ValidateProfile(VEntity* profile) {
+  std::unique_ptr<VTag> config;
+  const VFile file = FindProfileConfig(ValueOf(profile, AttrPlatform));
+  if (file.GetPath().Length() != 0) {
+    try {
+      config.reset(VConfigReader::ReadFile(file, sink_));
+    } catch (const VException& e) {
+      LogFatalError(e);
+      config.reset();
+    }
+  }
+  if (config) {
+    for (VAttribute* a = VAttribute::FindNext(config.get(), nullptr); a;) {
+      VAttribute* next = VAttribute::FindNext(config.get(), a);
+      if (!VProfileAdapter::IsBuiltInSetting(a->GetName())) delete a;
+      a = next;
+    }
+    for (const char16_t* own : {u"OutputDirectory", u"CleanOutputDirectories", u"PostProcess", u"ApplicationClass"})
+      if (VTypedAttribute* a = FindTyped(config.get(), own)) a->SetType(own);
+  } else {
+    config = std::make_unique<VTag>(VString());
+    for (const char16_t* name : {u"Verbose", u"Obfuscation", u"Clut", u"OutputPrefix"}) {
+      const VString value = name == VString(u"Verbose") ? False : name == VString(u"Obfuscation") ? True : VString();
+      config->Add(new VTypedAttribute(name, value, name), nullptr);
+    }
+  }
+  for (const Setting& setting : defaults)
+    if (!config->Find(setting.name))
+      config->Add(new VTypedAttribute(setting.name, setting.value, setting.ownType ? setting.name : u""), nullptr);
+
+  for (VTypedAttribute* a = VTypedAttribute::FindNext(profile, nullptr); a;) {
+    VTypedAttribute* next = VTypedAttribute::FindNext(profile, a);
+    const VString& name = a->GetName();
+    if (name != AttrPlatform && name != AttrBricksRect && name != AttrDescription && name != AttrOptimization) {
+      VTypedAttribute* declared = FindTyped(config.get(), name);
+      const bool keep = declared && declared->GetType().Length() != 0 && a->GetType().Length() != 0 &&
+                        a->GetValue().Trim().Length() != 0;
+      if (!keep) {
+        profile->AddModified();
+        delete a;
+      }
+    }
+    a = next;
+  }
+  for (VTypedAttribute* c = VTypedAttribute::FindNext(config.get(), nullptr); c;
+       c = VTypedAttribute::FindNext(config.get(), c)) {
+    VTag* own = profile->Find(c->GetName());
+    if (auto* typed = dynamic_cast<VTypedAttribute*>(own)) {
+      typed->SetType(c->GetType());
+    } else if (!own) {
+      profile->Add(new VTypedAttribute(c->GetName(), c->GetValue(), c->GetType()), nullptr);
+    }
+  }
+  if (VTypedAttribute* optimization = FindTyped(profile, AttrOptimization)) optimization->SetType(VString());
+}
+
+// --- Output directory guard -----------------------------------------------------
+
+int VRootShell::ResetCleaning(VEntity* profile, const VString& message, const VString& name) {
+  VAttribute* clean = FindAttr(profile, AttrCleanOutputDirectories);
+  if (!clean || clean->GetValue() != True) return 0;
+  clean->SetValue(False);
+  clean->AddModified();
+  LogWarning(message.Format(name), VPathLocator::New(clean->GetPath()));
+  return 1;
+}
+
+void VRootShell::OnChangeValue(const VString& member, const VAttrName& name, int*) {
+  const VString& attr = name.GetText();
+  if (!IsOutputAttr(attr) && attr != AttrPlatform) return;
+  VEntity* profile = GetEntity(member);
+  if (!IsKind(profile, IdPROF)) return;
+  VString before[4];
+  for (int i = 0; i < 4; ++i) before[i] = ValueOf(profile, outputAttrs[i]);
+  if (attr == AttrPlatform) ValidateProfile(profile);
+  bool changed = IsOutputAttr(attr);
+  for (int i = 0; i < 4; ++i) changed = changed || before[i] != ValueOf(profile, outputAttrs[i]);
+  if (changed) ResetCleaning(profile, MsgOutputAttrModified, attr);
+}
+
+void VRootShell::OnRestoreValue(const VString& member, const VAttrName& name, int) {
+  OnChangeValue(member, name, nullptr);
+}
+
+VEntity* VRootShell::RenameMember(const VString& oldName, const VString& newName, int* cover) {
+  VEntity* renamed = VMembersEnum::RenameMember(oldName, newName, cover);
+  if (IsKind(renamed, IdPROF) && ValueOf(renamed, AttrOutputDirectory).Trim().Length() == 0)
+    ResetCleaning(renamed, MsgProfileRenamed, oldName);
+  return renamed;
+}
+
+// --- Members ---------------------------------------------------------------------
+
+int VRootShell::CanPaste(VFiles* files) {
+  if (!files || files->GetCount() == 0) return 0;
+  for (int i = 0; i < files->GetCount(); ++i) {
+    const VFile file = files->At(i);
+    const VString name = file.GetFileName();
+    if (!file.Exists() || file.GetExtension().LowerCase() != u"kvu" || !IsValidIdentifier(name) ||
+        IsReservedIdentifier(name))
+      return 0;
+  }
+  return 1;
+}
+
+int VRootShell::CanPaste(VCourier* courier, int mode) {
+  static const int kinds[] = {IdUNIT, IdPROF, IdLANG, IdSTYL, IdNOGR, IdNOLE, IdNOAR, 0};
+  return mode == 0 && courier && courier->IsAllowed(kinds);
+}
+
+int VRootShell::RefactorOnMove(const VPath&, const VPath&, int) { return 0; }
+
+int VRootShell::RefactorOnRemove(const VString&, int) { return 0; }
+
+void VRootShell::AddUnitIfNeeded(const VString& name) {
+  if (!storage_->AddUnitIfNeeded(name, 0)) return;
+  ClearCurrent();
+  CountMembers();
+}
+
+int VRootShell::InsertMember(VEntity* entity, int position, const VString& text, int mode, int* cover) {
+  if (!VMembersEnum::InsertMember(entity, position, text, mode, cover)) return 0;
+  if (IsKind(entity, IdPROF)) ValidateProfile(entity);
+  return 1;
+}
+
+int VRootShell::CanRenameMemberTo(const VString& oldName, const VString& newName) {
+  if (!VMembersEnum::CanRenameMemberTo(oldName, newName)) return 0;
+  // Unit names become file names: only the unit itself may take another case.
+  if (oldName.CompareI(newName) == 0) return 1;
+  for (VUnitEntity* unit = VUnitEntity::FindNext(root_, nullptr); unit; unit = VUnitEntity::FindNext(root_, unit))
+    if (unit->GetName().CompareI(newName) == 0) return 0;
+  return 1;
+}
+
+VEntity* VRootShell::StoreMember(const VString& name, VCourier* courier) {
+  auto* unit = dynamic_cast<VUnitEntity*>(GetEntity(name));
+  if (!unit || !courier) return VMembersEnum::StoreMember(name, courier);
+  auto* stamp = new VAttribute(AttrTimeStamp, VString::FromUtf8(std::to_string(unit->GetLastChange().TotalSeconds())));
+  unit->Add(stamp, nullptr);
+  VEntity* stored = nullptr;
+  try {
+    stored = VMembersEnum::StoreMember(name, courier);
+  } catch (...) {
+    delete stamp;
+    throw;
+  }
+  delete stamp;
+  for (VEntity* member = VEntity::FindNext(unit, 0, nullptr); member; member = VEntity::FindNext(unit, 0, member))
+    courier->Add(member);
+  return stored;
+}
+
+VEntity* VRootShell::RestoreMember(VCourier* courier, int position, int* cover) {
+  VEntity* entity = VMembersEnum::RestoreMember(courier, position, cover);
+  if (IsKind(entity, IdPROF)) ValidateProfile(entity);
+  if (auto* unit = dynamic_cast<VUnitEntity*>(entity)) {
+    if (VAttribute* stamp = FindAttr(unit, AttrTimeStamp)) {
+      unit->SetLastChange(VDate(ToUInt32(stamp->GetValue())));
+      delete stamp;
+    }
+    while (VEntity* member = courier->GetNext()) unit->Add(member, nullptr);
+  }
+  return entity;
+}
+
+VEntity* VRootShell::NewMemberFromFile(const VFile& file) {
+  if (!file.Exists()) return nullptr;
+  const VString name = file.GetFileName();
+  if (FindMember(name) >= 0) {
+    LogWarning(MsgUnitExists.Format(name));
+    return nullptr;
+  }
+  const VFile folder(VFile(file.GetFullPath()).GetDirectory());
+  const VFile project(VFile(storage_->GetProjectFile().GetFullPath()).GetDirectory());
+  VString directory = folder.GetPath();
+  if (folder.IsRelativeTo(project)) {
+    VString rest = folder.RelativeTo(project).GetPath();
+    for (int i = 0; i < rest.Length(); ++i)
+      if (rest[i] == u'\\') rest = rest.Left(i) + u"/" + rest.Middle(i + 1, INT32_MAX);
+    directory = VString(u".\\") + rest;
+  }
+  auto* unit = new VUnitEntity(name);
+  unit->Add(new VAttribute(AttrDescription, VString()), nullptr);
+  unit->Add(new VAttribute(AttrBricksRect, u"<0,0,200,40>"), nullptr);
+  unit->Add(new VAttribute(AttrUnitDirectory, directory), nullptr);
+  unit->Add(new VAttribute(AttrSplit, file.IsDirectory() ? True : False), nullptr);
+  return unit;
+}

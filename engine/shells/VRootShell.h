@@ -1,0 +1,95 @@
+#pragma once
+
+#include <vector>
+
+#include "foundation/VFile.h"
+#include "shells/VComposerShell.h"
+#include "shells/VCore.h"
+#include "shells/VMemberAdapters.h"
+#include "shells/VMembersEnum.h"
+#include "shells/VRefactoring.h"
+
+class VLogSink;
+class VRoot;
+class VStorage;
+
+// The core of the project root: edits the project's own members (units,
+// profiles, languages, styles, notes), holds the current profile, language
+// and styles of the session and broadcasts their changes, keeps every
+// profile in line with its platform package and guards the cleaning of the
+// output directories.
+class VRootShell : public VCore, public VAttrsEnum, public VMembersEnum, public VRefactoring {
+public:
+  static const VString MsgOutputAttrModified;
+  static const VString MsgProfileRenamed;
+  static const VString MsgUnitExists;
+
+  VRootShell(VStorage* storage, VLogSink* sink);
+  ~VRootShell() override;
+
+  int OnEvent(VEvent* event) override;
+  VShell* GetMainShell() override { return &mainShell_; }
+  VStorage* GetStorage() const override { return storage_; }
+  VLogSink* GetLogSink() const override { return sink_; }
+  VString GetProfile() override;
+  VString GetLanguage() override;
+  VStringVector GetStyles() override;
+  void SelectProfile(const VString& profile) override;
+  void SelectLanguage(const VString& language) override;
+  void SelectStyles(const VStringVector& styles) override;
+
+  using VAttrsEnum::GetAdapter;
+  void OnChangeValue(const VString& member, const VAttrName& name, int* info) override;
+  void OnRestoreValue(const VString& member, const VAttrName& name, int info) override;
+
+  int CanPaste(VFiles* files) override;
+  int CanPaste(VCourier* courier, int mode) override;
+  int RefactorOnMove(const VPath& from, const VPath& to, int kind) override;
+  int RefactorOnRemove(const VString& name, int kind) override;
+
+  void AddUnitIfNeeded(const VString& name);
+
+  // The profile configuration that serves the package: the most specific
+  // package folder's, up to the "Platforms" folder itself. Empty for a
+  // package name with a separator or an empty part, and for a file outside
+  // "Platforms".
+  static VFile FindProfileConfig(const VString& package);
+
+protected:
+  using VMembersEnum::GetEntity;
+  int InsertMember(VEntity* entity, int position, const VString& text, int mode, int* cover) override;
+  VEntity* RenameMember(const VString& oldName, const VString& newName, int* cover) override;
+  int CanRenameMemberTo(const VString& oldName, const VString& newName) override;
+  VEntity* StoreMember(const VString& name, VCourier* courier) override;
+  VEntity* RestoreMember(VCourier* courier, int position, int* cover) override;
+  VEntity* NewMemberFromFile(const VFile& file) override;
+
+  VEntity* DefaultProfile(VEntity* except);
+  VEntity* DefaultLanguage(VEntity* except);
+  void SelectProfile(VEntity* profile);
+  void SelectLanguage(VEntity* language);
+  void SelectStyles(std::vector<VEntity*> styles);
+  void ValidateProfile(VEntity* profile);
+
+private:
+  // The entity at the path when it is of the kind.
+  VEntity* FindOfKind(const VString& path, int kind) const;
+  // Sets "CleanOutputDirectories" to "false" and says why; 0 when it was
+  // not "true".
+  int ResetCleaning(VEntity* profile, const VString& message, const VString& name);
+
+  VComposerShell mainShell_;
+  VStorage* storage_;
+  VRoot* root_;
+  VLogSink* sink_;
+  VEntity* profile_ = nullptr;
+  VEntity* language_ = nullptr;
+  // In the order of the root's children, so that equal sets compare equal
+  // and the session file stays the same from run to run.
+  std::vector<VEntity*> styles_;
+  // Taken while the entities live: a removal is recognised without reading
+  // a freed entity.
+  VMemberIdentity profileId_;
+  VMemberIdentity languageId_;
+  std::vector<VMemberIdentity> styleIds_;
+};
