@@ -64,12 +64,13 @@ private:
 VString Text(const char16_t* text) { return text ? VString(text, 0) : VString(); }
 }  // namespace
 
-VModule::VModule(const VFile& file, const VString& expectedType, unsigned expectedVersion, void* engineData)
+VModule::VModule(const VFile& file, const VString& expectedType, unsigned expectedVersion, void* engineData,
+                 const std::string& hostPath)
     : engineData_(engineData) {
   VFile path = file.AbsoluteTo(GetMainPath());
   VString shortName = path.GetShortPath();
   if (!path.Exists() || path.IsDirectory()) throw VInvalidModule(VInvalidModule::Msg1.Format(shortName));
-  void* loaded = dlopen(path.ToHost().c_str(), RTLD_NOW | RTLD_LOCAL);
+  void* loaded = dlopen(hostPath.empty() ? path.ToHost().c_str() : hostPath.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!loaded) throw VInvalidModule(VInvalidModule::Msg2.Format(shortName));
   VLibraryGuard library(loaded);
   auto getInfo = reinterpret_cast<GetModuleInfoFn>(Export(loaded, u"KvGetModuleInfo"));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "foundation/VException.h"
 #include "foundation/VFile.h"
@@ -46,8 +47,11 @@ public:
   // "Platforms": the folder of the platform packages below the program folder.
   static const VString MainDir;
 
-  // A relative file is looked up below the platform package folder.
-  VModule(const VFile& file, const VString& expectedType, unsigned expectedVersion, void* engineData);
+  // A relative file is looked up below the platform package folder. With a
+  // host path the library is opened from there instead (an open descriptor's
+  // /proc/self/fd entry), so that what was checked is what gets loaded.
+  VModule(const VFile& file, const VString& expectedType, unsigned expectedVersion, void* engineData,
+          const std::string& hostPath = std::string());
   VModule(const VModule&) = delete;
   VModule& operator=(const VModule&) = delete;
   ~VModule() override;
@@ -69,6 +73,7 @@ public:
   virtual VString GetName() const;
   const VFile& GetFile() const { return file_; }
   void* GetContext() const { return context_; }
+  void* GetInstance() const { return instance_; }
 
   // The folder of the running program.
   static VFile GetExePath();
