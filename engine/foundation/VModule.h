@@ -7,6 +7,7 @@
 #include "foundation/VFile.h"
 #include "foundation/VList.h"
 #include "foundation/VString.h"
+#include "foundation/VStringVector.h"
 
 // The record a module's KvGetModuleInfo returns; the module keeps it for its
 // whole lifetime. The size field holds sizeof(XModuleInfo).
@@ -83,6 +84,15 @@ public:
   static VFile GetPlatformPath(const VString& package);
   // $XDG_DATA_HOME/Korvane (by default ~/.local/share/Korvane); not created here.
   static VFile GetUserPath();
+  // The package folder and every folder above it up to last, nearest first.
+  static VStringVector GetPackageFolders(const VString& package, const VFile& last);
+  // A module file name without the part between the first '[' and the first
+  // ']' after it; words gets the comma-separated words of that part, trimmed
+  // (none when the brackets are not both there): "Draw[Day,Night]" is Draw.
+  static VString SplitFilters(const VString& fileName, VStringVector* words);
+  // 1 when a file with these filter words is wanted under the filters: it has
+  // none, or one of the filters is among them.
+  static int IsWanted(const VStringVector& words, const VStringVector& filters);
 
 protected:
   // Null when the module has no export of that name.

@@ -155,18 +155,6 @@ VIntrinsicsModule::~VIntrinsicsModule() {
   }
 }
 
-VString VIntrinsicsModule::SplitFilters(const VString& fileName, VStringVector* words) {
-  const int open = fileName.Find(u'[');
-  const int close = open < 0 ? -1 : fileName.Find(u']', open + 1);
-  if (words) *words = VStringVector();
-  if (close < 0) return fileName;
-  if (words) {
-    *words = VStringVector(fileName.Middle(open + 1, close - open - 1).Trim(), -1);
-    for (int i = 0; i < words->GetSize(); ++i) words->Set(i, words->Get(i).Trim());
-  }
-  return fileName.Left(open) + fileName.Middle(close + 1, fileName.Length() - close - 1);
-}
-
 VString VIntrinsicsModule::GetName() const { return SplitFilters(VModule::GetName(), nullptr); }
 
 const XIntrinsicEntry* VIntrinsicsModule::GetIntrinsics() const {
@@ -291,17 +279,9 @@ VIntrinsicsModules::VIntrinsicsModules(const VString& package, const VStringVect
     }
   }
   try {
-    // Compared as normalised paths, so that a package name with empty parts
-    // or a walk that leaves the program folder still ends.
-    const VFile last = VModule::GetExePath().GetFullPath();
-    VFile folder = VModule::GetPlatformPath(package).GetFullPath();
-    while (folder.IsRelativeTo(last)) {
-      LoadModules(folder, filters, data);
-      if (folder == last) break;
-      const VString parent = folder.GetDirectory();
-      if (parent.Length() == 0 || parent == folder.GetPath()) break;
-      folder = VFile(parent);
-    }
+    // The walk ends in the program folder itself, above Platforms.
+    const VStringVector walk = VModule::GetPackageFolders(package, VModule::GetExePath());
+    for (int i = 0; i < walk.GetSize(); ++i) LoadModules(VFile(walk.Get(i)), filters, data);
   } catch (const VException& e) {
     Log(sink_, new VLogFatalError(e));
   }
@@ -336,13 +316,8 @@ void VIntrinsicsModules::LoadModules(const VFile& folder, const VStringVector& f
     const VFile file = files.At(i);
     if (file.IsDirectory() || file.GetExtension() != VIntrinsicsModule::ModuleExt) continue;
     VStringVector words;
-    const VString name = VIntrinsicsModule::SplitFilters(file.GetFileName(), &words);
-    if (Find(name)) continue;
-    if (words.GetSize()) {
-      int offered = 0;
-      for (int j = 0; j < filters.GetSize() && !offered; ++j) offered = words.Find(filters.Get(j)) >= 0;
-      if (!offered) continue;
-    }
+    const VString name = VModule::SplitFilters(file.GetFileName(), &words);
+    if (Find(name) || !VModule::IsWanted(words, filters)) continue;
     try {
       LoadModule(file, data);
     } catch (const VException& e) {

@@ -42,8 +42,6 @@ public:
 
   // The file name without extension and without a bracketed part.
   VString GetName() const override;
-  // The file name and the filter words between its brackets, trimmed.
-  static VString SplitFilters(const VString& fileName, VStringVector* words);
 
   void Prolog();
   void Epilog();
