@@ -182,6 +182,11 @@ TEST_F(TrustTest, ProjectGraphicsEngineReplacesThePackages) {
   EXPECT_EQ(world.modules->FindGraphicsEngine()->GetFile(), VFile(project.Text("project/GraphicsEngine.kvi")));
   EXPECT_EQ(world.modules->Find(u"Demo")->GetFile(), module);
   EXPECT_EQ(world.modules->GetCount(), 2);
+  // Both copies are loaded from descriptors, one after the other; each must
+  // bring its own functions.
+  EXPECT_EQ(world.Call(u"DemoInt32", Args({u"3"})), VString(u"3"));
+  EXPECT_NE(world.operators.Find(u"GraphicsCallCount()"), nullptr);
+  EXPECT_EQ(world.Messages(VLogFatalError::logClass), std::vector<std::string>{});
 }
 
 TEST(VIntrinsicsModulesTest, ModuleWideCallsReachTheGraphicsEngine) {
