@@ -26,23 +26,6 @@ using VerifyResourceFn = int (*)(VEnvironment*, VEntity*, void*);
 using ResolveLanguageFn = VString (*)(VEnvironment*, VEntity*, const VString&, void*);
 using MetaFn = const VString& (*)(const VString&, void*);
 
-// The text between the first '[' and the first ']' after it, and the name
-// without that part; no words when the brackets are not both there.
-VString SplitFilters(const VString& name, VStringVector* words) {
-  const int open = name.Find(u'[');
-  const int close = open < 0 ? -1 : name.Find(u']', open + 1);
-  if (close < 0) {
-    if (words) *words = VStringVector();
-    return name;
-  }
-  if (words) {
-    VStringVector pieces(name.Middle(open + 1, close - open - 1).SimpleTrim(), -1);
-    for (int i = 0; i < pieces.GetSize(); ++i) pieces.Set(i, pieces.Get(i).SimpleTrim());
-    *words = pieces;
-  }
-  return name.Left(open) + name.Middle(close + 1, name.Length() - close - 1);
-}
-
 void LogFatal(VLogSink* sink, const VString& message) {
   if (!sink) return;
   std::unique_ptr<VLogItem> item(new VLogFatalError(message));
@@ -178,17 +161,8 @@ void VBuilderModules::Complete(VBuilder* builder) {
 
 void VBuilderModules::LoadPlatform(const VString& package, const VStringVector& filters, void* data) {
   try {
-    // Compared as normalised paths: a package name with empty parts or a
-    // walk that leaves the Platforms tree must still end.
-    const VFile last = VModule::GetMainPath().GetFullPath();
-    VFile folder = VModule::GetPlatformPath(package).GetFullPath();
-    while (folder.IsRelativeTo(last)) {
-      LoadModules(folder, filters, data);
-      if (folder == last) break;
-      const VString parent = folder.GetDirectory();
-      if (parent.Length() == 0 || parent == folder.GetPath()) break;
-      folder = VFile(parent);
-    }
+    const VStringVector folders = VModule::GetPackageFolders(package, VModule::GetMainPath());
+    for (int i = 0; i < folders.GetSize(); ++i) LoadModules(VFile(folders.Get(i)), filters, data);
   } catch (const VException& e) {
     LogFatal(sink_, e);
   }
@@ -202,13 +176,8 @@ void VBuilderModules::LoadModules(const VFile& folder, const VStringVector& filt
     const VFile file = files.At(i);
     if (file.IsDirectory() || file.GetExtension() != VBuilderModule::ModuleExt) continue;
     VStringVector words;
-    const VString name = SplitFilters(file.GetFileName(), &words);
-    if (Find(name)) continue;
-    if (words.GetSize()) {
-      int offered = 0;
-      for (int j = 0; j < filters.GetSize() && !offered; ++j) offered = words.Find(filters.Get(j)) >= 0;
-      if (!offered) continue;
-    }
+    const VString name = VModule::SplitFilters(file.GetFileName(), &words);
+    if (Find(name) || !VModule::IsWanted(words, filters)) continue;
     try {
       Add(new VBuilderModule(file, data));
     } catch (const VException& e) {

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 constinit const VString VModule::VInvalidModule::Msg1{u"Can not found module '%0'"};
 constinit const VString VModule::VInvalidModule::Msg2{
@@ -64,12 +65,13 @@ private:
 VString Text(const char16_t* text) { return text ? VString(text, 0) : VString(); }
 }  // namespace
 
-VModule::VModule(const VFile& file, const VString& expectedType, unsigned expectedVersion, void* engineData)
+VModule::VModule(const VFile& file, const VString& expectedType, unsigned expectedVersion, void* engineData,
+                 const std::string& hostPath)
     : engineData_(engineData) {
   VFile path = file.AbsoluteTo(GetMainPath());
   VString shortName = path.GetShortPath();
   if (!path.Exists() || path.IsDirectory()) throw VInvalidModule(VInvalidModule::Msg1.Format(shortName));
-  void* loaded = dlopen(path.ToHost().c_str(), RTLD_NOW | RTLD_LOCAL);
+  void* loaded = dlopen(hostPath.empty() ? path.ToHost().c_str() : hostPath.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!loaded) throw VInvalidModule(VInvalidModule::Msg2.Format(shortName));
   VLibraryGuard library(loaded);
   auto getInfo = reinterpret_cast<GetModuleInfoFn>(Export(loaded, u"KvGetModuleInfo"));
@@ -211,6 +213,46 @@ VFile VModule::GetUserPath() {
   else
     return GetExePath();
   return VFile(base, u"Korvane", VString());
+}
+
+VStringVector VModule::GetPackageFolders(const VString& package, const VFile& last) {
+  // Compared as normalised paths: a package name with empty parts or a walk
+  // that leaves the last folder's tree must still end.
+  std::vector<VString> walk;
+  const VFile end = last.GetFullPath();
+  VFile folder = GetPlatformPath(package).GetFullPath();
+  while (folder.IsRelativeTo(end)) {
+    walk.push_back(folder);
+    if (folder == end) break;
+    const VString parent = folder.GetDirectory();
+    if (parent.Length() == 0 || parent == folder.GetPath()) break;
+    folder = VFile(parent);
+  }
+  VStringVector folders(static_cast<int>(walk.size()));
+  for (size_t i = 0; i < walk.size(); ++i) folders.Set(static_cast<int>(i), walk[i]);
+  return folders;
+}
+
+VString VModule::SplitFilters(const VString& fileName, VStringVector* words) {
+  const int open = fileName.Find(u'[');
+  const int close = open < 0 ? -1 : fileName.Find(u']', open + 1);
+  if (close < 0) {
+    if (words) *words = VStringVector();
+    return fileName;
+  }
+  if (words) {
+    VStringVector pieces(fileName.Middle(open + 1, close - open - 1).SimpleTrim(), -1);
+    for (int i = 0; i < pieces.GetSize(); ++i) pieces.Set(i, pieces.Get(i).SimpleTrim());
+    *words = pieces;
+  }
+  return fileName.Left(open) + fileName.Middle(close + 1, fileName.Length() - close - 1);
+}
+
+int VModule::IsWanted(const VStringVector& words, const VStringVector& filters) {
+  if (words.GetSize() == 0) return 1;
+  for (int i = 0; i < filters.GetSize(); ++i)
+    if (words.Find(filters.Get(i)) >= 0) return 1;
+  return 0;
 }
 
 VModules::~VModules() { DeleteAll(); }

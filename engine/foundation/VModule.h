@@ -1,11 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "foundation/VException.h"
 #include "foundation/VFile.h"
 #include "foundation/VList.h"
 #include "foundation/VString.h"
+#include "foundation/VStringVector.h"
 
 // The record a module's KvGetModuleInfo returns; the module keeps it for its
 // whole lifetime. The size field holds sizeof(XModuleInfo).
@@ -46,8 +48,11 @@ public:
   // "Platforms": the folder of the platform packages below the program folder.
   static const VString MainDir;
 
-  // A relative file is looked up below the platform package folder.
-  VModule(const VFile& file, const VString& expectedType, unsigned expectedVersion, void* engineData);
+  // A relative file is looked up below the platform package folder. With a
+  // host path the library is opened from there instead (an open descriptor's
+  // /proc/self/fd entry), so that what was checked is what gets loaded.
+  VModule(const VFile& file, const VString& expectedType, unsigned expectedVersion, void* engineData,
+          const std::string& hostPath = std::string());
   VModule(const VModule&) = delete;
   VModule& operator=(const VModule&) = delete;
   ~VModule() override;
@@ -69,6 +74,7 @@ public:
   virtual VString GetName() const;
   const VFile& GetFile() const { return file_; }
   void* GetContext() const { return context_; }
+  void* GetInstance() const { return instance_; }
 
   // The folder of the running program.
   static VFile GetExePath();
@@ -78,6 +84,15 @@ public:
   static VFile GetPlatformPath(const VString& package);
   // $XDG_DATA_HOME/Korvane (by default ~/.local/share/Korvane); not created here.
   static VFile GetUserPath();
+  // The package folder and every folder above it up to last, nearest first.
+  static VStringVector GetPackageFolders(const VString& package, const VFile& last);
+  // A module file name without the part between the first '[' and the first
+  // ']' after it; words gets the comma-separated words of that part, trimmed
+  // (none when the brackets are not both there): "Draw[Day,Night]" is Draw.
+  static VString SplitFilters(const VString& fileName, VStringVector* words);
+  // 1 when a file with these filter words is wanted under the filters: it has
+  // none, or one of the filters is among them.
+  static int IsWanted(const VStringVector& words, const VStringVector& filters);
 
 protected:
   // Null when the module has no export of that name.

@@ -2,6 +2,8 @@
 
 // The interpreter of verified trees and the prototyper around it.
 #include "prototyper/VCallFrame.h"
+#include "prototyper/VIntrinsic.h"
+#include "prototyper/VIntrinsicsModule.h"
 #include "prototyper/VMachine.h"
 #include "prototyper/VMachineFiber.h"
 #include "prototyper/VMachineProxies.h"
