@@ -20,9 +20,11 @@ class VAttribute;
 class VBuilderModules;
 class VLocator;
 class VLogic;
+class VExpression;
 class VLogSink;
 class VOperators;
 class VRoot;
+class VStatement;
 class VStorage;
 class VTag;
 class VValue;
@@ -120,6 +122,10 @@ public:
   static const VString MsgInvalidAutoObjectClass;
   static const VString MsgInvalidAppTitle;
   static const VString MsgNoAppClassLoaded;
+  static const VString MsgNotClassVariant;
+  static const VString MsgNotConstVariant;
+  static const VString MsgNotResourceVariant;
+  static const VString MsgNotAutoObjectVariant;
 
   VEnvironment(VStorage* storage, const VString& profile, VLogSink* sink);
   VEnvironment(const VEnvironment&) = delete;
@@ -232,6 +238,17 @@ public:
   // Bytes of an instance on the target, cached in "_memory"; loads.
   int GetInstanceSize(const VPath& cls);
 
+  // Translate the pending "_Init" text of a class, class variant or auto
+  // object into its verified tree (and, for a multilingual class, the
+  // "_ReInit" tree); null when the translation failed, which leaves the text.
+  VEntity* InitClass(VEntity* cls);
+  VEntity* InitAutoObject(VEntity* object);
+  // A constant or resource with two languages, itself or in a loaded variant;
+  // an expression that uses such a member.
+  int IsMultiLingualConst(VEntity* entity);
+  int IsMultiLingualRes(VEntity* entity);
+  int IsMultiLingualExp(const VExpression* expression);
+
   VString GetProfile() const override { return profile_; }
   VString GetPlatform() const override { return platform_; }
   int GetVerbose() const { return verbose_; }
@@ -289,11 +306,35 @@ protected:
   // Takes the source's items over into the target, each value verified by
   // the converter of the target's resource class.
   void LoadResourceItems(VEntity* target, VEntity* source);
-  void SyntheseConstructor(VEntity* cls);
-  void SyntheseAutoObjectInit(VEntity* object);
-  void LoadResourceVariants(VEntity* resource);
-  void LoadAutoObjectVariants(VEntity* object);
-  void LoadClassVariants(VEntity* cls);
+  // Takes the source's values of loaded languages over into the target.
+  void LoadConstValues(VEntity* target, VEntity* source);
+  // The initialisation text of the definition's members, added to the
+  // resolved entity as its "_Init" body when not empty.
+  VString SyntheseConstructor(VEntity* cls, VEntity* definition);
+  VString SyntheseAutoObjectInit(VEntity* object, VEntity* definition);
+  // The condition words of a variant that hold here: "true", "default" and
+  // loaded styles, sorted, each once; empty when it does not apply.
+  VStringVector EvalVariant(VEntity* variant);
+  // Load the variants of the member at the path that apply and attach their
+  // table; the number of variants loaded. A failure discards them all.
+  int LoadClassVariants(VEntity* copy, const VPath& path);
+  int LoadConstVariants(VEntity* copy, const VPath& path);
+  int LoadResourceVariants(VEntity* copy, const VPath& path);
+  int LoadAutoObjectVariants(VEntity* copy, const VPath& path);
+  // One variant, derived from the member's copy; not yet added anywhere.
+  VEntity* LoadClassVariant(VEntity* copy, const VPath& path, VEntity* variant, const VPath& variantPath,
+                            int members);
+  VEntity* LoadConstVariant(VEntity* copy, const VPath& path, VEntity* variant, const VPath& variantPath);
+  VEntity* LoadResourceVariant(VEntity* copy, const VPath& path, VEntity* variant, const VPath& variantPath);
+  VEntity* LoadAutoObjectVariant(VEntity* copy, const VPath& path, VEntity* variant, const VPath& variantPath);
+  // The statements of an "_Init" tree that must run again when the language
+  // changes, behind a copy of the first statement; null when there are none.
+  VStatement* ExtractReInit(VStatement* first);
+  // Engine-written text into a verified tree that the caller owns; null
+  // after the front end has logged why.
+  virtual VStatement* TranslateInitCode(const VString& text, const VPath& path, const VPath& scope);
+  VStatement* Translate(const VString& text, const VPath& path, const VPath& scope, int autoCoded, int destructor,
+                        int& verdict);
   void VerifyProperties(VEntity* cls);
   void VerifyUserInit(VEntity* cls);
   void VerifyUserDone(VEntity* cls);
@@ -335,6 +376,8 @@ protected:
   VEntity* ResolveMember(VEntity* cls, VEntity* definition, int implicitOrigin);
 
   // Variants.
+  int LoadVariants(VEntity* copy, const VPath& path, int kind);
+  VEntity* LoadVariantCopy(VEntity* copy, const VPath& path, VEntity* variant, const VPath& variantPath, int kind);
   void DiscardVariant(VEntity* entity);
   void DiscardVariants(const VStringVector& paths);
   int AddVariant(VStringVector& table, const VPath& path, const VString& kind, VEntity* variant,

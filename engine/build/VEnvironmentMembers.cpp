@@ -49,6 +49,7 @@ namespace {
 constexpr uint32_t kAutoInitPending = 0x100000;
 
 constexpr uint32_t kVariantsApply = 0x10000;
+constexpr uint32_t kMultiLingual = 0x20000;
 constexpr uint32_t kVariantMember = 0x40000;
 constexpr uint32_t kInitPending = 0x80000;
 const VString kVariantsTag(u"_variants");
@@ -167,10 +168,10 @@ VEntity* VEnvironment::LoadClass(VEntity* stored, VTag* owner, int variants) {
   }
   loadingClasses_.Remove(loadingClasses_.IndexOf(path));
   owner->Add(cls, nullptr);
-  SyntheseConstructor(cls);
+  SyntheseConstructor(cls, stored);
   if (variants) {
     try {
-      LoadClassVariants(cls);
+      LoadClassVariants(cls, VPath(path));
       ElimClassVariant(cls, static_cast<VEntity*>(owner), 0);
     } catch (...) {
       delete cls;
@@ -244,9 +245,10 @@ VEntity* VEnvironment::LoadResource(VEntity* stored, VTag* owner) {
     if (!converter) Error(MsgNoConverter.Format(stored->GetPath(), cls, platform_), stored, AttrResourceClass);
     if (!converter->VerifyResource(this, stored)) throw VTrap();
     LoadResourceItems(copy, stored);
-    LoadResourceVariants(copy);
+    LoadResourceVariants(copy, stored->GetPath());
     ElimResourceVariant(copy, static_cast<VEntity*>(owner), 0);
     if (copy->Find(kVariantsTag)) AddEnvFlags(copy, kVariantsApply);
+    if (IsMultiLingualRes(copy)) AddEnvFlags(copy, kMultiLingual);
   });
 }
 
@@ -298,22 +300,16 @@ VEntity* VEnvironment::LoadAutoObject(VEntity* stored, VTag* owner) {
     const VString cls = EvalAttribute(attribute, 1, 1);
     if (KindOfType(cls) != u"class") Error(MsgInvalidAutoObjectClass.Format(stored->GetPath(), cls), stored, AttrClass);
     AddAttribute(copy, AttrClass, cls);
-    LoadAutoObjectVariants(copy);
-    SyntheseAutoObjectInit(copy);
+    LoadAutoObjectVariants(copy, stored->GetPath());
+    SyntheseAutoObjectInit(copy, stored);
     ElimAutoObjectVariant(copy, static_cast<VEntity*>(owner), 0);
     if (copy->Find(kVariantsTag)) AddEnvFlags(copy, kVariantsApply);
     AddEnvFlags(copy, kAutoInitPending);
   });
 }
 
-// The implicit constructor, the class variants and the checks of properties
-// and user constructors come with the translation of method bodies; until
-// then a class is loaded without them.
-void VEnvironment::SyntheseConstructor(VEntity*) {}
-void VEnvironment::SyntheseAutoObjectInit(VEntity*) {}
-void VEnvironment::LoadResourceVariants(VEntity*) {}
-void VEnvironment::LoadAutoObjectVariants(VEntity*) {}
-void VEnvironment::LoadClassVariants(VEntity*) {}
+// The checks of properties and user constructors come with the translation
+// of method bodies; until then a class is loaded without them.
 void VEnvironment::VerifyProperties(VEntity*) {}
 void VEnvironment::VerifyUserInit(VEntity*) {}
 void VEnvironment::VerifyUserDone(VEntity*) {}
