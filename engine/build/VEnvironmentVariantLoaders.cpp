@@ -97,7 +97,15 @@ int VEnvironment::LoadVariants(VEntity* copy, const VPath& path, int kind) {
         case kResource: variant = LoadResourceVariant(copy, path, stored, variantPath); break;
         default: variant = LoadAutoObjectVariant(copy, path, stored, variantPath); break;
       }
-      if (!AddVariant(table, path, traits.word, variant, variantPath, conditions)) {
+      int entered = 0;
+      try {
+        entered = AddVariant(table, path, traits.word, variant, variantPath, conditions);
+      } catch (...) {
+        delete variant;
+        throw;
+      }
+      // A variant whose unit did not load has no place in the tree.
+      if (!entered || !variant->GetOwner()) {
         delete variant;
         throw VTrap();
       }

@@ -154,6 +154,24 @@ TEST_F(MemberVariants, AFailingVariantDiscardsEveryVariantEntered) {
                             " @ Application::GreetingRes.VariantOf (1:1)"});
 }
 
+TEST_F(MemberVariants, AVariantWhoseUnitDoesNotLoadIsNotKept) {
+  // A unit without its attributes fails to load.
+  auto* loose = new VUnitEntity(u"Loose");
+  project.storage.GetTree()->Add(loose, nullptr);
+  VEntity* variant = AddEntity(loose, u"SizeLoose", IdVCON);
+  variant->Add(new VAttribute(AttrVariantOf, u"Application::Size"), nullptr);
+  variant->Add(new VAttribute(AttrVariant, u"Small"), nullptr);
+  variant->Add(new VAttribute(AttrDescription, VString()), nullptr);
+  Open(u"Win32");
+  auto* size = static_cast<VEntity*>(project.Entity(u"Application::Size")->CloneTree());
+  env->FindTag(u"Application")->Add(size, nullptr);
+  EXPECT_THROW(env->LoadConstVariants(size, VPath(u"Application::Size")), VEnvironment::VTrap);
+  EXPECT_EQ(env->GetTag(u"Loose"), nullptr);
+  EXPECT_EQ(VVariantsTag::Of(size), nullptr);
+  ASSERT_EQ(Log().size(), 1u);
+  EXPECT_EQ(Log()[0].rfind(Fatal(VEnvironment::MsgMissingNode.Format(AttrUnitDirectory)), 0), 0u) << Log()[0];
+}
+
 TEST_F(MemberVariants, ClassVariantsAndTheirVariantsLoadWithTheClass) {
   Open(u"Win32");
   VEntity* panel = env->FindEntity(u"Application::Panel");
@@ -254,6 +272,17 @@ class Base : Core::Group
   );
 }
 
+class Pair : Core::Group
+{
+  object Core::View First;
+  object Core::View Second;
+}
+
+class Swapped : Cases::Pair
+{
+  $reorder Second 1
+}
+
 class Holder : Core::View
 {
   object Core::View Child
@@ -278,6 +307,8 @@ class Holder : Core::View
        "$_pi_ Count=2;\n$_pi_ Sizes[0]= 5 ;\n$_pi_ Sizes[2]=7;\nAdd( Child, 0 );\n$_pi_ Target=null;\n"},
       {u"Cases::Sub", "$_ri_ Child.Visible=false;\n$_ri_ Sizes[1]=7;\nAdd( Extra, 0 );\n"},
       {u"Cases::Holder", "$_ri_ Child.Visible=false;\n"},
+      {u"Cases::Pair", "Add( First, 0 );\nAdd( Second, 0 );\n"},
+      {u"Cases::Swapped", "Restack( Second, -1 );\n"},
   };
   for (const auto& c : expected) {
     VEntity* cls = demoEnv.FindEntity(c.cls);
