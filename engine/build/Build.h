@@ -15,6 +15,6 @@
 #include "build/VClass.h"
 #include "build/VEnvironment.h"
 #include "build/VProfile.h"
-#include "build/VSyntaxTreeTag.h"
 #include "build/VUnit.h"
+#include "build/VSyntaxTreeTag.h"
 #include "build/VVariantsTag.h"

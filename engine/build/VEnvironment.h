@@ -20,14 +20,14 @@ class VAttribute;
 class VBuilderModules;
 class VLocator;
 class VLogic;
-class VExpression;
 class VLogSink;
 class VOperators;
 class VRoot;
-class VStatement;
 class VStorage;
 class VTag;
 class VValue;
+class VExpression;
+class VStatement;
 
 // The project resolved for one profile and one mode ("builder", "composer"
 // or "prototyper"): a private model tree into which members of the project
@@ -281,6 +281,10 @@ public:
   int IsDirectAccessPermitted() const { return directAccess_; }
 
 protected:
+  // A new verified tree of the text, the caller's; null after errors. The
+  // verdict is positive when a destructor may run it, negative when not.
+  VStatement* Translate(const VString& text, const VPath& path, const VPath& scope, int autoCoded, int destructor,
+                        int& verdict);
   // Loads the entity at the path by its kind into the owner's tag.
   virtual VEntity* Load(const VPath& path, VTag* owner);
   // Each loader copies the project's entity into the owner and returns the copy.
@@ -333,8 +337,6 @@ protected:
   // Engine-written text into a verified tree that the caller owns; null
   // after the front end has logged why.
   virtual VStatement* TranslateInitCode(const VString& text, const VPath& path, const VPath& scope);
-  VStatement* Translate(const VString& text, const VPath& path, const VPath& scope, int autoCoded, int destructor,
-                        int& verdict);
   void VerifyProperties(VEntity* cls);
   void VerifyUserInit(VEntity* cls);
   void VerifyUserDone(VEntity* cls);

@@ -1,6 +1,7 @@
 #include "build/VSyntaxTreeTag.h"
 
 #include "frontend/VStatement.h"
+#include "model/AttrNames.h"
 
 V_TAG_POOL_DEFINE(VSyntaxTreeTag)
 
@@ -9,7 +10,6 @@ VSyntaxTreeTag::~VSyntaxTreeTag() {
   tree_ = nullptr;
 }
 
-VStatement* VSyntaxTreeTag::TreeOf(const VTag* owner, const VString& name) {
-  auto* tag = owner ? dynamic_cast<VSyntaxTreeTag*>(owner->Find(name)) : nullptr;
-  return tag ? tag->GetTree() : nullptr;
+VSyntaxTreeTag* VSyntaxTreeTag::Of(const VTag* entity) {
+  return entity ? dynamic_cast<VSyntaxTreeTag*>(entity->Find(AttrVerified)) : nullptr;
 }

@@ -4,8 +4,8 @@
 
 class VStatement;
 
-// A verified syntax tree kept in the resolved model, as the child "_ver" of
-// a method or of an "_Init" or "_ReInit" tag. The tag owns the tree.
+// The verified syntax tree of a body, kept with its member as "_ver". The
+// tag owns the tree and frees it with itself.
 class VSyntaxTreeTag : public VTag {
   V_TAG_POOL(VSyntaxTreeTag);
 
@@ -14,8 +14,8 @@ class VSyntaxTreeTag : public VTag {
 
   VStatement* GetTree() const { return tree_; }
 
-  // The tree of the owner's child of that name, or null.
-  static VStatement* TreeOf(const VTag* owner, const VString& name);
+  // The entity's tree, or null.
+  static VSyntaxTreeTag* Of(const VTag* entity);
 
 private:
   VStatement* tree_;

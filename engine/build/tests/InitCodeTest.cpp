@@ -29,7 +29,8 @@ struct InitCode : ::testing::Test {
     return panel;
   }
   static VStatement* TreeOf(VEntity* entity, const VString& name) {
-    return VSyntaxTreeTag::TreeOf(entity ? entity->Find(name) : nullptr, AttrVerified);
+    VSyntaxTreeTag* tag = VSyntaxTreeTag::Of(entity ? entity->Find(name) : nullptr);
+    return tag ? tag->GetTree() : nullptr;
   }
   // Each kind of initialisation value, in this order.
   static std::unique_ptr<VStatement> Mixed() {
