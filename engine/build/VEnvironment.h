@@ -100,6 +100,10 @@ public:
   static const VString MsgInvalidPreset;
   static const VString MsgSameCondition;
   static const VString MsgSecondVariant;
+  static const VString MsgNotClassVariant;
+  static const VString MsgNotConstVariant;
+  static const VString MsgNotResourceVariant;
+  static const VString MsgNotAutoObjectVariant;
   static const VString MsgNoProfile;
   static const VString MsgSlashInPlatform;
   static const VString MsgBackslashInPlatform;
@@ -122,10 +126,6 @@ public:
   static const VString MsgInvalidAutoObjectClass;
   static const VString MsgInvalidAppTitle;
   static const VString MsgNoAppClassLoaded;
-  static const VString MsgNotClassVariant;
-  static const VString MsgNotConstVariant;
-  static const VString MsgNotResourceVariant;
-  static const VString MsgNotAutoObjectVariant;
 
   VEnvironment(VStorage* storage, const VString& profile, VLogSink* sink);
   VEnvironment(const VEnvironment&) = delete;
