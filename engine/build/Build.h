@@ -2,6 +2,7 @@
 
 // The environment and build pipeline: what a build needs to write its files.
 #include "build/BuildTexts.h"
+#include "build/EnvFlags.h"
 #include "build/VBuildReport.h"
 #include "build/VCodeMetrics.h"
 #include "build/VEmitter.h"

@@ -28,6 +28,8 @@ class VRoot;
 class VStorage;
 class VTag;
 class VValue;
+class VExpression;
+class VStatement;
 
 // The project resolved for one profile and one mode ("builder", "composer"
 // or "prototyper"): a private model tree into which members of the project
@@ -100,6 +102,10 @@ public:
   static const VString MsgInvalidPreset;
   static const VString MsgSameCondition;
   static const VString MsgSecondVariant;
+  static const VString MsgNotClassVariant;
+  static const VString MsgNotConstVariant;
+  static const VString MsgNotResourceVariant;
+  static const VString MsgNotAutoObjectVariant;
   static const VString MsgNoProfile;
   static const VString MsgSlashInPlatform;
   static const VString MsgBackslashInPlatform;
@@ -274,6 +280,17 @@ public:
   int RemoveObject(const VString& path, const VString& name);
   int RenameMember(const VString& path, const VString& oldName, const VString& newName);
 
+  // Translate the pending "_Init" text of a class, class variant or auto
+  // object into its verified tree (and, for a multilingual class, the
+  // "_ReInit" tree); null when the translation failed, which leaves the text.
+  VEntity* InitClass(VEntity* cls);
+  VEntity* InitAutoObject(VEntity* object);
+  // A constant or resource with two languages, itself or in a loaded variant;
+  // an expression that uses such a member.
+  int IsMultiLingualConst(VEntity* entity);
+  int IsMultiLingualRes(VEntity* entity);
+  int IsMultiLingualExp(const VExpression* expression);
+
   VString GetProfile() const override { return profile_; }
   VString GetPlatform() const override { return platform_; }
   int GetVerbose() const { return verbose_; }
@@ -341,12 +358,31 @@ protected:
   // Takes the source's items over into the target, each value verified by
   // the converter of the target's resource class.
   void LoadResourceItems(VEntity* target, VEntity* source);
-  void SyntheseConstructor(VEntity* cls);
-  void SyntheseAutoObjectInit(VEntity* object);
-  void LoadResourceVariants(VEntity* resource);
-  void LoadAutoObjectVariants(VEntity* object);
-  void LoadClassVariants(VEntity* cls);
-  void LoadConstVariants(VEntity* constant);
+  // The initialisation text of the definition's members, added to the
+  // resolved entity as its "_Init" body when not empty.
+  VString SyntheseConstructor(VEntity* cls, VEntity* definition);
+  VString SyntheseAutoObjectInit(VEntity* object, VEntity* definition);
+  // The condition words of a variant that hold here: "true", "default" and
+  // loaded styles, sorted, each once; empty when it does not apply.
+  VStringVector EvalVariant(VEntity* variant);
+  // Load the variants of the member at the path that apply and attach their
+  // table; the number of variants loaded. A failure discards them all.
+  int LoadClassVariants(VEntity* copy, const VPath& path);
+  int LoadConstVariants(VEntity* copy, const VPath& path);
+  int LoadResourceVariants(VEntity* copy, const VPath& path);
+  int LoadAutoObjectVariants(VEntity* copy, const VPath& path);
+  // One variant, derived from the member's copy; not yet added anywhere.
+  VEntity* LoadClassVariant(VEntity* copy, const VPath& path, VEntity* variant, const VPath& variantPath,
+                            int members);
+  VEntity* LoadConstVariant(VEntity* copy, const VPath& path, VEntity* variant, const VPath& variantPath);
+  VEntity* LoadResourceVariant(VEntity* copy, const VPath& path, VEntity* variant, const VPath& variantPath);
+  VEntity* LoadAutoObjectVariant(VEntity* copy, const VPath& path, VEntity* variant, const VPath& variantPath);
+  // The statements of an "_Init" tree that must run again when the language
+  // changes, behind a copy of the first statement; null when there are none.
+  VStatement* ExtractReInit(VStatement* first);
+  // Engine-written text into a verified tree that the caller owns; null
+  // after the front end has logged why.
+  virtual VStatement* TranslateInitCode(const VString& text, const VPath& path, const VPath& scope);
   // Each checks the definition and completes or repairs the resolved class.
   void VerifyProperties(VEntity* cls, VEntity* definition);
   void VerifyUserInit(VEntity* cls, VEntity* definition);
@@ -389,6 +425,8 @@ protected:
   VEntity* ResolveMember(VEntity* cls, VEntity* definition, int implicitOrigin);
 
   // Variants.
+  int LoadVariants(VEntity* copy, const VPath& path, int kind);
+  VEntity* LoadVariantCopy(VEntity* copy, const VPath& path, VEntity* variant, const VPath& variantPath, int kind);
   void DiscardVariant(VEntity* entity);
   void DiscardVariants(const VStringVector& paths);
   int AddVariant(VStringVector& table, const VPath& path, const VString& kind, VEntity* variant,

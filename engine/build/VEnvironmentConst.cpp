@@ -2,6 +2,7 @@
 // table file of the profile.
 #include <memory>
 
+#include "build/EnvFlags.h"
 #include "build/VEnvironment.h"
 #include "build/VVariantsTag.h"
 #include "frontend/VStatement.h"
@@ -19,7 +20,6 @@ constinit const VString VEnvironment::MsgNoClutFile{
 
 namespace {
 
-constexpr uint32_t kVariantsApply = 0x10000;
 
 int IsSimpleKind(const VString& kind) {
   for (const char16_t* excluded : {u"void", u"ref", u"class", u"slot", u"object", u"classid", u"any", u"handle"})
@@ -40,9 +40,10 @@ VEntity* VEnvironment::LoadConst(VEntity* stored, VTag* owner) {
     loadingConstants_.Add(path);
     try {
       LoadConstValues(copy, stored);
-      LoadConstVariants(copy);
+      LoadConstVariants(copy, VPath(path));
       ElimConstVariant(copy, static_cast<VEntity*>(owner), 0);
-      if (copy->Find(AttrVariantsTag)) copy->SetEnvFlags(copy->GetEnvFlags() | kVariantsApply);
+      if (copy->Find(AttrVariantsTag)) copy->SetEnvFlags(copy->GetEnvFlags() | EnvFlags::kVariantsApply);
+      if (IsMultiLingualConst(copy)) EnvFlags::Add(copy, EnvFlags::kMultiLingual);
     } catch (...) {
       loadingConstants_.Remove(loadingConstants_.IndexOf(path));
       throw;

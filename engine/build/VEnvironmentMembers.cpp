@@ -1,4 +1,5 @@
 // Loaders of enumerations, sets and classes.
+#include "build/EnvFlags.h"
 #include "build/VBuilderModule.h"
 #include "build/VEnvironment.h"
 #include "model/AttrNames.h"
@@ -46,11 +47,7 @@ constinit const VString VEnvironment::MsgInvalidAutoObjectClass{
 
 namespace {
 
-constexpr uint32_t kAutoInitPending = 0x100000;
 
-constexpr uint32_t kVariantsApply = 0x10000;
-constexpr uint32_t kVariantMember = 0x40000;
-constexpr uint32_t kInitPending = 0x80000;
 const VString kVariantsTag(u"_variants");
 
 // The item's value as uint32; a negative int32 literal counts as unsigned.
@@ -64,7 +61,6 @@ uint32_t ItemValue(const VString& text) {
 
 VValue* DefaultOf(VEntity* entity) { return dynamic_cast<VValue*>(entity->Find(AttrDefault)); }
 
-void AddEnvFlags(VEntity* entity, uint32_t flags) { entity->SetEnvFlags(entity->GetEnvFlags() | flags); }
 
 }  // namespace
 
@@ -167,18 +163,18 @@ VEntity* VEnvironment::LoadClass(VEntity* stored, VTag* owner, int variants) {
   }
   loadingClasses_.Remove(loadingClasses_.IndexOf(path));
   owner->Add(cls, nullptr);
-  SyntheseConstructor(cls);
+  SyntheseConstructor(cls, stored);
   if (variants) {
     try {
-      LoadClassVariants(cls);
+      LoadClassVariants(cls, VPath(path));
       ElimClassVariant(cls, static_cast<VEntity*>(owner), 0);
     } catch (...) {
       delete cls;
       FatalError(MsgClassVariantFailed.Format(path), nullptr);
     }
   }
-  if (cls->Find(kVariantsTag)) AddEnvFlags(cls, kVariantsApply);
-  AddEnvFlags(cls, kInitPending);
+  if (cls->Find(kVariantsTag)) EnvFlags::Add(cls, EnvFlags::kVariantsApply);
+  EnvFlags::Add(cls, EnvFlags::kInitPending);
   if (loadingClasses_.GetCount() == 0) LoadDependencies(VPath(path));
   return cls;
 }
@@ -198,7 +194,7 @@ VEntity* VEnvironment::InheriteClass(VEntity* base, const VString& name, int var
     AddAttribute(cls, AttrSuperClass, VString());
   }
   cls->SetName(name);
-  cls->SetEnvFlags(cls->GetEnvFlags() & ~kVariantsApply);
+  cls->SetEnvFlags(cls->GetEnvFlags() & ~EnvFlags::kVariantsApply);
   if (!base) return cls;
   for (VEntity* member = VEntity::FindNext(base, 0, nullptr); member; member = VEntity::FindNext(base, 0, member)) {
     const int id = member->GetEntityID();
@@ -225,7 +221,7 @@ void VEnvironment::LoadClassMembers(VEntity* target, VEntity* source, int varian
       case IdSLOT: member = DeriveSlot(target, definition); break;
       default: break;
     }
-    if (variant && member && member->GetMemberFlags() == 0) AddEnvFlags(member, kVariantMember);
+    if (variant && member && member->GetMemberFlags() == 0) EnvFlags::Add(member, EnvFlags::kVariantMember);
   }
   VerifyProperties(target, source);
   VerifyUserInit(target, source);
@@ -244,9 +240,10 @@ VEntity* VEnvironment::LoadResource(VEntity* stored, VTag* owner) {
     if (!converter) Error(MsgNoConverter.Format(stored->GetPath(), cls, platform_), stored, AttrResourceClass);
     if (!converter->VerifyResource(this, stored)) throw VTrap();
     LoadResourceItems(copy, stored);
-    LoadResourceVariants(copy);
+    LoadResourceVariants(copy, stored->GetPath());
     ElimResourceVariant(copy, static_cast<VEntity*>(owner), 0);
-    if (copy->Find(kVariantsTag)) AddEnvFlags(copy, kVariantsApply);
+    if (copy->Find(kVariantsTag)) EnvFlags::Add(copy, EnvFlags::kVariantsApply);
+    if (IsMultiLingualRes(copy)) EnvFlags::Add(copy, EnvFlags::kMultiLingual);
   });
 }
 
@@ -298,19 +295,11 @@ VEntity* VEnvironment::LoadAutoObject(VEntity* stored, VTag* owner) {
     const VString cls = EvalAttribute(attribute, 1, 1);
     if (KindOfType(cls) != u"class") Error(MsgInvalidAutoObjectClass.Format(stored->GetPath(), cls), stored, AttrClass);
     AddAttribute(copy, AttrClass, cls);
-    LoadAutoObjectVariants(copy);
-    SyntheseAutoObjectInit(copy);
+    LoadAutoObjectVariants(copy, stored->GetPath());
+    SyntheseAutoObjectInit(copy, stored);
     ElimAutoObjectVariant(copy, static_cast<VEntity*>(owner), 0);
-    if (copy->Find(kVariantsTag)) AddEnvFlags(copy, kVariantsApply);
-    AddEnvFlags(copy, kAutoInitPending);
+    if (copy->Find(kVariantsTag)) EnvFlags::Add(copy, EnvFlags::kVariantsApply);
+    EnvFlags::Add(copy, EnvFlags::kAutoInitPending);
   });
 }
 
-// The implicit constructor and the variants come later; until then a member
-// is loaded without them.
-void VEnvironment::SyntheseConstructor(VEntity*) {}
-void VEnvironment::SyntheseAutoObjectInit(VEntity*) {}
-void VEnvironment::LoadResourceVariants(VEntity*) {}
-void VEnvironment::LoadAutoObjectVariants(VEntity*) {}
-void VEnvironment::LoadClassVariants(VEntity*) {}
-void VEnvironment::LoadConstVariants(VEntity*) {}

@@ -2,6 +2,7 @@
 // of a running prototype.
 #include <memory>
 
+#include "build/EnvFlags.h"
 #include "build/VEnvironment.h"
 #include "build/VPreprocessorContext.h"
 #include "build/VSyntaxTreeTag.h"
@@ -17,8 +18,6 @@
 
 namespace {
 
-constexpr uint32_t kNotCompliant = 0x01000000;
-constexpr uint32_t kCompliant = 0x02000000;
 
 int IsCode(const VEntity* entity) {
   const int id = entity ? entity->GetEntityID() : 0;
@@ -29,7 +28,6 @@ int IsClassEntity(const VEntity* entity) {
   return entity && (entity->GetEntityID() == IdCLAS || entity->GetEntityID() == IdVCLA);
 }
 
-void AddEnvFlags(VEntity* entity, uint32_t flags) { entity->SetEnvFlags(entity->GetEnvFlags() | flags); }
 
 VStream* TextStream(const VString& text) {
   auto* stream = new VMemoryStream();
@@ -80,8 +78,8 @@ VStatement* VEnvironment::Translate(const VPath& path) {
   tag->Add(verified, nullptr);
   tag->ReorderFirst(verified);
   if (auto* entity = dynamic_cast<VEntity*>(tag)) {
-    if (verdict > 0) AddEnvFlags(entity, kCompliant);
-    if (verdict < 0) AddEnvFlags(entity, kNotCompliant);
+    if (verdict > 0) EnvFlags::Add(entity, EnvFlags::kCompliant);
+    if (verdict < 0) EnvFlags::Add(entity, EnvFlags::kNotCompliant);
   }
   return tree;
 }
@@ -165,13 +163,13 @@ int VEnvironment::IsDestructorComplient(const VPath& path, const VString& name, 
     if (IsCode(member)) {
       VStatement* tree = Translate(member->GetPath());
       const uint32_t flags = member->GetEnvFlags();
-      if (flags & kNotCompliant) {
+      if (flags & EnvFlags::kNotCompliant) {
         result = 0;
-      } else if (!(flags & kCompliant) && tree && !VComplianceWalk(this, context).Statements(tree)) {
-        AddEnvFlags(member, kNotCompliant);
+      } else if (!(flags & EnvFlags::kCompliant) && tree && !VComplianceWalk(this, context).Statements(tree)) {
+        EnvFlags::Add(member, EnvFlags::kNotCompliant);
         result = 0;
       } else {
-        AddEnvFlags(member, kCompliant);
+        EnvFlags::Add(member, EnvFlags::kCompliant);
       }
     }
     if (result && cls->GetEntityID() == IdCLAS) {

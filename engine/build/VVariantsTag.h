@@ -24,6 +24,15 @@ class VVariantsTag : public VTag {
   // The entity's table, or null.
   static VVariantsTag* Of(const VTag* entity);
 
+  // Only slots below 32 belong to a style: the slots of "true" and "default"
+  // must never be taken as an index into a style list.
+  static int IsStyleSlot(int slot) { return slot >= 0 && slot < TrueSlot; }
+  // The variant a run with the active styles takes: the first style slot
+  // whose style is active, else slot 32, else slot 33; empty for none.
+  static VString Select(const VStringVector& table, const VStringVector& styles, const VStringVector& active);
+  // The variant that a build selects statically: slot 32, else slot 33.
+  static VString GetStatic(const VStringVector& table);
+
 private:
   VStringVector variants_;
 };

@@ -1,5 +1,6 @@
 #include "build/VVerifierContext.h"
 
+#include "build/EnvFlags.h"
 #include "build/VEnvironment.h"
 #include "build/VVariantsTag.h"
 #include "foundation/VStringList.h"
@@ -9,7 +10,6 @@
 
 namespace {
 
-constexpr uint32_t kVariantMember = 0x40000;
 
 VEntity* AsEntity(VTag* tag) { return dynamic_cast<VEntity*>(tag); }
 
@@ -107,7 +107,7 @@ VToken VVerifierContext::Find(const VString& name) {
 
 VString VVerifierContext::GetVariantName() {
   VEntity* entity = AsEntity(tag_);
-  if (!entity || !(entity->GetEnvFlags() & kVariantMember)) return VString();
+  if (!entity || !(entity->GetEnvFlags() & EnvFlags::kVariantMember)) return VString();
   scope_.Descend();
   VPath path = scope_;
   for (int hops = 0; hops < 4096; ++hops) {
