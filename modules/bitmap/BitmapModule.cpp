@@ -26,3 +26,26 @@ KV_EXPORT int KvVerifyAttribute(VEnvironment* environment, VEntity* resource, co
                                 const VPath& path, void*) {
   return BitmapAttributes::VerifyAttribute(environment, resource, name, value, path);
 }
+
+// The build exports need the engine's builder.
+#if __has_include("build/VBuilder.h")
+#include "BitmapEmission.h"
+#include "build/VBuilder.h"
+
+KV_EXPORT int KvInitBuilder(VBuilder* builder, void*) {
+  BitmapEmission::CleanPatterns(builder);
+  return 1;
+}
+
+KV_EXPORT int KvEmitResource(VBuilder* builder, VEntity* resource, VEmitter*, void* context) {
+  return BitmapEmission::EmitResource(builder, resource, context);
+}
+
+KV_EXPORT int KvEmitVariantsTable(VBuilder* builder, VEntity* resource, VEmitter*, void*) {
+  return BitmapEmission::EmitVariantsTable(builder, resource);
+}
+
+KV_EXPORT int KvEmitImportResource(VBuilder*, VEntity* resource, VEmitter* emitter, void*) {
+  return BitmapEmission::EmitImportResource(resource, emitter);
+}
+#endif
