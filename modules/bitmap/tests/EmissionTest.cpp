@@ -214,3 +214,31 @@ TEST(BitmapEmission, VariantsTable) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BitmapEmission, MetricsFollowTheTargetWidth) {
+  std::map<std::string, int> sizes[2];
+  for (int is64 : {0, 1}) {
+    BuildProject project;
+    project.builder->Set64Bit(is64);
+    project.builder->SetStyles(VStringVector(VString(u"Dark")));
+    project.Set(u"FileName", project.Solid("red.png", 2, 2, 0xFF0000FF));
+    VStringVector slots(33);
+    slots.Set(0, u"Unit::LogoBig");
+    project.resource->Add(new VVariantsTag(slots), nullptr);
+    ASSERT_EQ(project.Emit(), 1);
+    sizes[is64] = project.builder->metrics;
+    project.builder->metrics.clear();
+    ASSERT_EQ(BitmapEmission::EmitVariantsTable(project.builder, project.resource), 1);
+    sizes[is64]["variants"] = project.builder->metrics["Application::Logo / Bitmap Resource"];
+  }
+  // 52 + "ApplicationLogo" + 1, a frame of 24, the mapping, the empty colour table and one table entry.
+  EXPECT_EQ(sizes[0]["Application::Logo / Bitmap Resource"], 52 + 16 + 24 + 4 + 8);
+  EXPECT_EQ(sizes[1]["Application::Logo / Bitmap Resource"], 76 + 16 + 24 + 4 + 8 + 4);
+  EXPECT_EQ(sizes[0]["Application::Logo / Bitmap Resource Pixel"], sizes[1]["Application::Logo / Bitmap Resource Pixel"]);
+  EXPECT_EQ(sizes[0]["variants"], 12 + 8);
+  EXPECT_EQ(sizes[1]["variants"], 20 + 12);
+}
+
+}  // namespace
