@@ -10,6 +10,7 @@ packages=(
   locales
   fp-utils-3.2.2
   libimagequant-dev
+  libmagick++-6.q16-dev  # peer of bench/bitmap_converter_bench.cpp, which skips it when missing
   tcl8.6 lua5.4  # peers of bench/interpreter_peers.sh, which skips a missing one
   libpng-dev libjpeg62-turbo-dev libgif-dev
   qt6-base-dev libgl-dev

@@ -1,0 +1,189 @@
+// The module as the engine loads it from a package.
+#include "BitmapTesting.h"
+#include "BitmapTexts.h"
+#include "operators/VConvert.h"
+
+namespace {
+
+const VString kDescription(u"This is the Resources::Bitmap Ruvavede Code Generator Builder Module");
+
+TEST(BitmapModule, BothBuildsIdentifyAsTheBitmapBuilderModule) {
+  for (const char* package : {"Test/Linux/RGBA8888", "Test/Linux/Index8"}) {
+    SCOPED_TRACE(package);
+    VBuilderModule module(ConverterFile(package), nullptr);
+    EXPECT_EQ(module.GetName(), VString(u"ResourcesBitmap"));
+    EXPECT_EQ(module.GetType(), VString(u"BuilderModule"));
+    EXPECT_EQ(module.GetVersion(), 0x0A000000u);
+    EXPECT_EQ(module.GetDescription(), kDescription);
+    // Forward declarations of bitmaps need nothing: the export writes nothing.
+    VEmitter emitter(VFile(u"/nonexistent/x.h"));
+    BitmapProject project;
+    EXPECT_EQ(module.Emit(u"ForwardResource", nullptr, project.resource, &emitter), 1);
+    for (int section = 0; section < VEmitter::NoOfSections; ++section)
+      EXPECT_FALSE(emitter.HasSection(static_cast<VEmitter::VSections>(section)));
+  }
+}
+
+TEST(BitmapModule, ContextIsNullForRGBA8888AndAnEmptyClutForIndex8) {
+  VBuilderModule rgba(ConverterFile("Test/Linux/RGBA8888"), nullptr);
+  EXPECT_EQ(rgba.GetContext(), nullptr);
+  VBuilderModule index8(ConverterFile("Test/Linux/Index8"), nullptr);
+  struct Clut {
+    uint32_t* colors;
+    uint8_t* indexTable;
+    int32_t count;
+    void* palette;
+  };
+  auto* clut = static_cast<Clut*>(index8.GetContext());
+  ASSERT_NE(clut, nullptr);
+  EXPECT_EQ(clut->colors, nullptr);
+  EXPECT_EQ(clut->indexTable, nullptr);
+  EXPECT_EQ(clut->count, 0);
+  EXPECT_EQ(clut->palette, nullptr);
+}
+
+TEST(BitmapModule, EnvironmentLoadsThePackagesOwnConverter) {
+  for (const char* package : {"Test.Linux.RGBA8888", "Test.Linux.Index8"}) {
+    SCOPED_TRACE(package);
+    DemoProject project;
+    project.Attribute(AttrPlatform)->SetValue(VString::FromUtf8(package));
+    TestEnvironment env(&project.storage, u"Demo", &project.sink);
+    ASSERT_EQ(env.Init(), 1) << ::testing::PrintToString(Messages(project.sink));
+    VBuilderModule* converter = env.GetBuilderModules()->FindConverter(u"Resources::Bitmap");
+    ASSERT_NE(converter, nullptr);
+    std::string folder = package;
+    for (char& c : folder)
+      if (c == '.') c = '/';
+    EXPECT_EQ(converter->GetFile(), ConverterFile(folder.c_str()));
+  }
+}
+
+// Every value goes through the loaded module, as while an environment loads.
+struct Verifier {
+  BitmapProject project;
+  VBuilderModule module{ConverterFile("Test/Linux/RGBA8888"), nullptr};
+
+  int Verify(const VString& name, VString& value) {
+    return module.VerifyAttribute(project.env.get(), project.resource, name, value,
+                                  VPath(u"Application::Logo." + name + u".Default"));
+  }
+};
+
+TEST(BitmapModule, AttributeValuesAreNormalised) {
+  Verifier verifier;
+  const VString png = verifier.project.Solid("logo.png", 2, 2, 0xFF0000FF);
+  const VString capitals = verifier.project.Solid("logo.PNG", 2, 2, 0xFF0000FF);
+  const struct {
+    const char16_t* name;
+    VString value;
+    VString stored;
+  } cases[] = {
+      {u"FileName", u"   ", u""},
+      {u"FileName", u" " + png + u" ", png},
+      {u"FileName", capitals, capitals},
+      {u"FrameSize", u"", u"<0,0>"},
+      {u"FrameSize", u" < 4 , 5 > ", u"<4,5>"},
+      {u"FrameDelay", u"", u"0"},
+      {u"FrameDelay", u" 7 ", u"7"},
+      {u"FrameDelay", u"0x10", u"16"},
+      {u"Format", u"", u"Native"},
+      {u"Format", u"RGB565", u"RGB565"},
+      {u"Dithering", u"", u"Auto"},
+      {u"Dithering", u"OrderedDithering", u"OrderedDithering"},
+      {u"Mode", u"", u"Default"},
+      {u"Mode", u"DirectAccess", u"DirectAccess"},
+      {u"Description", u"  any text ", u"any text"},
+  };
+  for (const auto& c : cases) {
+    VString value = c.value;
+    EXPECT_EQ(verifier.Verify(c.name, value), 1) << value.ToUtf8();
+    EXPECT_EQ(value, c.stored) << VString(c.name).ToUtf8();
+  }
+  EXPECT_EQ(Messages(verifier.project.sink), std::vector<std::string>{});
+}
+
+TEST(BitmapModule, BadAttributeValuesAreRefusedAndLeftAsTheyWere) {
+  Verifier verifier;
+  const VString tif = verifier.project.Solid("x.tif", 1, 1, 0xFF000000);
+  const VString missing = verifier.project.folder.Text("missing.png");
+  const VString folder = verifier.project.folder.Text();
+  const VString logo(u"Application::Logo");
+  const struct {
+    const char16_t* name;
+    VString value;
+    std::string message;
+  } cases[] = {
+      {u"FileName", tif, Err(BitmapTexts::UnexpectedExtension.Format(logo, u"FileName", tif, u"tif"))},
+      {u"FileName", missing, Err(BitmapTexts::FileNotFound.Format(logo, u"FileName", missing))},
+      {u"FileName", folder, Err(BitmapTexts::FileNotFound.Format(logo, u"FileName", folder))},
+      {u"FrameSize", u"<-1,5>", Err(BitmapTexts::InvalidFrameSize.Format(logo, u"<-1,5>"))},
+      {u"FrameDelay", u"-3", Err(BitmapTexts::InvalidFrameDelay.Format(logo, u"-3"))},
+      {u"Format", u"native", Err(BitmapTexts::InvalidFormat.Format(logo, u"native"))},
+      {u"Dithering", u"Floyd", Err(BitmapTexts::InvalidDithering.Format(logo, u"Floyd"))},
+      {u"Mode", u"Fast", Err(BitmapTexts::InvalidMode.Format(logo, u"Fast"))},
+  };
+  for (const auto& c : cases) {
+    verifier.project.sink.Clear(0);
+    VString value = c.value;
+    EXPECT_EQ(verifier.Verify(c.name, value), 0);
+    EXPECT_EQ(value, c.value);
+    EXPECT_EQ(Messages(verifier.project.sink, true),
+              std::vector<std::string>{c.message + " @ Application::Logo." + VString(c.name).ToUtf8() + ".Default"});
+  }
+}
+
+TEST(BitmapModule, SyntaxErrorsPointIntoTheValue) {
+  Verifier verifier;
+  for (const char16_t* name : {u"FrameSize", u"FrameDelay"}) {
+    verifier.project.sink.Clear(0);
+    VString value = VString(name) == u"FrameSize" ? VString(u"<5>") : VString(u"7x");
+    int position = -1;
+    VString conversion;
+    try {
+      if (VString(name) == u"FrameSize")
+        ToPoint(value);
+      else
+        ToInt32(value);
+    } catch (const VConvertError& error) {
+      position = error.GetPosition();
+      conversion = error;
+    }
+    ASSERT_GT(position, 0);
+    EXPECT_EQ(verifier.Verify(name, value), 0);
+    const VString& text = VString(name) == u"FrameSize" ? BitmapTexts::FrameSizeSyntax : BitmapTexts::FrameDelaySyntax;
+    ASSERT_EQ(Messages(verifier.project.sink), std::vector<std::string>{Err(text.Format(u"Application::Logo", conversion))});
+    auto* locator = dynamic_cast<VCursorLocator*>(verifier.project.sink.At(0, 0)->GetLocator());
+    ASSERT_NE(locator, nullptr);
+    EXPECT_EQ(locator->GetCursor().GetLine(), 0);
+    EXPECT_EQ(locator->GetCursor().GetPosition(), position);
+  }
+}
+
+TEST(BitmapModule, DirectAccessFallsBackWhereTheProfileRefusesIt) {
+  Verifier verifier;
+  verifier.project.env->SetBitmapsMode(u"Compressed", 0);
+  VString value(u"DirectAccess");
+  EXPECT_EQ(verifier.Verify(u"Mode", value), 1);
+  EXPECT_EQ(value, VString(u"Compressed"));
+  EXPECT_EQ(Messages(verifier.project.sink),
+            std::vector<std::string>{Warn(BitmapTexts::UnsupportedMode.Format(u"Application::Logo"))});
+}
+
+TEST(BitmapModule, ResourceNeedsItsFourDefaultValues) {
+  Verifier verifier;
+  BitmapProject& project = verifier.project;
+  project.Set(u"FileName", u"");
+  project.Set(u"Format", u"Native");
+  project.Set(u"Dithering", u"None", u"German");
+  project.Set(u"Mode", u"Default");
+  EXPECT_EQ(verifier.module.VerifyResource(project.env.get(), project.resource), 0);
+  EXPECT_EQ(Messages(project.sink, true),
+            std::vector<std::string>{Err(BitmapTexts::MissingAttribute.Format(u"Application::Logo", u"Dithering")) +
+                                     " @ Application::Logo"});
+  project.sink.Clear(0);
+  project.Set(u"Dithering", u"Auto");
+  EXPECT_EQ(verifier.module.VerifyResource(project.env.get(), project.resource), 1);
+  EXPECT_EQ(Messages(project.sink), std::vector<std::string>{});
+}
+
+}  // namespace
