@@ -9,3 +9,5 @@ QObject* NewButtonTest();
 QObject* NewListBoxTest();
 QObject* NewCheckListComboTest();
 QObject* NewPopupAndImageButtonTest();
+QObject* NewDropTest();
+QObject* NewSplitterTest();

@@ -14,7 +14,8 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   int failed = 0;
   for (auto make : {NewDrawingHelpersTest, NewDialogTest, NewButtonTest,
-                    NewListBoxTest, NewCheckListComboTest, NewPopupAndImageButtonTest}) {
+                    NewListBoxTest, NewCheckListComboTest, NewPopupAndImageButtonTest, NewDropTest,
+                    NewSplitterTest}) {
     std::unique_ptr<QObject> test(make());
     failed += QTest::qExec(test.get(), argc, argv);
   }
