@@ -14,3 +14,5 @@ QObject* NewSearchEditTest();
 QObject* NewColorCtrlTest();
 QObject* NewTabListTest();
 QObject* NewTabCtrlTest();
+QObject* NewDropTest();
+QObject* NewSplitterTest();
