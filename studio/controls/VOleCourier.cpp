@@ -146,6 +146,8 @@ int VDropSource::GiveFeedback(int effect) {
 VDropTarget::VDropTarget(VHandler* handler, int firstDelay, int period)
     : handler_(handler), firstDelay_(firstDelay), period_(period) {
   timer_.setSingleShot(false);
+  // A coarse timer may fire 5 % early; the ticks keep their schedule.
+  timer_.setTimerType(Qt::PreciseTimer);
   connect(&timer_, &QTimer::timeout, this, [this] {
     Trigger();
     if (timer_.interval() != period_) timer_.start(period_);
@@ -187,7 +189,9 @@ VFiles VDropTarget::ExistingFiles(const QMimeData* data) {
   for (const QUrl& url : data->urls()) {
     if (!url.isLocalFile()) continue;
     VFile file(FromQString(url.toLocalFile()));
-    if (file.Exists() || file.IsDirectory()) files.Add(file);
+    int at = 0;
+    // A file or a folder, once each: a path named twice must not end the drag.
+    if (file.Exists() && !files.Find(file, &at)) files.Add(file);
   }
   return files;
 }

@@ -125,11 +125,16 @@ private slots:
 
   void WindowsGetSmallIdsOfTheirOwn() {
     QWidget one, two;
-    VOleCourier courier(&one, nullptr);
+    VOleCourier courier(&one, &two);
     QVERIFY(VOleCourier::WindowId(&one) > 0);
     QVERIFY(VOleCourier::WindowId(&one) != VOleCourier::WindowId(&two));
+    QCOMPARE(VOleCourier::WindowId(&one), VOleCourier::WindowId(&one));
     QVERIFY(courier.IsSource(&one, &two));
+    // A null window matches any source.
+    QVERIFY(courier.IsSource(&one, nullptr));
+    QVERIFY(courier.IsSource(nullptr, &two));
     QVERIFY(!courier.IsSource(&two, nullptr));
+    QCOMPARE(VOleCourier::WindowId(nullptr), 0);
   }
 
   void OnlyExistingFilesAreHandedOver() {
@@ -148,6 +153,12 @@ private slots:
     QVERIFY(host.Send(QEvent::DragEnter, &data));
     QCOMPARE(host.handler.lastFiles, 2);
 
+    // A folder counts; a path named twice is handed over once.
+    QMimeData twice;
+    twice.setUrls({urls.first(), QUrl::fromLocalFile(dir.path()), urls.first()});
+    QVERIFY(host.Send(QEvent::DragMove, &twice));
+    QCOMPARE(host.handler.lastFiles, 2);
+
     QMimeData missing;
     missing.setUrls({QUrl::fromLocalFile(dir.filePath("gone.txt"))});
     host.handler.calls = 0;
@@ -161,9 +172,18 @@ private slots:
     QMimeData data;
     data.setData(VOleCourier::Format, QByteArray("RUOC\xff\xff\xff\x7f", 8));
     QVERIFY(!host.Send(QEvent::DragEnter, &data));
-    QVERIFY(!host.Send(QEvent::Drop, &data));
+    // Qt sends no drop after a refused enter; the drop answer is checked directly.
+    QCOMPARE(host.target.OnDrop(&data, 1, {10, 10}), 0);
     QCOMPARE(host.handler.calls, 0);
-    QVERIFY(host.handler.leaves >= 1);
+    QCOMPARE(host.handler.leaves, 1);
+    // Another build's courier: a whole stream with the wrong scrambling.
+    XCourier made;
+    QMimeData foreign;
+    QByteArray block = made.courier.StoreToGlobal();
+    for (char& c : block) c = static_cast<char>(c ^ 0x33);
+    foreign.setData(VOleCourier::Format, block);
+    QCOMPARE(host.target.OnDragOver(&foreign, 0, {11, 10}), 0);
+    QCOMPARE(host.handler.calls, 0);
   }
 
   void ACourierIsDecodedAndDropped() {
