@@ -263,6 +263,40 @@ def drag_cursors():
     c.save("188.png")
 
 
+def command_strips():
+    """1090..1099: strips of 20 x 20 command cells, one per toolbar position
+    (separators too); each cell a framed glyph of its own shape and colour.
+    1100: the 16 x 17 gripper, a column of dots; 1101: the 5 x 17 separator."""
+    counts = {1090: 3, 1091: 14, 1092: 20, 1093: 4, 1094: 13, 1096: 2, 1098: 10, 1099: 13, 1095: 15, 1097: 7}
+    palette = [(40, 90, 170, 255), (30, 130, 60, 255), (170, 60, 40, 255), (120, 60, 150, 255), (190, 140, 20, 255)]
+    for png, n in counts.items():
+        c = Canvas(20 * n, 20)
+        for i in range(n):
+            x = 20 * i
+            ink = palette[(png + i) % len(palette)]
+            c.frame(x + 2, 2, 16, 16, ink)
+            shape = (png * 7 + i * 3) % 4
+            for k in range(10):
+                if shape == 0:
+                    c.fill(x + 5 + k, 5 + k, 1, 1, ink)
+                elif shape == 1:
+                    c.fill(x + 5, 5 + k, 10, 1, ink) if k % 3 == 0 else None
+                elif shape == 2:
+                    c.fill(x + 5 + k, 5, 1, 10, ink) if k % 3 == 0 else None
+                else:
+                    c.fill(x + 14 - k, 5 + k, 1, 1, ink)
+        c.save("%d.png" % png)
+    dot = (0, 0, 0, 255)
+    g = Canvas(16, 17)
+    for j in range(1, 17, 3):
+        g.fill(6, j, 2, 2, dot)
+    g.save("1100.png")
+    s = Canvas(5, 17)
+    for j in range(0, 17, 2):
+        s.set(2, j, dot)
+    s.save("1101.png")
+
+
 if __name__ == "__main__":
     os.makedirs(OUT, exist_ok=True)
     check_marks()
@@ -276,3 +310,4 @@ if __name__ == "__main__":
     tab_close()
     caption_arrows()
     drag_cursors()
+    command_strips()

@@ -16,3 +16,5 @@ QObject* NewTabListTest();
 QObject* NewTabCtrlTest();
 QObject* NewDropTest();
 QObject* NewSplitterTest();
+QObject* NewToolBarTest();
+QObject* NewBarChartTest();
