@@ -278,13 +278,12 @@ def command_strips():
             shape = (png * 7 + i * 3) % 4
             for k in range(10):
                 if shape == 0:
-                    c.fill(x + 5 + k, 5 + k, 1, 1, ink)
-                elif shape == 1:
-                    c.fill(x + 5, 5 + k, 10, 1, ink) if k % 3 == 0 else None
-                elif shape == 2:
-                    c.fill(x + 5 + k, 5, 1, 10, ink) if k % 3 == 0 else None
-                else:
-                    c.fill(x + 14 - k, 5 + k, 1, 1, ink)
+                    c.set(x + 5 + k, 5 + k, ink)
+                elif shape == 3:
+                    c.set(x + 14 - k, 5 + k, ink)
+                elif k % 3 == 0:
+                    # rows (shape 1) or columns (shape 2)
+                    c.fill(x + 5, 5 + k, 10, 1, ink) if shape == 1 else c.fill(x + 5 + k, 5, 1, 10, ink)
         c.save("%d.png" % png)
     dot = (0, 0, 0, 255)
     g = Canvas(16, 17)
