@@ -206,6 +206,96 @@ def tab_close():
     c.save("246.png")
 
 
+def caption_arrows():
+    """249: 3 x 2 cells of 11 x 11 for the splitter captions (middle column
+    used); row 0 a triangle over a bar (up), row 1 a bar over a triangle."""
+    c = Canvas(33, 22)
+    ink = (64, 64, 64, 255)
+    for col in range(3):
+        x = col * 11
+        for i in range(4):
+            c.fill(x + 5 - i, 2 + i, 1 + 2 * i, 1, ink)
+        c.fill(x + 2, 7, 7, 2, ink)
+        c.fill(x + 2, 13, 7, 2, ink)
+        for i in range(4):
+            c.fill(x + 5 - i, 11 + 8 - i, 1 + 2 * i, 1, ink)
+    c.save("249.png")
+
+
+def drag_cursors():
+    """185, 187, 188, 192: 32 x 32 drag cursors, hot spot at the top left;
+    an arrow with a dotted frame and a badge (empty, T, V), or a no-entry circle."""
+    black, white = (0, 0, 0, 255), (255, 255, 255, 255)
+
+    def arrow(c):
+        for j in range(12):
+            c.fill(0, j, j // 2 + 1, 1, black)
+            if j > 1:
+                c.fill(1, j, max(0, j // 2 - 1), 1, white)
+
+    for name, mark in (("187", None), ("192", "V"), ("185", "T")):
+        c = Canvas(32, 32)
+        arrow(c)
+        for i in range(8, 24, 2):
+            c.set(i, 12, black)
+            c.set(i, 22, black)
+        for j in range(12, 23, 2):
+            c.set(8, j, black)
+            c.set(23, j, black)
+        c.fill(18, 20, 11, 11, white)
+        c.frame(18, 20, 11, 11, black)
+        if mark == "T":
+            c.fill(20, 22, 7, 1, black)
+            c.fill(23, 22, 1, 7, black)
+        elif mark == "V":
+            for k in range(4):
+                c.set(20 + k, 22 + k, black)
+                c.set(26 - k, 22 + k, black)
+            c.set(23, 26, black)
+        c.save(name + ".png")
+    c = Canvas(32, 32)
+    arrow(c)
+    for j in range(32):
+        for i in range(32):
+            d = (i - 22) ** 2 + (j - 22) ** 2
+            if 16 <= d <= 36 or (abs((i - 22) - (j - 22)) <= 0 and d <= 36):
+                c.set(i, j, black)
+    c.save("188.png")
+
+
+def command_strips():
+    """1090..1099: strips of 20 x 20 command cells, one per toolbar position
+    (separators too); each cell a framed glyph of its own shape and colour.
+    1100: the 16 x 17 gripper, a column of dots; 1101: the 5 x 17 separator."""
+    counts = {1090: 3, 1091: 14, 1092: 20, 1093: 4, 1094: 13, 1096: 2, 1098: 10, 1099: 13, 1095: 15, 1097: 7}
+    palette = [(40, 90, 170, 255), (30, 130, 60, 255), (170, 60, 40, 255), (120, 60, 150, 255), (190, 140, 20, 255)]
+    for png, n in counts.items():
+        c = Canvas(20 * n, 20)
+        for i in range(n):
+            x = 20 * i
+            ink = palette[(png + i) % len(palette)]
+            c.frame(x + 2, 2, 16, 16, ink)
+            shape = (png * 7 + i * 3) % 4
+            for k in range(10):
+                if shape == 0:
+                    c.set(x + 5 + k, 5 + k, ink)
+                elif shape == 3:
+                    c.set(x + 14 - k, 5 + k, ink)
+                elif k % 3 == 0:
+                    # rows (shape 1) or columns (shape 2)
+                    c.fill(x + 5, 5 + k, 10, 1, ink) if shape == 1 else c.fill(x + 5 + k, 5, 1, 10, ink)
+        c.save("%d.png" % png)
+    dot = (0, 0, 0, 255)
+    g = Canvas(16, 17)
+    for j in range(1, 17, 3):
+        g.fill(6, j, 2, 2, dot)
+    g.save("1100.png")
+    s = Canvas(5, 17)
+    for j in range(0, 17, 2):
+        s.set(2, j, dot)
+    s.save("1101.png")
+
+
 if __name__ == "__main__":
     os.makedirs(OUT, exist_ok=True)
     check_marks()
@@ -217,3 +307,6 @@ if __name__ == "__main__":
     strip_frames()
     tab_arrows()
     tab_close()
+    caption_arrows()
+    drag_cursors()
+    command_strips()

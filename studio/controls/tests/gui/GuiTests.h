@@ -14,3 +14,7 @@ QObject* NewSearchEditTest();
 QObject* NewColorCtrlTest();
 QObject* NewTabListTest();
 QObject* NewTabCtrlTest();
+QObject* NewDropTest();
+QObject* NewSplitterTest();
+QObject* NewToolBarTest();
+QObject* NewBarChartTest();

@@ -15,7 +15,8 @@ int main(int argc, char** argv) {
   int failed = 0;
   for (auto make : {NewDrawingHelpersTest, NewDialogTest, NewButtonTest, NewListBoxTest, NewCheckListComboTest,
                     NewPopupAndImageButtonTest, NewListCtrlTest, NewSearchEditTest, NewColorCtrlTest,
-                    NewTabListTest, NewTabCtrlTest}) {
+                    NewTabListTest, NewTabCtrlTest, NewDropTest, NewSplitterTest, NewToolBarTest,
+                    NewBarChartTest}) {
     std::unique_ptr<QObject> test(make());
     failed += QTest::qExec(test.get(), argc, argv);
   }
