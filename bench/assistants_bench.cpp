@@ -164,7 +164,7 @@ VAssistantEntries* Complete(VScopeAssistantProvider provider, Project& p, const 
 
 void BM_DotMembers(benchmark::State& state) {
   Run(state, [](Project& p) {
-    static const VString text = Body(u"  this.Partner199.");
+    static const VString text = Body(u"  this.");
     return Complete(ScopeAssistantMembersProvider, p, text);
   });
 }

@@ -212,3 +212,12 @@ TEST_F(AssistantsProject, UnitMembersBehindTheScope) {
     EXPECT_EQ(Listed(AtEnd(ScopeAssistantUnitMembersProvider, &shell, kInline, c.text).get()), c.listed) << U8(c.text);
   }
 }
+
+TEST(ScopeCompletion, WithoutAShellOnlyTheTextIsKnown) {
+  // Locals are typed from the text alone; model names find nothing.
+  EXPECT_EQ(AtEnd(ScopeAssistantMembersProvider, nullptr, kMethod, u"var string s; s.")->GetCount(), 19);
+  EXPECT_EQ(Listed(AtEnd(ScopeAssistantMembersProvider, nullptr, kMethod, u"Core::KeyCode.").get()), "null");
+  EXPECT_EQ(Listed(AtEnd(ScopeAssistantSetMembersProvider, nullptr, kMethod, u"Core::Layout[").get()), "null");
+  EXPECT_EQ(Listed(AtEnd(ScopeAssistantUnitMembersProvider, nullptr, kMethod, u"Core::").get()), "null");
+  EXPECT_EQ(Listed(AtEnd(ScopeAssistantTypesProvider, nullptr, kMethod, u"new ").get()), "[]");
+}
