@@ -1,4 +1,5 @@
-// The value providers and the global completion over a generated project of
+// The value providers, the global completion and the completion behind ".",
+// "::", "[", "new " and "{" over a generated project of
 // 2000 classes in 10 units, against a plain walk over the same entities that
 // builds the same texts. Each provider call must stay under 50 ms; the
 // repetitions report the median and the worst call.
@@ -147,6 +148,51 @@ void BM_GlobalCompletion(benchmark::State& state) {
   });
 }
 
+// A method body of a few hundred lines in front of the trigger, so that the
+// scans over the text weigh in.
+VString Body(const char16_t* tail) {
+  VString body;
+  for (int line = 0; line < 300; ++line)
+    body += u"  var string s = Caption199.upper; // a \"quoted\" note\n  if ( Level199 > 3 ) s = \"{clr1}\" + s;\n";
+  return body + tail;
+}
+
+// The provider with the cursor on the last character of the text.
+VAssistantEntries* Complete(VScopeAssistantProvider provider, Project& p, const VString& text) {
+  return provider(text, VStringCursor(0, 0, text.Length() - 1), kDeepMethod, &p.shell, nullptr);
+}
+
+void BM_DotMembers(benchmark::State& state) {
+  Run(state, [](Project& p) {
+    static const VString text = Body(u"  this.");
+    return Complete(ScopeAssistantMembersProvider, p, text);
+  });
+}
+void BM_ScopeUnitMembers(benchmark::State& state) {
+  Run(state, [](Project& p) {
+    static const VString text = Body(u"  x = Lib9::");
+    return Complete(ScopeAssistantUnitMembersProvider, p, text);
+  });
+}
+void BM_SetItems(benchmark::State& state) {
+  Run(state, [](Project& p) {
+    static const VString text = Body(u"  x = Lib9::Set4[ Item0,");
+    return Complete(ScopeAssistantSetMembersProvider, p, text);
+  });
+}
+void BM_NewClasses(benchmark::State& state) {
+  Run(state, [](Project& p) {
+    static const VString text = Body(u"  x = new ");
+    return Complete(ScopeAssistantTypesProvider, p, text);
+  });
+}
+void BM_AttributeString(benchmark::State& state) {
+  Run(state, [](Project& p) {
+    static const VString text = Body(u"  s = \"abc{");
+    return Complete(ScopeAssistantAttrStringProvider, p, text);
+  });
+}
+
 // The peer: every unit member's path and "^" path, and every class member's
 // path behind its class, gathered into a plain vector.
 void BM_PlainWalk(benchmark::State& state) {
@@ -176,6 +222,11 @@ ASSISTANT_BENCH(BM_RefToObjectProvider);
 ASSISTANT_BENCH(BM_SlotProvider);
 ASSISTANT_BENCH(BM_GlobalMembersProvider);
 ASSISTANT_BENCH(BM_GlobalCompletion);
+ASSISTANT_BENCH(BM_DotMembers);
+ASSISTANT_BENCH(BM_ScopeUnitMembers);
+ASSISTANT_BENCH(BM_SetItems);
+ASSISTANT_BENCH(BM_NewClasses);
+ASSISTANT_BENCH(BM_AttributeString);
 ASSISTANT_BENCH(BM_PlainWalk);
 
 }  // namespace

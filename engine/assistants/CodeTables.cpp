@@ -102,6 +102,49 @@ const char16_t* const kTypeNames[] = {u"any",    u"bool",   u"char",   u"class",
                                       u"uint16", u"uint32", u"uint64", u"language", u"object", u"point",
                                       u"rect",   u"slot",   u"string", u"styles"};
 
+// A member row: 'm' for a method, 'p' for a property.
+struct VMemberRow {
+  char kind;
+  const char16_t* text;
+};
+
+const VMemberRow kStringMembers[] = {
+    {'p', u"upper"},
+    {'p', u"lower"},
+    {'p', u"length"},
+    {'m', u"left( aCount )"},
+    {'m', u"right( aCount )"},
+    {'m', u"middle( aIndex, aCount )"},
+    {'m', u"insert( aString, aIndex )"},
+    {'m', u"remove( aIndex, aCount )"},
+    {'m', u"find( aChar, aStartIndex )"},
+    {'m', u"find( aString, aStartIndex )"},
+    {'m', u"parse_int32( aDefault )"},
+    {'m', u"parse_int32( aDefault, aRadix )"},
+    {'m', u"parse_uint32( aDefault )"},
+    {'m', u"parse_uint32( aDefault, aRadix )"},
+    {'m', u"parse_int64( aDefault )"},
+    {'m', u"parse_int64( aDefault, aRadix )"},
+    {'m', u"parse_uint64( aDefault )"},
+    {'m', u"parse_uint64( aDefault, aRadix )"},
+    {'m', u"parse_float( aDefault )"},
+};
+const VMemberRow kCharMembers[] = {{'p', u"upper"}, {'p', u"lower"}};
+const VMemberRow kIntegerMembers[] = {{'p', u"abs"}, {'p', u"uabs"}};
+const VMemberRow kFloatMembers[] = {{'p', u"floor"}, {'p', u"ceil"},  {'p', u"round"},  {'p', u"trunc"},
+                                    {'p', u"fract"}, {'p', u"abs"},   {'p', u"isnan"},  {'p', u"isinfp"},
+                                    {'p', u"isinfn"}, {'p', u"isinf"}};
+const VMemberRow kPointMembers[] = {{'p', u"x"}, {'p', u"y"}, {'p', u"abs"}, {'p', u"length"}, {'p', u"area"}};
+const VMemberRow kRectMembers[] = {{'p', u"x1"},     {'p', u"y1"},     {'p', u"x2"},     {'p', u"y2"},
+                                   {'p', u"x"},      {'p', u"y"},      {'p', u"w"},      {'p', u"h"},
+                                   {'p', u"point1"}, {'p', u"point2"}, {'p', u"origin"}, {'p', u"size"},
+                                   {'p', u"orect"},  {'p', u"center"}, {'p', u"area"},   {'p', u"isempty"},
+                                   {'p', u"abs"}};
+const VMemberRow kColorMembers[] = {{'p', u"red"}, {'p', u"green"}, {'p', u"blue"}, {'p', u"alpha"}};
+const VMemberRow kStylesMembers[] = {{'p', u"isempty"}, {'m', u"contains( aStyles )"}};
+const VMemberRow kArrayMembers[] = {{'p', u"size"}};
+const VMemberRow kSetValueMembers[] = {{'p', u"isempty"}, {'m', u"contains( aSet )"}};
+
 void AddRow(VAssistantEntries* list, const VString& text, const VString& code, const VString& kind) {
   list->Add(std::make_unique<VAssistantEntry>(text, code, kind, VString::Empty, VString::Empty, VString::Empty));
 }
@@ -109,6 +152,12 @@ void AddRow(VAssistantEntries* list, const VString& text, const VString& code, c
 const VString& MethodKind() {
   static const VString kind(u"method");
   return kind;
+}
+
+template <size_t N>
+void AddMembers(VAssistantEntries* list, const VMemberRow (&rows)[N]) {
+  static const VString property(u"property");
+  for (const VMemberRow& row : rows) AddRow(list, row.text, row.text, row.kind == 'm' ? MethodKind() : property);
 }
 
 }  // namespace
@@ -132,3 +181,14 @@ void AddTypeNames(VAssistantEntries* list) {
     AddRow(list, reference, reference, VString::Empty);
   }
 }
+
+void AddStringMembers(VAssistantEntries* list) { AddMembers(list, kStringMembers); }
+void AddCharMembers(VAssistantEntries* list) { AddMembers(list, kCharMembers); }
+void AddIntegerMembers(VAssistantEntries* list) { AddMembers(list, kIntegerMembers); }
+void AddFloatMembers(VAssistantEntries* list) { AddMembers(list, kFloatMembers); }
+void AddPointMembers(VAssistantEntries* list) { AddMembers(list, kPointMembers); }
+void AddRectMembers(VAssistantEntries* list) { AddMembers(list, kRectMembers); }
+void AddColorMembers(VAssistantEntries* list) { AddMembers(list, kColorMembers); }
+void AddStylesMembers(VAssistantEntries* list) { AddMembers(list, kStylesMembers); }
+void AddArrayMembers(VAssistantEntries* list) { AddMembers(list, kArrayMembers); }
+void AddSetValueMembers(VAssistantEntries* list) { AddMembers(list, kSetValueMembers); }

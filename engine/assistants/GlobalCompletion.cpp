@@ -158,12 +158,9 @@ V_SCOPE_ASSISTANT_PROVIDER(ScopeAssistantGlobalProvider) {
   VProviderList entries(list);
   VAssistantEntries* target = entries.Get();
   if (!storage) return entries.Release();
-  VPath classPath = path;
+  VPath classPath;
   VString member;
-  if (path.Scope(2).Length() > 0) {
-    classPath = path.GetMainScope();
-    member = path.GetLastScope();
-  }
+  SplitMemberPath(path, classPath, member);
   auto* cls = dynamic_cast<VEntity*>(storage->FindTag(classPath));
   if (cls && (cls->GetEntityID() == IdCLAS || cls->GetEntityID() == IdVCLA)) {
     const VString profile = ShellProfile(shell);

@@ -4,6 +4,7 @@
 #include "model/AttrNames.h"
 #include "model/VAttribute.h"
 #include "model/VEntity.h"
+#include "model/VPath.h"
 #include "model/VStorage.h"
 #include "shells/VShell.h"
 
@@ -25,3 +26,12 @@ std::unique_ptr<VClass> MakeClassView(VStorage* storage, VEntity* cls, const VSt
 VStorage* ShellStorage(VShell* shell) { return shell ? shell->GetStorage() : nullptr; }
 
 VString ShellProfile(VShell* shell) { return shell ? shell->GetProfile() : VString(); }
+
+void SplitMemberPath(const VPath& path, VPath& classPath, VString& member) {
+  classPath = path;
+  member = VString();
+  if (path.Scope(2).Length() > 0) {
+    classPath = path.GetMainScope();
+    member = path.GetLastScope();
+  }
+}

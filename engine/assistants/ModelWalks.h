@@ -9,6 +9,7 @@ class VEntity;
 class VStorage;
 class VShell;
 class VTag;
+class VPath;
 
 // Pieces of the model walks that several providers share.
 
@@ -24,3 +25,7 @@ std::unique_ptr<VClass> MakeClassView(VStorage* storage, VEntity* cls, const VSt
 // The storage and profile of a shell; null and empty without one.
 VStorage* ShellStorage(VShell* shell);
 VString ShellProfile(VShell* shell);
+// The class path and member name of a code source's scope path: a path
+// with three elements names a member of a class, a shorter one (inline code)
+// only its owner, the member then empty.
+void SplitMemberPath(const VPath& path, VPath& classPath, VString& member);
