@@ -75,6 +75,17 @@ class Shape : Cases::Middle
     trace t;
   }
 
+  method void Shared( arg string s )
+  {
+    var string t = s;
+    var string u = t;
+    var string v = "";
+    t[ 0 ] = 'x';
+    u = t;
+    v = u;
+    trace u, v;
+  }
+
   method void Members()
   {
     Deep = Level;
@@ -170,6 +181,15 @@ TEST(Variables, StringMembersAreSharedUnlessNullAndLocalsArePlain) {
             "t = s;\n"
             "t = s;\n"
             "KvTrace( \"%s\", t );\n");
+}
+
+// Characters of t are assigned: whatever may share t's text takes a copy.
+TEST(Variables, LocalStringsAreSharedAroundIndexAssignedLocals) {
+  Fixture f;
+  const std::string body = f.build.Body(u"Cases::Shape", u"Shared");
+  EXPECT_TRUE(Contains(body, "XString t = KvShareString( s );\nXString u = KvShareString( t );\nXString v = 0;\n"))
+      << body;
+  EXPECT_TRUE(Contains(body, "u = KvShareString( t );\nv = u;\n")) << body;
 }
 
 TEST(MemberAccess, InheritedFieldsEmbeddedObjectsAndSuperCalls) {
@@ -271,4 +291,23 @@ TEST(Operators, ParenthesisingAndSetCasts) {
   VExpression unsignedCast(tokSetToUInt64Cast, VStringCursor());
   unsignedCast.Arguments = operand.release();
   EXPECT_EQ(TranslateExpression(&unsignedCast), u"flags");
+}
+
+TEST(MemberAccess, AVariantsSuperCallReachesTheMovedImplementation) {
+  Fixture f;
+  f.build.Body(u"Cases::Shape", u"Constant");
+  VEntity variant(u"Bright", IdVCLA);
+  variant.Add(new VAttribute(AttrVariantOf, u"Cases::Shape"), nullptr);
+  Translation().Entity = &variant;
+  VExpression call(tokSuper, VStringCursor());
+  call.Name = u"Show";
+  call.Arguments = new VExpression(tokValue, VStringCursor());
+  call.Arguments->Cast = u"int32";
+  call.Arguments->Value = u"5";
+  EXPECT_EQ(TranslateExpression(&call), u"CasesShape___Show((CasesShape)_this, 5 )");
+  // A switch stub passes the search on to the super class.
+  VEntity* show = dynamic_cast<VEntity*>(f.build.Class(u"Cases::Shape")->Find(u"Show"));
+  ASSERT_NE(show, nullptr);
+  show->SetEnvFlags(show->GetEnvFlags() | 0x2000u);
+  EXPECT_EQ(TranslateExpression(&call), u"CasesBase_Show((CasesBase)_this, 5 )");
 }

@@ -1,4 +1,7 @@
 // Method bodies through the tree rewriting and the statement translation.
+#include <cstdlib>
+#include <fstream>
+
 #include "BodyTesting.h"
 
 namespace {
@@ -339,4 +342,58 @@ TEST(MethodBody, DeclarationsMoveToTheStartOfTheirBlock) {
             "if ( y )\n"
             "  c = a;\n");
   EXPECT_EQ(tree->Next->Declaration->Arguments, nullptr);
+}
+
+namespace {
+
+// gcc's exit status for the C text, compiled against the stand-in headers;
+// its messages go to the test's output.
+int CompileC(const std::string& text) {
+  const VFile folder = NewFolder();
+  const std::string path = folder.ToHost() + "/bodies.c";
+  std::ofstream(path) << text;
+  const std::string command =
+      "gcc -std=gnu11 -fms-extensions -Wall -x c -c -o /dev/null -I'" KORVANE_RTE "' '" + path + "' 2>&1";
+  const int status = std::system(command.c_str());
+  VFile(folder).DeleteDirectory(1);
+  return status;
+}
+
+}  // namespace
+
+// The structures stand in for the class headers: the statements are what is checked.
+TEST(MethodBody, TranslatedBodiesCompile) {
+  Fixture f;
+  std::string c =
+      "#include \"kvrte.h\"\n"
+      "struct CoreView_ { XInt32 Bounds; };\n"
+      "typedef struct CoreView_* CoreView;\n"
+      "typedef struct { XInt32 Count; struct CoreView_ Frame; } *CasesShape;\n"
+      "void CoreView__Invalidate( void* _this );\n"
+      "void CasesShape__Take( void* _this, CoreView aView );\n"
+      "XInt32 CasesShape__OnGetSize( void* _this );\n"
+      "void CasesShape__OnSetSize( void* _this, XInt32 aValue );\n";
+  const struct {
+    const char16_t* method;
+    const char* head;
+  } methods[] = {
+      {u"Contexts", "XBool Contexts( CasesShape _this, XInt32 a, XInt32 b, XInt32 c )"},
+      {u"Temporaries", "XInt32 Temporaries( CasesShape _this )"},
+      {u"Stop", "void Stop( CasesShape _this, XString aMessage )"},
+      {u"Once", "void Once( CasesShape _this, XBool x )"},
+      {u"Loops", "void Loops( CasesShape _this, XInt32 i, XInt32 n )"},
+      {u"Exits", "void Exits( CasesShape _this, XInt32 x, XBool y )"},
+      {u"Nested", "void Nested( CasesShape _this, XInt32 x, XBool y )"},
+      {u"AfterInner", "void AfterInner( CasesShape _this, XInt32 x, XBool y )"},
+      {u"Cases", "void Cases( CasesShape _this, XInt32 x, XBool y )"},
+      {u"Traces", "void Traces( CasesShape _this, XInt32 i, XString s )"},
+  };
+  for (const auto& m : methods) {
+    const std::string body = f.build.Body(u"Cases::Shape", m.method);
+    std::string declarations;
+    for (int i = 0; i < f.build.temporaries.GetCount(); ++i)
+      declarations += "  XInt32 " + f.build.temporaries.GetString(i).ToUtf8() + ";\n";
+    c += std::string(m.head) + "\n{\n" + declarations + body + "}\n\n";
+  }
+  EXPECT_EQ(CompileC(c), 0) << c;
 }
