@@ -311,3 +311,32 @@ TEST(MemberAccess, AVariantsSuperCallReachesTheMovedImplementation) {
   show->SetEnvFlags(show->GetEnvFlags() | 0x2000u);
   EXPECT_EQ(TranslateExpression(&call), u"CasesBase_Show((CasesBase)_this, 5 )");
 }
+
+// Synthesized initialisation: each member is assigned its value in place.
+TEST(Assignments, InitStatementsAssignTheirMember) {
+  Fixture f;
+  auto node = [](VToken token, const char16_t* name, const char16_t* type, const char16_t* value = u"") {
+    auto* e = new VExpression(token, VStringCursor());
+    e->Name = name;
+    e->Cast = type;
+    e->Value = value;
+    return e;
+  };
+  const struct {
+    VExpression* member;
+    VExpression* value;
+    const char* text;
+  } cases[] = {
+      {node(tokVariable, u"Deep", u"int32"), node(tokValue, u"", u"int32", u"5"), "_this->Super2.Deep = 5;\n"},
+      {node(tokVariable, u"Text", u"string"), node(tokValue, u"", u"string", u"\"abc\""),
+       "_this->Text = KvShareString( KvLoadString( &_Const0000 ));\n"},
+      {node(tokProperty, u"Size", u"int32"), node(tokValue, u"", u"int32", u"3"),
+       "CasesBase__OnSetSize( _this, 3 );\n"},
+  };
+  for (const auto& c : cases) {
+    VStatement init(tokInit, VStringCursor());
+    init.Expression = c.member;
+    c.member->Next = c.value;
+    EXPECT_EQ(f.build.Text(u"Cases::Shape", &init), c.text);
+  }
+}
