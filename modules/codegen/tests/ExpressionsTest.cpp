@@ -8,6 +8,16 @@
 namespace {
 
 constexpr std::u16string_view kUnit = uR"(
+const int32 Limit =
+(
+  Default = 5;
+);
+
+const string Title =
+(
+  Default = "Title";
+);
+
 class Base
 {
   var int32 Deep = 0;
@@ -84,6 +94,12 @@ class Shape : Cases::Middle
     u = t;
     v = u;
     trace u, v;
+  }
+
+  method int32 Constants()
+  {
+    trace Cases::Title;
+    return Cases::Limit;
   }
 
   method void Members()
@@ -181,6 +197,14 @@ TEST(Variables, StringMembersAreSharedUnlessNullAndLocalsArePlain) {
             "t = s;\n"
             "t = s;\n"
             "KvTrace( \"%s\", t );\n");
+}
+
+// The verifier folds the int32 constant into its value; the string stays a constant.
+TEST(Variables, StringConstantsAreLoadedByTheirCName) {
+  Fixture f;
+  EXPECT_EQ(f.build.Body(u"Cases::Shape", u"Constants"),
+            "KvTrace( \"%s\", KvLoadString( &CasesTitle ));\nreturn 5;\n");
+  EXPECT_NE(f.build.emitter->GetImports()->Find(VPath(u"Cases::Title")), nullptr);
 }
 
 // Characters of t are assigned: whatever may share t's text takes a copy.
