@@ -45,6 +45,10 @@ void DecomposeStyles(VExpression* node, XLValue& lvalue);
 VString AccessorCall(VExpression* object, const VString& name, const VString& value, int direct);
 VString TranslateMethodCall(VExpression* node);
 
+// A property behind a reference.
+VString TranslateIndirection(VExpression* node, const VString& value, int discarded);
+void DecomposeIndirection(VExpression* node, XLValue& lvalue);
+
 // Assignments.
 VString TranslateAssignment(VExpression* node, int discarded);
 VString TranslateCompoundAssignment(VExpression* node, int discarded);

@@ -50,6 +50,7 @@ VString Dispatch(VExpression* node, const VString& value, int discarded) {
     case tokLogicAndOperator: return TranslateBinaryOperator(node);
     case tokAssignment: return TranslateAssignment(node, discarded);
     case tokReference: return TranslateReference(node);
+    case tokIndirection: return TranslateIndirection(node, value, discarded);
     case tokStyles: return TranslateStyles(node, value);
     case tokParent: return TranslateParent(node);
     case tokAutoObject: return TranslateAutoObject(node);
@@ -135,6 +136,7 @@ void DecomposeLValue(VExpression* node, XLValue& lvalue) {
       case tokLocalVariable: DecomposeLocalVariable(node, lvalue); break;
       case tokLocalArray: DecomposeLocalArray(node, lvalue); break;
       case tokStyles: DecomposeStyles(node, lvalue); break;
+      case tokIndirection: DecomposeIndirection(node, lvalue); break;
       default: break;
     }
   }

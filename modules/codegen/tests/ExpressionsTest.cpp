@@ -96,6 +96,14 @@ class Shape : Cases::Middle
     trace u, v;
   }
 
+  method int32 Referenced()
+  {
+    var ^int32 r = ^Size;
+    r^ += 1;
+    r^ = 5;
+    return r^ += 1;
+  }
+
   method int32 Constants()
   {
     trace Cases::Title;
@@ -275,6 +283,16 @@ TEST(Assignments, PropertiesIncrementsAndCallsAreEvaluatedOnce) {
   EXPECT_TRUE(Contains(body, "return ( CasesBase__OnSetSize( _this, _tmpE0 = ( CasesBase__OnGetSize( _this ) + ( x "
                              "+ y ))), _tmpE0 );\n"))
       << body;
+}
+
+TEST(Assignments, ThroughAReferenceDiscardedAndUsed) {
+  Fixture f;
+  EXPECT_EQ(f.build.Body(u"Cases::Shape", u"Referenced"),
+            "XRef r = KvNewRef( _this, CasesBase__OnGetSize, CasesBase__OnSetSize );\n"
+            "\n"
+            "KvOnSetInt32( r, KvOnGetInt32( r ) + 1 );\n"
+            "KvOnSetInt32( r, 5 );\n"
+            "return ( KvOnSetInt32( r, _tmpE0 = ( KvOnGetInt32( r ) + 1 )), _tmpE0 );\n");
 }
 
 TEST(Assignments, DirectAccessorsCastTheObjectToTheirClass) {
