@@ -1,9 +1,12 @@
 #pragma once
 
+#include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "CTypes.h"
 #include "CodegenTesting.h"
 #include "Statements.h"
 #include "TreeRewriting.h"
@@ -71,6 +74,19 @@ struct BodyBuild {
     return VString(units, units + stream.GetSize() / 2).ToUtf8();
   }
 
+  // The method as a C function with the given head, its temporaries declared.
+  std::string Function(const char16_t* cls, const char16_t* method, const char* head) {
+    const std::string body = Body(cls, method);
+    std::string declarations;
+    for (int i = 0; i < temporaries.GetCount(); ++i) {
+      const VString name = temporaries.GetString(i);
+      const VString type = TemporaryType(name);
+      const VString ctype = type == u"object" ? VString(u"void*") : CTypeOf(builder.get(), type);
+      declarations += "  " + ctype.ToUtf8() + " " + name.ToUtf8() + ";\n";
+    }
+    return std::string(head) + "\n{\n" + declarations + body + "}\n\n";
+  }
+
   int Bytes() {
     VCodeMetric* current = builder->GetCodeMetrics()->GetCurrent();
     return current ? current->GetCodeSize() : -1;
@@ -87,3 +103,16 @@ struct BodyBuild {
 };
 
 inline bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// gcc's exit status for the C text, compiled against the stand-in headers;
+// its messages go to the test's output.
+inline int CompileC(const std::string& text) {
+  const VFile folder = NewFolder();
+  const std::string path = folder.ToHost() + "/bodies.c";
+  std::ofstream(path) << text;
+  const std::string command =
+      "gcc -std=gnu11 -fms-extensions -Wall -x c -c -o /dev/null -I'" KORVANE_RTE "' '" + path + "' 2>&1";
+  const int status = std::system(command.c_str());
+  VFile(folder).DeleteDirectory(1);
+  return status;
+}

@@ -382,3 +382,39 @@ TEST(Assignments, InitStatementsAssignTheirMember) {
     EXPECT_EQ(f.build.Text(u"Cases::Shape", &init), c.text);
   }
 }
+
+// The structures stand in for the class headers, with the super class parts
+// as the class emission lays them out.
+TEST(Assignments, TranslatedBodiesCompile) {
+  Fixture f;
+  std::string c = "#include \"kvrte.h\"\n" + VCheckIndexTerm::Text.ToUtf8() +
+                  "struct CoreView_ { XInt32 Bounds; };\n"
+                  "typedef struct CoreView_* CoreView;\n"
+                  "struct CasesHolder_ { struct CoreView_ Inner; };\n"
+                  "struct CasesBase_ { XInt32 Deep; XInt32 Size; };\n"
+                  "typedef struct CasesBase_* CasesBase;\n"
+                  "struct CasesMiddle_ { struct CasesBase_ Super1; XInt32 Level; };\n"
+                  "typedef struct CasesShape_* CasesShape;\n"
+                  "struct CasesShape_ { union { struct CasesMiddle_ Super1; struct CasesBase_ Super2; };\n"
+                  "  XInt32 Items[8]; XInt32 Grid[3][4]; XInt8 Bytes[10]; XString Text; struct CasesHolder_ Outer; };\n"
+                  "void CasesShape__Take( void* _this, CoreView aView );\n"
+                  "XInt32 CasesShape__Value( void* _this );\n"
+                  "CasesShape CasesShape__Make( void* _this );\n"
+                  "XInt32 CasesBase__OnGetSize( void* _this );\n"
+                  "void CasesBase__OnSetSize( void* _this, XInt32 aValue );\n"
+                  "void CasesBase_Show( CasesBase _this, XInt32 aValue );\n";
+  const struct {
+    const char16_t* method;
+    const char* head;
+  } methods[] = {
+      {u"Arrays", "void Arrays( CasesShape _this, XInt32 i, XInt32 j )"},
+      {u"Strings", "void Strings( CasesShape _this, XString s )"},
+      {u"Members", "void Members( CasesShape _this )"},
+      {u"Show", "void Show( CasesShape _this, XInt32 aValue )"},
+      {u"Compound", "void Compound( CasesShape _this, XInt32 i )"},
+      {u"Properties", "XInt32 Properties( CasesShape _this, XInt32 i )"},
+      {u"Referenced", "XInt32 Referenced( CasesShape _this )"},
+  };
+  for (const auto& m : methods) c += f.build.Function(u"Cases::Shape", m.method, m.head);
+  EXPECT_EQ(CompileC(c), 0) << c;
+}

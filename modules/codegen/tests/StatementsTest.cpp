@@ -1,7 +1,4 @@
 // Method bodies through the tree rewriting and the statement translation.
-#include <cstdlib>
-#include <fstream>
-
 #include "BodyTesting.h"
 
 namespace {
@@ -344,22 +341,6 @@ TEST(MethodBody, DeclarationsMoveToTheStartOfTheirBlock) {
   EXPECT_EQ(tree->Next->Declaration->Arguments, nullptr);
 }
 
-namespace {
-
-// gcc's exit status for the C text, compiled against the stand-in headers;
-// its messages go to the test's output.
-int CompileC(const std::string& text) {
-  const VFile folder = NewFolder();
-  const std::string path = folder.ToHost() + "/bodies.c";
-  std::ofstream(path) << text;
-  const std::string command =
-      "gcc -std=gnu11 -fms-extensions -Wall -x c -c -o /dev/null -I'" KORVANE_RTE "' '" + path + "' 2>&1";
-  const int status = std::system(command.c_str());
-  VFile(folder).DeleteDirectory(1);
-  return status;
-}
-
-}  // namespace
 
 // The structures stand in for the class headers: the statements are what is checked.
 TEST(MethodBody, TranslatedBodiesCompile) {
@@ -388,12 +369,6 @@ TEST(MethodBody, TranslatedBodiesCompile) {
       {u"Cases", "void Cases( CasesShape _this, XInt32 x, XBool y )"},
       {u"Traces", "void Traces( CasesShape _this, XInt32 i, XString s )"},
   };
-  for (const auto& m : methods) {
-    const std::string body = f.build.Body(u"Cases::Shape", m.method);
-    std::string declarations;
-    for (int i = 0; i < f.build.temporaries.GetCount(); ++i)
-      declarations += "  XInt32 " + f.build.temporaries.GetString(i).ToUtf8() + ";\n";
-    c += std::string(m.head) + "\n{\n" + declarations + body + "}\n\n";
-  }
+  for (const auto& m : methods) c += f.build.Function(u"Cases::Shape", m.method, m.head);
   EXPECT_EQ(CompileC(c), 0) << c;
 }
