@@ -13,6 +13,8 @@ class VSyntaxTreeTag : public VTag {
   ~VSyntaxTreeTag() override;
 
   VStatement* GetTree() const { return tree_; }
+  // For rewrites that replace the first statement; the tag owns the new one.
+  void SetTree(VStatement* tree) { tree_ = tree; }
 
   // The entity's tree, or null.
   static VSyntaxTreeTag* Of(const VTag* entity);

@@ -1,0 +1,420 @@
+// Variables, member access, assignments and operators in method bodies.
+#include <functional>
+
+#include "BodyTesting.h"
+#include "Expressions.h"
+#include "VTemplates.h"
+
+namespace {
+
+constexpr std::u16string_view kUnit = uR"(
+const int32 Limit =
+(
+  Default = 5;
+);
+
+const string Title =
+(
+  Default = "Title";
+);
+
+class Base
+{
+  var int32 Deep = 0;
+  property int32 Size = 0;
+
+  method void Show( arg int32 aValue )
+  {
+    trace aValue;
+  }
+}
+
+class Middle : Cases::Base
+{
+  var int32 Level = 0;
+}
+
+class Holder
+{
+  object Core::View Inner;
+}
+
+class Shape : Cases::Middle
+{
+  array int32 Items[ 8 ];
+  array int32 Grid[ 3,4 ];
+  array int8 Bytes[ 10 ];
+  var string Text = "";
+  object Cases::Holder Outer;
+
+  method void Take( arg Core::View aView )
+  {
+    trace aView;
+  }
+
+  method int32 Value()
+  {
+    return 1;
+  }
+
+  method Cases::Shape Make()
+  {
+    return this;
+  }
+
+  method void Arrays( arg int32 i, arg int32 j )
+  {
+    Items[ i ] = 1;
+    Items[ 2 ] = j;
+    Grid[ i, j ] = 0;
+    Items[ j ] += 3;
+    Bytes[ j ] += 1;
+  }
+
+  method void Constant( arg int32 j )
+  {
+    Items[ 2 ] = j;
+  }
+
+  method void Strings( arg string s )
+  {
+    Text = "";
+    Text = s;
+    var string t = s;
+    t = s;
+    trace t;
+  }
+
+  method void Shared( arg string s )
+  {
+    var string t = s;
+    var string u = t;
+    var string v = "";
+    t[ 0 ] = 'x';
+    u = t;
+    v = u;
+    trace u, v;
+  }
+
+  method int32 Referenced()
+  {
+    var ^int32 r = ^Size;
+    r^ += 1;
+    r^ = 5;
+    return r^ += 1;
+  }
+
+  method int32 Constants()
+  {
+    trace Cases::Title;
+    return Cases::Limit;
+  }
+
+  method void Members()
+  {
+    Deep = Level;
+    Take( Outer.Inner );
+    trace Outer.Inner;
+  }
+
+  method void Show( arg int32 aValue )
+  {
+    super( aValue + 1 );
+  }
+
+  method void Compound( arg int32 i )
+  {
+    var int8 b = 0;
+    i += 2;
+    b += 1;
+    trace b;
+  }
+
+  method int32 Properties( arg int32 i )
+  {
+    Size += 1;
+    i++;
+    Size++;
+    var int32 x = Size++;
+    var int32 y = ( Size = Value());
+    Make().Size++;
+    return Size += x + y;
+  }
+}
+)";
+
+struct Fixture {
+  BodyBuild build{kUnit};
+};
+
+// Every node of the tree's expressions, depth first.
+void ForEachNode(VStatement* s, const std::function<void(VExpression*)>& visit) {
+  std::function<void(VExpression*)> walk = [&](VExpression* e) {
+    for (; e; e = e->Next) {
+      visit(e);
+      walk(e->Scope);
+      walk(e->Arguments);
+    }
+  };
+  for (; s; s = s->Next) {
+    for (VExpression* e : {s->Init, s->Condition, s->Expression, s->Declaration}) walk(e);
+    for (VStatement* child : {s->True, s->False, s->Cases}) ForEachNode(child, visit);
+  }
+}
+
+int Count(const std::string& text, const std::string& part) {
+  int count = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+}  // namespace
+
+TEST(Variables, IndexChecksAndTheirHelperOncePerFile) {
+  Fixture f;
+  const std::string body = f.build.Body(u"Cases::Shape", u"Arrays");
+  EXPECT_TRUE(Contains(body, "_this->Items[ KvCheckIndex( i, 8 ) ] = 1;\n")) << body;
+  EXPECT_TRUE(Contains(body, "_this->Items[ 2 ] = j;\n")) << body;
+  EXPECT_TRUE(Contains(body, "_this->Grid[ KvCheckIndex( i, 3 ) ][ KvCheckIndex( j, 4 ) ] = 0;\n")) << body;
+  EXPECT_TRUE(Contains(body, "_this->Items[ KvCheckIndex( j, 8 ) ] += 3;\n")) << body;
+  // Read and written through one checked index in a temporary.
+  EXPECT_TRUE(Contains(body, "( _tmpE0 = KvCheckIndex( j, 10 ), _this->Bytes[ _tmpE0 ] = (XInt8)( _this->Bytes[ _tmpE0 ] "
+                             "+ 1 ));\n"))
+      << body;
+  ASSERT_NE(f.build.emitter->GetTerm(VCheckIndexTerm::Key), nullptr);
+  EXPECT_EQ(f.build.emitter->Flush(), 1);
+  const std::string helpers = f.build.Section(VEmitter::secHelpers);
+  EXPECT_EQ(Count(helpers, "#ifndef KV_DONT_CHECK_INDEX\n"), 1);
+  EXPECT_TRUE(Contains(helpers, "  #define KvCheckIndex( aIndex, aRange ) \\\n"
+                                "    KvCheckIndex( aIndex, aRange, __FILE__, __LINE__ )\n#else\n"));
+}
+
+TEST(Variables, ConstantIndicesNeedNoHelper) {
+  Fixture f;
+  EXPECT_EQ(f.build.Body(u"Cases::Shape", u"Constant"), "_this->Items[ 2 ] = j;\n");
+  EXPECT_EQ(f.build.emitter->GetTerm(VCheckIndexTerm::Key), nullptr);
+}
+
+TEST(Variables, StringMembersAreSharedUnlessNullAndLocalsArePlain) {
+  Fixture f;
+  EXPECT_EQ(f.build.Body(u"Cases::Shape", u"Strings"),
+            "XString t;\n"
+            "\n"
+            "_this->Text = 0;\n"
+            "_this->Text = KvShareString( s );\n"
+            "t = s;\n"
+            "t = s;\n"
+            "KvTrace( \"%s\", t );\n");
+}
+
+// The verifier folds the int32 constant into its value; the string stays a constant.
+TEST(Variables, StringConstantsAreLoadedByTheirCName) {
+  Fixture f;
+  EXPECT_EQ(f.build.Body(u"Cases::Shape", u"Constants"),
+            "KvTrace( \"%s\", KvLoadString( &CasesTitle ));\nreturn 5;\n");
+  EXPECT_NE(f.build.emitter->GetImports()->Find(VPath(u"Cases::Title")), nullptr);
+}
+
+// Characters of t are assigned: whatever may share t's text takes a copy.
+TEST(Variables, LocalStringsAreSharedAroundIndexAssignedLocals) {
+  Fixture f;
+  const std::string body = f.build.Body(u"Cases::Shape", u"Shared");
+  EXPECT_TRUE(Contains(body, "XString t = KvShareString( s );\nXString u = KvShareString( t );\nXString v = 0;\n"))
+      << body;
+  EXPECT_TRUE(Contains(body, "u = KvShareString( t );\nv = u;\n")) << body;
+}
+
+TEST(MemberAccess, InheritedFieldsEmbeddedObjectsAndSuperCalls) {
+  Fixture f;
+  const std::string members = f.build.Body(u"Cases::Shape", u"Members");
+  EXPECT_TRUE(Contains(members, "_this->Super2.Deep = _this->Super1.Level;\n")) << members;
+  EXPECT_TRUE(Contains(members, "CasesShape__Take( _this, &_this->Outer.Inner );\n")) << members;
+  EXPECT_TRUE(Contains(members, "KvTrace( \"%*\", &_this->Outer.Inner );\n")) << members;
+  EXPECT_EQ(f.build.Body(u"Cases::Shape", u"Show"), "CasesBase_Show((CasesBase)_this, aValue + 1 );\n");
+
+  VEntity* shape = f.build.Class(u"Cases::Shape");
+  EXPECT_EQ(MemberName(shape, u"Deep"), u"Super2.Deep");
+  EXPECT_EQ(MemberName(shape, u"Items"), u"Items");
+  EXPECT_EQ(MemberName(shape, u"Nothing"), u"");
+  EXPECT_EQ(MethodCName(shape, u"Show", 0), u"CasesShape_Show");
+  EXPECT_EQ(MethodCName(shape, u"Show", 1), u"CasesBase_Show");
+  EXPECT_EQ(MethodCName(shape, u"Invalidate", 0), u"");
+}
+
+TEST(MemberAccess, VariantMembersGoThroughTheVariantPointer) {
+  Fixture f;
+  f.build.Body(u"Cases::Shape", u"Constant");
+  VExpression node(tokVariable, VStringCursor());
+  node.Name = u"Items";
+  node.Cast = u"int32";
+  node.VariantName = u"Cases::Shape";
+  EXPECT_EQ(TranslateExpression(&node, 0, 0, u"5"), u"_vthis->Items = 5");
+  node.VariantName = VString();
+  EXPECT_EQ(TranslateExpression(&node), u"_this->Items");
+}
+
+TEST(Assignments, InPlaceAndDecomposedCompoundForms) {
+  Fixture f;
+  int bytes = 0;
+  const std::string body = f.build.Body(u"Cases::Shape", u"Compound", &bytes);
+  EXPECT_TRUE(Contains(body, "i += 2;\n")) << body;
+  // The conversion after the operator rules the in-place form out.
+  EXPECT_TRUE(Contains(body, "b = (XInt8)( b + 1 );\n")) << body;
+  EXPECT_GE(bytes, VTemplates::Table().GetWeight(u"=+(int32,int32)") * 4);
+}
+
+TEST(Assignments, PropertiesIncrementsAndCallsAreEvaluatedOnce) {
+  Fixture f;
+  const std::string body = f.build.Body(u"Cases::Shape", u"Properties");
+  EXPECT_TRUE(Contains(body, "CasesBase__OnSetSize( _this, CasesBase__OnGetSize( _this ) + 1 );\n")) << body;
+  EXPECT_TRUE(Contains(body, "i++;\n")) << body;
+  EXPECT_TRUE(Contains(body, "CasesBase__OnSetSize( _this, (XInt32)( CasesBase__OnGetSize( _this ) + 1 ));\n"))
+      << body;
+  EXPECT_TRUE(Contains(body, "x = ( CasesBase__OnSetSize( _this, (XInt32)(( _tmpE0 = CasesBase__OnGetSize( _this )) "
+                             "+ 1 )), _tmpE0 );\n"))
+      << body;
+  EXPECT_TRUE(Contains(body, "y = ( _tmpE0 = CasesShape__Value( _this ), CasesBase__OnSetSize( _this, _tmpE0 ), "
+                             "_tmpE0 );\n"))
+      << body;
+  EXPECT_EQ(Count(body, "CasesShape__Make( _this )"), 1) << body;
+  EXPECT_TRUE(Contains(body, "( _tmpO0 = CasesShape__Make( _this ), CasesBase__OnSetSize( _tmpO0, (XInt32)( "
+                             "CasesBase__OnGetSize( _tmpO0 ) + 1 )));\n"))
+      << body;
+  EXPECT_TRUE(Contains(body, "return ( CasesBase__OnSetSize( _this, _tmpE0 = ( CasesBase__OnGetSize( _this ) + ( x "
+                             "+ y ))), _tmpE0 );\n"))
+      << body;
+}
+
+TEST(Assignments, ThroughAReferenceDiscardedAndUsed) {
+  Fixture f;
+  EXPECT_EQ(f.build.Body(u"Cases::Shape", u"Referenced"),
+            "XRef r = KvNewRef( _this, CasesBase__OnGetSize, CasesBase__OnSetSize );\n"
+            "\n"
+            "KvOnSetInt32( r, KvOnGetInt32( r ) + 1 );\n"
+            "KvOnSetInt32( r, 5 );\n"
+            "return ( KvOnSetInt32( r, _tmpE0 = ( KvOnGetInt32( r ) + 1 )), _tmpE0 );\n");
+}
+
+TEST(Assignments, DirectAccessorsCastTheObjectToTheirClass) {
+  Fixture f;
+  VStatement* tree = f.build.Tree(u"Cases::Shape", u"Properties");
+  ForEachNode(tree, [](VExpression* e) {
+    if (e->Token == tokProperty) e->Flags |= 0x600u;
+  });
+  RewriteForCodeGeneration(&tree);
+  f.build.trees.back().release();
+  f.build.trees.back().reset(tree);
+  const std::string body = f.build.Text(u"Cases::Shape", tree);
+  EXPECT_TRUE(Contains(body, "CasesBase_OnSetSize((CasesBase)_this, CasesBase_OnGetSize((CasesBase)_this ) + 1 );\n"))
+      << body;
+  EXPECT_TRUE(Contains(body, "( _tmpO0 = CasesShape__Make( _this ), CasesBase_OnSetSize((CasesBase)_tmpO0, "
+                             "(XInt32)( CasesBase_OnGetSize((CasesBase)_tmpO0 ) + 1 )));\n"))
+      << body;
+}
+
+TEST(Operators, ParenthesisingAndSetCasts) {
+  const struct {
+    const char16_t* operand;
+    const char16_t* result;
+  } cases[] = {{u"-x", u"-x"}, {u"a->b", u"a->b"}, {u"a->b + c", u"( a->b + c )"}, {u"'-'", u"'-'"}, {u"f(a + b)", u"f(a + b)"}};
+  for (const auto& c : cases) EXPECT_EQ(ParenthesizeOperand(c.operand), VString(c.result)) << VString(c.operand).ToUtf8();
+
+  Fixture f;
+  f.build.Body(u"Cases::Shape", u"Constant");
+  auto operand = std::make_unique<VExpression>(tokLocalVariable, VStringCursor());
+  operand->Name = u"flags";
+  operand->Cast = u"set";
+  for (VToken token : {tokSetToInt64Cast, tokSetToInt32Cast}) {
+    VExpression cast(token, VStringCursor());
+    cast.Arguments = operand.get();
+    EXPECT_EQ(TranslateExpression(&cast), u"(XInt32)flags");
+    cast.Arguments = nullptr;
+  }
+  VExpression unsignedCast(tokSetToUInt64Cast, VStringCursor());
+  unsignedCast.Arguments = operand.release();
+  EXPECT_EQ(TranslateExpression(&unsignedCast), u"flags");
+}
+
+TEST(MemberAccess, AVariantsSuperCallReachesTheMovedImplementation) {
+  Fixture f;
+  f.build.Body(u"Cases::Shape", u"Constant");
+  VEntity variant(u"Bright", IdVCLA);
+  variant.Add(new VAttribute(AttrVariantOf, u"Cases::Shape"), nullptr);
+  Translation().Entity = &variant;
+  VExpression call(tokSuper, VStringCursor());
+  call.Name = u"Show";
+  call.Arguments = new VExpression(tokValue, VStringCursor());
+  call.Arguments->Cast = u"int32";
+  call.Arguments->Value = u"5";
+  EXPECT_EQ(TranslateExpression(&call), u"CasesShape___Show((CasesShape)_this, 5 )");
+  // A switch stub passes the search on to the super class.
+  VEntity* show = dynamic_cast<VEntity*>(f.build.Class(u"Cases::Shape")->Find(u"Show"));
+  ASSERT_NE(show, nullptr);
+  show->SetEnvFlags(show->GetEnvFlags() | 0x2000u);
+  EXPECT_EQ(TranslateExpression(&call), u"CasesBase_Show((CasesBase)_this, 5 )");
+}
+
+// Synthesized initialisation: each member is assigned its value in place.
+TEST(Assignments, InitStatementsAssignTheirMember) {
+  Fixture f;
+  auto node = [](VToken token, const char16_t* name, const char16_t* type, const char16_t* value = u"") {
+    auto* e = new VExpression(token, VStringCursor());
+    e->Name = name;
+    e->Cast = type;
+    e->Value = value;
+    return e;
+  };
+  const struct {
+    VExpression* member;
+    VExpression* value;
+    const char* text;
+  } cases[] = {
+      {node(tokVariable, u"Deep", u"int32"), node(tokValue, u"", u"int32", u"5"), "_this->Super2.Deep = 5;\n"},
+      {node(tokVariable, u"Text", u"string"), node(tokValue, u"", u"string", u"\"abc\""),
+       "_this->Text = KvShareString( KvLoadString( &_Const0000 ));\n"},
+      {node(tokProperty, u"Size", u"int32"), node(tokValue, u"", u"int32", u"3"),
+       "CasesBase__OnSetSize( _this, 3 );\n"},
+  };
+  for (const auto& c : cases) {
+    VStatement init(tokInit, VStringCursor());
+    init.Expression = c.member;
+    c.member->Next = c.value;
+    EXPECT_EQ(f.build.Text(u"Cases::Shape", &init), c.text);
+  }
+}
+
+// The structures stand in for the class headers, with the super class parts
+// as the class emission lays them out.
+TEST(Assignments, TranslatedBodiesCompile) {
+  Fixture f;
+  std::string c = "#include \"kvrte.h\"\n" + VCheckIndexTerm::Text.ToUtf8() +
+                  "struct CoreView_ { XInt32 Bounds; };\n"
+                  "typedef struct CoreView_* CoreView;\n"
+                  "struct CasesHolder_ { struct CoreView_ Inner; };\n"
+                  "struct CasesBase_ { XInt32 Deep; XInt32 Size; };\n"
+                  "typedef struct CasesBase_* CasesBase;\n"
+                  "struct CasesMiddle_ { struct CasesBase_ Super1; XInt32 Level; };\n"
+                  "typedef struct CasesShape_* CasesShape;\n"
+                  "struct CasesShape_ { union { struct CasesMiddle_ Super1; struct CasesBase_ Super2; };\n"
+                  "  XInt32 Items[8]; XInt32 Grid[3][4]; XInt8 Bytes[10]; XString Text; struct CasesHolder_ Outer; };\n"
+                  "void CasesShape__Take( void* _this, CoreView aView );\n"
+                  "XInt32 CasesShape__Value( void* _this );\n"
+                  "CasesShape CasesShape__Make( void* _this );\n"
+                  "XInt32 CasesBase__OnGetSize( void* _this );\n"
+                  "void CasesBase__OnSetSize( void* _this, XInt32 aValue );\n"
+                  "void CasesBase_Show( CasesBase _this, XInt32 aValue );\n";
+  const struct {
+    const char16_t* method;
+    const char* head;
+  } methods[] = {
+      {u"Arrays", "void Arrays( CasesShape _this, XInt32 i, XInt32 j )"},
+      {u"Strings", "void Strings( CasesShape _this, XString s )"},
+      {u"Members", "void Members( CasesShape _this )"},
+      {u"Show", "void Show( CasesShape _this, XInt32 aValue )"},
+      {u"Compound", "void Compound( CasesShape _this, XInt32 i )"},
+      {u"Properties", "XInt32 Properties( CasesShape _this, XInt32 i )"},
+      {u"Referenced", "XInt32 Referenced( CasesShape _this )"},
+  };
+  for (const auto& m : methods) c += f.build.Function(u"Cases::Shape", m.method, m.head);
+  EXPECT_EQ(CompileC(c), 0) << c;
+}
