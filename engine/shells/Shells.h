@@ -25,4 +25,6 @@
 #include "shells/VShellLocator.h"
 #include "shells/VSourceIfc.h"
 #include "shells/VTemplatesShell.h"
+#include "shells/VUnitAdapters.h"
+#include "shells/VUnitShell.h"
 #include "shells/VValueAdapters.h"

@@ -106,6 +106,7 @@ protected:
   friend class VSelectShell;
   // The attribute enumerations adapt the entity of a member.
   friend class VAttrsEnum;
+  friend class VUnitAttrsEnum;
 
   // Never deleted through the interface: the object that offers it owns it.
   ~VMembersEnumIfc() = default;

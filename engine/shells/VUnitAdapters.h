@@ -1,0 +1,111 @@
+#pragma once
+
+#include <cstdint>
+
+#include "shells/VMemberAdapters.h"
+
+// The adapter of a unit member in the resolved unit: classes, class
+// variants, enumerations, sets and inline code. A row is modified exactly
+// when its tag's own count is: a variant's inherited values have none.
+class VUnitMemberAdapter : public VMemberAdapter {
+public:
+  VUnitMemberAdapter(VShell* shell, VEntity* entity) : VMemberAdapter(shell, entity, 0) {}
+
+  // A name of a value row acts on that row's "Default" value; others on
+  // the attribute.
+  int ChangeValue(const VString& name, const VString& value, VString* oldValue) override;
+  int RestoreValue(const VString& name, VString* oldValue) override;
+  int OnChangeValue(const VString& name, int phase) override;
+  int IsValueModified(const VString& name) override;
+  VString GetComment(const VString& name) override;
+
+protected:
+  using VMemberAdapter::GetAttrItem;
+  VAttrItem* GetAttrItem(VAttribute* attribute) override;
+
+  // The tag whose value tags a value row of the name shows; none here.
+  virtual VEntity* FindValuesOwner(const VString& name) const;
+  // Adds the rows of the children of the kind, then the attribute rows.
+  int LoadRows(VAttrList* list, int kind);
+
+  // The row that stands for all value tags of the owner; null without a
+  // "Default" value.
+  VAttrItem* ValuesRow(VEntity* owner, const VString& name, const VString& label, const VString& type);
+  static VValue* FindDefault(const VTag* owner);
+};
+
+// Auto objects and their variants: one row per property of the class.
+class VAutoObjectAdapter : public VUnitMemberAdapter {
+public:
+  using VUnitMemberAdapter::VUnitMemberAdapter;
+
+  int LoadAttrList(VAttrList* list) override;
+  VAttrItem* GetAttrItem(const VString& name) override;
+  VAttrAdapter* GetAdapter(const VString& name) override;
+  VString GetComment(const VString& name) override;
+
+protected:
+  using VUnitMemberAdapter::GetAttrItem;
+  virtual VAttrItem* GetAttrItem(VEntity* property);
+  VEntity* FindValuesOwner(const VString& name) const override;
+};
+
+// Constants and their variants: the value row "Default" over the language
+// values.
+class VConstAdapter : public VUnitMemberAdapter {
+public:
+  using VUnitMemberAdapter::VUnitMemberAdapter;
+
+  int LoadAttrList(VAttrList* list) override;
+  VAttrItem* GetAttrItem(const VString& name) override;
+  VAttrAdapter* GetAdapter(const VString& name) override;
+  VString GetComment(const VString& name) override;
+
+protected:
+  using VUnitMemberAdapter::GetAttrItem;
+  virtual VAttrItem* GetAttrItem();
+  VEntity* FindValuesOwner(const VString& name) const override;
+};
+
+// Bitmap and font resources and their variants: one row per resource
+// attribute over its language values.
+class VResourceAdapter : public VUnitMemberAdapter {
+public:
+  using VUnitMemberAdapter::VUnitMemberAdapter;
+
+  int LoadAttrList(VAttrList* list) override;
+  VAttrItem* GetAttrItem(const VString& name) override;
+  VAttrAdapter* GetAdapter(const VString& name) override;
+  VString GetComment(const VString& name) override;
+
+protected:
+  using VUnitMemberAdapter::GetAttrItem;
+  virtual VAttrItem* GetAttrItem(VEntity* item);
+  VEntity* FindValuesOwner(const VString& name) const override;
+  VString ItemType(const VString& name) const;
+};
+
+// The language values below a constant's value row or a resource
+// attribute's row; changes only the value tags that exist.
+class VVariantsAdapter : public VAttrAdapter {
+public:
+  VVariantsAdapter(const VString& prefix, VAttrAdapter* parent, VEntity* owner, const VString& type);
+
+  int LoadAttrList(VAttrList* list) override;
+  VAttrItem* GetAttrItem(const VString& name) override;
+  VAttrAdapter* GetAdapter(const VString& name) override;
+  int ChangeValue(const VString& name, const VString& value, VString* oldValue) override;
+  int RestoreValue(const VString& name, VString* oldValue) override;
+  int UndoChangeValue(const VString& name, const VString& oldValue) override;
+  int OnChangeValue(const VString& name, int phase) override;
+  int IsValueModified(const VString& name) override;
+  VString GetComment(const VString& name) override;
+
+private:
+  VValue* FindValue(const VString& name) const;
+  VAttrItem* Row(VValue* value, const VAttrItem& parentRow);
+
+  VEntity* owner_;
+  VString type_;
+  int32_t compound_;
+};
