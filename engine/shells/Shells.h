@@ -3,6 +3,7 @@
 // The shells: the model side of the studio's panels, their commands and the
 // courier that carries members between editors.
 #include "shells/VCmd.h"
+#include "shells/VClassAdapters.h"
 #include "shells/VCodeScope.h"
 #include "shells/VComposerShell.h"
 #include "shells/VAttrAdapter.h"

@@ -107,6 +107,7 @@ protected:
   // The attribute enumerations adapt the entity of a member.
   friend class VAttrsEnum;
   friend class VUnitAttrsEnum;
+  friend class VClassAttrsEnum;
 
   // Never deleted through the interface: the object that offers it owns it.
   ~VMembersEnumIfc() = default;

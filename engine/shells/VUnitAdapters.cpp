@@ -157,15 +157,15 @@ int IsCompound(const VString& type) {
   return plain == Rect || plain == Point || plain == Color;
 }
 
-// The component adapter of a rect, point or color value; null for others.
-VAttrAdapter* NewComponentAdapter(const VString& type, const VString& name, VAttrAdapter* parent) {
+}  // namespace
+
+VAttrAdapter* VUnitMemberAdapter::NewComponentAdapter(const VString& type, const VString& name,
+                                                      VAttrAdapter* parent) {
   if (type == Rect) return new VRectAdapter(name, parent);
   if (type == Point) return new VPointAdapter(name, parent);
   if (type == Color) return new VColorAdapter(name, parent);
   return nullptr;
 }
-
-}  // namespace
 
 // --- Unit member -----------------------------------------------------------------
 
@@ -247,14 +247,16 @@ VEntity* VAutoObjectAdapter::FindValuesOwner(const VString& name) const {
   return property && property->GetEntityID() == IdPROP ? property : nullptr;
 }
 
-VAttrItem* VAutoObjectAdapter::GetAttrItem(VEntity* property) {
+VAttrItem* VUnitMemberAdapter::PropertyRow(VEntity* property, int readOnly, int markUntyped) {
   VValue* value = FindDefault(property);
   if (!value) return nullptr;
   const VString type = VAttribute::Attribute(property, AttrType, VString::Empty).Trim();
   const VString& name = property->GetName();
-  return new VAttrItem(name, name, type, value->GetValue(), value->GetModified(),
-                       type == Rect || type == Point || type == Color, 0, readOnly, type.Length() == 0, 0);
+  return new VAttrItem(name, name, type, value->GetValue(), value->GetModified(), IsCompound(type) && type[0] != Section[0],
+                       0, readOnly, markUntyped && type.Length() == 0, 0);
 }
+
+VAttrItem* VAutoObjectAdapter::GetAttrItem(VEntity* property) { return PropertyRow(property, readOnly, 1); }
 
 int VAutoObjectAdapter::LoadAttrList(VAttrList* list) { return LoadRows(list, IdPROP); }
 
@@ -347,19 +349,9 @@ VString VResourceAdapter::GetComment(const VString& name) {
 
 // --- Language values -------------------------------------------------------------
 
-VVariantsAdapter::VVariantsAdapter(const VString& prefix, VAttrAdapter* parent, VEntity* owner, const VString& type)
-    : VAttrAdapter(prefix, parent), owner_(owner), type_(type), compound_(IsCompound(type)) {}
+VValue* VValueRowsAdapter::FindValue(const VString& name) const { return FindValueTag(owner_, name); }
 
-VValue* VVariantsAdapter::FindValue(const VString& name) const { return FindValueTag(owner_, name); }
-
-VAttrItem* VVariantsAdapter::Row(VValue* value, const VAttrItem& parentRow) {
-  const VString& name = value->GetName();
-  return new VAttrItem(VAttrName(parentRow.name.GetText(), name), name, type_, value->GetValue(),
-                       value->GetModified(), compound_, parentRow.isAttribute, parentRow.readOnly,
-                       IsStray(GetShell(), value), parentRow.indent + 1);
-}
-
-int VVariantsAdapter::LoadAttrList(VAttrList* list) {
+int VValueRowsAdapter::LoadAttrList(VAttrList* list) {
   std::unique_ptr<VAttrItem> parentRow(parent ? parent->GetAttrItem(prefix) : nullptr);
   if (!parentRow) return 0;
   int added = 0;
@@ -370,27 +362,37 @@ int VVariantsAdapter::LoadAttrList(VAttrList* list) {
   return added;
 }
 
-VAttrItem* VVariantsAdapter::GetAttrItem(const VString& name) {
+VAttrItem* VValueRowsAdapter::GetAttrItem(const VString& name) {
   VValue* value = FindValue(name);
   std::unique_ptr<VAttrItem> parentRow(value && parent ? parent->GetAttrItem(prefix) : nullptr);
   return parentRow ? Row(value, *parentRow) : nullptr;
 }
 
-VAttrAdapter* VVariantsAdapter::GetAdapter(const VString& name) {
-  const VString plain = type_.Length() && type_[0] == Section[0] ? type_.Middle(1, type_.Length()) : type_;
-  return NewComponentAdapter(plain, name, this);
+int VValueRowsAdapter::ChangeValue(const VString& name, const VString& value, VString* oldValue) {
+  return VMemberAdapter::ChangeTag(FindValue(name), value, oldValue);
 }
 
-int VVariantsAdapter::ChangeValue(const VString& name, const VString& value, VString* oldValue) {
-  return VMemberAdapter::ChangeTag(FindValue(name), value, oldValue);
+int VValueRowsAdapter::UndoChangeValue(const VString& name, const VString& oldValue) {
+  return ChangeValue(name, oldValue, nullptr);
+}
+
+VVariantsAdapter::VVariantsAdapter(const VString& prefix, VAttrAdapter* parent, VEntity* owner, const VString& type)
+    : VValueRowsAdapter(prefix, parent, owner), type_(type), compound_(IsCompound(type)) {}
+
+VAttrItem* VVariantsAdapter::Row(VValue* value, const VAttrItem& parentRow) {
+  const VString& name = value->GetName();
+  return new VAttrItem(VAttrName(parentRow.name.GetText(), name), name, type_, value->GetValue(),
+                       value->GetModified(), compound_, parentRow.isAttribute, parentRow.readOnly,
+                       IsStray(GetShell(), value), parentRow.indent + 1);
+}
+
+VAttrAdapter* VVariantsAdapter::GetAdapter(const VString& name) {
+  const VString plain = type_.Length() && type_[0] == Section[0] ? type_.Middle(1, type_.Length()) : type_;
+  return VUnitMemberAdapter::NewComponentAdapter(plain, name, this);
 }
 
 int VVariantsAdapter::RestoreValue(const VString& name, VString* oldValue) {
   return VMemberAdapter::RestoreTag(owner_, FindValue(name), oldValue);
-}
-
-int VVariantsAdapter::UndoChangeValue(const VString& name, const VString& oldValue) {
-  return ChangeValue(name, oldValue, nullptr);
 }
 
 int VVariantsAdapter::OnChangeValue(const VString& name, int phase) {

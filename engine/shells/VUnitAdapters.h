@@ -19,6 +19,14 @@ public:
   int IsValueModified(const VString& name) override;
   VString GetComment(const VString& name) override;
 
+  // The row of an object's property over its "Default" value; null without
+  // one.
+  static VAttrItem* PropertyRow(VEntity* property, int readOnly, int markUntyped);
+  static VValue* FindDefault(const VTag* owner);
+  // The component adapter of a "rect", "point" or "color" value; null for
+  // other types.
+  static VAttrAdapter* NewComponentAdapter(const VString& type, const VString& name, VAttrAdapter* parent);
+
 protected:
   using VMemberAdapter::GetAttrItem;
   VAttrItem* GetAttrItem(VAttribute* attribute) override;
@@ -31,7 +39,6 @@ protected:
   // The row that stands for all value tags of the owner; null without a
   // "Default" value.
   VAttrItem* ValuesRow(VEntity* owner, const VString& name, const VString& label, const VString& type);
-  static VValue* FindDefault(const VTag* owner);
 };
 
 // Auto objects and their variants: one row per property of the class.
@@ -85,27 +92,41 @@ protected:
   VString ItemType(const VString& name) const;
 };
 
-// The language values below a constant's value row or a resource
-// attribute's row; changes only the value tags that exist.
-class VVariantsAdapter : public VAttrAdapter {
+// The rows of the value tags of one owner, one level below the parent's
+// row for the prefix.
+class VValueRowsAdapter : public VAttrAdapter {
 public:
-  VVariantsAdapter(const VString& prefix, VAttrAdapter* parent, VEntity* owner, const VString& type);
+  VValueRowsAdapter(const VString& prefix, VAttrAdapter* parent, VTag* owner)
+      : VAttrAdapter(prefix, parent), owner_(owner) {}
 
   int LoadAttrList(VAttrList* list) override;
   VAttrItem* GetAttrItem(const VString& name) override;
-  VAttrAdapter* GetAdapter(const VString& name) override;
   int ChangeValue(const VString& name, const VString& value, VString* oldValue) override;
-  int RestoreValue(const VString& name, VString* oldValue) override;
   int UndoChangeValue(const VString& name, const VString& oldValue) override;
+
+protected:
+  virtual VAttrItem* Row(VValue* value, const VAttrItem& parentRow) = 0;
+  VValue* FindValue(const VString& name) const;
+
+  VTag* owner_;
+};
+
+// The language values below a constant's value row or a resource
+// attribute's row; changes only the value tags that exist.
+class VVariantsAdapter : public VValueRowsAdapter {
+public:
+  VVariantsAdapter(const VString& prefix, VAttrAdapter* parent, VEntity* owner, const VString& type);
+
+  VAttrAdapter* GetAdapter(const VString& name) override;
+  int RestoreValue(const VString& name, VString* oldValue) override;
   int OnChangeValue(const VString& name, int phase) override;
   int IsValueModified(const VString& name) override;
   VString GetComment(const VString& name) override;
 
-private:
-  VValue* FindValue(const VString& name) const;
-  VAttrItem* Row(VValue* value, const VAttrItem& parentRow);
+protected:
+  VAttrItem* Row(VValue* value, const VAttrItem& parentRow) override;
 
-  VEntity* owner_;
+private:
   VString type_;
   int32_t compound_;
 };
