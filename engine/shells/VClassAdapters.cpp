@@ -261,19 +261,6 @@ VAttrItem* VVariableAdapter::GetAttrItem() {
                        type == u"rect" || type == u"point" || type == u"color", 0, readOnly, 0, 0);
 }
 
-int VVariableAdapter::LoadAttrList(VAttrList* list) {
-  int added = 0;
-  if (VAttrItem* row = GetAttrItem()) {
-    list->Add(row);
-    ++added;
-  }
-  return added + VClassMemberAdapter::LoadAttrList(list);
-}
-
-VAttrItem* VVariableAdapter::GetAttrItem(const VString& name) {
-  return name == AttrDefault ? GetAttrItem() : VClassMemberAdapter::GetAttrItem(name);
-}
-
 VAttrAdapter* VVariableAdapter::GetAdapter(const VString& name) {
   if (name == AttrDefault) return NewComponentAdapter(Trimmed(entity, AttrType), name, this);
   return VClassMemberAdapter::GetAdapter(name);

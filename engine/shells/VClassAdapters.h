@@ -79,14 +79,12 @@ class VVariableAdapter : public VClassMemberAdapter {
 public:
   VVariableAdapter(VShell* shell, VEntity* entity) : VClassMemberAdapter(shell, entity, 0) {}
 
-  int LoadAttrList(VAttrList* list) override;
-  VAttrItem* GetAttrItem(const VString& name) override;
   VAttrAdapter* GetAdapter(const VString& name) override;
   VString GetComment(const VString& name) override;
 
 protected:
   using VClassMemberAdapter::GetAttrItem;
-  virtual VAttrItem* GetAttrItem();
+  VAttrItem* GetAttrItem() override;
   VEntity* FindValuesOwner(const VString& name) const override;
 };
 

@@ -186,6 +186,23 @@ VAttrItem* VUnitMemberAdapter::GetAttrItem(VAttribute* attribute) {
 
 VEntity* VUnitMemberAdapter::FindValuesOwner(const VString&) const { return nullptr; }
 
+VAttrItem* VUnitMemberAdapter::GetAttrItem() { return nullptr; }
+
+int VUnitMemberAdapter::LoadAttrList(VAttrList* list) {
+  int added = 0;
+  if (VAttrItem* row = GetAttrItem()) {
+    list->Add(row);
+    ++added;
+  }
+  return added + VMemberAdapter::LoadAttrList(list);
+}
+
+VAttrItem* VUnitMemberAdapter::GetAttrItem(const VString& name) {
+  if (name == AttrDefault)
+    if (VAttrItem* row = GetAttrItem()) return row;
+  return VMemberAdapter::GetAttrItem(name);
+}
+
 int VUnitMemberAdapter::LoadRows(VAttrList* list, int kind) {
   int added = 0;
   for (VEntity* child = VEntity::FindNext(entity, kind, nullptr); child; child = VEntity::FindNext(entity, kind, child)) {
@@ -284,19 +301,6 @@ VString VAutoObjectAdapter::GetComment(const VString& name) {
 VAttrItem* VConstAdapter::GetAttrItem() {
   const VString type = VAttribute::Attribute(entity, AttrConstantType, VString::Empty).Trim();
   return ValuesRow(entity, AttrDefault, AttrValues, Section + type);
-}
-
-int VConstAdapter::LoadAttrList(VAttrList* list) {
-  int added = 0;
-  if (VAttrItem* row = GetAttrItem()) {
-    list->Add(row);
-    ++added;
-  }
-  return added + VUnitMemberAdapter::LoadAttrList(list);
-}
-
-VAttrItem* VConstAdapter::GetAttrItem(const VString& name) {
-  return name == AttrDefault ? GetAttrItem() : VUnitMemberAdapter::GetAttrItem(name);
 }
 
 VAttrAdapter* VConstAdapter::GetAdapter(const VString& name) {

@@ -11,6 +11,10 @@ class VUnitMemberAdapter : public VMemberAdapter {
 public:
   VUnitMemberAdapter(VShell* shell, VEntity* entity) : VMemberAdapter(shell, entity, 0) {}
 
+  // The member's own value row first, then the attribute rows.
+  int LoadAttrList(VAttrList* list) override;
+  VAttrItem* GetAttrItem(const VString& name) override;
+
   // A name of a value row acts on that row's "Default" value; others on
   // the attribute.
   int ChangeValue(const VString& name, const VString& value, VString* oldValue) override;
@@ -31,6 +35,8 @@ protected:
   using VMemberAdapter::GetAttrItem;
   VAttrItem* GetAttrItem(VAttribute* attribute) override;
 
+  // The row of the member's own value "Default"; none here.
+  virtual VAttrItem* GetAttrItem();
   // The tag whose value tags a value row of the name shows; none here.
   virtual VEntity* FindValuesOwner(const VString& name) const;
   // Adds the rows of the children of the kind, then the attribute rows.
@@ -63,14 +69,12 @@ class VConstAdapter : public VUnitMemberAdapter {
 public:
   using VUnitMemberAdapter::VUnitMemberAdapter;
 
-  int LoadAttrList(VAttrList* list) override;
-  VAttrItem* GetAttrItem(const VString& name) override;
   VAttrAdapter* GetAdapter(const VString& name) override;
   VString GetComment(const VString& name) override;
 
 protected:
   using VUnitMemberAdapter::GetAttrItem;
-  virtual VAttrItem* GetAttrItem();
+  VAttrItem* GetAttrItem() override;
   VEntity* FindValuesOwner(const VString& name) const override;
 };
 
