@@ -337,3 +337,28 @@ TEST_F(UnitShell, TheResolvedUnitLivesWhileFocused) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(UnitShell, AncestorsOfVariants) {
+  AddEntity(unit, u"Title2", IdVCON, {{AttrVariantOf, u"App::Title"}});
+  AddEntity(unit, u"Title3", IdVCON, {{AttrVariantOf, u"App::Title2"}});
+  Open();
+  EXPECT_EQ(Text(shell->GetAncestor(u"Title3")), "App::Title2");
+  EXPECT_EQ(Text(shell->GetFirstAncestor(u"Title3")), "App::Title");
+  EXPECT_EQ(shell->HasAncestor(u"Title3"), 1);
+  EXPECT_EQ(shell->HasAncestor(u"Title"), 0);
+  EXPECT_EQ(Text(shell->GetAncestor(u"Nothing")), "");
+}
+
+TEST_F(UnitShell, AFailedReloadKeepsTheResolvedUnitAndTheComposer) {
+  Open();
+  shell->GetMainShell()->Detach(&catcher);
+  VUnit* before = shell->GetUnit();
+  EXPECT_EQ(shell->ReloadUnit(), 0);
+  EXPECT_EQ(shell->GetUnit(), before);
+  EXPECT_EQ(shell->GetFirst(), shell->GetMainShell());
+  shell->GetMainShell()->Attach(&catcher);
+}
+
+}  // namespace
