@@ -3,6 +3,7 @@
 // The shells: the model side of the studio's panels, their commands and the
 // courier that carries members between editors.
 #include "shells/VCmd.h"
+#include "shells/VClassAdapters.h"
 #include "shells/VCodeScope.h"
 #include "shells/VComposerShell.h"
 #include "shells/VAttrAdapter.h"
@@ -25,4 +26,6 @@
 #include "shells/VShellLocator.h"
 #include "shells/VSourceIfc.h"
 #include "shells/VTemplatesShell.h"
+#include "shells/VUnitAdapters.h"
+#include "shells/VUnitShell.h"
 #include "shells/VValueAdapters.h"

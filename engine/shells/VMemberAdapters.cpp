@@ -213,11 +213,13 @@ int VMemberAdapter::ChangeTag(VTag* tag, const VString& value, VString* oldValue
   return 1;
 }
 
-int VMemberAdapter::RestoreTag(VTag* tag, VString* oldValue) {
+int VMemberAdapter::RestoreTag(VTag* tag, VString* oldValue) { return RestoreTag(entity, tag, oldValue); }
+
+int VMemberAdapter::RestoreTag(VTag* owner, VTag* tag, VString* oldValue) {
   if (!tag) return 0;
   if (oldValue) *oldValue = TagText(tag);
   // The member stays modified although the tag no longer is.
-  entity->AddModified(tag->GetModified() + 1);
+  owner->AddModified(tag->GetModified() + 1);
   SetTagText(tag, VString());
   tag->SetModified(0);
   return 1;

@@ -27,14 +27,17 @@ public:
   VString GetComment(const VString& name) override;
   VShell* GetShell() override;
 
+  // The steps every stored text shares: the tag carries the text, its own
+  // modification count counts the changes; a restore leaves the owner
+  // modified.
+  static int ChangeTag(VTag* tag, const VString& value, VString* oldValue);
+  static int RestoreTag(VTag* owner, VTag* tag, VString* oldValue);
+
 protected:
   // The row of one attribute tag; null when the tag gets none.
   virtual VAttrItem* GetAttrItem(VAttribute* attribute);
 
   VAttribute* FindAttribute(const VString& name) const;
-  // The steps every stored text shares: the tag carries the text, its own
-  // modification count counts the changes.
-  static int ChangeTag(VTag* tag, const VString& value, VString* oldValue);
   int RestoreTag(VTag* tag, VString* oldValue);
   static int IsTagModified(const VTag* tag);
   void TellChange(const VString& name, int isAttribute, int phase);

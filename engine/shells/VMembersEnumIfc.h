@@ -106,6 +106,8 @@ protected:
   friend class VSelectShell;
   // The attribute enumerations adapt the entity of a member.
   friend class VAttrsEnum;
+  friend class VUnitAttrsEnum;
+  friend class VClassAttrsEnum;
 
   // Never deleted through the interface: the object that offers it owns it.
   ~VMembersEnumIfc() = default;
