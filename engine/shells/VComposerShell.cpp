@@ -732,13 +732,43 @@ void VComposerShell::MoveAfterPaste(VPoint point, int hasPoint, int mode) {
 }
 
 int VComposerShell::Cmd(VCmd* cmd) {
+  if (auto* paste = dynamic_cast<VMembersEnumIfc::VPasteCourier*>(cmd)) {
+    const int mode = paste->mode, hasRect = paste->hasRect;
+    int hasPoint = paste->hasPoint;
+    VPoint point = paste->point;
+    VRect rect = paste->rect;
+    if (!VSelectShell::Cmd(cmd)) return 0;
+    if (hasRect) {
+      VRect bounds;
+      VPoint screen;
+      const int running = GetInstance(bounds, screen);
+      const bool views = AreViewsSelected() && running;
+      const bool bricks = AreBricksSelected() || !running;
+      if (views && !bricks) rect &= bounds;
+      const VShape& frame = GetSelectionFrame();
+      // Members that would land out of sight are centred in the shown part.
+      if (views != bricks && !rect.IsEmpty() && !IsEmpty(frame) && (frame.GetOutline() & rect).IsEmpty()) {
+        hasPoint = 1;
+        point = rect.Center();
+      }
+    }
+    MoveAfterPaste(point, hasPoint, mode);
+    return 1;
+  }
+  if (auto* files = dynamic_cast<VMembersEnumIfc::VPasteFiles*>(cmd)) {
+    const int hasPoint = files->hasPoint;
+    const VPoint point = files->point;
+    if (!VSelectShell::Cmd(cmd)) return 0;
+    if (hasPoint) MoveAfterPaste(point, 1, VMembersEnumIfc::dmCopy);
+    return 1;
+  }
   auto* override = dynamic_cast<VMembersEnumIfc::VOverrideMember*>(cmd);
   if (!override || !override->hasRect) return VSelectShell::Cmd(cmd);
   const VRect rect = override->rect;
   if (!VSelectShell::Cmd(cmd)) return 0;
   const VShape& frame = GetSelectionFrame();
   if (!AreViewsSelected() && AreBricksSelected() && !rect.IsEmpty() && !IsEmpty(frame) &&
-      (frame.GetOutline() & rect).IsEmpty() && (GetPermissions() & VMemberDescr::permReshape))
+      (frame.GetOutline() & rect).IsEmpty())
     MoveAfterPaste(rect.Center(), 1, VMembersEnumIfc::dmCopy);
   return 1;
 }
