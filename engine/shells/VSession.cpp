@@ -43,6 +43,26 @@ VEntity* OwnerOfKind(VEntity* entity, int kind) {
   return nullptr;
 }
 
+// Breakpoints whose line lies outside their method's body would land on
+// another line; a file edited by hand may hold them.
+void DropOutsideBodies(VBreakpoints& breakpoints, VStorage* storage) {
+  for (int i = breakpoints.GetCount() - 1; i >= 0; --i) {
+    VBreakpoint* breakpoint = breakpoints.At(i);
+    VTag* method = nullptr;
+    try {
+      method = storage->FindTag(breakpoint->GetPath());
+    } catch (const VException&) {
+    }
+    auto* body = method ? dynamic_cast<VLogic*>(method->Find(AttrLogic)) : nullptr;
+    if (!body) continue;
+    const VString& text = body->GetText();
+    int lines = 1;
+    for (int k = 0; k < text.Length(); ++k)
+      if (text[k] == u'\n') ++lines;
+    if (breakpoint->GetLine() < 0 || breakpoint->GetLine() >= lines) breakpoints.Delete(i);
+  }
+}
+
 }  // namespace
 
 VSession::VSession(VStorage* storage, VLogSink* sink) : VRootShell(storage, sink) { New(); }
@@ -477,6 +497,7 @@ int VSession::Load(const VFile& projectFile) {
   SelectProfile(attrs.Get(KeyProfile));
   SelectLanguage(attrs.Get(KeyLanguage));
   SelectStyles(attrs.GetVector(KeyStyles));
+  DropOutsideBodies(breakpoints_, GetStorage());
   breakpoints_.Inject(GetStorage());
 
   VView* root = AddRootView();

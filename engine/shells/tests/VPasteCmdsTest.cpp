@@ -25,7 +25,13 @@ public:
     if (dynamic_cast<VMembersEnumIfc::VOnPasteMembers*>(event)) ++pasteEvents;
     return 0;
   }
+  // Notes the value changes of the layout steps that follow a paste.
+  int Cmd(VCmd* cmd) override {
+    Collect(cmd);
+    return VCore::Cmd(cmd);
+  }
   int pasteEvents = 0;
+  std::vector<std::string> changes;
 
 protected:
   VEntity* NewMemberFromFile(const VFile& file) override {
@@ -35,6 +41,12 @@ protected:
   }
 
 private:
+  void Collect(VNode* node) {
+    if (auto* change = dynamic_cast<VAttrsEnumIfc::VChangeValue*>(node))
+      changes.push_back(Text(change->member) + "." + Text(change->name.GetText()) + "=" + Text(change->newValue));
+    for (VNode* child = node->GetFirst(); child; child = child->GetNext()) Collect(child);
+  }
+
   VStorage* storage_;
   VLogSink* sink_;
   VPath path_;
@@ -157,6 +169,25 @@ TEST_F(Paste, DroppedFilesFillAGridOfBricks) {
     editor->Undo();
     EXPECT_EQ(editor->GetMembersCount(), 2);
   }
+}
+
+TEST_F(Paste, TheComposerCentresBricksPastedOutsideTheShownRectangle) {
+  VComposerShell composer;
+  editor->Attach(&composer);
+  VCourier courier;
+  VEntity brick(u"K", IdPROP);
+  brick.Add(new VAttribute(AttrBricksRect, u"<300,300,400,340>"), nullptr);
+  courier.Add(&brick);
+  ASSERT_EQ(composer.Cmd(new VMembersEnumIfc::VPasteCourier(courier, -1, VMembersEnumIfc::dmCopy, VRect(0, 0, 100, 100))),
+            1);
+  EXPECT_EQ(composer.IsSelected(u"K"), 1);
+  EXPECT_EQ(editor->changes, std::vector<std::string>{"K.Brick=<0,30,100,70>"});
+
+  // Instantiated without a point: to the corner.
+  editor->changes.clear();
+  ASSERT_EQ(composer.Cmd(new VMembersEnumIfc::VPasteCourier(courier, -1, VMembersEnumIfc::dmInstantiate)), 1);
+  EXPECT_EQ(editor->changes, std::vector<std::string>{"K1.Brick=<20,20,120,60>"});
+  editor->Detach(&composer);
 }
 
 }  // namespace

@@ -139,7 +139,8 @@ TEST_F(SessionTest, LoadingOpensWhatStillExistsAndPutsTheBreakpointsBack) {
   folder.Write("Demo.kvs",
                "$version 1.0\r\n\r\nattr active = Unit::Dialog;\r\nattr profile = Win32;\r\n\r\nview Project;\r\n"
                "view class Unit::Dialog\r\n{\r\n  attr zoom = 100;\r\n}\r\nview class Unit::Gone;\r\n"
-               "view class Unit::Colors;\r\nview unit Unit;\r\n\r\nbreakpoints\r\n{\r\n  Unit::Dialog.OnClick 12;\r\n}\r\n");
+               "view class Unit::Colors;\r\nview unit Unit;\r\n\r\nbreakpoints\r\n{\r\n  Unit::Dialog.OnClick 12;\r\n"
+               "  Unit::Dialog.OnClick 40;\r\n}\r\n");
   auto session = Make();
   Tabs tabs(journal);
   session->Attach(&tabs);
