@@ -21,7 +21,7 @@ int VTextFileScanner::SkipSpaceNL() {
     if (IsEOL()) {
       GetChar();
     } else if (SkipSpace()) {
-    } else if (IsEqual(u'/')) {
+    } else if (comments_ && IsEqual(u'/')) {
       VStringCursor start = GetCursor();
       VMarker slash(this, 1);
       GetChar();
@@ -65,6 +65,9 @@ int VTextFileScanner::TryDelimiter(char16_t delimiter) {
   GetChar();
   return 1;
 }
+
+// Compared as written: "01" is no version 1 either.
+int VTextFileScanner::IsKnownVersion(const VString& major) const { return major == VString::Int(versionMajor_); }
 
 void VTextFileScanner::Delimiter(char16_t delimiter) {
   if (!TryDelimiter(delimiter)) LogError(texts_.delimiterExpected.Format(VString(delimiter, 1)));
@@ -123,8 +126,7 @@ int VTextFileScanner::ReadVersion() {
     VString major = Constant();
     Delimiter(u'.');
     Constant();
-    // Compared as written: "01" is no version 1 either.
-    if (major != VString::Int(versionMajor_)) LogError(texts_.wrongVersion.Format(major, VString::Int(versionMajor_)), at);
+    if (!IsKnownVersion(major)) LogError(texts_.wrongVersion.Format(major, VString::Int(versionMajor_)), at);
     return 1;
   } catch (const VSyntaxError&) {
     return 0;

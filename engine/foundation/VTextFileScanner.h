@@ -48,6 +48,8 @@ protected:
   // Consumes the keyword only as a whole word.
   int TryKeyword(const VString& keyword);
   int TryDelimiter(char16_t delimiter);
+  // Whether the major number of the version directive, as written, is read.
+  virtual int IsKnownVersion(const VString& major) const;
   void Delimiter(char16_t delimiter);
   // "$" and the name, or empty when no '$' stands next.
   VString DirectiveName();
@@ -60,6 +62,8 @@ protected:
 
   VLogSink* sink_;
   VFile file_;
+  // Formats without comments clear it: a "/" is then no white space.
+  int32_t comments_ = 1;
 
 private:
   VTexts texts_;

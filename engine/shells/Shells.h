@@ -21,6 +21,7 @@
 #include "shells/VRootShell.h"
 #include "shells/VRefactoring.h"
 #include "shells/VSelectShell.h"
+#include "shells/VSession.h"
 #include "shells/VSetShell.h"
 #include "shells/VShell.h"
 #include "shells/VShellLocator.h"
@@ -29,3 +30,5 @@
 #include "shells/VUnitAdapters.h"
 #include "shells/VUnitShell.h"
 #include "shells/VValueAdapters.h"
+#include "shells/VViews.h"
+#include "shells/VViewsFile.h"

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <set>
 
+#include "model/AttrNames.h"
 #include "model/VEntity.h"
+#include "operators/VConvert.h"
 #include "shells/VAttrsEnumIfc.h"
 #include "shells/VMemberCmds.h"
 
@@ -443,4 +445,330 @@ VIndexVector VComposerShell::GetVertSnaps(const VIndexVector& positions, int mem
 
 VIndexVector VComposerShell::GetVertSnaps(const VShape& shape, const VIndexVector& members) {
   return SnapsOf(vertSnaps, vert, shape, members);
+}
+
+// --- Layout commands -----------------------------------------------------------
+
+namespace {
+
+bool IsRect(const VShape& shape) {
+  return shape.GetType() == VShape::Frame || shape.GetType() == VShape::Rectangle;
+}
+
+VString PointAttr(const VShape& shape, int index) {
+  return shape.GetType() == VShape::Point ? VString(u"Point") : VString(u"Point") + VString::Int(index + 1);
+}
+
+VCmd* Change(const VString& member, const VString& attr, const VString& value) {
+  return new VAttrsEnumIfc::VChangeValue(member, VAttrName(attr), value);
+}
+
+VPoint AlignOffset(const VRect& o, const VRect& reference, int mode) {
+  VPoint offset(0, 0);
+  switch (mode) {
+    case VComposerShell::AlignLeft: offset.x = reference.left - o.left; break;
+    case VComposerShell::AlignRight: offset.x = reference.right - o.right; break;
+    case VComposerShell::AlignHCenter: offset.x = reference.Center().x - o.Center().x; break;
+    case VComposerShell::AlignTop: offset.y = reference.top - o.top; break;
+    case VComposerShell::AlignBottom: offset.y = reference.bottom - o.bottom; break;
+    case VComposerShell::AlignVCenter: offset.y = reference.Center().y - o.Center().y; break;
+    default: break;
+  }
+  return offset;
+}
+
+bool IsZero(const VPoint& p) { return p.x == 0 && p.y == 0; }
+
+}  // namespace
+
+VCmd* VComposerShell::CmdAlignBounds(const VString& name, const VShape& shape, const VRect& reference, int mode) {
+  VRect o = shape.GetOutline();
+  VPoint offset = AlignOffset(o, reference, mode);
+  return IsZero(offset) ? nullptr : Change(name, AttrBounds, FromRect(o + offset));
+}
+
+VCmd* VComposerShell::CmdAlignBrick(const VString& name, const VShape& shape, const VRect& reference, int mode) {
+  VRect o = shape.GetOutline();
+  VPoint offset = AlignOffset(o, reference, mode);
+  return IsZero(offset) ? nullptr : Change(name, AttrBricksRect, FromRect(o + offset));
+}
+
+VCmd* VComposerShell::CmdAlignPoints(const VString& name, const VShape& shape, const VRect& reference, int mode) {
+  VPoint offset = AlignOffset(shape.GetOutline(), reference, mode);
+  if (IsZero(offset)) return nullptr;
+  if (shape.GetType() == VShape::Point) return CmdMovePoint(name, shape, 0, offset);
+  auto* compound = new VCmd;
+  for (int i = 0; i < shape.GetCount(); ++i) compound->Add(CmdMovePoint(name, shape, i, offset));
+  return compound;
+}
+
+VCmd* VComposerShell::CmdMoveBounds(const VString& name, const VShape& shape, int dx, int dy) {
+  return Change(name, AttrBounds, FromRect(shape.GetOutline() + VPoint(dx, dy)));
+}
+
+VCmd* VComposerShell::CmdMoveBrick(const VString& name, const VShape& shape, int dx, int dy) {
+  return Change(name, AttrBricksRect, FromRect(shape.GetOutline() + VPoint(dx, dy)));
+}
+
+VCmd* VComposerShell::CmdMovePoints(const VString& name, const VShape& shape, int dx, int dy) {
+  if (shape.GetType() == VShape::Point) return CmdMovePoint(name, shape, 0, VPoint(dx, dy));
+  auto* compound = new VCmd;
+  for (int i = 0; i < shape.GetCount(); ++i) compound->Add(CmdMovePoint(name, shape, i, VPoint(dx, dy)));
+  return compound;
+}
+
+VCmd* VComposerShell::CmdMovePoint(const VString& name, const VShape& shape, int index, const VPoint& offset) {
+  VPoint p = shape.Get(index);
+  return Change(name, PointAttr(shape, index), FromPoint(p.x + offset.x, p.y + offset.y));
+}
+
+VCmd* VComposerShell::CmdScaleBounds(const VString& name, const VShape& shape, const VRect& oldFrame,
+                                     const VRect& newFrame) {
+  VShape copy = shape;
+  copy.ScaleOutline(oldFrame, newFrame);
+  return Change(name, AttrBounds, FromRect(copy.GetOutline()));
+}
+
+// Bricks keep their size: each edge moves as far as the frame's edge moved.
+VCmd* VComposerShell::CmdScaleBrick(const VString& name, const VShape& shape, const VRect& oldFrame,
+                                    const VRect& newFrame) {
+  return Change(name, AttrBricksRect, FromRect(shape.GetOutline() + (newFrame - oldFrame)));
+}
+
+VCmd* VComposerShell::CmdScalePoint(const VString& name, const VShape& shape, int index, const VRect& oldFrame,
+                                    const VRect& newFrame) {
+  return Change(name, PointAttr(shape, index), FromPoint(shape.Get(index).Scale(oldFrame, newFrame)));
+}
+
+namespace {
+
+// Runs the compound as one step; an empty one never reaches the stack.
+void Run(VShell* shell, VCmd* compound) {
+  if (compound->GetFirst())
+    shell->Cmd(compound);
+  else
+    delete compound;
+}
+
+}  // namespace
+
+void VComposerShell::AlignSelection(const VRect& reference, VAlignMode mode) {
+  auto* compound = new VCmd;
+  if (VMembersEnumIfc* members = FindMembersEnumIfc(this)) {
+    for (int i = 0; i < GetSelectedCount(); ++i) {
+      VString name = GetSelectedName(i);
+      VShape shape = members->GetMemberShape(name);
+      if (IsEmpty(shape)) continue;
+      if (SortOf(members->GetMemberDescr(name)) == Brick)
+        compound->Add(CmdAlignBrick(name, shape, reference, mode));
+      else if (IsRect(shape))
+        compound->Add(CmdAlignBounds(name, shape, reference, mode));
+      else
+        compound->Add(CmdAlignPoints(name, shape, reference, mode));
+    }
+  }
+  Run(this, compound);
+}
+
+void VComposerShell::DistributeSelection(const VRect&, VDistributeMode mode) {
+  VMembersEnumIfc* members = FindMembersEnumIfc(this);
+  if (!members) return;
+  struct Item {
+    VMemberDescr descr;
+    VShape shape;
+    VRect outline;
+    VPoint centre;
+  };
+  std::vector<Item> items;
+  int widths = 0, heights = 0;
+  for (int i = 0; i < members->GetMembersCount(); ++i) {
+    VMemberDescr descr = members->GetMemberDescr(i);
+    if (!IsSelected(descr.name)) continue;
+    VShape shape = members->GetMemberShape(i);
+    if (IsEmpty(shape)) continue;
+    VRect o = shape.GetOutline();
+    items.push_back({descr, shape, o, o.Center()});
+    widths += o.Width();
+    heights += o.Height();
+  }
+  const bool horizontal = mode == DistributeHCenters || mode == DistributeHGaps;
+  const bool gaps = mode == DistributeHGaps || mode == DistributeVGaps;
+  const int n = static_cast<int>(items.size());
+  // A single member is first and last at once; with gaps the ends stay put.
+  if (n < (gaps ? 3 : 2)) return;
+  std::stable_sort(items.begin(), items.end(), [horizontal](const Item& a, const Item& b) {
+    return horizontal ? a.centre.x < b.centre.x : a.centre.y < b.centre.y;
+  });
+  const Item& first = items.front();
+  const Item& last = items.back();
+  const int space = horizontal ? last.outline.right - first.outline.left - widths
+                               : last.outline.bottom - first.outline.top - heights;
+  auto* compound = new VCmd;
+  VRect previous = first.outline;
+  for (int i = 0; i < n; ++i) {
+    Item& item = items[i];
+    int offset = 0;
+    if (!gaps) {
+      int from = horizontal ? first.centre.x : first.centre.y;
+      int to = horizontal ? last.centre.x : last.centre.y;
+      offset = from + i * (to - from) / (n - 1) - (horizontal ? item.centre.x : item.centre.y);
+    } else if (i > 0 && i < n - 1) {
+      int edge = horizontal ? previous.right : previous.bottom;
+      offset = edge + i * space / (n - 1) - (i - 1) * space / (n - 1) -
+               (horizontal ? item.outline.left : item.outline.top);
+      item.outline += horizontal ? VPoint(offset, 0) : VPoint(0, offset);
+    }
+    previous = item.outline;
+    if (offset == 0) continue;
+    int dx = horizontal ? offset : 0;
+    int dy = horizontal ? 0 : offset;
+    const VString& name = item.descr.name;
+    if (SortOf(item.descr) == Brick)
+      compound->Add(CmdMoveBrick(name, item.shape, dx, dy));
+    else if (IsRect(item.shape))
+      compound->Add(CmdMoveBounds(name, item.shape, dx, dy));
+    else
+      compound->Add(CmdMovePoints(name, item.shape, dx, dy));
+  }
+  Run(this, compound);
+}
+
+void VComposerShell::ScaleSelection(const VRect& oldFrame, const VRect& newFrame) {
+  auto* compound = new VCmd;
+  if (VMembersEnumIfc* members = FindMembersEnumIfc(this)) {
+    for (int i = 0; i < GetSelectedCount(); ++i) {
+      VString name = GetSelectedName(i);
+      VShape shape = members->GetMemberShape(name);
+      if (IsEmpty(shape)) continue;
+      if (SortOf(members->GetMemberDescr(name)) == Brick) {
+        compound->Add(CmdScaleBrick(name, shape, oldFrame, newFrame));
+      } else if (IsRect(shape)) {
+        compound->Add(CmdScaleBounds(name, shape, oldFrame, newFrame));
+      } else {
+        for (int k = 0; k < shape.GetCount(); ++k) compound->Add(CmdScalePoint(name, shape, k, oldFrame, newFrame));
+      }
+    }
+  }
+  Run(this, compound);
+}
+
+namespace {
+
+// The line or polygon whose points the frame shows: the last selected
+// member with a shape.
+VString FrameMember(VSelectShell* selection, VMembersEnumIfc* members) {
+  for (int i = selection->GetSelectedCount() - 1; i >= 0; --i) {
+    VString name = selection->GetSelectedName(i);
+    if (!IsEmpty(members->GetMemberShape(name))) return name;
+  }
+  return VString();
+}
+
+}  // namespace
+
+void VComposerShell::MoveEdge(int edge, const VPoint& offset1, const VPoint& offset2, int symmetric) {
+  const VShape frame = GetSelectionFrame();
+  if (edge < 0 || edge >= frame.GetCount()) return;
+  if (IsRect(frame)) {
+    VShape copy = frame;
+    const int next = (edge + 1) % 4;
+    // What the second corner shares with the first has moved with it already.
+    VPoint second = offset2;
+    if (second.x == offset1.x) second.x = 0;
+    if (second.y == offset1.y) second.y = 0;
+    if (symmetric) {
+      const int opposite = (edge + 2) % 4;
+      VPoint back(-offset1.x, -offset1.y);
+      if (edge % 2 == 0)
+        back.x = 0;
+      else
+        back.y = 0;
+      copy.Set(opposite, copy.Get(opposite) + back);
+    }
+    copy.Set(edge, copy.Get(edge) + offset1);
+    copy.Set(next, copy.Get(next) + second);
+    ScaleSelection(frame.GetOutline(), copy.GetOutline());
+    return;
+  }
+  if (frame.GetType() != VShape::Polyline && frame.GetType() != VShape::Polygon) return;
+  VMembersEnumIfc* members = FindMembersEnumIfc(this);
+  if (!members) return;
+  VString member = FrameMember(this, members);
+  if (member.Length() == 0) return;
+  auto* compound = new VCmd;
+  compound->Add(CmdMovePoint(member, frame, edge, offset1));
+  compound->Add(CmdMovePoint(member, frame, (edge + 1) % frame.GetCount(), offset2));
+  Cmd(compound);
+}
+
+void VComposerShell::MovePoint(int point, const VPoint& offset, int symmetric) {
+  const VShape frame = GetSelectionFrame();
+  if (point < 0 || point >= frame.GetCount()) return;
+  if (IsRect(frame)) {
+    VShape copy = frame;
+    if (symmetric) {
+      const int opposite = (point + 2) % 4;
+      copy.Set(opposite, copy.Get(opposite) - offset);
+    }
+    copy.Set(point, copy.Get(point) + offset);
+    ScaleSelection(frame.GetOutline(), copy.GetOutline());
+    return;
+  }
+  VMembersEnumIfc* members = FindMembersEnumIfc(this);
+  if (!members) return;
+  VString member = FrameMember(this, members);
+  if (member.Length() > 0) Cmd(CmdMovePoint(member, frame, point, offset));
+}
+
+void VComposerShell::MoveAfterPaste(VPoint point, int hasPoint, int mode) {
+  if (!hasPoint && mode == VMembersEnumIfc::dmCopy) return;
+  if (!(GetPermissions() & VMemberDescr::permReshape)) return;
+  const VShape& frame = GetSelectionFrame();
+  if (IsEmpty(frame)) return;
+  const VRect o = frame.GetOutline();
+  VPoint target(20, 20);
+  if (hasPoint) target = VPoint(point.x - o.Width() / 2, point.y - o.Height() / 2);
+  ScaleSelection(o, o + VPoint(target.x - o.left, target.y - o.top));
+}
+
+int VComposerShell::Cmd(VCmd* cmd) {
+  if (auto* paste = dynamic_cast<VMembersEnumIfc::VPasteCourier*>(cmd)) {
+    const int mode = paste->mode, hasRect = paste->hasRect;
+    int hasPoint = paste->hasPoint;
+    VPoint point = paste->point;
+    VRect rect = paste->rect;
+    if (!VSelectShell::Cmd(cmd)) return 0;
+    if (hasRect) {
+      VRect bounds;
+      VPoint screen;
+      const int running = GetInstance(bounds, screen);
+      const bool views = AreViewsSelected() && running;
+      const bool bricks = AreBricksSelected() || !running;
+      if (views && !bricks) rect &= bounds;
+      const VShape& frame = GetSelectionFrame();
+      // Members that would land out of sight are centred in the shown part.
+      if (views != bricks && !rect.IsEmpty() && !IsEmpty(frame) && (frame.GetOutline() & rect).IsEmpty()) {
+        hasPoint = 1;
+        point = rect.Center();
+      }
+    }
+    MoveAfterPaste(point, hasPoint, mode);
+    return 1;
+  }
+  if (auto* files = dynamic_cast<VMembersEnumIfc::VPasteFiles*>(cmd)) {
+    const int hasPoint = files->hasPoint;
+    const VPoint point = files->point;
+    if (!VSelectShell::Cmd(cmd)) return 0;
+    if (hasPoint) MoveAfterPaste(point, 1, VMembersEnumIfc::dmCopy);
+    return 1;
+  }
+  auto* override = dynamic_cast<VMembersEnumIfc::VOverrideMember*>(cmd);
+  if (!override || !override->hasRect) return VSelectShell::Cmd(cmd);
+  const VRect rect = override->rect;
+  if (!VSelectShell::Cmd(cmd)) return 0;
+  const VShape& frame = GetSelectionFrame();
+  if (!AreViewsSelected() && AreBricksSelected() && !rect.IsEmpty() && !IsEmpty(frame) &&
+      (frame.GetOutline() & rect).IsEmpty())
+    MoveAfterPaste(rect.Center(), 1, VMembersEnumIfc::dmCopy);
+  return 1;
 }

@@ -64,9 +64,24 @@ public:
     int32_t member;
   };
 
+  // Align to the reference: left, right, horizontal centre, top, bottom,
+  // vertical centre.
+  enum VAlignMode : int32_t { AlignLeft = 1, AlignRight, AlignHCenter, AlignTop, AlignBottom, AlignVCenter };
+  // Equal centre distances, then equal gaps, horizontally and vertically.
+  enum VDistributeMode : int32_t { DistributeHCenters = 1, DistributeVCenters, DistributeHGaps, DistributeVGaps };
+
   VComposerShell() = default;
 
   int OnEvent(VEvent* event) override;
+  // Places the members that an override brought in.
+  int Cmd(VCmd* cmd) override;
+
+  // Each runs as one undo step; nothing to change runs nothing.
+  void AlignSelection(const VRect& reference, VAlignMode mode);
+  void DistributeSelection(const VRect& unused, VDistributeMode mode);
+  void ScaleSelection(const VRect& oldFrame, const VRect& newFrame);
+  void MoveEdge(int edge, const VPoint& offset1, const VPoint& offset2, int symmetric);
+  void MovePoint(int point, const VPoint& offset, int symmetric);
   void Update() override;
 
   int FindMemberAt(const VPoint& point, const VRect& viewArea, const VRect& brickArea,
@@ -91,6 +106,21 @@ public:
 protected:
   void OnSelect(const VString& name, int selected, int followUp) override;
   void UpdateFrame(const VString& name, int selected);
+  // Moves the selection to (20, 20), or centres it on the point.
+  void MoveAfterPaste(VPoint point, int hasPoint, int mode);
+
+  // Each answers a new command, or null when nothing changes.
+  VCmd* CmdAlignBounds(const VString& name, const VShape& shape, const VRect& reference, int mode);
+  VCmd* CmdAlignBrick(const VString& name, const VShape& shape, const VRect& reference, int mode);
+  VCmd* CmdAlignPoints(const VString& name, const VShape& shape, const VRect& reference, int mode);
+  VCmd* CmdMoveBounds(const VString& name, const VShape& shape, int dx, int dy);
+  VCmd* CmdMoveBrick(const VString& name, const VShape& shape, int dx, int dy);
+  VCmd* CmdMovePoints(const VString& name, const VShape& shape, int dx, int dy);
+  VCmd* CmdMovePoint(const VString& name, const VShape& shape, int index, const VPoint& offset);
+  VCmd* CmdScaleBounds(const VString& name, const VShape& shape, const VRect& oldFrame, const VRect& newFrame);
+  VCmd* CmdScaleBrick(const VString& name, const VShape& shape, const VRect& oldFrame, const VRect& newFrame);
+  VCmd* CmdScalePoint(const VString& name, const VShape& shape, int index, const VRect& oldFrame,
+                      const VRect& newFrame);
   void UpdateMemberArea(const VMemberDescr& descr);
 
   // The running instance of the edited class, when there is one: the size

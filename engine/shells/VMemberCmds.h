@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/VFile.h"
 #include "foundation/VGeometry.h"
 #include "foundation/VHandler.h"
 #include "foundation/VStringList.h"
@@ -129,4 +130,54 @@ public:
   VString name;
   int32_t distance;
   int32_t oldIndex = -1;
+};
+
+// Pastes the members of a courier: unique names, accessors that follow their
+// property, filled "${name}" placeholders, the framework units the members
+// need and, after a move between units, the references in the project.
+class VMembersEnumIfc::VPasteCourier : public VCmd {
+public:
+  static const VString MsgAdaptedOne;
+  static const VString MsgAdaptedMany;
+
+  VPasteCourier(const VCourier& courier, int position, int mode)
+      : mode(mode), position(position), courier(courier) {}
+  VPasteCourier(const VCourier& courier, int position, int mode, const VPoint& point)
+      : mode(mode), hasPoint(1), point(point), position(position), courier(courier) {}
+  VPasteCourier(const VCourier& courier, int position, int mode, const VRect& rect)
+      : mode(mode), hasRect(1), rect(rect), position(position), courier(courier) {}
+  ~VPasteCourier() override = default;
+  // 0 when nothing was inserted, so that no empty step stays on the stack.
+  int Redo() override;
+  int Undo() override;
+
+  int32_t mode;
+  int32_t hasPoint = 0;
+  VPoint point;
+  int32_t hasRect = 0;
+  VRect rect;
+  int32_t position;
+  VCourier courier;
+  VStringList inserted{1};
+  VString fromUnit;
+  VString toUnit;
+  VStringVector oldNames;
+  VStringVector newNames;
+};
+
+// Makes members from dropped files and lays their bricks out in a grid.
+class VMembersEnumIfc::VPasteFiles : public VCmd {
+public:
+  VPasteFiles(const VFiles& files, int position) : position(position), files(files) {}
+  VPasteFiles(const VFiles& files, int position, const VPoint& point)
+      : hasPoint(1), point(point), position(position), files(files) {}
+  ~VPasteFiles() override = default;
+  int Redo() override;
+  int Undo() override;
+
+  int32_t hasPoint = 0;
+  VPoint point;
+  int32_t position;
+  VFiles files;
+  VStringList inserted{1};
 };

@@ -57,6 +57,8 @@ public:
   class VOnPasteMembers;
   class VInsertMember;
   class VOverrideMember;
+  class VPasteCourier;
+  class VPasteFiles;
   class VRemoveMember;
   class VRenameMember;
   class VRestackMember;

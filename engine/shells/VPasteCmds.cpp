@@ -1,0 +1,231 @@
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "model/AttrNames.h"
+#include "model/VAttribute.h"
+#include "model/VEntity.h"
+#include "model/VStorage.h"
+#include "shells/VMemberCmds.h"
+#include "shells/VRootShell.h"
+
+const VString VMembersEnumIfc::VPasteCourier::MsgAdaptedOne =
+    u"1 reference to the member '%2::%0' has been adapted to its new name '%3::%1' after moving the member between "
+    u"units.";
+const VString VMembersEnumIfc::VPasteCourier::MsgAdaptedMany =
+    u"%0 references to the member '%3::%1' have been adapted to its new name '%4::%2' after moving the member "
+    u"between units.";
+
+namespace {
+
+// Takes the pasted members until they are inserted; belongs to no tree.
+std::unique_ptr<VEntity> NewHolder() { return std::make_unique<VEntity>(VString(), 0, 0, 0); }
+
+VStringVector ToVector(const std::vector<VString>& names) {
+  VStringVector vector(static_cast<int>(names.size()));
+  for (size_t i = 0; i < names.size(); ++i) vector.Set(static_cast<int>(i), names[i]);
+  return vector;
+}
+
+VEntity* FirstMember(VEntity* holder) {
+  for (VNode* child = holder->GetFirst(); child; child = child->GetNext())
+    if (auto* entity = dynamic_cast<VEntity*>(child)) return entity;
+  return nullptr;
+}
+
+void ReportAdapted(const VShell* shell, int count, const VString& oldName, const VString& newName,
+                   const VString& from, const VString& to) {
+  if (count == 1)
+    shell->LogInformation(VMembersEnumIfc::VPasteCourier::MsgAdaptedOne.Format(oldName, newName, from, to));
+  else
+    shell->LogInformation(
+        VMembersEnumIfc::VPasteCourier::MsgAdaptedMany.Format(VString::Int(count), oldName, newName, from, to));
+}
+
+bool NamesUnit(const VString& scope) {
+  return scope.Length() > 0 && scope.Find(u'.', 0) < 0 && scope.Find(u':', 0) < 0;
+}
+
+// The panels hear of the inserted members at once.
+void TellPasted(VCmd* cmd, const VStringList& inserted, int mode) {
+  if (inserted.GetCount() == 0) return;
+  VMembersEnumIfc::VOnPasteMembers event(&inserted, mode);
+  cmd->Event(&event);
+}
+
+}  // namespace
+
+int VMembersEnumIfc::VPasteCourier::Redo() {
+  VMembersEnumIfc* members = FindMembersEnumIfc(GetShell());
+  if (!members) return 0;
+  VShell* core = GetShell();
+  auto* rootShell = dynamic_cast<VRootShell*>(core->GetRootShell());
+  inserted.RemoveAll();
+  std::unique_ptr<VEntity> holder = NewHolder();
+  try {
+    const VStringVector names = courier.GetNames();
+    std::vector<VString> oldName, newName;
+    std::vector<int> kinds;
+    for (VEntity* entity = courier.GetFirst(); entity; entity = courier.GetNext()) {
+      std::unique_ptr<VEntity> owned(entity);
+      int flag = mode == dmDerive && entity->GetEntityID() != IdCLAS;
+      oldName.push_back(entity->GetName());
+      newName.push_back(members->GetUniqueName(entity->GetName(), ToVector(newName), flag));
+      kinds.push_back(entity->GetEntityID());
+      holder->Add(owned.release(), nullptr);
+    }
+    const size_t count = oldName.size();
+    // An accessor is named by a five-character prefix and its property.
+    for (size_t k = 0; k < count; ++k) {
+      if (kinds[k] != IdONGE && kinds[k] != IdONSE) continue;
+      VString property = oldName[k].Middle(5, oldName[k].Length() - 5);
+      for (size_t j = 0; j < count; ++j)
+        if (kinds[j] == IdPROP && oldName[j] == property) newName[k] = oldName[k].Left(5) + newName[j];
+    }
+    const VString from = courier.GetScope();
+    const VString to = core->GetPath();
+    if (NamesUnit(from) && NamesUnit(to))
+      for (size_t k = 0; k < count; ++k)
+        VRefactoring::AdaptMovedReferences(from, to, oldName[k], newName[k], holder.get());
+    for (size_t k = 0; k < count; ++k) VRefactoring::ReplaceNamePlaceholders(oldName[k], newName[k], holder.get());
+    VStringList units(0);
+    VRefactoring::CollectTypeUnits(holder.get(), units);
+    if (rootShell)
+      for (int i = 0; i < units.GetCount(); ++i) rootShell->AddUnitIfNeeded(units.GetString(i));
+
+    int done = 0;
+    for (size_t k = 0; k < count; ++k) {
+      VEntity* member = FirstMember(holder.get());
+      if (!member) break;
+      holder->Remove(member);
+      if (newName[k] != oldName[k]) member->SetName(newName[k]);
+      int cover = 0;
+      if (!members->InsertMember(member, position + done, names.Get(static_cast<int>(k)), mode, &cover)) {
+        delete member;
+        continue;
+      }
+      inserted.Add(newName[k]);
+      VOnInsertMember event(members->GetMemberDescr(newName[k]), cover);
+      Event(&event);
+      ++done;
+    }
+
+    VStorage* storage = core->GetStorage();
+    if (storage && from.Length() > 0 && to.Length() > 0 && from != to) {
+      VTag* source = storage->FindTag(from);
+      auto* unit = dynamic_cast<VEntity*>(source);
+      if (!source || (unit && unit->GetEntityID() == IdUNIT)) {
+        fromUnit = from;
+        toUnit = to;
+        oldNames = VStringVector(static_cast<int>(count));
+        newNames = VStringVector(static_cast<int>(count));
+        int total = 0;
+        for (size_t k = 0; k < count; ++k) {
+          // The member is still where it came from: a copy, not a move.
+          if (source && source->Find(oldName[k])) continue;
+          int n = VRefactoring::AdaptMovedReferences(from, to, oldName[k], newName[k], storage->GetTree());
+          if (!n) continue;
+          oldNames.Set(static_cast<int>(k), oldName[k]);
+          newNames.Set(static_cast<int>(k), newName[k]);
+          total += n;
+          ReportAdapted(core->GetRootShell(), n, oldName[k], newName[k], from, to);
+        }
+        if (total) core->GetRootShell()->Update();
+      }
+    }
+  } catch (const VException& e) {
+    LogFatalError(e);
+  }
+  // Whatever happened, the members not inserted go with the holder.
+  holder.reset();
+  members->CompleteInsert();
+  TellPasted(this, inserted, mode);
+  return inserted.GetCount() > 0;
+}
+
+namespace {
+
+// Removes the inserted names, first to last; the ones not removed stay.
+int RemoveInserted(VCmd* cmd, VMembersEnumIfc* members, VStringList& inserted,
+                   void (*announce)(VCmd*, VMembersEnumIfc*, const VString&),
+                   int (*remove)(VCmd*, VMembersEnumIfc*, const VString&)) {
+  while (inserted.GetCount() > 0) {
+    VString name = inserted.GetString(0);
+    announce(cmd, members, name);
+    if (!remove(cmd, members, name)) return 0;
+    inserted.Remove(0);
+  }
+  return 1;
+}
+
+}  // namespace
+
+int VMembersEnumIfc::VPasteCourier::Undo() {
+  VMembersEnumIfc* members = FindMembersEnumIfc(GetShell());
+  if (!members) return 0;
+  if (!RemoveInserted(this, members, inserted, AnnounceRemoval, RemoveAndTell)) return 0;
+  if (fromUnit.Length() == 0 || toUnit.Length() == 0) return 1;
+  VShell* core = GetShell();
+  VStorage* storage = core->GetStorage();
+  for (int k = 0; storage && k < oldNames.GetSize(); ++k) {
+    if (oldNames.Get(k).Length() == 0 || newNames.Get(k).Length() == 0) continue;
+    int n = VRefactoring::AdaptMovedReferences(toUnit, fromUnit, newNames.Get(k), oldNames.Get(k), storage->GetTree());
+    if (n) ReportAdapted(core, n, newNames.Get(k), oldNames.Get(k), toUnit, fromUnit);
+  }
+  core->GetRootShell()->Update();
+  return 1;
+}
+
+int VMembersEnumIfc::VPasteFiles::Redo() {
+  VMembersEnumIfc* members = FindMembersEnumIfc(GetShell());
+  if (!members) return 0;
+  inserted.RemoveAll();
+  std::unique_ptr<VEntity> holder = NewHolder();
+  try {
+    std::vector<VString> names;
+    for (int i = 0; i < files.GetCount(); ++i) {
+      std::unique_ptr<VEntity> member(members->NewMemberFromFile(files.At(i)));
+      if (!member) continue;
+      VString name = members->GetUniqueName(member->GetName(), ToVector(names), 0);
+      member->SetName(name);
+      names.push_back(name);
+      holder->Add(member.release(), nullptr);
+    }
+    const int n = static_cast<int>(names.size());
+    const int columns = static_cast<int>(std::floor(std::sqrt(n / 5.0) + 1));
+    int place = 0;
+    for (VNode* child = holder->GetFirst(); child; child = child->GetNext(), ++place) {
+      auto* brick = dynamic_cast<VAttribute*>(static_cast<VTag*>(child)->Find(AttrBricksRect));
+      if (!brick) continue;
+      int column = place % columns, row = place / columns;
+      brick->SetValue(VString(u"<%0,%1,%2,%3>")
+                          .Format(VString::Int(column * 200), VString::Int(row * 40),
+                                  VString::Int(column * 200 + 200), VString::Int(row * 40 + 40)));
+    }
+    int done = 0;
+    for (VEntity* member; (member = FirstMember(holder.get()));) {
+      holder->Remove(member);
+      VString name = member->GetName();
+      if (!members->InsertMember(member, position + done, VString(), 0, nullptr)) {
+        delete member;
+        continue;
+      }
+      inserted.Add(name);
+      VOnInsertMember event(members->GetMemberDescr(name), 0);
+      Event(&event);
+      ++done;
+    }
+  } catch (const VException& e) {
+    LogFatalError(e);
+  }
+  holder.reset();
+  members->CompleteInsert();
+  TellPasted(this, inserted, 0);
+  return inserted.GetCount() > 0;
+}
+
+int VMembersEnumIfc::VPasteFiles::Undo() {
+  VMembersEnumIfc* members = FindMembersEnumIfc(GetShell());
+  if (!members) return 0;
+  return RemoveInserted(this, members, inserted, AnnounceRemoval, RemoveAndTell);
+}
