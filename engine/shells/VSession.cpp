@@ -11,6 +11,7 @@
 #include "model/VStorage.h"
 #include "shells/VSetShell.h"
 #include "shells/VShellLocator.h"
+#include "shells/VUnitShell.h"
 #include "shells/VViewsFile.h"
 
 const VString VSession::SessionExt = u"kvs";
@@ -367,10 +368,16 @@ VShell* VSession::OpenMethodShell(VEntity* entity) {
   return cls ? OpenSubShell(OpenClassShell(cls), entity) : nullptr;
 }
 
-// The member shells come with their own subsystems; until then no kind has one.
-VShell* VSession::NewShell(VEntity*) { return nullptr; }
+// Kinds whose shells the engine does not have yet give null.
+VShell* VSession::NewShell(VEntity* entity) {
+  if (entity->GetEntityID() == IdUNIT) return new VUnitShell(entity);
+  return nullptr;
+}
 
-int VSession::ReloadUnitShell(VShell*) { return 0; }
+int VSession::ReloadUnitShell(VShell* unitShell) {
+  auto* unit = dynamic_cast<VUnitShell*>(unitShell);
+  return unit ? unit->ReloadUnit() : 0;
+}
 
 int VSession::ReloadClassShell(VShell*) { return 0; }
 

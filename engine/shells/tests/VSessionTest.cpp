@@ -298,3 +298,11 @@ TEST_F(SessionTest, ViewsOfAMemberThatChangedItsKindAreDropped) {
 }
 
 }  // namespace
+
+TEST_F(SessionTest, TheSessionOpensUnitsInTheirOwnShell) {
+  VSession session(&storage, &sink);
+  ASSERT_NE(session.Open(u"Unit"), nullptr);
+  VShell* unit = session.FindSubShell(VPath(u"Unit"));
+  ASSERT_NE(unit, nullptr);
+  EXPECT_NE(dynamic_cast<VUnitShell*>(unit), nullptr);
+}
