@@ -264,6 +264,10 @@ public:
   // Whether a destructor may use the member: every variant of the class and
   // the chain of super classes included. Loads and translates.
   int IsDestructorComplient(const VPath& cls, const VString& name, const VPath& context);
+  // Completes a loaded class, class variant or auto object for translation;
+  // null when that failed (after logging why).
+  VEntity* InitClass(VEntity* cls);
+  VEntity* InitAutoObject(VEntity* object);
 
   // Edits of the project while a prototype runs. Bodies whose stored stamp
   // changed are translated again on their next use.
