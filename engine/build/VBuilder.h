@@ -34,6 +34,11 @@ public:
   static const VString MsgCanNotSave;
   static const VString MsgReport;
   static const VString MsgInternalError;
+  static const VString MsgDone;
+  static const VString MsgLaunching;
+  static const VString MsgSnip;
+  static const VString MsgSeeLogFile;
+  static const VString MsgExitCode;
   static const VString ReportFile;
   // The list of files this profile's builds wrote, kept in the output folder.
   static const VString ManifestExtension;
@@ -95,6 +100,11 @@ public:
   VFile GetManifestFile() const;
   // The environment variables that describe the build to a post-process.
   VStringVector GetEnvVars();
+  // A post-process's output as the log shows it: empty lines dropped and the
+  // middle of a long output cut.
+  static VString ShortenOutput(const VString& output, const VFile& logFile);
+  // Ends the build at its next check and a running post-process; from any thread.
+  void Stop() { Break(); }
 
 protected:
   // Init's steps.

@@ -2,80 +2,11 @@
 // folders and emitters, the order of the module calls, cleaning, saving and
 // the report.
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <stdexcept>
-#include <unistd.h>
 
-#include "BuildTesting.h"
-
-namespace fs = std::filesystem;
+#include "BuilderTesting.h"
 
 namespace {
-
-std::string ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteBytes(const fs::path& path, const std::string& bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-// The builder sample project copied into a fresh folder, so that builds
-// write beside their own copy.
-struct BuilderProject {
-  fs::path folder;
-  VLogSink sink;
-  VStorage storage{&sink};
-
-  BuilderProject() {
-    static int serial = 0;
-    folder = fs::path(::testing::TempDir()) /
-             ("builder-" + std::to_string(getpid()) + "-" + std::to_string(++serial));
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    for (const char* file : {"Builder.kvp", "Application.kvu"})
-      fs::copy_file(fs::path(KORVANE_BUILD_FIXTURES) / "Builder" / file, folder / file);
-    EXPECT_EQ(storage.Load(VFile(VString::FromUtf8((folder / "Builder.kvp").string()))), 1)
-        << ::testing::PrintToString(Messages(sink));
-    if (auto* order = dynamic_cast<VTypedAttribute*>(Attribute(AttrColorChannels)))
-      order->SetType(u"ColorChannelsOrder_RGBA8888");
-    sink.Clear(0);
-  }
-  ~BuilderProject() {
-    std::error_code ignored;
-    fs::remove_all(folder, ignored);
-  }
-
-  VEntity* Profile() const { return dynamic_cast<VEntity*>(storage.FindTag(VPath(u"Build"))); }
-  VAttribute* Attribute(const VString& name) const {
-    return dynamic_cast<VAttribute*>(Profile()->Find(name));
-  }
-  void Set(const VString& name, const VString& value) { Attribute(name)->SetValue(value); }
-  VString Path(const std::string& relative) const {
-    return VString::FromUtf8((folder / relative).lexically_normal().string());
-  }
-  VEntity* AddUnit(const VString& name) {
-    VEntity* unit = new VUnitEntity(name);
-    unit->Add(new VAttribute(AttrUnitDirectory, u".\\"), nullptr);
-    unit->Add(new VAttribute(AttrDescription, VString()), nullptr);
-    storage.GetTree()->Add(unit, nullptr);
-    return unit;
-  }
-};
-
-class TestBuilder : public VBuilder {
-public:
-  TestBuilder(BuilderProject& project) : VBuilder(&project.storage, u"Build", &project.sink) {}
-
-  using VBuilder::EmitImports;
-  using VBuilder::FindAnyClass;
-  void SetOptimize(VProcedure procedure) { optimizeProc_ = procedure; }
-  void SetSave(VProcedure procedure) { saveProc_ = procedure; }
-  void Set64Bit(int is64Bit) { is64Bit_ = is64Bit; }
-};
 
 // Drops every class from the loaded units, as an optimisation that found
 // none of them used would.
