@@ -43,6 +43,21 @@ public:
   // The list of files this profile's builds wrote, kept in the output folder.
   static const VString ManifestExtension;
 
+  // Marks in the second flag word of the entities, read by the code generator.
+  enum VMarks : uint32_t {
+    mkGenerate = 0x1,
+    mkUsed = 0x2,
+    mkRedefined = 0x4,
+    mkPureAccess = 0x8,
+    mkOnGetNotTrivial = 0x10,
+    mkOnSetNotTrivial = 0x20,
+    mkReferenced = 0x40,
+    mkEvaluated = 0x80,
+    mkUsesThis = 0x800,
+    mkSwitchMethod = 0x1000,
+    mkAddedSwitch = 0x2000,
+  };
+
   using VProcedure = int (*)(VBuilder*);
   using VCompletion = void (*)(VBuilder*, VEmitter*);
 
@@ -131,7 +146,21 @@ protected:
 
   // Dead-member elimination and accessor optimisation.
   int ForceOptimization();
+  void PreMarkMembers();
+  void MarkSwitchMethods();
+  int EvalDependencies();
+  void EliminateMembers();
+  void MarkMethods();
+  void MarkProperties();
   void MarkParameters();
+  void MarkAllMethods();
+  void MarkUsedMethods();
+  void EvalLogic(VStatement* statement, const VPath& cls);
+  void EvalLogic(VExpression* expression, const VPath& cls);
+  VString EvalExpression(VExpression* node, const VPath& cls, int written, int read);
+  void EvalDataType(const VString& type);
+  void MarkVariants(VEntity* entity);
+  VEntity* FindOriginMember(const VPath& cls, const VString& name);
 
   // The procedures behind Save, the optimisation and CompleteEmitter.
   VProcedure saveProc_;

@@ -69,6 +69,22 @@ struct BuilderProject {
     fs::copy_file(fs::path(KORVANE_BUILD_FIXTURES) / "postprocess.sh", target);
     return target;
   }
+  // Reads the text as the members of a new unit.
+  VUnitEntity* AddUnitText(const VString& name, std::u16string_view text) {
+    VMemoryStream stream;
+    stream.WriteString(VString(u"$version 10.00\n") + Str(text));
+    stream.SetPosition(0);
+    VReader reader(&stream, &sink, VFile(name + u".kvu"));
+    EXPECT_EQ(reader.ReadVersion(), 1);
+    VUnitEntity* unit = reader.ReadUnit();
+    EXPECT_NE(unit, nullptr) << ::testing::PrintToString(Messages(sink));
+    if (!unit) return nullptr;
+    unit->SetName(name);
+    unit->Add(new VAttribute(AttrUnitDirectory, u".\\"), nullptr);
+    unit->Add(new VAttribute(AttrDescription, VString()), nullptr);
+    storage.GetTree()->Add(unit, nullptr);
+    return unit;
+  }
   VEntity* AddUnit(const VString& name) {
     VEntity* unit = new VUnitEntity(name);
     unit->Add(new VAttribute(AttrUnitDirectory, u".\\"), nullptr);
@@ -83,6 +99,7 @@ public:
   TestBuilder(BuilderProject& project) : VBuilder(&project.storage, u"Build", &project.sink) {}
 
   using VBuilder::EmitImports;
+  using VBuilder::EvalDependencies;
   using VBuilder::FindAnyClass;
   void SetOptimize(VProcedure procedure) { optimizeProc_ = procedure; }
   void SetSave(VProcedure procedure) { saveProc_ = procedure; }

@@ -132,6 +132,8 @@ TEST(Builder, GeneratorAttributesChooseTheLoadedMembers) {
     BuilderProject project;
     dynamic_cast<VAttribute*>(project.storage.FindTag(u"Application::Optional")->Find(AttrGenerator))->SetValue(u"");
     TestBuilder builder(project);
+    // Loaded, though nothing uses it: the optimisation would remove it again.
+    builder.SetOptimize([](VBuilder*) { return 1; });
     ASSERT_EQ(builder.Init(), 1);
     EXPECT_NE(builder.GetEntity(u"Application::Optional"), nullptr);
   }
