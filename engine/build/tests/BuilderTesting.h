@@ -70,9 +70,9 @@ struct BuilderProject {
     return target;
   }
   // Reads the text as the members of a new unit.
-  VUnitEntity* AddUnitText(const VString& name, std::u16string_view text) {
+  VUnitEntity* AddUnitText(const VString& name, const VString& text) {
     VMemoryStream stream;
-    stream.WriteString(VString(u"$version 10.00\n") + Str(text));
+    stream.WriteString(VString(u"$version 10.00\n") + text);
     stream.SetPosition(0);
     VReader reader(&stream, &sink, VFile(name + u".kvu"));
     EXPECT_EQ(reader.ReadVersion(), 1);

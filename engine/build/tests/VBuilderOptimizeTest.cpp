@@ -61,3 +61,26 @@ TEST(DeadMembers, UnusedApplicationMembersGo) {
 }
 
 }  // namespace
+
+namespace {
+
+// A base method redefined in a derived class: the redefinition lives and
+// dies with the base declaration.
+TEST(DeadMembers, RedefinitionsFollowTheirBaseDeclaration) {
+  for (int called : {1, 0}) {
+    BuilderProject project;
+    project.AddUnitText(u"Extra", VString(u"$output false\nclass Base\n{\n  method void Work()\n  {\n  }\n}\n\n"
+                                          u"class Derived : Extra::Base\n{\n  inherited method Work()\n  {\n  }\n\n"
+                                          u"  $output true\n  method void Run()\n  {\n") +
+                                      (called ? u"    Work();\n" : u"") + u"  }\n}\n");
+    TestBuilder builder(project);
+    ASSERT_EQ(builder.Init(), 1) << ::testing::PrintToString(Messages(project.sink));
+    EXPECT_EQ(builder.GetEntity(u"Extra::Base.Work") != nullptr, called == 1);
+    EXPECT_EQ(builder.GetEntity(u"Extra::Derived.Work") != nullptr, called == 1);
+    if (called) {
+      EXPECT_NE(Marks(builder, u"Extra::Base.Work") & VBuilder::mkRedefined, 0u);
+    }
+  }
+}
+
+}  // namespace
