@@ -161,6 +161,23 @@ protected:
   void EvalDataType(const VString& type);
   void MarkVariants(VEntity* entity);
   VEntity* FindOriginMember(const VPath& cls, const VString& name);
+  // Accesses annotated for the code generator; with flag 1 the
+  // initialisations of removed members become no-ops.
+  void OptimLogic(int flag);
+  void OptimLogic(VStatement* statement, const VPath& cls, int flag);
+  void OptimLogic(VExpression* expression, const VPath& cls);
+  VString OptimExpression(VExpression* node, const VPath& cls, int written, int read);
+  // Data members grouped by the kind of their type.
+  void OptimLayout();
+
+  // Flags of the expression nodes, read by the code generator.
+  enum VAccessFlags : uint32_t {
+    afDirectCall = 0x100,
+    afDirectOnGet = 0x200,
+    afDirectOnSet = 0x400,
+    afTrivialOnGet = 0x4000,
+    afTrivialOnSet = 0x8000,
+  };
 
   // The procedures behind Save, the optimisation and CompleteEmitter.
   VProcedure saveProc_;

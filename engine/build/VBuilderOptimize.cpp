@@ -56,7 +56,9 @@ int VBuilder::ForceOptimization() {
   EliminateMembers();
   MarkMethods();
   MarkProperties();
+  OptimLogic(1);
   EliminateMembers();
+  OptimLayout();
   return 1;
 }
 
@@ -363,4 +365,153 @@ void VBuilder::MarkUsedMethods() {
     for (VEntity* m = VEntity::FindNext(cls, kMethodKinds, nullptr); m; m = VEntity::FindNext(cls, kMethodKinds, m))
       if (IsIntroducing(m)) Mark(m, mkGenerate);
   });
+}
+
+// --- Accessor optimisation and layout --------------------------------------------------
+
+void VBuilder::OptimLogic(int flag) {
+  ForEachMember(GetRoot(), [&](VUnitEntity*, VEntity* member) {
+    if (member->IsEntityID(kClassKinds)) {
+      const VPath path = member->GetPath();
+      for (VEntity* m = VEntity::FindNext(member, kMethodKinds, nullptr); m; m = VEntity::FindNext(member, kMethodKinds, m))
+        if (VStatement* tree = TreeOf(m)) OptimLogic(tree, path, flag);
+      for (const VString& name : {AttrClassConstructor, AttrClassReConstructor})
+        if (VStatement* tree = TreeOf(member->Find(name))) OptimLogic(tree, path, flag);
+    } else if (member->GetEntityID() == IdAUOB || member->GetEntityID() == IdVAUO) {
+      if (VStatement* tree = InitTreeOf(member))
+        OptimLogic(tree, VPath(VAttribute::Attribute(member, AttrClass, VString())), flag);
+    }
+  });
+}
+
+void VBuilder::OptimLogic(VStatement* statement, const VPath& cls, int flag) {
+  for (; statement; statement = statement->Next) {
+    if (statement->Token != tokInit && statement->Token != tokReInit) {
+      for (VExpression* e : {statement->Init, statement->Condition, statement->Expression, statement->Declaration})
+        OptimLogic(e, cls);
+      for (VStatement* s : {statement->True, statement->False, statement->Cases}) OptimLogic(s, cls, flag);
+      continue;
+    }
+    VExpression* target = statement->Expression;
+    if (!target) continue;
+    const VPath scope = target->Scope ? VPath(OptimExpression(target->Scope, cls, 0, 1)) : cls;
+    VEntity* origin = FindOriginMember(scope, target->Name);
+    uint32_t marks = origin ? origin->GetEnvFlags() : 0;
+    if (flag == 0) marks |= mkUsed;
+    if (statement->Token == tokReInit && (marks & mkOnSetNotTrivial)) marks |= mkUsed;
+    if (marks & (mkGenerate | mkUsed)) {
+      OptimExpression(target, cls, 1, 0);
+      OptimExpression(target->Next, cls, 0, 1);
+      continue;
+    }
+    statement->Token = tokNOP;
+    delete statement->Expression;
+    statement->Expression = nullptr;
+    delete statement->Init;
+    statement->Init = nullptr;
+  }
+}
+
+void VBuilder::OptimLogic(VExpression* expression, const VPath& cls) {
+  for (; expression; expression = expression->Next) OptimExpression(expression, cls, 0, 1);
+}
+
+VString VBuilder::OptimExpression(VExpression* node, const VPath& cls, int written, int read) {
+  if (!node) return VString();
+  if (node->Token == tokAssignment || node->Token == tokCompoundAssignment) {
+    OptimExpression(node->Arguments, cls, 1, node->Token == tokCompoundAssignment);
+    return OptimExpression(node->Arguments ? node->Arguments->Next : nullptr, cls, 0, 1);
+  }
+  for (VExpression* arg = node->Arguments; arg; arg = arg->Next)
+    OptimExpression(arg, cls, node->Token == tokPreOperator || node->Token == tokPostOperator, 1);
+  if (written && (node->Token == tokInstantProperty || node->Token == tokIndexOperator)) {
+    OptimExpression(node->Scope, cls, 1, 1);
+    return node->Cast;
+  }
+  VPath scope = cls;
+  if (node->Scope && node->Token != tokReference) scope = VPath(OptimExpression(node->Scope, cls, 0, 1));
+  auto redefined = [&](const VString& name) {
+    VEntity* origin = FindOriginMember(scope, name);
+    return origin && Has(origin, mkRedefined);
+  };
+  switch (node->Token) {
+    case tokSlot:
+    case tokMethod:
+      if (!redefined(node->Name)) node->Flags |= afDirectCall;
+      break;
+    case tokProperty: {
+      VEntity* origin = FindOriginMember(scope, node->Name);
+      const uint32_t marks = origin ? origin->GetEnvFlags() : 0;
+      if (marks & mkOnGetNotTrivial) {
+        if (!redefined(u"OnGet" + node->Name)) node->Flags |= afDirectOnGet;
+      } else {
+        node->Flags |= afTrivialOnGet;
+      }
+      if (marks & mkOnSetNotTrivial) {
+        if (!redefined(u"OnSet" + node->Name)) node->Flags |= afDirectOnSet;
+      } else {
+        node->Flags |= afTrivialOnSet;
+      }
+      if ((!written || (node->Flags & afTrivialOnSet)) && (!read || (node->Flags & afTrivialOnGet)))
+        node->Token = tokPure;
+      break;
+    }
+    case tokReference: {
+      const VString name = node->Scope ? node->Scope->Name : VString();
+      if (node->Scope && node->Scope->Scope) scope = VPath(OptimExpression(node->Scope->Scope, cls, 0, 1));
+      if (!redefined(u"OnGet" + name)) node->Flags |= afDirectOnGet;
+      if (!redefined(u"OnSet" + name)) node->Flags |= afDirectOnSet;
+      break;
+    }
+    default: break;
+  }
+  return node->Cast;
+}
+
+void VBuilder::OptimLayout() {
+  static constexpr int kData[] = {IdVARI, IdPROP, IdARRA, 0};
+  auto typeOf = [](VEntity* m) { return VAttribute::Attribute(m, AttrType, VString()); };
+  auto isShort = [&](VEntity* m) {
+    const VString type = typeOf(m);
+    if (type == u"int16" || type == u"uint16" || type == u"char") return true;
+    if (type.Find(u':') < 0) return false;
+    VEntity* named = GetEntity(VPath(type));
+    return named && named->GetEntityID() == IdENUM;
+  };
+  auto isByte = [&](VEntity* m) {
+    const VString type = typeOf(m);
+    return type == u"int8" || type == u"uint8" || type == u"bool";
+  };
+  // Moves every match to the back, visiting from the last member.
+  auto toBack = [&](auto matches) {
+    ForEachMember(GetRoot(), [&](VUnitEntity*, VEntity* cls) {
+      if (!cls->IsEntityID(kClassKinds)) return;
+      std::vector<VEntity*> members;
+      for (VEntity* m = VEntity::FindNext(cls, kData, nullptr); m; m = VEntity::FindNext(cls, kData, m))
+        members.push_back(m);
+      for (auto it = members.rbegin(); it != members.rend(); ++it)
+        if (matches(*it)) cls->ReorderLast(*it);
+    });
+  };
+  // Moves every match to the front in two rounds, so that the matches keep their order.
+  auto toFront = [&](const int* kinds, auto matches) {
+    ForEachMember(GetRoot(), [&](VUnitEntity*, VEntity* cls) {
+      if (!cls->IsEntityID(kClassKinds)) return;
+      for (int round = 0; round < 2; ++round) {
+        std::vector<VEntity*> members;
+        for (VEntity* m = VEntity::FindNext(cls, kinds, nullptr); m; m = VEntity::FindNext(cls, kinds, m))
+          members.push_back(m);
+        for (VEntity* m : members)
+          if (matches(m)) cls->ReorderFirst(m);
+      }
+    });
+  };
+  static constexpr int kObjects[] = {IdOBJE, 0};
+  toBack(isShort);
+  toBack(isByte);
+  toFront(kData, [&](VEntity* m) { return typeOf(m) == u"string"; });
+  toFront(kObjects, [](VEntity*) { return true; });
+  toFront(kData, [&](VEntity* m) { return IsReference(typeOf(m)) != 0; });
+  toFront(kData, [&](VEntity* m) { return IsSlot(typeOf(m)) != 0; });
+  toFront(kData, [&](VEntity* m) { return IsClass(typeOf(m)) != 0; });
 }

@@ -84,3 +84,74 @@ TEST(DeadMembers, RedefinitionsFollowTheirBaseDeclaration) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(AccessorOptimisation, TrivialAccessorsBecomePlainAccesses) {
+  BuilderProject project;
+  project.AddUnitText(u"Extra", uR"(
+class User
+{
+  property int32 Size = 3;
+  var int32 Plain = 0;
+
+  $output true
+  method void Run()
+  {
+    Plain = Size;
+    Size = Plain;
+  }
+}
+)");
+  TestBuilder builder(project);
+  ASSERT_EQ(builder.Init(), 1) << ::testing::PrintToString(Messages(project.sink));
+  VEntity* run = builder.GetEntity(u"Extra::User.Run");
+  ASSERT_NE(run, nullptr);
+  VSyntaxTreeTag* tag = VSyntaxTreeTag::Of(run);
+  ASSERT_TRUE(tag && tag->GetTree());
+  // Each statement assigns: the property is the value of the first and the target of the second.
+  VStatement* first = tag->GetTree();
+  while (first && first->Token != tokExpressionStatement) first = first->Next;
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(first->Next, nullptr);
+  VExpression* read = first->Expression->Arguments->Next;
+  VExpression* written = first->Next->Expression->Arguments;
+  for (VExpression* access : {read, written}) {
+    EXPECT_EQ(access->Name, VString(u"Size"));
+    EXPECT_EQ(access->Token, tokPure);
+    EXPECT_EQ(access->Flags & 0xC000u, 0xC000u);
+  }
+}
+
+TEST(AccessorOptimisation, DataMembersAreGroupedByType) {
+  BuilderProject project;
+  project.AddUnitText(u"Extra", uR"(
+class Layout
+{
+  $output true
+  var int32 A = 0;
+  $output true
+  method void Work()
+  {
+  }
+  $output true
+  var bool B = false;
+  $output true
+  var Core::View C = null;
+  $output true
+  var string D = "";
+  $output true
+  var int16 E = 0;
+}
+)");
+  TestBuilder builder(project);
+  ASSERT_EQ(builder.Init(), 1) << ::testing::PrintToString(Messages(project.sink));
+  VEntity* cls = builder.GetEntity(u"Extra::Layout");
+  ASSERT_NE(cls, nullptr);
+  std::string order;
+  for (VEntity* m = VEntity::FindNext(cls, IdVARI, nullptr); m; m = VEntity::FindNext(cls, IdVARI, m))
+    order += m->GetName().ToUtf8();
+  EXPECT_EQ(order, "CDAEB");
+}
+
+}  // namespace
