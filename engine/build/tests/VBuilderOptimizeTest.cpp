@@ -1,5 +1,7 @@
 // What the build keeps of a project: members reached from the generated
 // ones, and the marks on them.
+#include <memory>
+
 #include "BuilderTesting.h"
 
 namespace {
@@ -152,6 +154,29 @@ class Layout
   for (VEntity* m = VEntity::FindNext(cls, IdVARI, nullptr); m; m = VEntity::FindNext(cls, IdVARI, m))
     order += m->GetName().ToUtf8();
   EXPECT_EQ(order, "CDAEB");
+}
+
+}  // namespace
+
+namespace {
+
+// The initialisation of a member that is gone, and of one that stays.
+TEST(AccessorOptimisation, InitialisationsOfRemovedMembersBecomeNoOps) {
+  BuilderProject project;
+  TestBuilder builder(project);
+  ASSERT_EQ(builder.Init(), 1);
+  for (const char16_t* member : {u"Gone", u"Panel"}) {
+    auto* init = new VStatement(tokInit, VStringCursor());
+    init->Expression = new VExpression(tokVariable, VStringCursor());
+    init->Expression->Name = member;
+    init->Expression->Next = new VExpression(tokValue, VStringCursor());
+    init->Expression->Next->Value = u"0";
+    std::unique_ptr<VStatement> tree(init);
+    builder.OptimLogic(tree.get(), u"Application::Application", 1);
+    const bool kept = VString(member) == u"Panel";
+    EXPECT_EQ(tree->Token, kept ? tokInit : tokNOP);
+    EXPECT_EQ(tree->Expression != nullptr, kept);
+  }
 }
 
 }  // namespace
