@@ -36,12 +36,12 @@ fs::path MakeProject(int classes) {
       "  attr OutputDirectory = Generated;\r\n  attr OutputSrcDirectory;\r\n  attr OutputIncDirectory;\r\n"
       "  attr OutputResDirectory;\r\n  attr OutputPrefix;\r\n  attr CleanOutputDirectories = true;\r\n"
       "  attr OutputFileNameExtension = c;\r\n  attr PostProcess;\r\n"
-      "  attr ApplicationClass = Bench::Application;\r\n  attr ApplicationTitle = \"Bench\";\r\n"
+      "  attr ApplicationClass = Gen::Application;\r\n  attr ApplicationTitle = \"Bench\";\r\n"
       "  attr ApplicationName = Bench;\r\n  attr Is64BitCPU = false;\r\n}\r\n\r\n"
       "language Default;\r\n\r\nunit Core\r\n{\r\n  attr Directory = $Wevra\\Core;\r\n}\r\n\r\n"
-      "unit Bench\r\n{\r\n  attr Directory = .\\;\r\n}\r\n";
+      "unit Gen\r\n{\r\n  attr Directory = .\\;\r\n}\r\n";
   Write(folder / "Bench.kvp", profile);
-  std::string unit = "$version 10.00\r\n\r\nclass Application : Core::Root\r\n{\r\n  object Bench::Class" +
+  std::string unit = "$version 10.00\r\n\r\nclass Application : Core::Root\r\n{\r\n  object Gen::Class" +
                      std::to_string(classes - 1) + " Last;\r\n}\r\n\r\n";
   for (int c = 0; c < classes; ++c) {
     const std::string id = std::to_string(c);
@@ -49,11 +49,11 @@ fs::path MakeProject(int classes) {
             ";\r\n  property string Caption = \"Part " + id + "\";\r\n";
     unit += "  method int32 Compute( arg int32 aValue )\r\n  {\r\n    if ( aValue > Count )\r\n"
             "      aValue = aValue - Count;\r\n";
-    if (c > 0) unit += "    var Bench::Class" + std::to_string(c - 1) + " other = new Bench::Class" +
+    if (c > 0) unit += "    var Gen::Class" + std::to_string(c - 1) + " other = new Gen::Class" +
                        std::to_string(c - 1) + ";\r\n    aValue = other.Compute( aValue );\r\n";
     unit += "    return aValue;\r\n  }\r\n}\r\n\r\n";
   }
-  Write(folder / "Bench.kvu", unit);
+  Write(folder / "Gen.kvu", unit);
   return folder;
 }
 
@@ -86,7 +86,8 @@ void ProfileBuild(benchmark::State& state) {
   VLogSink sink;
   VStorage storage(&sink);
   if (!storage.Load(VFile(VString::FromUtf8((folder / "Bench.kvp").string())))) {
-    state.SkipWithError("project not loaded");
+    const std::string why = sink.GetCount(0) ? sink.At(sink.GetCount(0) - 1, 0)->GetMsg().ToUtf8() : "project not loaded";
+    state.SkipWithError(why.c_str());
     return;
   }
   Phases first, again;
