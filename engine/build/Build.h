@@ -13,6 +13,7 @@
 // mode, the class view and the profile view.
 #include "build/VAutoDestructor.h"
 #include "build/VBuilder.h"
+#include "build/VBuilderMgr.h"
 #include "build/VBuilderModule.h"
 #include "build/VClass.h"
 #include "build/VEnvironment.h"

@@ -270,7 +270,6 @@ public:
   // Whether a destructor may use the member: every variant of the class and
   // the chain of super classes included. Loads and translates.
   int IsDestructorComplient(const VPath& cls, const VString& name, const VPath& context);
-
   // Edits of the project while a prototype runs. Bodies whose stored stamp
   // changed are translated again on their next use.
   void UpdateMethods();

@@ -1,12 +1,14 @@
 #include "foundation/VProcess.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -104,21 +106,39 @@ int Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& 
   sigfillset(&all);
   if (!error) error = posix_spawnattr_setsigmask(&setup.attributes, &none);
   if (!error) error = posix_spawnattr_setsigdefault(&setup.attributes, &all);
-  if (!error) error = posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  // A group of its own, so that a stop reaches whatever the command started.
+  if (!error) error = posix_spawnattr_setpgroup(&setup.attributes, 0);
+  if (!error)
+    error = posix_spawnattr_setflags(&setup.attributes,
+                                     POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
   if (!error) error = posix_spawnp(&pid, args[0], &setup.actions, &setup.attributes, args.data(), vars.data());
   return error;
 }
 
-int WaitFor(pid_t pid) {
-  int status = 0;
-  pid_t result;
-  do {
-    result = waitpid(pid, &status, 0);
-  } while (result < 0 && errno == EINTR);
-  if (result != pid) return -1;
+int ExitCodeOf(int status) {
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
   return -1;
+}
+
+// With block 0 it returns at once: 1 when the child has ended (its status
+// kept), 0 while it runs, -1 when the wait failed.
+int Reap(pid_t pid, int block, int& status) {
+  pid_t result;
+  do {
+    result = waitpid(pid, &status, block ? 0 : WNOHANG);
+  } while (result < 0 && errno == EINTR);
+  if (result == 0) return 0;
+  return result == pid ? 1 : -1;
+}
+
+constexpr int kPollMilliseconds = 100;
+constexpr uint32_t kKillDelay = 2000;
+
+uint32_t Milliseconds() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<uint32_t>(static_cast<uint64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000);
 }
 
 }  // namespace
@@ -147,6 +167,12 @@ VProcess::VProcess(const VFile& command, const VStringVector& arguments, const V
 }
 
 VProcess::~VProcess() = default;
+
+int VProcess::IsPlainScript() const {
+  if (command_.GetExtension() != VString(u"sh")) return 0;
+  const std::string host = command_.ToHost();
+  return !host.empty() && access(host.c_str(), F_OK) == 0 && access(host.c_str(), X_OK) != 0;
+}
 
 int VProcess::IsBatch() const {
   VString extension = command_.GetExtension().LowerCase();
@@ -237,7 +263,7 @@ VString VProcess::ExpandVariables(const VString& text, const VStringVector& envi
 int VProcess::Execute() {
   const int batch = IsBatch();
   std::vector<std::string> argv;
-  if (batch) argv.push_back(VString(kShell).ToUtf8());
+  if (batch || IsPlainScript()) argv.push_back(VString(kShell).ToUtf8());
   argv.push_back(VFile(ExpandVariables(command_, environment_)).ToHost());
   for (int i = 0; i < items_.GetSize(); ++i)
     argv.push_back((batch ? ExpandVariables(items_.Get(i), environment_) : items_.Get(i)).ToUtf8());
@@ -265,16 +291,38 @@ int VProcess::Execute() {
   pipe.CloseWrite();
 
   // Drained while the command runs, so a command that prints much never
-  // blocks on a full pipe. The pipe breaks when every holder of its write end has ended.
+  // blocks on a full pipe. The pipe breaks when every holder of its write end
+  // has ended; after a stop the end of the command itself is enough.
   VMemoryStream captured(4096);
   char buffer[4096];
+  int status = 0, reaped = 0, terminated = 0, killed = 0;
+  uint32_t terminatedAt = 0;
   for (;;) {
+    if (IsStopRequested() && !killed) {
+      if (!terminated) {
+        kill(-pid, SIGTERM);
+        terminated = 1;
+        terminatedAt = Milliseconds();
+      } else if (Milliseconds() - terminatedAt >= kKillDelay) {
+        kill(-pid, SIGKILL);
+        killed = 1;
+      }
+    }
+    if (terminated && !reaped) {
+      reaped = Reap(pid, 0, status);
+      if (reaped) break;
+    }
+    pollfd ready = {pipe.Read(), POLLIN, 0};
+    const int polled = poll(&ready, 1, kPollMilliseconds);
+    if (polled < 0 && errno == EINTR) continue;
+    if (polled == 0) continue;
     const ssize_t n = read(pipe.Read(), buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     captured.WriteData(buffer, static_cast<int>(n));
   }
-  const int exitCode = WaitFor(pid);
+  if (!reaped) reaped = Reap(pid, 1, status);
+  const int exitCode = reaped == 1 ? ExitCodeOf(status) : -1;
   pipe.CloseRead();
 
   if (output_) {

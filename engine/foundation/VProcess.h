@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 #include "foundation/VException.h"
 #include "foundation/VFile.h"
 #include "foundation/VStream.h"
@@ -9,7 +11,9 @@
 // standard output and standard error, decoded as ANSI text.
 //
 // The command is started directly with its argument items (no shell, so no
-// item is ever re-parsed); batch files ("bat", "cmd") run through the shell.
+// item is ever re-parsed); a script runs by its "#!" line; batch files
+// ("bat", "cmd") and shell scripts ("sh") that may not run on their own run
+// through the shell. The command gets a process group of its own.
 // "%NAME%" in the command's path, and in the arguments of a batch file,
 // expands from the environment with the extra strings first.
 class VProcess {
@@ -32,6 +36,12 @@ public:
   // output stream. VInvalidProcess when the command cannot be started.
   int Execute();
 
+  // Asks a running Execute to end the command: SIGTERM to its process group,
+  // SIGKILL when it still runs two seconds later. Callable from any thread.
+  void Stop() { stop_.store(1); }
+  // A flag of the caller's that asks the same when it turns nonzero; not owned.
+  void SetStopFlag(const std::atomic<int>* flag) { stopFlag_ = flag; }
+
   const VString& GetArguments() const { return arguments_; }
   // The line that the command stands for, for messages and logs only.
   VString GetCommandLine() const;
@@ -44,6 +54,9 @@ public:
 
 private:
   int IsBatch() const;
+  // A shell script without permission to run is read by the shell.
+  int IsPlainScript() const;
+  int IsStopRequested() const { return stop_.load() || (stopFlag_ && stopFlag_->load()); }
 
   VFile command_;
   VString arguments_;
@@ -51,4 +64,6 @@ private:
   VFile folder_;
   VStream* output_;
   VStringVector items_;
+  std::atomic<int> stop_{0};
+  const std::atomic<int>* stopFlag_ = nullptr;
 };

@@ -19,6 +19,15 @@ VThread::VThread() {
   }
 }
 
+void VThread::Join() {
+  {
+    std::lock_guard lock(gate_);
+    closing_ = true;
+  }
+  resumed_.notify_all();
+  if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
+}
+
 VThread::~VThread() {
   {
     std::lock_guard lock(gate_);

@@ -33,6 +33,9 @@ public:
 
 protected:
   virtual void Run() {}
+  // Lets a thread that never started end, then waits for the thread; for a
+  // derived destructor whose members Run still uses. Not from Run itself.
+  void Join();
   static void EntryPoint(VThread* thread);
 
 private:

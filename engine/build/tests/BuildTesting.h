@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -136,4 +139,28 @@ protected:
     loads.push_back(path.ToUtf8());
     return TestEnvironment::Load(path, owner);
   }
+};
+
+// Points the stand-ins' call log at a fresh file for the test's lifetime.
+class CallLog {
+public:
+  CallLog() : path_(::testing::TempDir() + "stub-calls.log") {
+    std::remove(path_.c_str());
+    setenv("KORVANE_STUB_LOG", path_.c_str(), 1);
+  }
+  ~CallLog() {
+    unsetenv("KORVANE_STUB_LOG");
+    unsetenv("KORVANE_STUB_FAIL");
+    std::remove(path_.c_str());
+  }
+  void Clear() const { std::remove(path_.c_str()); }
+  std::vector<std::string> Lines() const {
+    std::ifstream in(path_);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+
+private:
+  std::string path_;
 };

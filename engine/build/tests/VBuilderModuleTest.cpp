@@ -1,7 +1,5 @@
 // Finding, filtering and calling the builder modules of a platform package,
 // with the stand-in modules built into bin/Platforms.
-#include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <sstream>
 
@@ -20,29 +18,6 @@ std::vector<std::string> Files(const VBuilderModules& modules) {
     files.push_back(VFile(modules.At(i)->GetFile()).GetShortPath().ToUtf8());
   return files;
 }
-
-// Points the stand-ins' call log at a fresh file for the test's lifetime.
-class CallLog {
-public:
-  CallLog() : path_(::testing::TempDir() + "stub-calls.log") {
-    std::remove(path_.c_str());
-    setenv("KORVANE_STUB_LOG", path_.c_str(), 1);
-  }
-  ~CallLog() {
-    unsetenv("KORVANE_STUB_LOG");
-    unsetenv("KORVANE_STUB_FAIL");
-    std::remove(path_.c_str());
-  }
-  std::vector<std::string> Lines() const {
-    std::ifstream in(path_);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-  }
-
-private:
-  std::string path_;
-};
 
 TEST(BuilderModules, ThePackageFolderHidesItsParents) {
   VLogSink sink;

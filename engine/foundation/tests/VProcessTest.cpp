@@ -4,7 +4,10 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 #include <fstream>
 #include <string>
 
@@ -187,6 +190,51 @@ TEST(VProcess, VariablesExpandFromTheExtraStringsThenTheEnvironment) {
   for (const auto& c : cases)
     EXPECT_EQ(VProcess::ExpandVariables(c.text, extra), VString(c.expanded)) << VString(c.text).ToUtf8();
   EXPECT_EQ(VProcess::ExpandVariables(u"%KV_HOST%/%KV_NOPE%"), VString(u"host/%KV_NOPE%"));
+}
+
+}  // namespace
+
+namespace {
+
+// A stop ends the command and what it started; a command that ignores
+// SIGTERM is killed two seconds later.
+TEST(VProcess, StopEndsTheCommandAndItsChildren) {
+  const struct {
+    const char16_t* script;
+    int exitCode;
+    int minMilliseconds;
+  } cases[] = {
+      {u"sleep 30; echo never", 128 + SIGTERM, 0},
+      {u"trap '' TERM; while :; do sleep 1; done", 128 + SIGKILL, 1900},
+  };
+  for (const auto& c : cases) {
+    VMemoryStream output;
+    VProcess process(VFile(u"/bin/sh"), VStringVector(VString(u"-c"), VString(c.script)), VStringVector(), VFile(),
+                     &output);
+    std::atomic<int> stop{0};
+    process.SetStopFlag(&stop);
+    std::thread stopper([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      stop.store(1);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    const int exitCode = process.Execute();
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    stopper.join();
+    EXPECT_EQ(exitCode, c.exitCode) << VString(c.script).ToUtf8();
+    EXPECT_GE(elapsed.count(), c.minMilliseconds);
+    EXPECT_LT(elapsed.count(), 10000);
+  }
+}
+
+TEST(VProcess, ShellScriptsWithoutPermissionRunThroughTheShell) {
+  TempFolder folder;
+  folder.Write("plain.sh", "echo plain $1\n");
+  std::filesystem::permissions(folder.Path("plain.sh"),
+                               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  const Result result = RunCommand(VFile(folder.Text("plain.sh")), VStringVector(VString(u"run")));
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.output, VString(u"plain run\n"));
 }
 
 }  // namespace

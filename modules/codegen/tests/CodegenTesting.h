@@ -14,7 +14,10 @@
 // A builder over the sample project whose output goes to a folder of the test.
 class TestBuilder : public VBuilder {
 public:
-  using VBuilder::VBuilder;
+  TestBuilder(VStorage* storage, const VString& profile, VLogSink* sink) : VBuilder(storage, profile, sink) {
+    // Bodies of members nothing uses stay for the tests to look at.
+    optimizeProc_ = [](VBuilder*) { return 1; };
+  }
   void Set64Bit(int is64Bit) { is64Bit_ = is64Bit; }
   void SetStyles(const VStringVector& styles) { styles_ = styles; }
   void SetPlatform(const VString& platform) { platform_ = platform; }

@@ -34,10 +34,11 @@ TEST(ScribantModule, IsTheRealGeneratorWithItsRecordAndFeatures) {
   EXPECT_EQ(build.builder->GetMacro(u"GE20", VString()), u"true");
 
   EXPECT_EQ(build.scribant->InitBuilder(build.builder.get()), 1);
-  ASSERT_EQ(build.builder->GetCleanSrcPatterns().GetCount(), 1);
-  EXPECT_EQ(build.builder->GetCleanSrcPatterns().GetString(0), u"*.c");
-  ASSERT_EQ(build.builder->GetCleanIncPatterns().GetCount(), 1);
-  EXPECT_EQ(build.builder->GetCleanIncPatterns().GetString(0), u"*.h");
+  // Patterns are kept as files of their output folders, with the profile's prefix.
+  const VFiles& patterns = build.builder->GetCleanPatterns();
+  ASSERT_EQ(patterns.GetCount(), 2);
+  EXPECT_EQ(VFile(patterns.GetString(0)).GetShortPath(), u"kv*.c");
+  EXPECT_EQ(VFile(patterns.GetString(1)).GetShortPath(), u"kv*.h");
 }
 
 TEST(ScribantModule, WritesTheProjectFilesAndUnitFramesOfTheDemoProfile) {
@@ -70,9 +71,10 @@ TEST(ScribantModule, WritesTheProjectFilesAndUnitFramesOfTheDemoProfile) {
   EXPECT_TRUE(Contains(core, "#include \"kvApplication.h\"\n"));
   EXPECT_TRUE(Contains(core, "const char* KvApplicationTitle = \"Demo\";\n"));
   EXPECT_TRUE(Contains(files["kvCore.h"], "extern const char* KvApplicationTitle;\n"));
-  EXPECT_EQ(Messages(build.project.sink), std::vector<std::string>{});
+  EXPECT_EQ(Messages(build.project.sink),
+            std::vector<std::string>{"Information: " + VBuilder::MsgGenerating.Format(u"Demo").ToUtf8()});
 
-  const VString includes = build.builder->GetIncFolder();
+  const VString includes = build.builder->GetIncDirectory();
   EXPECT_EQ(CompileC(VFile(includes, u"kvCore", u"c"), includes), 0);
   EXPECT_EQ(CompileC(VFile(includes, u"kvApplication", u"c"), includes), 0);
 }
@@ -97,11 +99,11 @@ TEST(ScribantModule, EscapesTheTitleAndHonoursTheProfileSettings) {
                                "  #error Wrong version of Korvane Runtime Environment.\n#endif\n\n"
                                "#include \"kvgfx.h\"\n#if KV_GFX_VERSION != 0x000A0000\n"));
 
-  const VString includes = build.builder->GetIncFolder();
+  const VString includes = build.builder->GetIncDirectory();
   EXPECT_TRUE(Contains(includes.ToUtf8(), "/Inc"));
   EXPECT_TRUE(VFile(includes, u"esc_Core", u"h").Exists());
-  EXPECT_TRUE(VFile(build.builder->GetSrcFolder(), u"esc_Core", u"cpp").Exists());
-  EXPECT_EQ(CompileC(VFile(build.builder->GetSrcFolder(), u"esc_Core", u"cpp"), includes), 0);
+  EXPECT_TRUE(VFile(build.builder->GetSrcDirectory(), u"esc_Core", u"cpp").Exists());
+  EXPECT_EQ(CompileC(VFile(build.builder->GetSrcDirectory(), u"esc_Core", u"cpp"), includes), 0);
 }
 
 TEST(ScribantModule, ProjectFilesWithoutDotUnitsOrTemplates) {
@@ -223,7 +225,7 @@ TEST(ScribantModule, LongTitlesAreWrittenWholeAndCompile) {
     lineStart = at + 1;
   }
   EXPECT_LE(longest, 100u);
-  const VString includes = build.builder->GetIncFolder();
+  const VString includes = build.builder->GetIncDirectory();
   EXPECT_EQ(CompileC(VFile(includes, u"kvCore", u"c"), includes), 0);
 }
 
