@@ -49,6 +49,16 @@ VString TranslateMethodCall(VExpression* node);
 VString TranslateIndirection(VExpression* node, const VString& value, int discarded);
 void DecomposeIndirection(VExpression* node, XLValue& lvalue);
 
+// Characters of strings and the built-in members of values.
+VString TranslateStringChar(VExpression* node, const VString& value, int discarded);
+void DecomposeStringChar(VExpression* node, XLValue& lvalue);
+VString TranslateInstantMethod(VExpression* node);
+VString TranslateInstantConstructor(VExpression* node);
+VString TranslateInstantCast(VExpression* node);
+VString TranslateIntrinsic(VExpression* node);
+VString TranslateLanguage(VExpression* node, const VString& value);
+void DecomposeLanguage(VExpression* node, XLValue& lvalue);
+
 // Assignments.
 VString TranslateAssignment(VExpression* node, int discarded);
 VString TranslateCompoundAssignment(VExpression* node, int discarded);
@@ -63,6 +73,9 @@ VString TranslateSetToIntCast(VExpression* node);
 VString TranslateSetToUIntCast(VExpression* node);
 VString TranslateRefDownCast(VExpression* node);
 VString TranslateUnusedArgument(VExpression* node);
+
+// Native C with the markers of its operands replaced.
+VString TranslateNativeExpression(VExpression* node);
 
 // Constant operands.
 VString TranslateValue(VExpression* node);

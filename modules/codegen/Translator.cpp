@@ -63,6 +63,13 @@ VString Dispatch(VExpression* node, const VString& value, int discarded) {
     case tokPostOperator: return TranslatePostOperator(node, discarded);
     case tokCompoundAssignment: return TranslateCompoundAssignment(node, discarded);
     case tokUnusedArgument: return TranslateUnusedArgument(node);
+    case tokNativeExpression: return TranslateNativeExpression(node);
+    case tokIndexOperator: return TranslateStringChar(node, value, discarded);
+    case tokInstantMethod: return TranslateInstantMethod(node);
+    case tokInstantConstructor: return TranslateInstantConstructor(node);
+    case tokInstantCast: return TranslateInstantCast(node);
+    case tokIntrinsic: return TranslateIntrinsic(node);
+    case tokLanguage: return TranslateLanguage(node, value);
     default: return VString();
   }
 }
@@ -137,6 +144,8 @@ void DecomposeLValue(VExpression* node, XLValue& lvalue) {
       case tokLocalArray: DecomposeLocalArray(node, lvalue); break;
       case tokStyles: DecomposeStyles(node, lvalue); break;
       case tokIndirection: DecomposeIndirection(node, lvalue); break;
+      case tokIndexOperator: DecomposeStringChar(node, lvalue); break;
+      case tokLanguage: DecomposeLanguage(node, lvalue); break;
       default: break;
     }
   }
