@@ -77,6 +77,16 @@ VString TranslateUnusedArgument(VExpression* node);
 // Native C with the markers of its operands replaced.
 VString TranslateNativeExpression(VExpression* node);
 
+// Casts, the conditional and the creation of objects.
+VString TranslateConditional(VExpression* node);
+VString TranslateClassCast(VExpression* node);
+VString TranslateClassOf(VExpression* node);
+VString TranslateObjectCast(VExpression* node);
+VString TranslateObjectDownCast(VExpression* node);
+// Between enumerations, sets, integers and bool, by the node's token.
+VString TranslateEnumCast(VExpression* node);
+VString TranslateNew(VExpression* node);
+
 // Constant operands.
 VString TranslateValue(VExpression* node);
 

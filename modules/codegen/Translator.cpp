@@ -70,6 +70,25 @@ VString Dispatch(VExpression* node, const VString& value, int discarded) {
     case tokInstantCast: return TranslateInstantCast(node);
     case tokIntrinsic: return TranslateIntrinsic(node);
     case tokLanguage: return TranslateLanguage(node, value);
+    case tokConditionalExp: return TranslateConditional(node);
+    case tokClassCast: return TranslateClassCast(node);
+    case tokClassOf: return TranslateClassOf(node);
+    case tokObjectCast: return TranslateObjectCast(node);
+    case tokObjectDownCast: return TranslateObjectDownCast(node);
+    case tokEnumToBoolCast:
+    case tokEnumToInt32Cast:
+    case tokEnumToInt64Cast:
+    case tokEnumToUInt32Cast:
+    case tokEnumToUInt64Cast:
+    case tokInt32ToEnumCast:
+    case tokUInt32ToEnumCast:
+    case tokInt64ToEnumCast:
+    case tokUInt64ToEnumCast:
+    case tokInt32ToSetCast:
+    case tokUInt32ToSetCast:
+    case tokInt64ToSetCast:
+    case tokUInt64ToSetCast: return TranslateEnumCast(node);
+    case tokNew: return TranslateNew(node);
     default: return VString();
   }
 }

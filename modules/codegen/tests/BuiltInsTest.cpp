@@ -20,6 +20,16 @@ class Text : Core::View
     return math_max( a, b, c );
   }
 
+  method Core::View Pick( arg bool c, arg Core::View x, arg Core::View y )
+  {
+    return c ? x : y;
+  }
+
+  method Core::View Make()
+  {
+    return new Core::View;
+  }
+
   method void Speak()
   {
     language = Default;
@@ -45,4 +55,62 @@ TEST_F(BuiltInBodies, VariadicFunctionsCountTheirArguments) {
 
 TEST_F(BuiltInBodies, LanguageIsSetThroughTheRunTime) {
   EXPECT_EQ(build.Body(u"Cases::Text", u"Speak"), "KvSetLanguage( Default );\n");
+}
+
+TEST_F(BuiltInBodies, ConditionalAndCreationOfObjects) {
+  EXPECT_EQ(build.Body(u"Cases::Text", u"Pick"), "return ( c? x : y );\n");
+  EXPECT_EQ(build.Body(u"Cases::Text", u"Make"), "return KvNewObject( CoreView, 0 );\n");
+}
+
+TEST_F(BuiltInBodies, CastsBetweenEnumerationsSetsAndIntegers) {
+  build.Body(u"Cases::Text", u"Speak");
+  auto node = [](VToken token, const char16_t* cast, VExpression* operand) {
+    auto* e = new VExpression(token, VStringCursor());
+    e->Cast = cast;
+    e->Arguments = operand;
+    return e;
+  };
+  auto local = [](const char16_t* name) {
+    auto* e = new VExpression(tokLocalVariable, VStringCursor());
+    e->Name = name;
+    e->Cast = u"int32";
+    return e;
+  };
+  const struct {
+    VToken token;
+    const char16_t* cast;
+    const char* text;
+    int bytes;
+  } cases[] = {
+      {tokEnumToUInt64Cast, u"uint64", "(XUInt32)e", 0},
+      {tokEnumToInt32Cast, u"int32", "e", 0},
+      {tokEnumToBoolCast, u"bool", "!!e", 0},
+      {tokInt32ToEnumCast, u"Cases::Mode", "(XEnum)e", 0},
+      {tokUInt64ToSetCast, u"Cases::Flags", "(XSet)e", 0},
+      {tokObjectCast, u"Core::View", "KvCastObject( e, CoreView )", 12},
+      {tokClassOf, u"class", "KvClassOf( e )", 4},
+      {tokNew, u"object", "KvNewObjectIndirect( e, 0 )", 8},
+      {tokNew, u"Core::View", "KvNewObject( CoreView, 0 )", 12},
+  };
+  // The bytes of the cast come on top of those of reading its operand.
+  build.builder->InitCodeMetric(u"Cases::Text.Casts", u"Class");
+  std::unique_ptr<VExpression> operand(local(u"e"));
+  TranslateExpression(operand.get());
+  const int read = build.Bytes();
+  for (const auto& c : cases) {
+    std::unique_ptr<VExpression> cast(node(c.token, c.cast, local(u"e")));
+    const int before = build.Bytes();
+    EXPECT_EQ(TranslateExpression(cast.get()).ToUtf8(), c.text) << c.text;
+    const int operandRead = c.token == tokNew && VString(c.cast) != u"object" ? 0 : read;
+    EXPECT_EQ(build.Bytes() - before, c.bytes + operandRead) << c.text;
+  }
+  build.builder->DoneCodeMetric();
+  // An operator inside is kept together under the cast.
+  VExpression* sum = new VExpression(tokBinaryOperator, VStringCursor());
+  sum->Name = u"+(int32,int32)";
+  sum->Cast = u"int32";
+  sum->Arguments = local(u"a");
+  sum->Arguments->Next = local(u"b");
+  std::unique_ptr<VExpression> cast(node(tokInt32ToSetCast, u"Cases::Flags", sum));
+  EXPECT_EQ(TranslateExpression(cast.get()).ToUtf8(), "(XSet)( a + b )");
 }
