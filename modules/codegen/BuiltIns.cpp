@@ -131,3 +131,121 @@ void DecomposeLanguage(VExpression*, XLValue& lvalue) {
   lvalue.ReadCost += 8;
   lvalue.WriteCost += 8;
 }
+
+namespace {
+
+bool IsStorage(const VExpression* node) {
+  switch (static_cast<int>(node->Token)) {
+    case tokLocalVariable:
+    case tokParameter:
+    case tokVariable:
+    case tokPure:
+    case tokArray:
+    case tokLocalArray: return true;
+    default: return false;
+  }
+}
+
+// Follows the rewrite rows through nested built-in properties: the property
+// of a property is the template of one key over the innermost value.
+VExpression* Rewrite(VExpression* object, VString* key) {
+  while (object && object->Token == tokInstantProperty) {
+    const VString& text = Templates().GetText(object->Name + u":" + *key);
+    if (text.Length() == 0) break;
+    *key = text;
+    object = object->Scope;
+  }
+  return object;
+}
+
+}  // namespace
+
+VString TranslateInstantProperty(VExpression* node, const VString& value, int discarded) {
+  VString key = node->Name;
+  VExpression* object = Rewrite(node->Scope, &key);
+  if (value.Length() == 0) {
+    VString text = Templates().GetText(key);
+    // A rewrite text without template ("0", a constructor) stands as it is.
+    if (text.Length() == 0) text = key;
+    AddMetric(Templates().GetWeight(key) * 4);
+    return VTemplates::Expand(text, VStringVector(TranslateExpression(object)));
+  }
+  const VString inPlace = key + u":=";
+  if (Templates().GetText(inPlace).Length() && object && IsStorage(object)) {
+    AddMetric(Templates().GetWeight(inPlace) * 4);
+    return VTemplates::Expand(Templates().GetText(inPlace), VStringVector(TranslateExpression(object), value));
+  }
+  XLValue lvalue;
+  DecomposeLValue(object, lvalue);
+  VString before = lvalue.PreAssignments;
+  VString stored;
+  VString result;
+  if (discarded) {
+    result = value;
+  } else if (IsComplexScope(node->Next, 0)) {
+    const VString temporary = NewTemporary(node->Cast);
+    before = Append(before, VString(u"%0 = %1").Format(temporary, value));
+    stored = result = temporary;
+    AddMetric(RoundedTypeSize(node->Cast));
+  } else {
+    stored = result = value;
+  }
+  const VString written = VTemplates::Expand(Templates().GetText(key), VStringVector(lvalue.Read, discarded ? value : result));
+  const VString assignment = VTemplates::Expand(lvalue.Write, VStringVector(written));
+  AddMetric(lvalue.ExtraCost + lvalue.WriteCost + lvalue.ReadCost);
+  AddMetric(Templates().GetWeight(key) * 4);
+  if (before.Length() && stored.Length())
+    return VString(u"( %0, %1, %2)").Format(before, assignment, SpaceRight(stored));
+  if (before.Length()) return VString(u"( %0, %1)").Format(before, SpaceRight(assignment));
+  if (stored.Length()) return VString(u"(%0, %1)").Format(SpaceLeft(assignment), SpaceRight(stored));
+  return assignment;
+}
+
+void DecomposeInstantProperty(VExpression* node, XLValue& lvalue) {
+  const VString& name = node->Name;
+  const bool setter = name.Length() && name.Get()[name.Length() - 1] == u'=';
+  VString getter = setter ? name.Left(name.Length() - 1) : name;
+  VString set = setter ? name : name + u"=";
+  VExpression* object = node->Scope;
+  while (object && object->Token == tokInstantProperty) {
+    const VString& g = Templates().GetText(object->Name + u":" + getter);
+    const VString& s = Templates().GetText(object->Name + u":" + set);
+    if (g.Length() == 0 || s.Length() == 0) break;
+    getter = g;
+    set = s;
+    object = object->Scope;
+  }
+  if (!object) return;
+  const VString& tg = Templates().GetText(getter);
+  const VString& ts = Templates().GetText(set);
+  const VString& ti = Templates().GetText(set + u":=");
+  XLValue inner;
+  DecomposeLValue(object, inner);
+  lvalue.PreAssignments = Append(lvalue.PreAssignments, inner.PreAssignments);
+  lvalue.ExtraCost += inner.ExtraCost;
+  const int getWeight = Templates().GetWeight(getter) * 4;
+  if (ti.Length() && IsStorage(object) && !IsComplexScope(object, 0)) {
+    lvalue.Read = VTemplates::Expand(tg, VStringVector(inner.Read));
+    lvalue.Write = VTemplates::Expand(ti, VStringVector(inner.Read, u"$%0"));
+    lvalue.ReadCost += inner.ReadCost + getWeight;
+    lvalue.WriteCost += inner.WriteCost + Templates().GetWeight(set + u":=") * 4 + inner.ReadCost;
+    return;
+  }
+  if (object->Token == tokLocalVariable || object->Token == tokParameter) {
+    lvalue.Read = VTemplates::Expand(tg, VStringVector(inner.Read));
+    lvalue.Write = VTemplates::Expand(inner.Write, VStringVector(VTemplates::Expand(ts, VStringVector(inner.Read, u"$%0"))));
+    lvalue.ReadCost += inner.ReadCost + getWeight;
+    lvalue.WriteCost += inner.WriteCost + Templates().GetWeight(set) * 4 + inner.ReadCost;
+    return;
+  }
+  // The object is copied once; the result reads the property of the object itself.
+  const VString temporary = NewTemporary(object->Cast);
+  lvalue.PreAssignments = Append(lvalue.PreAssignments, VString(u"%0 = %1").Format(temporary, inner.Read));
+  lvalue.Result = VTemplates::Expand(tg, VStringVector(inner.Read));
+  lvalue.Read = VTemplates::Expand(tg, VStringVector(temporary));
+  lvalue.Write = VTemplates::Expand(inner.Write, VStringVector(VTemplates::Expand(ts, VStringVector(temporary, u"$%0"))));
+  lvalue.ExtraCost += inner.ReadCost;
+  const int size = RoundedTypeSize(object->Cast);
+  lvalue.ReadCost += size + getWeight;
+  lvalue.WriteCost += inner.WriteCost + Templates().GetWeight(set) * 4 + size;
+}

@@ -52,6 +52,8 @@ void DecomposeIndirection(VExpression* node, XLValue& lvalue);
 // Characters of strings and the built-in members of values.
 VString TranslateStringChar(VExpression* node, const VString& value, int discarded);
 void DecomposeStringChar(VExpression* node, XLValue& lvalue);
+VString TranslateInstantProperty(VExpression* node, const VString& value, int discarded);
+void DecomposeInstantProperty(VExpression* node, XLValue& lvalue);
 VString TranslateInstantMethod(VExpression* node);
 VString TranslateInstantConstructor(VExpression* node);
 VString TranslateInstantCast(VExpression* node);

@@ -65,6 +65,7 @@ VString Dispatch(VExpression* node, const VString& value, int discarded) {
     case tokUnusedArgument: return TranslateUnusedArgument(node);
     case tokNativeExpression: return TranslateNativeExpression(node);
     case tokIndexOperator: return TranslateStringChar(node, value, discarded);
+    case tokInstantProperty: return TranslateInstantProperty(node, value, discarded);
     case tokInstantMethod: return TranslateInstantMethod(node);
     case tokInstantConstructor: return TranslateInstantConstructor(node);
     case tokInstantCast: return TranslateInstantCast(node);
@@ -165,6 +166,7 @@ void DecomposeLValue(VExpression* node, XLValue& lvalue) {
       case tokIndirection: DecomposeIndirection(node, lvalue); break;
       case tokIndexOperator: DecomposeStringChar(node, lvalue); break;
       case tokLanguage: DecomposeLanguage(node, lvalue); break;
+      case tokInstantProperty: DecomposeInstantProperty(node, lvalue); break;
       default: break;
     }
   }

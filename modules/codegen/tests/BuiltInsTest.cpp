@@ -6,6 +6,8 @@ namespace {
 constexpr std::u16string_view kUnit = uR"(
 class Text : Core::View
 {
+  property rect Area = <0,0,0,0>;
+
   method char Chars( arg string t, arg int32 i )
   {
     var string s = t;
@@ -28,6 +30,15 @@ class Text : Core::View
   method Core::View Make()
   {
     return new Core::View;
+  }
+
+  method int32 Corners( arg rect r )
+  {
+    var rect q = r;
+    q.x1 = 5;
+    q.x2 += 2;
+    Area.x1 = 5;
+    return r.point1.x + r.orect.x1;
   }
 
   method void Speak()
@@ -113,4 +124,15 @@ TEST_F(BuiltInBodies, CastsBetweenEnumerationsSetsAndIntegers) {
   sum->Arguments->Next = local(u"b");
   std::unique_ptr<VExpression> cast(node(tokInt32ToSetCast, u"Cases::Flags", sum));
   EXPECT_EQ(TranslateExpression(cast.get()).ToUtf8(), "(XSet)( a + b )");
+}
+
+TEST_F(BuiltInBodies, RectPropertiesFollowTheRewriteRows) {
+  const std::string body = build.Body(u"Cases::Text", u"Corners");
+  // In place on storage, through the accessors of a property.
+  EXPECT_EQ(body,
+            "XRect q = r;\n\n"
+            "q.Point1.X = 5;\n"
+            "q.Point2.X = ( q.Point2.X + 2 );\n"
+            "CasesText__OnSetArea( _this, KvSetRectX1( CasesText__OnGetArea( _this ), 5 ));\n"
+            "return r.Point1.X + 0;\n");
 }
