@@ -136,3 +136,13 @@ TEST_F(BuiltInBodies, RectPropertiesFollowTheRewriteRows) {
             "CasesText__OnSetArea( _this, KvSetRectX1( CasesText__OnGetArea( _this ), 5 ));\n"
             "return r.Point1.X + 0;\n");
 }
+
+TEST_F(BuiltInBodies, TranslatedBodiesCompile) {
+  // The language ids stand in for the project's locale header.
+  std::string c = "#include \"kvrte.h\"\nenum { Default };\n";
+  c += build.Function(u"Cases::Text", u"Chars", "XChar Chars( void* _this, XString t, XInt32 i )");
+  c += build.Function(u"Cases::Text", u"Largest", "XInt32 Largest( void* _this, XInt32 a, XInt32 b, XInt32 c )");
+  c += build.Function(u"Cases::Text", u"Speak", "void Speak( void* _this )");
+  c += build.Function(u"Cases::Text", u"Pick", "void* Pick( void* _this, XBool c, void* x, void* y )");
+  EXPECT_EQ(CompileC(c), 0) << c;
+}
