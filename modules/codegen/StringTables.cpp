@@ -57,6 +57,7 @@ VGenerator* VStringTable::Head(VEmitter* emitter, const VString& comment, const 
 }
 
 void VStringTable::Count(int bytes) {
+  if (!builder_) return;
   builder_->InitCodeMetric(member_, u"Strings");
   builder_->AddCodeMetric(bytes, 0);
   builder_->DoneCodeMetric();
