@@ -146,3 +146,30 @@ TEST_F(BuiltInBodies, TranslatedBodiesCompile) {
   c += build.Function(u"Cases::Text", u"Pick", "void* Pick( void* _this, XBool c, void* x, void* y )");
   EXPECT_EQ(CompileC(c), 0) << c;
 }
+
+TEST_F(BuiltInBodies, CallsOfMethodsOfOtherObjects) {
+  build.Body(u"Cases::Text", u"Speak");
+  const struct {
+    unsigned flags;
+    bool argument;
+    const char* text;
+  } cases[] = {
+      {0, false, "CasesText__Speak( obj )"},
+      {0x100, false, "CasesText_Speak( obj )"},
+      {0, true, "CasesText__Largest( obj, 5 )"},
+  };
+  for (const auto& c : cases) {
+    VExpression call(tokMethod, VStringCursor());
+    call.Name = c.argument ? u"Largest" : u"Speak";
+    call.Flags = c.flags;
+    call.Scope = new VExpression(tokLocalVariable, VStringCursor());
+    call.Scope->Name = u"obj";
+    call.Scope->Cast = u"Cases::Text";
+    if (c.argument) {
+      call.Arguments = new VExpression(tokValue, VStringCursor());
+      call.Arguments->Cast = u"int32";
+      call.Arguments->Value = u"5";
+    }
+    EXPECT_EQ(TranslateExpression(&call).ToUtf8(), c.text);
+  }
+}
