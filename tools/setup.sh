@@ -13,6 +13,7 @@ packages=(
   libmagick++-6.q16-dev  # peer of bench/bitmap_converter_bench.cpp, which skips it when missing
   tcl8.6 lua5.4  # peers of bench/interpreter_peers.sh, which skips a missing one
   libpng-dev libjpeg62-turbo-dev libgif-dev
+  ncompress  # peer of bench/string_tables_bench.cpp, which skips it when missing
   qt6-base-dev libgl-dev
 )
 

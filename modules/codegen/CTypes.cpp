@@ -1,5 +1,7 @@
 #include "CTypes.h"
 
+#include "StringTables.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -212,11 +214,8 @@ void LiteralOf(VBuilder* builder, VGenerator* generator, const VString& type, co
   generator->Put(LiteralText(builder, type, literal));
 }
 
-// String constants go into the string tables, which are not written yet:
-// their value stands as the null string resource meanwhile.
-static VString StringEntry() { return u"0"; }
-
-void EmitConstValue(VBuilder* builder, VEmitter*, VGenerator* generator, const VString&, const VString& cname,
+void EmitConstValue(VBuilder* builder, VEmitter* emitter, VGenerator* generator, const VString& unit,
+                    const VString& cname,
                     const VString& type, const VString& literal, int isStatic) {
   const VString ctype = type == u"string" ? VString(u"XStringRes") : CTypeOf(builder, type);
   int extra = 0;
@@ -224,13 +223,16 @@ void EmitConstValue(VBuilder* builder, VEmitter*, VGenerator* generator, const V
   builder->AddCodeMetric(bytes, extra);
   generator->Put(VString(isStatic ? u"static const %0 %1 = " : u"const %0 %1 = ").Format(ctype, cname));
   if (type == u"string")
-    generator->Put(StringEntry());
+    PutStringConstant(builder, emitter, generator, unit, u"Default", literal);
   else
     LiteralOf(builder, generator, type, literal);
   generator->Put(u";\n");
 }
 
-void EmitLanguageEntry(VBuilder* builder, VEmitter*, VGenerator* generator, const VString& type,
+// The unit whose C file the emitter writes: its file name.
+static VString EmitterUnit(VEmitter* emitter) { return emitter->GetFile().GetFileName(); }
+
+void EmitLanguageEntry(VBuilder* builder, VEmitter* emitter, VGenerator* generator, const VString& type,
                        const VString& language, const VString& literal) {
   generator->Put(VString(u"{ %0, ").Format(language));
   generator->Tabulator(15);
@@ -239,7 +241,7 @@ void EmitLanguageEntry(VBuilder* builder, VEmitter*, VGenerator* generator, cons
   builder->AddCodeMetric(bytes, extra);
   builder->AddCodeMetric(4, 0);
   if (type == u"string")
-    generator->Put(StringEntry());
+    PutStringConstant(builder, emitter, generator, EmitterUnit(emitter), language, literal);
   else
     LiteralOf(builder, generator, type, literal);
   generator->Put(generator->GetLastChar() == u'}' ? u"}" : u" }");

@@ -49,6 +49,18 @@ VString TranslateMethodCall(VExpression* node);
 VString TranslateIndirection(VExpression* node, const VString& value, int discarded);
 void DecomposeIndirection(VExpression* node, XLValue& lvalue);
 
+// Characters of strings and the built-in members of values.
+VString TranslateStringChar(VExpression* node, const VString& value, int discarded);
+void DecomposeStringChar(VExpression* node, XLValue& lvalue);
+VString TranslateInstantProperty(VExpression* node, const VString& value, int discarded);
+void DecomposeInstantProperty(VExpression* node, XLValue& lvalue);
+VString TranslateInstantMethod(VExpression* node);
+VString TranslateInstantConstructor(VExpression* node);
+VString TranslateInstantCast(VExpression* node);
+VString TranslateIntrinsic(VExpression* node);
+VString TranslateLanguage(VExpression* node, const VString& value);
+void DecomposeLanguage(VExpression* node, XLValue& lvalue);
+
 // Assignments.
 VString TranslateAssignment(VExpression* node, int discarded);
 VString TranslateCompoundAssignment(VExpression* node, int discarded);
@@ -63,6 +75,19 @@ VString TranslateSetToIntCast(VExpression* node);
 VString TranslateSetToUIntCast(VExpression* node);
 VString TranslateRefDownCast(VExpression* node);
 VString TranslateUnusedArgument(VExpression* node);
+
+// Native C with the markers of its operands replaced.
+VString TranslateNativeExpression(VExpression* node);
+
+// Casts, the conditional and the creation of objects.
+VString TranslateConditional(VExpression* node);
+VString TranslateClassCast(VExpression* node);
+VString TranslateClassOf(VExpression* node);
+VString TranslateObjectCast(VExpression* node);
+VString TranslateObjectDownCast(VExpression* node);
+// Between enumerations, sets, integers and bool, by the node's token.
+VString TranslateEnumCast(VExpression* node);
+VString TranslateNew(VExpression* node);
 
 // Constant operands.
 VString TranslateValue(VExpression* node);

@@ -50,3 +50,5 @@ KV_EXPORT int KvEmitStyle(VBuilder* builder, VEntity* style, VEmitter* emitter, 
 KV_EXPORT int KvEmitUnit(VBuilder* builder, VEntity* unit, VEmitter* emitter, void* context);
 KV_EXPORT int KvEmitImportUnit(VBuilder* builder, VEntity* unit, VEmitter* emitter, void* context);
 KV_EXPORT int KvEmitForwardUnit(VBuilder* builder, VEntity* unit, VEmitter* emitter, void* context);
+KV_EXPORT int KvEmitDefine(VBuilder* builder, const VString& name, const VStringVector& values, VEmitter* emitter,
+                           void* context);

@@ -111,6 +111,10 @@ void TranslateStatement(VStatement* s) {
     case tokContinueStatement: TranslateContinue(s); break;
     case tokFallThroughStatement: TranslateFallThrough(s); break;
     case tokLoopExitLabel: TranslateLoopExitLabel(s); break;
+    case tokAttachObserver: TranslateAttachObserver(s); break;
+    case tokDetachObserver: TranslateDetachObserver(s); break;
+    case tokNotifyObservers: TranslateNotifyObservers(s); break;
+    case tokNativeStatement: TranslateNativeStatement(s); break;
     default: break;
   }
 }

@@ -29,3 +29,8 @@ void TranslateTrace(VStatement* statement);
 void TranslateSignal(VStatement* statement);
 void TranslatePostSignal(VStatement* statement);
 void TranslateIdleSignal(VStatement* statement);
+void TranslateAttachObserver(VStatement* statement);
+void TranslateDetachObserver(VStatement* statement);
+void TranslateNotifyObservers(VStatement* statement);
+// Copied as written; braces where it is more than one simple statement.
+void TranslateNativeStatement(VStatement* statement);

@@ -63,6 +63,33 @@ VString Dispatch(VExpression* node, const VString& value, int discarded) {
     case tokPostOperator: return TranslatePostOperator(node, discarded);
     case tokCompoundAssignment: return TranslateCompoundAssignment(node, discarded);
     case tokUnusedArgument: return TranslateUnusedArgument(node);
+    case tokNativeExpression: return TranslateNativeExpression(node);
+    case tokIndexOperator: return TranslateStringChar(node, value, discarded);
+    case tokInstantProperty: return TranslateInstantProperty(node, value, discarded);
+    case tokInstantMethod: return TranslateInstantMethod(node);
+    case tokInstantConstructor: return TranslateInstantConstructor(node);
+    case tokInstantCast: return TranslateInstantCast(node);
+    case tokIntrinsic: return TranslateIntrinsic(node);
+    case tokLanguage: return TranslateLanguage(node, value);
+    case tokConditionalExp: return TranslateConditional(node);
+    case tokClassCast: return TranslateClassCast(node);
+    case tokClassOf: return TranslateClassOf(node);
+    case tokObjectCast: return TranslateObjectCast(node);
+    case tokObjectDownCast: return TranslateObjectDownCast(node);
+    case tokEnumToBoolCast:
+    case tokEnumToInt32Cast:
+    case tokEnumToInt64Cast:
+    case tokEnumToUInt32Cast:
+    case tokEnumToUInt64Cast:
+    case tokInt32ToEnumCast:
+    case tokUInt32ToEnumCast:
+    case tokInt64ToEnumCast:
+    case tokUInt64ToEnumCast:
+    case tokInt32ToSetCast:
+    case tokUInt32ToSetCast:
+    case tokInt64ToSetCast:
+    case tokUInt64ToSetCast: return TranslateEnumCast(node);
+    case tokNew: return TranslateNew(node);
     default: return VString();
   }
 }
@@ -137,6 +164,9 @@ void DecomposeLValue(VExpression* node, XLValue& lvalue) {
       case tokLocalArray: DecomposeLocalArray(node, lvalue); break;
       case tokStyles: DecomposeStyles(node, lvalue); break;
       case tokIndirection: DecomposeIndirection(node, lvalue); break;
+      case tokIndexOperator: DecomposeStringChar(node, lvalue); break;
+      case tokLanguage: DecomposeLanguage(node, lvalue); break;
+      case tokInstantProperty: DecomposeInstantProperty(node, lvalue); break;
       default: break;
     }
   }

@@ -21,6 +21,7 @@ public:
   void Set64Bit(int is64Bit) { is64Bit_ = is64Bit; }
   void SetStyles(const VStringVector& styles) { styles_ = styles; }
   void SetPlatform(const VString& platform) { platform_ = platform; }
+  void SetStringsMode(const VString& mode) { stringsMode_ = mode; }
 
   // Texts that stand in for the package's code templates of those names.
   std::map<std::u16string, VString> templates;
