@@ -50,7 +50,15 @@ struct DemoBuild {
   std::unique_ptr<TestBuilder> builder;
   VBuilderModule* scribant = nullptr;
 
-  explicit DemoBuild(const VString& profile = u"Demo") {
+  explicit DemoBuild(const VString& profile = u"Demo") { Open(profile); }
+  // With a unit of the given members added to the project.
+  DemoBuild(const VString& profile, const VString& unit, std::u16string_view members) {
+    VUnitEntity* added = project.AddUnit(unit, members);
+    added->Add(new VAttribute(AttrUnitDirectory, u".\\"), nullptr);
+    added->Add(new VAttribute(AttrDescription, VString()), nullptr);
+    Open(profile);
+  }
+  void Open(const VString& profile) {
     auto* stored = dynamic_cast<VEntity*>(project.storage.FindTag(VPath(profile)));
     dynamic_cast<VAttribute*>(stored->Find(AttrOutputDirectory))->SetValue(folder.GetPath());
     builder = std::make_unique<TestBuilder>(&project.storage, profile, &project.sink);

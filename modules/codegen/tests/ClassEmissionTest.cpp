@@ -1,0 +1,203 @@
+#include <cstdlib>
+
+#include "ClassEmission.h"
+#include "CodegenTesting.h"
+#include "ImplementationNames.h"
+#include "MemberMarks.h"
+
+namespace {
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// gcc's diagnostics for the file, compiled against the stand-in headers;
+// "ok" alone when it compiled without a word.
+std::string CompileC(const VFile& file, const VString& includes) {
+  const std::string command = "gcc -std=gnu11 -fms-extensions -Wall -x c -c -o /dev/null -I'" KORVANE_RTE "' -I'" +
+                              includes.ToUtf8() + "' '" + file.ToHost() + "' 2>&1";
+  std::string output;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[512];
+    while (fgets(buffer, sizeof buffer, pipe)) output += buffer;
+    if (pclose(pipe) != 0) output += "(failed)";
+  }
+  return output.empty() ? "ok" : output;
+}
+
+// A chain of classes with fields of every group, an array, embedded objects
+// and class variants, none with initial values or methods of its own.
+constexpr std::u16string_view kShapes = uR"(
+class Part
+{
+  var int32 Count;
+}
+
+class Shape
+{
+  var Shapes::Shape Next;
+  var object Any;
+  var slot Action;
+  var ^int32 Ref;
+  object Shapes::Part Body;
+  var string Title;
+  var string Note;
+  array int32 Grid[ 2, 3 ];
+  var bool Visible;
+}
+
+class Box : Shapes::Shape
+{
+  var slot Pressed;
+  var int32 Depth;
+}
+
+class Crate : Shapes::Box
+{
+  object Shapes::Part Lid;
+  var color Tint;
+}
+
+$variant Dark
+vclass BoxDark : Shapes::Box
+{
+  object Shapes::Part Extra;
+  var int32 Shade;
+}
+
+$variant Dark
+vclass BoxDarker : Shapes::BoxDark
+{
+  var string Label;
+}
+)";
+
+struct ClassBuild : DemoBuild {
+  explicit ClassBuild(std::u16string_view text = kShapes) : DemoBuild(u"Demo", u"Shapes", text) {}
+
+  VEntity* Entity(const char16_t* path) { return builder->FindEntity(VPath(path)); }
+
+  // The frame, then the entries of the members in order; every import and
+  // forward declaration resolved as the builder does before saving.
+  std::map<std::string, std::string> Emit(std::initializer_list<const char16_t*> members) {
+    EXPECT_EQ(scribant->InitBuilder(builder.get()), 1);
+    EXPECT_EQ(scribant->Emit(u"Project", builder.get(), builder->GetRoot()), 1);
+    EXPECT_EQ(scribant->Emit(u"Unit", builder.get(), Unit(u"Shapes"), nullptr), 1);
+    for (const char16_t* path : members) {
+      VEntity* member = Entity(path);
+      EXPECT_NE(member, nullptr) << VString(path).ToUtf8();
+      if (!member) continue;
+      EXPECT_EQ(scribant->Emit(member->GetEntityID() == IdVCLA ? u"Variant" : u"Class", builder.get(), member, nullptr),
+                1);
+    }
+    VEmitters* emitters = builder->GetEmitters();
+    for (int i = 0; i < emitters->GetCount(); ++i) {
+      VEmitter* emitter = emitters->At(i);
+      VDependencies* forwards = emitter->GetForwards();
+      for (int j = 0; j < forwards->GetCount(); ++j) {
+        VEntity* member = builder->FindEntity(forwards->At(j)->GetPath());
+        if (member) scribant->Emit(member->GetEntityID() == IdVCLA ? u"ForwardVariant" : u"ForwardClass",
+                                   builder.get(), member, emitter);
+      }
+      VDependencies* imports = emitter->GetImports();
+      for (int j = 0; j < imports->GetCount(); ++j) {
+        VEntity* member = builder->FindEntity(imports->At(j)->GetPath());
+        if (!member) continue;
+        const int id = member->GetEntityID();
+        scribant->Emit(id == IdUNIT ? u"ImportUnit" : id == IdVCLA ? u"ImportVariant" : u"ImportClass", builder.get(),
+                       member, emitter);
+      }
+    }
+    std::map<std::string, std::string> files;
+    for (int i = 0; i < emitters->GetCount(); ++i) {
+      emitters->At(i)->Save();
+      files[emitters->At(i)->GetFile().GetShortPath().ToUtf8()] = ReadText(emitters->At(i)->GetFile());
+    }
+    return files;
+  }
+
+  // The text a block writes into a generator of its own.
+  template <class Write>
+  std::string Text(Write write) {
+    VMemoryStream stream;
+    VGenerator out(&stream, 80);
+    write(&out);
+    auto* units = static_cast<const char16_t*>(static_cast<const void*>(stream.GetMemory()));
+    return VString(units, units + stream.GetSize() / 2).ToUtf8();
+  }
+};
+
+void Mark(VEntity* entity, uint32_t marks) { entity->SetEnvFlags(entity->GetEnvFlags() | marks); }
+
+}  // namespace
+
+TEST(ClassEmission, FilesGuardsCommentsAndDependencyEntries) {
+  DemoBuild build;
+  VEntity* view = build.builder->FindEntity(VPath(u"Core::View"));
+  ASSERT_NE(view, nullptr);
+  build.Frame({u"Core"});
+  ASSERT_EQ(build.scribant->Emit(u"Class", build.builder.get(), view, nullptr), 1);
+  VEmitter* header = build.builder->GetIncEmitter(u"_CoreView.h");
+  EXPECT_EQ(header->GetFile().GetShortPath(), u"kv_CoreView.h");
+  VEmitter target(VFile(build.folder, u"target", u"h"));
+  EXPECT_EQ(build.scribant->Emit(u"ImportClass", build.builder.get(), view, &target), 1);
+  EXPECT_EQ(build.scribant->Emit(u"ForwardClass", build.builder.get(), view, &target), 1);
+  EXPECT_EQ(build.scribant->Emit(u"ForwardVariant", build.builder.get(), view, &target), 1);
+  target.Save();
+  EXPECT_EQ(ReadText(target.GetFile()),
+            "#include \"kv_CoreView.h\"\n\n"
+            "/* Forward declaration of the class Core::View */\n#ifndef _CoreView_\n  KV_DECLARE_CLASS( CoreView )\n"
+            "#define _CoreView_\n#endif\n");
+  header->Save();
+  const std::string text = ReadText(header->GetFile());
+  EXPECT_TRUE(Contains(text, "\n\n#ifndef _CoreView_H\n#define _CoreView_H\n\n#ifdef __cplusplus\n  extern \"C\"\n"));
+  EXPECT_TRUE(Contains(text, "\n#endif /* _CoreView_H */\n\n/* End of the code generated for Demo. */\n")) << text;
+  EXPECT_TRUE(Contains(text, "\n\n/* Deklaration of class : 'Core::View' */\nKV_DEFINE_FIELDS( CoreView, XObject )\n"))
+      << text;
+  // The class is its own forward declaration and is included by the unit's files.
+  EXPECT_NE(header->GetForwards()->Find(VPath(u"Core::View")), nullptr);
+  EXPECT_EQ(header->GetImports()->GetCount(), 0);
+  EXPECT_NE(build.builder->GetIncEmitter(u"Core.h")->GetImports()->Find(VPath(u"Core::View")), nullptr);
+  EXPECT_NE(build.builder->GetSrcEmitter(u"Core.c")->GetImports()->Find(VPath(u"Core::View")), nullptr);
+}
+
+TEST(ClassEmission, ChainOfClassesAndVariantsCompiles) {
+  ClassBuild build;
+  auto files = build.Emit({u"Shapes::Part", u"Shapes::Shape", u"Shapes::Box", u"Shapes::Crate", u"Shapes::BoxDark",
+                           u"Shapes::BoxDarker"});
+  EXPECT_EQ(Messages(build.project.sink), std::vector<std::string>{});
+  const std::string& shape = files["kv_ShapesShape.h"];
+  EXPECT_TRUE(Contains(shape, "KV_DEFINE_FIELDS( ShapesShape, XObject )\n"
+                              "  KV_VARIABLE( Next,            ShapesShape )\n"
+                              "  KV_VARIABLE( Any,             XObject )\n"
+                              "  KV_VARIABLE( Action,          XSlot )\n"
+                              "  KV_VARIABLE( Ref,             XRef )\n"
+                              "  KV_OBJECT  ( Body,            ShapesPart )\n"
+                              "  KV_VARIABLE( Title,           XString )\n"
+                              "  KV_VARIABLE( Note,            XString )\n"
+                              "  KV_ARRAY   ( Grid,            XInt32, [2][3])\n"
+                              "  KV_VARIABLE( Visible,         XBool )\n"
+                              "KV_END_OF_FIELDS( ShapesShape )\n"))
+      << shape;
+  EXPECT_TRUE(Contains(shape, "#include \"kv_ShapesPart.h\"\n"));
+  // The box has variants: the variant pointer leads its own fields.
+  EXPECT_TRUE(Contains(files["kv_ShapesBox.h"], "KV_DEFINE_FIELDS( ShapesBox, ShapesShape )\n  KV_VTHISPTR()\n"
+                                                "  KV_VARIABLE( Pressed,         XSlot )\n"));
+  EXPECT_TRUE(Contains(files["kv_ShapesBoxDark.h"], "KV_DEFINE_VFIELDS( ShapesBoxDark, XObject, ShapesBox )\n"
+                                                    "  KV_OBJECT  ( Extra,           ShapesPart )\n"));
+  EXPECT_TRUE(Contains(files["kv_ShapesBoxDarker.h"],
+                       "KV_DEFINE_VFIELDS( ShapesBoxDarker, ShapesBoxDark, ShapesBox )\n"));
+  EXPECT_FALSE(Contains(files["kv_ShapesBoxDark.h"], "Forward declaration of the class Shapes::BoxDark"));
+  const std::string& source = files["kvShapes.c"];
+  EXPECT_TRUE(Contains(source, "KV_DEFINE_CLASS( ShapesShape, XObject, Next, Action, Ref, Body, Title, Grid, \"Shapes::Shape\" )\n"
+                               "KV_END_OF_CLASS( ShapesShape )\n"))
+      << source;
+  EXPECT_TRUE(Contains(source, "KV_DEFINE_VCLASS( ShapesBoxDark, XObject, ShapesBox, Extra, Extra, Extra, Extra, \n"
+                               "                  Shade, Shade, \"Shapes::BoxDark\" )\n"))
+      << source;
+  EXPECT_TRUE(Contains(files["kvShapes.h"], "#include \"kv_ShapesBoxDarker.h\"\n"));
+
+  const VString includes = build.builder->GetIncFolder();
+  for (const char* file : {"kv_ShapesPart.h", "kv_ShapesShape.h", "kv_ShapesBox.h", "kv_ShapesCrate.h",
+                           "kv_ShapesBoxDark.h", "kv_ShapesBoxDarker.h", "kvShapes.h", "kvShapes.c"})
+    EXPECT_EQ(CompileC(VFile(includes + u"/" + VString::FromUtf8(file)), includes), "ok") << file << "\n"
+                                                                                            << files[file];
+}
