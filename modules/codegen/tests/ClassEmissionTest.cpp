@@ -71,7 +71,8 @@ vclass BoxDarker : Shapes::BoxDark
 )";
 
 struct ClassBuild : DemoBuild {
-  explicit ClassBuild(std::u16string_view text = kShapes) : DemoBuild(u"Demo", u"Shapes", text) {}
+  explicit ClassBuild(const VString& unit = u"Shapes", std::u16string_view text = kShapes)
+      : DemoBuild(u"Demo", unit, text) {}
 
   VEntity* Entity(const char16_t* path) { return builder->FindEntity(VPath(path)); }
 
@@ -200,4 +201,185 @@ TEST(ClassEmission, ChainOfClassesAndVariantsCompiles) {
                            "kv_ShapesBoxDark.h", "kv_ShapesBoxDarker.h", "kvShapes.h", "kvShapes.c"})
     EXPECT_EQ(CompileC(VFile(includes + u"/" + VString::FromUtf8(file)), includes), "ok") << file << "\n"
                                                                                             << files[file];
+}
+
+namespace {
+
+constexpr std::u16string_view kMethods = uR"(
+class Base
+{
+  method void Init( arg handle aArg )
+  {
+  }
+  method void Draw()
+  {
+  }
+  method int32 Measure( arg int32 aWidth, arg Cases::Base aOther )
+  {
+    return aWidth;
+  }
+}
+
+class Derived : Cases::Base
+{
+  inherited method Draw()
+  {
+  }
+  method void Extra()
+  {
+  }
+  method void Done()
+  {
+  }
+}
+
+$variant Dark
+vclass DerivedDark : Cases::Derived
+{
+  inherited method Measure()
+  {
+    return 0;
+  }
+}
+
+$variant Dark
+vclass DerivedDarker : Cases::DerivedDark
+{
+  inherited method Extra()
+  {
+  }
+}
+
+class Marked
+{
+  var slot A;
+  var string S;
+  var int32 I;
+}
+
+class Plain
+{
+  var int32 X;
+  method void Y()
+  {
+  }
+}
+)";
+
+struct MethodBuild : ClassBuild {
+  MethodBuild() : ClassBuild(u"Cases", kMethods) {
+    for (const char16_t* path : {u"Cases::Base.Init", u"Cases::Base.Draw", u"Cases::Base.Measure",
+                                 u"Cases::Derived.Draw", u"Cases::Derived.Extra", u"Cases::Derived.Done",
+                                 u"Cases::DerivedDark.Measure", u"Cases::DerivedDarker.Extra"}) {
+      auto* method = dynamic_cast<VEntity*>(builder->FindTag(VPath(path)));
+      EXPECT_NE(method, nullptr) << VString(path).ToUtf8();
+      if (method) Mark(method, MemberMarks::kVirtual);
+    }
+  }
+};
+
+}  // namespace
+
+TEST(ClassLayout, VmtKeepsTheSlotOfTheFirstDefinitionAndSkipsConstructors) {
+  MethodBuild build;
+  VBuilder* builder = build.builder.get();
+  VEntity* base = build.Entity(u"Cases::Base");
+  VEntity* derived = build.Entity(u"Cases::Derived");
+  ASSERT_NE(derived, nullptr);
+  EXPECT_EQ(build.Text([&](VGenerator* out) { EmitMethodsTable(builder, out, derived); }),
+            "\n/* Virtual Method Table (VMT) for the class : 'Cases::Derived' */\n"
+            "KV_DEFINE_METHODS( CasesDerived, CasesBase )\n"
+            "  KV_METHOD( Draw,              void )( CasesDerived _this )\n"
+            "  KV_METHOD( Measure,           XInt32 )( CasesBase _this, XInt32 aWidth, CasesBase \n"
+            "    aOther )\n"
+            "  KV_METHOD( Extra,             void )( CasesDerived _this )\n"
+            "KV_END_OF_METHODS( CasesDerived )\n");
+  build.builder->Set64Bit(1);
+  build.builder->InitCodeMetric(u"Cases::Derived", u"Class");
+  EXPECT_EQ(build.Text([&](VGenerator* out) { EmitClassTable(builder, out, derived); }),
+            "\n/* Virtual Method Table (VMT) for the class : 'Cases::Derived' */\n"
+            "KV_DEFINE_CLASS( CasesDerived, CasesBase, _None, _None, _None, _None, _None, _None, \n"
+            "                 \"Cases::Derived\" )\n"
+            "  CasesDerived_Draw,\n  CasesBase_Measure,\n  CasesDerived_Extra,\n"
+            "KV_END_OF_CLASS( CasesDerived )\n");
+  // 64 + path + 1 and 4 per entry, each with its share for 64-bit targets.
+  EXPECT_EQ(build.builder->GetCodeMetrics()->GetCurrent()->GetCodeSize(), 64 + 14 + 1 + 24 + 3 * 8);
+  build.builder->DoneCodeMetric();
+
+  const struct {
+    VEntity* entity;
+    const char16_t* member;
+    int index;
+  } slots[] = {{base, u"Draw", 0}, {base, u"Measure", 1}, {base, nullptr, 2}, {derived, u"Extra", 2},
+               {derived, nullptr, 3}};
+  for (const auto& slot : slots) {
+    VEntity* member = slot.member ? dynamic_cast<VEntity*>(slot.entity->Find(slot.member)) : nullptr;
+    EXPECT_EQ(VmtSlotIndex(builder, slot.entity, member), slot.index) << slot.index;
+  }
+}
+
+TEST(ClassLayout, VariantVmtAndImplementationNames) {
+  MethodBuild build;
+  VBuilder* builder = build.builder.get();
+  VEntity* derived = build.Entity(u"Cases::Derived");
+  VEntity* dark = build.Entity(u"Cases::DerivedDark");
+  VEntity* darker = build.Entity(u"Cases::DerivedDarker");
+  ASSERT_NE(darker, nullptr);
+  // The origin dispatches the method its variant overrides.
+  auto* measure = new VEntity(u"Measure", IdMETH, 0, MemberMarks::kSwitchMethod | MemberMarks::kSwitchStub);
+  measure->Add(new VAttribute(AttrReturnType, u"int32"), nullptr);
+  derived->Add(measure, nullptr);
+  Mark(derived, MemberMarks::kHasVariants);
+
+  EXPECT_EQ(MethodCName(builder, derived, u"Draw", 0), u"CasesDerived_Draw");
+  EXPECT_EQ(MethodCName(builder, derived, u"Draw", 1), u"CasesBase_Draw");
+  EXPECT_EQ(MethodCName(builder, dark, u"Measure", 0), u"CasesDerivedDark_Measure");
+  EXPECT_EQ(MethodCName(builder, dark, u"Draw", 0), u"CasesDerived___Draw");
+  // The stub stands for the implementation above its class.
+  EXPECT_EQ(MethodCName(builder, dark, u"Measure", 1), u"CasesBase_Measure");
+  EXPECT_EQ(MethodCName(builder, darker, u"Extra", 0), u"CasesDerivedDarker_Extra");
+  EXPECT_EQ(MethodCName(builder, darker, u"Nothing", 0), u"");
+
+  // The variant's own slots follow the switch-method slots.
+  EXPECT_EQ(VmtSlotIndex(builder, dark, nullptr), 1);
+  EXPECT_EQ(VmtSlotIndex(builder, darker, nullptr), 1);
+  const std::string table = build.Text([&](VGenerator* out) { EmitVariantClassTable(builder, out, darker); });
+  EXPECT_TRUE(Contains(table, "KV_DEFINE_VCLASS( CasesDerivedDarker, CasesDerivedDark, CasesDerived, _None, _None, "))
+      << table;
+  EXPECT_TRUE(Contains(table, "KV_END_OF_VCLASS( CasesDerivedDarker )\n")) << table;
+}
+
+TEST(ClassLayout, FieldMarkersNameTheFirstOwnFieldOfEachGroup) {
+  MethodBuild build;
+  VBuilder* builder = build.builder.get();
+  const struct {
+    const char16_t* cls;
+    std::string markers;
+  } cases[] = {
+      {u"Cases::Marked", "A, A, S, S, S, I, "},
+      {u"Cases::Plain", "_None, _None, _None, _None, _None, _None, "},
+      {u"Cases::Base", "_None, _None, _None, _None, _None, _None, "},
+  };
+  for (const auto& c : cases) {
+    VEntity* cls = build.Entity(c.cls);
+    ASSERT_NE(cls, nullptr);
+    EXPECT_EQ(build.Text([&](VGenerator* out) { EmitFieldMarkers(builder, out, cls); }), c.markers)
+        << VString(c.cls).ToUtf8();
+  }
+  ClassBuild shapes;
+  const struct {
+    const char16_t* cls;
+    std::string markers;
+  } inherited[] = {
+      // Inherited fields never count: the box's own slot and integer.
+      {u"Shapes::Box", "Pressed, Pressed, Depth, Depth, Depth, Depth, "},
+      {u"Shapes::Crate", "Lid, Lid, Lid, Lid, Tint, Tint, "},
+      {u"Shapes::BoxDarker", "Label, Label, Label, Label, Label, _None, "},
+  };
+  for (const auto& c : inherited) {
+    VEntity* cls = shapes.Entity(c.cls);
+    ASSERT_NE(cls, nullptr);
+    EXPECT_EQ(shapes.Text([&](VGenerator* out) { EmitFieldMarkers(shapes.builder.get(), out, cls); }), c.markers)
+        << VString(c.cls).ToUtf8();
+  }
 }

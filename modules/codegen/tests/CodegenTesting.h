@@ -54,6 +54,7 @@ struct DemoBuild {
   // With a unit of the given members added to the project.
   DemoBuild(const VString& profile, const VString& unit, std::u16string_view members) {
     VUnitEntity* added = project.AddUnit(unit, members);
+    if (!added) return;
     added->Add(new VAttribute(AttrUnitDirectory, u".\\"), nullptr);
     added->Add(new VAttribute(AttrDescription, VString()), nullptr);
     Open(profile);
