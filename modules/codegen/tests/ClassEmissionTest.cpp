@@ -3,6 +3,8 @@
 #include "ClassEmission.h"
 #include "CodegenTesting.h"
 #include "ImplementationNames.h"
+#include "build/VSyntaxTreeTag.h"
+#include "frontend/VStatement.h"
 #include "MemberMarks.h"
 
 namespace {
@@ -381,5 +383,156 @@ TEST(ClassLayout, FieldMarkersNameTheFirstOwnFieldOfEachGroup) {
     ASSERT_NE(cls, nullptr);
     EXPECT_EQ(shapes.Text([&](VGenerator* out) { EmitFieldMarkers(shapes.builder.get(), out, cls); }), c.markers)
         << VString(c.cls).ToUtf8();
+  }
+}
+
+namespace {
+
+// The text of one function of the source: from its comment to its closing brace.
+std::string Function(const std::string& source, const std::string& head) {
+  const auto begin = source.find(head);
+  if (begin == std::string::npos) return "<none>";
+  return source.substr(begin, source.find("\n}\n", begin) + 3 - begin);
+}
+
+bool InOrder(const std::string& text, std::initializer_list<const char*> parts) {
+  size_t at = 0;
+  for (const char* part : parts) {
+    at = text.find(part, at);
+    if (at == std::string::npos) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+TEST(ClassConstructors, ChainToTheSuperClassAndTheEmbeddedObjects) {
+  ClassBuild build;
+  auto files = build.Emit({u"Shapes::Part", u"Shapes::Box", u"Shapes::Crate", u"Shapes::BoxDark", u"Shapes::BoxDarker"});
+  const std::string& source = files["kvShapes.c"];
+  // Without a super class, XObject stands in.
+  EXPECT_TRUE(InOrder(Function(source, "void ShapesPart__Init("),
+                      {"XObject__Init( &_this->_Super, aLink, aArg );\n", "_this->_GCT = KV_CLASS_GCT( ShapesPart );\n",
+                       "_this->_VMT = KV_CLASS( ShapesPart );\n"}));
+  EXPECT_TRUE(InOrder(Function(source, "void ShapesPart__Done("),
+                      {"_this->_Super._VMT = KV_CLASS( XObject );\n", "XObject__Done( &_this->_Super );\n"}));
+  // Only its own embedded objects; the inherited body is the super class's.
+  const std::string crate = Function(source, "void ShapesCrate__Init(");
+  EXPECT_TRUE(InOrder(crate, {"ShapesBox__Init( &_this->_Super, aLink, aArg );\n",
+                              "/* ... then construct all embedded objects */\n",
+                              "ShapesPart__Init( &_this->Lid, &_this->_XObject, 0 );\n\n  /* Setup the VMT pointer */\n"}))
+      << crate;
+  EXPECT_FALSE(Contains(crate, "Body"));
+  EXPECT_TRUE(InOrder(Function(source, "void ShapesCrate__Done("),
+                      {"_this->_Super._VMT = KV_CLASS( ShapesBox );\n", "/* Finalize all embedded objects */\n"
+                       "  ShapesPart__Done( &_this->Lid );\n", "ShapesBox__Done( &_this->_Super );\n}"}));
+  EXPECT_TRUE(Contains(Function(source, "void ShapesCrate__ReInit("), "ShapesPart__ReInit( &_this->Lid );\n"));
+
+  // The variant is attached last, re-initialised last and detached first.
+  EXPECT_TRUE(Contains(Function(source, "void ShapesBox__Init("),
+                       "KvAttachObjectVariant( &_this->_XObject, aLink, aArg );\n}\n"));
+  EXPECT_TRUE(Contains(Function(source, "void ShapesBox__ReInit("),
+                       "/* Reinitialize the variant */\n  if ( _this->_vthis )\n"
+                       "    _this->_vthis->_VMT->_ReInit( &_this->_XObject );\n}\n"));
+  EXPECT_TRUE(Contains(Function(source, "void ShapesBox__Done("),
+                       "{\n  /* Deinitialize the variant */\n  KvDetachObjectVariant( &_this->_XObject );\n\n"
+                       "  /* Finalize this class */\n"));
+
+  // Based directly on its origin: both dummies and a cleared VMT pointer.
+  EXPECT_EQ(Function(source, "void ShapesBoxDark__Init("),
+            "void ShapesBoxDark__Init( ShapesBox _this, XObject aLink, XHandle aArg )\n{\n"
+            "  register ShapesBoxDark _vthis = (ShapesBoxDark)_this->_vthis;\n\n"
+            "  /* Dummy expressions to avoid the 'C' warning 'unused argument'. */\n"
+            "  KV_UNUSED_ARG( aLink );\n  KV_UNUSED_ARG( aArg );\n\n"
+            "  /* Allow the Immediate Garbage Collection to evalute the members of this class variant. */\n"
+            "  _vthis->_GCT = KV_VCLASS_GCT( ShapesBoxDark );\n\n"
+            "  /* ... then construct all embedded objects */\n"
+            "  ShapesPart__Init( &_vthis->Extra, &_this->_XObject, 0 );\n\n"
+            "  /* Setup the VMT pointer */\n  _vthis->_VMT = KV_VCLASS( ShapesBoxDark );\n}\n");
+  EXPECT_TRUE(InOrder(Function(source, "void ShapesBoxDark__Done("),
+                      {"register ShapesBoxDark _vthis", "/* Finalize this class */\n  _vthis->_VMT = 0;\n",
+                       "ShapesPart__Done( &_vthis->Extra );\n}"}));
+  EXPECT_TRUE(Contains(Function(source, "void ShapesBoxDark__ReInit("),
+                       "{\n  register ShapesBoxDark _vthis = (ShapesBoxDark)_this->_vthis;\n\n"
+                       "  /* ... then re-construct all embedded objects */\n  ShapesPart__ReInit( &_vthis->Extra );\n}"));
+  // Based on another variant: its functions take the plain object.
+  const std::string darker = Function(source, "void ShapesBoxDarker__Init(");
+  EXPECT_TRUE(InOrder(darker, {"ShapesBoxDark__Init( _this, aLink, aArg );\n",
+                               "_vthis->_GCT = KV_VCLASS_GCT( ShapesBoxDarker );\n"}));
+  EXPECT_FALSE(Contains(darker, "KV_UNUSED_ARG"));
+  EXPECT_EQ(Function(source, "void ShapesBoxDarker__ReInit("),
+            "void ShapesBoxDarker__ReInit( ShapesBox _this )\n{\n\n"
+            "  /* At first re-initialize the super class ... */\n  ShapesBoxDark__ReInit( _this );\n}\n");
+  EXPECT_TRUE(InOrder(Function(source, "void ShapesBoxDarker__Done("),
+                      {"_vthis->_Super._VMT = KV_VCLASS( ShapesBoxDark );\n", "ShapesBoxDark__Done( _this );\n}"}));
+}
+
+TEST(ClassConstructors, UserConstructorsAndSynthesizedCode) {
+  MethodBuild build;
+  VBuilder* builder = build.builder.get();
+  VEntity* base = build.Entity(u"Cases::Base");
+  VEntity* derived = build.Entity(u"Cases::Derived");
+  VEntity* dark = build.Entity(u"Cases::DerivedDark");
+  VEntity* plain = build.Entity(u"Cases::Plain");
+  ASSERT_NE(plain, nullptr);
+  VEmitter* source = builder->GetSrcEmitter(u"Cases.c");
+  auto text = [&](auto emit, VEntity* entity) {
+    VMemoryStream* before = source->GetSectionStream(VEmitter::secBody);
+    const int start = before ? before->GetSize() / 2 : 0;
+    emit(builder, source, entity);
+    VMemoryStream* stream = source->GetSectionStream(VEmitter::secBody);
+    auto* units = static_cast<const char16_t*>(static_cast<const void*>(stream->GetMemory()));
+    return VString(units + start, units + stream->GetSize() / 2).ToUtf8();
+  };
+  EXPECT_TRUE(Contains(text(EmitClassInit, base), "/* Call the user defined constructor */\n  CasesBase_Init( _this, aArg );\n}"));
+  EXPECT_FALSE(Contains(text(EmitClassInit, derived), "_Init( _this, aArg )"));
+  EXPECT_TRUE(InOrder(text(EmitClassDone, derived),
+                      {"/* Call the user defined destructor of the class */\n  CasesDerived_Done( _this );\n\n",
+                       "/* Finalize this class */\n"}));
+  EXPECT_FALSE(Contains(text(EmitClassDone, base), "_Done( _this );"));
+
+  // A user constructor of a variant takes the argument, so only the link is a dummy.
+  dark->Add(new VEntity(u"Init", IdMETH), nullptr);
+  const std::string init = text(EmitVariantInit, dark);
+  EXPECT_TRUE(InOrder(init, {"KV_UNUSED_ARG( aLink );\n\n", "CasesDerivedDark_Init( _this, aArg );\n}"})) << init;
+  EXPECT_FALSE(Contains(init, "KV_UNUSED_ARG( aArg )"));
+  // A reserved name that is no method calls nothing.
+  plain->Add(new VEntity(u"ReInit", IdPROP), nullptr);
+  EXPECT_FALSE(Contains(text(EmitClassReInit, plain), "CasesPlain_ReInit"));
+
+  // The synthesized code follows the VMT setup.
+  VEntity* shape = build.Entity(u"Cases::Marked");
+  auto* tag = new VTag(AttrClassConstructor);
+  tag->Add(new VSyntaxTreeTag(AttrVerified, new VStatement(tokEmptyStatement, VStringCursor())), nullptr);
+  shape->Add(tag, nullptr);
+  EXPECT_TRUE(InOrder(text(EmitClassInit, shape),
+                      {"_this->_VMT = KV_CLASS( CasesMarked );\n\n",
+                       "  /* ... and initialize objects, variables, properties, etc. */\n"}));
+  EXPECT_FALSE(Contains(text(EmitClassReInit, shape), "re-initialize objects"));
+}
+
+TEST(ClassEmission, CommentEndsInDescriptionsStayInsideTheComment) {
+  ClassBuild build;
+  VEntity* shape = build.Entity(u"Shapes::Shape");
+  ASSERT_NE(shape, nullptr);
+  dynamic_cast<VAttribute*>(shape->Find(AttrDescription))->SetValue(u"A shape */ int broken;");
+  auto* title = dynamic_cast<VEntity*>(shape->Find(u"Title"));
+  dynamic_cast<VAttribute*>(title->Find(AttrDescription))->SetValue(u"The title */ #error");
+  auto files = build.Emit({u"Shapes::Part", u"Shapes::Shape"});
+  const std::string& header = files["kv_ShapesShape.h"];
+  EXPECT_TRUE(Contains(header, "/* A shape * / int broken; */\n")) << header;
+  EXPECT_TRUE(Contains(header, "\n  /* The title * / #error */\n  KV_VARIABLE( Title,")) << header;
+  const VString includes = build.builder->GetIncFolder();
+  EXPECT_EQ(CompileC(VFile(includes, u"kv_ShapesShape", u"h"), includes), "ok");
+}
+
+TEST(ClassEmission, EmptyHeadOrFootStopsTheBuild) {
+  for (const char16_t* name : {u"head", u"foot"}) {
+    ClassBuild build;
+    build.builder->templates[name] = VString();
+    ASSERT_NE(build.Entity(u"Shapes::Box"), nullptr);
+    EXPECT_EQ(build.scribant->Emit(u"Class", build.builder.get(), build.Entity(u"Shapes::Part"), nullptr), 0);
+    EXPECT_EQ(build.scribant->Emit(u"Variant", build.builder.get(), build.Entity(u"Shapes::BoxDark"), nullptr), 0);
+    EXPECT_FALSE(build.builder->GetIncEmitter(u"_ShapesPart.h")->HasSection(VEmitter::secBody));
   }
 }
