@@ -157,6 +157,7 @@ TEST(ClassEmission, FilesGuardsCommentsAndDependencyEntries) {
       << text;
   // The class is its own forward declaration and is included by the unit's files.
   EXPECT_NE(header->GetForwards()->Find(VPath(u"Core::View")), nullptr);
+  EXPECT_EQ(header->GetForwards()->GetCount(), 1);
   EXPECT_EQ(header->GetImports()->GetCount(), 0);
   EXPECT_NE(build.builder->GetIncEmitter(u"Core.h")->GetImports()->Find(VPath(u"Core::View")), nullptr);
   EXPECT_NE(build.builder->GetSrcEmitter(u"Core.c")->GetImports()->Find(VPath(u"Core::View")), nullptr);
@@ -197,6 +198,14 @@ TEST(ClassEmission, ChainOfClassesAndVariantsCompiles) {
                                "                  Shade, Shade, \"Shapes::BoxDark\" )\n"))
       << source;
   EXPECT_TRUE(Contains(files["kvShapes.h"], "#include \"kv_ShapesBoxDarker.h\"\n"));
+  // Constructors, finalizer and class table of the part are booked to it, and the metric is closed.
+  VCodeMetrics* metrics = build.builder->GetCodeMetrics();
+  EXPECT_EQ(metrics->GetCurrent(), nullptr);
+  int partBytes = -1;
+  for (int i = 0; i < metrics->GetCount(); ++i)
+    if (metrics->At(i)->GetMember() == u"Shapes::Part" && metrics->At(i)->GetContent() == u"Class")
+      partBytes = metrics->At(i)->GetCodeSize();
+  EXPECT_EQ(partBytes, 40 + 16 + 24 + 64 + 12 + 1);
 
   const VString includes = build.builder->GetIncFolder();
   for (const char* file : {"kv_ShapesPart.h", "kv_ShapesShape.h", "kv_ShapesBox.h", "kv_ShapesCrate.h",
@@ -524,6 +533,18 @@ TEST(ClassEmission, CommentEndsInDescriptionsStayInsideTheComment) {
   EXPECT_TRUE(Contains(header, "\n  /* The title * / #error */\n  KV_VARIABLE( Title,")) << header;
   const VString includes = build.builder->GetIncFolder();
   EXPECT_EQ(CompileC(VFile(includes, u"kv_ShapesShape", u"h"), includes), "ok");
+
+  // Member descriptions only for a verbose profile; the class comment always.
+  ClassBuild quiet;
+  quiet.builder->SetVerbose(0);
+  VEntity* part = quiet.Entity(u"Shapes::Part");
+  ASSERT_NE(part, nullptr);
+  dynamic_cast<VAttribute*>(part->Find(AttrDescription))->SetValue(u"A part");
+  auto* count = dynamic_cast<VEntity*>(part->Find(u"Count"));
+  dynamic_cast<VAttribute*>(count->Find(AttrDescription))->SetValue(u"How many");
+  const std::string text = quiet.Emit({u"Shapes::Part"})["kv_ShapesPart.h"];
+  EXPECT_TRUE(Contains(text, "/* A part */\nKV_DEFINE_FIELDS( ShapesPart, XObject )\n  KV_VARIABLE( Count,")) << text;
+  EXPECT_FALSE(Contains(text, "How many"));
 }
 
 TEST(ClassEmission, EmptyHeadOrFootStopsTheBuild) {

@@ -16,6 +16,7 @@ class TestBuilder : public VBuilder {
 public:
   using VBuilder::VBuilder;
   void Set64Bit(int is64Bit) { is64Bit_ = is64Bit; }
+  void SetVerbose(int verbose) { verbose_ = verbose; }
   void SetStyles(const VStringVector& styles) { styles_ = styles; }
   void SetPlatform(const VString& platform) { platform_ = platform; }
 
