@@ -36,6 +36,13 @@ void CommentBlock(VGenerator* generator, const VString& text);
 // The three file list lines of a unit.
 void EmitFileListLines(VBuilder* builder, const VString& unit);
 
+// The package's "prolog" template, else the default one, with the version
+// of the run-time environment filled in.
+VString PrologText(VBuilder* builder);
+// The head template, include guard and "extern "C"" opening of a header, and
+// their closing followed by the foot template.
+void EmitHeaderFrame(VEmitter* header, const VString& guard, const VString& head, const VString& foot);
+
 // The text with '\', '"' and control characters escaped for a C string
 // literal; line breaks stay, so that the caller can split at them.
 VString EscapeCString(const VString& text);

@@ -114,27 +114,13 @@ VString EscapeCString(const VString& text) {
   return result;
 }
 
-KV_EXPORT int KvEmitUnit(VBuilder* builder, VEntity* unit, VEmitter*, void*) {
-  const VString name = unit->GetName();
-  const VString extension = builder->GetSrcFilesExtension();
-  VEmitter* header = builder->GetIncEmitter(name + u".h");
-  VEmitter* source = builder->GetSrcEmitter(name + extension);
-
+VString PrologText(VBuilder* builder) {
   VString prolog = builder->GetTemplate(ScribantPrologTemplate);
   if (prolog.Length() == 0) prolog = kDefaultProlog;
-  VGenerator* imports = header->GetSection(VEmitter::secImports);
-  imports->Put(prolog.Format(VString::Hex(KvRteVersion, 8)));
-  imports->SoftNewLine(1);
-  source->GetSection(VEmitter::secImports)
-      ->Put(VString(u"#include \"%0\"\n").Format(ShortName(builder->GetIncEmitterFile(ScribantLocaleFile))));
-  header->GetSection(VEmitter::secForwards)->SoftNewLine(1);
-  source->GetSection(VEmitter::secForwards)->SoftNewLine(1);
+  return prolog.Format(VString::Hex(KvRteVersion, 8));
+}
 
-  const VString head = builder->GetTemplate(ScribantHeadTemplate);
-  const VString foot = builder->GetTemplate(ScribantFootTemplate);
-  if (head.Length() == 0 || foot.Length() == 0) return 0;
-
-  const VString guard = name + u"_H";
+void EmitHeaderFrame(VEmitter* header, const VString& guard, const VString& head, const VString& foot) {
   VGenerator* h = header->GetSection(VEmitter::secHead);
   h->Put(head);
   h->Put(u"\n\n#ifndef " + guard + u"\n#define " + guard);
@@ -145,6 +131,27 @@ KV_EXPORT int KvEmitUnit(VBuilder* builder, VEntity* unit, VEmitter*, void*) {
   hf->Put(u"\n#endif /* " + guard + u" */\n\n");
   hf->Put(foot);
   hf->NewLine();
+}
+
+KV_EXPORT int KvEmitUnit(VBuilder* builder, VEntity* unit, VEmitter*, void*) {
+  const VString name = unit->GetName();
+  const VString extension = builder->GetSrcFilesExtension();
+  VEmitter* header = builder->GetIncEmitter(name + u".h");
+  VEmitter* source = builder->GetSrcEmitter(name + extension);
+
+  VGenerator* imports = header->GetSection(VEmitter::secImports);
+  imports->Put(PrologText(builder));
+  imports->SoftNewLine(1);
+  source->GetSection(VEmitter::secImports)
+      ->Put(VString(u"#include \"%0\"\n").Format(ShortName(builder->GetIncEmitterFile(ScribantLocaleFile))));
+  header->GetSection(VEmitter::secForwards)->SoftNewLine(1);
+  source->GetSection(VEmitter::secForwards)->SoftNewLine(1);
+
+  const VString head = builder->GetTemplate(ScribantHeadTemplate);
+  const VString foot = builder->GetTemplate(ScribantFootTemplate);
+  if (head.Length() == 0 || foot.Length() == 0) return 0;
+
+  EmitHeaderFrame(header, name + u"_H", head, foot);
 
   VGenerator* c = source->GetSection(VEmitter::secHead);
   c->Put(head);

@@ -19,6 +19,7 @@ public:
     optimizeProc_ = [](VBuilder*) { return 1; };
   }
   void Set64Bit(int is64Bit) { is64Bit_ = is64Bit; }
+  void SetVerbose(int verbose) { verbose_ = verbose; }
   void SetStyles(const VStringVector& styles) { styles_ = styles; }
   void SetPlatform(const VString& platform) { platform_ = platform; }
   void SetStringsMode(const VString& mode) { stringsMode_ = mode; }
@@ -54,7 +55,16 @@ struct DemoBuild {
   std::unique_ptr<TestBuilder> builder;
   VBuilderModule* scribant = nullptr;
 
-  explicit DemoBuild(const VString& profile = u"Demo") {
+  explicit DemoBuild(const VString& profile = u"Demo") { Open(profile); }
+  // With a unit of the given members added to the project.
+  DemoBuild(const VString& profile, const VString& unit, std::u16string_view members) {
+    VUnitEntity* added = project.AddUnit(unit, members);
+    if (!added) return;
+    added->Add(new VAttribute(AttrUnitDirectory, u".\\"), nullptr);
+    added->Add(new VAttribute(AttrDescription, VString()), nullptr);
+    Open(profile);
+  }
+  void Open(const VString& profile) {
     auto* stored = dynamic_cast<VEntity*>(project.storage.FindTag(VPath(profile)));
     dynamic_cast<VAttribute*>(stored->Find(AttrOutputDirectory))->SetValue(folder.GetPath());
     builder = std::make_unique<TestBuilder>(&project.storage, profile, &project.sink);
