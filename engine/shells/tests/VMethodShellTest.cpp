@@ -121,12 +121,12 @@ TEST_F(MethodShell, ArgumentListsAreEditableOnlyForOwnMethods) {
       {IdMETH, 0, 1, 0}, {IdMETH, VEntity::Inherited, 1, 1}, {IdSLOT, 0, 0, 1},
       {IdONGE, 0, 0, 1}, {IdONSE, 0, 0, 1},
   };
+  int n = 0;
   for (const Case& c : cases) {
-    VMethodShell* shell = Open(AddEntity(base, u"OnSetM", c.kind, {}, c.flags));
+    const VString name = VString(u"OnSetM") + VString::Int(n++);
+    VMethodShell* shell = Open(AddEntity(base, name.Get(), c.kind, {}, c.flags));
     EXPECT_EQ(shell->HasArgs() != 0, c.hasArgs != 0) << c.kind;
     EXPECT_EQ(shell->IsProtected() != 0, c.isProtected != 0) << c.kind;
-    project.Detach(shell);
-    delete base->Find(u"OnSetM");
   }
 }
 

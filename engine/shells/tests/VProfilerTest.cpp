@@ -162,6 +162,8 @@ public:
   int Done(VProtoIfc* proto) override {
     if (!running) return 0;
     running = false;
+    // Only a whole prototyper shell is also its profiler.
+    endedWhole = dynamic_cast<VProfilerIfc*>(proto) != nullptr;
     VProtoIfc::VOnGCDone event;
     event.statistics = statistics_;
     event.gcCounter = 99;
@@ -169,6 +171,7 @@ public:
     return 1;
   }
   bool running = true;
+  bool endedWhole = false;
 
 private:
   VStatisticList* statistics_;
@@ -248,6 +251,7 @@ TEST_F(ProtoShell, StaysWhenReclaimedAndEndsItsPrototypeWhileTheProfilerLives) {
   shell->Attach(&monitor);
   session.Detach(shell);
   EXPECT_FALSE(run.running);
+  EXPECT_TRUE(run.endedWhole);
   EXPECT_EQ(journal, (Journal{"refresh -1", "gc"}));
 }
 
