@@ -7,4 +7,5 @@
 #include "prototyper/VMachine.h"
 #include "prototyper/VMachineFiber.h"
 #include "prototyper/VMachineProxies.h"
+#include "prototyper/VStatisticList.h"
 #include "prototyper/VStopThread.h"
