@@ -14,6 +14,8 @@ packages=(
   tcl8.6 lua5.4  # peers of bench/interpreter_peers.sh, which skips a missing one
   libpng-dev libjpeg62-turbo-dev libgif-dev
   qt6-base-dev libgl-dev
+  libqscintilla2-qt6-dev  # the code editor's colouring kit
+  xvfb xauth  # ./run.sh starts the studio on a virtual display when there is none
 )
 
 missing=()
