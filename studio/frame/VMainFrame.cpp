@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMenuBar>
+#include <QScreen>
 #include <QSettings>
 #include <QStatusBar>
 #include <QVBoxLayout>
@@ -261,6 +262,17 @@ void VMainFrame::showEvent(QShowEvent* event) {
   }
 }
 
+void VMainFrame::RememberFocus() { focus_ = QApplication::focusWidget(); }
+
+void VMainFrame::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  if (event->type() != QEvent::ActivationChange) return;
+  if (!isActiveWindow())
+    RememberFocus();
+  else if (focus_ && !QApplication::focusWidget())
+    focus_->setFocus(Qt::ActiveWindowFocusReason);
+}
+
 void VMainFrame::UpdateTitle() {
   setWindowTitle(projectFile_.Length() ? ToQString(projectFile_) + " - " + FrameTitle : QString(FrameTitle));
 }
@@ -277,6 +289,23 @@ bool VMainFrame::CloseProject() {
   projectFile_ = VString();
   UpdateTitle();
   return true;
+}
+
+QPoint VMainFrame::ReachablePlace(const QPoint& place, const QSize& size, const QRect& work) {
+  const int right = work.left() + work.width(), bottom = work.top() + work.height();
+  int x = std::min(place.x(), right - 20);
+  if (x + size.width() < work.left() + 20) x = work.left() + 20 - size.width();
+  const int y = std::max(std::min(place.y(), bottom - 20), work.top());
+  return QPoint(x, y);
+}
+
+void VMainFrame::FloatControlBar(VDockable* window, const QPoint& place) {
+  QRect work(0, 0, 1024, 768);
+  QScreen* screen = QGuiApplication::screenAt(QRect(place, window->size()).center());
+  if (!screen) screen = this->screen();
+  if (screen) work = screen->availableGeometry();
+  if (!window->isFloating()) window->setFloating(true);
+  window->move(ReachablePlace(place, window->size(), work));
 }
 
 void VMainFrame::OnCommand(int id) {

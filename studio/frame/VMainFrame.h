@@ -6,6 +6,7 @@
 
 #include <QDockWidget>
 #include <QMainWindow>
+#include <QPointer>
 #include <QTimer>
 
 #include "foundation/VString.h"
@@ -67,15 +68,25 @@ public:
   void SetWelcomeHook(WelcomeHook hook) { welcomeHook_ = std::move(hook); }
   bool IsWelcomeDecided() const { return welcomeDecided_; }
 
+  // Floats the tool window at (x, y), kept reachable on its screen.
+  void FloatControlBar(VDockable* window, const QPoint& place);
+  // The place of a floating window of size at place: at least 20 pixels
+  // stay inside the work area to the left and right, the top stays inside.
+  static QPoint ReachablePlace(const QPoint& place, const QSize& size, const QRect& work);
+
   // Commands that reach the frame.
   virtual void OnCommand(int id);
   void OnTimer(int id);
+  // Keeps the focus window to give the focus back on activation.
+  void RememberFocus();
+
   // Saves the layout under the layout group.
   void SaveWorkspace();
 
 protected:
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
 private:
   void CreateMenu();
@@ -99,6 +110,7 @@ private:
   bool defaultsPending_ = false;
   bool welcomeDecided_ = false;
   VString projectFile_;
+  QPointer<QWidget> focus_;
   WelcomeHook welcomeHook_;
 };
 

@@ -144,6 +144,25 @@ private slots:
     }
   }
 
+  void FloatingWindowsStayReachable() {
+    const QRect work(0, 0, 1000, 700);
+    const QSize size(300, 200);
+    const struct {
+      QPoint asked, placed;
+    } cases[] = {{{100, 100}, {100, 100}},  {{5000, 100}, {980, 100}},  {{-900, 100}, {-280, 100}},
+                 {{100, 5000}, {100, 680}}, {{100, -50}, {100, 0}},     {{-280, 680}, {-280, 680}}};
+    for (const auto& c : cases) QCOMPARE(VMainFrame::ReachablePlace(c.asked, size, work), c.placed);
+
+    auto frame = Shown();
+    QVERIFY(frame);
+    VDockable* log = frame->GetToolWindow(59522);
+    frame->FloatControlBar(log, QPoint(-20000, -20000));
+    QVERIFY(log->isFloating());
+    const QRect screen = frame->screen()->availableGeometry();
+    QVERIFY(log->geometry().right() >= screen.left() + 19);
+    QCOMPARE(log->y(), screen.top());
+  }
+
   void TimersBannerAndAutoSavePeriod() {
     const struct {
       QVariant stored;
