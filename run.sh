@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds a release and starts the studio.
+# Installs what is missing, builds a release and starts the studio with the
+# given arguments (a project file opens at start); without a display it runs
+# on a virtual one.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./tools/setup.sh
@@ -9,8 +11,7 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build "$build"
 
 studio="$build/bin/KorvaneFree"
-if [ -x "$studio" ]; then
-  exec "$studio" "$@"
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+  exec xvfb-run -a "$studio" "$@"
 fi
-echo "The studio program is not built yet: so far Korvane has its language engine (libTulan.so) and the first studio controls."
-echo "Built in $build; run ./test.sh to run the tests."
+exec "$studio" "$@"

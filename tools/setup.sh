@@ -15,6 +15,8 @@ packages=(
   libpng-dev libjpeg62-turbo-dev libgif-dev
   ncompress  # peer of bench/string_tables_bench.cpp, which skips it when missing
   qt6-base-dev libgl-dev
+  libqscintilla2-qt6-dev  # the code editor's colouring kit
+  xvfb xauth  # ./run.sh starts the studio on a virtual display when there is none
 )
 
 missing=()

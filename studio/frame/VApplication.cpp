@@ -1,0 +1,93 @@
+#include "frame/VApplication.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include "foundation/VLogSink.h"
+#include "foundation/VModule.h"
+#include "frame/VEventPump.h"
+#include "frame/VMainFrame.h"
+#include "frame/VQtText.h"
+#include "frame/VStudioSettings.h"
+#include "splash/VSplash.h"
+
+VApplication* VApplication::instance_ = nullptr;
+
+VApplication::VApplication(int& argc, char** argv) {
+  QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+  app_ = std::make_unique<QApplication>(argc, argv);
+  StartSplashScreen();
+  QApplication::setOrganizationName(VStudioSettings::Organisation);
+  QApplication::setApplicationName(VStudioSettings::Application);
+  instance_ = this;
+  if (!VLogSink::TheLog) log_ = std::make_unique<VLogSink>();
+  // The engine's timers run before any panel exists.
+  pump_ = std::make_unique<VTimerPump>();
+  idle_ = std::make_unique<VIdleUpdater>();
+  dumpFolder_ = VFile(u"DumpFiles").AbsoluteTo(VModule::GetUserPath());
+  observing_ = VCore::AttachObserver(this) != 0;
+  const VFile exe = VModule::GetExePath();
+  for (const auto& [name, file] : {std::pair{"Tulan", u"tulan.ini"}, {"Inline", u"inline.ini"}, {"Plain", u"plain.ini"}})
+    configurations_.push_back({name, VFile(file).AbsoluteTo(exe)});
+}
+
+VApplication::~VApplication() {
+  ownedFrame_.reset();
+  if (observing_) VCore::DetachObserver(this);
+  while (waitCount_ > 0) EndWaitCursor();
+  idle_.reset();
+  pump_.reset();
+  instance_ = nullptr;
+  log_.reset();
+}
+
+VFile VApplication::FindConfiguration(const QString& name) const {
+  for (const VEditorConfiguration& c : configurations_)
+    if (c.name == name) return c.file;
+  return VFile();
+}
+
+VFile VApplication::GetRecentFile(int index) const {
+  const QStringList files = VStudioSettings::GetRecentFiles();
+  return index >= 0 && index < files.size() ? VFile(ToVString(files[index])) : VFile();
+}
+
+void VApplication::AddToRecentFileList(const QString& path) { VStudioSettings::AddRecentFile(path); }
+
+QString VApplication::CommandLineProject(const QStringList& arguments) {
+  if (arguments.size() < 2 || arguments[1].isEmpty()) return QString();
+  const QFileInfo info(arguments[1]);
+  if (!info.exists() || info.isDir()) return QString();
+  return QDir::cleanPath(info.absoluteFilePath());
+}
+
+bool VApplication::InitInstance() {
+  ownedFrame_ = std::make_unique<VMainFrame2>();
+  if (!ownedFrame_->Create()) {
+    ownedFrame_.reset();
+    return false;
+  }
+  frame_ = ownedFrame_.get();
+  ownedFrame_->show();
+  ownedFrame_->raise();
+  ownedFrame_->activateWindow();
+  const QString project = CommandLineProject(QApplication::arguments());
+  if (!project.isEmpty()) ownedFrame_->OpenProject(ToVString(project));
+  return true;
+}
+
+int VApplication::Run() { return QApplication::exec(); }
+
+void VApplication::BeginWaitCursor() {
+  if (waitCount_++ == 0) QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+void VApplication::EndWaitCursor() {
+  if (waitCount_ <= 0) return;
+  if (--waitCount_ == 0) QApplication::restoreOverrideCursor();
+}
+
+void VApplication::OnRedoCommand(VShell*, VCmd*) { BeginWaitCursor(); }
+void VApplication::OnUndoCommand(VShell*, VCmd*) { BeginWaitCursor(); }
+void VApplication::OnDoneCommand(VShell*, VCmd*) { EndWaitCursor(); }
+void VApplication::OnShellEvent(VShell*, VEvent*) {}

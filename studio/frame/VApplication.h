@@ -1,0 +1,81 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include <QApplication>
+#include <QString>
+#include <QStringList>
+
+#include "foundation/VFile.h"
+#include "shells/VCore.h"
+
+class VLogSink;
+class VMainFrame2;
+class VTimerPump;
+class VIdleUpdater;
+
+// A language configuration of the code editor: its name and its file.
+struct VEditorConfiguration {
+  QString name;
+  VFile file;
+};
+
+// The studio's one application object: owns the QApplication, shows the wait
+// cursor around every engine command and starts the studio.
+class VApplication : public VCore::VObserver {
+public:
+  static constexpr const char* Title = "Korvane Studio";
+
+  VApplication(int& argc, char** argv);
+  ~VApplication();
+  VApplication(const VApplication&) = delete;
+  VApplication& operator=(const VApplication&) = delete;
+
+  static VApplication* Instance() { return instance_; }
+
+  // Creates the main frame and opens the project on the command line;
+  // false ends the program.
+  bool InitInstance();
+  int Run();
+
+  VMainFrame2* GetMainFrame() const { return frame_; }
+  void SetMainFrame(VMainFrame2* frame) { frame_ = frame; }
+  VIdleUpdater* GetIdleUpdater() const { return idle_.get(); }
+
+  // "Tulan", "Inline" and "Plain", in the program folder.
+  const std::vector<VEditorConfiguration>& GetConfigurations() const { return configurations_; }
+  // The configuration file by name; empty for an unknown name.
+  VFile FindConfiguration(const QString& name) const;
+
+  VFile GetRecentFile(int index) const;
+  void AddToRecentFileList(const QString& path);
+
+  // The project named by the command line as an absolute path; empty when
+  // there is none or no such file exists.
+  static QString CommandLineProject(const QStringList& arguments);
+
+  // The counted wait cursor: one override cursor however deep the nesting.
+  void BeginWaitCursor();
+  void EndWaitCursor();
+  int GetWaitCount() const { return waitCount_; }
+
+  void OnRedoCommand(VShell* core, VCmd* cmd) override;
+  void OnUndoCommand(VShell* core, VCmd* cmd) override;
+  void OnDoneCommand(VShell* core, VCmd* cmd) override;
+  void OnShellEvent(VShell* core, VEvent* event) override;
+
+private:
+  static VApplication* instance_;
+
+  std::unique_ptr<QApplication> app_;
+  std::unique_ptr<VLogSink> log_;
+  std::unique_ptr<VTimerPump> pump_;
+  std::unique_ptr<VIdleUpdater> idle_;
+  std::vector<VEditorConfiguration> configurations_;
+  VMainFrame2* frame_ = nullptr;
+  std::unique_ptr<VMainFrame2> ownedFrame_;
+  VFile dumpFolder_;
+  int waitCount_ = 0;
+  bool observing_ = false;
+};

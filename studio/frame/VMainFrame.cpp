@@ -1,0 +1,350 @@
+#include "frame/VMainFrame.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMenuBar>
+#include <QScreen>
+#include <QSettings>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+#include "controls/DrawingHelpers.h"
+#include "controls/VTabList.h"
+#include "controls/VToolBar.h"
+#include "foundation/VLogSink.h"
+#include "frame/VApplication.h"
+#include "frame/VMenuTable.h"
+#include "frame/VQtText.h"
+#include "frame/VStudioSettings.h"
+#include "splash/VSplash.h"
+
+namespace {
+
+struct ToolBarDef {
+  int id;
+  const char* title;
+  std::vector<int> buttons;
+  bool newRow;
+};
+
+const std::vector<ToolBarDef>& DefaultToolBars() {
+  static const std::vector<ToolBarDef> bars = {
+      {59409, "Project", {32772, 32773, 33400}, true},
+      {59412, "Edit", {57635, 57634, 57637, 32798, 0, 57643, 57644, 0, 32879, 32880, 32878, 0, 32887, 32809}, false},
+      {59415,
+       "Arrange",
+       {32810, 32811, 32812, 32813, 0, 33235, 33237, 33236, 0, 33238, 33240, 33239, 0, 33244, 33243, 33242, 33241, 0,
+        45009, 45049},
+       false},
+      {59413, "Search", {32801, 0, 258, 259}, false},
+      {59416, "Navigate", {32842, 32845, 33194, 32846, 32848, 32847, 32850, 0, 32839, 32838, 0, 33207, 33208}, false},
+      {59417, "Help", {107, 57671}, false},
+      {59418, "Extras", {32860, 32854, 103, 32856, 32857, 32858, 0, 32862, 0, 33233}, true},
+      {59410, "Build", {33300, 33303, 101, 102, 106, 32886, 0, 32881, 33230, 33214, 0, 33216, 33305}, false},
+      {59408,
+       "Debug",
+       {33153, 33152, 33154, 33150, 33148, 33149, 33161, 0, 33160, 33158, 0, 33175, 33229, 0, 33163},
+       false},
+  };
+  return bars;
+}
+
+struct ToolWindowDef {
+  const char* className;
+  const char* title;
+  int controlId;
+  Qt::DockWidgetArea area;  // NoDockWidgetArea: floating and hidden
+  int x, y;                 // floating place at 96 DPI
+};
+
+const ToolWindowDef toolWindowDefs[] = {
+    {"VCodeInspector", "Editor", 59524, Qt::BottomDockWidgetArea, 0, 0},
+    {"VLogBar", "Log", 59522, Qt::BottomDockWidgetArea, 0, 0},
+    {"VGallery", "Gallery", 59521, Qt::LeftDockWidgetArea, 0, 0},
+    {"VInspector", "Inspector", 59523, Qt::RightDockWidgetArea, 0, 0},
+    {"VCallStackMonitor", "Callstack", 59525, Qt::NoDockWidgetArea, 13, 662},
+    {"VHeapMonitor", "Tulan Objects", 59526, Qt::NoDockWidgetArea, 646, 662},
+    {"VProfilerMonitor", "Memory (RAM) usage", 59527, Qt::NoDockWidgetArea, 646, 207},
+    {"VWatchMonitor", "Variables", 59528, Qt::NoDockWidgetArea, 13, 207},
+};
+
+}  // namespace
+
+VDockable::VDockable(const QString& className, const QString& title, int controlId, QWidget* parent)
+    : QDockWidget(title, parent), controlId_(controlId) {
+  setObjectName(className);
+  auto* placeholder = new QWidget(this);
+  placeholder->setObjectName(className + "Content");
+  setWidget(placeholder);
+}
+
+VMainFrame::VMainFrame() {
+  setObjectName("VMainFrame2");
+  toolBarManager_ = std::make_unique<VToolBarManager>(this);
+  connect(toolBarManager_.get(), &VToolBarManager::Command, this, [this](int id) { OnCommand(id); });
+  UpdateTitle();
+}
+
+VMainFrame::~VMainFrame() {
+  if (VApplication* app = VApplication::Instance(); app && app->GetMainFrame() == this) app->SetMainFrame(nullptr);
+}
+
+QAction* VMainFrame::GetAction(int id) const {
+  const auto it = actions_.find(id);
+  return it == actions_.end() ? nullptr : it->second;
+}
+
+VDockable* VMainFrame::GetToolWindow(int controlId) const {
+  const auto it = toolWindows_.find(controlId);
+  return it == toolWindows_.end() ? nullptr : it->second;
+}
+
+QTimer* VMainFrame::GetTimer(int id) const {
+  const auto it = timers_.find(id);
+  return it == timers_.end() ? nullptr : it->second;
+}
+
+void VMainFrame::CreateMenu() {
+  QMenuBar* bar = menuBar();
+  bar->setObjectName("VMenuBar");
+  for (const VMenuPopup& popup : MainMenu()) {
+    QMenu* menu = bar->addMenu(popup.title);
+    menu->setObjectName("VPopupMenu");
+    for (const VMenuEntry& entry : popup.entries) {
+      if (entry.id == 0) {
+        menu->addSeparator();
+        continue;
+      }
+      auto* action = new QAction(entry.text, this);
+      action->setObjectName(QString("cmd_%1").arg(entry.id));
+      action->setData(entry.id);
+      action->setEnabled(!entry.grayed);
+      action->setShortcuts(AcceleratorKeys(entry.id));
+      action->setShortcutContext(Qt::WindowShortcut);
+      connect(action, &QAction::triggered, this, [this, id = entry.id] { OnCommand(id); });
+      menu->addAction(action);
+      actions_[entry.id] = action;
+    }
+  }
+  // Accelerators of commands the menu does not show (find next and previous).
+  for (const VAccelerator& accelerator : MainAccelerators()) {
+    if (actions_.count(accelerator.id)) continue;
+    auto* action = new QAction(this);
+    action->setObjectName(QString("cmd_%1").arg(accelerator.id));
+    action->setData(accelerator.id);
+    action->setShortcuts(AcceleratorKeys(accelerator.id));
+    connect(action, &QAction::triggered, this, [this, id = accelerator.id] { OnCommand(id); });
+    addAction(action);
+    actions_[accelerator.id] = action;
+  }
+}
+
+bool VMainFrame::CreateToolBars() {
+  if (VToolImages::Instance().GetStripCount() == 0 && !VToolBarManager::AddStartupImages()) return false;
+  for (const ToolBarDef& def : DefaultToolBars()) {
+    if (def.newRow && !toolBars_.empty()) addToolBarBreak(Qt::TopToolBarArea);
+    VCustomToolBar* bar = toolBarManager_->CreateToolBar(def.title, def.buttons);
+    if (!bar) return false;
+    // Unique names let the saved layout find each bar again.
+    bar->setObjectName(QString("VCustomToolBar%1").arg(def.id));
+    toolBars_.push_back(bar);
+  }
+  return true;
+}
+
+bool VMainFrame::CreateToolWindows() {
+  for (const ToolWindowDef& def : toolWindowDefs) {
+    auto* window = new VDockable(def.className, def.title, def.controlId, this);
+    toolWindows_[def.controlId] = window;
+    if (def.area == Qt::NoDockWidgetArea) {
+      window->setAllowedAreas(Qt::NoDockWidgetArea);
+      addDockWidget(Qt::BottomDockWidgetArea, window);
+      window->setFloating(true);
+      window->move(MulDiv(def.x, dpiX_, 96), MulDiv(def.y, dpiY_, 96));
+      window->hide();
+    } else {
+      window->setAllowedAreas(Qt::BottomDockWidgetArea | Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
+      addDockWidget(def.area, window);
+    }
+  }
+  splitDockWidget(GetToolWindow(59524), GetToolWindow(59522), Qt::Horizontal);
+  return true;
+}
+
+void VMainFrame::ApplyDefaultSizes() {
+  VDockable* editor = GetToolWindow(59524);
+  VDockable* log = GetToolWindow(59522);
+  const int row = width() - MulDiv(260, dpiY_, 96) - MulDiv(320, dpiX_, 96);
+  resizeDocks({editor, log}, {row * 60 / 100, row * 40 / 100}, Qt::Horizontal);
+  resizeDocks({editor, log}, {MulDiv(240, dpiY_, 96), MulDiv(240, dpiY_, 96)}, Qt::Vertical);
+  resizeDocks({GetToolWindow(59521)}, {MulDiv(260, dpiY_, 96)}, Qt::Horizontal);
+  resizeDocks({GetToolWindow(59523)}, {MulDiv(320, dpiX_, 96)}, Qt::Horizontal);
+}
+
+bool VMainFrame::Create() {
+  dpiX_ = VDpi::X(this);
+  dpiY_ = VDpi::Y(this);
+  CreateMenu();
+  if (!CreateToolBars()) return false;
+  statusBar()->setObjectName("VStatusBar");
+  auto* pane = new QWidget(this);
+  pane->setObjectName("VEditorTab");
+  auto* layout = new QVBoxLayout(pane);
+  layout->setContentsMargins(0, 0, 0, 0);
+  tabList_ = new VTabList();
+  tabList_->setObjectName("VTabList");
+  layout->addWidget(tabList_);
+  layout->addStretch(1);
+  setCentralWidget(pane);
+  setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowNestedDocks | QMainWindow::AllowTabbedDocks);
+  if (!CreateToolWindows()) return false;
+
+  layoutGroup_ = VStudioSettings::LayoutGroup(dpiX_);
+  autoSavePeriod_ = VStudioSettings::GetAutoSavePeriod();
+  const struct {
+    int id;
+    int interval;
+    bool once;
+  } timers[] = {{TimerSecond, 1000, false}, {TimerAutoSave, autoSavePeriod_, false}, {TimerUpdateCheck, 15000, true}};
+  for (const auto& t : timers) {
+    auto* timer = new QTimer(this);
+    timer->setObjectName(QString("timer%1").arg(t.id));
+    timer->setInterval(t.interval);
+    timer->setSingleShot(t.once);
+    connect(timer, &QTimer::timeout, this, [this, id = t.id] { OnTimer(id); });
+    timer->start();
+    timers_[t.id] = timer;
+  }
+
+  if (!LoadWorkspace()) {
+    resize(MulDiv(1280, dpiX_, 96), MulDiv(860, dpiY_, 96));
+    defaultsPending_ = true;
+  }
+  if (windowState() & Qt::WindowMinimized) setWindowState(windowState() & ~Qt::WindowMinimized);
+
+  if (VLogSink::TheLog) {
+    const QString banner = QString("%1\nTulan engine with Qt %2 on 64-bit Linux").arg(Banner, QT_VERSION_STR);
+    VLogSink::TheLog->Add(new VLogWelcome(ToVString(banner)), -1);
+  }
+  // The splash stays up at least this long; start-up goes on meanwhile.
+  QTimer::singleShot(SplashHold, this, [] { HideSplashScreen(); });
+
+  magneticSnap_ = VStudioSettings::GetProfileInt("MagneticSnap", 1) != 0;
+  pixelAccurate_ = VStudioSettings::GetProfileInt("PixelAccurate", 0) != 0;
+  return true;
+}
+
+bool VMainFrame::LoadWorkspace() {
+  QSettings settings;
+  settings.beginGroup(layoutGroup_ + "/" + VStudioSettings::WorkspaceName);
+  const QByteArray state = settings.value("State").toByteArray();
+  const QByteArray geometry = settings.value("Geometry").toByteArray();
+  if (state.isEmpty()) return false;
+  if (!geometry.isEmpty()) restoreGeometry(geometry);
+  // A damaged layout leaves the defaults.
+  return restoreState(state);
+}
+
+void VMainFrame::SaveWorkspace() {
+  QSettings settings;
+  settings.beginGroup(layoutGroup_ + "/" + VStudioSettings::WorkspaceName);
+  settings.setValue("State", saveState());
+  settings.setValue("Geometry", saveGeometry());
+}
+
+void VMainFrame::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (defaultsPending_) {
+    defaultsPending_ = false;
+    ApplyDefaultSizes();
+  }
+}
+
+void VMainFrame::RememberFocus() { focus_ = QApplication::focusWidget(); }
+
+void VMainFrame::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  if (event->type() != QEvent::ActivationChange) return;
+  if (!isActiveWindow())
+    RememberFocus();
+  else if (focus_ && !QApplication::focusWidget())
+    focus_->setFocus(Qt::ActiveWindowFocusReason);
+}
+
+void VMainFrame::UpdateTitle() {
+  setWindowTitle(projectFile_.Length() ? ToQString(projectFile_) + " - " + FrameTitle : QString(FrameTitle));
+}
+
+bool VMainFrame::OpenProject(const VString& path) {
+  // Until the session is in, the frame only remembers the project file.
+  projectFile_ = path;
+  if (VApplication* app = VApplication::Instance()) app->AddToRecentFileList(ToQString(path));
+  UpdateTitle();
+  return true;
+}
+
+bool VMainFrame::CloseProject() {
+  projectFile_ = VString();
+  UpdateTitle();
+  return true;
+}
+
+QPoint VMainFrame::ReachablePlace(const QPoint& place, const QSize& size, const QRect& work) {
+  const int right = work.left() + work.width(), bottom = work.top() + work.height();
+  int x = std::min(place.x(), right - 20);
+  if (x + size.width() < work.left() + 20) x = work.left() + 20 - size.width();
+  const int y = std::max(std::min(place.y(), bottom - 20), work.top());
+  return QPoint(x, y);
+}
+
+void VMainFrame::FloatControlBar(VDockable* window, const QPoint& place) {
+  QRect work(0, 0, 1024, 768);
+  QScreen* screen = QGuiApplication::screenAt(QRect(place, window->size()).center());
+  if (!screen) screen = this->screen();
+  if (screen) work = screen->availableGeometry();
+  if (!window->isFloating()) window->setFloating(true);
+  window->move(ReachablePlace(place, window->size(), work));
+}
+
+void VMainFrame::OnCommand(int id) {
+  switch (id) {
+    case 57664:
+      ShowAboutBox();
+      break;
+    case 57665:
+      close();
+      break;
+    default:
+      break;
+  }
+}
+
+void VMainFrame::OnTimer(int id) {
+  if (id == TimerUpdateCheck) {
+    if (QTimer* timer = GetTimer(TimerUpdateCheck)) {
+      timer->setInterval(3600000);
+      timer->start();
+    }
+  }
+  if (!welcomeDecided_) {
+    welcomeDecided_ = true;
+    if (!projectFile_.Length() && welcomeHook_) {
+      setEnabled(false);
+      welcomeHook_(VStudioSettings::GetRecentFiles());
+      setEnabled(true);
+    }
+  }
+}
+
+void VMainFrame::closeEvent(QCloseEvent* event) {
+  if (!CloseProject()) {
+    event->ignore();
+    return;
+  }
+  SaveWorkspace();
+  event->accept();
+}
+
+VMainFrame2::VMainFrame2() = default;

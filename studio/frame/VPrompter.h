@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QMessageBox>
+#include <QString>
+
+class QWidget;
+
+// Every message box, beep and file or folder chooser of the studio goes
+// through the current prompter, so that tests can answer in its place.
+class VPrompter {
+public:
+  static constexpr const char* Caption = "Korvane Studio";
+
+  virtual ~VPrompter() = default;
+  virtual QMessageBox::StandardButton Message(QWidget* parent, const QString& text, QMessageBox::Icon icon,
+                                              QMessageBox::StandardButtons buttons);
+  virtual void Beep();
+  // Empty when cancelled.
+  virtual QString ChooseFile(QWidget* parent, const QString& title, const QString& folder, const QString& filter);
+  virtual QString ChooseFolder(QWidget* parent, const QString& title, const QString& folder);
+
+  static VPrompter& Current();
+  // Installs another prompter (not owned); null restores the Qt one.
+  static void Install(VPrompter* prompter);
+};

@@ -1,0 +1,7 @@
+#include "frame/VApplication.h"
+
+int main(int argc, char** argv) {
+  VApplication app(argc, argv);
+  if (!app.InitInstance()) return 1;
+  return app.Run();
+}

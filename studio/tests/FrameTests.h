@@ -1,0 +1,7 @@
+#pragma once
+
+#include <QObject>
+
+QObject* NewSplashTest();
+QObject* NewApplicationTest();
+QObject* NewFrameTest();

@@ -1,0 +1,74 @@
+#include <QTest>
+
+#include "FrameTests.h"
+#include "splash/VSplash.h"
+
+namespace {
+
+class SplashTest : public QObject {
+  Q_OBJECT
+
+private slots:
+  void SplashIsAFramelessTranslucentTopmostPicture() {
+    StartSplashScreen();
+    VSplashWindow* splash = VSplashWindow::Current();
+    QVERIFY(splash);
+    QVERIFY(QTest::qWaitForWindowExposed(splash));
+    QCOMPARE(splash->objectName(), QString("Kova-Splash"));
+    QCOMPARE(splash->size(), QSize(850, 496));
+    const Qt::WindowFlags flags = splash->windowFlags();
+    QVERIFY(flags & Qt::FramelessWindowHint);
+    QVERIFY(flags & Qt::WindowStaysOnTopHint);
+    QVERIFY(splash->testAttribute(Qt::WA_TranslucentBackground));
+    // A second start while it is up makes no second window.
+    StartSplashScreen();
+    QCOMPARE(VSplashWindow::Current(), splash);
+
+    const QImage picture = VSplashPicture::GetImage();
+    QCOMPARE(picture.sizeInBytes(), qsizetype(VSplashPicture::ImageSize));
+    // Premultiplied: no colour channel above alpha.
+    for (const QPoint p : {QPoint(0, 0), QPoint(5, 200), QPoint(425, 248)}) {
+      const QRgb px = picture.pixel(p);
+      QVERIFY(qRed(px) <= qAlpha(px) && qGreen(px) <= qAlpha(px) && qBlue(px) <= qAlpha(px));
+    }
+    const QImage shot = splash->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QCOMPARE(shot.pixel(425, 248), picture.pixel(425, 248));
+  }
+
+  void SplashClosesAtTheTickAfterTheHideRequest() {
+    VSplashWindow* splash = VSplashWindow::Current();
+    QVERIFY(splash);
+    QVERIFY(splash->GetHideTimer().isActive());
+    QCOMPARE(splash->GetHideTimer().interval(), 2000);
+    QVERIFY(splash->GetLastTimer().isActive());
+    QVERIFY(splash->GetLastTimer().isSingleShot());
+    QCOMPARE(splash->GetLastTimer().interval(), 30000);
+    // Without the request the ticks leave it up.
+    QTest::qWait(2300);
+    QVERIFY(VSplashWindow::Current());
+    HideSplashScreen();
+    QVERIFY(VSplashWindow::Current());
+    QTRY_VERIFY_WITH_TIMEOUT(!VSplashWindow::Current(), 2500);
+  }
+
+  void AboutBoxClosesOnEitherMouseButton() {
+    for (Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton}) {
+      ShowAboutBox();
+      QWidget* about = nullptr;
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == "Kova-About" && w->isVisible()) about = w;
+      QVERIFY(about);
+      QVERIFY(QTest::qWaitForWindowExposed(about));
+      QCOMPARE(about->windowTitle(), QString("Korvane"));
+      QPointer<QWidget> guard(about);
+      QTest::mouseClick(about, button, {}, QPoint(100, 100));
+      QTRY_VERIFY(guard.isNull());
+    }
+  }
+};
+
+}  // namespace
+
+QObject* NewSplashTest() { return new SplashTest; }
+
+#include "SplashTest.moc"
