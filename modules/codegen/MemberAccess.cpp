@@ -1,5 +1,6 @@
 #include "CTypes.h"
 #include "Expressions.h"
+#include "ImplementationNames.h"
 #include "TreeRewriting.h"
 #include "VTemplates.h"
 
@@ -100,18 +101,7 @@ VString MemberName(VEntity* cls, const VString& name) {
 }
 
 VString MethodCName(VEntity* cls, const VString& method, int fromSuper) {
-  VEnvironment* environment = T().Builder;
-  for (int hops = 0; cls && environment && hops < 4096; ++hops) {
-    VEntity* start = fromSuper ? environment->FindSuper(cls) : cls;
-    VEntity* found = start ? environment->FindLast(start, method) : nullptr;
-    VEntity* owner = OwnerOf(found);
-    if (!owner) return VString();
-    if (cls->GetEntityID() == IdCLAS || owner->GetEntityID() == IdVCLA) return EntityCName(owner) + u"_" + method;
-    if (!(found->GetEnvFlags() & 0x2000u)) return EntityCName(owner) + u"___" + method;
-    cls = environment->FindSuper(owner);
-    fromSuper = 0;
-  }
-  return VString();
+  return MethodCName(T().Builder, cls, method, fromSuper);
 }
 
 VString AccessorCall(VExpression* object, const VString& name, const VString& arguments, int direct) {

@@ -167,7 +167,8 @@ TEST(ClassEmission, ChainOfClassesAndVariantsCompiles) {
   ClassBuild build;
   auto files = build.Emit({u"Shapes::Part", u"Shapes::Shape", u"Shapes::Box", u"Shapes::Crate", u"Shapes::BoxDark",
                            u"Shapes::BoxDarker"});
-  EXPECT_EQ(Messages(build.project.sink), std::vector<std::string>{});
+  EXPECT_EQ(Messages(build.project.sink),
+            std::vector<std::string>{"Information: " + VBuilder::MsgGenerating.Format(u"Demo").ToUtf8()});
   const std::string& shape = files["kv_ShapesShape.h"];
   EXPECT_TRUE(Contains(shape, "KV_DEFINE_FIELDS( ShapesShape, XObject )\n"
                               "  KV_VARIABLE( Next,            ShapesShape )\n"
@@ -207,7 +208,7 @@ TEST(ClassEmission, ChainOfClassesAndVariantsCompiles) {
       partBytes = metrics->At(i)->GetCodeSize();
   EXPECT_EQ(partBytes, 40 + 16 + 24 + 64 + 12 + 1);
 
-  const VString includes = build.builder->GetIncFolder();
+  const VString includes = build.builder->GetIncDirectory();
   for (const char* file : {"kv_ShapesPart.h", "kv_ShapesShape.h", "kv_ShapesBox.h", "kv_ShapesCrate.h",
                            "kv_ShapesBoxDark.h", "kv_ShapesBoxDarker.h", "kvShapes.h", "kvShapes.c"})
     EXPECT_EQ(CompileC(VFile(includes + u"/" + VString::FromUtf8(file)), includes), "ok") << file << "\n"
@@ -531,7 +532,7 @@ TEST(ClassEmission, CommentEndsInDescriptionsStayInsideTheComment) {
   const std::string& header = files["kv_ShapesShape.h"];
   EXPECT_TRUE(Contains(header, "/* A shape * / int broken; */\n")) << header;
   EXPECT_TRUE(Contains(header, "\n  /* The title * / #error */\n  KV_VARIABLE( Title,")) << header;
-  const VString includes = build.builder->GetIncFolder();
+  const VString includes = build.builder->GetIncDirectory();
   EXPECT_EQ(CompileC(VFile(includes, u"kv_ShapesShape", u"h"), includes), "ok");
 
   // Member descriptions only for a verbose profile; the class comment always.
