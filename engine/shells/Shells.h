@@ -28,4 +28,5 @@
 #include "shells/VTemplatesShell.h"
 #include "shells/VUnitAdapters.h"
 #include "shells/VUnitShell.h"
+#include "shells/VClassShell.h"
 #include "shells/VValueAdapters.h"
