@@ -364,4 +364,50 @@ TEST_F(ClassShell, OverrideAndInheritGoBothWays) {
   EXPECT_EQ(shell->HasAncestor(u"Title"), 0);
 }
 
+TEST_F(ClassShell, ObjectPresetsReachTheInstanceAfterAPendingReload) {
+  Open(u"Cases::Sub");
+  auto* extra = new VEntity(u"Extra", IdVARI);
+  extra->Add(new VAttribute(AttrType, u"int32"), nullptr);
+  ASSERT_EQ(shell->InsertMember(extra, -1, VString(), VMembersEnumIfc::dmCopy, nullptr), 1);
+  journal.clear();
+  ASSERT_EQ(Change(u"Frame", u"Visible", u"false"), 1);
+  // The new variable cannot be taken over one by one: the instance restarts
+  // before the preset goes to it, and only once.
+  ASSERT_GE(journal.size(), 2u);
+  EXPECT_EQ(journal[0], "reload");
+  EXPECT_EQ(journal[1], "set Frame Visible=false");
+  journal.clear();
+  ASSERT_EQ(Change(u"Frame", u"Visible", u"true"), 1);
+  EXPECT_EQ(journal, (Journal{"set Frame Visible=true"}));
+
+  journal.clear();
+  shell->SelectLanguage(u"French");
+  EXPECT_EQ(journal.size(), 2u);
+  EXPECT_EQ(journal.back(), "reload");
+}
+
+TEST_F(ClassShell, PlainClassesRunNoInstance) {
+  Open(u"Cases::Plain");
+  EXPECT_TRUE(journal.empty());
+  EXPECT_EQ(shell->ReloadGroupClass(), 0);
+  ASSERT_EQ(Change(u"Count", u"Default", u"3"), 1);
+  EXPECT_TRUE(journal.empty());
+}
+
+TEST_F(ClassShell, RemovedViewsComeBackIntoTheInstanceOnUndo) {
+  Open(u"Cases::Sub");
+  auto* view = new VEntity(u"Box", IdOBJE);
+  view->Add(new VAttribute(AttrClass, u"Core::View"), nullptr);
+  ASSERT_EQ(shell->InsertMember(view, -1, VString(), VMembersEnumIfc::dmCopy, nullptr), 1);
+  shell->CompleteInsert();
+  const int index = shell->FindMember(u"Box");
+  ASSERT_EQ(shell->Cmd(new VMembersEnumIfc::VRemoveMember(u"Box")), 1);
+  journal.clear();
+  shell->Undo();
+  EXPECT_EQ(shell->FindMember(u"Box"), index);
+  ASSERT_FALSE(journal.empty());
+  EXPECT_EQ(journal[0].rfind("insert Box ", 0), 0u);
+  EXPECT_NE(Stored(u"Box"), nullptr);
+}
+
 }  // namespace
