@@ -34,6 +34,7 @@
 #include "shells/VTemplatesShell.h"
 #include "shells/VUnitAdapters.h"
 #include "shells/VUnitShell.h"
+#include "shells/VClassShell.h"
 #include "shells/VValueAdapters.h"
 #include "shells/VViews.h"
 #include "shells/VViewsFile.h"

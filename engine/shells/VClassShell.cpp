@@ -1,0 +1,643 @@
+#include "shells/VClassShell.h"
+
+#include <memory>
+
+#include "build/VClass.h"
+#include "model/AttrNames.h"
+#include "model/VAttribute.h"
+#include "shells/VAttrAdapter.h"
+#include "shells/VAttrItem.h"
+#include "shells/VCourier.h"
+#include "shells/VMemberCmds.h"
+
+namespace {
+
+const VString False = u"false";
+const VString VariantCond = u"VariantCond";
+
+// The member kinds a class takes from a paste.
+const int memberKinds[] = {IdVARI, IdPROP, IdARRA, IdOBJE, IdMETH, IdONGE, IdONSE,
+                           IdSLOT, IdAUOB, IdNOGR, IdNOLE, IdNOAR, 0};
+const int classKinds[] = {IdCLAS, 0};
+const int codeKinds[] = {IdMETH, IdONGE, IdONSE, IdSLOT, 0};
+const int valueKinds[] = {IdPROP, IdVARI, IdARRA, IdOBJE, 0};
+
+VString TextOf(const VTag* tag, const VString& name) { return VAttribute::Attribute(tag, name, VString::Empty); }
+
+void AddAttr(VEntity* entity, const VString& name, const VString& value) {
+  entity->Add(new VAttribute(name, value), nullptr);
+}
+
+int IsConstructor(const VString& name) {
+  return name == AttrUserConstructor || name == AttrUserDestructor || name == AttrUserReConstructor;
+}
+
+int IsCode(int kind) {
+  return kind == IdMETH || kind == IdONGE || kind == IdONSE || kind == IdSLOT;
+}
+
+}  // namespace
+
+const VString VClassMembersEnum::ThisComment =
+    u"'this' member is an alias to this currently edited class. Using 'this' the class properties can be inspected "
+    u"and modified directly. It is not possible to delete, copy, rename, restack, etc. 'this' member.";
+
+const VString VClassShell::OverridingMessage =
+    u"Overriding member '%0' due to the modification of this members attribute or property.";
+const VString VClassShell::RestoringMessage =
+    u"Restoring the inherited state of the member '%0' due to the UNDO after the modification of this members "
+    u"attribute or property.";
+
+// --- Members of the resolved class -----------------------------------------------
+
+VMemberDescr VClassMembersEnum::GetThisMember() { return VMemberDescr(AttrThis, IdTHIS, VString(), VMemberDescr::mdNew, 0); }
+
+VMemberDescr VClassMembersEnum::GetMemberDescr(const VString& name) {
+  if (name == AttrThis) return GetThisMember();
+  return VMembersEnum::GetMemberDescr(name);
+}
+
+VMemberDescr VClassMembersEnum::GetMemberDescr(int index) {
+  if (index == -1) return GetThisMember();
+  VEntity* member = GetEntity(index);
+  if (!member) return VMemberDescr();
+  const int kind = member->GetEntityID();
+  VMemberDescr descr(member->GetName(), kind, GetDataTypeText(member), 0, 0);
+  const uint32_t flags = member->GetMemberFlags();
+  descr.state = static_cast<int>(flags & (VClass::mdNew | VClass::mdInherited | VClass::mdOverriden |
+                                          VClass::mdCoreView | VClass::mdError | VClass::mdInternal));
+  int p = 0;
+  const bool own = flags & (VClass::mdNew | VClass::mdOverriden);
+  if (own)
+    p = VMemberDescr::permCopy | VMemberDescr::permReshape | VMemberDescr::permRestack | VMemberDescr::permRename |
+        VMemberDescr::permDelete;
+  if (flags & VClass::mdInherited)
+    p = VMemberDescr::permOverride | VMemberDescr::permDerive | VMemberDescr::permCopy | VMemberDescr::permRestack;
+  if (flags & VClass::mdCoreView) p |= VMemberDescr::permReshape;
+  if (IsCode(kind) && own) p |= VMemberDescr::permOpen;
+  if (kind == IdNOGR || kind == IdNOLE) p |= VMemberDescr::permOpen;
+  if (member->IsEntityID(valueKinds))
+    p |= VMemberDescr::permOpen;
+  else if (p & VMemberDescr::permOpen)
+    p |= VMemberDescr::permEnter;
+  if (flags & VClass::mdError) {
+    if (flags & VClass::mdOverriden) p &= ~VMemberDescr::permCopy;
+    p |= VMemberDescr::permDelete;
+  }
+  if (IsConstructor(member->GetName())) p &= ~VMemberDescr::permRename;
+  descr.permissions = p;
+  return descr;
+}
+
+const VString& VClassMembersEnum::GetMemberComment(const VString& name) {
+  return name == AttrThis ? ThisComment : VMembersEnum::GetMemberComment(name);
+}
+
+int VClassMembersEnum::IsAttrIdentifier(const VString& name) {
+  return VMembersEnum::IsAttrIdentifier(name) || name == AttrDescription || name == AttrBricksRect ||
+         name == AttrClass || name == AttrSuperClass || name == AttrMultiLingual || name == AttrGenerator;
+}
+
+int VVariantClassShell::IsAttrIdentifier(const VString& name) {
+  return VClassShell::IsAttrIdentifier(name) || name == AttrVariantOf || name == VariantCond;
+}
+
+// --- Life ------------------------------------------------------------------------
+
+VClassShell::VClassShell(VEntity* cls)
+    : VEntityShell(cls), VClassMembersEnum(nullptr), VRefactoring(this), origin_(cls) {
+  Attach(&mainShell_);
+}
+
+VClassShell::~VClassShell() {
+  // The instance's end reaches the composer and the shell through events:
+  // it must run while every part is still alive.
+  if (running_ && instance_) {
+    running_ = 0;
+    instance_->Done();
+  }
+  delete pendingViews_;
+  pendingViews_ = nullptr;
+  DropClass();
+  if (mainShell_.GetOwner() == this) Detach(&mainShell_);
+}
+
+void VClassShell::DropClass() {
+  SetMembersEnumTag(nullptr);
+  delete class_;
+  class_ = nullptr;
+}
+
+void VClassShell::ReloadClass() {
+  DropClass();
+  VStorage* storage = GetStorage();
+  if (!storage || !ClassEntity()) return;
+  class_ = new VClass(storage, ClassEntity(), GetProfile(), nullptr);
+  SetMembersEnumTag(class_);
+}
+
+void VClassShell::ClearCurrent() {
+  CountMembers();
+  VMembersEnum::ClearCurrent();
+}
+
+int VClassShell::Running() { return running_ && instance_ && class_ && class_->IsCoreGroup(); }
+
+void VClassShell::Touch() {
+  if (VEntity* entity = ClassEntity()) entity->AddModified();
+}
+
+uint32_t VClassShell::FlagsOf(const VString& name) {
+  VEntity* member = class_ ? GetEntity(name) : nullptr;
+  return member ? member->GetMemberFlags() : 0;
+}
+
+void VClassShell::Focus(int on) {
+  VEntityShell::Focus(on);
+  if (on) {
+    if (focusCount_++ == 0 && !class_) {
+      ReloadClass();
+      if (class_ && class_->IsCoreGroup() && instance_) {
+        instance_->Init(GetPath());
+        running_ = 1;
+        instance_->AdjustSize();
+      }
+    }
+  } else {
+    if (focusCount_-- == 1 && class_) {
+      FlushClass();
+      DropClass();
+      if (running_ && instance_) {
+        running_ = 0;
+        instance_->Done();
+      }
+    }
+  }
+}
+
+void VClassShell::FlushClass() {
+  if (!class_ || !ClassEntity()) return;
+  class_->ExtractOrderTags(ClassEntity());
+  origin_.SetMembersEnumTag(ClassEntity());
+}
+
+void VClassShell::Flush() {
+  VEntityShell::Flush();
+  FlushClass();
+}
+
+void VClassShell::SelectProfile(const VString& profile) {
+  VEntityShell::SelectProfile(profile);
+  if (!class_) return;
+  ReloadClass();
+  Update();
+  if (Running()) instance_->Restart();
+}
+
+void VClassShell::SelectLanguage(const VString& language) {
+  VEntityShell::SelectLanguage(language);
+  if (!Running()) return;
+  instance_->SetLanguage(GetLanguage());
+  instance_->Reload();
+  groupReloadPending_ = 0;
+}
+
+void VClassShell::SelectStyles(const VStringVector& styles) {
+  VEntityShell::SelectStyles(styles);
+  if (!Running()) return;
+  instance_->SetStyles(GetStyles());
+  instance_->Reload();
+  groupReloadPending_ = 0;
+}
+
+int VClassShell::ReloadGroupClass() {
+  if (!class_ || !class_->IsCoreGroup()) return 0;
+  FlushClass();
+  if (running_ && instance_) instance_->Reload();
+  Update();
+  groupReloadPending_ = 0;
+  return 1;
+}
+
+void VClassShell::OnCmdDone() {
+  if (Running()) instance_->ForceUpdate();
+}
+
+// --- Commands --------------------------------------------------------------------
+
+int VClassShell::Cmd(VCmd* cmd) {
+  if (auto* rename = dynamic_cast<VMembersEnumIfc::VRenameMember*>(cmd)) return CmdRename(rename);
+  return VEntityShell::Cmd(cmd);
+}
+
+int VClassShell::CmdRename(VMembersEnumIfc::VRenameMember* cmd) {
+  // The command belongs to the stack once it ran.
+  const VString oldName = cmd->oldName;
+  const VString newName = cmd->newName;
+  const int refactor = cmd->refactor;
+  VString accessors[2];
+  int count = 0;
+  VEntity* property = class_ ? GetEntity(oldName) : nullptr;
+  if (property && property->GetEntityID() == IdPROP && !(property->GetMemberFlags() & VClass::mdInherited)) {
+    for (const char16_t* prefix : {u"OnGet", u"OnSet"}) {
+      const VString name = VString(prefix) + oldName;
+      VEntity* accessor = GetEntity(name);
+      if (accessor && IsCode(accessor->GetEntityID()) && !(accessor->GetMemberFlags() & VClass::mdInherited))
+        accessors[count++] = prefix;
+    }
+  }
+  if (!VEntityShell::Cmd(cmd)) return 0;
+  if (!count) return 1;
+  VCmd* step = nullptr;
+  if (count == 2) {
+    step = new VCmd();
+    for (const VString& prefix : accessors)
+      step->Add(new VMembersEnumIfc::VRenameMember(prefix + oldName, prefix + newName, refactor));
+  } else {
+    step = new VMembersEnumIfc::VRenameMember(accessors[0] + oldName, accessors[0] + newName, refactor);
+  }
+  if (VEntityShell::Cmd(step)) return 1;
+  // A taken accessor name: the property goes back too, so that property and
+  // accessors keep matching names.
+  VEntityShell::Undo();
+  return 0;
+}
+
+// --- Values ----------------------------------------------------------------------
+
+VEntity* VClassShell::ChangedMember(const VString& member, const VAttrName& name) {
+  if (!class_) return nullptr;
+  if (member != AttrThis) return GetEntity(member);
+  VString prefix = name.GetPrefix();
+  if (prefix.Length() == 0) prefix = name.GetText();
+  return GetEntity(prefix);
+}
+
+void VClassShell::OnChangeValue(const VString& member, const VAttrName& name, int* info) {
+  VEntity* changed = ChangedMember(member, name);
+  VEntity* cls = ClassEntity();
+  if (!changed || !cls) return;
+  const VString memberName = changed->GetName();
+  if (changed->GetMemberFlags() & VClass::mdInherited) {
+    if (VEntity* copy = class_->OverrideMember(changed)) {
+      class_->OverrideMember(memberName);
+      origin_.InsertMember(copy, origin_.GetMembersCount(), VString(), dmCopy, nullptr);
+      LogInformation(OverridingMessage.Format(memberName));
+      VMembersEnumIfc::VOnInsertMember event(GetMemberDescr(memberName), 1);
+      Event(&event);
+      if (info) *info = 1;
+    }
+  }
+  class_->ExtractMember(memberName, cls);
+  Touch();
+  const int kind = changed->GetEntityID();
+  if ((kind == IdOBJE && name.GetName() == AttrClass) || (kind == IdARRA && name.GetName() == AttrDimension)) {
+    class_->ReloadMember(memberName, cls);
+    ClearCurrent();
+  }
+  if (Running() && instance_->IsValid()) ReassignProperty(member, name);
+}
+
+void VClassShell::OnRestoreValue(const VString& member, const VAttrName& name, int info) {
+  VEntity* changed = ChangedMember(member, name);
+  VEntity* cls = ClassEntity();
+  if (!changed || !cls) return;
+  const VString memberName = changed->GetName();
+  if (info && (changed->GetMemberFlags() & VClass::mdReallyOverriden)) {
+    VMembersEnumIfc::VOnRemoveMember before(GetMemberDescr(memberName), VMemberIdentity(), 0);
+    Event(&before);
+    const VMemberIdentity removed = origin_.RemoveMember(memberName, nullptr);
+    class_->ReloadMember(memberName, cls);
+    ClearCurrent();
+    LogInformation(RestoringMessage.Format(memberName));
+    VMembersEnumIfc::VOnRemoveMember after(GetMemberDescr(memberName), removed, 1);
+    Event(&after);
+  }
+  if (!class_) return;
+  class_->ExtractMember(memberName, cls);
+  class_->ReloadMember(memberName, cls);
+  ClearCurrent();
+  Touch();
+  if (Running() && instance_->IsValid()) ReassignProperty(member, name);
+}
+
+void VClassShell::ReassignProperty(const VString& member, const VAttrName& name) {
+  VEntity* object = class_ && member != AttrThis ? GetEntity(member) : nullptr;
+  if (member != AttrThis && (!object || object->GetEntityID() != IdOBJE)) return;
+  VString property = name.GetPrefix();
+  if (property.Length() == 0) property = name.GetText();
+  VString value;
+  std::unique_ptr<VAttrAdapter> adapter(GetAdapter(member));
+  if (adapter) {
+    std::unique_ptr<VAttrItem> row(adapter->GetAttrItem(property));
+    if (row && row->isAttribute) return;
+    if (row) value = row->value;
+  }
+  if (groupReloadPending_) ReloadGroupClass();
+  if (instance_) instance_->SetProperty(member, property, value);
+}
+
+// --- Shapes, paths, ancestors ----------------------------------------------------
+
+VShape VClassShell::GetMemberShape(int index) {
+  VEntity* member = class_ ? GetEntity(index) : nullptr;
+  if (!member) return VShape();
+  const uint32_t flags = member->GetMemberFlags();
+  if (flags & VClass::mdCoreView) return Running() ? instance_->GetViewShape(member->GetName()) : VShape();
+  if (flags & VClass::mdInherited) return VShape();
+  return VMembersEnum::GetMemberShape(index);
+}
+
+VPath VClassShell::GetContent(const VString& name) {
+  VEntity* member = class_ ? GetEntity(name) : origin_.GetEntity(name);
+  if (!member) return VPath();
+  const int kind = member->GetEntityID();
+  if (kind == IdARRA || kind == IdPROP || kind == IdVARI) {
+    VString type = TextOf(member, AttrType).Trim();
+    if (type.Length() && type[0] == u'^') type = type.Middle(1, type.Length()).Trim();
+    return VPath(type);
+  }
+  if (IsCode(kind)) return GetEntityPath(name);
+  if (kind == IdOBJE) return VPath(TextOf(member, AttrClass).Trim());
+  return VPath();
+}
+
+VPath VClassShell::GetEntityPath(const VString& name) { return origin_.GetEntityPath(name); }
+
+VString VClassShell::GetUniqueName(const VString& name, const VStringVector& avoid, int flag) {
+  if (flag && (FlagsOf(name) & VClass::mdInherited)) return name;
+  return VMembersEnum::GetUniqueName(name, avoid, 0);
+}
+
+int VClassShell::CanRenameMemberTo(const VString&, const VString& newName) {
+  VEntity* member = class_ ? GetEntity(newName) : nullptr;
+  if (!member) return 1;
+  return (member->GetMemberFlags() & VClass::mdInherited) && !IsConstructor(newName) ? 1 : 0;
+}
+
+VPath VClassShell::GetAncestor(const VString& name) {
+  if (!class_) return VPath();
+  if (name.Length() == 0) return class_->GetBaseClassPath();
+  VEntity* found = class_->GetAncestor(name, ClassEntity());
+  return found ? found->GetPath() : VPath();
+}
+
+VPath VClassShell::GetFirstAncestor(const VString& name) {
+  if (!class_ || name.Length() == 0) return VPath();
+  VEntity* found = class_->GetFirstAncestor(name, ClassEntity());
+  return found ? found->GetPath() : VPath();
+}
+
+int VClassShell::HasAncestor(const VString& name) {
+  if (name.Length()) return FlagsOf(name) & VClass::mdHasAncestor ? 1 : 0;
+  return class_ && class_->GetBaseClassPath().Length() ? 1 : 0;
+}
+
+int VClassShell::RefactorOnRename(const VString& newName, const VString& oldName, int kind) {
+  FlushClass();
+  const int result = VRefactoring::RefactorOnRename(newName, oldName, kind);
+  if (result && class_) ReloadClass();
+  return result;
+}
+
+// --- Paste and copy --------------------------------------------------------------
+
+int VClassShell::CanPaste(VFiles*) { return 0; }
+
+VEntity* VClassShell::NewMemberFromFile(const VFile&) { return nullptr; }
+
+int VClassShell::CanPaste(VCourier* courier, int mode) {
+  if (!courier) return 0;
+  switch (mode) {
+    case dmCopy:
+      return courier->IsAllowed(memberKinds) ? 1 : 0;
+    case dmVariant:
+      return 0;
+    default:
+      if (courier->IsAllowed(classKinds)) return 1;
+      if (mode != dmDerive || !class_ || !courier->IsAllowed(memberKinds)) return 0;
+      return class_->GetInheritance(courier->GetNames()) & VClass::mdInherited ? 1 : 0;
+  }
+}
+
+int VClassShell::CopyToCourier(const VString& name, VCourier* courier) {
+  if (!courier || !class_) return 0;
+  std::unique_ptr<VEntity> copy(class_->CopyMember(name, ClassEntity()));
+  if (!copy) return 0;
+  courier->SetScope(ClassEntity()->GetPath());
+  courier->Add(copy.get());
+  return 1;
+}
+
+VEntity* VClassShell::StoreMember(const VString& name, VCourier* courier) { return origin_.StoreMember(name, courier); }
+
+// --- Member changes --------------------------------------------------------------
+
+void VClassShell::InsertViewCopy(const VString& name) {
+  if (!Running()) return;
+  try {
+    std::unique_ptr<VEntity> copy(class_->CopyMember(name, ClassEntity()));
+    if (copy) instance_->InsertView(copy.get(), class_->GetViewOrder(name));
+  } catch (const VException&) {
+    // The model change stands; the instance catches up on its next reload.
+  }
+}
+
+int VClassShell::InsertMember(VEntity* entity, int position, const VString& text, int mode, int* cover) {
+  VEntity* cls = ClassEntity();
+  // Refused before reshaping: on failure the caller still owns its entity.
+  if (!entity || !cls || !class_) return 0;
+  const VString name = entity->GetName();
+  const bool existed = GetEntity(name) != nullptr;
+  const uint32_t before = FlagsOf(name);
+  if (existed && !(before & VClass::mdInherited)) return 0;
+  const int kind = entity->GetEntityID();
+  if (mode == dmCopy && kind == IdAUOB) entity->SetEntityID(IdOBJE);
+  if ((mode == dmDerive || mode == dmInstantiate) && kind == IdCLAS) {
+    auto* object = new VEntity(name, IdOBJE);
+    AddAttr(object, AttrClass, text);
+    AddAttr(object, AttrDescription, VString());
+    AddAttr(object, AttrBricksRect, TextOf(entity, AttrBricksRect));
+    AddAttr(object, AttrGenerator, False);
+    delete entity;
+    entity = object;
+    mode = dmCopy;
+  } else if (mode == dmDerive) {
+    VEntity* copy = class_->OverrideMember(entity);
+    if (!copy) return 0;
+    delete entity;
+    entity = copy;
+    mode = dmCopy;
+  }
+  origin_.InsertMember(entity, position, text, mode, cover);
+  VEntity* member = class_->ReloadMember(name, cls);
+  ClearCurrent();
+  if (existed && cover) *cover |= coCovered;
+  const uint32_t flags = member ? member->GetMemberFlags() : 0;
+  if (entity->IsEntityID(valueKinds) || entity->GetEntityID() == IdSLOT) {
+    if (!(flags & VClass::mdCoreView)) groupReloadPending_ = 1;
+  }
+  if (flags & VClass::mdCoreView) {
+    if ((flags & VClass::mdReallyOverriden) && Running()) {
+      try {
+        instance_->RemoveView(name);
+      } catch (const VException&) {
+      }
+    }
+    if (std::unique_ptr<VEntity> copy{class_->CopyMember(name, cls)}) {
+      if (!pendingViews_) pendingViews_ = new VTag(VString::Empty);
+      pendingViews_->Add(copy.release(), nullptr);
+    }
+  }
+  return 1;
+}
+
+void VClassShell::CompleteInsert() {
+  std::unique_ptr<VTag> views(pendingViews_);
+  pendingViews_ = nullptr;
+  if (!views || !Running()) return;
+  if (groupReloadPending_) {
+    ReloadGroupClass();
+    return;
+  }
+  for (VEntity* view = VEntity::FindNext(views.get(), 0, nullptr); view; view = VEntity::FindNext(views.get(), 0, view)) {
+    try {
+      instance_->InsertView(view, class_->GetViewOrder(view->GetName()));
+    } catch (const VException&) {
+    }
+  }
+}
+
+VMemberIdentity VClassShell::RemoveMember(const VString& name, int* cover) {
+  VEntity* cls = ClassEntity();
+  VEntity* member = class_ ? GetEntity(name) : nullptr;
+  if (!member || !cls) return VMemberIdentity();
+  const uint32_t flags = member->GetMemberFlags();
+  const VMemberIdentity removed = origin_.RemoveMember(name, nullptr);
+  if (!removed) return removed;
+  if (flags & VClass::mdReallyOverriden) {
+    class_->ReloadMember(name, cls);
+    if (cover) *cover |= coUncovered;
+  } else {
+    delete member;
+  }
+  ClearCurrent();
+  if ((flags & VClass::mdCoreView) && Running()) {
+    try {
+      instance_->RemoveView(name);
+    } catch (const VException&) {
+    }
+    if (flags & VClass::mdReallyOverriden) InsertViewCopy(name);
+  }
+  return removed;
+}
+
+VEntity* VClassShell::RenameMember(const VString& oldName, const VString& newName, int* cover) {
+  VEntity* cls = ClassEntity();
+  VEntity* member = class_ ? GetEntity(oldName) : nullptr;
+  if (!member || !cls) return nullptr;
+  const uint32_t flags = member->GetMemberFlags();
+  if (flags & VClass::mdInherited) return nullptr;
+  const bool reallyNew = flags & VClass::mdReallyNew;
+  const bool override = flags & VClass::mdReallyOverriden;
+  VEntity* result = nullptr;
+  if (VEntity* other = GetEntity(newName)) {
+    if (!(other->GetMemberFlags() & VClass::mdInherited)) return nullptr;
+    if (reallyNew) {
+      delete other;
+      result = origin_.RenameMember(oldName, newName, nullptr);
+      member->SetName(newName);
+      class_->ReloadMember(newName, cls);
+      if (cover) *cover |= coCovered;
+    } else if (override) {
+      FlushClass();
+      result = origin_.RenameMember(oldName, newName, nullptr);
+      ReloadClass();
+      if (cover) *cover |= coCovered | coUncovered;
+    }
+  } else if (reallyNew) {
+    result = origin_.RenameMember(oldName, newName, nullptr);
+    member->SetName(newName);
+    if ((flags & VClass::mdCoreView) && Running()) {
+      try {
+        instance_->RenameView(oldName, newName);
+      } catch (const VException&) {
+      }
+    }
+  } else if (override) {
+    FlushClass();
+    result = origin_.RenameMember(oldName, newName, nullptr);
+    ReloadClass();
+    if (cover) *cover |= coUncovered;
+  }
+  ClearCurrent();
+  return result;
+}
+
+int VClassShell::RestackMember(const VString& name, int distance) {
+  const uint32_t flags = FlagsOf(name);
+  const bool view = (flags & VClass::mdCoreView) && class_;
+  const int before = view ? class_->GetViewOrder(name) : 0;
+  if (VEntity* cls = ClassEntity()) cls->AddModified();
+  if (!VMembersEnum::RestackMember(name, distance)) return 0;
+  if (view && Running()) {
+    try {
+      instance_->RestackView(name, class_->GetViewOrder(name) - before);
+    } catch (const VException&) {
+    }
+  }
+  return 1;
+}
+
+VEntity* VClassShell::RestoreMember(VCourier* courier, int position, int* cover) {
+  VEntity* cls = ClassEntity();
+  if (!class_ || !cls) return nullptr;
+  VEntity* entity = origin_.RestoreMember(courier, origin_.GetMembersCount(), nullptr);
+  if (!entity) return nullptr;
+  const VString name = entity->GetName();
+  VEntity* member = class_->ReloadMember(name, cls);
+  if (!member) return nullptr;
+  ClearCurrent();
+  const uint32_t flags = member->GetMemberFlags();
+  if ((flags & VClass::mdCoreView) && Running()) {
+    if (flags & VClass::mdReallyOverriden) {
+      try {
+        instance_->RemoveView(name);
+      } catch (const VException&) {
+      }
+    }
+    InsertViewCopy(name);
+  }
+  const int index = FindMember(name);
+  if (position >= 0 && index >= 0 && position != index) VMembersEnum::RestackMember(name, position - index);
+  if ((flags & VClass::mdReallyOverriden) && cover) *cover |= coCovered;
+  return entity;
+}
+
+int VClassShell::OverrideMember(const VString& name) {
+  VEntity* member = class_ ? GetEntity(name) : nullptr;
+  if (!member || !(member->GetMemberFlags() & VClass::mdInherited)) return 0;
+  VEntity* copy = class_->OverrideMember(member);
+  if (!copy) return 0;
+  class_->OverrideMember(name);
+  if (!origin_.InsertMember(copy, origin_.GetMembersCount(), VString(), dmCopy, nullptr)) {
+    delete copy;
+    return 0;
+  }
+  return 1;
+}
+
+VEntity* VClassShell::InheriteMember(const VString& name) {
+  VEntity* cls = ClassEntity();
+  VEntity* stored = origin_.GetEntity(name);
+  if (!cls || !stored || !(FlagsOf(name) & VClass::mdReallyOverriden)) return nullptr;
+  // Kept until the next one goes: the caller names the removed override by
+  // this pointer.
+  cls->AddModified(stored->GetModifiedState() + 1);
+  cls->Remove(stored);
+  removedOverride_.reset(stored);
+  origin_.SetMembersEnumTag(cls);
+  class_->ReloadMember(name, cls);
+  ClearCurrent();
+  return stored;
+}

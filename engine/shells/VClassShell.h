@@ -1,0 +1,165 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "foundation/VGeometry.h"
+#include "foundation/VStringVector.h"
+#include "shells/VAttrsEnumIfc.h"
+#include "shells/VClassAdapters.h"
+#include "shells/VComposerShell.h"
+#include "shells/VEntityShell.h"
+#include "shells/VMembersEnum.h"
+#include "shells/VRefactoring.h"
+#include "shells/VSourceIfc.h"
+
+class VClass;
+
+// The members of the resolved class; empty while no class is loaded.
+class VClassMembersEnum : public VMembersEnum {
+public:
+  explicit VClassMembersEnum(VTag* tag) : VMembersEnum(tag) {}
+
+  static const VString ThisComment;
+
+  VMemberDescr GetMemberDescr(const VString& name) override;
+  VMemberDescr GetMemberDescr(int index) override;
+  const VString& GetMemberComment(const VString& name) override;
+
+protected:
+  int IsAttrIdentifier(const VString& name) override;
+  static VMemberDescr GetThisMember();
+};
+
+// The class's own members as they are stored in the unit.
+class VOriginClassMembersEnum : public VMembersEnum {
+public:
+  explicit VOriginClassMembersEnum(VTag* tag) : VMembersEnum(tag) {}
+
+private:
+  friend class VClassShell;
+};
+
+// The editor of one class: while its view has the focus it works on the
+// class resolved through its ancestors for the current profile, writes every
+// change of the class's own members back into the unit, and keeps a running
+// instance of a group class up to date.
+class VClassShell : public VEntityShell,
+                    public VClassAttrsEnum,
+                    public VClassMembersEnum,
+                    public VAncestorsEnumIfc,
+                    public VRefactoring {
+public:
+  static const VString OverridingMessage;
+  static const VString RestoringMessage;
+
+  // The running instance of a group class, as the composer shows it. The
+  // shell does not own it; without one nothing runs.
+  class VInstance {
+  public:
+    virtual void Init(const VPath& path) = 0;
+    virtual void Done() = 0;
+    virtual int IsValid() = 0;
+    virtual void AdjustSize() = 0;
+    virtual void Reload() = 0;
+    virtual void Restart() = 0;
+    virtual void ForceUpdate() = 0;
+    virtual VShape GetViewShape(const VString& name) = 0;
+    virtual void InsertView(VEntity* view, int order) = 0;
+    virtual void RemoveView(const VString& name) = 0;
+    virtual void RenameView(const VString& oldName, const VString& newName) = 0;
+    virtual void RestackView(const VString& name, int distance) = 0;
+    virtual void SetProperty(const VString& member, const VString& property, const VString& value) = 0;
+    virtual void SetLanguage(const VString& language) = 0;
+    virtual void SetStyles(const VStringVector& styles) = 0;
+
+  protected:
+    ~VInstance() = default;
+  };
+
+  explicit VClassShell(VEntity* cls);
+  ~VClassShell() override;
+
+  void SetInstance(VInstance* instance) { instance_ = instance; }
+  VClass* GetClass() const { return class_; }
+
+  int Cmd(VCmd* cmd) override;
+  void Flush() override;
+  void Focus(int on) override;
+  VShell* GetMainShell() override { return &mainShell_; }
+  void SelectProfile(const VString& profile) override;
+  void SelectLanguage(const VString& language) override;
+  void SelectStyles(const VStringVector& styles) override;
+
+  // Restarts the running instance from the class as it is now.
+  int ReloadGroupClass();
+
+  using VClassAttrsEnum::GetAdapter;
+  void OnChangeValue(const VString& member, const VAttrName& name, int* info) override;
+  void OnRestoreValue(const VString& member, const VAttrName& name, int info) override;
+
+  using VClassMembersEnum::GetMemberShape;
+  VShape GetMemberShape(int index) override;
+  int CanPaste(VFiles* files) override;
+  int CanPaste(VCourier* courier, int mode) override;
+  int CopyToCourier(const VString& name, VCourier* courier) override;
+  VString GetUniqueName(const VString& name, const VStringVector& avoid, int flag) override;
+  VPath GetEntityPath(const VString& name) override;
+  VPath GetContent(const VString& name) override;
+
+  VPath GetAncestor(const VString& name) override;
+  VPath GetFirstAncestor(const VString& name) override;
+  int HasAncestor(const VString& name) override;
+
+  int RefactorOnRename(const VString& newName, const VString& oldName, int kind) override;
+
+protected:
+  using VClassMembersEnum::GetEntity;
+  void OnCmdDone() override;
+  void ClearCurrent();
+  int CmdRename(VMembersEnumIfc::VRenameMember* cmd);
+  void FlushClass();
+  void ReassignProperty(const VString& member, const VAttrName& name);
+  void ReloadClass();
+
+  int InsertMember(VEntity* entity, int position, const VString& text, int mode, int* cover) override;
+  VMemberIdentity RemoveMember(const VString& name, int* cover) override;
+  VEntity* RenameMember(const VString& oldName, const VString& newName, int* cover) override;
+  int CanRenameMemberTo(const VString& oldName, const VString& newName) override;
+  int RestackMember(const VString& name, int distance) override;
+  VEntity* StoreMember(const VString& name, VCourier* courier) override;
+  VEntity* RestoreMember(VCourier* courier, int position, int* cover) override;
+  int OverrideMember(const VString& name) override;
+  VEntity* InheriteMember(const VString& name) override;
+  void CompleteInsert() override;
+  VEntity* NewMemberFromFile(const VFile& file) override;
+
+private:
+  VEntity* ClassEntity() const { return VEntityShell::GetEntity(); }
+  // The member an attribute change of (member, attribute) is about.
+  VEntity* ChangedMember(const VString& member, const VAttrName& name);
+  uint32_t FlagsOf(const VString& name);
+  int Running();
+  void DropClass();
+  void Touch();
+  void InsertViewCopy(const VString& name);
+
+  VComposerShell mainShell_;
+  VClass* class_ = nullptr;
+  VOriginClassMembersEnum origin_;
+  int32_t focusCount_ = 0;
+  int32_t groupReloadPending_ = 0;
+  VTag* pendingViews_ = nullptr;
+  VInstance* instance_ = nullptr;
+  int32_t running_ = 0;
+  std::unique_ptr<VEntity> removedOverride_;
+};
+
+// The editor of a class variant.
+class VVariantClassShell : public VClassShell {
+public:
+  using VClassShell::VClassShell;
+
+protected:
+  int IsAttrIdentifier(const VString& name) override;
+};

@@ -1,0 +1,413 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ShellTesting.h"
+#include "build/VClass.h"
+#include "foundation/VStream.h"
+#include "model/AttrNames.h"
+#include "model/VReader.h"
+
+namespace {
+
+// Opens the protected operations that the member commands use.
+class Shell : public VClassShell {
+public:
+  using VClassShell::VClassShell;
+  using VClassShell::CanRenameMemberTo;
+  using VClassShell::CompleteInsert;
+  using VClassShell::InsertMember;
+  using VClassShell::IsAttrIdentifier;
+};
+
+class Variant : public VVariantClassShell {
+public:
+  using VVariantClassShell::VVariantClassShell;
+  using VVariantClassShell::IsAttrIdentifier;
+};
+
+// Stands in for the running instance; writes what it is asked into a journal.
+class Instance : public VClassShell::VInstance {
+public:
+  explicit Instance(Journal& journal) : journal_(journal) {}
+  void Init(const VPath& path) override { Note("init " + Text(path)); }
+  void Done() override {
+    Note("done");
+    // Ending the instance tells the composer, which must still be there.
+    if (shell) {
+      VShell::VOnUpdate event(shell);
+      shell->GetMainShell()->Event(&event);
+    }
+  }
+  int IsValid() override { return 1; }
+  void AdjustSize() override { Note("adjust"); }
+  void Reload() override { Note("reload"); }
+  void Restart() override { Note("restart"); }
+  void ForceUpdate() override { Note("paint"); }
+  VShape GetViewShape(const VString& name) override {
+    Note("shape " + Text(name));
+    return VShape(VRect(1, 2, 3, 4), false);
+  }
+  void InsertView(VEntity* view, int order) override {
+    Note("insert " + Text(view->GetName()) + " " + std::to_string(order));
+  }
+  void RemoveView(const VString& name) override { Note("remove " + Text(name)); }
+  void RenameView(const VString& from, const VString& to) override { Note("rename " + Text(from) + " " + Text(to)); }
+  void RestackView(const VString& name, int distance) override {
+    Note("restack " + Text(name) + " " + std::to_string(distance));
+  }
+  void SetProperty(const VString& member, const VString& property, const VString& value) override {
+    Note("set " + Text(member) + " " + Text(property) + "=" + Text(value));
+  }
+  void SetLanguage(const VString& language) override { Note("language " + Text(language)); }
+  void SetStyles(const VStringVector&) override { Note("styles"); }
+
+  VShell* shell = nullptr;
+
+private:
+  void Note(const std::string& what) {
+    if (what != "paint") journal_.push_back(what);
+  }
+  Journal& journal_;
+};
+
+const char16_t* const CasesText = uR"(
+class Base : Core::Group
+{
+  property string Caption = "Hi";
+
+  method void Draw()
+  {
+  }
+
+  object Core::View Frame;
+}
+
+class Sub : Cases::Base
+{
+  property string Title = "";
+
+  onget Title
+  {
+    return "";
+  }
+
+  onset Title
+  {
+  }
+
+  property string Label = "";
+
+  onget Label
+  {
+    return "";
+  }
+
+  property string Hint = "";
+
+  onset Hint
+  {
+  }
+
+  inherited method Draw()
+  {
+  }
+}
+
+class Plain
+{
+  var int32 Count = 0;
+}
+)";
+
+struct ClassShell : ::testing::Test {
+  VLogSink sink;
+  VStorage storage{&sink};
+  std::unique_ptr<VRootShell> root;
+  Journal journal;
+  Instance instance{journal};
+  Shell* shell = nullptr;
+  VEntity* cls = nullptr;
+
+  void SetUp() override {
+    ASSERT_EQ(storage.Load(VFile(VString::FromUtf8(KORVANE_FIXTURES "/projects/Demo/Demo.kvp"))), 1);
+    VMemoryStream stream;
+    stream.WriteString(VString(u"$version 10.00\n") + CasesText);
+    stream.SetPosition(0);
+    VReader reader(&stream, &sink, VFile(u"Cases.kvu"));
+    ASSERT_EQ(reader.ReadVersion(), 1);
+    VUnitEntity* unit = reader.ReadUnit();
+    ASSERT_NE(unit, nullptr);
+    unit->SetName(u"Cases");
+    storage.GetTree()->Add(unit, nullptr);
+    sink.Clear(0);
+    root = std::make_unique<VRootShell>(&storage, &sink);
+  }
+  void TearDown() override {
+    // The shell leaves with the root; the instance must outlive it.
+    root.reset();
+  }
+  void Open(const char16_t* path, bool focus = true) {
+    cls = Entity(path);
+    shell = new Shell(cls);
+    instance.shell = shell;
+    shell->SetInstance(&instance);
+    root->Attach(shell);
+    if (focus) shell->Focus(1);
+  }
+  VEntity* Entity(const char16_t* path) { return dynamic_cast<VEntity*>(storage.FindTag(VPath(path))); }
+  VEntity* Stored(const char16_t* name) {
+    return dynamic_cast<VEntity*>(cls->Find(name));
+  }
+  std::vector<std::string> Names() {
+    std::vector<std::string> names;
+    for (int i = 0; i < shell->GetMembersCount(); ++i) names.push_back(Text(shell->GetMemberDescr(i).name));
+    return names;
+  }
+  int Change(const char16_t* member, const char16_t* name, const char16_t* value) {
+    return shell->Cmd(new VAttrsEnumIfc::VChangeValue(member, VAttrName(name), value));
+  }
+  std::unique_ptr<VAttrItem> Row(const char16_t* member, const char16_t* name) {
+    std::unique_ptr<VAttrAdapter> adapter(shell->GetAdapter(member, VAttrName()));
+    return std::unique_ptr<VAttrItem>(adapter ? adapter->GetAttrItem(name) : nullptr);
+  }
+  std::vector<std::string> Log() { return Messages(sink); }
+};
+
+TEST_F(ClassShell, ListsMembersOnlyWhileFocused) {
+  Open(u"Cases::Sub", false);
+  EXPECT_EQ(shell->GetMembersCount(), 0);
+  shell->Focus(1);
+  shell->Focus(1);
+  const auto names = Names();
+  EXPECT_NE(std::find(names.begin(), names.end(), "Caption"), names.end());
+  EXPECT_NE(std::find(names.begin(), names.end(), "Title"), names.end());
+  EXPECT_EQ(journal, (Journal{"init Cases::Sub", "adjust"}));
+  shell->Focus(0);
+  EXPECT_GT(shell->GetMembersCount(), 0);
+  shell->Focus(0);
+  EXPECT_EQ(shell->GetMembersCount(), 0);
+  EXPECT_EQ(journal.back(), "done");
+}
+
+TEST_F(ClassShell, DescriptionsCarryStateAndPermissions) {
+  Open(u"Cases::Sub");
+  using D = VMemberDescr;
+  struct Case {
+    const char16_t* name;
+    int state;
+    int permissions;
+  };
+  const int own = D::permCopy | D::permReshape | D::permRestack | D::permRename | D::permDelete;
+  const int inherited = D::permOverride | D::permDerive | D::permCopy | D::permRestack;
+  const Case cases[] = {
+      {u"Title", D::mdNew, own | D::permOpen},
+      {u"Caption", D::mdInherited, inherited | D::permOpen},
+      {u"Draw", D::mdOverriden, own | D::permOpen | D::permEnter},
+      {u"Init", D::mdInherited, inherited},
+      {u"OnGetTitle", D::mdNew, own | D::permOpen | D::permEnter},
+  };
+  for (const Case& c : cases) {
+    const VMemberDescr descr = shell->GetMemberDescr(VString(c.name));
+    EXPECT_EQ(descr.state & (D::mdNew | D::mdInherited | D::mdOverriden), c.state) << Text(c.name);
+    EXPECT_EQ(descr.permissions, c.permissions) << Text(c.name);
+  }
+  const VMemberDescr self = shell->GetMemberDescr(-1);
+  EXPECT_EQ(Text(self.name), "this");
+  EXPECT_EQ(self.kind, IdTHIS);
+  EXPECT_EQ(self.permissions, 0);
+  EXPECT_EQ(Text(shell->GetMemberComment(u"this")).rfind("'this' member is an alias", 0), 0u);
+  EXPECT_EQ(shell->IsAttrIdentifier(u"Generator"), 1);
+  EXPECT_EQ(shell->IsAttrIdentifier(u"VariantOf"), 0);
+  Variant variant(Entity(u"Cases::Plain"));
+  EXPECT_EQ(variant.IsAttrIdentifier(u"VariantOf"), 1);
+  EXPECT_EQ(variant.IsAttrIdentifier(u"VariantCond"), 1);
+}
+
+TEST_F(ClassShell, ChangingAnInheritedPropertyOverridesItUntilUndone) {
+  Open(u"Cases::Sub");
+  const std::string overriding = "Information: Overriding member 'Caption' due to the modification of this members "
+                                 "attribute or property.";
+  ASSERT_EQ(Change(u"this", u"Caption", u"\"Ho\""), 1);
+  EXPECT_EQ(Log(), (std::vector<std::string>{overriding}));
+  ASSERT_NE(Stored(u"Caption"), nullptr);
+  EXPECT_EQ(shell->GetMemberDescr(VString(u"Caption")).state & VMemberDescr::mdOverriden, VMemberDescr::mdOverriden);
+  const bool passed = std::any_of(journal.begin(), journal.end(),
+                                  [](const std::string& s) { return s.rfind("set this Caption=", 0) == 0; });
+  EXPECT_TRUE(passed);
+  // Overridden already: nothing more to say.
+  ASSERT_EQ(Change(u"this", u"Caption", u"\"Hu\""), 1);
+  EXPECT_EQ(Log().size(), 1u);
+
+  shell->Undo();
+  EXPECT_NE(Stored(u"Caption"), nullptr);
+  EXPECT_EQ(Log().size(), 1u);
+  shell->Undo();
+  EXPECT_EQ(Stored(u"Caption"), nullptr);
+  EXPECT_EQ(shell->GetMemberDescr(VString(u"Caption")).state & VMemberDescr::mdInherited, VMemberDescr::mdInherited);
+  ASSERT_EQ(Log().size(), 2u);
+  EXPECT_EQ(Log()[1],
+            "Information: Restoring the inherited state of the member 'Caption' due to the UNDO after the "
+            "modification of this members attribute or property.");
+}
+
+TEST_F(ClassShell, RenamingAPropertyTakesItsAccessorsAlong) {
+  Open(u"Cases::Sub");
+  ASSERT_EQ(shell->Cmd(new VMembersEnumIfc::VRenameMember(u"Title", u"Heading", 0)), 1);
+  EXPECT_NE(Stored(u"Heading"), nullptr);
+  EXPECT_NE(Stored(u"OnGetHeading"), nullptr);
+  EXPECT_NE(Stored(u"OnSetHeading"), nullptr);
+  shell->Undo();
+  EXPECT_NE(Stored(u"OnGetTitle"), nullptr);
+  EXPECT_NE(Stored(u"Heading"), nullptr);
+  shell->Undo();
+  EXPECT_NE(Stored(u"Title"), nullptr);
+  EXPECT_EQ(Stored(u"Heading"), nullptr);
+
+  // A single accessor goes alone.
+  ASSERT_EQ(shell->Cmd(new VMembersEnumIfc::VRenameMember(u"Label", u"Tag", 0)), 1);
+  EXPECT_NE(Stored(u"OnGetTag"), nullptr);
+
+  EXPECT_EQ(shell->Cmd(new VMembersEnumIfc::VRenameMember(u"Caption", u"Legend", 0)), 0);
+  EXPECT_NE(shell->FindMember(u"Caption"), -1);
+}
+
+TEST_F(ClassShell, AFailedAccessorRenameTakesThePropertyBack) {
+  Open(u"Cases::Sub");
+  // Hint's accessor cannot take a name that a variable holds.
+  ASSERT_NE(Stored(u"OnSetHint"), nullptr);
+  VEntity* blocker = new VEntity(u"OnSetNote", IdVARI);
+  blocker->Add(new VAttribute(AttrType, u"int32"), nullptr);
+  ASSERT_EQ(shell->InsertMember(blocker, -1, VString(), VMembersEnumIfc::dmCopy, nullptr), 1);
+  sink.Clear(0);
+  EXPECT_EQ(shell->Cmd(new VMembersEnumIfc::VRenameMember(u"Hint", u"Note", 0)), 0);
+  EXPECT_NE(Stored(u"Hint"), nullptr);
+  EXPECT_EQ(Stored(u"Note"), nullptr);
+  EXPECT_NE(Stored(u"OnSetHint"), nullptr);
+  EXPECT_FALSE(Log().empty());
+}
+
+TEST_F(ClassShell, ConstructorNamesStayWithTheirMethods) {
+  Open(u"Cases::Sub");
+  EXPECT_EQ(shell->GetMemberDescr(VString(u"Init")).permissions & VMemberDescr::permRename, 0);
+  for (const char16_t* name : {u"Init", u"Done", u"ReInit"})
+    EXPECT_EQ(shell->CanRenameMemberTo(u"Title", name), 0) << Text(name);
+  EXPECT_EQ(shell->CanRenameMemberTo(u"Title", u"Fresh"), 1);
+  EXPECT_EQ(shell->CanRenameMemberTo(u"Title", u"Label"), 0);
+}
+
+TEST_F(ClassShell, DroppedClassesAndAutoObjectsBecomeObjects) {
+  Open(u"Cases::Sub");
+  auto* cls = new VEntity(u"Widget", IdCLAS);
+  ASSERT_EQ(shell->InsertMember(cls, -1, u"Cases::Plain", VMembersEnumIfc::dmInstantiate, nullptr), 1);
+  VEntity* object = Stored(u"Widget");
+  ASSERT_NE(object, nullptr);
+  EXPECT_EQ(object->GetEntityID(), IdOBJE);
+  EXPECT_EQ(Text(VAttribute::Attribute(object, AttrGenerator, u"-")), "false");
+  EXPECT_EQ(Text(VAttribute::Attribute(object, AttrClass, u"-")), "Cases::Plain");
+
+  auto* autoObject = new VEntity(u"Clock", IdAUOB);
+  autoObject->Add(new VAttribute(AttrClass, u"Core::Timer"), nullptr);
+  ASSERT_EQ(shell->InsertMember(autoObject, -1, VString(), VMembersEnumIfc::dmCopy, nullptr), 1);
+  EXPECT_EQ(Stored(u"Clock")->GetEntityID(), IdOBJE);
+
+  // A name this class defines already is refused and stays the caller's.
+  auto* twin = std::make_unique<VEntity>(u"Title", IdVARI).release();
+  EXPECT_EQ(shell->InsertMember(twin, -1, VString(), VMembersEnumIfc::dmCopy, nullptr), 0);
+  delete twin;
+}
+
+TEST_F(ClassShell, InsertedViewsReachTheRunningInstance) {
+  Open(u"Cases::Sub");
+  journal.clear();
+  auto* view = new VEntity(u"Box", IdOBJE);
+  view->Add(new VAttribute(AttrClass, u"Core::View"), nullptr);
+  int cover = 0;
+  ASSERT_EQ(shell->InsertMember(view, -1, VString(), VMembersEnumIfc::dmCopy, &cover), 1);
+  EXPECT_TRUE(journal.empty());
+  shell->CompleteInsert();
+  ASSERT_EQ(journal.size(), 1u);
+  EXPECT_EQ(journal[0].rfind("insert Box ", 0), 0u);
+  EXPECT_EQ(shell->GetMemberShape(shell->FindMember(u"Box")), VShape(VRect(1, 2, 3, 4), false));
+  EXPECT_EQ(journal.back(), "shape Box");
+
+  journal.clear();
+  ASSERT_EQ(shell->Cmd(new VMembersEnumIfc::VRemoveMember(u"Box")), 1);
+  EXPECT_NE(std::find(journal.begin(), journal.end(), "remove Box"), journal.end());
+  EXPECT_EQ(shell->FindMember(u"Box"), -1);
+}
+
+TEST_F(ClassShell, DestroyingTheShellEndsTheInstanceWhileAllIsThere) {
+  Open(u"Cases::Sub");
+  Panel panel(journal, "composer");
+  shell->GetMainShell()->Attach(&panel);
+  journal.clear();
+  root.reset();
+  ASSERT_FALSE(journal.empty());
+  EXPECT_EQ(journal[0], "done");
+  EXPECT_EQ(journal[1].rfind("composer: update", 0), 0u);
+}
+
+TEST_F(ClassShell, OverrideAndInheritGoBothWays) {
+  Open(u"Cases::Sub");
+  ASSERT_EQ(shell->Cmd(new VMembersEnumIfc::VOverrideMember(u"Caption")), 1);
+  EXPECT_NE(Stored(u"Caption"), nullptr);
+  EXPECT_EQ(shell->Cmd(new VMembersEnumIfc::VOverrideMember(u"Title")), 0);
+  shell->Undo();
+  EXPECT_EQ(Stored(u"Caption"), nullptr);
+  EXPECT_EQ(shell->GetMemberDescr(VString(u"Caption")).state & VMemberDescr::mdInherited, VMemberDescr::mdInherited);
+  EXPECT_EQ(Text(shell->GetAncestor(VString())), "Cases::Base");
+  EXPECT_EQ(shell->HasAncestor(u"Draw"), 1);
+  EXPECT_EQ(shell->HasAncestor(u"Title"), 0);
+}
+
+TEST_F(ClassShell, ObjectPresetsReachTheInstanceAfterAPendingReload) {
+  Open(u"Cases::Sub");
+  auto* extra = new VEntity(u"Extra", IdVARI);
+  extra->Add(new VAttribute(AttrType, u"int32"), nullptr);
+  ASSERT_EQ(shell->InsertMember(extra, -1, VString(), VMembersEnumIfc::dmCopy, nullptr), 1);
+  journal.clear();
+  ASSERT_EQ(Change(u"Frame", u"Visible", u"false"), 1);
+  // The new variable cannot be taken over one by one: the instance restarts
+  // before the preset goes to it, and only once.
+  ASSERT_GE(journal.size(), 2u);
+  EXPECT_EQ(journal[0], "reload");
+  EXPECT_EQ(journal[1], "set Frame Visible=false");
+  journal.clear();
+  ASSERT_EQ(Change(u"Frame", u"Visible", u"true"), 1);
+  EXPECT_EQ(journal, (Journal{"set Frame Visible=true"}));
+
+  journal.clear();
+  shell->SelectLanguage(u"French");
+  EXPECT_EQ(journal.size(), 2u);
+  EXPECT_EQ(journal.back(), "reload");
+}
+
+TEST_F(ClassShell, PlainClassesRunNoInstance) {
+  Open(u"Cases::Plain");
+  EXPECT_TRUE(journal.empty());
+  EXPECT_EQ(shell->ReloadGroupClass(), 0);
+  ASSERT_EQ(Change(u"Count", u"Default", u"3"), 1);
+  EXPECT_TRUE(journal.empty());
+}
+
+TEST_F(ClassShell, RemovedViewsComeBackIntoTheInstanceOnUndo) {
+  Open(u"Cases::Sub");
+  auto* view = new VEntity(u"Box", IdOBJE);
+  view->Add(new VAttribute(AttrClass, u"Core::View"), nullptr);
+  ASSERT_EQ(shell->InsertMember(view, -1, VString(), VMembersEnumIfc::dmCopy, nullptr), 1);
+  shell->CompleteInsert();
+  const int index = shell->FindMember(u"Box");
+  ASSERT_EQ(shell->Cmd(new VMembersEnumIfc::VRemoveMember(u"Box")), 1);
+  journal.clear();
+  shell->Undo();
+  EXPECT_EQ(shell->FindMember(u"Box"), index);
+  ASSERT_FALSE(journal.empty());
+  EXPECT_EQ(journal[0].rfind("insert Box ", 0), 0u);
+  EXPECT_NE(Stored(u"Box"), nullptr);
+}
+
+}  // namespace
