@@ -86,6 +86,29 @@ class SubPanel : Proto::Panel
 }
 
 $rect <10,10,150,50>
+class Leaf
+{
+  $rect <10,10,150,50>
+  method void Done()
+  {
+    trace "L";
+  }
+}
+
+$rect <10,10,150,50>
+class Owner
+{
+  $rect <10,10,150,50>
+  object Proto::Leaf Part;
+
+  $rect <10,10,150,50>
+  method void Done()
+  {
+    trace "O";
+  }
+}
+
+$rect <10,10,150,50>
 autoobject Proto::A Shared
 {
   preset Trace = "S";
@@ -106,8 +129,9 @@ struct World {
   VStorage storage{&sink};
   std::unique_ptr<VPrototyper> proto;
 
-  explicit World(int composer = 0, int colorStatistic = 0, const VString& platform = VString()) {
-    EXPECT_EQ(storage.Load(Fixture("projects/Demo/Demo.kvp")), 1);
+  explicit World(int composer = 0, int colorStatistic = 0, const VString& platform = VString(),
+                 const VFile& project = Fixture("projects/Demo/Demo.kvp")) {
+    EXPECT_EQ(storage.Load(project), 1);
     if (platform.Length())
       if (auto* profile = storage.FindTag(VPath(u"Demo")))
         for (VTag* child = profile->GetFirst(); child; child = child->GetNext())
@@ -207,6 +231,38 @@ TEST(Prototyper, ColorStatisticNeedsEngineSupport) {
             std::vector<std::string>{VPrototyper::MsgNoColorStatistic.Format(u"Test.Linux.RGBA8888").ToUtf8()});
 }
 
+// Opens the colour statistic of a prototyper that has started without it.
+class StatisticPrototyper : public VPrototyper {
+public:
+  using VPrototyper::VPrototyper;
+  using VPrototyper::ActivateColorStatistic;
+};
+
+TEST(Prototyper, ColorStatisticIsWrittenWhenThePrototyperGoes) {
+  char folder[] = "/tmp/protostatXXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const VString dir = VString::FromUtf8(folder);
+  Fixture("projects/Demo/Demo.kvp").Copy(VFile(dir + u"/Demo.kvp"));
+  Fixture("projects/Demo/Application.kvu").Copy(VFile(dir + u"/Application.kvu"));
+  const VFile file(dir + u"/ColorStatistic.txt");
+  {
+    World world(0, 0, VString(), VFile(dir + u"/Demo.kvp"));
+    auto* statistic = new StatisticPrototyper(&world.storage, u"Demo", nullptr, 0, 0, &world.sink);
+    world.proto.reset(statistic);
+    ASSERT_EQ(world.proto->Init(), 1) << world.All();
+    world.Call(u"GraphicsColorStatistic", VStringVector(VString(u"true")));
+    world.sink.Clear(0);
+    EXPECT_EQ(statistic->ActivateColorStatistic(world.proto->FindGraphicsEngine()), 1) << world.All();
+    EXPECT_EQ(world.Messages(u"Information"),
+              std::vector<std::string>{VPrototyper::MsgColorStatisticOn.Format(file.GetPath()).ToUtf8()});
+    world.Call(u"GraphicsDrawColor", VStringVector(VString(u"#FF0000FF")));
+    world.Call(u"GraphicsColorStatistic", VStringVector(VString(u"false")));
+    EXPECT_FALSE(file.Exists());
+  }
+  EXPECT_TRUE(file.Exists());
+  VFile(dir).DeleteDirectory(1);
+}
+
 TEST(Prototyper, IdentityIntrinsics) {
   Ready world;
   const VPath primary = world.New(u"Proto::Panel", 1);
@@ -292,6 +348,18 @@ TEST(PrototyperHeap, EmbeddingAndDeletion) {
   EXPECT_EQ(world.Value(holder + u".Ref"), VString(u"null"));
   EXPECT_EQ(world.Value(holder + u".Deep"), VString(u"null"));
   EXPECT_EQ(world.Value(holder + u".Keep"), other);
+}
+
+TEST(PrototyperHeap, DestructorRunsTheOwnerBeforeWhatItEmbeds) {
+  Ready world;
+  const VPath owner = world.New(u"Proto::Owner");
+  ASSERT_EQ(owner.Length(), 9) << world.All();
+  EXPECT_EQ(world.proto->GetClassOf(VPath(owner + u".Part")), VPath(u"Proto::Leaf"));
+  ASSERT_EQ(world.proto->DeleteObject(owner), 1);
+  std::string traces;
+  for (int i = 0; i < world.sink.GetCount(2); ++i) traces += world.sink.At(i, 2)->GetMsg().ToUtf8() + "|";
+  EXPECT_EQ(traces, "trace: \"O\".|trace: \"L\".|");
+  EXPECT_EQ(world.proto->GetObject(VPath(owner + u".Part")), nullptr);
 }
 
 TEST(PrototyperHeap, AutoObjects) {
