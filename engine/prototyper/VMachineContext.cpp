@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "build/VVerifierContext.h"
+#include "foundation/VStringList.h"
 #include "model/AttrNames.h"
 #include "model/VAttribute.h"
 #include "operators/VConvert.h"
@@ -263,6 +265,64 @@ void VMachineContext::SetStyles(const VStringVector& styles) { prototyper_->SetS
 VString VMachineContext::GetEnumValue(const VString& enumeration, const VString& literal) {
   VValue* value = prototyper_->FindValue(VPath(enumeration + u"." + literal), nullptr);
   return value ? value->GetValue().Trim() : VString();
+}
+
+namespace {
+// The number of the text, or 0 with failed 0 when it is no number.
+uint32_t Number(const VString& text, int& failed) {
+  try {
+    return ToUInt32(text);
+  } catch (const VException&) {
+    failed = 1;
+    return 0;
+  }
+}
+
+uint32_t ItemValue(VEntity* item, int& failed) {
+  auto* value = dynamic_cast<VValue*>(item->Find(AttrDefault));
+  if (!value) {
+    failed = 1;
+    return 0;
+  }
+  return Number(value->GetValue(), failed);
+}
+}  // namespace
+
+VString VMachineContext::GetEnumLiteral(const VString& enumeration, const VString& number) {
+  VEntity* entity = prototyper_->GetEntity(VPath(enumeration));
+  if (!entity || entity->GetEntityID() != IdENUM) return VString();
+  int failed = 0;
+  const uint32_t wanted = Number(number, failed);
+  if (failed) return VString();
+  for (VEntity* item = VEntity::FindNext(entity, IdENUI, nullptr); item; item = VEntity::FindNext(entity, IdENUI, item)) {
+    const uint32_t value = ItemValue(item, failed);
+    if (failed) return VString();
+    if (value == wanted) return item->GetName();
+  }
+  return VString();
+}
+
+VString VMachineContext::GetSetValue(const VString& set, const VString& literal) {
+  VVerifierContext verifier(prototyper_);
+  return verifier.GetSetValue(VPath(set), literal);
+}
+
+VString VMachineContext::GetSetLiteral(const VString& set, const VString& number) {
+  VEntity* entity = prototyper_->GetEntity(VPath(set));
+  if (!entity || entity->GetEntityID() != IdSET) return VString();
+  int failed = 0;
+  uint32_t rest = Number(number, failed);
+  if (failed) return VString();
+  VStringList names(1);
+  for (VEntity* item = VEntity::FindNext(entity, IdENUI, nullptr); item; item = VEntity::FindNext(entity, IdENUI, item)) {
+    const uint32_t bits = ItemValue(item, failed);
+    if (failed) return VString();
+    if (bits & rest) {
+      names.Add(item->GetName());
+      rest &= ~bits;
+    }
+  }
+  return rest ? VString() : FromList(&names);
 }
 
 VString VMachineContext::GetZero(const VString& type) const { return prototyper_->GetZero(type); }

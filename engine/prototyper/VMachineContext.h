@@ -73,6 +73,9 @@ public:
   VStringVector GetStyles() override;
   void SetStyles(const VStringVector& styles) override;
   VString GetEnumValue(const VString& enumeration, const VString& literal) override;
+  VString GetEnumLiteral(const VString& enumeration, const VString& number) override;
+  VString GetSetValue(const VString& set, const VString& literal) override;
+  VString GetSetLiteral(const VString& set, const VString& number) override;
   VString GetZero(const VString& type) const override;
 
   int GetDisableDepth() const { return disabled_; }

@@ -34,7 +34,10 @@ const VString VPrototyper::MsgColorStatisticOn(
     u"can then be used to compute the optimal CLUT (palette) for an Index8 platform. For this purpose use the "
     u"command 'Generate CLUT file...' from the menu 'BUILD'.");
 
+const VString VPrototyper::MsgInvalidObject(u"Invalid object '%0' in the invocation of the method '%1'.");
+
 namespace {
+const VString kInjectExecute(u"_injectExecute");
 const VString kHeapName(u"_heap");
 const VString kTrue(u"true");
 const VString kFalse(u"false");
@@ -188,6 +191,60 @@ void VPrototyper::Epilog(int force) {
     return;
   }
   if (--nesting_ == 0 && intrinsics_) intrinsics_->Epilog();
+}
+
+// --- Calls --------------------------------------------------------------------------
+
+VString VPrototyper::Invoke(const VPath& object, const VString& method, const VStringVector& arguments) {
+  const VPath cls = object.Length() ? GetClassOf(object) : VPath();
+  if (!cls.Length()) {
+    LogError(MsgInvalidObject.Format(object, method), nullptr);
+    return VString();
+  }
+  Prolog(0);
+  try {
+    VString result = machine_->Invoke(object, method, cls, arguments, 0, 0);
+    Epilog(0);
+    return result;
+  } catch (...) {
+    Epilog(0);
+    throw;
+  }
+}
+
+VString VPrototyper::Execute(const VPath& object, const VString& code) {
+  const VPath cls = object.Length() ? GetClassOf(object) : VPath();
+  VEntity* entity = cls.Length() ? GetEntity(cls) : nullptr;
+  if (!entity || (entity->GetEntityID() != IdCLAS && entity->GetEntityID() != IdVCLA)) {
+    LogError(MsgInvalidObject.Format(object, kInjectExecute), nullptr);
+    return VString();
+  }
+  // A method left behind by an earlier failure would run its stale code.
+  delete entity->Find(kInjectExecute);
+  auto* method = new VEntity(kInjectExecute, IdMETH);
+  method->Add(new VAttribute(AttrReturnType, u"void"), nullptr);
+  method->Add(new VAttribute(AttrNative, kFalse), nullptr);
+  method->Add(new VLogic(AttrLogic, code), nullptr);
+  entity->Add(method, nullptr);
+  // The cached lookup of the name would still lead to the old method.
+  context_->ClearCache();
+  VString result;
+  try {
+    result = Invoke(object, kInjectExecute, VStringVector());
+  } catch (...) {
+    delete entity->Find(kInjectExecute);
+    context_->ClearCache();
+    throw;
+  }
+  delete entity->Find(kInjectExecute);
+  context_->ClearCache();
+  return result;
+}
+
+VString VPrototyper::ReadVariable(const VPath& object, const VString& name, const VString& defaultValue) {
+  if (!object.Length() || object == u"null") return defaultValue;
+  VValue* value = FindValue(VPath(object + u"." + name), nullptr);
+  return value ? value->GetValue() : defaultValue;
 }
 
 // --- Lookups of running code ----------------------------------------------------------

@@ -34,6 +34,7 @@ public:
   static const VString MsgAutoObjectRecursion;
   static const VString MsgAutoObjectFailed;
   static const VString MsgMissingMemberClass;
+  static const VString MsgInvalidObject;
 
   // A composer flag keeps the caches off for the prototyper's life.
   VPrototyper(VStorage* storage, const VString& profile, VMachine::VMonitor* monitor, int composer,
@@ -76,6 +77,13 @@ public:
   int DeleteObject(const VPath& path);
   VObject* GetObject(const VPath& path);
   static VPath GetObjectPath(const VObject* object);
+
+  // --- Calls ---
+  // The method from the object's current class; "" after a failure.
+  VString Invoke(const VPath& object, const VString& method, const VStringVector& arguments);
+  // Runs the code as a temporary method of the object's class.
+  VString Execute(const VPath& object, const VString& code);
+  VString ReadVariable(const VPath& object, const VString& name, const VString& defaultValue);
 
   // --- Lookups of running code ---
   VPath LocateMethod(const VPath& object, const VString& name, const VPath& cls, int super, int plain);

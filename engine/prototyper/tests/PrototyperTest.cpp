@@ -360,6 +360,28 @@ TEST(PrototyperHeap, DestructorRunsTheOwnerBeforeWhatItEmbeds) {
   for (int i = 0; i < world.sink.GetCount(2); ++i) traces += world.sink.At(i, 2)->GetMsg().ToUtf8() + "|";
   EXPECT_EQ(traces, "trace: \"O\".|trace: \"L\".|");
   EXPECT_EQ(world.proto->GetObject(VPath(owner + u".Part")), nullptr);
+
+  // The prototyper disposes what is still alive before its interpreter goes.
+  world.New(u"Proto::Owner");
+  world.proto.reset();
+  EXPECT_EQ(world.sink.GetCount(2), 4);
+}
+
+TEST(PrototyperCalls, InvokeAndExecuteOnAnObject) {
+  Ready world;
+  EXPECT_EQ(world.proto->Invoke(VPath(u"null"), u"M", VStringVector()), VString());
+  EXPECT_EQ(world.Messages(u"Error"), std::vector<std::string>{VPrototyper::MsgInvalidObject.Format(u"null", u"M").ToUtf8()});
+  const VPath object = world.New(u"Proto::C");
+  EXPECT_EQ(world.proto->Invoke(object, u"Init", VStringVector(VString(u"null"))), VString(u"void"));
+  EXPECT_EQ(world.proto->ReadVariable(object, u"Trace", u"?"), VString(u"\"ACC\""));
+  EXPECT_EQ(world.proto->ReadVariable(VPath(u"null"), u"Trace", u"?"), VString(u"?"));
+
+  // Each code runs once, also after one that failed.
+  EXPECT_EQ(world.proto->Execute(object, u"Trace = \"1\";"), VString(u"void"));
+  EXPECT_EQ(world.proto->Execute(object, u"throw \"no\";"), VString());
+  EXPECT_EQ(world.proto->Execute(object, u"Trace = Trace + \"2\";"), VString(u"void")) << world.All();
+  EXPECT_EQ(world.proto->ReadVariable(object, u"Trace", u"?"), VString(u"\"12\""));
+  EXPECT_EQ(world.proto->GetTag(VPath(u"Proto::C._injectExecute")), nullptr);
 }
 
 TEST(PrototyperHeap, AutoObjects) {
