@@ -59,6 +59,27 @@ class Holder
 
   $rect <10,10,150,50>
   var Proto::A Keep = null;
+
+  $rect <10,10,150,50>
+  array int32 Sizes[ 2 ] =
+  (
+    Default[0] = 5;
+    Default[1] = 6;
+  );
+}
+
+$rect <10,10,150,50>
+enum Mode
+{
+  item Off = 0;
+  item On = 1;
+}
+
+$rect <10,10,150,50>
+set Flags
+{
+  item A = 0x01;
+  item B = 0x02;
 }
 
 $rect <10,10,150,50>
@@ -468,6 +489,40 @@ TEST(MachineContext, ScopeTextsAndParameterLists) {
   EXPECT_EQ(list.GetSize(), 4);
   EXPECT_EQ(list.Get(0), VString(u"aView"));
   EXPECT_EQ(&context.GetParameterList(VPath(u"Core::Group.Add")), &list);
+}
+
+TEST(MachineContext, ArrayElementsAndLiterals) {
+  Ready world;
+  const VPath holder = world.New(u"Proto::Holder");
+  ASSERT_EQ(holder.Length(), 9) << world.All();
+  struct Element {
+    std::vector<int> indices;
+    const char16_t* value;
+  } elements[] = {{{1}, u"6"}, {{2}, nullptr}, {{-1}, nullptr}, {{1, 0}, nullptr}, {{}, nullptr}};
+  for (const Element& e : elements) {
+    VIndexVector indices(static_cast<int>(e.indices.size()));
+    for (size_t i = 0; i < e.indices.size(); ++i) indices.Set(static_cast<int>(i), e.indices[i]);
+    VValue* value = world.proto->FindValue(VPath(holder + u".Sizes"), indices);
+    if (e.value) {
+      ASSERT_NE(value, nullptr);
+      EXPECT_EQ(value->GetValue(), VString(e.value));
+    } else {
+      EXPECT_EQ(value, nullptr) << e.indices.size();
+    }
+  }
+  VMachineContext& context = *world.proto->GetContext();
+  EXPECT_EQ(context.GetValue(holder, VString(), u"Sizes", VStringVector(VString(u"0"))), VString(u"5"));
+
+  ASSERT_NE(world.proto->FindEntity(VPath(u"Proto::Mode")), nullptr);
+  ASSERT_NE(world.proto->FindEntity(VPath(u"Proto::Flags")), nullptr) << world.All();
+  EXPECT_EQ(context.GetEnumLiteral(u"Proto::Mode", u"1"), VString(u"On"));
+  EXPECT_EQ(context.GetEnumLiteral(u"Proto::Mode", u"7"), VString());
+  EXPECT_EQ(context.GetEnumLiteral(u"Proto::Flags", u"1"), VString());
+  const VString both = context.GetSetLiteral(u"Proto::Flags", u"3");
+  EXPECT_NE(both, VString());
+  EXPECT_EQ(context.GetSetValue(u"Proto::Flags", both), VString(u"3"));
+  EXPECT_EQ(context.GetSetLiteral(u"Proto::Flags", u"4"), VString());
+  EXPECT_EQ(context.GetSetValue(u"Proto::Flags", context.GetSetLiteral(u"Proto::Flags", u"0")), VString(u"0"));
 }
 
 }  // namespace
