@@ -9,6 +9,8 @@
 #include "model/VEntity.h"
 #include "model/VPathLocator.h"
 #include "model/VStorage.h"
+#include "shells/VClassShell.h"
+#include "shells/VMethodShell.h"
 #include "shells/VSetShell.h"
 #include "shells/VShellLocator.h"
 #include "shells/VUnitShell.h"
@@ -370,7 +372,15 @@ VShell* VSession::OpenMethodShell(VEntity* entity) {
 
 // Kinds whose shells the engine does not have yet give null.
 VShell* VSession::NewShell(VEntity* entity) {
-  if (entity->GetEntityID() == IdUNIT) return new VUnitShell(entity);
+  const int kind = entity->GetEntityID();
+  if (kind == IdUNIT) return new VUnitShell(entity);
+  if (kind == IdCLAS) return new VClassShell(entity);
+  if (kind == IdVCLA) return new VVariantClassShell(entity);
+  if (kind == IdMETH || kind == IdONGE || kind == IdONSE || kind == IdSLOT) return new VMethodShell(entity);
+  if (kind == IdINLI) return new VInlineShell(entity);
+  if (kind == IdENUM) return new VEnumShell(entity);
+  if (kind == IdSET) return new VSetShell(entity);
+  if (kind == IdPROF) return new VProfileShell(entity);
   return nullptr;
 }
 

@@ -11,6 +11,8 @@
 
 #include "../../foundation/tests/TempFolder.h"
 #include "ShellTesting.h"
+#include "shells/VClassShell.h"
+#include "shells/VUnitShell.h"
 
 namespace {
 
@@ -299,10 +301,11 @@ TEST_F(SessionTest, ViewsOfAMemberThatChangedItsKindAreDropped) {
 
 }  // namespace
 
-TEST_F(SessionTest, TheSessionOpensUnitsInTheirOwnShell) {
+TEST_F(SessionTest, TheSessionOpensMembersInTheShellsOfTheirKind) {
   VSession session(&storage, &sink);
-  ASSERT_NE(session.Open(u"Unit"), nullptr);
+  ASSERT_NE(session.Open(u"Unit::Dialog"), nullptr);
   VShell* unit = session.FindSubShell(VPath(u"Unit"));
   ASSERT_NE(unit, nullptr);
   EXPECT_NE(dynamic_cast<VUnitShell*>(unit), nullptr);
+  EXPECT_NE(dynamic_cast<VClassShell*>(unit->FindSubShell(VPath(u"Unit::Dialog"))), nullptr);
 }

@@ -1,0 +1,107 @@
+#pragma once
+
+#include <cstdint>
+
+#include "prototyper/VMachine.h"
+
+class VPrototyper;
+class VValue;
+
+// The interpreter's view of a prototyper. Method lookups and member accesses
+// go through two caches of 1024 sets of 4 ways; everything else is forwarded.
+// A variable entry points into the object heap without owning the node, so
+// the prototyper clears the caches wherever nodes may go away.
+class VMachineContext : public VMachine::VContext {
+public:
+  static constexpr int SetCount = 1024;
+  static constexpr int WayCount = 4;
+
+  struct VMethodCacheEntry {
+    uint32_t key = 0;
+    VString object;
+    VString method;
+    VString scope;
+    int super = 0;
+    int plain = 0;
+    VPath result;  // empty: free
+  };
+  struct VVariableCacheEntry {
+    uint32_t key = 0;
+    VString object;
+    VString scopeClass;
+    VString member;
+    VStringVector indices;
+    VValue* value = nullptr;  // null: free
+  };
+  // Hits and misses since construction, for the benchmarks.
+  struct VStatistic {
+    uint64_t methodHits = 0, methodMisses = 0, variableHits = 0, variableMisses = 0;
+  };
+
+  explicit VMachineContext(VPrototyper* prototyper);
+  VMachineContext(const VMachineContext& other);
+  VMachineContext& operator=(const VMachineContext& other);
+  ~VMachineContext() override;
+
+  void EnableCache(int enable) override;
+  void ClearCache() override;
+  VPath FindMethod(const VPath& object, const VString& name, const VPath& scope, int super, int plain) override;
+  VPath GetClassOf(const VPath& object) override;
+  VPath GetSuperClassOf(const VPath& cls) override;
+  VPath GetVariantClassOf(const VPath& object, const VString& scopeClass) override;
+  VPath GetVariantScopeOf(const VPath& object, const VString& scopeClass) override;
+  VPath GetMainScopeOf(const VPath& path) override;
+  VString GetVariantNameOf(const VPath& path) override;
+  const VString& GetValue(const VString& object, const VString& scopeClass, const VString& name,
+                          const VStringVector& indices) override;
+  const VString& GetValue(const VString& object, const VString& scopeClass, const VString& name) override;
+  int SetValue(const VString& object, const VString& scopeClass, const VString& name, const VStringVector& indices,
+               const VString& value) override;
+  int SetValue(const VString& object, const VString& scopeClass, const VString& name, const VString& value) override;
+  VStatement* GetSyntaxTree(const VPath& method) override;
+  VStringVector& GetParameterList(const VPath& method) override;
+  int PostSignal(const VPath& slot, const VString& sender, int idle) override;
+  int AttachObserver(const VPath& slot, const VPath& target, unsigned long id) override;
+  int DetachObserver(const VPath& slot, const VPath& target, unsigned long id) override;
+  int NotifyObservers(const VPath& target, unsigned long id) override;
+  VPath NewObject(const VPath& cls, const VPath& location, const VStringCursor& position) override;
+  VString GetConstant(const VPath& constant) override;
+  VPath GetAutoObject(const VPath& autoObject, const VPath& type, const VPath& location,
+                      const VStringCursor& position) override;
+  VString GetLanguage() override;
+  void SetLanguage(const VString& language) override;
+  VStringVector GetStyles() override;
+  void SetStyles(const VStringVector& styles) override;
+  VString GetEnumValue(const VString& enumeration, const VString& literal) override;
+  VString GetEnumLiteral(const VString& enumeration, const VString& number) override;
+  VString GetSetValue(const VString& set, const VString& literal) override;
+  VString GetSetLiteral(const VString& set, const VString& number) override;
+  VString GetZero(const VString& type) const override;
+
+  int GetDisableDepth() const { return disabled_; }
+  const VStatistic& GetStatistic() const { return statistic_; }
+  void ResetStatistic() { statistic_ = VStatistic(); }
+  // The set whose way the cursor replaces next, 0 to 3.
+  int GetMethodCursor(int set) const { return methodCursors_[set]; }
+  int GetVariableCursor(int set) const { return variableCursors_[set]; }
+  const VMethodCacheEntry& GetMethodEntry(int index) const { return methods_[index]; }
+
+  static uint32_t Hash(const VString& text);
+  static int SetIndex(uint32_t key);
+
+protected:
+  // The value node of the member (or element), through the variable cache.
+  VValue* LookupValue(const VString& object, const VString& scopeClass, const VString& name,
+                      const VStringVector* indices);
+  VValue* FindValue(const VString& object, const VString& scopeClass, const VString& name,
+                    const VStringVector* indices);
+
+private:
+  VPrototyper* prototyper_;
+  int disabled_ = 0;
+  VVariableCacheEntry* variables_;
+  int variableCursors_[SetCount] = {};
+  VMethodCacheEntry* methods_;
+  int methodCursors_[SetCount] = {};
+  VStatistic statistic_;
+};

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "model/VEntity.h"
+#include "model/VPathLocator.h"
+
+// A running object of the prototyper: a tree below the heap unit "_heap" with
+// "Class", "_memory", copies of the class's variables, properties and arrays,
+// embedded objects and, later, variant scopes.
+class VObject : public VEntity {
+  V_TAG_POOL(VObject);
+
+  // Set in the second flag word while an auto object initialises itself.
+  static constexpr uint32_t InProgress = 0x1;
+
+  explicit VObject(const VString& name) : VEntity(name, IdOBJE) {}
+  ~VObject() override;
+
+  VTag* Clone() const override;
+
+  uint32_t GetMark() const { return mark_; }
+  void SetMark(uint32_t mark) { mark_ = mark; }
+  uint32_t GetNumber() const { return number_; }
+  void SetNumber(uint32_t number) { number_ = number; }
+  VCursorLocator* GetLocator() const { return locator_.get(); }
+  void SetLocator(VCursorLocator* locator) { locator_.reset(locator); }
+
+  static VObject* FindNext(const VTag* owner, const VTag* child) { return FindNextOf<VObject>(owner, child); }
+
+private:
+  uint32_t mark_ = 0;
+  uint32_t number_ = 0;
+  std::unique_ptr<VCursorLocator> locator_;
+};
+
+// The members of the class variant that applies to one class level of an
+// object, named "[" + class path + "]" inside the object.
+class VVariantScope : public VTag {
+  V_TAG_POOL(VVariantScope);
+
+  VVariantScope(const VString& baseClass, const VString& currentClass)
+      : VTag(BuildScopeName(baseClass)), baseClass_(baseClass), currentClass_(currentClass) {}
+
+  VTag* Clone() const override { return new VVariantScope(baseClass_, currentClass_); }
+
+  const VString& GetBaseClass() const { return baseClass_; }
+  const VString& GetCurrentClass() const { return currentClass_; }
+  void SetCurrentClass(const VString& cls) { currentClass_ = cls; }
+
+  static VString BuildScopeName(const VString& cls) { return VString(u"[") + cls + u"]"; }
+  static VVariantScope* FindNext(const VTag* owner, const VTag* child) {
+    return FindNextOf<VVariantScope>(owner, child);
+  }
+
+private:
+  VString baseClass_;
+  VString currentClass_;
+};

@@ -1,0 +1,148 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "build/VEnvironment.h"
+#include "foundation/VIndexVector.h"
+#include "prototyper/VMachine.h"
+
+class VColorStatistic;
+class VIntrinsicsModule;
+class VIntrinsicsModules;
+class VMachineContext;
+class VObject;
+class VUnitEntity;
+class VVariantScope;
+
+// The environment in which a project runs inside the studio, as the
+// prototyper of an application or as the live instance behind the composer.
+// Adds the interpreter with its context, the object heap "_heap", the
+// constructor and destructor chains and the platform's intrinsics modules.
+// Used on the interpreter fiber only.
+class VPrototyper : public VEnvironment {
+public:
+  static const VString MsgNoGraphicsEngine;
+  static const VString MsgNoColorStatistic;
+  static const VString MsgColorStatisticFile;
+  static const VString MsgColorStatisticOn;
+  static const VString MsgNoClass;
+  static const VString MsgInitFailed;
+  static const VString MsgRootCreated;
+  static const VString MsgRootEmbedded;
+  static const VString MsgEmbedRecursion;
+  static const VString MsgAutoObjectRecursion;
+  static const VString MsgAutoObjectFailed;
+  static const VString MsgMissingMemberClass;
+  static const VString MsgInvalidObject;
+
+  // A composer flag keeps the caches off for the prototyper's life.
+  VPrototyper(VStorage* storage, const VString& profile, VMachine::VMonitor* monitor, int composer,
+              int colorStatistic, VLogSink* sink);
+  ~VPrototyper() override;
+
+  int Init() override;
+  virtual int IsInitialized() const;
+  virtual int DetachObserver(const VPath& slot, const VPath& target, unsigned long id);
+  virtual int NotifyObservers(const VPath& target, unsigned long id);
+  int AttachObserver(const VPath& slot, const VPath& target, unsigned long id);
+  int PostSignal(const VPath& slot, const VString& sender, int idle);
+
+  // The bracket around every entry into running code: the modules' prolog
+  // when the nesting leaves 0, their epilog when it gets back there. A force
+  // flag calls them regardless and leaves the nesting alone.
+  void Prolog(int force);
+  void Epilog(int force);
+
+  const VPath& GetRootObject() const { return rootObject_; }
+  const VPath& GetPrimaryObject() const { return primaryObject_; }
+  const VPath& GetPrimaryClass() const { return primaryClass_; }
+  const VString& GetLanguage() const { return language_; }
+  // The active styles; the profile's styles are VEnvironment::GetStyles.
+  const VStringVector& GetStyles() const { return activeStyles_; }
+  VUnitEntity* GetHeap() const { return heap_; }
+  int GetGCCounter() const { return gcCounter_; }
+  int GetMemoryUsageIncrease() const { return memoryGrowth_; }
+  int GetCallNesting() const { return nesting_; }
+  VIntrinsicsModule* FindGraphicsEngine() const;
+  VIntrinsicsModules* GetIntrinsicsModules() const { return intrinsics_.get(); }
+  VMachine* GetMachine() const { return machine_.get(); }
+  VMachineContext* GetContext() const { return context_.get(); }
+
+  // --- Objects ---
+  VPath NewObject(const VPath& cls, const VPath& location, const VStringCursor& position, int primary);
+  VPath NewObject(const VPath& owner, const VPath& cls, const VString& member);
+  VPath LoadAutoObject(const VPath& autoObject, const VPath& cls, const VPath& location,
+                       const VStringCursor& position);
+  int DeleteObject(const VPath& path);
+  VObject* GetObject(const VPath& path);
+  static VPath GetObjectPath(const VObject* object);
+
+  // --- Calls ---
+  // The method from the object's current class; "" after a failure.
+  VString Invoke(const VPath& object, const VString& method, const VStringVector& arguments);
+  // Runs the code as a temporary method of the object's class.
+  VString Execute(const VPath& object, const VString& code);
+  VString ReadVariable(const VPath& object, const VString& name, const VString& defaultValue);
+
+  // --- Lookups of running code ---
+  VPath LocateMethod(const VPath& object, const VString& name, const VPath& cls, int super, int plain);
+  VValue* FindValue(const VPath& member, VTag* start);
+  VValue* FindValue(const VPath& array, const VIndexVector& indices);
+  VValue* FindConstant(const VPath& path);
+  static int IsValidIndex(const VString& dimensions, const VIndexVector& indices);
+  VVariantScope* GetVariantScope(const VPath& object, const VPath& cls);
+  VPath ResolveVariant(const VPath& path);
+  void SetLanguage(const VString& language);
+  void SetStyles(const VStringVector& styles);
+
+  using VEnvironment::FindValue;
+  using VEnvironment::LoadAutoObject;
+
+protected:
+  VObject* InstantObject(VEntity* cls, const VString& name);
+  int DisposeObject(const VPath& path);
+  void NullObject(VTag* tag, const VPath& path);
+  // Disposes every object whose mark differs from the given one.
+  int ReclaimObjects(uint32_t mark);
+  // Appends a new top-level object to the heap with its number and locator.
+  VObject* AddTopObject(VEntity* cls, const VString& name, const VPath& location, const VStringCursor& position);
+  // Deletes an object whose creation failed and every trace of it.
+  void UndoObject(VObject* object, const VPath& path);
+
+  int InvokeConstructor(const VPath& object, const VPath& cls, const VStringVector& arguments,
+                        VVariantScope* scope);
+  int InvokeDestructor(const VPath& object, const VPath& cls, VVariantScope* scope);
+  int InvokeReConstructor(const VPath& object, const VPath& cls, VVariantScope* scope);
+  int InvokeAutoObjectInit(const VPath& object, const VPath& autoObject);
+  // Runs one implicit or user method of a class level; 1 when it exists and
+  // did not fail, or when it does not exist.
+  int InvokeLevel(const VPath& object, const VPath& cls, const VString& method, const VStringVector& arguments,
+                  int plain);
+  // Sets "Class" of the object, or the current class of the scope.
+  void SetLevel(const VPath& object, VVariantScope* scope, const VString& cls);
+
+  int ActivateColorStatistic(VIntrinsicsModule* engine);
+  VFile GetColorStatisticFile() const;
+
+private:
+  // The call-nesting bracket of the chains; an exception still leaves.
+  class VRunning;
+
+  int colorStatisticOn_;
+  VString language_;
+  VStringVector activeStyles_;
+  std::unique_ptr<VMachineContext> context_;
+  VMachine::VMonitor* monitor_;
+  std::unique_ptr<VMachine> machine_;
+  VUnitEntity* heap_ = nullptr;
+  uint32_t objectCounter_ = 0;
+  int memoryGrowth_ = 0;
+  int gcCounter_ = 0;
+  VPath rootObject_;
+  VPath primaryObject_;
+  VPath primaryClass_;
+  std::unique_ptr<VIntrinsicsModules> intrinsics_;
+  int nesting_ = 0;
+  std::unique_ptr<VColorStatistic> colorStatistic_;
+};
