@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "build/VVariantsTag.h"
 #include "BitmapDriver.h"
 #include "BitmapFrames.h"
 #include "BitmapPixels.h"
@@ -212,12 +213,10 @@ int EmitVariantsTable(Builder* builder, VEntity* resource) {
   };
   std::vector<Entry> entries;
   const int count = variants.GetSize();
-  for (int i = 0; i < count && i < 32; ++i)
+  for (int i = 0; i < count && VVariantsTag::IsStyleSlot(i); ++i)
     if (variants.Get(i).Length() && i < styles.GetSize()) entries.push_back({i, variants.Get(i)});
-  if (count > 32 && variants.Get(32).Length())
-    entries.push_back({-1, variants.Get(32)});
-  else if (count > 33 && variants.Get(33).Length())
-    entries.push_back({-1, variants.Get(33)});
+  const VString fixed = VVariantsTag::GetStatic(variants);
+  if (fixed.Length()) entries.push_back({-1, fixed});
 
   const VString name = JoinedName(path);
   const bool own = languages.GetSize() > 0;

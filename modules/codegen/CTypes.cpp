@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "build/VVariantsTag.h"
 #include "foundation/VStringList.h"
 #include "model/VPath.h"
 #include "model/VAttribute.h"
@@ -279,8 +280,8 @@ int EmitConstVariants(VBuilder* builder, VEmitter* emitter, VGenerator* generato
   const int languages = builder->GetLanguagesOf(constant, 1).GetSize();
   // The "default" variant stands in for the static one when there is none;
   // the style list is never read past its 32 styles.
-  if (variants.GetSize() > 33 && variants.Get(33).Length()) {
-    if (variants.Get(32).Length() == 0) variants.Set(32, variants.Get(33));
+  if (variants.GetSize() > 33) {
+    variants.Set(32, VVariantsTag::GetStatic(variants));
     variants.Set(33, VString());
   }
   int any = 0;
@@ -296,7 +297,7 @@ int EmitConstVariants(VBuilder* builder, VEmitter* emitter, VGenerator* generato
   const VStringVector& styles = builder->GetStyles();
   for (int i = 0; i < variants.GetSize() && i <= 32; ++i) {
     const VString path = variants.Get(i);
-    if (path.Length() == 0 || (i < 32 && i >= styles.GetSize())) continue;
+    if (path.Length() == 0 || (VVariantsTag::IsStyleSlot(i) && i >= styles.GetSize())) continue;
     ImportPath(emitter, path);
     if (i == 32)
       generator->Put(VString(u"KV_STATIC_CONST_VARIANT( %0 ),\n").Format(CNameOfPath(path)));

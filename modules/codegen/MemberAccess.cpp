@@ -1,6 +1,7 @@
 #include "CTypes.h"
 #include "Expressions.h"
 #include "ImplementationNames.h"
+#include "MemberMarks.h"
 #include "TreeRewriting.h"
 #include "VTemplates.h"
 
@@ -74,7 +75,7 @@ VEntity* SuperCallClass(VEntity* entity, const VString& name, int fromSuper) {
     if (!last) return nullptr;
     VEntity* owner = OwnerOf(last);
     if (entity->GetEntityID() == IdCLAS) return owner;
-    if (!owner || owner->GetEntityID() == IdVCLA || !(last->GetEnvFlags() & 0x2000u))
+    if (!owner || owner->GetEntityID() == IdVCLA || !MemberMarks::Has(last, MemberMarks::kSwitchStub))
       return owner ? environment->FindOrigin(owner) : nullptr;
     entity = environment->FindSuper(owner);
   }

@@ -2,18 +2,21 @@
 
 #include <cstdint>
 
+#include "build/EnvFlags.h"
+#include "build/VBuilder.h"
 #include "model/VEntity.h"
 
-// Bits of a member's environment flags that the builder's marking passes set
-// before the code generator runs.
+// Bits of a member's environment flags that the builder's marking passes and
+// the environment's loaders set before the code generator runs, named as the
+// generator reads them.
 namespace MemberMarks {
-constexpr uint32_t kUsed = 0x1;
-constexpr uint32_t kUsedVariant = 0x2;
-constexpr uint32_t kVirtual = 0x4;
-constexpr uint32_t kUsesThis = 0x800;
-constexpr uint32_t kSwitchMethod = 0x1000;
-constexpr uint32_t kSwitchStub = 0x2000;
-constexpr uint32_t kHasVariants = 0x10000;
+constexpr uint32_t kUsed = VBuilder::mkGenerate;
+constexpr uint32_t kUsedVariant = VBuilder::mkUsed;
+constexpr uint32_t kVirtual = VBuilder::mkRedefined;
+constexpr uint32_t kUsesThis = VBuilder::mkUsesThis;
+constexpr uint32_t kSwitchMethod = VBuilder::mkSwitchMethod;
+constexpr uint32_t kSwitchStub = VBuilder::mkAddedSwitch;
+constexpr uint32_t kHasVariants = EnvFlags::kVariantsApply;
 
 inline bool Has(const VEntity* entity, uint32_t mark) { return entity && (entity->GetEnvFlags() & mark) != 0; }
 // A member copied from, or overriding, one of a super class.

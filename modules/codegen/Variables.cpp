@@ -2,6 +2,7 @@
 
 #include "CTypes.h"
 #include "Expressions.h"
+#include "MemberMarks.h"
 #include "TreeRewriting.h"
 #include "model/AttrNames.h"
 #include "model/VAttribute.h"
@@ -242,7 +243,7 @@ VString TranslateConstant(VExpression* node) {
   VEntity* constant = T().Builder ? T().Builder->GetEntity(VPath(path)) : nullptr;
   if (!constant || constant->GetEntityID() != IdCONS) return VString();
   Import(path);
-  if (constant->GetEnvFlags() & 0x30000u) {
+  if (MemberMarks::Has(constant, EnvFlags::kVariantsApply | EnvFlags::kMultiLingual)) {
     AddMetric(12);
     const VString ctype = CTypeOf(T().Builder, node->Cast);
     return VString(u"KvGetVariantOf%0( &%1 )").Format(ctype.Right(ctype.Length() - 1), CNameOfPath(path));
