@@ -120,6 +120,14 @@ TEST(PrototyperSignals, CancelAndDeleteDropSignals) {
   EXPECT_EQ(world.proto->AnyPendingSignals(), 0);
 }
 
+TEST(PrototyperSignals, AnUndoneCreationLeavesNoSignal) {
+  SignalsWorld world;
+  world.Post(u"A");
+  EXPECT_EQ(world.New(u"Chains::PostsThenFails"), VPath(u"null"));
+  EXPECT_EQ(world.Queue(world.proto->GetPostedSignals()), std::vector<std::string>{world.Slot(u"A").ToUtf8()});
+  EXPECT_EQ(world.proto->GetIdleSignals()->GetCount(), 0);
+}
+
 TEST(PrototyperObservers, AttachDetachAndNotify) {
   SignalsWorld world;
   VPrototyper& p = *world.proto;

@@ -54,6 +54,10 @@ TEST(PrototyperChains, AnActiveStyleVariantGetsItsScope) {
   EXPECT_EQ(world.Value(dark + u".Trace"), VString(u"\"SD\""));
   EXPECT_EQ(world.proto->GetClassOf(dark), VPath(u"Chains::Styled"));
   EXPECT_EQ(Memory(*world.proto, dark), plainMemory + world.proto->GetInstanceSize(VPath(u"Chains::StyledDark")));
+  // What the variant embeds lives in the scope, constructed.
+  const VPath badge(dark + u".[Chains::Styled].Badge");
+  ASSERT_NE(world.proto->GetObject(badge), nullptr);
+  EXPECT_EQ(world.proto->GetClassOf(badge), VPath(u"Chains::Signals"));
 
   // Lookups find the variant's override unless plain or super.
   struct Case {
