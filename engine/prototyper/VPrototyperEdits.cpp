@@ -53,6 +53,8 @@ int VPrototyper::RenameObject(const VPath& oldPath, const VPath& newPath) {
     }
   }
   object->SetName(name);
+  if (rootObject_ == oldPath) rootObject_ = newPath;
+  if (primaryObject_ == oldPath) primaryObject_ = newPath;
   RenameObject(heap_, oldPath, newPath);
   context_->ClearCache();
   return 1;

@@ -31,9 +31,10 @@ TEST(PrototyperEdits, RenamingAnEmbeddedObjectFollowsEveryReference) {
 
 TEST(PrototyperEdits, RenamingATopLevelObjectKeepsItReachable) {
   ChainsWorld world;
-  const VPath object = world.New(u"Chains::A");
+  const VPath object = world.proto->NewObject(VPath(u"Chains::A"), VPath(), VStringCursor(), 1);
   const VPath renamed(u"@7FFFFFF0");
   ASSERT_EQ(world.proto->RenameObject(object, renamed), 1);
+  EXPECT_EQ(world.proto->GetPrimaryObject(), renamed);
   EXPECT_EQ(world.proto->GetObject(object), nullptr);
   ASSERT_NE(world.proto->GetObject(renamed), nullptr);
   EXPECT_EQ(world.proto->DeleteObject(renamed), 1);
