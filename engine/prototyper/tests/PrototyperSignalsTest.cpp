@@ -128,6 +128,23 @@ TEST(PrototyperSignals, AnUndoneCreationLeavesNoSignal) {
   EXPECT_EQ(world.proto->GetIdleSignals()->GetCount(), 0);
 }
 
+TEST(PendingSignals, ASignalInProgressIsOnlyTakenOut) {
+  // Its pass still holds it: deleting it here would free it under the pass.
+  VPendingSignals queue;
+  queue.Post(VPath(u"@00000001.A"), u"null");
+  queue.Post(VPath(u"@00000002.B"), u"@00000001");
+  VPendingSignal* running = queue.At(0);
+  running->BeginProgress();
+  EXPECT_EQ(queue.Post(VPath(u"@00000001.A"), u"null"), 0);
+  queue.DeleteObject(VPath(u"@00000001"));
+  EXPECT_EQ(queue.GetCount(), 0);
+  EXPECT_EQ(running->GetList(), nullptr);
+  EXPECT_EQ(queue.Post(VPath(u"@00000001.A"), u"null"), 1);
+  queue.Clear();
+  EXPECT_EQ(queue.GetCount(), 0);
+  delete running;
+}
+
 TEST(PrototyperObservers, AttachDetachAndNotify) {
   SignalsWorld world;
   VPrototyper& p = *world.proto;
