@@ -220,24 +220,25 @@ VString VPrototyper::Execute(const VPath& object, const VString& code) {
     LogError(MsgInvalidObject.Format(object, kInjectExecute), nullptr);
     return VString();
   }
-  // A method left behind by an earlier failure would run its stale code.
-  delete entity->Find(kInjectExecute);
   auto* method = new VEntity(kInjectExecute, IdMETH);
   method->Add(new VAttribute(AttrReturnType, u"void"), nullptr);
   method->Add(new VAttribute(AttrNative, kFalse), nullptr);
   method->Add(new VLogic(AttrLogic, code), nullptr);
-  entity->Add(method, nullptr);
-  // The cached lookup of the name would still lead to the old method.
+  // An edit made while an earlier one stands at a breakpoint meets that
+  // one's method, which still runs: the new method goes in front of it and
+  // only the new one is removed again.
+  entity->Add(method, entity->GetFirst());
+  // A cached lookup of the name would lead to another method.
   context_->ClearCache();
   VString result;
   try {
     result = Invoke(object, kInjectExecute, VStringVector());
   } catch (...) {
-    delete entity->Find(kInjectExecute);
+    delete method;
     context_->ClearCache();
     throw;
   }
-  delete entity->Find(kInjectExecute);
+  delete method;
   context_->ClearCache();
   return result;
 }

@@ -21,7 +21,7 @@ struct ChainsWorld {
   VStorage storage{&sink};
   std::unique_ptr<VPrototyper> proto;
 
-  ChainsWorld() {
+  explicit ChainsWorld(VMachine::VMonitor* monitor = nullptr) {
     const std::string fixtures(KORVANE_FIXTURES);
     EXPECT_EQ(storage.Load(VFile(VString::FromUtf8(fixtures + "/projects/Demo/Demo.kvp"))), 1);
     std::ifstream file(KORVANE_PROTOTYPER_FIXTURES "/Chains.kvu");
@@ -38,7 +38,7 @@ struct ChainsWorld {
       unit->Add(new VAttribute(AttrDescription, VString()), nullptr);
       storage.GetTree()->Add(unit, nullptr);
     }
-    proto = std::make_unique<VPrototyper>(&storage, u"Demo", nullptr, 0, 0, &sink);
+    proto = std::make_unique<VPrototyper>(&storage, u"Demo", monitor, 0, 0, &sink);
     EXPECT_EQ(proto->Init(), 1) << Log();
     sink.Clear(0);
     sink.Clear(2);

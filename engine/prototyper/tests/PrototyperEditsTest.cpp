@@ -137,4 +137,45 @@ TEST(PrototyperEdits, CallsAndValues) {
             std::vector<std::string>{VPrototyper::MsgInvalidObject.Format(u"@00FFFFFF", u"_injectExecute").ToUtf8()});
 }
 
+// At a breakpoint in an edit's code the studio runs another edit whose code
+// fails: the failure passes through Execute as an exception.
+struct EditAtBreakpoint : VMachine::VMonitor {
+  VPrototyper* proto = nullptr;
+  VPath object;
+  int threw = 0;
+  int leftBehind = -1;
+  int stops = 0;
+  VStatus OnMonitor(VCallFrame*, int) override {
+    // The trap of the failing code stops here too.
+    if (stops++) return stContinue;
+    try {
+      proto->Execute(object, u"throw \"no\";");
+    } catch (...) {
+      threw = 1;
+    }
+    // Only the edit's own method is gone; the one at the breakpoint is left.
+    VTag* cls = proto->GetTag(VPath(u"Chains::A"));
+    leftBehind = 0;
+    for (VTag* child = cls->GetFirst(); child; child = child->GetNext())
+      leftBehind += child->GetName() == VString(u"_injectExecute");
+    return stContinue;
+  }
+};
+
+TEST(PrototyperEdits, ExecuteRemovesItsMethodWhenAnExceptionPasses) {
+  EditAtBreakpoint monitor;
+  ChainsWorld world(&monitor);
+  monitor.proto = world.proto.get();
+  monitor.object = world.New(u"Chains::A");
+  ASSERT_EQ(monitor.object.Length(), 9) << world.Log();
+  const VString stop(VBreakpoints::Marker, 1);
+  EXPECT_EQ(world.proto->Execute(monitor.object, stop + u"Trace = \"1\";"), VString(u"void")) << world.Log();
+  EXPECT_EQ(monitor.threw, 1);
+  EXPECT_EQ(monitor.leftBehind, 1);
+  EXPECT_EQ(world.proto->GetTag(VPath(u"Chains::A._injectExecute")), nullptr);
+  EXPECT_EQ(world.proto->ReadVariable(monitor.object, u"Trace", u""), VString(u"\"1\""));
+  EXPECT_EQ(world.proto->Execute(monitor.object, u"Trace = Trace + \"2\";"), VString(u"void"));
+  EXPECT_EQ(world.proto->ReadVariable(monitor.object, u"Trace", u""), VString(u"\"12\""));
+}
+
 }  // namespace
