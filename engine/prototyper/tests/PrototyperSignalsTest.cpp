@@ -2,12 +2,13 @@
 #include <algorithm>
 
 #include "ChainsWorld.h"
+#include "frontend/VBreakpoints.h"
 
 namespace {
 
 struct SignalsWorld : ChainsWorld {
   VPath object;
-  SignalsWorld() {
+  explicit SignalsWorld(VMachine::VMonitor* monitor = nullptr) : ChainsWorld(monitor) {
     object = New(u"Chains::Signals");
     EXPECT_EQ(object.Length(), 9) << Log();
   }
@@ -143,6 +144,42 @@ TEST(PendingSignals, ASignalInProgressIsOnlyTakenOut) {
   queue.Clear();
   EXPECT_EQ(queue.GetCount(), 0);
   delete running;
+}
+
+// The studio processes signals while a slot stands at a breakpoint.
+struct ProcessAtBreakpoint : VMachine::VMonitor {
+  VPrototyper* proto = nullptr;
+  int stops = 0;
+  int result = -1;
+  int waiting = -1;
+  VStatus OnMonitor(VCallFrame*, int) override {
+    if (stops++ == 0) {
+      result = proto->ProcessSignals();
+      waiting = proto->GetPostedSignals()->GetCount();
+    }
+    return stContinue;
+  }
+};
+
+TEST(PrototyperSignals, NoSecondPassWhileOneRuns) {
+  ProcessAtBreakpoint monitor;
+  SignalsWorld world(&monitor);
+  monitor.proto = world.proto.get();
+  const VPath slot(u"Chains::Signals.C");
+  auto* stored = dynamic_cast<VLogic*>(world.storage.FindTag(VPath(slot + u".Body")));
+  ASSERT_NE(stored, nullptr);
+  VBreakpoints lines;
+  lines.Add(0, slot);
+  stored->SetText(lines.Inject(stored->GetText(), slot));
+  ASSERT_EQ(world.proto->UpdateBreakpoints(slot), 1);
+
+  world.Post(u"C");
+  world.Post(u"A");
+  EXPECT_EQ(world.proto->ProcessSignals(), 1);
+  EXPECT_EQ(monitor.stops, 1);
+  EXPECT_EQ(monitor.result, 1);
+  EXPECT_EQ(monitor.waiting, 2);
+  EXPECT_EQ(world.Calls(), VString(u"\"CA\""));
 }
 
 TEST(PrototyperObservers, AttachDetachAndNotify) {
