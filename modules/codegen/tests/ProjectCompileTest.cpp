@@ -118,6 +118,99 @@ class Gauge : Core::View
   }
 }
 
+$output true
+class Dial : Sample::Gauge
+{
+  inherited method Update()
+  {
+    if ( aDelta < 0 )
+      throw "negative";
+    return super( aDelta, aName ) + 1;
+  }
+}
+
+$output true
+class Extras : Core::View
+{
+  property rect Area = <0,0,0,0>;
+  property int32 Level = 0;
+  var color Tint = #10203040;
+  var point Spot = <3,4>;
+
+  $output true
+  method char Chars( arg string t, arg int32 i )
+  {
+    var string s = t;
+    s[i] = 'a';
+    var char c = s[i];
+    s[i] = c;
+    return s[i];
+  }
+
+  $output true
+  method int32 Largest( arg int32 a, arg int32 b, arg int32 c )
+  {
+    return math_max( a, b, c );
+  }
+
+  $output true
+  method Core::View Pick( arg bool c, arg Core::View x, arg Core::View y )
+  {
+    return c ? x : y;
+  }
+
+  $output true
+  method Core::View Make()
+  {
+    return new Core::View;
+  }
+
+  $output true
+  method int32 Corners( arg rect r )
+  {
+    var rect q = r;
+    q.x1 = 5;
+    q.x2 += 2;
+    Area.x1 = 5;
+    Spot = Spot + <1,1>;
+    Tint = #FFFFFFFF;
+    return r.point1.x + r.orect.x1;
+  }
+
+  $output true
+  method void Speak()
+  {
+    language = Default;
+  }
+
+  $output true
+  method void Observe( arg slot aSlot, arg Core::View aView )
+  {
+    attachobserver aSlot, aView;
+    attachobserver aSlot, ^Level, 5;
+    detachobserver aSlot, null, 7;
+    notifyobservers null;
+    notifyobservers aView, 2;
+    notifyobservers ^Level;
+  }
+
+  $output true
+  method void Natives( arg int32 a )
+  {
+    native ( a ) { a = 1; }
+    native ( a ) { a = 1; a = 2; }
+  }
+
+  $output true
+  method int32 Referenced()
+  {
+    var ^int32 r = ^Level;
+    r^ += 1;
+    r^ = 5;
+    return r^ += 1;
+  }
+}
+
 $variant Dark
 vclass GaugeDark : Sample::Gauge
 {
@@ -203,7 +296,8 @@ TEST(ProjectCompile, EveryGeneratedFileCompilesWithPlainAndCompressedStrings) {
     const std::string source = build.File(u"Sample.c", true);
     // Every kind of member reached the output.
     for (const char* part : {"KV_DEFINE_CLASS_VARIANTS( SampleGauge )", "KV_DEFINE_AUTOOBJECT( SampleMain",
-                             "SampleGauge_Describe", "SampleGauge___Describe", "SampleGaugeDark_Invalidate",
+                             "SampleGauge_Describe", "SampleGauge___Describe",
+                             "return ((SampleGauge)_this)->_VMT->Update((SampleGauge)_this, aDelta, aName );", "SampleGaugeDark_Invalidate",
                              "static XInt32 SampleTwice", "KV_DECLARE_CONST( SampleGreeting )"})
       EXPECT_TRUE(Contains(source + build.File(u"Sample.h", false) + build.File(u"_SampleGauge.h", false), part))
             << part << "\n" << source;
