@@ -60,7 +60,7 @@ fs::path MakeProject() {
       "language Default;\r\n\r\nunit Core\r\n{\r\n  attr Directory = $Wevra\\Core;\r\n}\r\n\r\n"
       "unit Gen\r\n{\r\n  attr Directory = .\\;\r\n}\r\n";
   Write(folder / "Bench.kvp", profile);
-  std::string unit = "$version 10.00\r\n\r\nclass Application : Core::Root\r\n{\r\n}\r\n\r\n";
+  std::string unit = "$version 10.00\r\n\r\nclass Application : Core::Root\r\n{\r\n  object Gen::Class0 First;\r\n}\r\n\r\n";
   for (int c = 0; c < kClasses; ++c) {
     const std::string id = std::to_string(c);
     unit += "$output true\r\nclass Class" + id + " : Core::View\r\n{\r\n  var int32 Count = " + id +
@@ -111,7 +111,9 @@ void BM_GenerateAndCompile(benchmark::State& state) {
     {
       VBuilder builder(&storage, u"Bench", &sink);
       if (!builder.Init() || !builder.Emit() || !builder.Clean() || !builder.Save()) {
-        state.SkipWithError("the build failed");
+        std::string reason;
+        for (int i = 0; i < sink.GetCount(0); ++i) reason += sink.At(i, 0)->GetMsg().ToUtf8() + " ";
+        state.SkipWithError(("the build failed: " + reason).c_str());
         break;
       }
     }

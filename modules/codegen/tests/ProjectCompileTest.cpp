@@ -199,6 +199,8 @@ class Extras : Core::View
   {
     native ( a ) { a = 1; }
     native ( a ) { a = 1; a = 2; }
+    a = int32[< SampleTwice(
+      [<a>] ) >];
   }
 
   $output true
