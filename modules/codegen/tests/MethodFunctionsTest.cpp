@@ -134,6 +134,12 @@ TEST(MethodFunctions, PrototypesFollowTheWrapperRule) {
   EXPECT_TRUE(Contains(view, "XRect CasesView__Bounds( void* _this );\n")) << view;
   // Neither used nor virtual: no wrapper.
   EXPECT_FALSE(Contains(view, "CasesView__Make")) << view;
+  // A description ends its comment only where the comment ends.
+  auto* description = dynamic_cast<VAttribute*>(build.Entity(u"Cases::View.Twice")->Find(AttrDescription));
+  ASSERT_NE(description, nullptr);
+  description->SetValue(u"Doubles */ the value");
+  EXPECT_TRUE(Contains(build.Text([&](VGenerator* out) { EmitMethodPrototypes(builder, out, build.Entity(u"Cases::View")); }),
+                       "/* Doubles * / the value */\nXInt32 CasesView_Twice("));
   EXPECT_FALSE(Contains(view, "CasesView__Measure")) << view;
 
   // The override has no wrapper; the stub of the variant's override has a prototype only.
