@@ -178,6 +178,12 @@ class Extras : Core::View
   }
 
   $output true
+  method string Blank()
+  {
+    return string();
+  }
+
+  $output true
   method void Speak()
   {
     language = Default;
