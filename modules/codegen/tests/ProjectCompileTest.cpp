@@ -234,6 +234,21 @@ vclass GaugeDark : Sample::Gauge
     Shade = Shade + 1;
     super();
   }
+
+  $output true
+  method int32 Tone( arg int32 aLevel )
+  {
+    return Shade + aLevel;
+  }
+}
+
+$variant Dark
+vclass GaugeDarker : Sample::GaugeDark
+{
+  inherited method Tone()
+  {
+    return super( aLevel ) * 2;
+  }
 }
 
 $output true
@@ -306,7 +321,8 @@ TEST(ProjectCompile, EveryGeneratedFileCompilesWithPlainAndCompressedStrings) {
     for (const char* part : {"KV_DEFINE_CLASS_VARIANTS( SampleGauge )", "KV_DEFINE_AUTOOBJECT( SampleMain",
                              "SampleGauge_Describe", "SampleGauge___Describe",
                              "return ((SampleGauge)_this)->_VMT->Update((SampleGauge)_this, aDelta, aName );", "SampleGaugeDark_Invalidate",
-                             "static XInt32 SampleTwice", "KV_DECLARE_CONST( SampleGreeting )"})
+                             "static XInt32 SampleTwice",
+                             "return ((SampleGaugeDark)_vthis)->_VMT->Tone((SampleGauge)_this, aLevel );", "KV_DECLARE_CONST( SampleGreeting )"})
       EXPECT_TRUE(Contains(source + build.File(u"Sample.h", false) + build.File(u"_SampleGauge.h", false), part))
             << part << "\n" << source;
     EXPECT_EQ(build.Compile(), "ok") << VString(mode).ToUtf8() << "\n" << source;
