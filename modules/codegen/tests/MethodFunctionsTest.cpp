@@ -3,6 +3,7 @@
 #include "ClassEmission.h"
 #include "CodegenTesting.h"
 #include "MemberMarks.h"
+#include "build/VVariantsTag.h"
 
 namespace {
 
@@ -279,4 +280,28 @@ TEST(VariantDispatch, ClassVariantsTablesListTheStylesOfTheProfile) {
   // Dispatcher table in the header of a class with variants only.
   EXPECT_TRUE(Contains(files["kv_CasesView.h"], "KV_DEFINE_DISPATCHER( CasesView, XObject )\n"));
   EXPECT_FALSE(Contains(files["kv_CasesViewDark.h"], "KV_DEFINE_DISPATCHER"));
+}
+
+TEST(VariantDispatch, TheDefaultVariantStandsInForTheStaticOneAndNoSlotReadsPastTheStyles) {
+  MethodBuild build;
+  VEntity* panel = build.Entity(u"Cases::Panel");
+  VStringVector table(VVariantsTag::Slots);
+  table.Set(1, u"Cases::PanelLight");
+  table.Set(5, u"Cases::Unknown");
+  table.Set(VVariantsTag::DefaultSlot, u"Cases::ViewDark");
+  delete VVariantsTag::Of(panel);
+  panel->Add(new VVariantsTag(table), nullptr);
+  VEmitter* source = build.builder->GetSrcEmitter(u"Cases.c");
+  const std::string lines = build.Text([&](VGenerator* out) {
+    EXPECT_EQ(EmitVariantLines(build.builder.get(), source, out, panel, u"V( %0, %1 )\n", u"S( %1 )\n"), 2);
+  });
+  EXPECT_EQ(lines, "V( Light, CasesPanelLight )\nS( CasesViewDark )\n");
+  EXPECT_NE(source->GetImports()->Find(VPath(u"Cases::ViewDark")), nullptr);
+  // With a variant for the whole profile the default one is left out.
+  table.Set(VVariantsTag::TrueSlot, u"Cases::PanelLight");
+  VVariantsTag::Of(panel)->SetVariants(table);
+  const std::vector<XVariantRow> rows = VariantRows(build.builder.get(), panel);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[1].Style, VString());
+  EXPECT_EQ(rows[1].Path, VString(u"Cases::PanelLight"));
 }
