@@ -1,4 +1,5 @@
 #include "CTypes.h"
+#include "ClassEmission.h"
 
 #include "StringTables.h"
 
@@ -6,7 +7,6 @@
 #include <cmath>
 #include <cstdint>
 
-#include "build/VVariantsTag.h"
 #include "foundation/VStringList.h"
 #include "model/VPath.h"
 #include "model/VAttribute.h"
@@ -276,17 +276,9 @@ int EmitConstVariants(VBuilder* builder, VEmitter* emitter, VGenerator* generato
   generator->SoftNewLine(1);
   CommentBlock(generator, VString(u"Table with links to derived variants of the constant : '%0'")
                               .Format(constant->GetPath()));
-  VStringVector variants = builder->GetVariantsOf(constant);
+  const std::vector<XVariantRow> rows = VariantRows(builder, constant);
   const int languages = builder->GetLanguagesOf(constant, 1).GetSize();
-  // The "default" variant stands in for the static one when there is none;
-  // the style list is never read past its 32 styles.
-  if (variants.GetSize() > 33) {
-    variants.Set(32, VVariantsTag::GetStatic(variants));
-    variants.Set(33, VString());
-  }
-  int any = 0;
-  for (int i = 0; i < variants.GetSize() && i <= 32; ++i) any |= variants.Get(i).Length() > 0;
-  if (!any) {
+  if (rows.empty()) {
     generator->Put(VString(u"KV_CONST_WITHOUT_VARIANTS( %0 )\n").Format(cname));
     return 1;
   }
@@ -294,15 +286,12 @@ int EmitConstVariants(VBuilder* builder, VEmitter* emitter, VGenerator* generato
                      .Format(cname));
   int count = 1;
   const int undo = generator->Indent(2);
-  const VStringVector& styles = builder->GetStyles();
-  for (int i = 0; i < variants.GetSize() && i <= 32; ++i) {
-    const VString path = variants.Get(i);
-    if (path.Length() == 0 || (VVariantsTag::IsStyleSlot(i) && i >= styles.GetSize())) continue;
-    ImportPath(emitter, path);
-    if (i == 32)
-      generator->Put(VString(u"KV_STATIC_CONST_VARIANT( %0 ),\n").Format(CNameOfPath(path)));
+  for (const XVariantRow& row : rows) {
+    ImportPath(emitter, row.Path);
+    if (row.Style.Length() == 0)
+      generator->Put(VString(u"KV_STATIC_CONST_VARIANT( %0 ),\n").Format(CNameOfPath(row.Path)));
     else
-      generator->Put(VString(u"KV_CONST_VARIANT( %0, %1 ),\n").Format(styles.Get(i), CNameOfPath(path)));
+      generator->Put(VString(u"KV_CONST_VARIANT( %0, %1 ),\n").Format(row.Style, CNameOfPath(row.Path)));
     ++count;
   }
   generator->Indent(undo);

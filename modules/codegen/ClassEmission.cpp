@@ -78,16 +78,23 @@ int EmitEntity(VBuilder* builder, VEntity* entity, int variant) {
   if (variant) {
     EmitVariantFields(builder, body, entity);
     EmitVariantMethodsTable(builder, body, entity);
+    EmitMethodPrototypes(builder, body, entity);
     EmitVariantInit(builder, source, entity);
     EmitVariantReInit(builder, source, entity);
     EmitVariantDone(builder, source, entity);
+    EmitMethodFunctions(builder, source, entity);
+    EmitVariantsTable(builder, source, entity);
     EmitVariantClassTable(builder, code, entity);
   } else {
     EmitClassFields(builder, body, entity);
     EmitMethodsTable(builder, body, entity);
+    if (MemberMarks::Has(entity, MemberMarks::kHasVariants)) EmitDispatcherTable(builder, body, entity);
+    EmitMethodPrototypes(builder, body, entity);
     EmitClassInit(builder, source, entity);
     EmitClassReInit(builder, source, entity);
     EmitClassDone(builder, source, entity);
+    EmitMethodFunctions(builder, source, entity);
+    EmitVariantsTable(builder, source, entity);
     EmitClassTable(builder, code, entity);
   }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "Scribant.h"
 #include "foundation/VStringList.h"
 
@@ -53,6 +55,46 @@ void EmitClassConstructorCode(VBuilder* builder, VEmitter* source, VEntity* enti
 void EmitClassReConstructorCode(VBuilder* builder, VEmitter* source, VEntity* entity);
 int HasOwnObjects(VEntity* entity);
 int UsesVariantMembers(VEntity* method);
+
+// Method functions, into header and source section 5. A method gets a
+// wrapper when it is its class's own, used or virtual, and no constructor.
+bool HasWrapper(VEntity* method);
+// The C type of the method's result, "void" without one.
+VString MethodReturnType(VBuilder* builder, VEntity* method);
+// Wrappers and dispatchers in 32-bit assembler instead of portable C.
+bool UsesInlineAssembler(VBuilder* builder);
+void EmitMethodPrototypes(VBuilder* builder, VGenerator* out, VEntity* entity);
+void EmitMethodFunctions(VBuilder* builder, VEmitter* source, VEntity* entity);
+void EmitMethodHeader(VBuilder* builder, VGenerator* out, VEntity* method, int naked);
+void EmitMethodFunction(VBuilder* builder, VEmitter* source, VEntity* method);
+void EmitWrapperHeader(VBuilder* builder, VGenerator* out, VEntity* method, int naked);
+void EmitWrapper(VBuilder* builder, VGenerator* out, VEntity* method);
+void EmitUnusedArgs(VGenerator* out, VEntity* method);
+void EmitArguments(VGenerator* out, VEntity* method);
+void MarkUnusedArguments(VEntity* method, VStatement** tree);
+
+// Dispatch of the methods that class variants override, and the tables
+// through which the run-time environment finds a member's variants.
+void EmitDispatcherTable(VBuilder* builder, VGenerator* out, VEntity* cls);
+void EmitDispatchDeclarations(VBuilder* builder, VGenerator* out, VEntity* entity);
+void EmitDispatchEntries(VBuilder* builder, VGenerator* out, VEntity* variant);
+void EmitDispatcher(VBuilder* builder, VGenerator* out, VEntity* method);
+void EmitMovedHeader(VBuilder* builder, VGenerator* out, VEntity* method);
+void EmitVariantsTable(VBuilder* builder, VEmitter* source, VEntity* entity);
+// One selectable variant: the style's name, empty for the variant that
+// applies whatever the styles.
+struct XVariantRow {
+  VString Style;
+  VString Path;
+};
+// The variants of a member in table order. Without a variant for the whole
+// profile the default one takes its place; slots beyond the profile's
+// styles are left out.
+std::vector<XVariantRow> VariantRows(VBuilder* builder, VEntity* entity);
+// One line per variant, formatted with the style's name and the variant's C
+// name; every variant is imported into the source. Returns the count.
+int EmitVariantLines(VBuilder* builder, VEmitter* source, VGenerator* out, VEntity* entity, const VString& styleLine,
+                     const VString& staticLine);
 
 // The method body translator: writes the statements of a verified tree.
 void TranslateMethodBody(VBuilder* builder, VEmitter* emitter, VGenerator* generator, VEntity* entity,

@@ -155,6 +155,7 @@ void EmitVariantMethodsTable(VBuilder* builder, VGenerator* out, VEntity* varian
                        EntityCName(builder->FindOrigin(variant))));
   out->SoftNewLine(0);
   const int undo = out->Indent(2);
+  EmitDispatchDeclarations(builder, out, variant);
   EmitVmtDeclarations(builder, out, variant, variant);
   out->Indent(undo);
   out->Put(VString(u"KV_END_OF_VMETHODS( %0 )\n").Format(EntityCName(variant)));
@@ -224,6 +225,7 @@ void EmitVariantClassTable(VBuilder* builder, VGenerator* out, VEntity* variant)
   out->Indent(undo);
   out->SoftNewLine(0);
   undo = out->Indent(2);
+  EmitDispatchEntries(builder, out, variant);
   EmitVmtEntries(builder, out, variant, variant);
   out->Indent(undo);
   out->Put(VString(u"KV_END_OF_VCLASS( %0 )\n").Format(EntityCName(variant)));

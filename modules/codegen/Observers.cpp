@@ -1,3 +1,5 @@
+#include <vector>
+
 #include "Expressions.h"
 #include "Statements.h"
 
@@ -45,16 +47,17 @@ bool UsesThis(const VStatement* s) {
 
 // Native code keeps its own layout, less the indentation all its lines share.
 VString WithoutCommonIndent(const VString& text) {
-  VStringList lines;
+  // In their order: a string list would sort them.
+  std::vector<VString> lines;
   int start = 0;
   for (int i = 0; i <= text.Length(); ++i)
     if (i == text.Length() || text.Get()[i] == u'\n') {
-      lines.Add(text.Middle(start, i - start));
+      lines.push_back(text.Middle(start, i - start));
       start = i + 1;
     }
   int common = -1;
-  for (int i = 0; i < lines.GetCount(); ++i) {
-    const VString line = lines.GetString(i);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const VString& line = lines[i];
     int blanks = 0;
     while (blanks < line.Length() && line.Get()[blanks] == u' ') ++blanks;
     if (blanks == line.Length()) continue;
@@ -62,8 +65,8 @@ VString WithoutCommonIndent(const VString& text) {
   }
   if (common <= 0) return text;
   VString result;
-  for (int i = 0; i < lines.GetCount(); ++i) {
-    VString line = lines.GetString(i);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    VString line = lines[i];
     if (line.Length() && line.Get()[0] == u' ') {
       int blanks = 0;
       while (blanks < line.Length() && line.Get()[blanks] == u' ') ++blanks;

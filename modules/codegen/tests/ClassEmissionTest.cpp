@@ -78,54 +78,10 @@ struct ClassBuild : DemoBuild {
 
   VEntity* Entity(const char16_t* path) { return builder->FindEntity(VPath(path)); }
 
-  // The frame, then the entries of the members in order; every import and
-  // forward declaration resolved as the builder does before saving.
   std::map<std::string, std::string> Emit(std::initializer_list<const char16_t*> members) {
-    EXPECT_EQ(scribant->InitBuilder(builder.get()), 1);
-    EXPECT_EQ(scribant->Emit(u"Project", builder.get(), builder->GetRoot()), 1);
-    EXPECT_EQ(scribant->Emit(u"Unit", builder.get(), Unit(u"Shapes"), nullptr), 1);
-    for (const char16_t* path : members) {
-      VEntity* member = Entity(path);
-      EXPECT_NE(member, nullptr) << VString(path).ToUtf8();
-      if (!member) continue;
-      EXPECT_EQ(scribant->Emit(member->GetEntityID() == IdVCLA ? u"Variant" : u"Class", builder.get(), member, nullptr),
-                1);
-    }
-    VEmitters* emitters = builder->GetEmitters();
-    for (int i = 0; i < emitters->GetCount(); ++i) {
-      VEmitter* emitter = emitters->At(i);
-      VDependencies* forwards = emitter->GetForwards();
-      for (int j = 0; j < forwards->GetCount(); ++j) {
-        VEntity* member = builder->FindEntity(forwards->At(j)->GetPath());
-        if (member) scribant->Emit(member->GetEntityID() == IdVCLA ? u"ForwardVariant" : u"ForwardClass",
-                                   builder.get(), member, emitter);
-      }
-      VDependencies* imports = emitter->GetImports();
-      for (int j = 0; j < imports->GetCount(); ++j) {
-        VEntity* member = builder->FindEntity(imports->At(j)->GetPath());
-        if (!member) continue;
-        const int id = member->GetEntityID();
-        scribant->Emit(id == IdUNIT ? u"ImportUnit" : id == IdVCLA ? u"ImportVariant" : u"ImportClass", builder.get(),
-                       member, emitter);
-      }
-    }
-    std::map<std::string, std::string> files;
-    for (int i = 0; i < emitters->GetCount(); ++i) {
-      emitters->At(i)->Save();
-      files[emitters->At(i)->GetFile().GetShortPath().ToUtf8()] = ReadText(emitters->At(i)->GetFile());
-    }
-    return files;
+    return EmitMembers(u"Shapes", members);
   }
 
-  // The text a block writes into a generator of its own.
-  template <class Write>
-  std::string Text(Write write) {
-    VMemoryStream stream;
-    VGenerator out(&stream, 80);
-    write(&out);
-    auto* units = static_cast<const char16_t*>(static_cast<const void*>(stream.GetMemory()));
-    return VString(units, units + stream.GetSize() / 2).ToUtf8();
-  }
 };
 
 void Mark(VEntity* entity, uint32_t marks) { entity->SetEnvFlags(entity->GetEnvFlags() | marks); }
@@ -206,7 +162,8 @@ TEST(ClassEmission, ChainOfClassesAndVariantsCompiles) {
   for (int i = 0; i < metrics->GetCount(); ++i)
     if (metrics->At(i)->GetMember() == u"Shapes::Part" && metrics->At(i)->GetContent() == u"Class")
       partBytes = metrics->At(i)->GetCodeSize();
-  EXPECT_EQ(partBytes, 40 + 16 + 24 + 64 + 12 + 1);
+  // Constructors, finalizer, the empty class-variants table and the class table.
+  EXPECT_EQ(partBytes, 40 + 16 + 24 + 8 + 64 + 12 + 1);
 
   const VString includes = build.builder->GetIncDirectory();
   for (const char* file : {"kv_ShapesPart.h", "kv_ShapesShape.h", "kv_ShapesBox.h", "kv_ShapesCrate.h",

@@ -23,6 +23,7 @@ public:
   void SetStyles(const VStringVector& styles) { styles_ = styles; }
   void SetPlatform(const VString& platform) { platform_ = platform; }
   void SetStringsMode(const VString& mode) { stringsMode_ = mode; }
+  void MarkSwitches() { MarkSwitchMethods(); }
 
   // Texts that stand in for the package's code templates of those names.
   std::map<std::u16string, VString> templates;
@@ -88,6 +89,71 @@ struct DemoBuild {
       EXPECT_EQ(scribant->Emit(u"Style", builder.get(), e, nullptr), 1);
     for (const char16_t* unit : units) EXPECT_EQ(scribant->Emit(u"Unit", builder.get(), Unit(unit), nullptr), 1);
     return Save();
+  }
+
+  // The text a block writes into a generator of its own.
+  template <class Write>
+  std::string Text(Write write) {
+    VMemoryStream stream;
+    VGenerator out(&stream, 80);
+    write(&out);
+    auto* units = static_cast<const char16_t*>(static_cast<const void*>(stream.GetMemory()));
+    return VString(units, units + stream.GetSize() / 2).ToUtf8();
+  }
+
+  // The frame, then the entries of the members in order; every import and
+  // forward declaration resolved as the builder does before saving.
+  std::map<std::string, std::string> EmitMembers(const VString& unit,
+                                                 std::initializer_list<const char16_t*> members) {
+    EXPECT_EQ(scribant->InitBuilder(builder.get()), 1);
+    EXPECT_EQ(scribant->Emit(u"Project", builder.get(), builder->GetRoot()), 1);
+    // The style names that the variant tables use come with the locale header.
+    for (VEntity* e = VEntity::FindNext(builder->GetRoot(), IdSTYL, nullptr); e;
+         e = VEntity::FindNext(builder->GetRoot(), IdSTYL, e))
+      EXPECT_EQ(scribant->Emit(u"Style", builder.get(), e, nullptr), 1);
+    EXPECT_EQ(scribant->Emit(u"Unit", builder.get(), Unit(unit), nullptr), 1);
+    for (const char16_t* path : members) {
+      VEntity* member = builder->FindEntity(VPath(path));
+      EXPECT_NE(member, nullptr) << VString(path).ToUtf8();
+      if (member) {
+        EXPECT_EQ(scribant->Emit(KindOf(member), builder.get(), member, nullptr), 1);
+      }
+    }
+    VEmitters* emitters = builder->GetEmitters();
+    for (int i = 0; i < emitters->GetCount(); ++i) {
+      VEmitter* emitter = emitters->At(i);
+      VDependencies* forwards = emitter->GetForwards();
+      for (int j = 0; j < forwards->GetCount(); ++j) {
+        VEntity* member = builder->FindEntity(forwards->At(j)->GetPath());
+        if (member) scribant->Emit(u"Forward" + KindOf(member), builder.get(), member, emitter);
+      }
+      VDependencies* imports = emitter->GetImports();
+      for (int j = 0; j < imports->GetCount(); ++j) {
+        VEntity* member = builder->FindEntity(imports->At(j)->GetPath());
+        if (member) scribant->Emit(u"Import" + KindOf(member), builder.get(), member, emitter);
+      }
+    }
+    std::map<std::string, std::string> files;
+    for (int i = 0; i < emitters->GetCount(); ++i) {
+      emitters->At(i)->Save();
+      files[emitters->At(i)->GetFile().GetShortPath().ToUtf8()] = ReadText(emitters->At(i)->GetFile());
+    }
+    return files;
+  }
+
+  static VString KindOf(VEntity* member) {
+    switch (member->GetEntityID()) {
+      case IdUNIT: return u"Unit";
+      case IdVCLA: return u"Variant";
+      case IdCONS:
+      case IdVCON: return u"Const";
+      case IdENUM: return u"Enum";
+      case IdSET: return u"Set";
+      case IdINLI: return u"Inline";
+      case IdAUOB:
+      case IdVAUO: return u"AutoObject";
+      default: return u"Class";
+    }
   }
 
   // Resolves the recorded unit imports and saves every file; the texts by short name.

@@ -34,6 +34,12 @@ class Watch : Core::View
       [<s>] )>];
     return string[< bar([<s>]) >];
   }
+
+  method int32 Ordered( arg int32 a )
+  {
+    return int32[< twice(
+      [<a>] ) >];
+  }
 }
 )";
 
@@ -78,4 +84,8 @@ TEST_F(ObserverBodies, NativeExpressionsLoseTheirCommonIndentAndGuardStrings) {
   EXPECT_TRUE(Contains(body, "foo(\n  a,\n\n  KV_SAFE_STRING( s ) )")) << body;
   // The string-typed expression is guarded as a whole, its own blanks kept.
   EXPECT_TRUE(Contains(body, "return KV_SAFE_STRING( bar(KV_SAFE_STRING( s ))  );")) << body;
+  // Lines keep their order whatever their text.
+  const std::string ordered = build.Body(u"Cases::Watch", u"Ordered");
+  ASSERT_TRUE(Contains(ordered, "return twice(\n")) << ordered;
+  EXPECT_LT(ordered.find("twice("), ordered.find("a )")) << ordered;
 }

@@ -246,3 +246,20 @@ TEST(TemplateRows, OperatorRowsCompileAsC) {
   EXPECT_EQ(std::system(command.c_str()), 0);
   std::remove(file.c_str());
 }
+
+// The empty string constructor passes a wide literal, whose characters the
+// target may make 16 or 32 bits wide.
+TEST(TemplateRows, EmptyStringConstructorCompilesWithEitherWideCharacter) {
+  const std::string file = "/tmp/codegen_wide_" + std::to_string(getpid()) + ".c";
+  {
+    std::ofstream out(file);
+    out << "#include \"kvrte.h\"\nXString Blank(void)\n{\n  return "
+        << TextOf(u"string(#0)") << ";\n}\n";
+  }
+  for (const char* option : {"", "-fshort-wchar"}) {
+    const std::string command = std::string("gcc -std=gnu11 -fms-extensions -Wall -Werror ") + option +
+                                " -c -o /dev/null -I'" KORVANE_RTE "' '" + file + "' 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << option;
+  }
+  std::remove(file.c_str());
+}

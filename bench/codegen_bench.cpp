@@ -1,0 +1,137 @@
+// The code generator over a generated project of 200 classes with 10
+// methods each, through the builder with the real module; in the same run
+// gcc checks (-fsyntax-only) and compiles (-O0 -c) the output. The counters
+// give the generation time, the C lines written per second and the
+// generator's time as a share of gcc's.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+
+#include "build/Build.h"
+#include "foundation/Foundation.h"
+#include "model/Model.h"
+
+#ifndef KORVANE_RTE
+#define KORVANE_RTE "fixtures/rte"
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kClasses = 200;
+constexpr int kMethods = 10;
+
+void Write(const fs::path& file, const std::string& text) {
+  std::ofstream(file, std::ios::binary) << "\xEF\xBB\xBF" << text;
+}
+
+std::string MethodText(int cls, int method) {
+  const std::string id = std::to_string(method);
+  std::string text = "  $output true\r\n  method int32 Compute" + id + "( arg int32 aValue, arg string aText )\r\n  {\r\n";
+  text += "    var int32 i;\r\n    for ( i = 0; i < " + id + "; i = i + 1 )\r\n      Items[ i % 4 ] = aValue + i;\r\n";
+  text += "    if ( aValue > Count )\r\n      Caption = aText + \"" + std::to_string(cls) + "\";\r\n";
+  text += "    switch ( aValue )\r\n    {\r\n      case 1 : Count++;\r\n      default : Count = Count + " + id +
+          ";\r\n    }\r\n";
+  if (method > 0) text += "    aValue = Compute" + std::to_string(method - 1) + "( aValue, aText );\r\n";
+  text += "    return aValue + Size++;\r\n  }\r\n\r\n";
+  return text;
+}
+
+fs::path MakeProject() {
+  char name[] = "/tmp/korvane-codegen-bench-XXXXXX";
+  const fs::path folder = mkdtemp(name);
+  std::string profile =
+      "$version 10.00\r\n\r\nprofile Bench : Test.Linux.RGBA8888\r\n{\r\n"
+      "  attr Verbose = false;\r\n  attr Obfuscation = false;\r\n  attr ScreenSize = <480,272>;\r\n"
+      "  attr Clut;\r\n  attr ScreenOrientation = Normal;\r\n  attr ModeOfBitmapResources = Compressed;\r\n"
+      "  attr ModeOfStringConstants = Compressed;\r\n  attr ColorPremultipliedAlpha = true;\r\n"
+      "  attr ColorChannelsOrder = Red,Green,Blue,Alpha;\r\n  attr ColorChannelsOrderOfRGB565 = Red,Green,Blue;\r\n"
+      "  attr OutputDirectory = Generated;\r\n  attr OutputSrcDirectory;\r\n  attr OutputIncDirectory;\r\n"
+      "  attr OutputResDirectory;\r\n  attr OutputPrefix;\r\n  attr CleanOutputDirectories = true;\r\n"
+      "  attr OutputFileNameExtension = c;\r\n  attr PostProcess;\r\n"
+      "  attr ApplicationClass = Gen::Application;\r\n  attr ApplicationTitle = \"Bench\";\r\n"
+      "  attr ApplicationName = Bench;\r\n  attr Is64BitCPU = false;\r\n}\r\n\r\n"
+      "language Default;\r\n\r\nunit Core\r\n{\r\n  attr Directory = $Wevra\\Core;\r\n}\r\n\r\n"
+      "unit Gen\r\n{\r\n  attr Directory = .\\;\r\n}\r\n";
+  Write(folder / "Bench.kvp", profile);
+  std::string unit = "$version 10.00\r\n\r\nclass Application : Core::Root\r\n{\r\n  object Gen::Class0 First;\r\n}\r\n\r\n";
+  for (int c = 0; c < kClasses; ++c) {
+    const std::string id = std::to_string(c);
+    unit += "$output true\r\nclass Class" + id + " : Core::View\r\n{\r\n  var int32 Count = " + id +
+            ";\r\n  property string Caption = \"Part " + id + "\";\r\n  property int32 Size = 0;\r\n"
+            "  array int32 Items[ 4 ];\r\n\r\n";
+    for (int m = 0; m < kMethods; ++m) unit += MethodText(c, m);
+    unit += "}\r\n\r\n";
+  }
+  Write(folder / "Gen.kvu", unit);
+  return folder;
+}
+
+using Clock = std::chrono::steady_clock;
+
+double Since(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
+
+long CountLines(const fs::path& folder) {
+  long lines = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    const auto extension = entry.path().extension();
+    if (extension != ".c" && extension != ".h") continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    for (std::string line; std::getline(in, line);) ++lines;
+  }
+  return lines;
+}
+
+double Gcc(const fs::path& folder, const std::string& options) {
+  const std::string command = "cd '" + folder.string() + "' && for f in *.c; do gcc -std=gnu11 -fms-extensions " +
+                              options + " -I'" KORVANE_RTE "' -I. \"$f\" || exit 1; done >/dev/null 2>&1";
+  const auto start = Clock::now();
+  if (std::system(command.c_str()) != 0) throw std::runtime_error("gcc failed on the output");
+  return Since(start);
+}
+
+void BM_GenerateAndCompile(benchmark::State& state) {
+  const fs::path folder = MakeProject();
+  VLogSink sink;
+  VStorage storage(&sink);
+  if (!storage.Load(VFile(VString::FromUtf8((folder / "Bench.kvp").string())))) {
+    state.SkipWithError("the project does not load");
+    return;
+  }
+  double generation = 0, syntax = 0, compile = 0;
+  long lines = 0;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    {
+      VBuilder builder(&storage, u"Bench", &sink);
+      if (!builder.Init() || !builder.Emit() || !builder.Clean() || !builder.Save()) {
+        std::string reason;
+        for (int i = 0; i < sink.GetCount(0); ++i) reason += sink.At(i, 0)->GetMsg().ToUtf8() + " ";
+        state.SkipWithError(("the build failed: " + reason).c_str());
+        break;
+      }
+    }
+    generation = Since(start);
+    lines = CountLines(folder / "Generated");
+    syntax = Gcc(folder / "Generated", "-fsyntax-only");
+    compile = Gcc(folder / "Generated", "-O0 -c -o /dev/null");
+  }
+  state.counters["generation_ms"] = generation;
+  state.counters["c_lines"] = static_cast<double>(lines);
+  state.counters["lines_per_s"] = generation > 0 ? lines * 1000.0 / generation : 0;
+  state.counters["gcc_syntax_ms"] = syntax;
+  state.counters["gcc_O0_ms"] = compile;
+  state.counters["gen_over_syntax"] = syntax > 0 ? generation / syntax : 0;
+  state.counters["gen_over_O0"] = compile > 0 ? generation / compile : 0;
+  fs::remove_all(folder);
+}
+
+}  // namespace
+
+BENCHMARK(BM_GenerateAndCompile)->Unit(benchmark::kMillisecond)->Iterations(1);

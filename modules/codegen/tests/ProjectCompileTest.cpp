@@ -1,0 +1,330 @@
+// A whole project through the builder's own passes and entries, its every
+// generated file compiled with gcc against the run-time stand-in.
+#include <cstdio>
+
+#include "CodegenTesting.h"
+
+namespace {
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+constexpr std::u16string_view kSample = uR"(
+$output true
+enum Align
+{
+  item Left = 0;
+  item Right = 1;
+}
+
+$output true
+set Sides
+{
+  item Top = 1;
+  item Bottom = 2;
+}
+
+$output true
+const string Caption = "Caption */ text";
+
+$output true
+const int32 Limit = 7;
+
+$output true
+const string Greeting =
+(
+  Default = "Hello";
+  French = "Bonjour";
+);
+
+$variant Dark
+vconst GreetingDark : Sample::Greeting = "Dark";
+
+$output true
+inline Helpers
+{
+  static XInt32 SampleTwice( XInt32 a ) { return 2 * a; }
+}
+
+$output true
+class Gauge : Core::View
+{
+  var int32 Count = 0;
+  var string Text = "Gauge";
+  var rect Area = <1,2,3,4>;
+  var Sample::Align Mode;
+  var Sample::Sides Edges;
+  property int32 Level = 0;
+  array int32 Items[ 4 ];
+  object Core::View Frame;
+  var slot Action;
+  var Core::View Other;
+
+  $output true
+  method int32 Update( arg int32 aDelta, arg string aName )
+  {
+    var int32 i;
+    var string s = aName + "!";
+    for ( i = 0; i < 4; i = i + 1 )
+      Items[ i ] = aDelta * i;
+    while ( Count < 10 )
+    {
+      Count++;
+      if ( Count == 5 )
+        break;
+    }
+    switch ( aDelta )
+    {
+      case 1 : Level = Level + 1;
+      case 2, 3 : Level += 2;
+      default : Level++;
+    }
+    do
+      Count--;
+    while ( Count > 0 );
+    Text = s + Sample::Caption + Sample::Greeting;
+    s[ 0 ] = 'a';
+    trace i, s;
+    Frame.Bounds = Area;
+    Invalidate();
+    signal Action;
+    postsignal Action;
+    attachobserver Action, ^Level;
+    notifyobservers ^Level;
+    native ( i ) { i = i + 1; }
+    if ( Other != null )
+      Other.Visible = !Other.Visible;
+    Edges = Sample::Sides[ Top, Bottom ];
+    Mode = Sample::Align.Right;
+    return Level + Sample::Limit + ( aDelta > 0 ? 1 : 2 ) + (int32)Mode;
+  }
+
+  $output true
+  method string Describe()
+  {
+    return Text + "abc" + string( Count );
+  }
+
+  $output true
+  slot OnTick
+  {
+    Update( 1, "tick" );
+    Other = Sample::Main;
+  }
+
+  $output true
+  method native int32 Twice( arg int32 a )
+  {
+    return SampleTwice( a );
+  }
+}
+
+$output true
+class Dial : Sample::Gauge
+{
+  inherited method Update()
+  {
+    if ( aDelta < 0 )
+      throw "negative";
+    return super( aDelta, aName ) + 1;
+  }
+}
+
+$output true
+class Extras : Core::View
+{
+  property rect Area = <0,0,0,0>;
+  property int32 Level = 0;
+  var color Tint = #10203040;
+  var point Spot = <3,4>;
+
+  $output true
+  method char Chars( arg string t, arg int32 i )
+  {
+    var string s = t;
+    s[i] = 'a';
+    var char c = s[i];
+    s[i] = c;
+    return s[i];
+  }
+
+  $output true
+  method int32 Largest( arg int32 a, arg int32 b, arg int32 c )
+  {
+    return math_max( a, b, c );
+  }
+
+  $output true
+  method Core::View Pick( arg bool c, arg Core::View x, arg Core::View y )
+  {
+    return c ? x : y;
+  }
+
+  $output true
+  method Core::View Make()
+  {
+    return new Core::View;
+  }
+
+  $output true
+  method int32 Corners( arg rect r )
+  {
+    var rect q = r;
+    q.x1 = 5;
+    q.x2 += 2;
+    Area.x1 = 5;
+    Spot = Spot + <1,1>;
+    Tint = #FFFFFFFF;
+    return r.point1.x + r.orect.x1;
+  }
+
+  $output true
+  method string Blank()
+  {
+    return string();
+  }
+
+  $output true
+  method void Speak()
+  {
+    language = Default;
+  }
+
+  $output true
+  method void Observe( arg slot aSlot, arg Core::View aView )
+  {
+    attachobserver aSlot, aView;
+    attachobserver aSlot, ^Level, 5;
+    detachobserver aSlot, null, 7;
+    notifyobservers null;
+    notifyobservers aView, 2;
+    notifyobservers ^Level;
+  }
+
+  $output true
+  method void Natives( arg int32 a )
+  {
+    native ( a ) { a = 1; }
+    native ( a ) { a = 1; a = 2; }
+    a = int32[< SampleTwice(
+      [<a>] ) >];
+  }
+
+  $output true
+  method int32 Referenced()
+  {
+    var ^int32 r = ^Level;
+    r^ += 1;
+    r^ = 5;
+    return r^ += 1;
+  }
+}
+
+$variant Dark
+vclass GaugeDark : Sample::Gauge
+{
+  var int32 Shade = 2;
+
+  inherited method Describe()
+  {
+    return "dark";
+  }
+
+  inherited method Invalidate()
+  {
+    Shade = Shade + 1;
+    super();
+  }
+
+  $output true
+  method int32 Tone( arg int32 aLevel )
+  {
+    return Shade + aLevel;
+  }
+}
+
+$variant Dark
+vclass GaugeDarker : Sample::GaugeDark
+{
+  inherited method Tone()
+  {
+    return super( aLevel ) * 2;
+  }
+}
+
+$output true
+autoobject Sample::Gauge Main
+{
+  preset Count = 3;
+}
+
+$variant Dark
+vautoobject MainDark : Sample::Main
+{
+  preset Count = 4;
+}
+)";
+
+struct ProjectBuild {
+  DemoProject project;
+  VFile folder{NewFolder()};
+  std::unique_ptr<VBuilder> builder;
+
+  explicit ProjectBuild(const VString& stringsMode) {
+    VUnitEntity* unit = project.AddUnit(u"Sample", kSample);
+    if (unit) {
+      unit->Add(new VAttribute(AttrUnitDirectory, u".\\"), nullptr);
+      unit->Add(new VAttribute(AttrDescription, VString()), nullptr);
+    }
+    project.Attribute(AttrOutputDirectory)->SetValue(folder.GetPath());
+    project.Attribute(AttrStringsMode)->SetValue(stringsMode);
+    builder = std::make_unique<VBuilder>(&project.storage, u"Demo", &project.sink);
+  }
+  ~ProjectBuild() {
+    builder.reset();
+    folder.DeleteDirectory(1);
+  }
+
+  std::string Run() {
+    if (builder->Init() != 1 || builder->Emit() != 1 || builder->Save() != 1)
+      return ::testing::PrintToString(Messages(project.sink));
+    return "ok";
+  }
+
+  // gcc's words on every C file of the output; "ok" when it had none.
+  std::string Compile() {
+    const std::string include = builder->GetIncDirectory().ToUtf8();
+    const std::string command = "cd '" + builder->GetSrcDirectory().ToUtf8() +
+                                "' && for f in *.c; do gcc -std=gnu11 -fms-extensions -Wall -x c -c -o /dev/null -I'" +
+                                KORVANE_RTE + "' -I'" + include + "' \"$f\" 2>&1 || echo \"($f failed)\"; done";
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+      char buffer[512];
+      while (fgets(buffer, sizeof buffer, pipe)) output += buffer;
+      pclose(pipe);
+    }
+    return output.empty() ? "ok" : output;
+  }
+
+  std::string File(const VString& name, bool source) {
+    return ReadText(source ? builder->GetSrcEmitterFile(name) : builder->GetIncEmitterFile(name));
+  }
+};
+
+}  // namespace
+
+TEST(ProjectCompile, EveryGeneratedFileCompilesWithPlainAndCompressedStrings) {
+  for (const char16_t* mode : {u"Compressed", u"DirectAccess"}) {
+    ProjectBuild build(mode);
+    ASSERT_EQ(build.Run(), "ok") << VString(mode).ToUtf8();
+    const std::string source = build.File(u"Sample.c", true);
+    // Every kind of member reached the output.
+    for (const char* part : {"KV_DEFINE_CLASS_VARIANTS( SampleGauge )", "KV_DEFINE_AUTOOBJECT( SampleMain",
+                             "SampleGauge_Describe", "SampleGauge___Describe",
+                             "return ((SampleGauge)_this)->_VMT->Update((SampleGauge)_this, aDelta, aName );", "SampleGaugeDark_Invalidate",
+                             "static XInt32 SampleTwice",
+                             "return ((SampleGaugeDark)_vthis)->_VMT->Tone((SampleGauge)_this, aLevel );", "KV_DECLARE_CONST( SampleGreeting )"})
+      EXPECT_TRUE(Contains(source + build.File(u"Sample.h", false) + build.File(u"_SampleGauge.h", false), part))
+            << part << "\n" << source;
+    EXPECT_EQ(build.Compile(), "ok") << VString(mode).ToUtf8() << "\n" << source;
+  }
+}
