@@ -41,3 +41,4 @@
 #include "shells/VValueAdapters.h"
 #include "shells/VViews.h"
 #include "shells/VViewsFile.h"
+#include "shells/VWatchShell.h"

@@ -38,6 +38,49 @@ class Panel : Core::Group
 }
 
 $rect <10,10,150,50>
+enum Mode
+{
+  item Off = 0;
+  item On = 1;
+}
+
+$rect <10,10,150,50>
+set Flags
+{
+  item A = 0x01;
+  item B = 0x02;
+}
+
+$rect <10,10,150,50>
+class Vals
+{
+  $rect <10,10,150,50>
+  var int32 A = 0;
+
+  $rect <10,10,150,50>
+  var point B = <1,2>;
+
+  $rect <10,10,150,50>
+  var int32 C = 0;
+
+  $rect <10,10,150,50>
+  var rect R = <10,20,64,48>;
+
+  $rect <10,10,150,50>
+  var string S = "ab";
+
+  $rect <10,10,150,50>
+  object Proto::Leaf Part;
+
+  $rect <10,10,150,50>
+  array int32 Grid[ 4 ] =
+  (
+    Default[0] = 1;
+    Default[3] = 6;
+  );
+}
+
+$rect <10,10,150,50>
 class Box
 {
   $rect <10,10,150,50>
@@ -89,6 +132,10 @@ class Box
     protoShell->Event(&resume);
   }
   VPath New(const char16_t* cls, const VPath& creator = VPath(), int line = 0) {
-    return proto->NewObject(VPath(cls), creator, VStringCursor(line, 4, 0), 0);
+    VPath path = proto->NewObject(VPath(cls), creator, VStringCursor(line, 4, 0), 0);
+    std::string log;
+    for (const std::string& m : Messages(sink)) log += m + "\n";
+    EXPECT_EQ(path.Length(), 9) << Text(cls) << ":\n" << log;
+    return path;
   }
 };
