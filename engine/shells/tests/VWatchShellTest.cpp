@@ -311,6 +311,26 @@ TEST_F(WatchTest, ColoursReferencesAndSlotsOpenIntoTheirParts) {
                         "d b \anull\a reference"}));
 }
 
+TEST_F(WatchTest, VariantScopesComeBeforeTheMembersOfTheirLevel) {
+  Open();
+  const VPath vals = world.New(u"Proto::Vals");
+  // As the prototyper keeps the members of a class variant in the object.
+  auto* scope = new VVariantScope(u"Proto::Vals", u"Proto::Big");
+  world.proto->GetTag(vals)->Add(scope, nullptr);
+  VEntity* extra = AddEntity(scope, u"Extra", IdVARI, {{AttrType, u"int32"}});
+  extra->Add(new VValue(AttrDefault, u"9", 0), nullptr);
+  world.Stop();
+  FocusObject(vals, VString());
+  ASSERT_EQ(Text(shell->GetItem(0)->GetName()), ". [Proto::Vals]");
+  VWatchItem* row = shell->GetItem(0);
+  EXPECT_EQ(Text(row->label), "[Proto::Big]");
+  EXPECT_EQ(Text(row->type), "[]");
+  EXPECT_EQ(Text(row->text), "variant of class \aProto::Vals\a");
+  ASSERT_EQ(shell->Toggle(0), 1);
+  EXPECT_EQ(Labels(1, 1), std::vector<std::string>{"Extra=9"});
+  EXPECT_EQ(Text(shell->GetItem(1)->tree), "be");
+}
+
 TEST_F(WatchTest, HelpNamesElementTypeAndFrameworkMember) {
   Open();
   const VPath panel = world.New(u"Proto::Panel");
