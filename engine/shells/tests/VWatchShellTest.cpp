@@ -331,6 +331,22 @@ TEST_F(WatchTest, VariantScopesComeBeforeTheMembersOfTheirLevel) {
   EXPECT_EQ(Text(shell->GetItem(1)->tree), "be");
 }
 
+TEST_F(WatchTest, ObjectArrayElementsAreKeyedByTheirFlatIndex) {
+  Open();
+  const VPath vals = world.New(u"Proto::Vals");
+  VEntity* table = AddEntity(world.proto->GetTag(vals), u"Table", IdARRA, {{AttrType, u"int8"}, {AttrDimension, u"2,3"}});
+  for (const char16_t* name : {u"Default[1,2]", u"Default[0,1]", u"Default[1,0]"})
+    table->Add(new VValue(name, u"-1", 0), nullptr);
+  world.Stop();
+  FocusObject(vals, VString());
+  ASSERT_EQ(shell->Toggle(Row(u".Table")), 1);
+  std::vector<std::string> rows;
+  for (int i = Row(u".Table") + 1; i < Row(u".Table") + 4; ++i)
+    rows.push_back(Text(shell->GetItem(i)->GetName()) + " " + Text(shell->GetItem(i)->label));
+  EXPECT_EQ(rows, (std::vector<std::string>{".Table.00000001 [ 0,1 ]", ".Table.00000003 [ 1,0 ]",
+                                            ".Table.00000005 [ 1,2 ]"}));
+}
+
 TEST_F(WatchTest, HelpNamesElementTypeAndFrameworkMember) {
   Open();
   const VPath panel = world.New(u"Proto::Panel");
