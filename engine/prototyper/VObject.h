@@ -24,15 +24,16 @@ class VObject : public VEntity {
   void SetMark(uint32_t mark) { mark_ = mark; }
   uint32_t GetNumber() const { return number_; }
   void SetNumber(uint32_t number) { number_ = number; }
-  VCursorLocator* GetLocator() const { return locator_.get(); }
-  void SetLocator(VCursorLocator* locator) { locator_.reset(locator); }
+  VPathLocator* GetLocator() const { return locator_.get(); }
+  // Takes the locator; a previous one is deleted.
+  void SetLocator(VPathLocator* locator) { locator_.reset(locator); }
 
   static VObject* FindNext(const VTag* owner, const VTag* child) { return FindNextOf<VObject>(owner, child); }
 
 private:
   uint32_t mark_ = 0;
   uint32_t number_ = 0;
-  std::unique_ptr<VCursorLocator> locator_;
+  std::unique_ptr<VPathLocator> locator_;
 };
 
 // The members of the class variant that applies to one class level of an

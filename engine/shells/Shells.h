@@ -2,6 +2,8 @@
 
 // The shells: the model side of the studio's panels, their commands and the
 // courier that carries members between editors.
+#include "shells/VBrowserShell.h"
+#include "shells/VCallStackShell.h"
 #include "shells/VCmd.h"
 #include "shells/VClassAdapters.h"
 #include "shells/VCodeScope.h"
@@ -14,6 +16,7 @@
 #include "shells/VCore.h"
 #include "shells/VCourier.h"
 #include "shells/VEntityShell.h"
+#include "shells/VHeapShell.h"
 #include "shells/VMemberAdapters.h"
 #include "shells/VMemberCmds.h"
 #include "shells/VMemberDescr.h"
@@ -38,3 +41,4 @@
 #include "shells/VValueAdapters.h"
 #include "shells/VViews.h"
 #include "shells/VViewsFile.h"
+#include "shells/VWatchShell.h"

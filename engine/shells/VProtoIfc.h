@@ -4,6 +4,9 @@
 
 #include "foundation/VHandler.h"
 
+class VCallFrame;
+class VMachineFiber;
+class VPrototyper;
 class VShell;
 class VStatisticList;
 
@@ -37,6 +40,17 @@ public:
     int32_t glyphHeight = 0;
     int32_t issueTasks = 0;
     int32_t gcCounter = 0;
+  };
+
+  // A stop of the prototype (fiber, prototyper and stopped frame set; the
+  // frame may be null) or its resumption (all three null).
+  class VOnMonitor : public VEvent {
+  public:
+    VOnMonitor(VMachineFiber* fiber, VPrototyper* prototyper, VCallFrame* frame)
+        : VEvent(0), fiber(fiber), prototyper(prototyper), frame(frame) {}
+    VMachineFiber* fiber;
+    VPrototyper* prototyper;
+    VCallFrame* frame;
   };
 
   // Runs the prototype of one interface; the interface does not own it.
