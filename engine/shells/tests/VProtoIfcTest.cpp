@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ShellTesting.h"
@@ -297,6 +298,27 @@ TEST_F(Proto, AnUpdateDrawsExactlyTheAreaTheRootReports) {
   // Without a request there is nothing to serve.
   EXPECT_EQ(h.ProcessUpdate(), 0);
   EXPECT_EQ(h.journal.size(), 1u);
+}
+
+TEST_F(Proto, TrackedUpdatesAskForRedrawsUntilTheyFade) {
+  Host& h = Start();
+  ASSERT_EQ(h.IsValid(), 1) << All();
+  h.TrackUpdates(1);
+  SetRoot(u"UpdateArea", u"<10,10,20,20>");
+  h.KeyEvent(VString(u"Tab"), 1);
+  h.ProcessUpdate();
+  SetRoot(u"UpdateArea", u"<0,0,0,0>");
+  // Nothing is due so soon after the update.
+  const int before = h.GetUpdateRequests();
+  h.ProcessTimers();
+  EXPECT_EQ(h.GetUpdateRequests(), before);
+  std::this_thread::sleep_for(std::chrono::milliseconds(120));
+  h.ProcessTimers();
+  EXPECT_EQ(h.GetUpdateRequests(), before + 1);
+  // The fading history is drawn again although the root reports nothing.
+  h.journal.clear();
+  h.ProcessUpdate();
+  EXPECT_EQ(h.journal, (Journal{"area 10,10,20,20"}));
 }
 
 TEST_F(Proto, TouchMarkersWaitForAPictureAndStayClippedToTheArea) {
