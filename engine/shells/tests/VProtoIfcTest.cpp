@@ -93,8 +93,13 @@ public:
   VStorage* GetStorage() const override { return storage_; }
   VLogSink* GetLogSink() const override { return sink_; }
   VString GetProfile() override { return profile; }
+  VStringVector GetStyles() override {
+    if (failStyles) throw VException(u"no styles");
+    return VStringVector();
+  }
 
   Journal journal;
+  bool failStyles = false;
   int updates = 0;
   VString profile = u"Demo";
   bool endOnDestroy = true;
@@ -189,6 +194,21 @@ TEST_F(Proto, AClassThatIsNoGroupIsRefusedWithALocatedError) {
   auto* locator = dynamic_cast<VPathLocator*>(fatal->GetLocator());
   ASSERT_NE(locator, nullptr);
   EXPECT_EQ(locator->GetPath(), VPath(u"Proto::Plain"));
+}
+
+TEST_F(Proto, AnErrorEscapingTheStartIsLoggedAndEndsThePrototype) {
+  host = std::make_unique<Host>(&storage, &sink, nullptr);
+  host->failStyles = true;
+  host->Init(VPath(u"Proto::Panel"));
+  EXPECT_EQ(host->journal, (Journal{"predone", "area 0,0,65535,65535", "gc", "done"}));
+  EXPECT_EQ(host->IsReady(), 1);
+  EXPECT_EQ(host->GetPrototyper(), nullptr);
+  EXPECT_EQ(host->Done(), 0);
+  const auto messages = Messages(sink);
+  EXPECT_NE(std::find(messages.begin(), messages.end(),
+                      "Fatal error: " + Text(VProtoIfc::MsgTaskFailed.Format(u"no styles"))),
+            messages.end())
+      << All();
 }
 
 TEST_F(Proto, ScreenSizeEstimatesComeFromTheProfileWithinLimits) {
