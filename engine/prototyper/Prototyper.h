@@ -10,5 +10,7 @@
 #include "prototyper/VMachineProxies.h"
 #include "prototyper/VStatisticList.h"
 #include "prototyper/VObject.h"
+#include "prototyper/VObservers.h"
+#include "prototyper/VPendingSignals.h"
 #include "prototyper/VPrototyper.h"
 #include "prototyper/VStopThread.h"

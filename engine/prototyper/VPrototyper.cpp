@@ -8,6 +8,7 @@
 #include "build/VVariantsTag.h"
 #include "foundation/VLogSink.h"
 #include "foundation/VModule.h"
+#include "foundation/VStringList.h"
 #include "imaging/VColorStatistic.h"
 #include "model/AttrNames.h"
 #include "model/VAttribute.h"
@@ -219,24 +220,25 @@ VString VPrototyper::Execute(const VPath& object, const VString& code) {
     LogError(MsgInvalidObject.Format(object, kInjectExecute), nullptr);
     return VString();
   }
-  // A method left behind by an earlier failure would run its stale code.
-  delete entity->Find(kInjectExecute);
   auto* method = new VEntity(kInjectExecute, IdMETH);
   method->Add(new VAttribute(AttrReturnType, u"void"), nullptr);
   method->Add(new VAttribute(AttrNative, kFalse), nullptr);
   method->Add(new VLogic(AttrLogic, code), nullptr);
-  entity->Add(method, nullptr);
-  // The cached lookup of the name would still lead to the old method.
+  // An edit made while an earlier one stands at a breakpoint meets that
+  // one's method, which still runs: the new method goes in front of it and
+  // only the new one is removed again.
+  entity->Add(method, entity->GetFirst());
+  // A cached lookup of the name would lead to another method.
   context_->ClearCache();
   VString result;
   try {
     result = Invoke(object, kInjectExecute, VStringVector());
   } catch (...) {
-    delete entity->Find(kInjectExecute);
+    delete method;
     context_->ClearCache();
     throw;
   }
-  delete entity->Find(kInjectExecute);
+  delete method;
   context_->ClearCache();
   return result;
 }
@@ -325,24 +327,26 @@ VPath VPrototyper::ResolveVariant(const VPath& path) {
 
 void VPrototyper::SetLanguage(const VString& language) {
   VEntity* entity = language.Length() ? GetEntity(language) : nullptr;
-  language_ = entity && entity->GetEntityID() == IdLANG ? language : kDefaultLanguage;
+  const VString selected = entity && entity->GetEntityID() == IdLANG ? language : kDefaultLanguage;
+  if (selected == language_) return;
+  language_ = selected;
+  // Taken first: a re-constructor may create or delete objects.
+  std::vector<VPath> objects;
+  for (VObject* object = VObject::FindNext(heap_, nullptr); object; object = VObject::FindNext(heap_, object))
+    objects.push_back(GetObjectPath(object));
+  for (const VPath& object : objects)
+    if (GetObject(object)) InvokeReConstructor(object, GetClassOf(object), nullptr);
 }
 
 void VPrototyper::SetStyles(const VStringVector& styles) {
-  const VStringVector& known = VEnvironment::GetStyles();
-  std::vector<VString> kept;
-  for (int i = 0; i < styles.GetSize(); ++i)
-    if (known.Find(styles.Get(i)) >= 0 &&
-        std::find(kept.begin(), kept.end(), styles.Get(i)) == kept.end())
-      kept.push_back(styles.Get(i));
-  std::sort(kept.begin(), kept.end(), [](const VString& a, const VString& b) { return a.Compare(b) < 0; });
-  activeStyles_ = VStringVector(static_cast<int>(kept.size()));
-  for (size_t i = 0; i < kept.size(); ++i) activeStyles_.Set(static_cast<int>(i), kept[i]);
+  // Sorted by code units, each once.
+  VStringList kept(0);
+  for (int i = 0; i < styles.GetSize(); ++i) {
+    const VString& name = styles.Get(i);
+    VEntity* style = name.Length() ? GetEntity(name) : nullptr;
+    if (style && style->GetEntityID() == IdSTYL && kept.IndexOf(name) < 0) kept.Add(name);
+  }
+  activeStyles_ = VStringVector(kept.GetCount());
+  for (int i = 0; i < kept.GetCount(); ++i) activeStyles_.Set(i, kept.GetString(i));
   if (context_) context_->ClearCache();
 }
-
-// Signals and observers are not kept yet: nothing is ever pending.
-int VPrototyper::PostSignal(const VPath&, const VString&, int) { return 0; }
-int VPrototyper::AttachObserver(const VPath&, const VPath&, unsigned long) { return 0; }
-int VPrototyper::DetachObserver(const VPath&, const VPath&, unsigned long) { return 0; }
-int VPrototyper::NotifyObservers(const VPath&, unsigned long) { return 0; }

@@ -6,6 +6,8 @@
 #include "build/VEnvironment.h"
 #include "foundation/VIndexVector.h"
 #include "prototyper/VMachine.h"
+#include "prototyper/VObservers.h"
+#include "prototyper/VPendingSignals.h"
 
 class VColorStatistic;
 class VIntrinsicsModule;
@@ -35,6 +37,9 @@ public:
   static const VString MsgAutoObjectFailed;
   static const VString MsgMissingMemberClass;
   static const VString MsgInvalidObject;
+  static const VString MsgVariantRecursion;
+  static const VString MsgVariantNoBase;
+  static const VString MsgVariantInvalidBase;
 
   // A composer flag keeps the caches off for the prototyper's life.
   VPrototyper(VStorage* storage, const VString& profile, VMachine::VMonitor* monitor, int composer,
@@ -47,6 +52,17 @@ public:
   virtual int NotifyObservers(const VPath& target, unsigned long id);
   int AttachObserver(const VPath& slot, const VPath& target, unsigned long id);
   int PostSignal(const VPath& slot, const VString& sender, int idle);
+
+  // --- Signals and observers ---
+  // One pass over the posted queue; the idle queue becomes the posted one.
+  // 1 when every slot call succeeded; never throws.
+  int ProcessSignals();
+  int AnyPendingSignals() const;
+  void CancelSignals();
+  void CancelObservers();
+  VPendingSignals* GetPostedSignals() const { return posted_.get(); }
+  VPendingSignals* GetIdleSignals() const { return idle_.get(); }
+  VObservers* GetObservers() const { return observers_.get(); }
 
   // The bracket around every entry into running code: the modules' prolog
   // when the nesting leaves 0, their epilog when it gets back there. A force
@@ -96,10 +112,30 @@ public:
   void SetLanguage(const VString& language);
   void SetStyles(const VStringVector& styles);
 
+  // --- Live edits and breakpoints ---
+  // Renames the object and every reference to it or into it; 0 without it.
+  int RenameObject(const VPath& oldPath, const VPath& newPath);
+  // Takes the breakpoints of the project's body of a loaded method over into
+  // its loaded body and verified tree; 0 when either body is missing.
+  int UpdateBreakpoints(const VPath& method);
+  void RemoveAllBreakpoints();
+
+  // --- Classes and class variants loaded on demand ---
+  VEntity* LoadClass(const VPath& cls, int variants);
+
   using VEnvironment::FindValue;
   using VEnvironment::LoadAutoObject;
 
 protected:
+  using VEnvironment::LoadClass;
+  using VEnvironment::LoadClassVariant;
+  // The class variant built from its base class, appended to the unit.
+  VEntity* LoadClassVariant(VEntity* variant, VTag* unit);
+  // The scope of the class's variant in the object, with the members the
+  // variant brings; null when the object or the variant is missing.
+  VVariantScope* InstantVariant(const VPath& object, const VPath& variant, const VPath& cls);
+  void RenameObject(VTag* tag, const VPath& oldPath, const VPath& newPath);
+
   VObject* InstantObject(VEntity* cls, const VString& name);
   int DisposeObject(const VPath& path);
   void NullObject(VTag* tag, const VPath& path);
@@ -145,4 +181,9 @@ private:
   std::unique_ptr<VIntrinsicsModules> intrinsics_;
   int nesting_ = 0;
   std::unique_ptr<VColorStatistic> colorStatistic_;
+  std::unique_ptr<VPendingSignals> posted_ = std::make_unique<VPendingSignals>();
+  std::unique_ptr<VPendingSignals> idle_ = std::make_unique<VPendingSignals>();
+  std::unique_ptr<VObservers> observers_ = std::make_unique<VObservers>();
+  // Set while a pass of ProcessSignals runs.
+  int processing_ = 0;
 };

@@ -120,6 +120,8 @@ void VPrototyper::UndoObject(VObject* object, const VPath& path) {
   delete object;
   context_->ClearCache();
   NullObject(heap_, path);
+  posted_->DeleteObject(path);
+  idle_->DeleteObject(path);
 }
 
 VPath VPrototyper::NewObject(const VPath& cls, const VPath& location, const VStringCursor& position, int primary) {
@@ -240,6 +242,8 @@ int VPrototyper::DeleteObject(const VPath& path) {
   context_->EnableCache(1);
   if (!disposed) return 0;
   NullObject(heap_, path);
+  posted_->DeleteObject(path);
+  idle_->DeleteObject(path);
   return 1;
 }
 
@@ -334,6 +338,14 @@ int VPrototyper::InvokeConstructor(const VPath& object, const VPath& cls, const 
     if (!InvokeLevel(object, cls, AttrClassConstructor, VStringVector(), 0)) return 0;
     if (!InvokeLevel(object, cls, AttrUserConstructor, arguments, 0)) return 0;
   }
+  if (entity->GetEnvFlags() & EnvFlags::kVariantsApply) {
+    const VPath variant = ResolveVariant(cls);
+    if (variant != cls) {
+      VVariantScope* own = InstantVariant(object, variant, cls);
+      if (!own || !InvokeConstructor(object, variant, arguments, own)) return 0;
+      growth += ToInt(Attribute(own, AttrInstanceSize));
+    }
+  }
   if (growth)
     if (auto* memory = dynamic_cast<VAttribute*>(GetTag(VPath(object + u"." + AttrInstanceSize))))
       memory->SetValue(VString::Int(ToInt(memory->GetValue()) + growth));
@@ -345,6 +357,9 @@ int VPrototyper::InvokeDestructor(const VPath& object, const VPath& cls, VVarian
   VEntity* entity = GetEntity(cls);
   if (!entity) return 1;
   if (scope && entity->GetEntityID() == IdCLAS) return 1;
+  if (entity->GetEnvFlags() & EnvFlags::kVariantsApply)
+    if (VVariantScope* own = GetVariantScope(object, cls))
+      if (!InvokeDestructor(object, VPath(own->GetCurrentClass()), own)) return 0;
   SetLevel(object, scope, cls);
   {
     VRunning running(this);
@@ -377,9 +392,15 @@ int VPrototyper::InvokeReConstructor(const VPath& object, const VPath& cls, VVar
     const VPath path(prefix + member->GetName());
     if (GetObject(path) && !InvokeReConstructor(path, Attribute(member, AttrClass), nullptr)) return 0;
   }
-  VRunning running(this);
-  if (!InvokeLevel(object, cls, AttrClassReConstructor, VStringVector(), 1)) return 0;
-  return InvokeLevel(object, cls, AttrUserReConstructor, VStringVector(), 1);
+  {
+    VRunning running(this);
+    if (!InvokeLevel(object, cls, AttrClassReConstructor, VStringVector(), 1)) return 0;
+    if (!InvokeLevel(object, cls, AttrUserReConstructor, VStringVector(), 1)) return 0;
+  }
+  if (entity->GetEnvFlags() & EnvFlags::kVariantsApply)
+    if (VVariantScope* own = GetVariantScope(object, cls))
+      return InvokeReConstructor(object, VPath(own->GetCurrentClass()), own);
+  return 1;
 }
 
 int VPrototyper::InvokeAutoObjectInit(const VPath& object, const VPath& autoObject) {

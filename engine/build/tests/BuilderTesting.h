@@ -100,6 +100,7 @@ public:
 
   using VBuilder::EmitImports;
   using VBuilder::EvalDependencies;
+  using VBuilder::EvalLogic;
   using VBuilder::OptimLogic;
   using VBuilder::FindAnyClass;
   void SetOptimize(VProcedure procedure) { optimizeProc_ = procedure; }

@@ -1,6 +1,7 @@
 // What the build keeps of a project: members reached from the generated
 // ones, and the marks on them.
 #include <memory>
+#include <tuple>
 
 #include "BuilderTesting.h"
 
@@ -176,6 +177,144 @@ TEST(AccessorOptimisation, InitialisationsOfRemovedMembersBecomeNoOps) {
     const bool kept = VString(member) == u"Panel";
     EXPECT_EQ(tree->Token, kept ? tokInit : tokNOP);
     EXPECT_EQ(tree->Expression != nullptr, kept);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Finds the first expression with the name in the method's tree.
+VExpression* FindAccess(VExpression* e, const VString& name);
+VExpression* FindAccess(VStatement* s, const VString& name) {
+  for (; s; s = s->Next) {
+    for (VExpression* e : {s->Init, s->Condition, s->Expression, s->Declaration})
+      if (VExpression* hit = FindAccess(e, name)) return hit;
+    for (VStatement* child : {s->True, s->False, s->Cases})
+      if (VExpression* hit = FindAccess(child, name)) return hit;
+  }
+  return nullptr;
+}
+VExpression* FindAccess(VExpression* e, const VString& name) {
+  for (; e; e = e->Next) {
+    if (e->Name == name && e->Token != tokValue) return e;
+    if (VExpression* hit = FindAccess(e->Arguments, name)) return hit;
+    if (VExpression* hit = FindAccess(e->Scope, name)) return hit;
+  }
+  return nullptr;
+}
+
+// How one access of Size ends, given the accessors the class declares.
+TEST(AccessorOptimisation, AccessesFollowTheirAccessors) {
+  struct Case {
+    const char16_t* accessors;
+    const char16_t* body;
+    VToken token;
+    uint32_t set;    // flags the access must carry
+    uint32_t clear;  // flags it must not carry
+  };
+  const Case cases[] = {
+      // A user OnSet: the write calls it directly.
+      {u"  onset Size\n  {\n    Plain = value;\n  }\n", u"Size = Plain;", tokProperty, 0x400, 0x8000},
+      // Compound assignment: the read is trivial, the write is not.
+      {u"  onset Size\n  {\n    Plain = value;\n  }\n", u"Size += 1;", tokProperty, 0x4000 | 0x400, 0x8000},
+      // An OnGet that returns another property's field is not trivial.
+      {u"  onget Size\n  {\n    return pure Other;\n  }\n", u"Plain = Size;", tokProperty, 0x200, 0x4000},
+      // An OnGet that returns its own field is.
+      {u"  onget Size\n  {\n    return pure Size;\n  }\n", u"Plain = Size;", tokPure, 0x4000, 0x200},
+  };
+  for (const Case& c : cases) {
+    BuilderProject project;
+    project.AddUnitText(u"Extra", VString(u"class User\n{\n  property int32 Size = 3;\n  property int32 Other = 4;\n"
+                                          u"  var int32 Plain = 0;\n") +
+                                      c.accessors + u"\n  $output true\n  method void Run()\n  {\n    " + c.body +
+                                      u"\n    Plain = Other;\n  }\n}\n");
+    TestBuilder builder(project);
+    ASSERT_EQ(builder.Init(), 1) << ::testing::PrintToString(Messages(project.sink));
+    VEntity* run = builder.GetEntity(u"Extra::User.Run");
+    ASSERT_NE(run, nullptr);
+    VSyntaxTreeTag* tag = VSyntaxTreeTag::Of(run);
+    ASSERT_TRUE(tag && tag->GetTree());
+    VExpression* access = FindAccess(tag->GetTree(), u"Size");
+    ASSERT_NE(access, nullptr) << ::testing::PrintToString(VString(c.body));
+    EXPECT_EQ(access->Token, c.token) << ::testing::PrintToString(VString(c.body));
+    EXPECT_EQ(access->Flags & c.set, c.set) << ::testing::PrintToString(VString(c.body));
+    EXPECT_EQ(access->Flags & c.clear, 0u) << ::testing::PrintToString(VString(c.body));
+  }
+}
+
+// A call of a method some derived class redefines goes through the table.
+TEST(AccessorOptimisation, CallsOfRedefinedMethodsStayVirtual) {
+  BuilderProject project;
+  project.AddUnitText(u"Extra", uR"(
+class Base
+{
+  method void Work()
+  {
+  }
+  method void Plain()
+  {
+  }
+
+  $output true
+  method void Run()
+  {
+    Work();
+    Plain();
+  }
+}
+
+$output true
+class Derived : Extra::Base
+{
+  inherited method Work()
+  {
+  }
+}
+)");
+  TestBuilder builder(project);
+  ASSERT_EQ(builder.Init(), 1) << ::testing::PrintToString(Messages(project.sink));
+  VSyntaxTreeTag* tag = VSyntaxTreeTag::Of(builder.GetEntity(u"Extra::Base.Run"));
+  ASSERT_TRUE(tag && tag->GetTree());
+  VExpression* work = FindAccess(tag->GetTree(), u"Work");
+  VExpression* plain = FindAccess(tag->GetTree(), u"Plain");
+  ASSERT_TRUE(work && plain);
+  EXPECT_EQ(work->Flags & 0x100u, 0u);
+  EXPECT_EQ(plain->Flags & 0x100u, 0x100u);
+}
+
+// A literal initialisation that runs through a property's setter uses the
+// property; the same initialisation of a variable uses nothing.
+TEST(DeadMembers, LiteralInitialisationUsesPropertiesNotVariables) {
+  BuilderProject project;
+  project.AddUnitText(u"Extra", uR"(
+class User
+{
+  property int32 Size = 0;
+  var int32 Plain = 0;
+
+  $output true
+  method void Run()
+  {
+    Plain = Size;
+  }
+}
+)");
+  TestBuilder builder(project);
+  ASSERT_EQ(builder.Init(), 1) << ::testing::PrintToString(Messages(project.sink));
+  for (auto [name, token, used] : {std::tuple{u"Size", tokProperty, true}, std::tuple{u"Plain", tokVariable, false}}) {
+    VEntity* member = builder.GetEntity(VPath(VString(u"Extra::User.") + name));
+    ASSERT_NE(member, nullptr);
+    member->SetEnvFlags(0);
+    auto* init = new VStatement(tokInit, VStringCursor());
+    init->Expression = new VExpression(token, VStringCursor());
+    init->Expression->Name = name;
+    init->Expression->Next = new VExpression(tokValue, VStringCursor());
+    init->Expression->Next->Value = u"7";
+    init->Expression->Next->Cast = u"int32";
+    std::unique_ptr<VStatement> tree(init);
+    builder.EvalLogic(tree.get(), u"Extra::User");
+    EXPECT_EQ((member->GetEnvFlags() & VBuilder::mkUsed) != 0, used) << ::testing::PrintToString(VString(name));
   }
 }
 

@@ -1,0 +1,213 @@
+// The posted and idle signal queues and the observers.
+#include <algorithm>
+
+#include "ChainsWorld.h"
+#include "frontend/VBreakpoints.h"
+
+namespace {
+
+struct SignalsWorld : ChainsWorld {
+  VPath object;
+  explicit SignalsWorld(VMachine::VMonitor* monitor = nullptr) : ChainsWorld(monitor) {
+    object = New(u"Chains::Signals");
+    EXPECT_EQ(object.Length(), 9) << Log();
+  }
+  VPath Slot(const char16_t* name) const { return VPath(object + u"." + name); }
+  int Post(const char16_t* name, int idle = 0, const VString& sender = VString(u"null")) {
+    return proto->PostSignal(Slot(name), sender, idle);
+  }
+  std::vector<std::string> Queue(VPendingSignals* queue) const {
+    std::vector<std::string> slots;
+    for (int i = 0; i < queue->GetCount(); ++i) slots.push_back(queue->At(i)->GetSlot().ToUtf8());
+    return slots;
+  }
+  VString Calls() { return Value(object + u".Log"); }
+};
+
+TEST(PrototyperSignals, ReposingMovesTheSlotBehindWithTheNewSender) {
+  SignalsWorld world;
+  const VPath other = world.New(u"Chains::A");
+  EXPECT_EQ(world.Post(u"A"), 1);
+  EXPECT_EQ(world.Post(u"B"), 1);
+  EXPECT_EQ(world.Post(u"A", 0, other), 1);
+  VPendingSignals* posted = world.proto->GetPostedSignals();
+  ASSERT_EQ(posted->GetCount(), 2);
+  EXPECT_EQ(posted->At(0)->GetSlot(), world.Slot(u"B"));
+  EXPECT_EQ(posted->At(1)->GetSlot(), world.Slot(u"A"));
+  EXPECT_EQ(posted->At(1)->GetSender(), other);
+  EXPECT_EQ(world.proto->AnyPendingSignals(), 1);
+
+  EXPECT_EQ(world.proto->ProcessSignals(), 1) << world.Log();
+  EXPECT_EQ(world.Calls(), VString(u"\"BA\""));
+  EXPECT_EQ(world.Value(world.object + u".Sender"), other);
+  EXPECT_EQ(world.proto->AnyPendingSignals(), 0);
+  EXPECT_EQ(world.proto->ProcessSignals(), 1);
+}
+
+TEST(PrototyperSignals, OnePassAndTheNext) {
+  SignalsWorld world;
+  // C posted by a slot runs in the same pass after what was queued before it;
+  // an idle signal posted by a slot waits for the next pass.
+  world.Post(u"PostsC");
+  world.Post(u"A");
+  world.Post(u"IdlesC", 1);
+  EXPECT_EQ(world.proto->ProcessSignals(), 1);
+  EXPECT_EQ(world.Calls(), VString(u"\"PAC\""));
+  EXPECT_EQ(world.proto->ProcessSignals(), 1);
+  EXPECT_EQ(world.Calls(), VString(u"\"PACW\""));
+  EXPECT_EQ(world.proto->ProcessSignals(), 1);
+  EXPECT_EQ(world.Calls(), VString(u"\"PACWC\""));
+  EXPECT_EQ(world.proto->AnyPendingSignals(), 0);
+}
+
+TEST(PrototyperSignals, ASlotCannotPostItselfWhileItRuns) {
+  SignalsWorld world;
+  world.Post(u"PostsItself");
+  EXPECT_EQ(world.proto->ProcessSignals(), 1);
+  EXPECT_EQ(world.Calls(), VString(u"\"I\""));
+  EXPECT_EQ(world.proto->AnyPendingSignals(), 0);
+  const std::vector<std::string> messages = world.Messages(0);
+  ASSERT_FALSE(messages.empty());
+  EXPECT_EQ(messages.front(), VMachine::MsgSignalInProgress.Format(world.Slot(u"PostsItself")).ToUtf8());
+  // Once the call has returned the slot may be posted again.
+  EXPECT_EQ(world.Post(u"PostsItself"), 1);
+}
+
+TEST(PrototyperSignals, AFailingSlotEndsThePass) {
+  SignalsWorld world;
+  world.SetValue(world.object + u".FailB", u"true");
+  world.Post(u"A");
+  world.Post(u"B");
+  world.Post(u"C");
+  world.Post(u"PostsC", 1);
+  EXPECT_EQ(world.proto->ProcessSignals(), 0);
+  EXPECT_EQ(world.Calls(), VString(u"\"AB\""));
+  // C is dropped; the idle queue has moved up.
+  EXPECT_EQ(world.Queue(world.proto->GetPostedSignals()), std::vector<std::string>{world.Slot(u"PostsC").ToUtf8()});
+  EXPECT_EQ(world.proto->GetIdleSignals()->GetCount(), 0);
+}
+
+TEST(PrototyperSignals, VariantScopeSlots) {
+  SignalsWorld world;
+  world.proto->SetStyles(VStringVector(VString(u"Dark")));
+  const VPath dark = world.New(u"Chains::Styled");
+  ASSERT_EQ(dark.Length(), 9) << world.Log();
+  const VPath ping(dark + u".[Chains::Styled].Ping");
+  world.proto->PostSignal(ping, u"null", 0);
+  EXPECT_EQ(world.proto->ProcessSignals(), 1) << world.Log();
+  EXPECT_EQ(world.Value(dark + u".[Chains::Styled].Extra"), VString(u"8"));
+
+  // A scope the object does not have: the signal goes without a call, the pass goes on.
+  world.proto->PostSignal(VPath(world.object + u".[Chains::Styled].Ping"), u"null", 0);
+  world.Post(u"C");
+  world.sink.Clear(0);
+  EXPECT_EQ(world.proto->ProcessSignals(), 1);
+  EXPECT_EQ(world.Calls(), VString(u"\"C\""));
+  EXPECT_EQ(world.Log(), "");
+}
+
+TEST(PrototyperSignals, CancelAndDeleteDropSignals) {
+  SignalsWorld world;
+  const VPath other = world.New(u"Chains::Signals");
+  world.proto->PostSignal(VPath(other + u".A"), world.object, 0);  // sent by the object
+  world.proto->PostSignal(VPath(other + u".B"), u"null", 1);
+  world.Post(u"C", 1);                                             // lies in it
+  world.proto->PostSignal(VPath(world.object + u".Part.X"), u"null", 0);  // in what it embeds
+  world.proto->PostSignal(VPath(world.object + u"1.A"), u"null", 0);      // only the same prefix
+  ASSERT_EQ(world.proto->DeleteObject(world.object), 1);
+  EXPECT_EQ(world.Queue(world.proto->GetPostedSignals()), std::vector<std::string>{(world.object + u"1.A").ToUtf8()});
+  EXPECT_EQ(world.Queue(world.proto->GetIdleSignals()), std::vector<std::string>{(other + u".B").ToUtf8()});
+  world.proto->CancelSignals();
+  EXPECT_EQ(world.proto->AnyPendingSignals(), 0);
+}
+
+TEST(PrototyperSignals, AnUndoneCreationLeavesNoSignal) {
+  SignalsWorld world;
+  world.Post(u"A");
+  EXPECT_EQ(world.New(u"Chains::PostsThenFails"), VPath(u"null"));
+  EXPECT_EQ(world.Queue(world.proto->GetPostedSignals()), std::vector<std::string>{world.Slot(u"A").ToUtf8()});
+  EXPECT_EQ(world.proto->GetIdleSignals()->GetCount(), 0);
+}
+
+TEST(PendingSignals, ASignalInProgressIsOnlyTakenOut) {
+  // Its pass still holds it: deleting it here would free it under the pass.
+  VPendingSignals queue;
+  queue.Post(VPath(u"@00000001.A"), u"null");
+  queue.Post(VPath(u"@00000002.B"), u"@00000001");
+  VPendingSignal* running = queue.At(0);
+  running->BeginProgress();
+  EXPECT_EQ(queue.Post(VPath(u"@00000001.A"), u"null"), 0);
+  queue.DeleteObject(VPath(u"@00000001"));
+  EXPECT_EQ(queue.GetCount(), 0);
+  EXPECT_EQ(running->GetList(), nullptr);
+  EXPECT_EQ(queue.Post(VPath(u"@00000001.A"), u"null"), 1);
+  queue.Clear();
+  EXPECT_EQ(queue.GetCount(), 0);
+  delete running;
+}
+
+// The studio processes signals while a slot stands at a breakpoint.
+struct ProcessAtBreakpoint : VMachine::VMonitor {
+  VPrototyper* proto = nullptr;
+  int stops = 0;
+  int result = -1;
+  int waiting = -1;
+  VStatus OnMonitor(VCallFrame*, int) override {
+    if (stops++ == 0) {
+      result = proto->ProcessSignals();
+      waiting = proto->GetPostedSignals()->GetCount();
+    }
+    return stContinue;
+  }
+};
+
+TEST(PrototyperSignals, NoSecondPassWhileOneRuns) {
+  ProcessAtBreakpoint monitor;
+  SignalsWorld world(&monitor);
+  monitor.proto = world.proto.get();
+  const VPath slot(u"Chains::Signals.C");
+  auto* stored = dynamic_cast<VLogic*>(world.storage.FindTag(VPath(slot + u".Body")));
+  ASSERT_NE(stored, nullptr);
+  VBreakpoints lines;
+  lines.Add(0, slot);
+  stored->SetText(lines.Inject(stored->GetText(), slot));
+  ASSERT_EQ(world.proto->UpdateBreakpoints(slot), 1);
+
+  world.Post(u"C");
+  world.Post(u"A");
+  EXPECT_EQ(world.proto->ProcessSignals(), 1);
+  EXPECT_EQ(monitor.stops, 1);
+  EXPECT_EQ(monitor.result, 1);
+  EXPECT_EQ(monitor.waiting, 2);
+  EXPECT_EQ(world.Calls(), VString(u"\"CA\""));
+}
+
+TEST(PrototyperObservers, AttachDetachAndNotify) {
+  SignalsWorld world;
+  VPrototyper& p = *world.proto;
+  EXPECT_EQ(p.AttachObserver(world.Slot(u"A"), VPath(u"@X.Size"), 0), 1);
+  EXPECT_EQ(p.AttachObserver(world.Slot(u"A"), VPath(u"@X.Size"), 0), 0);
+  EXPECT_EQ(p.AttachObserver(world.Slot(u"A"), VPath(u"@X.Size"), 1), 1);
+  EXPECT_EQ(p.AttachObserver(world.Slot(u"A"), VPath(u"@Y"), 0), 1);
+  EXPECT_EQ(p.AttachObserver(world.Slot(u"B"), VPath(u"@X.Size"), 0), 1);
+
+  EXPECT_EQ(p.NotifyObservers(VPath(u"@Z"), 0), 0);
+  EXPECT_EQ(p.AnyPendingSignals(), 0);
+  // Two observers on one slot queue it once; the slot gets the sender "null".
+  EXPECT_EQ(p.NotifyObservers(VPath(u"@X.Size"), 0), 1);
+  EXPECT_EQ(p.NotifyObservers(VPath(u"@Y"), 0), 1);
+  std::vector<std::string> queued = world.Queue(p.GetPostedSignals());
+  std::sort(queued.begin(), queued.end());
+  EXPECT_EQ(queued, (std::vector<std::string>{world.Slot(u"A").ToUtf8(), world.Slot(u"B").ToUtf8()}));
+  EXPECT_EQ(p.GetPostedSignals()->At(0)->GetSender(), VString(u"null"));
+
+  EXPECT_EQ(p.DetachObserver(world.Slot(u"A"), VPath(u"@X.Size"), 1), 1);
+  EXPECT_EQ(p.DetachObserver(world.Slot(u"A"), VPath(u"@X.Size"), 1), 0);
+  p.CancelSignals();
+  EXPECT_EQ(p.NotifyObservers(VPath(u"@X.Size"), 1), 0);
+  p.CancelObservers();
+  EXPECT_EQ(p.GetObservers()->GetCount(), 0);
+  EXPECT_EQ(p.NotifyObservers(VPath(u"@X.Size"), 0), 0);
+}
+
+}  // namespace
