@@ -186,7 +186,7 @@ void VProtoIfc::Init(const VPath& cls) {
   if (handler_)
     ++updateRequests_;
   else if (prototyper_)
-    VProtoServices::CancelSignals(prototyper_.get());
+    prototyper_->CancelSignals();
 }
 
 int VProtoIfc::Done() {
@@ -210,13 +210,13 @@ int VProtoIfc::Done() {
 void VProtoIfc::Reload() {
   if (!classPath_.Length() || !Idle()) return;
   Run(&ReloadTask, nullptr);
-  if (!handler_ && prototyper_) VProtoServices::CancelSignals(prototyper_.get());
+  if (!handler_ && prototyper_) prototyper_->CancelSignals();
 }
 
 void VProtoIfc::Restart() {
   if (!classPath_.Length() || !Idle()) return;
   Run(&RestartTask, nullptr);
-  if (!handler_ && prototyper_) VProtoServices::CancelSignals(prototyper_.get());
+  if (!handler_ && prototyper_) prototyper_->CancelSignals();
 }
 
 void VProtoIfc::Halt() {
@@ -227,7 +227,7 @@ void VProtoIfc::Halt() {
 void VProtoIfc::CollectGarbage() {
   if (!frameBuffer_ || !Idle()) return;
   Run(&CollectGarbageTask, nullptr);
-  if (!handler_ && prototyper_) VProtoServices::CancelSignals(prototyper_.get());
+  if (!handler_ && prototyper_) prototyper_->CancelSignals();
 }
 
 void VProtoIfc::AdjustSize() {
@@ -240,11 +240,11 @@ int VProtoIfc::GetMemoryUsageIncrease() {
 }
 
 void VProtoIfc::RemoveAllBreakpoints() {
-  if (prototyper_) VProtoServices::RemoveAllBreakpoints(prototyper_.get());
+  if (prototyper_) prototyper_->RemoveAllBreakpoints();
 }
 
 int VProtoIfc::UpdateBreakpoints(const VString& method) {
-  return prototyper_ ? VProtoServices::UpdateBreakpoints(prototyper_.get(), method) : 0;
+  return prototyper_ ? prototyper_->UpdateBreakpoints(VPath(method)) : 0;
 }
 
 // --- Sizes -----------------------------------------------------------------------
@@ -308,7 +308,7 @@ int VProtoIfc::InitObjects() {
   rootObject_ = prototyper->NewObject(VPath(kRootClass), VPath(), VStringCursor(), 0);
   if (!rootObject_.Length()) return 0;
   if (!Call(rootObject_, kInitialize, VStringVector(FromPoint(screen))).Length()) return 0;
-  if (!VProtoServices::LoadClass(prototyper, classPath_, classLoading_)) return 0;
+  if (!prototyper->LoadClass(classPath_, classLoading_)) return 0;
   if (!prototyper->IsDerivedFrom(classPath_, VPath(kGroupClass))) {
     prototyper->LogFatalError(MsgNotViewable.Format(classPath_), VPathLocator::New(classPath_));
     return 0;
@@ -337,10 +337,10 @@ int VProtoIfc::InitFrameBuffer() {
 void VProtoIfc::DoneObjects() {
   VPrototyper* prototyper = prototyper_.get();
   if (!prototyper) return;
-  VProtoServices::CancelObservers(prototyper);
-  VProtoServices::CancelSignals(prototyper);
+  prototyper->CancelObservers();
+  prototyper->CancelSignals();
   VProtoServices::StartGC(prototyper, VPath());
-  VProtoServices::CancelSignals(prototyper);
+  prototyper->CancelSignals();
   RaiseGCDone();
   // Edited method bodies are taken over at the next start.
   prototyper->UnloadClass(classPath_);
@@ -394,7 +394,7 @@ void VProtoIfc::InitBody(void*) {
   }
   VOnInit event;
   Raise(&event);
-  if (prototyper_ && VProtoServices::ProcessSignals(prototyper_.get())) {
+  if (prototyper_ && prototyper_->ProcessSignals()) {
     UpdateFrameBuffer();
     shell_->Update();
   }
@@ -426,7 +426,7 @@ void VProtoIfc::ReloadBody(void* restart) {
   if (!InitObjects()) return;
   const VPoint screen = ClampedSize(VPoint(std::max(size.x, estimate.x), std::max(size.y, estimate.y)));
   Call(rootObject_, kInitialize, VStringVector(FromPoint(screen)));
-  if (InitFrameBuffer() && VProtoServices::ProcessSignals(prototyper_.get())) {
+  if (InitFrameBuffer() && prototyper_->ProcessSignals()) {
     UpdateFrameBuffer();
     shell_->Update();
   }

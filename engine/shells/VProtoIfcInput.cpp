@@ -301,9 +301,9 @@ void VProtoIfc::ExpireTimersBody(void*) {
 void VProtoIfc::ProcessUpdateBody(void*) {
   VPrototyper* prototyper = prototyper_.get();
   if (!prototyper) return;
-  if (VProtoServices::AnyPendingSignals(prototyper)) {
-    VProtoServices::ProcessSignals(prototyper);
-    if (VProtoServices::AnyPendingSignals(prototyper)) ++updateRequests_;
+  if (prototyper->AnyPendingSignals()) {
+    prototyper->ProcessSignals();
+    if (prototyper->AnyPendingSignals()) ++updateRequests_;
   }
   UpdateFrameBuffer();
 }
@@ -368,8 +368,8 @@ int VProtoIfc::ForceUpdate() {
   if (!liveEdits_) return 1;
   liveEdits_ = 0;
   int result = 0;
-  if (VProtoServices::ProcessSignals(prototyper_.get())) result = UpdateFrameBuffer();
-  if (!handler_ && prototyper_) VProtoServices::CancelSignals(prototyper_.get());
+  if (prototyper_->ProcessSignals()) result = UpdateFrameBuffer();
+  if (!handler_ && prototyper_) prototyper_->CancelSignals();
   return result;
 }
 
@@ -479,8 +479,8 @@ int VProtoIfc::RemoveView(const VString& name) {
 int VProtoIfc::RenameView(const VString& oldName, const VString& newName) {
   if (!LiveEdit()) return 0;
   if (!prototyper_->RenameMember(classPath_, oldName, newName)) return 0;
-  return VProtoServices::RenameObject(prototyper_.get(), VPath(primaryObject_ + u"." + oldName),
-                                      VPath(primaryObject_ + u"." + newName));
+  return prototyper_->RenameObject(VPath(primaryObject_ + u"." + oldName),
+                                  VPath(primaryObject_ + u"." + newName));
 }
 
 int VProtoIfc::RestackView(const VString& name, int distance) {
