@@ -125,6 +125,7 @@ VFiber::VFiber(size_t stackSize) {
 }
 
 VFiber::~VFiber() noexcept(false) {
+  if (abandoned_) return;
   // A pending task may have handed out pointers into its stack: keep the stack.
   if (task_) throw VFiberError(VFiberError::Msg2);
   void* mapping = fiber_->mapping;
@@ -167,6 +168,13 @@ int VFiber::Schedule() {
     return 0;
   }
   return 1;
+}
+
+void VFiber::Abandon() {
+  if (!task_ || caller_) return;
+  abandoned_ = 1;
+  task_ = nullptr;
+  broken_ = 0;
 }
 
 void VFiber::Break() {

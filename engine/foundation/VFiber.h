@@ -43,6 +43,9 @@ public:
 protected:
   static void EntryPoint(void* fiber);
   [[noreturn]] void TaskLoop();
+  // Gives up a broken-off task for good: its stack stays mapped, and the
+  // destructor neither frees it nor throws.
+  void Abandon();
   // Both run on the scheduling thread, outside the fiber.
   virtual void OnBreak() {}
   virtual void OnContinue() {}
@@ -62,4 +65,5 @@ private:
   void* first_ = nullptr;
   void* second_ = nullptr;
   int32_t broken_ = 0;
+  int32_t abandoned_ = 0;
 };

@@ -5,6 +5,7 @@
 #include "build/VClass.h"
 #include "model/AttrNames.h"
 #include "model/VAttribute.h"
+#include "prototyper/VPrototyper.h"
 #include "shells/VAttrAdapter.h"
 #include "shells/VAttrItem.h"
 #include "shells/VCourier.h"
@@ -105,17 +106,19 @@ int VVariantClassShell::IsAttrIdentifier(const VString& name) {
 // --- Life ------------------------------------------------------------------------
 
 VClassShell::VClassShell(VEntity* cls)
-    : VEntityShell(cls), VClassMembersEnum(nullptr), VRefactoring(this), origin_(cls) {
+    : VEntityShell(cls),
+      VClassMembersEnum(nullptr),
+      VProtoIfc(this, nullptr, 0, 0, 0),
+      VRefactoring(this),
+      origin_(cls) {
   Attach(&mainShell_);
 }
 
 VClassShell::~VClassShell() {
   // The instance's end reaches the composer and the shell through events:
   // it must run while every part is still alive.
-  if (running_ && instance_) {
-    running_ = 0;
-    instance_->Done();
-  }
+  running_ = 0;
+  VProtoIfc::Done();
   delete pendingViews_;
   pendingViews_ = nullptr;
   DropClass();
@@ -141,7 +144,7 @@ void VClassShell::ClearCurrent() {
   VMembersEnum::ClearCurrent();
 }
 
-int VClassShell::Running() { return running_ && instance_ && class_ && class_->IsCoreGroup(); }
+int VClassShell::Running() { return running_ && class_ && class_->IsCoreGroup(); }
 
 void VClassShell::Touch() {
   if (VEntity* entity = ClassEntity()) entity->AddModified();
@@ -157,19 +160,19 @@ void VClassShell::Focus(int on) {
   if (on) {
     if (focusCount_++ == 0 && !class_) {
       ReloadClass();
-      if (class_ && class_->IsCoreGroup() && instance_) {
-        instance_->Init(GetPath());
+      if (class_ && class_->IsCoreGroup()) {
+        Init(GetPath());
         running_ = 1;
-        instance_->AdjustSize();
+        AdjustSize();
       }
     }
   } else {
     if (focusCount_-- == 1 && class_) {
       FlushClass();
       DropClass();
-      if (running_ && instance_) {
+      if (running_) {
         running_ = 0;
-        instance_->Done();
+        VProtoIfc::Done();
       }
     }
   }
@@ -191,36 +194,36 @@ void VClassShell::SelectProfile(const VString& profile) {
   if (!class_) return;
   ReloadClass();
   Update();
-  if (Running()) instance_->Restart();
+  if (Running()) Restart();
 }
 
 void VClassShell::SelectLanguage(const VString& language) {
   VEntityShell::SelectLanguage(language);
   if (!Running()) return;
-  instance_->SetLanguage(GetLanguage());
-  instance_->Reload();
+  if (VPrototyper* prototyper = GetPrototyper()) prototyper->SetLanguage(GetLanguage());
+  Reload();
   groupReloadPending_ = 0;
 }
 
 void VClassShell::SelectStyles(const VStringVector& styles) {
   VEntityShell::SelectStyles(styles);
   if (!Running()) return;
-  instance_->SetStyles(GetStyles());
-  instance_->Reload();
+  if (VPrototyper* prototyper = GetPrototyper()) prototyper->SetStyles(GetStyles());
+  Reload();
   groupReloadPending_ = 0;
 }
 
 int VClassShell::ReloadGroupClass() {
   if (!class_ || !class_->IsCoreGroup()) return 0;
   FlushClass();
-  if (running_ && instance_) instance_->Reload();
+  if (running_) Reload();
   Update();
   groupReloadPending_ = 0;
   return 1;
 }
 
 void VClassShell::OnCmdDone() {
-  if (Running()) instance_->ForceUpdate();
+  if (Running()) ForceUpdate();
 }
 
 // --- Commands --------------------------------------------------------------------
@@ -295,7 +298,7 @@ void VClassShell::OnChangeValue(const VString& member, const VAttrName& name, in
     class_->ReloadMember(memberName, cls);
     ClearCurrent();
   }
-  if (Running() && instance_->IsValid()) ReassignProperty(member, name);
+  if (Running() && IsValid()) ReassignProperty(member, name);
 }
 
 void VClassShell::OnRestoreValue(const VString& member, const VAttrName& name, int info) {
@@ -318,7 +321,7 @@ void VClassShell::OnRestoreValue(const VString& member, const VAttrName& name, i
   class_->ReloadMember(memberName, cls);
   ClearCurrent();
   Touch();
-  if (Running() && instance_->IsValid()) ReassignProperty(member, name);
+  if (Running() && IsValid()) ReassignProperty(member, name);
 }
 
 void VClassShell::ReassignProperty(const VString& member, const VAttrName& name) {
@@ -334,7 +337,7 @@ void VClassShell::ReassignProperty(const VString& member, const VAttrName& name)
     if (row) value = row->value;
   }
   if (groupReloadPending_) ReloadGroupClass();
-  if (instance_) instance_->SetProperty(member, property, value);
+  SetProperty(member, property, value);
 }
 
 // --- Shapes, paths, ancestors ----------------------------------------------------
@@ -343,7 +346,7 @@ VShape VClassShell::GetMemberShape(int index) {
   VEntity* member = class_ ? GetEntity(index) : nullptr;
   if (!member) return VShape();
   const uint32_t flags = member->GetMemberFlags();
-  if (flags & VClass::mdCoreView) return Running() ? instance_->GetViewShape(member->GetName()) : VShape();
+  if (flags & VClass::mdCoreView) return Running() ? GetViewShape(member->GetName()) : VShape();
   if (flags & VClass::mdInherited) return VShape();
   return VMembersEnum::GetMemberShape(index);
 }
@@ -437,7 +440,7 @@ void VClassShell::InsertViewCopy(const VString& name) {
   if (!Running()) return;
   try {
     std::unique_ptr<VEntity> copy(class_->CopyMember(name, ClassEntity()));
-    if (copy) instance_->InsertView(copy.get(), class_->GetViewOrder(name));
+    if (copy) InsertView(copy.get(), class_->GetViewOrder(name));
   } catch (const VException&) {
     // The model change stands; the instance catches up on its next reload.
   }
@@ -480,7 +483,7 @@ int VClassShell::InsertMember(VEntity* entity, int position, const VString& text
   if (flags & VClass::mdCoreView) {
     if ((flags & VClass::mdReallyOverriden) && Running()) {
       try {
-        instance_->RemoveView(name);
+        RemoveView(name);
       } catch (const VException&) {
       }
     }
@@ -502,7 +505,7 @@ void VClassShell::CompleteInsert() {
   }
   for (VEntity* view = VEntity::FindNext(views.get(), 0, nullptr); view; view = VEntity::FindNext(views.get(), 0, view)) {
     try {
-      instance_->InsertView(view, class_->GetViewOrder(view->GetName()));
+      InsertView(view, class_->GetViewOrder(view->GetName()));
     } catch (const VException&) {
     }
   }
@@ -524,7 +527,7 @@ VMemberIdentity VClassShell::RemoveMember(const VString& name, int* cover) {
   ClearCurrent();
   if ((flags & VClass::mdCoreView) && Running()) {
     try {
-      instance_->RemoveView(name);
+      RemoveView(name);
     } catch (const VException&) {
     }
     if (flags & VClass::mdReallyOverriden) InsertViewCopy(name);
@@ -560,7 +563,7 @@ VEntity* VClassShell::RenameMember(const VString& oldName, const VString& newNam
     member->SetName(newName);
     if ((flags & VClass::mdCoreView) && Running()) {
       try {
-        instance_->RenameView(oldName, newName);
+        RenameView(oldName, newName);
       } catch (const VException&) {
       }
     }
@@ -582,7 +585,7 @@ int VClassShell::RestackMember(const VString& name, int distance) {
   if (!VMembersEnum::RestackMember(name, distance)) return 0;
   if (view && Running()) {
     try {
-      instance_->RestackView(name, class_->GetViewOrder(name) - before);
+      RestackView(name, class_->GetViewOrder(name) - before);
     } catch (const VException&) {
     }
   }
@@ -602,7 +605,7 @@ VEntity* VClassShell::RestoreMember(VCourier* courier, int position, int* cover)
   if ((flags & VClass::mdCoreView) && Running()) {
     if (flags & VClass::mdReallyOverriden) {
       try {
-        instance_->RemoveView(name);
+        RemoveView(name);
       } catch (const VException&) {
       }
     }

@@ -10,6 +10,7 @@
 #include "shells/VComposerShell.h"
 #include "shells/VEntityShell.h"
 #include "shells/VMembersEnum.h"
+#include "shells/VProtoIfc.h"
 #include "shells/VRefactoring.h"
 #include "shells/VSourceIfc.h"
 
@@ -43,44 +44,21 @@ private:
 // The editor of one class: while its view has the focus it works on the
 // class resolved through its ancestors for the current profile, writes every
 // change of the class's own members back into the unit, and keeps a running
-// instance of a group class up to date.
+// instance of a group class up to date: the shell is that instance's
+// prototype interface, in composer mode.
 class VClassShell : public VEntityShell,
                     public VClassAttrsEnum,
                     public VClassMembersEnum,
                     public VAncestorsEnumIfc,
+                    public VProtoIfc,
                     public VRefactoring {
 public:
   static const VString OverridingMessage;
   static const VString RestoringMessage;
 
-  // The running instance of a group class, as the composer shows it. The
-  // shell does not own it; without one nothing runs.
-  class VInstance {
-  public:
-    virtual void Init(const VPath& path) = 0;
-    virtual void Done() = 0;
-    virtual int IsValid() = 0;
-    virtual void AdjustSize() = 0;
-    virtual void Reload() = 0;
-    virtual void Restart() = 0;
-    virtual void ForceUpdate() = 0;
-    virtual VShape GetViewShape(const VString& name) = 0;
-    virtual void InsertView(VEntity* view, int order) = 0;
-    virtual void RemoveView(const VString& name) = 0;
-    virtual void RenameView(const VString& oldName, const VString& newName) = 0;
-    virtual void RestackView(const VString& name, int distance) = 0;
-    virtual void SetProperty(const VString& member, const VString& property, const VString& value) = 0;
-    virtual void SetLanguage(const VString& language) = 0;
-    virtual void SetStyles(const VStringVector& styles) = 0;
-
-  protected:
-    ~VInstance() = default;
-  };
-
   explicit VClassShell(VEntity* cls);
   ~VClassShell() override;
 
-  void SetInstance(VInstance* instance) { instance_ = instance; }
   VClass* GetClass() const { return class_; }
 
   int Cmd(VCmd* cmd) override;
@@ -150,7 +128,6 @@ private:
   int32_t focusCount_ = 0;
   int32_t groupReloadPending_ = 0;
   VTag* pendingViews_ = nullptr;
-  VInstance* instance_ = nullptr;
   int32_t running_ = 0;
   std::unique_ptr<VEntity> removedOverride_;
 };

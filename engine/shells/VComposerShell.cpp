@@ -8,6 +8,7 @@
 #include "operators/VConvert.h"
 #include "shells/VAttrsEnumIfc.h"
 #include "shells/VMemberCmds.h"
+#include "shells/VProtoIfc.h"
 
 namespace {
 
@@ -355,7 +356,13 @@ int VComposerShell::Toggle(const VRect& band, const VRect& viewArea, const VRect
 
 // --- Snapping --------------------------------------------------------------------
 
-int VComposerShell::GetInstance(VRect&, VPoint&) { return 0; }
+int VComposerShell::GetInstance(VRect& bounds, VPoint& screenSize) {
+  VProtoIfc* proto = FindProtoIfc(this);
+  if (!proto) return 0;
+  bounds = proto->GetBounds();
+  screenSize = proto->EstimateScreenSize();
+  return 1;
+}
 
 void VComposerShell::InitSnaps(int withScreen) {
   Records records;

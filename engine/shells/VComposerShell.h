@@ -123,9 +123,8 @@ protected:
                       const VRect& newFrame);
   void UpdateMemberArea(const VMemberDescr& descr);
 
-  // The running instance of the edited class, when there is one: the size
-  // of its canvas and of the profile's screen. None here; the shell of a
-  // running prototype answers it.
+  // The running instance of the edited class, when the shell above offers
+  // one: the size of its canvas and of the profile's screen.
   virtual int GetInstance(VRect& bounds, VPoint& screenSize);
 
   VShape frame;

@@ -124,10 +124,12 @@ TEST(MemberLoaders, ClassesLoadWithTheirSuperClassesOnce) {
   CountingEnvironment env(&project.storage, u"Demo", &project.sink);
   VTag* enabled = env.FindTag(u"Core::Root.Enabled");
   ASSERT_NE(enabled, nullptr) << ::testing::PrintToString(Messages(project.sink));
-  EXPECT_EQ(env.loads, (std::vector<std::string>{"Core", "Core::Root", "Core::Group", "Core::View"}));
+  // The types of the members follow once the chain is loaded.
+  EXPECT_EQ(env.loads, (std::vector<std::string>{"Core", "Core::Root", "Core::Group", "Core::View", "Core::ViewShape",
+                                                 "Core::KeyCode", "Core::Canvas", "Core::KeyEvent"}));
   EXPECT_EQ(env.FindTag(u"Core::Root.Enabled"), enabled);
   EXPECT_EQ(env.FindTag(u"Core::Root.Missing"), nullptr);
-  EXPECT_EQ(env.loads.size(), 5u);
+  EXPECT_EQ(env.loads.size(), 9u);
   EXPECT_EQ(Messages(project.sink), std::vector<std::string>{});
   // Members of the super classes are copied and marked inherited.
   VEntity* root = env.GetEntity(u"Core::Root");

@@ -10,6 +10,8 @@
 #include "foundation/VStream.h"
 #include "model/AttrNames.h"
 #include "model/VReader.h"
+#include "prototyper/VObject.h"
+#include "prototyper/VPrototyper.h"
 
 namespace {
 
@@ -27,51 +29,6 @@ class Variant : public VVariantClassShell {
 public:
   using VVariantClassShell::VVariantClassShell;
   using VVariantClassShell::IsAttrIdentifier;
-};
-
-// Stands in for the running instance; writes what it is asked into a journal.
-class Instance : public VClassShell::VInstance {
-public:
-  explicit Instance(Journal& journal) : journal_(journal) {}
-  void Init(const VPath& path) override { Note("init " + Text(path)); }
-  void Done() override {
-    Note("done");
-    // Ending the instance tells the composer, which must still be there.
-    if (shell) {
-      VShell::VOnUpdate event(shell);
-      shell->GetMainShell()->Event(&event);
-    }
-  }
-  int IsValid() override { return 1; }
-  void AdjustSize() override { Note("adjust"); }
-  void Reload() override { Note("reload"); }
-  void Restart() override { Note("restart"); }
-  void ForceUpdate() override { Note("paint"); }
-  VShape GetViewShape(const VString& name) override {
-    Note("shape " + Text(name));
-    return VShape(VRect(1, 2, 3, 4), false);
-  }
-  void InsertView(VEntity* view, int order) override {
-    Note("insert " + Text(view->GetName()) + " " + std::to_string(order));
-  }
-  void RemoveView(const VString& name) override { Note("remove " + Text(name)); }
-  void RenameView(const VString& from, const VString& to) override { Note("rename " + Text(from) + " " + Text(to)); }
-  void RestackView(const VString& name, int distance) override {
-    Note("restack " + Text(name) + " " + std::to_string(distance));
-  }
-  void SetProperty(const VString& member, const VString& property, const VString& value) override {
-    Note("set " + Text(member) + " " + Text(property) + "=" + Text(value));
-  }
-  void SetLanguage(const VString& language) override { Note("language " + Text(language)); }
-  void SetStyles(const VStringVector&) override { Note("styles"); }
-
-  VShell* shell = nullptr;
-
-private:
-  void Note(const std::string& what) {
-    if (what != "paint") journal_.push_back(what);
-  }
-  Journal& journal_;
 };
 
 const char16_t* const CasesText = uR"(
@@ -128,7 +85,6 @@ struct ClassShell : ::testing::Test {
   VStorage storage{&sink};
   std::unique_ptr<VRootShell> root;
   Journal journal;
-  Instance instance{journal};
   Shell* shell = nullptr;
   VEntity* cls = nullptr;
 
@@ -142,21 +98,37 @@ struct ClassShell : ::testing::Test {
     VUnitEntity* unit = reader.ReadUnit();
     ASSERT_NE(unit, nullptr);
     unit->SetName(u"Cases");
+    unit->Add(new VAttribute(AttrUnitDirectory, u".\\"), nullptr);
+    unit->Add(new VAttribute(AttrDescription, VString()), nullptr);
     storage.GetTree()->Add(unit, nullptr);
     sink.Clear(0);
     root = std::make_unique<VRootShell>(&storage, &sink);
   }
-  void TearDown() override {
-    // The shell leaves with the root; the instance must outlive it.
-    root.reset();
-  }
+  void TearDown() override { root.reset(); }
   void Open(const char16_t* path, bool focus = true) {
     cls = Entity(path);
     shell = new Shell(cls);
-    instance.shell = shell;
-    shell->SetInstance(&instance);
     root->Attach(shell);
-    if (focus) shell->Focus(1);
+    if (!focus) return;
+    shell->Focus(1);
+    // The start of the running instance is no concern of the tests here.
+    sink.Clear(0);
+  }
+  VPrototyper* P() { return shell->GetPrototyper(); }
+  // The attributes every stored member carries.
+  static void Complete(VEntity* member) {
+    member->Add(new VAttribute(AttrDescription, VString()), nullptr);
+    member->Add(new VAttribute(AttrBricksRect, u"<0,0,0,0>"), nullptr);
+    member->Add(new VAttribute(AttrGenerator, u"false"), nullptr);
+  }
+  // A variable of the running instance or of one of its views; "?" without.
+  std::string Read(const VString& view, const char16_t* variable) {
+    if (!P()) return "?";
+    const VString object = view.Length() ? shell->GetPrimaryObject() + u"." + view : shell->GetPrimaryObject();
+    return Text(P()->ReadVariable(VPath(object), variable, u"?"));
+  }
+  VObject* View(const char16_t* name) {
+    return P() ? P()->GetObject(VPath(shell->GetPrimaryObject() + u"." + name)) : nullptr;
   }
   VEntity* Entity(const char16_t* path) { return dynamic_cast<VEntity*>(storage.FindTag(VPath(path))); }
   VEntity* Stored(const char16_t* name) {
@@ -185,12 +157,15 @@ TEST_F(ClassShell, ListsMembersOnlyWhileFocused) {
   const auto names = Names();
   EXPECT_NE(std::find(names.begin(), names.end(), "Caption"), names.end());
   EXPECT_NE(std::find(names.begin(), names.end(), "Title"), names.end());
-  EXPECT_EQ(journal, (Journal{"init Cases::Sub", "adjust"}));
+  EXPECT_EQ(shell->IsValid(), 1) << Log().size();
+  EXPECT_EQ(shell->GetClassPath(), VPath(u"Cases::Sub"));
   shell->Focus(0);
   EXPECT_GT(shell->GetMembersCount(), 0);
+  EXPECT_EQ(shell->IsValid(), 1);
   shell->Focus(0);
   EXPECT_EQ(shell->GetMembersCount(), 0);
-  EXPECT_EQ(journal.back(), "done");
+  EXPECT_EQ(shell->IsValid(), 0);
+  EXPECT_EQ(P(), nullptr);
 }
 
 TEST_F(ClassShell, DescriptionsCarryStateAndPermissions) {
@@ -235,9 +210,7 @@ TEST_F(ClassShell, ChangingAnInheritedPropertyOverridesItUntilUndone) {
   EXPECT_EQ(Log(), (std::vector<std::string>{overriding}));
   ASSERT_NE(Stored(u"Caption"), nullptr);
   EXPECT_EQ(shell->GetMemberDescr(VString(u"Caption")).state & VMemberDescr::mdOverriden, VMemberDescr::mdOverriden);
-  const bool passed = std::any_of(journal.begin(), journal.end(),
-                                  [](const std::string& s) { return s.rfind("set this Caption=", 0) == 0; });
-  EXPECT_TRUE(passed);
+  EXPECT_EQ(Read(VString(), u"Caption"), "\"Ho\"");
   // Overridden already: nothing more to say.
   ASSERT_EQ(Change(u"this", u"Caption", u"\"Hu\""), 1);
   EXPECT_EQ(Log().size(), 1u);
@@ -322,33 +295,34 @@ TEST_F(ClassShell, DroppedClassesAndAutoObjectsBecomeObjects) {
 
 TEST_F(ClassShell, InsertedViewsReachTheRunningInstance) {
   Open(u"Cases::Sub");
-  journal.clear();
+  ASSERT_EQ(shell->IsValid(), 1);
   auto* view = new VEntity(u"Box", IdOBJE);
   view->Add(new VAttribute(AttrClass, u"Core::View"), nullptr);
+  Complete(view);
   int cover = 0;
   ASSERT_EQ(shell->InsertMember(view, -1, VString(), VMembersEnumIfc::dmCopy, &cover), 1);
-  EXPECT_TRUE(journal.empty());
+  EXPECT_EQ(View(u"Box"), nullptr);
   shell->CompleteInsert();
-  ASSERT_EQ(journal.size(), 1u);
-  EXPECT_EQ(journal[0].rfind("insert Box ", 0), 0u);
-  EXPECT_EQ(shell->GetMemberShape(shell->FindMember(u"Box")), VShape(VRect(1, 2, 3, 4), false));
-  EXPECT_EQ(journal.back(), "shape Box");
+  ASSERT_NE(View(u"Box"), nullptr) << (Log().empty() ? "" : Log()[0]);
+  EXPECT_EQ(Read(u"Box", u"Owner"), Text(shell->GetPrimaryObject()));
+  EXPECT_EQ(shell->GetMemberShape(shell->FindMember(u"Box")), VShape(VRect(), false));
 
-  journal.clear();
   ASSERT_EQ(shell->Cmd(new VMembersEnumIfc::VRemoveMember(u"Box")), 1);
-  EXPECT_NE(std::find(journal.begin(), journal.end(), "remove Box"), journal.end());
+  EXPECT_EQ(View(u"Box"), nullptr);
   EXPECT_EQ(shell->FindMember(u"Box"), -1);
 }
 
 TEST_F(ClassShell, DestroyingTheShellEndsTheInstanceWhileAllIsThere) {
   Open(u"Cases::Sub");
+  ASSERT_EQ(shell->IsValid(), 1);
   Panel panel(journal, "composer");
   shell->GetMainShell()->Attach(&panel);
   journal.clear();
   root.reset();
-  ASSERT_FALSE(journal.empty());
-  EXPECT_EQ(journal[0], "done");
-  EXPECT_EQ(journal[1].rfind("composer: update", 0), 0u);
+  // The instance's last events reach the composer before anything goes.
+  ASSERT_GE(journal.size(), 2u);
+  EXPECT_EQ(journal[0], "composer: event");
+  EXPECT_EQ(journal.back().rfind("composer: detach", 0), 0u);
 }
 
 TEST_F(ClassShell, OverrideAndInheritGoBothWays) {
@@ -366,47 +340,52 @@ TEST_F(ClassShell, OverrideAndInheritGoBothWays) {
 
 TEST_F(ClassShell, ObjectPresetsReachTheInstanceAfterAPendingReload) {
   Open(u"Cases::Sub");
+  ASSERT_EQ(shell->IsValid(), 1);
+  const VString first = shell->GetPrimaryObject();
   auto* extra = new VEntity(u"Extra", IdVARI);
   extra->Add(new VAttribute(AttrType, u"int32"), nullptr);
+  extra->Add(new VValue(AttrDefault, u"0", 0), nullptr);
+  Complete(extra);
   ASSERT_EQ(shell->InsertMember(extra, -1, VString(), VMembersEnumIfc::dmCopy, nullptr), 1);
-  journal.clear();
+  EXPECT_EQ(shell->GetPrimaryObject(), first);
   ASSERT_EQ(Change(u"Frame", u"Visible", u"false"), 1);
   // The new variable cannot be taken over one by one: the instance restarts
   // before the preset goes to it, and only once.
-  ASSERT_GE(journal.size(), 2u);
-  EXPECT_EQ(journal[0], "reload");
-  EXPECT_EQ(journal[1], "set Frame Visible=false");
-  journal.clear();
+  const VString second = shell->GetPrimaryObject();
+  EXPECT_NE(second, first);
+  EXPECT_EQ(Read(u"Frame", u"Visible"), "false") << ::testing::PrintToString(Log());
   ASSERT_EQ(Change(u"Frame", u"Visible", u"true"), 1);
-  EXPECT_EQ(journal, (Journal{"set Frame Visible=true"}));
+  EXPECT_EQ(shell->GetPrimaryObject(), second);
+  EXPECT_EQ(Read(u"Frame", u"Visible"), "true");
 
-  journal.clear();
-  shell->SelectLanguage(u"French");
-  EXPECT_EQ(journal.size(), 2u);
-  EXPECT_EQ(journal.back(), "reload");
+  root->SelectLanguage(u"French");
+  EXPECT_NE(shell->GetPrimaryObject(), second);
+  ASSERT_NE(P(), nullptr);
+  EXPECT_EQ(P()->GetLanguage(), VString(u"French"));
 }
 
 TEST_F(ClassShell, PlainClassesRunNoInstance) {
   Open(u"Cases::Plain");
-  EXPECT_TRUE(journal.empty());
+  EXPECT_EQ(P(), nullptr);
   EXPECT_EQ(shell->ReloadGroupClass(), 0);
   ASSERT_EQ(Change(u"Count", u"Default", u"3"), 1);
-  EXPECT_TRUE(journal.empty());
+  EXPECT_EQ(P(), nullptr);
+  EXPECT_EQ(shell->IsValid(), 0);
 }
 
 TEST_F(ClassShell, RemovedViewsComeBackIntoTheInstanceOnUndo) {
   Open(u"Cases::Sub");
   auto* view = new VEntity(u"Box", IdOBJE);
   view->Add(new VAttribute(AttrClass, u"Core::View"), nullptr);
+  Complete(view);
   ASSERT_EQ(shell->InsertMember(view, -1, VString(), VMembersEnumIfc::dmCopy, nullptr), 1);
   shell->CompleteInsert();
   const int index = shell->FindMember(u"Box");
   ASSERT_EQ(shell->Cmd(new VMembersEnumIfc::VRemoveMember(u"Box")), 1);
-  journal.clear();
+  EXPECT_EQ(View(u"Box"), nullptr);
   shell->Undo();
   EXPECT_EQ(shell->FindMember(u"Box"), index);
-  ASSERT_FALSE(journal.empty());
-  EXPECT_EQ(journal[0].rfind("insert Box ", 0), 0u);
+  EXPECT_NE(View(u"Box"), nullptr);
   EXPECT_NE(Stored(u"Box"), nullptr);
 }
 

@@ -155,28 +155,6 @@ TEST_F(Profiler, FocusIsRestoredByClassAfterEveryCollection) {
 
 // --- Prototyper shell ----------------------------------------------------------------
 
-// Stands in for the prototype's run: its end sends one last collection.
-class PrototypeRun : public VProtoIfc::VRunner {
-public:
-  explicit PrototypeRun(VStatisticList* statistics) : statistics_(statistics) {}
-  int Done(VProtoIfc* proto) override {
-    if (!running) return 0;
-    running = false;
-    // Only a whole prototyper shell is also its profiler.
-    endedWhole = dynamic_cast<VProfilerIfc*>(proto) != nullptr;
-    VProtoIfc::VOnGCDone event;
-    event.statistics = statistics_;
-    event.gcCounter = 99;
-    proto->GetShell()->Event(&event);
-    return 1;
-  }
-  bool running = true;
-  bool endedWhole = false;
-
-private:
-  VStatisticList* statistics_;
-};
-
 struct ProtoShell : ::testing::Test {
   VStorage storage{nullptr};
   VLogSink sink;
@@ -244,14 +222,19 @@ TEST_F(ProtoShell, StaysWhenReclaimedAndEndsItsPrototypeWhileTheProfilerLives) {
   EXPECT_EQ(session.Reclaim(), 0);
   ASSERT_EQ(session.GetFirst(), shell);
   EXPECT_EQ(shell->Done(), 0);
-  PrototypeRun run(&statistics);
-  shell->SetRunner(&run);
+
+  // A prototype of the sample project, ended by the detach.
+  VLogSink demoSink;
+  VStorage demo{&demoSink};
+  ASSERT_EQ(demo.Load(VFile(VString::FromUtf8(KORVANE_FIXTURES "/projects/Demo/Demo.kvp"))), 1);
+  auto* running = new VProtoShell(&demo, u"Demo", VString(), VStringVector(), nullptr, 0, 0, 0, &demoSink);
+  session.Attach(running);
+  running->Init(VPath(u"Application::Application"));
+  ASSERT_EQ(running->IsValid(), 1) << Messages(demoSink).size();
   Journal journal;
   Monitor monitor(journal);
-  shell->Attach(&monitor);
-  session.Detach(shell);
-  EXPECT_FALSE(run.running);
-  EXPECT_TRUE(run.endedWhole);
+  running->Attach(&monitor);
+  session.Detach(running);
   EXPECT_EQ(journal, (Journal{"refresh -1", "gc"}));
 }
 

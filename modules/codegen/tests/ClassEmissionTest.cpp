@@ -111,9 +111,11 @@ TEST(ClassEmission, FilesGuardsCommentsAndDependencyEntries) {
   EXPECT_TRUE(Contains(text, "\n#endif /* _CoreView_H */\n\n/* End of the code generated for Demo. */\n")) << text;
   EXPECT_TRUE(Contains(text, "\n\n/* Deklaration of class : 'Core::View' */\nKV_DEFINE_FIELDS( CoreView, XObject )\n"))
       << text;
-  // The class is its own forward declaration and is included by the unit's files.
+  // The class is its own forward declaration, beside the types of its
+  // variables, and is included by the unit's files.
   EXPECT_NE(header->GetForwards()->Find(VPath(u"Core::View")), nullptr);
-  EXPECT_EQ(header->GetForwards()->GetCount(), 1);
+  EXPECT_NE(header->GetForwards()->Find(VPath(u"Core::Group")), nullptr);
+  EXPECT_EQ(header->GetForwards()->GetCount(), 3);
   EXPECT_EQ(header->GetImports()->GetCount(), 0);
   EXPECT_NE(build.builder->GetIncEmitter(u"Core.h")->GetImports()->Find(VPath(u"Core::View")), nullptr);
   EXPECT_NE(build.builder->GetSrcEmitter(u"Core.c")->GetImports()->Find(VPath(u"Core::View")), nullptr);
