@@ -12,3 +12,6 @@
 #include "prototyper/VObject.h"
 #include "prototyper/VPrototyper.h"
 #include "prototyper/VStopThread.h"
+#include "prototyper/VCoreTimer.h"
+#include "prototyper/VResources.h"
+#include "prototyper/VTulanProfiler.h"

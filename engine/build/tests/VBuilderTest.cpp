@@ -190,6 +190,7 @@ TEST(Builder, ModulesAreCalledInTheFixedOrder) {
       "Scribant.kvm:KvEmitClass",
       "Scribant.kvm:KvEmitClass",
       "Scribant.kvm:KvEmitClass",
+      "Scribant.kvm:KvEmitClass",
       "Scribant.kvm:KvEmitUnit",
       "Scribant.kvm:KvEmitClass",
       "Scribant.kvm:KvEmitUnit",
