@@ -7,9 +7,9 @@
 #include "build/VEnvironment.h"
 #include "foundation/VIndexVector.h"
 #include "foundation/VStringStatistic.h"
-#include "prototyper/VMachine.h"
 #include "prototyper/VResources.h"
 #include "prototyper/VStatisticList.h"
+#include "prototyper/VMachine.h"
 
 class VColorStatistic;
 class VIntrinsicsModule;
