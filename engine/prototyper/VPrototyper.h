@@ -148,11 +148,12 @@ protected:
   VFile GetColorStatisticFile() const;
 
   // The mark phase follows a worklist, not the call stack: object graphs may
-  // be deeper than the stack.
+  // be deeper than the stack. The members' markers put what they reach on
+  // the worklist of the MarkObject that runs them.
   void MarkObject(VObject* object, uint32_t mark);
-  void MarkMembers(VTag* tag, uint32_t mark);
-  void MarkClassValues(VEntity* member, uint32_t mark);
-  void MarkRefValues(VEntity* member, uint32_t mark);
+  void MarkMembers(VTag* tag);
+  void MarkClassValues(VEntity* member);
+  void MarkRefValues(VEntity* member);
   void MarkStringValues(VEntity* member);
   int MarkPendingSignals(VPendingSignals* queue, uint32_t mark);
   void ReclaimObservers(uint32_t mark);

@@ -188,14 +188,14 @@ void VPrototyper::MarkObject(VObject* object, uint32_t mark) {
     VTag* owner = next->GetOwner();
     if (dynamic_cast<VVariantScope*>(owner)) owner = owner->GetOwner();
     if (auto* ownerObject = dynamic_cast<VObject*>(owner)) marking_.push_back(ownerObject);
-    MarkMembers(next, mark);
+    MarkMembers(next);
     for (VVariantScope* scope = VVariantScope::FindNext(next, nullptr); scope;
          scope = VVariantScope::FindNext(next, scope))
-      MarkMembers(scope, mark);
+      MarkMembers(scope);
   }
 }
 
-void VPrototyper::MarkMembers(VTag* tag, uint32_t mark) {
+void VPrototyper::MarkMembers(VTag* tag) {
   for (VTag* child = tag->GetFirst(); child; child = child->GetNext()) {
     if (auto* embedded = dynamic_cast<VObject*>(child)) {
       marking_.push_back(embedded);
@@ -207,20 +207,19 @@ void VPrototyper::MarkMembers(VTag* tag, uint32_t mark) {
     if (kind == kKindString) {
       if (!composerMode_) MarkStringValues(member);
     } else if (kind == kKindRef || kind == kKindSlot) {
-      MarkRefValues(member, mark);
+      MarkRefValues(member);
     } else if (kind == kKindClass) {
-      MarkClassValues(member, mark);
+      MarkClassValues(member);
     }
   }
 }
 
-void VPrototyper::MarkClassValues(VEntity* member, uint32_t mark) {
+void VPrototyper::MarkClassValues(VEntity* member) {
   for (VValue* value = VValue::FindNext(member, nullptr); value; value = VValue::FindNext(member, value)) {
     const VString& text = value->GetValue();
     if (!text.Length() || text == kNull) continue;
     if (VObject* object = GetObject(VPath(text))) marking_.push_back(object);
   }
-  (void)mark;
 }
 
 VObject* VPrototyper::FindOwnerObject(const VString& reference) {
@@ -233,13 +232,12 @@ VObject* VPrototyper::FindOwnerObject(const VString& reference) {
   return owner.Length() ? GetObject(VPath(owner)) : nullptr;
 }
 
-void VPrototyper::MarkRefValues(VEntity* member, uint32_t mark) {
+void VPrototyper::MarkRefValues(VEntity* member) {
   for (VValue* value = VValue::FindNext(member, nullptr); value; value = VValue::FindNext(member, value)) {
     const VString& text = value->GetValue();
     if (!text.Length() || text == kNull) continue;
     if (VObject* object = FindOwnerObject(text)) marking_.push_back(object);
   }
-  (void)mark;
 }
 
 void VPrototyper::MarkStringValues(VEntity* member) {
