@@ -29,3 +29,8 @@ int VHandleTable::GetCount() const {
   std::lock_guard<std::mutex> guard(lock_);
   return static_cast<int>(objects_.size());
 }
+
+VHandleTable& VHandleTable::Registry() {
+  static VHandleTable registry;
+  return registry;
+}

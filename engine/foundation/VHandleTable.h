@@ -20,6 +20,10 @@ public:
   void* Remove(uint32_t id);
   int GetCount() const;
 
+  // The engine-wide table: converter modules hand out the handles of the
+  // resources they make from it, and the graphics engine resolves them.
+  static VHandleTable& Registry();
+
 private:
   mutable std::mutex lock_;
   std::unordered_map<uint32_t, void*> objects_;

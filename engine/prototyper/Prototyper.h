@@ -14,3 +14,6 @@
 #include "prototyper/VPendingSignals.h"
 #include "prototyper/VPrototyper.h"
 #include "prototyper/VStopThread.h"
+#include "prototyper/VCoreTimer.h"
+#include "prototyper/VResources.h"
+#include "prototyper/VTulanProfiler.h"

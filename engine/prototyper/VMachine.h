@@ -11,6 +11,7 @@
 #include "model/VPath.h"
 #include "prototyper/VCallFrame.h"
 #include "prototyper/VStopThread.h"
+#include "prototyper/VTulanProfiler.h"
 
 class VLogSink;
 class VOperators;
@@ -179,6 +180,8 @@ public:
   void SetTickSource(VTickSource ticks) { ticks_ = ticks ? ticks : &VThread::GetTickCount; }
   void SetStopSurface(VStopSurface* surface) { surface_ = surface; }
   int GetDepth() const { return depth_; }
+  // Times recorded by callers; reported when the interpreter goes.
+  VTulanProfilerList& GetProfiler() { return profiler_; }
 
 protected:
   // --- Exits ---
@@ -309,4 +312,5 @@ protected:
   std::unique_ptr<VStopThread> stopThread_;
   VTickSource ticks_ = &VThread::GetTickCount;
   VStopSurface* surface_ = nullptr;
+  VTulanProfilerList profiler_;
 };

@@ -326,3 +326,10 @@ VString VMachineContext::GetSetLiteral(const VString& set, const VString& number
 }
 
 VString VMachineContext::GetZero(const VString& type) const { return prototyper_->GetZero(type); }
+
+VPath VMachineContext::GetResource(const VPath& resource, const VPath& type, const VPath& location,
+                                   const VStringCursor& position) {
+  return prototyper_->LoadResource(resource, type, location, position);
+}
+
+void VMachineContext::CollectConstString(const VString& text) { prototyper_->CollectConstString(text); }

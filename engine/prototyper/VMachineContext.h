@@ -77,6 +77,9 @@ public:
   VString GetSetValue(const VString& set, const VString& literal) override;
   VString GetSetLiteral(const VString& set, const VString& number) override;
   VString GetZero(const VString& type) const override;
+  VPath GetResource(const VPath& resource, const VPath& type, const VPath& location,
+                    const VStringCursor& position) override;
+  void CollectConstString(const VString& text) override;
 
   int GetDisableDepth() const { return disabled_; }
   const VStatistic& GetStatistic() const { return statistic_; }

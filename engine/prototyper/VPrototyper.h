@@ -2,9 +2,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "build/VEnvironment.h"
 #include "foundation/VIndexVector.h"
+#include "foundation/VStringStatistic.h"
+#include "prototyper/VResources.h"
+#include "prototyper/VStatisticList.h"
 #include "prototyper/VMachine.h"
 #include "prototyper/VObservers.h"
 #include "prototyper/VPendingSignals.h"
@@ -14,6 +18,7 @@ class VIntrinsicsModule;
 class VIntrinsicsModules;
 class VMachineContext;
 class VObject;
+class VPendingSignals;
 class VUnitEntity;
 class VVariantScope;
 
@@ -84,6 +89,23 @@ public:
   VIntrinsicsModules* GetIntrinsicsModules() const { return intrinsics_.get(); }
   VMachine* GetMachine() const { return machine_.get(); }
   VMachineContext* GetContext() const { return context_.get(); }
+
+  // --- Garbage collection and resources ---
+  static const VString MsgResourceInitFailed;
+  // The figures of the memory estimate, in the memory monitor's order.
+  static constexpr int EstimateCount = 25;
+  // Disposes of everything that neither the root object nor a pending signal
+  // reaches, records the per-class figures and, in prototyper mode, makes
+  // the memory estimate; the number of objects disposed of.
+  int StartGC(const VPath& root);
+  void CollectConstString(const VString& text);
+  const VStatisticList& GetStatistic() const { return statistic_; }
+  // Figure n (1 to 25) is element n - 1.
+  const int32_t* GetMemoryEstimate() const { return estimate_; }
+  VResources& GetResources() { return resources_; }
+  // The object of a resource in the current language, created on first use;
+  // "null" when its constructor failed, empty when none could be made.
+  VPath LoadResource(const VPath& resource, const VPath& cls, const VPath& location, const VStringCursor& position);
 
   // --- Objects ---
   VPath NewObject(const VPath& cls, const VPath& location, const VStringCursor& position, int primary);
@@ -161,9 +183,30 @@ protected:
   int ActivateColorStatistic(VIntrinsicsModule* engine);
   VFile GetColorStatisticFile() const;
 
+  // The mark phase follows a worklist, not the call stack: object graphs may
+  // be deeper than the stack. The members' markers put what they reach on
+  // the worklist of the MarkObject that runs them.
+  void MarkObject(VObject* object, uint32_t mark);
+  void MarkMembers(VTag* tag);
+  void MarkClassValues(VEntity* member);
+  void MarkRefValues(VEntity* member);
+  void MarkStringValues(VEntity* member);
+  int MarkPendingSignals(VPendingSignals* queue, uint32_t mark);
+  void ReclaimObservers(uint32_t mark);
+  void ReclaimSignals(uint32_t mark, VPendingSignals* queue);
+  // The top-level object that owns the member at the reference, or null.
+  VObject* FindOwnerObject(const VString& reference);
+
 private:
   // The call-nesting bracket of the chains; an exception still leaves.
   class VRunning;
+
+  VStatisticList statistic_;
+  int32_t estimate_[EstimateCount] = {};
+  VResources resources_{this};
+  VStringStatistic liveStrings_;
+  VStringStatistic constStrings_;
+  std::vector<VObject*> marking_;
 
   int colorStatisticOn_;
   VString language_;

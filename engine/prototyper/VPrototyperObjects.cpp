@@ -274,24 +274,6 @@ void VPrototyper::NullObject(VTag* tag, const VPath& path) {
   }
 }
 
-int VPrototyper::ReclaimObjects(uint32_t mark) {
-  int count = 0;
-  context_->EnableCache(0);
-  for (VObject* object = VObject::FindNext(heap_, nullptr); object;) {
-    if (object->GetMark() == mark) {
-      object = VObject::FindNext(heap_, object);
-      continue;
-    }
-    // Destructors may change the heap: start over after each disposal.
-    object->SetMark(mark);
-    count += DisposeObject(GetObjectPath(object));
-    context_->ClearCache();
-    object = VObject::FindNext(heap_, nullptr);
-  }
-  context_->EnableCache(1);
-  return count;
-}
-
 // --- Chains -------------------------------------------------------------------------
 
 void VPrototyper::SetLevel(const VPath& object, VVariantScope* scope, const VString& cls) {

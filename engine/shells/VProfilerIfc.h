@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "foundation/VHandler.h"
@@ -17,6 +18,8 @@ public:
   static constexpr int FigureCount = 25;
 
   VProfilerSummary() = default;
+  // The 25 figures in order, as the prototyper's memory estimate holds them.
+  explicit VProfilerSummary(const int32_t* all) { std::copy(all, all + FigureCount, figures); }
   // The nine pairs are the figures 3 to 20: objects count and bytes, pending
   // signals count, observers count, signal bytes, observer bytes, bitmap
   // bytes, glyph cache bytes and other graphical object bytes.

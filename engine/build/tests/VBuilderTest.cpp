@@ -194,6 +194,7 @@ TEST(Builder, ModulesAreCalledInTheFixedOrder) {
       "Scribant.kvm:KvEmitClass",
       "Scribant.kvm:KvEmitEnum",
       "Scribant.kvm:KvEmitEnum",
+      "Scribant.kvm:KvEmitClass",
       "Scribant.kvm:KvEmitUnit",
       "Scribant.kvm:KvEmitClass",
       "Scribant.kvm:KvEmitUnit",

@@ -1,0 +1,163 @@
+// Garbage collection: what stays reachable, the per-class figures and the
+// memory estimate for the target.
+#include "RuntimeWorld.h"
+
+namespace {
+
+using runtime::World;
+
+// Figure n of the estimate, 1 to 25.
+int32_t Figure(World& world, int n) { return world.proto->GetMemoryEstimate()[n - 1]; }
+
+TEST(PrototyperGC, KeepsWhatTheRootReaches) {
+  World world;
+  const VPath root = world.New(u"Runtime::Node");
+  const VPath next = world.New(u"Runtime::Node");
+  const VPath pointed = world.New(u"Runtime::Node");
+  const VPath embedding = world.New(u"Runtime::Node");
+  const VPath lost = world.New(u"Runtime::Node");
+  const VPath lostNext = world.New(u"Runtime::Node");
+  ASSERT_EQ(lostNext.Length(), 9) << world.All();
+  world.Call(root, u"Link", VStringVector(VString(next)));
+  // A property reference keeps the property's owner; one into an embedded
+  // object keeps that object's owner.
+  world.Call(root, u"Point", VStringVector(VString(pointed)));
+  EXPECT_EQ(world.Value(root + u".Ref"), VString(pointed + u".Level")) << world.All();
+  world.proto->FindValue(VPath(next + u".Ref"), nullptr)->SetValue(embedding + u".Part.Size");
+  // Reached only from an unreachable object.
+  world.Call(lost, u"Link", VStringVector(VString(lostNext)));
+
+  EXPECT_EQ(world.proto->StartGC(root), 2);
+  for (const VPath& kept : {root, next, pointed, embedding}) EXPECT_TRUE(world.Alive(kept)) << kept.ToUtf8();
+  EXPECT_FALSE(world.Alive(lost));
+  EXPECT_FALSE(world.Alive(lostNext));
+  EXPECT_EQ(world.proto->GetGCCounter(), 1);
+
+  // The second collection finds what the first left.
+  const VStatisticItem first = *world.proto->GetStatistic().GetTotalItem();
+  EXPECT_EQ(first.before[0], 6);
+  EXPECT_EQ(first.after[0], 4);
+  EXPECT_EQ(world.proto->StartGC(root), 0);
+  const VStatisticItem& second = *world.proto->GetStatistic().GetTotalItem();
+  EXPECT_EQ(second.before[0], first.after[0]);
+  EXPECT_EQ(second.memoryBefore, first.memoryAfter);
+  EXPECT_EQ(second.after[0], first.after[0]);
+  EXPECT_EQ(Figure(world, 3), 4);
+  EXPECT_EQ(Figure(world, 4), 4);
+  EXPECT_EQ(Figure(world, 5), second.memoryBefore);
+  EXPECT_GT(Figure(world, 5), 0);
+
+  // Without a root nothing stays, and every destructor ran.
+  EXPECT_EQ(world.proto->StartGC(VPath()), 4);
+  EXPECT_EQ(VObject::FindNext(world.proto->GetHeap(), nullptr), nullptr);
+}
+
+TEST(PrototyperGC, LongChainsAreMarkedWithoutDeepRecursion) {
+  World world;
+  const VPath root = world.New(u"Runtime::Node");
+  VPath last = root;
+  for (int i = 0; i < 3000; ++i) {
+    const VPath node = world.New(u"Runtime::Node");
+    world.proto->FindValue(VPath(last + u".Next"), nullptr)->SetValue(node);
+    last = node;
+  }
+  EXPECT_EQ(world.proto->StartGC(root), 0);
+  EXPECT_TRUE(world.Alive(last));
+}
+
+TEST(PrototyperGC, HistoryOfTheLatestCollections) {
+  World world;
+  const VPath root = world.New(u"Runtime::Node");
+  for (int i = 0; i < 39; ++i) world.proto->StartGC(root);
+  world.New(u"Runtime::Leaf");
+  world.proto->StartGC(root);
+  const VStatisticList& statistic = world.proto->GetStatistic();
+  EXPECT_EQ(statistic.GetTotalItem()->historyLength, 32);
+  const int leaf = statistic.IndexOf(VString(u"Runtime::Leaf"));
+  ASSERT_GE(leaf, 0);
+  EXPECT_EQ(statistic.At(leaf)->historyLength, 1);
+  EXPECT_EQ(statistic.At(leaf)->before[0], 1);
+  EXPECT_EQ(statistic.At(leaf)->after[0], 0);
+  EXPECT_EQ(statistic.GetTotalItem()->peakCount, 2);
+}
+
+TEST(PrototyperGC, EstimateAsksTheEngineAndCountsTheBufferOnce) {
+  struct Case {
+    const char16_t* profile;
+    int decompressStrings;
+  } cases[] = {{u"Narrow", 15610}, {u"Wide", 0}};
+  for (const Case& c : cases) {
+    World world(c.profile);
+    const VPath root = world.New(u"Runtime::Node");
+    world.Call(root, u"Label", VStringVector(u"\"name\""));
+    world.proto->StartGC(root);
+    // The stand-in engine's figures: 1000, 2000, 3000 bytes; peaks 640, 480, 16.
+    const int expected[][2] = {{15, 1000}, {16, 1000}, {17, 2000}, {18, 2000}, {19, 3000}, {20, 3000},
+                               {21, c.decompressStrings}, {22, 0}, {23, 640}, {24, 480}, {25, 16}};
+    for (const auto& [n, value] : expected) EXPECT_EQ(Figure(world, n), value) << "figure " << n;
+    EXPECT_GT(Figure(world, 1), 0);
+    EXPECT_GE(Figure(world, 2), c.decompressStrings);
+  }
+}
+
+TEST(PrototyperGC, ComposerLeavesTheEstimateAlone) {
+  World world(u"Narrow", 1);
+  const VPath root = world.New(u"Runtime::Node");
+  world.New(u"Runtime::Node");
+  EXPECT_EQ(world.proto->StartGC(root), 1);
+  for (int n = 1; n <= VPrototyper::EstimateCount; ++n) EXPECT_EQ(Figure(world, n), 0) << "figure " << n;
+  EXPECT_EQ(world.proto->GetStatistic().GetTotalItem()->before[0], 2);
+}
+
+#if __has_include("prototyper/VPendingSignals.h")
+
+TEST(PrototyperGC, PendingSignalsKeepSendersWhileTheSlotOwnerLives) {
+  World world;
+  const VPath root = world.New(u"Runtime::Node");
+  const VPath sender = world.New(u"Runtime::Node");
+  const VPath orphan = world.New(u"Runtime::Node");
+  const VPath gone = world.New(u"Runtime::Node");
+  const VPath goneSender = world.New(u"Runtime::Node");
+  world.proto->PostSignal(VPath(root + u".Handle"), sender, 0);
+  world.proto->PostSignal(VPath(gone + u".Handle"), goneSender, 1);
+  // An observer of a path that names no object stays.
+  world.proto->AttachObserver(VPath(root + u".Handle"), VPath(u"Runtime::Somewhere"), 0);
+  world.proto->AttachObserver(VPath(root + u".Handle"), orphan, 7);
+  world.proto->AttachObserver(VPath(gone + u".Handle"), root, 7);
+
+  EXPECT_EQ(world.proto->StartGC(root), 3);
+  EXPECT_TRUE(world.Alive(sender));
+  EXPECT_FALSE(world.Alive(goneSender));
+  EXPECT_EQ(world.proto->GetPostedSignals()->GetCount(), 1);
+  EXPECT_EQ(world.proto->GetIdleSignals()->GetCount(), 0);
+  ASSERT_EQ(world.proto->GetObservers()->GetCount(), 1);
+  EXPECT_EQ(world.proto->GetObservers()->At(0)->GetObserved(), VString(u"Runtime::Somewhere"));
+}
+
+TEST(PrototyperGC, SignalAndObserverMemoryOnTheTarget) {
+  struct Case {
+    const char16_t* profile;
+    int signals, observers;
+  } cases[] = {{u"Wide", 96, 80}, {u"Narrow", 48, 40}};
+  for (const Case& c : cases) {
+    World world(c.profile);
+    const VPath root = world.New(u"Runtime::Node");
+    for (int i = 0; i < 3; ++i) {
+      const VPath node = world.New(u"Runtime::Node");
+      world.proto->FindValue(VPath(root + u".Next"), nullptr)->SetValue(node);
+      world.proto->PostSignal(VPath(node + u".Handle"), root, i == 2);
+      if (i < 2) world.proto->AttachObserver(VPath(node + u".Handle"), root, 1);
+    }
+    world.proto->FindValue(VPath(root + u".Next"), nullptr)->SetValue(u"null");
+    world.proto->StartGC(root);
+    EXPECT_EQ(Figure(world, 7), 3);
+    EXPECT_EQ(Figure(world, 11), c.signals);
+    EXPECT_EQ(Figure(world, 13), c.observers);
+    EXPECT_EQ(Figure(world, 8), 0);
+    EXPECT_EQ(Figure(world, 10), 0);
+  }
+}
+
+#endif
+
+}  // namespace
