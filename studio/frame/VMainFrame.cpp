@@ -14,7 +14,10 @@
 #include "controls/VTabList.h"
 #include "controls/VToolBar.h"
 #include "foundation/VLogSink.h"
+#include "model/VStorage.h"
+#include "shells/VSession.h"
 #include "frame/VApplication.h"
+#include "frame/VEventPump.h"
 #include "frame/VMenuTable.h"
 #include "frame/VQtText.h"
 #include "frame/VStudioSettings.h"
@@ -80,15 +83,19 @@ VDockable::VDockable(const QString& className, const QString& title, int control
   setWidget(placeholder);
 }
 
-VMainFrame::VMainFrame() {
+VMainFrame::VMainFrame() : fonts_(VLogSink::TheLog) {
   setObjectName("VMainFrame2");
   toolBarManager_ = std::make_unique<VToolBarManager>(this);
-  connect(toolBarManager_.get(), &VToolBarManager::Command, this, [this](int id) { OnCommand(id); });
+  connect(toolBarManager_.get(), &VToolBarManager::Command, this, [this](int id) { RunCommand(id); });
   UpdateTitle();
 }
 
 VMainFrame::~VMainFrame() {
   if (VApplication* app = VApplication::Instance(); app && app->GetMainFrame() == this) app->SetMainFrame(nullptr);
+  if (panels_.gallery) panels_.gallery->SetStorage(nullptr);
+  if (panels_.editorTab) panels_.editorTab->SetSession(nullptr);
+  DeleteProject();
+  fonts_.Deinstall();
 }
 
 QAction* VMainFrame::GetAction(int id) const {
@@ -112,6 +119,10 @@ void VMainFrame::CreateMenu() {
   for (const VMenuPopup& popup : MainMenu()) {
     QMenu* menu = bar->addMenu(popup.title);
     menu->setObjectName("VPopupMenu");
+    if (!projectMenu_) {
+      projectMenu_ = menu;
+      connect(menu, &QMenu::aboutToShow, this, [this] { FillRecentFiles(projectMenu_); });
+    }
     for (const VMenuEntry& entry : popup.entries) {
       if (entry.id == 0) {
         menu->addSeparator();
@@ -123,7 +134,7 @@ void VMainFrame::CreateMenu() {
       action->setEnabled(!entry.grayed);
       action->setShortcuts(AcceleratorKeys(entry.id));
       action->setShortcutContext(Qt::WindowShortcut);
-      connect(action, &QAction::triggered, this, [this, id = entry.id] { OnCommand(id); });
+      connect(action, &QAction::triggered, this, [this, id = entry.id] { RunCommand(id); });
       menu->addAction(action);
       actions_[entry.id] = action;
     }
@@ -135,7 +146,7 @@ void VMainFrame::CreateMenu() {
     action->setObjectName(QString("cmd_%1").arg(accelerator.id));
     action->setData(accelerator.id);
     action->setShortcuts(AcceleratorKeys(accelerator.id));
-    connect(action, &QAction::triggered, this, [this, id = accelerator.id] { OnCommand(id); });
+    connect(action, &QAction::triggered, this, [this, id = accelerator.id] { RunCommand(id); });
     addAction(action);
     actions_[accelerator.id] = action;
   }
@@ -224,15 +235,19 @@ bool VMainFrame::Create() {
   }
   if (windowState() & Qt::WindowMinimized) setWindowState(windowState() & ~Qt::WindowMinimized);
 
-  if (VLogSink::TheLog) {
-    const QString banner = QString("%1\nTulan engine with Qt %2 on 64-bit Linux").arg(Banner, QT_VERSION_STR);
-    VLogSink::TheLog->Add(new VLogWelcome(ToVString(banner)), -1);
-  }
+  AddBanner();
   // The splash stays up at least this long; start-up goes on meanwhile.
   QTimer::singleShot(SplashHold, this, [] { HideSplashScreen(); });
 
   magneticSnap_ = VStudioSettings::GetProfileInt("MagneticSnap", 1) != 0;
   pixelAccurate_ = VStudioSettings::GetProfileInt("PixelAccurate", 0) != 0;
+  if (VCodeInspectorIfc* editor = panels_.codeInspector) {
+    editor->SetVirtualSpace(VStudioSettings::GetProfileInt("VirtualSpace", 1) != 0);
+    if (VStudioSettings::GetProfileInt("ShowWhiteSpace", 0)) editor->ToggleShowWhiteSpace();
+  }
+  if (VApplication* app = VApplication::Instance(); app && app->GetIdleUpdater())
+    connect(app->GetIdleUpdater(), &VIdleUpdater::Idle, this, [this] { UpdateCommandUI(); });
+  UpdateCommandUI();
   return true;
 }
 
@@ -277,20 +292,6 @@ void VMainFrame::UpdateTitle() {
   setWindowTitle(projectFile_.Length() ? ToQString(projectFile_) + " - " + FrameTitle : QString(FrameTitle));
 }
 
-bool VMainFrame::OpenProject(const VString& path) {
-  // Until the session is in, the frame only remembers the project file.
-  projectFile_ = path;
-  if (VApplication* app = VApplication::Instance()) app->AddToRecentFileList(ToQString(path));
-  UpdateTitle();
-  return true;
-}
-
-bool VMainFrame::CloseProject() {
-  projectFile_ = VString();
-  UpdateTitle();
-  return true;
-}
-
 QPoint VMainFrame::ReachablePlace(const QPoint& place, const QSize& size, const QRect& work) {
   const int right = work.left() + work.width(), bottom = work.top() + work.height();
   int x = std::min(place.x(), right - 20);
@@ -308,20 +309,11 @@ void VMainFrame::FloatControlBar(VDockable* window, const QPoint& place) {
   window->move(ReachablePlace(place, window->size(), work));
 }
 
-void VMainFrame::OnCommand(int id) {
-  switch (id) {
-    case 57664:
-      ShowAboutBox();
-      break;
-    case 57665:
-      close();
-      break;
-    default:
-      break;
-  }
-}
-
 void VMainFrame::OnTimer(int id) {
+  if (id == TimerAutoSave && storage_ && VStudioSettings::GetProfileInt("AutoSaveEnabled", 0)) {
+    storage_->UpdateUnits();
+    if (storage_->IsModified()) AutoSave();
+  }
   if (id == TimerUpdateCheck) {
     if (QTimer* timer = GetTimer(TimerUpdateCheck)) {
       timer->setInterval(3600000);
@@ -339,7 +331,7 @@ void VMainFrame::OnTimer(int id) {
 }
 
 void VMainFrame::closeEvent(QCloseEvent* event) {
-  if (!CloseProject()) {
+  if (!CanLeaveProject() || !CloseProject()) {
     event->ignore();
     return;
   }
@@ -347,4 +339,3 @@ void VMainFrame::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
-VMainFrame2::VMainFrame2() = default;

@@ -5,3 +5,5 @@
 QObject* NewSplashTest();
 QObject* NewApplicationTest();
 QObject* NewFrameTest();
+QObject* NewProjectTest();
+QObject* NewCommandTest();
