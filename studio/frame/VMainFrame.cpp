@@ -18,7 +18,9 @@
 #include "shells/VSession.h"
 #include "frame/VApplication.h"
 #include "frame/VEventPump.h"
+#include "frame/VMenuBar.h"
 #include "frame/VMenuTable.h"
+#include "frame/VStatusBar.h"
 #include "frame/VQtText.h"
 #include "frame/VStudioSettings.h"
 #include "splash/VSplash.h"
@@ -75,19 +77,12 @@ const ToolWindowDef toolWindowDefs[] = {
 
 }  // namespace
 
-VDockable::VDockable(const QString& className, const QString& title, int controlId, QWidget* parent)
-    : QDockWidget(title, parent), controlId_(controlId) {
-  setObjectName(className);
-  auto* placeholder = new QWidget(this);
-  placeholder->setObjectName(className + "Content");
-  setWidget(placeholder);
-}
-
 VMainFrame::VMainFrame() : fonts_(VLogSink::TheLog) {
   setObjectName("VMainFrame2");
   toolBarManager_ = std::make_unique<VToolBarManager>(this);
   connect(toolBarManager_.get(), &VToolBarManager::Command, this, [this](int id) { RunCommand(id); });
   UpdateTitle();
+  connect(qGuiApp, &QGuiApplication::screenRemoved, this, [this](QScreen* gone) { OnScreenRemoved(gone); });
 }
 
 VMainFrame::~VMainFrame() {
@@ -114,11 +109,13 @@ QTimer* VMainFrame::GetTimer(int id) const {
 }
 
 void VMainFrame::CreateMenu() {
-  QMenuBar* bar = menuBar();
-  bar->setObjectName("VMenuBar");
+  menuBar_ = new VMenuBar(this);
+  setMenuBar(menuBar_);
+  VMenuBar* bar = menuBar_;
   for (const VMenuPopup& popup : MainMenu()) {
     QMenu* menu = bar->addMenu(popup.title);
     menu->setObjectName("VPopupMenu");
+    bar->Adopt(menu);
     if (!projectMenu_) {
       projectMenu_ = menu;
       connect(menu, &QMenu::aboutToShow, this, [this] { FillRecentFiles(projectMenu_); });
@@ -199,7 +196,8 @@ bool VMainFrame::Create() {
   dpiY_ = VDpi::Y(this);
   CreateMenu();
   if (!CreateToolBars()) return false;
-  statusBar()->setObjectName("VStatusBar");
+  statusBar_ = new VStatusBar(this);
+  setStatusBar(statusBar_);
   auto* pane = new QWidget(this);
   pane->setObjectName("VEditorTab");
   auto* layout = new QVBoxLayout(pane);
@@ -307,6 +305,24 @@ void VMainFrame::FloatControlBar(VDockable* window, const QPoint& place) {
   if (screen) work = screen->availableGeometry();
   if (!window->isFloating()) window->setFloating(true);
   window->move(ReachablePlace(place, window->size(), work));
+}
+
+void VMainFrame::OnScreenRemoved(QScreen* gone) {
+  QList<QScreen*> screens = QGuiApplication::screens();
+  screens.removeAll(gone);
+  if (screens.isEmpty()) return;
+  for (const auto& [id, window] : toolWindows_) {
+    if (!window->isFloating()) continue;
+    const QRect place = window->frameGeometry();
+    const bool shown = std::any_of(screens.begin(), screens.end(),
+                                   [&](QScreen* s) { return s->geometry().intersects(place); });
+    if (shown) continue;
+    QScreen* nearest = screens.first();
+    auto distance = [&](QScreen* s) { return (s->geometry().center() - place.center()).manhattanLength(); };
+    for (QScreen* s : screens)
+      if (distance(s) < distance(nearest)) nearest = s;
+    window->move(VDockable::PlaceOnScreen(place, nearest->availableGeometry()).topLeft());
+  }
 }
 
 void VMainFrame::OnTimer(int id) {

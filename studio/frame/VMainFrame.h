@@ -14,10 +14,14 @@
 #include "foundation/VStringVector.h"
 #include "foundation/VTTFFiles.h"
 #include "frame/VCommandTarget.h"
+#include "frame/VDockable.h"
 #include "frame/VFramePanels.h"
 #include "htmldoc/VHtmlOptions.h"
 
 class QAction;
+class QScreen;
+class VStatusBar;
+class VMenuBar;
 class QKeyEvent;
 class QMenu;
 class VCustomToolBar;
@@ -27,19 +31,6 @@ class VSession;
 class VStorage;
 class VTabList;
 class VToolBarManager;
-
-// The base of every tool window; until a panel is built it holds an empty
-// placeholder.
-class VDockable : public QDockWidget {
-  Q_OBJECT
-
-public:
-  VDockable(const QString& className, const QString& title, int controlId, QWidget* parent);
-  int GetControlId() const { return controlId_; }
-
-private:
-  int controlId_;
-};
 
 // The studio's one top-level window: menu, toolbars, status bar, the tab row
 // pane, the tool windows, the timers and the layout kept per DPI. It owns the
@@ -75,6 +66,7 @@ public:
   VDockable* GetToolWindow(int controlId) const;
   const std::vector<VCustomToolBar*>& GetToolBars() const { return toolBars_; }
   VTabList* GetTabList() const { return tabList_; }
+  VStatusBar* GetStatusBar() const { return statusBar_; }
   QTimer* GetTimer(int id) const;
   // The settings group of this layout ("10.00/Free/4461/DPI<n>").
   const QString& GetLayoutGroup() const { return layoutGroup_; }
@@ -150,6 +142,9 @@ public:
   // The place of a floating window of size at place: at least 20 pixels
   // stay inside the work area to the left and right, the top stays inside.
   static QPoint ReachablePlace(const QPoint& place, const QSize& size, const QRect& work);
+  // Brings floating tool windows that lie on no remaining screen into the
+  // work area of the nearest one.
+  void OnScreenRemoved(QScreen* gone);
 
   // Routes a command (ui null) or its update: the focus window and its
   // parents, the tab row, then the frame; true when someone took it.
@@ -213,6 +208,8 @@ private:
   std::map<int, VDockable*> toolWindows_;
   std::vector<VCustomToolBar*> toolBars_;
   VTabList* tabList_ = nullptr;
+  VStatusBar* statusBar_ = nullptr;
+  VMenuBar* menuBar_ = nullptr;
   QMenu* projectMenu_ = nullptr;
   std::map<int, QTimer*> timers_;
   QString layoutGroup_;

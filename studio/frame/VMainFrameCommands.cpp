@@ -20,6 +20,7 @@
 #include "frame/VMainFrame.h"
 #include "frame/VPrompter.h"
 #include "frame/VQtText.h"
+#include "frame/VStatusBar.h"
 #include "frame/VStudioSettings.h"
 #include "model/VPathLocator.h"
 #include "model/VStorage.h"
@@ -99,6 +100,12 @@ void VMainFrame::UpdateCommandUI() {
         button->setCheckable(true);
         button->setChecked(ui.IsChecked());
       }
+    }
+  // The value panes show what the focused panel reports; unanswered they stay.
+  if (statusBar_)
+    for (int id : VStatusBar::PaneIds) {
+      VCmdUI ui(id);
+      if (OnCmdMsg(id, &ui) && ui.IsTextSet()) statusBar_->SetPaneText(id, ui.GetText());
     }
 }
 
@@ -348,7 +355,7 @@ void VMainFrame::ShowToolWindow(int controlId) {
   if (!window) return;
   window->show();
   window->raise();
-  if (QWidget* content = window->widget()) content->setFocus(Qt::OtherFocusReason);
+  window->setFocus(Qt::OtherFocusReason);
 }
 
 void VMainFrame::ToggleDebuggerWindows() {

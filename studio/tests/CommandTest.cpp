@@ -47,15 +47,6 @@ void SendKey(QWidget* widget, QEvent::Type type, Qt::Key key, Qt::KeyboardModifi
   QApplication::sendEvent(widget, &event);
 }
 
-std::unique_ptr<VMainFrame2> ShownFrame() {
-  auto frame = std::make_unique<VMainFrame2>();
-  if (!frame->Create()) return nullptr;
-  frame->show();
-  frame->activateWindow();
-  if (!QTest::qWaitForWindowActive(frame.get())) return nullptr;
-  return frame;
-}
-
 class CommandTest : public QObject {
   Q_OBJECT
 
@@ -69,7 +60,7 @@ private slots:
     auto frame = ShownFrame();
     QVERIFY(frame);
     auto* panel = new StubPanel;
-    frame->GetToolWindow(59523)->setWidget(panel);
+    frame->GetToolWindow(59523)->SetContent(panel);
     panel->setFocus();
     QTRY_VERIFY(panel->hasFocus());
     frame->UpdateCommandUI();
@@ -151,7 +142,7 @@ private slots:
     auto frame = ShownFrame();
     QVERIFY(frame);
     auto* edit = new QLineEdit;
-    frame->GetToolWindow(59522)->setWidget(edit);
+    frame->GetToolWindow(59522)->SetContent(edit);
     edit->setFocus();
     QTRY_VERIFY(edit->hasFocus());
     SendKey(edit, QEvent::ShortcutOverride, Qt::Key_Alt, Qt::AltModifier);
@@ -185,7 +176,7 @@ private slots:
       QVERIFY(session->Open(VPath(path)));
     QCOMPARE(ToQString(session->GetActiveView()->GetPath()), QString("Application::Application"));
     auto* edit = new QLineEdit;
-    frame->GetToolWindow(59522)->setWidget(edit);
+    frame->GetToolWindow(59522)->SetContent(edit);
     edit->setFocus();
     QTRY_VERIFY(edit->hasFocus());
     // Ctrl stays down over both F6 presses.

@@ -164,8 +164,12 @@ private slots:
     frame->FloatControlBar(log, QPoint(-20000, -20000));
     QVERIFY(log->isFloating());
     const QRect screen = frame->screen()->availableGeometry();
+    QTRY_COMPARE(log->y(), screen.top());
     QVERIFY(log->geometry().right() >= screen.left() + 19);
-    QCOMPARE(log->y(), screen.top());
+    // Moved far beyond the right edge, 20 pixels stay inside.
+    frame->FloatControlBar(log, QPoint(screen.right() + 500, screen.top() + 10));
+    QTRY_COMPARE(log->x(), screen.left() + screen.width() - 20);
+    QCOMPARE(log->y(), screen.top() + 10);
   }
 
   void TimersBannerAndAutoSavePeriod() {

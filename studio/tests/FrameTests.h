@@ -7,3 +7,5 @@ QObject* NewApplicationTest();
 QObject* NewFrameTest();
 QObject* NewProjectTest();
 QObject* NewCommandTest();
+QObject* NewDockTest();
+QObject* NewBarsTest();

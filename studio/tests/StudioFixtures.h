@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QUrl>
 
 #include "foundation/VLogSink.h"
@@ -78,4 +79,14 @@ inline int CountLogged(const QString& text, int list = 0) {
   for (int i = 0; i < VLogSink::TheLog->GetCount(list); ++i)
     if (ToQString(VLogSink::TheLog->At(i, list)->GetMsg()).startsWith(text)) ++count;
   return count;
+}
+
+// A created frame, shown and active; null when it could not be made.
+inline std::unique_ptr<VMainFrame2> ShownFrame() {
+  auto frame = std::make_unique<VMainFrame2>();
+  if (!frame->Create()) return nullptr;
+  frame->show();
+  frame->activateWindow();
+  if (!QTest::qWaitForWindowActive(frame.get())) return nullptr;
+  return frame;
 }
