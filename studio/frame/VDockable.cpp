@@ -9,9 +9,11 @@
 #include <QPainter>
 #include <QScreen>
 #include <QStatusBar>
+#include <QStyleOption>
 #include <QVBoxLayout>
 
 #include "controls/DrawingHelpers.h"
+#include "frame/VMainFrame.h"
 #include "imaging/VBitmap.h"
 
 namespace {
@@ -115,12 +117,25 @@ QRect VDockable::PlaceOnScreen(const QRect& window, const QRect& work) {
   return QRect(QPoint(left, top), window.size());
 }
 
+void VDockBarStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                                  const QWidget* widget) const {
+  if (element == PE_IndicatorDockWidgetResizeHandle) {
+    painter->fillRect(option->rect, widget ? Face(widget) : option->palette.button().color());
+    return;
+  }
+  QProxyStyle::drawPrimitive(element, option, painter, widget);
+}
+
 bool VDockable::event(QEvent* event) {
   // The main window's menu of bars does not open over a tool window.
   if (event->type() == QEvent::ContextMenu) {
     event->accept();
     return true;
   }
+  // The focus goes back to this window's control when the studio is
+  // activated again.
+  if (event->type() == QEvent::WindowDeactivate && isFloating())
+    if (auto* frame = qobject_cast<VMainFrame*>(parentWidget())) frame->RememberFocus();
   return QDockWidget::event(event);
 }
 

@@ -2,6 +2,7 @@
 
 #include <QDockWidget>
 #include <QPointer>
+#include <QProxyStyle>
 #include <QTimer>
 
 class QMainWindow;
@@ -57,6 +58,14 @@ private:
   QPointer<QWidget> content_;
   std::unique_ptr<VDockContext> dock_;
   QTimer repaint_;
+};
+
+// The main window's dock areas: the gaps between docked tool windows are
+// plain button face, without drawn splitters or edges.
+class VDockBarStyle : public QProxyStyle {
+public:
+  void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override;
 };
 
 // The caption strip: the grip texture and the close button.

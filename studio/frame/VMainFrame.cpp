@@ -207,6 +207,8 @@ bool VMainFrame::Create() {
   layout->addWidget(tabList_);
   layout->addStretch(1);
   setCentralWidget(pane);
+  // Owned by the frame; only the frame itself paints its dock gaps.
+  setStyle(dockStyle_.get());
   setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowNestedDocks | QMainWindow::AllowTabbedDocks);
   if (!CreateToolWindows()) return false;
 

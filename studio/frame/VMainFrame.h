@@ -204,6 +204,7 @@ private:
   void Beep();
 
   std::unique_ptr<VToolBarManager> toolBarManager_;
+  std::unique_ptr<VDockBarStyle> dockStyle_ = std::make_unique<VDockBarStyle>();
   std::map<int, QAction*> actions_;
   std::map<int, VDockable*> toolWindows_;
   std::vector<VCustomToolBar*> toolBars_;

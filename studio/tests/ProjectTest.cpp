@@ -202,6 +202,29 @@ private slots:
     QVERIFY(!frame->GetStorage()->IsProjectModified());
   }
 
+  void NewProjectIsNamedAfterItsFolder() {
+    TempProject sample;
+    QTemporaryDir target;
+    auto frame = Created();
+    QVERIFY(frame);
+    const QString folder = target.filePath("Work/Alpha.2");
+    frame->GetDialogs().newProject = [&](VFile& templateFile, VFile& destination) {
+      templateFile = VFile(ToVString(sample.path));
+      destination = VFile(ToVString(folder));
+      return true;
+    };
+    frame->RunCommand(32772);
+    QCOMPARE(ToQString(frame->GetProjectFile()), folder + "/Alpha.kvp");
+    QVERIFY(QFile::exists(folder + "/Alpha.kvp"));
+    QVERIFY(QFile::exists(folder + "/Application.kvu"));
+    QVERIFY(!frame->GetStorage()->IsModified());
+
+    // Cancel in the dialog keeps the open project.
+    frame->GetDialogs().newProject = [](VFile&, VFile&) { return false; };
+    frame->RunCommand(32772);
+    QCOMPARE(ToQString(frame->GetProjectFile()), folder + "/Alpha.kvp");
+  }
+
   void ChangedOutsideUnitsAreOfferedForReload() {
     TempProject project;
     ScriptedPrompter prompter;
