@@ -27,14 +27,17 @@ VUrlOpener SetHelpUrlOpener(VUrlOpener opener) {
   return old;
 }
 
-void VHelpKeywords::OpenDocumentation() const {
-  const VString home = VString::FromUtf8(GetHelpHomeAddress().toStdString());
-  // The keywords are encoded already; StrictMode keeps them as they are.
-  const QUrl url(QString::fromStdString(GetAddress(home).ToUtf8()), QUrl::StrictMode);
+void OpenUrl(const QUrl& url) {
   if (Opener())
     Opener()(url);
   else
     QDesktopServices::openUrl(url);
+}
+
+void VHelpKeywords::OpenDocumentation() const {
+  const VString home = VString::FromUtf8(GetHelpHomeAddress().toStdString());
+  // The keywords are encoded already; StrictMode keeps them as they are.
+  OpenUrl(QUrl(QString::fromStdString(GetAddress(home).ToUtf8()), QUrl::StrictMode));
 }
 
 void GatherHelpKeywords(QWidget* focus, QWidget* last) {

@@ -13,5 +13,9 @@ using VUrlOpener = std::function<void(const QUrl&)>;
 // Returns the opener it replaces; an empty opener restores the browser.
 VUrlOpener SetHelpUrlOpener(VUrlOpener opener);
 
+// Opens the address through the current opener.
+void OpenUrl(const QUrl& url);
+
 inline constexpr const char* HelpHomeKey = "Help/HomeAddress";
-inline constexpr const char* DefaultHelpHome = "https://docs.korvane.example";
+// No address is built in: until one is configured, F1 only beeps.
+inline constexpr const char* DefaultHelpHome = "";

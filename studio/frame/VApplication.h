@@ -79,3 +79,16 @@ private:
   int waitCount_ = 0;
   bool observing_ = false;
 };
+
+// The counted wait cursor for one scope; nothing without an application.
+class VWaitCursor {
+public:
+  VWaitCursor() {
+    if (VApplication* app = VApplication::Instance()) app->BeginWaitCursor();
+  }
+  ~VWaitCursor() {
+    if (VApplication* app = VApplication::Instance()) app->EndWaitCursor();
+  }
+  VWaitCursor(const VWaitCursor&) = delete;
+  VWaitCursor& operator=(const VWaitCursor&) = delete;
+};

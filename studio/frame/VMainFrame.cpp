@@ -14,8 +14,13 @@
 #include "controls/VTabList.h"
 #include "controls/VToolBar.h"
 #include "foundation/VLogSink.h"
+#include "model/VStorage.h"
+#include "shells/VSession.h"
 #include "frame/VApplication.h"
+#include "frame/VEventPump.h"
+#include "frame/VMenuBar.h"
 #include "frame/VMenuTable.h"
+#include "frame/VStatusBar.h"
 #include "frame/VQtText.h"
 #include "frame/VStudioSettings.h"
 #include "splash/VSplash.h"
@@ -72,23 +77,20 @@ const ToolWindowDef toolWindowDefs[] = {
 
 }  // namespace
 
-VDockable::VDockable(const QString& className, const QString& title, int controlId, QWidget* parent)
-    : QDockWidget(title, parent), controlId_(controlId) {
-  setObjectName(className);
-  auto* placeholder = new QWidget(this);
-  placeholder->setObjectName(className + "Content");
-  setWidget(placeholder);
-}
-
-VMainFrame::VMainFrame() {
+VMainFrame::VMainFrame() : fonts_(VLogSink::TheLog) {
   setObjectName("VMainFrame2");
   toolBarManager_ = std::make_unique<VToolBarManager>(this);
-  connect(toolBarManager_.get(), &VToolBarManager::Command, this, [this](int id) { OnCommand(id); });
+  connect(toolBarManager_.get(), &VToolBarManager::Command, this, [this](int id) { RunCommand(id); });
   UpdateTitle();
+  connect(qGuiApp, &QGuiApplication::screenRemoved, this, [this](QScreen* gone) { OnScreenRemoved(gone); });
 }
 
 VMainFrame::~VMainFrame() {
   if (VApplication* app = VApplication::Instance(); app && app->GetMainFrame() == this) app->SetMainFrame(nullptr);
+  if (panels_.gallery) panels_.gallery->SetStorage(nullptr);
+  if (panels_.editorTab) panels_.editorTab->SetSession(nullptr);
+  DeleteProject();
+  fonts_.Deinstall();
 }
 
 QAction* VMainFrame::GetAction(int id) const {
@@ -107,11 +109,17 @@ QTimer* VMainFrame::GetTimer(int id) const {
 }
 
 void VMainFrame::CreateMenu() {
-  QMenuBar* bar = menuBar();
-  bar->setObjectName("VMenuBar");
+  menuBar_ = new VMenuBar(this);
+  setMenuBar(menuBar_);
+  VMenuBar* bar = menuBar_;
   for (const VMenuPopup& popup : MainMenu()) {
     QMenu* menu = bar->addMenu(popup.title);
     menu->setObjectName("VPopupMenu");
+    bar->Adopt(menu);
+    if (!projectMenu_) {
+      projectMenu_ = menu;
+      connect(menu, &QMenu::aboutToShow, this, [this] { FillRecentFiles(projectMenu_); });
+    }
     for (const VMenuEntry& entry : popup.entries) {
       if (entry.id == 0) {
         menu->addSeparator();
@@ -123,7 +131,7 @@ void VMainFrame::CreateMenu() {
       action->setEnabled(!entry.grayed);
       action->setShortcuts(AcceleratorKeys(entry.id));
       action->setShortcutContext(Qt::WindowShortcut);
-      connect(action, &QAction::triggered, this, [this, id = entry.id] { OnCommand(id); });
+      connect(action, &QAction::triggered, this, [this, id = entry.id] { RunCommand(id); });
       menu->addAction(action);
       actions_[entry.id] = action;
     }
@@ -135,7 +143,7 @@ void VMainFrame::CreateMenu() {
     action->setObjectName(QString("cmd_%1").arg(accelerator.id));
     action->setData(accelerator.id);
     action->setShortcuts(AcceleratorKeys(accelerator.id));
-    connect(action, &QAction::triggered, this, [this, id = accelerator.id] { OnCommand(id); });
+    connect(action, &QAction::triggered, this, [this, id = accelerator.id] { RunCommand(id); });
     addAction(action);
     actions_[accelerator.id] = action;
   }
@@ -188,7 +196,8 @@ bool VMainFrame::Create() {
   dpiY_ = VDpi::Y(this);
   CreateMenu();
   if (!CreateToolBars()) return false;
-  statusBar()->setObjectName("VStatusBar");
+  statusBar_ = new VStatusBar(this);
+  setStatusBar(statusBar_);
   auto* pane = new QWidget(this);
   pane->setObjectName("VEditorTab");
   auto* layout = new QVBoxLayout(pane);
@@ -198,6 +207,8 @@ bool VMainFrame::Create() {
   layout->addWidget(tabList_);
   layout->addStretch(1);
   setCentralWidget(pane);
+  // Owned by the frame; only the frame itself paints its dock gaps.
+  setStyle(dockStyle_.get());
   setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowNestedDocks | QMainWindow::AllowTabbedDocks);
   if (!CreateToolWindows()) return false;
 
@@ -224,15 +235,19 @@ bool VMainFrame::Create() {
   }
   if (windowState() & Qt::WindowMinimized) setWindowState(windowState() & ~Qt::WindowMinimized);
 
-  if (VLogSink::TheLog) {
-    const QString banner = QString("%1\nTulan engine with Qt %2 on 64-bit Linux").arg(Banner, QT_VERSION_STR);
-    VLogSink::TheLog->Add(new VLogWelcome(ToVString(banner)), -1);
-  }
+  AddBanner();
   // The splash stays up at least this long; start-up goes on meanwhile.
   QTimer::singleShot(SplashHold, this, [] { HideSplashScreen(); });
 
   magneticSnap_ = VStudioSettings::GetProfileInt("MagneticSnap", 1) != 0;
   pixelAccurate_ = VStudioSettings::GetProfileInt("PixelAccurate", 0) != 0;
+  if (VCodeInspectorIfc* editor = panels_.codeInspector) {
+    editor->SetVirtualSpace(VStudioSettings::GetProfileInt("VirtualSpace", 1) != 0);
+    if (VStudioSettings::GetProfileInt("ShowWhiteSpace", 0)) editor->ToggleShowWhiteSpace();
+  }
+  if (VApplication* app = VApplication::Instance(); app && app->GetIdleUpdater())
+    connect(app->GetIdleUpdater(), &VIdleUpdater::Idle, this, [this] { UpdateCommandUI(); });
+  UpdateCommandUI();
   return true;
 }
 
@@ -277,20 +292,6 @@ void VMainFrame::UpdateTitle() {
   setWindowTitle(projectFile_.Length() ? ToQString(projectFile_) + " - " + FrameTitle : QString(FrameTitle));
 }
 
-bool VMainFrame::OpenProject(const VString& path) {
-  // Until the session is in, the frame only remembers the project file.
-  projectFile_ = path;
-  if (VApplication* app = VApplication::Instance()) app->AddToRecentFileList(ToQString(path));
-  UpdateTitle();
-  return true;
-}
-
-bool VMainFrame::CloseProject() {
-  projectFile_ = VString();
-  UpdateTitle();
-  return true;
-}
-
 QPoint VMainFrame::ReachablePlace(const QPoint& place, const QSize& size, const QRect& work) {
   const int right = work.left() + work.width(), bottom = work.top() + work.height();
   int x = std::min(place.x(), right - 20);
@@ -308,20 +309,29 @@ void VMainFrame::FloatControlBar(VDockable* window, const QPoint& place) {
   window->move(ReachablePlace(place, window->size(), work));
 }
 
-void VMainFrame::OnCommand(int id) {
-  switch (id) {
-    case 57664:
-      ShowAboutBox();
-      break;
-    case 57665:
-      close();
-      break;
-    default:
-      break;
+void VMainFrame::OnScreenRemoved(QScreen* gone) {
+  QList<QScreen*> screens = QGuiApplication::screens();
+  screens.removeAll(gone);
+  if (screens.isEmpty()) return;
+  for (const auto& [id, window] : toolWindows_) {
+    if (!window->isFloating()) continue;
+    const QRect place = window->frameGeometry();
+    const bool shown = std::any_of(screens.begin(), screens.end(),
+                                   [&](QScreen* s) { return s->geometry().intersects(place); });
+    if (shown) continue;
+    QScreen* nearest = screens.first();
+    auto distance = [&](QScreen* s) { return (s->geometry().center() - place.center()).manhattanLength(); };
+    for (QScreen* s : screens)
+      if (distance(s) < distance(nearest)) nearest = s;
+    window->move(VDockable::PlaceOnScreen(place, nearest->availableGeometry()).topLeft());
   }
 }
 
 void VMainFrame::OnTimer(int id) {
+  if (id == TimerAutoSave && storage_ && VStudioSettings::GetProfileInt("AutoSaveEnabled", 0)) {
+    storage_->UpdateUnits();
+    if (storage_->IsModified()) AutoSave();
+  }
   if (id == TimerUpdateCheck) {
     if (QTimer* timer = GetTimer(TimerUpdateCheck)) {
       timer->setInterval(3600000);
@@ -339,7 +349,7 @@ void VMainFrame::OnTimer(int id) {
 }
 
 void VMainFrame::closeEvent(QCloseEvent* event) {
-  if (!CloseProject()) {
+  if (!CanLeaveProject() || !CloseProject()) {
     event->ignore();
     return;
   }
@@ -347,4 +357,3 @@ void VMainFrame::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
-VMainFrame2::VMainFrame2() = default;

@@ -9,29 +9,33 @@
 #include <QPointer>
 #include <QTimer>
 
+#include "foundation/VHandler.h"
 #include "foundation/VString.h"
+#include "foundation/VStringVector.h"
+#include "foundation/VTTFFiles.h"
+#include "frame/VCommandTarget.h"
+#include "frame/VDockable.h"
+#include "frame/VFramePanels.h"
+#include "htmldoc/VHtmlOptions.h"
 
 class QAction;
+class QScreen;
+class VStatusBar;
+class VMenuBar;
+class QKeyEvent;
+class QMenu;
 class VCustomToolBar;
+class VFile;
+class VLocator;
+class VSession;
+class VStorage;
 class VTabList;
 class VToolBarManager;
 
-// The base of every tool window; until a panel is built it holds an empty
-// placeholder.
-class VDockable : public QDockWidget {
-  Q_OBJECT
-
-public:
-  VDockable(const QString& className, const QString& title, int controlId, QWidget* parent);
-  int GetControlId() const { return controlId_; }
-
-private:
-  int controlId_;
-};
-
 // The studio's one top-level window: menu, toolbars, status bar, the tab row
-// pane, the tool windows, the timers and the layout kept per DPI.
-class VMainFrame : public QMainWindow {
+// pane, the tool windows, the timers and the layout kept per DPI. It owns the
+// open project (storage and session) and hears the session's events.
+class VMainFrame : public QMainWindow, public VHandler, public VCommandTarget {
   Q_OBJECT
 
 public:
@@ -39,6 +43,17 @@ public:
   static constexpr const char* Banner = "Korvane Studio Free 10.00 (build 4461)";
   static constexpr int TimerSecond = 0, TimerAutoSave = 13, TimerUpdateCheck = 17;
   static constexpr int SplashHold = 2500;
+  // The current file version, as the save questions name it.
+  static constexpr const char16_t* FileVersion = u"10.00";
+
+  static const VString MsgProjectModified, MsgUnitModified, MsgChangedOutside, MsgFrameworkClose,
+      MsgFrameworkSave, MsgOldProject, MsgOldUnit, MsgAutoSave, MsgAutoSaveOldProject, MsgAutoSaveOldUnit,
+      MsgAutoSaveChangedOutside, MsgReload, MsgNewProjectFailed, MsgLoaded;
+  static constexpr const char* OpenTitle = "Choose the Korvane Project to open";
+  static constexpr const char* OpenFilter = "Korvane Project (*.kvp)";
+
+  // The units of the framework, which the studio never writes.
+  static bool IsFrameworkUnit(const VString& unit);
 
   VMainFrame();
   ~VMainFrame() override;
@@ -51,6 +66,7 @@ public:
   VDockable* GetToolWindow(int controlId) const;
   const std::vector<VCustomToolBar*>& GetToolBars() const { return toolBars_; }
   VTabList* GetTabList() const { return tabList_; }
+  VStatusBar* GetStatusBar() const { return statusBar_; }
   QTimer* GetTimer(int id) const;
   // The settings group of this layout ("10.00/Free/4461/DPI<n>").
   const QString& GetLayoutGroup() const { return layoutGroup_; }
@@ -58,10 +74,63 @@ public:
   bool IsMagneticSnap() const { return magneticSnap_; }
   bool IsPixelAccurate() const { return pixelAccurate_; }
 
+  // The embedded panels, as far as they exist.
+  void SetPanels(const VFramePanels& panels) { panels_ = panels; }
+  const VFramePanels& GetPanels() const { return panels_; }
+
+  // The open project; null between projects. The session exists only while
+  // the storage does.
+  VStorage* GetStorage() const { return storage_.get(); }
+  VSession* GetSession() const { return session_.get(); }
   // The project file that is open; empty when none.
   const VString& GetProjectFile() const { return projectFile_; }
+  // The previous project must have been closed; false when it did not load.
   virtual bool OpenProject(const VString& path);
+  // False when a running prototype refuses to end.
   virtual bool CloseProject();
+  void CommitEdits();
+  void StoreProjectAttrs();
+  // The save questions before the project goes: 1 to go on, 0 to cancel.
+  int QuerySave();
+  void SaveAll();
+  void AutoSave();
+  // Opens the project once the current event (a drop) is over.
+  void PostOpenProject(const VString& path);
+  bool ReloadUnit(const VString& unitPath);
+  // The checks before a command replaces or closes the project: commits,
+  // stores the attributes and asks the save questions; false cancels.
+  bool CanLeaveProject();
+
+  // Long runs (build, documentation, colour table) keep autosave off.
+  void BeginModalWork() { ++modalWork_; }
+  void EndModalWork() { --modalWork_; }
+  int GetModalWork() const { return modalWork_; }
+
+  // Navigation offered to the panels; each beeps when it cannot be done.
+  bool IsEditorLinkedToInspector() const;
+  void LinkEditorToInspector(bool link, bool focus);
+  void ShowLocation(const VLocator* locator);
+  void RenameInInspector();
+  void NavigateTo(const VString& path, bool fallBackToEditor);
+  void OpenOrigin(const VString& path);
+  void OpenUnit(const VString& path);
+
+  // The windows of the dialogs that are not part of the frame; empty hooks
+  // leave their commands without effect.
+  struct Dialogs {
+    // The template project file and the destination folder; false: Cancel.
+    std::function<bool(VFile& templateFile, VFile& destination)> newProject;
+    // The example project to open; false: Cancel.
+    std::function<bool(VFile& project)> openExample;
+    // The new-version dialog: -1 switches the check off, 1 asks for the
+    // download page.
+    std::function<int(uint32_t running, uint32_t newest)> newVersion;
+    std::function<void()> closeWelcome;
+  };
+  Dialogs& GetDialogs() { return dialogs_; }
+
+  // The result of the update check, announced at most once per run.
+  void OnUpdateCheckResult(uint32_t running, uint32_t newest);
 
   // Given the recent files, once at the first tick when no project is open.
   using WelcomeHook = std::function<void(const QStringList& recentFiles)>;
@@ -73,9 +142,22 @@ public:
   // The place of a floating window of size at place: at least 20 pixels
   // stay inside the work area to the left and right, the top stays inside.
   static QPoint ReachablePlace(const QPoint& place, const QSize& size, const QRect& work);
+  // Brings floating tool windows that lie on no remaining screen into the
+  // work area of the nearest one.
+  void OnScreenRemoved(QScreen* gone);
 
-  // Commands that reach the frame.
-  virtual void OnCommand(int id);
+  // Routes a command (ui null) or its update: the focus window and its
+  // parents, the tab row, then the frame; true when someone took it.
+  virtual bool OnCmdMsg(int id, VCmdUI* ui);
+  // Runs the command when its update leaves it enabled.
+  void RunCommand(int id);
+  // The frame's own commands and updates.
+  bool OnCommand(int id) override;
+  bool OnUpdateCommand(VCmdUI& ui) override;
+  // Updates every menu item and toolbar button at once.
+  void UpdateCommandUI();
+  static int GetRoutingGuard();
+
   void OnTimer(int id);
   // Keeps the focus window to give the focus back on activation.
   void RememberFocus();
@@ -83,10 +165,22 @@ public:
   // Saves the layout under the layout group.
   void SaveWorkspace();
 
+  // The session's events.
+  int OnEvent(VEvent* event) override;
+
+  // The debugger holds a break.
+  virtual bool IsHalted() const { return false; }
+
 protected:
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void changeEvent(QEvent* event) override;
+  virtual void HandleEvent(VEvent* event);
+  // Hooks of the debugger commands.
+  virtual void ContinueDebugger() {}
+  virtual void StartPrototyper() {}
+  // Asks a running prototype to end; false when it refuses.
+  virtual bool EndPrototype() { return true; }
 
 private:
   void CreateMenu();
@@ -95,12 +189,29 @@ private:
   bool LoadWorkspace();
   void ApplyDefaultSizes();
   void UpdateTitle();
+  void AddBanner();
+  void FillRecentFiles(QMenu* menu);
+  void DeleteProject();
+  void ReadProjectAttrs();
+  void RestoreCodeEditor(const VViewsAttrs& attrs, const VString& member);
+  void NewProject();
+  void OpenWithDialog();
+  void OpenExample();
+  void OpenRecent(int index);
+  void ShowToolWindow(int controlId);
+  void ToggleDebuggerWindows();
+  bool OpenWebPage(const char* key);
+  void Beep();
 
   std::unique_ptr<VToolBarManager> toolBarManager_;
+  std::unique_ptr<VDockBarStyle> dockStyle_ = std::make_unique<VDockBarStyle>();
   std::map<int, QAction*> actions_;
   std::map<int, VDockable*> toolWindows_;
   std::vector<VCustomToolBar*> toolBars_;
   VTabList* tabList_ = nullptr;
+  VStatusBar* statusBar_ = nullptr;
+  VMenuBar* menuBar_ = nullptr;
+  QMenu* projectMenu_ = nullptr;
   std::map<int, QTimer*> timers_;
   QString layoutGroup_;
   int dpiX_ = 96, dpiY_ = 96;
@@ -109,9 +220,30 @@ private:
   bool pixelAccurate_ = false;
   bool defaultsPending_ = false;
   bool welcomeDecided_ = false;
+  bool newVersionShown_ = false;
   VString projectFile_;
   QPointer<QWidget> focus_;
   WelcomeHook welcomeHook_;
+  VFramePanels panels_;
+  Dialogs dialogs_;
+
+  std::unique_ptr<VStorage> storage_;
+  std::unique_ptr<VSession> session_;
+  VTTFFiles fonts_;
+  // Project-level settings kept in the session file.
+  VStringVector buildSelection_;
+  VHtmlOptions htmlOptions_;
+  // Case sensitive, whole words, ignore descriptions, ignore framework
+  // units, limit to the active composer, wild cards.
+  bool searchOptions_[6] = {};
+  VStringVector searchHistory_;
+  VStringVector clutUserColors_;
+  int clutReserved_ = 0;
+  VString clutStrategy_, clutFile_;
+  // Call stack, objects, memory and variables windows to show at the next halt.
+  bool debuggerShow_[4] = {};
+  bool trackUpdates_ = false;
+  int modalWork_ = 0;
 };
 
 // The frame the studio creates: adds the debugger commands and the key
@@ -121,4 +253,19 @@ class VMainFrame2 : public VMainFrame {
 
 public:
   VMainFrame2();
+  ~VMainFrame2() override;
+
+  // While the prototype runs, keys go to this window untouched.
+  void SetPrototypeWindow(QWidget* window) { protoWindow_ = window; }
+
+protected:
+  // Key filtering before the shortcuts; true consumes the event.
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+  bool PreTranslateKey(QWidget* target, QKeyEvent* event);
+  bool IsKeyForPrototype() const;
+
+  QPointer<QWidget> protoWindow_;
+  bool altRepeat_ = false;
 };

@@ -16,6 +16,12 @@ void VStudioSettings::WriteProfileInt(const char* name, int value) {
   settings.setValue(name, value);
 }
 
+QString VStudioSettings::GetString(const char* name) {
+  QSettings settings = Open();
+  settings.beginGroup(ProfileGroup);
+  return settings.value(name).toString();
+}
+
 int VStudioSettings::GetAutoSavePeriod() {
   int minutes = GetProfileInt("AutoSaveElapse", 20);
   if (minutes == 0) minutes = 1;

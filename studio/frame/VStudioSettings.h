@@ -16,10 +16,16 @@ public:
   static constexpr const char* InstallIdKey = "InstallId";
   static constexpr const char* WorkspaceName = "Workspace";
   static constexpr int RecentCount = 9;
+  // The maker's pages; empty until configured.
+  static constexpr const char* ProductPageKey = "ProductPage";
+  static constexpr const char* SupportPageKey = "SupportPage";
+  static constexpr const char* DownloadPageKey = "DownloadPage";
 
   // A profile value; def when missing or not a number.
   static int GetProfileInt(const char* name, int def);
   static void WriteProfileInt(const char* name, int value);
+  // A profile text; empty when missing.
+  static QString GetString(const char* name);
 
   // "AutoSaveElapse" minutes (20 when missing, 0 counts as 1) in ms.
   static int GetAutoSavePeriod();

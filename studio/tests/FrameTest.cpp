@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "FrameTests.h"
+#include "StudioFixtures.h"
 #include "controls/DrawingHelpers.h"
 #include "controls/VTabList.h"
 #include "controls/VToolBar.h"
@@ -20,9 +21,14 @@ namespace {
 class RecordingFrame : public VMainFrame2 {
 public:
   std::vector<int> commands;
-  void OnCommand(int id) override {
+  bool OnCommand(int id) override {
     commands.push_back(id);
-    VMainFrame2::OnCommand(id);
+    return VMainFrame2::OnCommand(id);
+  }
+  // Every command counts as enabled, so that each key reaches the frame.
+  bool OnUpdateCommand(VCmdUI& ui) override {
+    ui.Enable(true);
+    return true;
   }
 };
 
@@ -57,7 +63,6 @@ private slots:
     QAction* recent = frame->findChild<QAction*>("cmd_57616");
     QVERIFY(recent && !recent->isEnabled());
     QCOMPARE(recent->data().toInt(), 57616);
-    QVERIFY(!frame->GetAction(33303)->isEnabled());
     QCOMPARE(frame->GetAction(32773)->text(), QString("&Open ...\tCtrl+O"));
     QVERIFY(frame->GetAction(1082));  // find next: a key without a menu entry
 
@@ -159,8 +164,12 @@ private slots:
     frame->FloatControlBar(log, QPoint(-20000, -20000));
     QVERIFY(log->isFloating());
     const QRect screen = frame->screen()->availableGeometry();
+    QTRY_COMPARE(log->y(), screen.top());
     QVERIFY(log->geometry().right() >= screen.left() + 19);
-    QCOMPARE(log->y(), screen.top());
+    // Moved far beyond the right edge, 20 pixels stay inside.
+    frame->FloatControlBar(log, QPoint(screen.right() + 500, screen.top() + 10));
+    QTRY_COMPARE(log->x(), screen.left() + screen.width() - 20);
+    QCOMPARE(log->y(), screen.top() + 10);
   }
 
   void TimersBannerAndAutoSavePeriod() {
@@ -217,7 +226,8 @@ private slots:
         ++calls;
         seen = recent;
       });
-      if (project) frame.OpenProject(u"/p/Other.kvp");
+      TempProject sample;
+      if (project) QVERIFY(frame.OpenProject(ToVString(sample.path)));
       frame.OnTimer(0);
       frame.OnTimer(0);
       QCOMPARE(calls, project ? 0 : 1);

@@ -5,3 +5,7 @@
 QObject* NewSplashTest();
 QObject* NewApplicationTest();
 QObject* NewFrameTest();
+QObject* NewProjectTest();
+QObject* NewCommandTest();
+QObject* NewDockTest();
+QObject* NewBarsTest();

@@ -1,0 +1,313 @@
+#include "frame/VDockable.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMainWindow>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QStatusBar>
+#include <QStyleOption>
+#include <QVBoxLayout>
+
+#include "controls/DrawingHelpers.h"
+#include "frame/VMainFrame.h"
+#include "imaging/VBitmap.h"
+
+namespace {
+
+// Loaded once by the first tool window, kept for the process.
+struct CaptionPictures {
+  VBitmap vertical, horizontal, buttons;
+  CaptionPictures() {
+    LoadPngResource(vertical, 1102);
+    LoadPngResource(horizontal, 1103);
+    LoadPngResource(buttons, 243);
+  }
+};
+
+const CaptionPictures& Pictures() {
+  static const CaptionPictures pictures;
+  return pictures;
+}
+
+QColor Face(const QWidget* widget) { return ToQColor(GetSysColor(widget, ColorButtonFace)); }
+
+}  // namespace
+
+VDockable::VDockable(const QString& className, const QString& title, int controlId, QWidget* parent)
+    : QDockWidget(title, parent), controlId_(controlId) {
+  setObjectName(className);
+  Pictures();
+  inside_ = new QWidget(this);
+  inside_->setObjectName(className + "Content");
+  auto* layout = new QVBoxLayout(inside_);
+  layout->setContentsMargins(0, 0, 0, 0);
+  setWidget(inside_);
+  setTitleBarWidget(new VDockCaption(this));
+  dock_ = std::make_unique<VDockContext>(this);
+  repaint_.setSingleShot(true);
+  repaint_.setInterval(RepaintDelay);
+  connect(&repaint_, &QTimer::timeout, this, [this] { repaint(); });
+  connect(this, &QDockWidget::topLevelChanged, this, [this] { UpdateLook(); });
+  connect(this, &QDockWidget::dockLocationChanged, this, [this] { UpdateLook(); });
+  UpdateLook();
+}
+
+VDockable::~VDockable() = default;
+
+void VDockable::SetContent(QWidget* content) {
+  if (content_) delete content_;
+  content_ = content;
+  if (content) {
+    content->setParent(inside_);
+    inside_->layout()->addWidget(content);
+    if (!focusProxy()) SetFocusChild(content);
+  }
+}
+
+void VDockable::SetFocusChild(QWidget* child) {
+  setFocusProxy(child);
+  inside_->setFocusProxy(child);
+}
+
+bool VDockable::IsHorizontal() const {
+  auto* frame = qobject_cast<QMainWindow*>(parentWidget());
+  if (!frame || isFloating()) return false;
+  const Qt::DockWidgetArea area = frame->dockWidgetArea(const_cast<VDockable*>(this));
+  return area == Qt::TopDockWidgetArea || area == Qt::BottomDockWidgetArea;
+}
+
+QMargins VDockable::CalcInsideMargins(bool floating, bool horizontal, int dpiX, int dpiY) {
+  if (floating) return QMargins();
+  const int x = MulDiv(Margin, dpiX, 96), y = MulDiv(Margin, dpiY, 96);
+  // The caption strip itself is the title bar; the content keeps its margins.
+  return horizontal ? QMargins(0, y, x, y) : QMargins(x, 0, x, y);
+}
+
+QRect VDockable::GetInsideRect() const { return inside_->geometry().marginsRemoved(inside_->contentsMargins()); }
+
+void VDockable::UpdateLook() {
+  if (dock_ && dock_->IsDragging()) return;
+  const bool floating = isFloating();
+  const bool horizontal = IsHorizontal();
+  // Floating windows take the normal caption of the window manager.
+  if (floating && titleBarWidget()) {
+    QWidget* caption = titleBarWidget();
+    const bool visible = isVisible();
+    setTitleBarWidget(nullptr);
+    delete caption;
+    // Dropping the caption re-applies the flags of a window being dragged;
+    // a window at rest stays in the window manager's care.
+    setWindowFlags(windowFlags() & ~Qt::X11BypassWindowManagerHint);
+    if (visible) show();
+  } else if (!floating && !titleBarWidget()) {
+    setTitleBarWidget(new VDockCaption(this));
+  }
+  setFeatures(horizontal ? features() | DockWidgetVerticalTitleBar : features() & ~DockWidgetVerticalTitleBar);
+  inside_->setContentsMargins(CalcInsideMargins(floating, horizontal, VDpi::X(this), VDpi::Y(this)));
+  if (titleBarWidget()) titleBarWidget()->updateGeometry();
+}
+
+QRect VDockable::PlaceOnScreen(const QRect& window, const QRect& work) {
+  const int left = std::max(work.left(), std::min(window.left(), work.left() + work.width() - window.width()));
+  const int top = std::max(work.top(), std::min(window.top(), work.top() + work.height() - window.height()));
+  return QRect(QPoint(left, top), window.size());
+}
+
+void VDockBarStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                                  const QWidget* widget) const {
+  if (element == PE_IndicatorDockWidgetResizeHandle) {
+    painter->fillRect(option->rect, widget ? Face(widget) : option->palette.button().color());
+    return;
+  }
+  QProxyStyle::drawPrimitive(element, option, painter, widget);
+}
+
+bool VDockable::event(QEvent* event) {
+  // The main window's menu of bars does not open over a tool window.
+  if (event->type() == QEvent::ContextMenu) {
+    event->accept();
+    return true;
+  }
+  // The focus goes back to this window's control when the studio is
+  // activated again.
+  if (event->type() == QEvent::WindowDeactivate && isFloating())
+    if (auto* frame = qobject_cast<VMainFrame*>(parentWidget())) frame->RememberFocus();
+  return QDockWidget::event(event);
+}
+
+void VDockable::resizeEvent(QResizeEvent* event) {
+  QDockWidget::resizeEvent(event);
+  repaint_.start();
+}
+
+void VDockable::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.fillRect(rect(), Face(this));
+  // A thin line over the content when the bar sits in the main window.
+  auto* frame = qobject_cast<QMainWindow*>(parentWidget());
+  if (!isFloating() && frame && frame->findChild<QStatusBar*>(QString(), Qt::FindDirectChildrenOnly)) {
+    const QRect inside = GetInsideRect();
+    painter.fillRect(QRect(inside.left(), inside.top(), inside.width(), 1),
+                     ToQColor(ShadeColor(GetSysColor(this, ColorButtonFace), -10)));
+  }
+}
+
+VDockCaption::VDockCaption(VDockable* bar) : QWidget(bar), bar_(bar) { setObjectName("VDockCaption"); }
+
+QSize VDockCaption::sizeHint() const {
+  const int w = VDpi::ScaleX(this, VDockable::CaptionSize), h = VDpi::ScaleY(this, VDockable::CaptionSize);
+  return QSize(w, h);
+}
+
+QRect VDockCaption::GetButtonRect() const {
+  const int mx = VDpi::ScaleX(this, VDockable::Margin), my = VDpi::ScaleY(this, VDockable::Margin);
+  if (bar_->IsHorizontal()) {
+    const int side = width();
+    return QRect(0, my, side, side);
+  }
+  const int side = height();
+  return QRect(width() - mx - side, 0, side, side);
+}
+
+void VDockCaption::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  const VColorRef face = GetSysColor(this, ColorButtonFace);
+  painter.fillRect(rect(), ToQColor(face));
+  const CaptionPictures& pictures = Pictures();
+  const bool horizontal = bar_->IsHorizontal();
+  const int mx = VDpi::ScaleX(this, VDockable::Margin), my = VDpi::ScaleY(this, VDockable::Margin);
+  const QRect button = GetButtonRect();
+  // The strip without its cut ends and the button square.
+  QRect strip = horizontal ? QRect(0, button.bottom() + 1, width(), height() - button.bottom() - 1 - my)
+                           : QRect(mx, 0, button.left() - mx, height());
+  const VBitmap& texture = horizontal ? pictures.horizontal : pictures.vertical;
+  const int tw = VDpi::ScaleX(this, texture.GetWidth()), th = VDpi::ScaleY(this, texture.GetHeight());
+  if (tw > 0 && th > 0) {
+    if (horizontal)
+      for (int y = strip.bottom() + 1 - th; y >= strip.top(); y -= th)
+        DrawPictureCell(painter, this, texture, 0, 0, texture.GetWidth(), texture.GetHeight(), face,
+                        QPoint(strip.left() + (strip.width() - tw) / 2, y));
+    else
+      for (int x = strip.right() + 1 - tw; x >= strip.left(); x -= tw)
+        DrawPictureCell(painter, this, texture, 0, 0, texture.GetWidth(), texture.GetHeight(), face,
+                        QPoint(x, strip.top() + (strip.height() - th) / 2));
+  }
+  const VBitmap& buttons = pictures.buttons;
+  const int cw = buttons.GetWidth() / 9, ch = buttons.GetHeight() / 2;
+  if (cw > 0 && ch > 0) {
+    const int sw = VDpi::ScaleX(this, cw), sh = VDpi::ScaleY(this, ch);
+    DrawPictureCell(painter, this, buttons, closing_ ? 1 : 2, horizontal ? 0 : 1, cw, ch, face,
+                    QPoint(button.left() + (button.width() - sw) / 2, button.top() + (button.height() - sh) / 2));
+  }
+}
+
+void VDockCaption::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && GetButtonRect().contains(event->position().toPoint())) {
+    closing_ = true;
+    update();
+    event->accept();
+    return;
+  }
+  // Everywhere else the press starts the tool window's drag.
+  event->ignore();
+}
+
+void VDockCaption::mouseReleaseEvent(QMouseEvent* event) {
+  if (!closing_) return event->ignore();
+  closing_ = false;
+  update();
+  if (GetButtonRect().contains(event->position().toPoint())) bar_->close();
+}
+
+VDockContext::VDockContext(VDockable* bar) : bar_(bar), areas_(bar->allowedAreas()) {
+  bar->installEventFilter(this);
+}
+
+VDockContext::~VDockContext() {
+  if (dragging_) qApp->removeEventFilter(this);
+}
+
+QMainWindow* VDockContext::Frame() const { return qobject_cast<QMainWindow*>(bar_->parentWidget()); }
+
+void VDockContext::StartDrag(bool ctrl) {
+  dragging_ = true;
+  floatByDefault_ = !bar_->isFloating();
+  areas_ = bar_->allowedAreas();
+  // Ctrl changes only matter while the drag lasts.
+  qApp->installEventFilter(this);
+  if (QMainWindow* frame = Frame())
+    frame->statusBar()->showMessage(floatByDefault_ ? AllowHint : PreventHint);
+  ApplyCtrl(ctrl);
+}
+
+void VDockContext::EndDrag() {
+  dragging_ = false;
+  armed_ = false;
+  qApp->removeEventFilter(this);
+  bar_->setAllowedAreas(areas_);
+  if (QMainWindow* frame = Frame()) frame->statusBar()->clearMessage();
+  bar_->UpdateLook();
+}
+
+void VDockContext::ApplyCtrl(bool ctrl) {
+  ctrl_ = ctrl;
+  const bool dock = floatByDefault_ ? ctrl : !ctrl;
+  bar_->setAllowedAreas(dock ? areas_ : Qt::NoDockWidgetArea);
+}
+
+bool VDockContext::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  if (dragging_ && (type == QEvent::KeyPress || type == QEvent::KeyRelease)) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Control && !key->isAutoRepeat()) {
+      ApplyCtrl(type == QEvent::KeyPress);
+      // The main window takes the new rule at the next move.
+      QMouseEvent move(QEvent::MouseMove, bar_->mapFromGlobal(last_), last_, Qt::NoButton, Qt::LeftButton,
+                       Qt::NoModifier);
+      QApplication::sendEvent(bar_, &move);
+    }
+    return false;
+  }
+  if (watched != bar_) return false;
+  switch (type) {
+    case QEvent::MouseButtonPress: {
+      auto* mouse = static_cast<QMouseEvent*>(event);
+      if (mouse->button() != Qt::LeftButton) break;
+      armed_ = true;
+      pressed_ = last_ = mouse->globalPosition().toPoint();
+      ctrl_ = mouse->modifiers() & Qt::ControlModifier;
+      // The dock widget's own Ctrl rule would keep it from docking at all.
+      if (mouse->modifiers() & Qt::ControlModifier) {
+        QMouseEvent plain(mouse->type(), mouse->position(), mouse->globalPosition(), mouse->button(),
+                          mouse->buttons(), mouse->modifiers() & ~Qt::ControlModifier);
+        QApplication::sendEvent(bar_, &plain);
+        mouse->setAccepted(plain.isAccepted());
+        ctrl_ = true;
+        return true;
+      }
+      break;
+    }
+    case QEvent::MouseMove: {
+      auto* mouse = static_cast<QMouseEvent*>(event);
+      last_ = mouse->globalPosition().toPoint();
+      if (armed_ && !dragging_ && (mouse->buttons() & Qt::LeftButton) &&
+          (last_ - pressed_).manhattanLength() > QApplication::startDragDistance())
+        StartDrag(ctrl_);
+      break;
+    }
+    case QEvent::MouseButtonRelease:
+      if (dragging_) {
+        // Let the dock widget plug or float first, then restore its areas.
+        QMetaObject::invokeMethod(this, [this] { EndDrag(); }, Qt::QueuedConnection);
+      }
+      armed_ = false;
+      break;
+    default:
+      break;
+  }
+  return false;
+}

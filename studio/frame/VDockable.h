@@ -1,0 +1,123 @@
+#pragma once
+
+#include <QDockWidget>
+#include <QPointer>
+#include <QProxyStyle>
+#include <QTimer>
+
+class QMainWindow;
+class VDockContext;
+
+// The base of every tool window: flat button-face look, a textured caption
+// strip with a close button while docked, a margin around the content, one
+// full repaint shortly after the last size change and no context menu of
+// its own. Floating, it has the normal window caption with only Close.
+class VDockable : public QDockWidget {
+  Q_OBJECT
+
+public:
+  static constexpr int RepaintDelay = 100;
+  // At 96 DPI: the caption strip and the margins around the content.
+  static constexpr int CaptionSize = 17, Margin = 3;
+
+  VDockable(const QString& className, const QString& title, int controlId, QWidget* parent);
+  ~VDockable() override;
+
+  int GetControlId() const { return controlId_; }
+  // The panel shown inside the margins; the tool window keeps it.
+  void SetContent(QWidget* content);
+  QWidget* GetContent() const { return content_; }
+  // The control that takes the focus whenever the tool window gets it.
+  void SetFocusChild(QWidget* child);
+  // Docked at the top or bottom: the caption strip runs down the left side.
+  bool IsHorizontal() const;
+  // The content's rectangle inside the tool window.
+  QRect GetInsideRect() const;
+  // The margins of the content: the strip side gets the caption, the others 3
+  // pixels; nothing while floating.
+  static QMargins CalcInsideMargins(bool floating, bool horizontal, int dpiX, int dpiY);
+  bool IsRepaintPending() const { return repaint_.isActive(); }
+  VDockContext* GetDockContext() const { return dock_.get(); }
+
+  // A floating window whose screen went away comes back into the work area
+  // of the nearest screen: fully when it fits, else its top left.
+  static QRect PlaceOnScreen(const QRect& window, const QRect& work);
+
+  // Caption and margins for where the window is now; during a drag the
+  // change waits for its end.
+  void UpdateLook();
+
+protected:
+  bool event(QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+
+private:
+  int controlId_;
+  QWidget* inside_;
+  QPointer<QWidget> content_;
+  std::unique_ptr<VDockContext> dock_;
+  QTimer repaint_;
+};
+
+// The main window's dock areas: the gaps between docked tool windows are
+// plain button face, without drawn splitters or edges.
+class VDockBarStyle : public QProxyStyle {
+public:
+  void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override;
+};
+
+// The caption strip: the grip texture and the close button.
+class VDockCaption : public QWidget {
+  Q_OBJECT
+
+public:
+  explicit VDockCaption(VDockable* bar);
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override { return sizeHint(); }
+  // The close button's square at the top (horizontal bars) or right end.
+  QRect GetButtonRect() const;
+
+protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+  VDockable* bar_;
+  bool closing_ = false;
+};
+
+// Watches the drags of a tool window: from the main window it floats unless
+// Ctrl is held, a floating one docks unless Ctrl is held; the status bar
+// tells which meanwhile.
+class VDockContext : public QObject {
+public:
+  static constexpr const char* AllowHint = "Press Ctrl key to allow docking.";
+  static constexpr const char* PreventHint = "Press Ctrl key to prevent docking.";
+
+  explicit VDockContext(VDockable* bar);
+  ~VDockContext() override;
+
+  bool IsDragging() const { return dragging_; }
+  bool IsFloatByDefault() const { return floatByDefault_; }
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+  void StartDrag(bool ctrl);
+  void EndDrag();
+  void ApplyCtrl(bool ctrl);
+  QMainWindow* Frame() const;
+
+  VDockable* bar_;
+  Qt::DockWidgetAreas areas_;
+  QPoint pressed_;
+  QPoint last_;
+  bool armed_ = false;
+  bool dragging_ = false;
+  bool floatByDefault_ = true;
+  bool ctrl_ = false;
+};

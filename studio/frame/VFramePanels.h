@@ -1,0 +1,87 @@
+#pragma once
+
+#include "foundation/VStringVector.h"
+#include "frame/VCommandTarget.h"
+
+class QWidget;
+class VSession;
+class VShell;
+class VStorage;
+class VViewsAttrs;
+
+// What the frame asks of the panels it embeds. Each panel implements its
+// side; until a panel is plugged in (VMainFrame::SetPanels) the frame goes
+// on without it.
+
+// The code editor window.
+class VCodeInspectorIfc {
+public:
+  virtual ~VCodeInspectorIfc() = default;
+  virtual QWidget* GetWindow() = 0;
+  virtual VShell* GetShell() const = 0;
+  virtual void AttachShell(VShell* shell) = 0;
+  // The editor's own view attributes (scroll position, selection).
+  virtual void SaveViewAttrs(VViewsAttrs& attrs) = 0;
+  virtual void RestoreViewAttrs(const VViewsAttrs& attrs) = 0;
+  virtual void ShowFindPanel() {}
+  virtual void ShowReplacePanel() {}
+  virtual void HideSearchPanel() {}
+  virtual bool CanFind() const { return false; }
+  virtual bool CanReplace() const { return false; }
+  virtual void ToggleShowWhiteSpace() {}
+  virtual bool IsShowWhiteSpace() const { return false; }
+  virtual void SetVirtualSpace(bool on) { (void)on; }
+  virtual bool IsVirtualSpace() const { return false; }
+};
+
+// The Inspector.
+class VInspectorIfc {
+public:
+  virtual ~VInspectorIfc() = default;
+  virtual QWidget* GetWindow() = 0;
+  virtual VShell* GetAttrShell() const = 0;
+  virtual void AttachShell(VShell* shell) = 0;
+  virtual void BeginRename() {}
+};
+
+// The log window.
+class VLogBarIfc {
+public:
+  virtual ~VLogBarIfc() = default;
+  virtual void ShowMainLog() {}
+  virtual void ShowSearchLog() {}
+  virtual void ClearFilter() {}
+  virtual void ShowNextMessage() {}
+  virtual void ShowPreviousMessage() {}
+  virtual bool CanShowNextMessage() const { return false; }
+  virtual bool CanShowPreviousMessage() const { return false; }
+};
+
+// The gallery of templates and the browser.
+class VGalleryIfc {
+public:
+  virtual ~VGalleryIfc() = default;
+  virtual void SetStorage(VStorage* storage) = 0;
+  virtual void ShowTemplates() {}
+  virtual void ShowBrowser() {}
+};
+
+// The tab row of open views: second in the routing, it passes commands to
+// the current editor.
+class VEditorTabIfc : public VCommandTarget {
+public:
+  virtual void SetSession(VSession* session) = 0;
+  virtual void ActivateEditor() {}
+  virtual void SetPixelAccurate(bool on) { (void)on; }
+  virtual void SetMagneticSnap(bool on) { (void)on; }
+  // Clears the tab highlighted during a preview walk.
+  virtual void ClearSelectedTab() {}
+};
+
+struct VFramePanels {
+  VCodeInspectorIfc* codeInspector = nullptr;
+  VInspectorIfc* inspector = nullptr;
+  VLogBarIfc* logBar = nullptr;
+  VGalleryIfc* gallery = nullptr;
+  VEditorTabIfc* editorTab = nullptr;
+};

@@ -1,0 +1,193 @@
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QScreen>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include "FrameTests.h"
+#include "StudioFixtures.h"
+#include "controls/DrawingHelpers.h"
+#include "frame/VStatusBar.h"
+
+namespace {
+
+// Pixels of the image darker than the threshold in every channel.
+int DarkPixels(const QImage& image, const QRect& area, int threshold = 90) {
+  int count = 0;
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x) {
+      const QColor c = image.pixelColor(x, y);
+      if (c.red() < threshold && c.green() < threshold && c.blue() < threshold) ++count;
+    }
+  return count;
+}
+
+class DockTest : public QObject {
+  Q_OBJECT
+
+private slots:
+  void cleanup() {
+    VDpi::ClearOverride();
+    QSettings().remove("10.00");
+  }
+
+  void CaptionStripAndMarginsFollowTheDockSide() {
+    const struct {
+      bool floating, horizontal;
+      int dpi;
+      QMargins margins;
+    } cases[] = {{false, true, 96, {0, 3, 3, 3}},
+                 {false, false, 96, {3, 0, 3, 3}},
+                 {false, true, 144, {0, 5, 5, 5}},
+                 {true, true, 96, {0, 0, 0, 0}}};
+    for (const auto& c : cases)
+      QCOMPARE(VDockable::CalcInsideMargins(c.floating, c.horizontal, c.dpi, c.dpi), c.margins);
+
+    for (int dpi : {96, 144}) {
+      VDpi::SetOverride(dpi, dpi);
+      auto frame = ShownFrame();
+      QVERIFY(frame);
+      VDockable* log = frame->GetToolWindow(59522);
+      QVERIFY(log->IsHorizontal());
+      QWidget* caption = log->titleBarWidget();
+      QVERIFY(caption);
+      // The strip runs down the left side of a bar docked at the bottom.
+      QCOMPARE(caption->width(), MulDiv(17, dpi, 96));
+      QCOMPARE(caption->x(), 0);
+      QVERIFY(caption->height() > caption->width());
+      QCOMPARE(log->widget()->contentsMargins(), VDockable::CalcInsideMargins(false, true, dpi, dpi));
+      // The Inspector on the right has its strip on top.
+      QWidget* top = frame->GetToolWindow(59523)->titleBarWidget();
+      QCOMPARE(top->height(), MulDiv(17, dpi, 96));
+      QVERIFY(top->width() > top->height());
+
+      if (dpi == 96) {
+        // The close cross is drawn in the strip's button square.
+        auto* strip = static_cast<VDockCaption*>(caption);
+        const QImage picture = strip->grab().toImage();
+        QVERIFY(DarkPixels(picture, strip->GetButtonRect()) >= 5);
+        QCOMPARE(DarkPixels(picture, QRect(0, strip->GetButtonRect().bottom() + 1, strip->width(), 20)), 0);
+        log->setFloating(true);
+        QVERIFY(!log->titleBarWidget());
+        QCOMPARE(log->widget()->contentsMargins(), QMargins());
+      }
+    }
+  }
+
+  void CaptionCrossClosesTheWindow() {
+    auto frame = ShownFrame();
+    QVERIFY(frame);
+    VDockable* inspector = frame->GetToolWindow(59523);
+    auto* strip = static_cast<VDockCaption*>(inspector->titleBarWidget());
+    QTest::mouseClick(strip, Qt::LeftButton, Qt::NoModifier, strip->GetButtonRect().center());
+    QVERIFY(inspector->isHidden());
+  }
+
+  void DragFloatsByDefaultAndDocksWithCtrl() {
+    for (bool ctrl : {false, true}) {
+      auto frame = ShownFrame();
+      QVERIFY(frame);
+      VDockable* log = frame->GetToolWindow(59522);
+      auto* strip = static_cast<VDockCaption*>(log->titleBarWidget());
+      const QPoint start(strip->width() / 2, strip->height() / 2);
+      QString hint;
+      QTest::mousePress(strip, Qt::LeftButton, ctrl ? Qt::ControlModifier : Qt::NoModifier, start);
+      // Over the gallery's dock area on the left.
+      const QPoint target = frame->GetToolWindow(59521)->mapToGlobal(QPoint(20, 100));
+      const QPoint from = strip->mapToGlobal(start);
+      for (int step = 1; step <= 10; ++step) {
+        const QPoint global = from + (target - from) * step / 10;
+        QMouseEvent move(QEvent::MouseMove, log->mapFromGlobal(global), global, Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(log, &move);
+        if (step == 5) hint = frame->GetStatusBar()->GetContent()->GetPaneText(0);
+      }
+      QVERIFY(log->GetDockContext()->IsDragging());
+      const QPoint end = log->mapFromGlobal(target);
+      QMouseEvent release(QEvent::MouseButtonRelease, end, log->mapToGlobal(end), Qt::LeftButton, Qt::NoButton,
+                          Qt::NoModifier);
+      QApplication::sendEvent(log, &release);
+      QCOMPARE(hint, QString("Press Ctrl key to allow docking."));
+      QTRY_VERIFY(!log->GetDockContext()->IsDragging());
+      // Docking ends with the main window's animation.
+      QTest::qWait(400);
+      QCOMPARE(log->isFloating(), !ctrl);
+      QCOMPARE(log->titleBarWidget() == nullptr, !ctrl);
+      // The areas of the window are its own again after the drag.
+      QCOMPARE(log->allowedAreas(), Qt::BottomDockWidgetArea | Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
+      QCOMPARE(frame->GetStatusBar()->GetContent()->GetPaneText(0), QString());
+    }
+  }
+
+  void EnterAndEscapeReachTheFocusedEdit() {
+    auto frame = ShownFrame();
+    QVERIFY(frame);
+    auto* edit = new QLineEdit;
+    frame->GetToolWindow(59522)->SetContent(edit);
+    frame->GetToolWindow(59522)->setFocus();
+    QTRY_VERIFY(edit->hasFocus());
+    QSignalSpy returned(edit, &QLineEdit::returnPressed);
+    QTest::keyClick(edit, Qt::Key_Return);
+    QCOMPARE(returned.size(), 1);
+    edit->setText("abc");
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Escape);
+    QVERIFY(frame->GetToolWindow(59522)->isVisible());
+    QCOMPARE(edit->text(), QString("abc"));
+  }
+
+  void ResizingRepaintsOnceAfterwardsAndOffersNoMenu() {
+    auto frame = ShownFrame();
+    QVERIFY(frame);
+    VDockable* log = frame->GetToolWindow(59522);
+    log->setFloating(true);
+    log->resize(300, 200);
+    log->resize(310, 210);
+    QVERIFY(log->IsRepaintPending());
+    QTRY_VERIFY_WITH_TIMEOUT(!log->IsRepaintPending(), 1000);
+
+    // The main window's menu of bars does not open over a tool window.
+    bool popup = false;
+    QTimer::singleShot(300, [&] {
+      if (QWidget* menu = QApplication::activePopupWidget()) {
+        popup = true;
+        menu->close();
+      }
+    });
+    VDockable* gallery = frame->GetToolWindow(59521);
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(5, 5), gallery->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(gallery, &menu);
+    QTest::qWait(400);
+    QVERIFY(!popup);
+  }
+
+  void FloatingWindowsComeBackFromAMissingScreen() {
+    const QRect work(0, 0, 1000, 700);
+    const struct {
+      QRect window, placed;
+    } cases[] = {{{1500, 100, 300, 200}, {700, 100, 300, 200}},
+                 {{-900, -50, 300, 200}, {0, 0, 300, 200}},
+                 {{100, 100, 300, 200}, {100, 100, 300, 200}},
+                 {{500, 900, 1200, 200}, {0, 500, 1200, 200}}};
+    for (const auto& c : cases) QCOMPARE(VDockable::PlaceOnScreen(c.window, work), c.placed);
+
+    auto frame = ShownFrame();
+    QVERIFY(frame);
+    VDockable* watch = frame->GetToolWindow(59528);
+    watch->show();
+    const QRect screen = frame->screen()->availableGeometry();
+    watch->move(screen.right() + 3000, screen.bottom() + 3000);
+    QTRY_VERIFY(!screen.intersects(watch->frameGeometry()));
+    frame->OnScreenRemoved(nullptr);
+    QTRY_VERIFY(screen.contains(watch->frameGeometry()));
+  }
+};
+
+}  // namespace
+
+QObject* NewDockTest() { return new DockTest; }
+
+#include "DockTest.moc"

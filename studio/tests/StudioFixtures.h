@@ -1,0 +1,92 @@
+#pragma once
+
+#include <deque>
+#include <memory>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+#include "foundation/VLogSink.h"
+#include "frame/VMainFrame.h"
+#include "frame/VPrompter.h"
+#include "frame/VQtText.h"
+
+// Answers the studio's questions from a script and keeps what was asked.
+class ScriptedPrompter : public VPrompter {
+public:
+  ScriptedPrompter() { Install(this); }
+  ~ScriptedPrompter() override { Install(nullptr); }
+
+  std::deque<QMessageBox::StandardButton> answers;
+  QStringList asked;
+  QList<QMessageBox::StandardButtons> buttons;
+  std::deque<QString> files;
+  int beeps = 0;
+
+  QMessageBox::StandardButton Message(QWidget*, const QString& text, QMessageBox::Icon,
+                                      QMessageBox::StandardButtons offered) override {
+    asked << text;
+    buttons << offered;
+    if (answers.empty()) return QMessageBox::Cancel;
+    const auto answer = answers.front();
+    answers.pop_front();
+    return answer;
+  }
+  void Beep() override { ++beeps; }
+  QString ChooseFile(QWidget*, const QString&, const QString&, const QString&) override {
+    if (files.empty()) return QString();
+    QString file = files.front();
+    files.pop_front();
+    return file;
+  }
+};
+
+// A copy of the variants sample with its own "Core" unit beside it, so that
+// nothing a test does reaches the shared framework.
+class TempProject {
+public:
+  explicit TempProject(const QString& name = "Variants") {
+    const QString from = KORVANE_FIXTURES "/projects/Variants/";
+    QFile::copy(from + "Application.kvu", dir.filePath("Application.kvu"));
+    QFile::copy(from + "Resources.kvu", dir.filePath("Resources.kvu"));
+    QFile::copy(KORVANE_FIXTURES "/framework/Core/Core.kvu", dir.filePath("Core.kvu"));
+    QFile in(from + "Variants.kvp");
+    in.open(QIODevice::ReadOnly);
+    QByteArray text = in.readAll();
+    text.replace("$Wevra\\Core", ".\\");
+    QFile out(dir.filePath(name + ".kvp"));
+    out.open(QIODevice::WriteOnly);
+    out.write(text);
+    path = out.fileName();
+  }
+
+  QByteArray Read(const QString& file) const {
+    QFile f(dir.filePath(file));
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+  }
+
+  QTemporaryDir dir;
+  QString path;
+};
+
+// The log items of a list whose text begins with the text.
+inline int CountLogged(const QString& text, int list = 0) {
+  int count = 0;
+  for (int i = 0; i < VLogSink::TheLog->GetCount(list); ++i)
+    if (ToQString(VLogSink::TheLog->At(i, list)->GetMsg()).startsWith(text)) ++count;
+  return count;
+}
+
+// A created frame, shown and active; null when it could not be made.
+inline std::unique_ptr<VMainFrame2> ShownFrame() {
+  auto frame = std::make_unique<VMainFrame2>();
+  if (!frame->Create()) return nullptr;
+  frame->show();
+  frame->activateWindow();
+  if (!QTest::qWaitForWindowActive(frame.get())) return nullptr;
+  return frame;
+}
