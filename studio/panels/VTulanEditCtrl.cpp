@@ -771,10 +771,13 @@ void VTulanEditCtrl::focusInEvent(QFocusEvent* event) {
 }
 
 void VTulanEditCtrl::focusOutEvent(QFocusEvent* event) {
-  try {
-    CommitText();
-  } catch (const VException&) {
-    // The binding has told the user; the text stays modified.
+  // A popup (the context menu, the completion list) leaves the typing open.
+  if (event->reason() != Qt::PopupFocusReason && !QApplication::activePopupWidget()) {
+    try {
+      CommitText();
+    } catch (const VException&) {
+      // The binding has told the user; the text stays modified.
+    }
   }
   QsciScintilla::focusOutEvent(event);
 }

@@ -2,10 +2,13 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QTest>
+#include <QTimer>
+#include <QContextMenuEvent>
 
 #include "GuiTests.h"
 #include "TestEditCtrl.h"
 #include "controls/DrawingHelpers.h"
+#include "controls/VSplitter.h"
 
 namespace {
 
@@ -240,6 +243,50 @@ private slots:
     QVERIFY(!shown.edit->IsModified());
   }
 
+  void FocusNoticeReachesTheParentAndTheMenuHidesTheCaret() {
+    // The splitter's pane notice, recorded by the parent.
+    struct Parent : QWidget {
+      std::vector<QWidget*> notices;
+      bool event(QEvent* event) override {
+        if (event->type() == VPaneFocusedEvent::Type) notices.push_back(static_cast<VPaneFocusedEvent*>(event)->GetWindow());
+        return QWidget::event(event);
+      }
+    } parent;
+    auto* edit = new TestEditCtrl;
+    edit->Create(&parent, QStringLiteral("Plain"), true);
+    edit->setGeometry(0, 0, 200, 100);
+    parent.show();
+    QApplication::setActiveWindow(&parent);
+    edit->setFocus();
+    QApplication::processEvents();
+    QCOMPARE(parent.notices, std::vector<QWidget*>{edit});
+
+    edit->SetReadOnly(false);
+    QTest::keyClicks(edit, QStringLiteral("q"));
+    QStringList seen;
+    int caretWidth = -1;
+    QTimer::singleShot(0, [&] {
+      caretWidth = static_cast<int>(edit->SendScintilla(Sci::SCI_GETCARETWIDTH));
+      if (QWidget* popup = QApplication::activePopupWidget()) {
+        // The test platform activates popups; let that happen while it is open.
+        const bool active = QTest::qWaitForWindowActive(popup);
+        Q_UNUSED(active)
+        for (QAction* action : popup->actions()) seen << action->text();
+        popup->close();
+      }
+    });
+    QContextMenuEvent menu(QContextMenuEvent::Keyboard, QPoint(5, 5), edit->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(edit, &menu);
+    QCOMPARE(caretWidth, 0);
+    QVERIFY(edit->SendScintilla(Sci::SCI_GETCARETWIDTH) > 0);
+    QCOMPARE(seen.size(), 20);
+    QCOMPARE(seen.first(), QStringLiteral("&Undo\tCtrl+Z"));
+    QCOMPARE(seen.at(17), QStringLiteral("Toggle &breakpoint\tF9"));
+    QCOMPARE(seen.last(), QStringLiteral("Show &whitespace signs"));
+    QVERIFY(edit->stored.empty());  // the menu took the focus without a commit
+    QVERIFY(edit->IsModified());
+  }
+
   void CommitBlocksLoadsAndLeavingCommits() {
     Shown shown;
     QLineEdit* other = new QLineEdit(&shown.window);
@@ -272,6 +319,11 @@ private slots:
     QCOMPARE(shown.edit->GetScrollPos(), QPoint(0, 20));
     QCOMPARE(shown.edit->GetCaretPos(), QPoint(2, 24));
     QVERIFY(!shown.edit->IsModified());
+    const int lineHeight = static_cast<int>(shown.edit->SendScintilla(Sci::SCI_TEXTHEIGHT, 0UL));
+    const QRect cell = shown.edit->GetCaretRect();
+    QCOMPARE(cell.top(), 4 * lineHeight);
+    QCOMPARE(cell.height(), lineHeight);
+    QCOMPARE(cell.left(), shown.edit->GetTextIndent() + 4 + 2 * cell.width());
 
     shown.edit->SetSelection(QPoint(0, 1), QPoint(3, 1), false);
     shown.edit->InsertText(QStringLiteral("\u00e9\U0001F600"), true);
