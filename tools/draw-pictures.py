@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Draws the studio's control pictures as RGBA PNG files.
 
-Run from the repository root; writes studio/controls/pictures/<id>.png.
+Run from the repository root; writes studio/controls/pictures/<id>.png and
+the panels' pictures into studio/panels/pictures/<id>.png.
 Only the standard library: a pixel canvas and a minimal PNG encoder.
 """
 import os
@@ -9,6 +10,7 @@ import struct
 import zlib
 
 OUT = os.path.join("studio", "controls", "pictures")
+PANELS = os.path.join("studio", "panels", "pictures")
 
 
 class Canvas:
@@ -33,7 +35,7 @@ class Canvas:
             self.set(x, j, c)
             self.set(x + w - 1, j, c)
 
-    def save(self, name):
+    def save(self, name, folder=OUT):
         raw = b"".join(b"\0" + b"".join(struct.pack("4B", *p) for p in row) for row in self.px)
 
         def chunk(tag, data):
@@ -44,7 +46,7 @@ class Canvas:
         png += chunk(b"IHDR", struct.pack(">IIBBBBB", self.w, self.h, 8, 6, 0, 0, 0))
         png += chunk(b"IDAT", zlib.compress(raw, 9))
         png += chunk(b"IEND", b"")
-        with open(os.path.join(OUT, name), "wb") as f:
+        with open(os.path.join(folder, name), "wb") as f:
             f.write(png)
 
 
@@ -296,8 +298,82 @@ def command_strips():
     s.save("1101.png")
 
 
+def disc(c, cx, cy, r, ink):
+    for j in range(c.h):
+        for i in range(c.w):
+            if (i + 0.5 - cx) ** 2 + (j + 0.5 - cy) ** 2 <= r * r:
+                c.set(i, j, ink)
+
+
+def editor_gutter():
+    """254: 4 cells of 14 x 14: bookmark, breakpoint, current statement,
+    current statement of another kind (an arrow with a solid middle)."""
+    c = Canvas(56, 14)
+    blue, red = (40, 90, 200, 255), (200, 30, 30, 255)
+    c.fill(3, 2, 8, 10, blue)
+    for k in range(3):
+        c.fill(5 + k, 11 - k, 4 - 2 * k, 1, (0, 0, 0, 0))
+    disc(c, 14 + 7, 7, 5.5, red)
+    for col, ink in ((2, (240, 190, 0, 255)), (3, (40, 170, 60, 255))):
+        x = col * 14
+        c.fill(x + 2, 5, 5, 4, ink)
+        for k in range(6):
+            c.fill(x + 7 + k, 1 + k, 1, 12 - 2 * k, ink)
+    c.save("254.png", PANELS)
+
+
+def search_bar():
+    """243: 9 x 2 cells of 11 x 11 of small glyphs; cell 1 of the top row the
+    close cross, cell 2 the pressed one. 1080..1085: the bar's 20 x 20 buttons:
+    whole word, match case, find next, find previous, replace, replace all."""
+    c = Canvas(99, 22)
+    for col, mark in ((0, (160, 160, 160, 255)), (1, (96, 96, 96, 255)), (2, (0, 0, 0, 255))):
+        x = col * 11
+        if col == 2:
+            c.fill(x, 0, 11, 11, (200, 200, 200, 255))
+        for i in range(7):
+            c.set(x + 2 + i, 2 + i, mark)
+            c.set(x + 8 - i, 2 + i, mark)
+            c.set(x + 3 + i, 2 + i, mark)
+            c.set(x + 7 - i, 2 + i, mark)
+    c.save("243.png", PANELS)
+    ink = (50, 60, 80, 255)
+    # whole word: a bar under a framed word
+    w = Canvas(20, 20)
+    w.frame(3, 5, 14, 9, ink)
+    w.fill(5, 8, 10, 3, ink)
+    w.fill(2, 16, 16, 1, ink)
+    w.save("1080.png", PANELS)
+    # match case: a big and a small block letter
+    m = Canvas(20, 20)
+    m.frame(2, 4, 8, 12, ink)
+    m.fill(2, 9, 8, 1, ink)
+    m.frame(12, 9, 6, 7, ink)
+    m.save("1081.png", PANELS)
+    # find next and previous: arrows right and left
+    for name, right in (("1082.png", True), ("1083.png", False)):
+        a = Canvas(20, 20)
+        for k in range(6):
+            x = 12 + k if right else 7 - k
+            a.fill(x, 4 + k, 1, 12 - 2 * k, ink)
+        a.fill(3 if right else 8, 8, 9, 4, ink)
+        a.save(name, PANELS)
+    # replace: one block into another; replace all: two of them
+    for name, count in (("1084.png", 1), ("1085.png", 2)):
+        r = Canvas(20, 20)
+        for n in range(count):
+            y = 3 + n * 8
+            r.frame(2, y, 6, 6, ink)
+            r.fill(12, y, 6, 6, ink)
+            r.fill(8, y + 2, 4, 2, ink)
+        r.save(name, PANELS)
+
+
 if __name__ == "__main__":
     os.makedirs(OUT, exist_ok=True)
+    os.makedirs(PANELS, exist_ok=True)
+    editor_gutter()
+    search_bar()
     check_marks()
     spin_arrows()
     check_list_marks()
