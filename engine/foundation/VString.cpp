@@ -70,7 +70,9 @@ struct PoolCache {
   bool started;
   bool closed;
 };
-thread_local PoolCache tCache;
+// Every executable links the engine directly, so its thread data sits in the
+// static block and is reached without a call.
+thread_local PoolCache tCache __attribute__((tls_model("initial-exec")));
 
 struct PoolCacheCloser {
   PoolCacheCloser() { tCache.started = true; }

@@ -127,11 +127,16 @@ int VStorage::Load(const VFile& file) {
     all &= LoadUnit(unit->GetPath());
   if (all) Success(MsgDone, nullptr);
 
-  if (RefactorSteelRes(root_.get())) {
+  int steel = 0;
+  int oldResources = 0;
+  RefactorResources(root_.get(), steel, oldResources);
+  if (steel) {
     Information(MsgSteelUpdated, nullptr);
-    AddUnitIfNeeded(u"Steel", 1);
+    bool had = dynamic_cast<VUnitEntity*>(FindTag(u"Steel")) != nullptr;
+    // A unit loaded just now was not part of the walk: its references move too.
+    if (VUnitEntity* added = AddUnitIfNeeded(u"Steel", 1); added && !had) oldResources += RefactorOldRes(added);
   }
-  if (RefactorOldRes(root_.get())) {
+  if (oldResources) {
     Information(MsgOldResourcesUpdated, nullptr);
     AddUnitIfNeeded(u"OldResources", 1);
   }
