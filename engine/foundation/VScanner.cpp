@@ -122,13 +122,16 @@ VString VScanner::ScanWhile(Keep keep, int limit) {
 }
 
 template <class Keep>
-void VScanner::AppendWhile(Keep keep, std::u16string& units) {
-  while (current_ != 0 && keep(current_)) {
+void VScanner::AppendWhile(Keep keep, int limit, std::u16string& units) {
+  for (int taken = 0; taken < limit && current_ != 0 && keep(current_);) {
     const char16_t* run;
-    if (int n = TakeRun(keep, INT_MAX, run))
+    if (int n = TakeRun(keep, limit - taken, run)) {
       units.append(run, static_cast<size_t>(n));
-    else
+      taken += n;
+    } else {
       units += GetChar();
+      ++taken;
+    }
   }
 }
 
@@ -153,12 +156,25 @@ int VScanner::SkipLine() {
   return SkipWhile([](char16_t c) { return c != u'\n'; });
 }
 
+namespace {
+
+bool IdentifierUnit(char16_t c) { return c == u'_' || AlphaNumUnit(c); }
+
+}  // namespace
+
 VString VScanner::ScanIdentifier() {
   if (!IsAlpha() && current_ != u'_') return VString();
-  return ScanWhile([](char16_t c) { return c == u'_' || AlphaNumUnit(c); }, kMaxToken);
+  return ScanWhile(IdentifierUnit, kMaxToken);
+}
+
+void VScanner::ScanIdentifier(std::u16string& units) {
+  if (!IsAlpha() && current_ != u'_') return;
+  AppendWhile(IdentifierUnit, kMaxToken, units);
 }
 
 VString VScanner::ScanNumber() { return ScanWhile(DigitUnit, kMaxToken); }
+
+void VScanner::ScanNumber(std::u16string& units) { AppendWhile(DigitUnit, kMaxToken, units); }
 
 VString VScanner::ScanHexNumber() {
   std::u16string units;
@@ -173,7 +189,7 @@ VString VScanner::ScanLine() {
 }
 
 void VScanner::ScanLine(std::u16string& units) {
-  AppendWhile([](char16_t c) { return c != u'\n'; }, units);
+  AppendWhile([](char16_t c) { return c != u'\n'; }, INT_MAX, units);
 }
 
 VString VScanner::ScanUntil(char16_t stop) {

@@ -79,6 +79,9 @@ public:
 
   VString ScanIdentifier();
   VString ScanNumber();
+  // Append the same units to the caller's text.
+  void ScanIdentifier(std::u16string& units);
+  void ScanNumber(std::u16string& units);
   VString ScanHexNumber();
   VString ScanSpace();
   VString ScanLine();
@@ -127,7 +130,7 @@ private:
   template <class Keep>
   VString ScanWhile(Keep keep, int limit);
   template <class Keep>
-  void AppendWhile(Keep keep, std::u16string& units);
+  void AppendWhile(Keep keep, int limit, std::u16string& units);
   // Passes the units for which keep holds; 1 when it passed any.
   template <class Keep>
   int SkipWhile(Keep keep);

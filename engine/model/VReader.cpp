@@ -247,18 +247,23 @@ int VReader::TryDelimiter(char16_t delimiter) {
 }
 
 VString VReader::Constant(int sign) {
+  std::u16string text;
+  Constant(sign, text);
+  return Joined(text);
+}
+
+void VReader::Constant(int sign, std::u16string& text) {
   SkipSpaceNL();
-  VString result;
   if (sign && IsEqual(u'+')) {
     GetChar();
   } else if (sign && IsEqual(u'-')) {
     GetChar();
-    result = VString(u"-");
+    text += u'-';
   }
   SkipSpace();
-  VString digits = ScanNumber();
-  if (digits.Length() == 0) LogError(MsgConstantExpected);
-  return result.Length() ? result + digits : digits;
+  const size_t start = text.size();
+  ScanNumber(text);
+  if (text.size() == start) LogError(MsgConstantExpected);
 }
 
 VString VReader::ConstantList() {
@@ -329,9 +334,17 @@ VString VReader::DirectiveName() {
   if (!IsEqual(u'$')) return VString();
   GetChar();
   SkipSpaceNL();
-  VString name = ScanIdentifier();
-  if (name.Length() == 0) LogError(MsgIncompleteDirective);
-  return VString(u"$") + name;
+  std::u16string name(1, u'$');
+  ScanIdentifier(name);
+  if (name.size() == 1) LogError(MsgIncompleteDirective);
+  // Every member has a directive or two: the known names are handed out
+  // without making a string.
+  static constexpr const char16_t* kKnown[] = {u"$rect",     u"$reorder", u"$order",   u"$output",
+                                               u"$variant",  u"$version", u"$include", u"$multilingual",
+                                               u"$published", u"$scope"};
+  for (const char16_t* known : kKnown)
+    if (name == known) return VString(known);
+  return Joined(name);
 }
 
 int VReader::Directive() {
@@ -348,11 +361,11 @@ int VReader::Directive() {
     std::u16string rect;
     Delimiter(u'<');
     rect += u'<';
-    rect += Constant(1).View();
+    Constant(1, rect);
     for (int i = 0; i < 3; ++i) {
       Delimiter(u',');
       rect += u',';
-      rect += Constant(1).View();
+      Constant(1, rect);
     }
     Delimiter(u'>');
     rect += u'>';

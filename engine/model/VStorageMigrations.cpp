@@ -1,8 +1,13 @@
 // Rewrites that bring content written for older framework versions up to
 // date right after it has been read.
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 #include <typeinfo>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "model/AttrNames.h"
 #include "model/VAttribute.h"
@@ -78,14 +83,27 @@ size_t RewriteSteelRes(std::u16string& text, size_t p, size_t q) {
 // Where "Resources" first stands in the text, or npos. Most texts hold no
 // upper-case 'R' at all, so the search looks for that unit first.
 size_t FindResources(std::u16string_view text) {
+  if (text.size() < kResources.size()) return std::u16string_view::npos;
   const char16_t* const begin = text.data();
-  const char16_t* const end = begin + text.size();
-  for (const char16_t* p = begin; end - p >= static_cast<ptrdiff_t>(kResources.size());) {
-    p = std::find(p, end - (kResources.size() - 1), kResources[0]);
-    if (p == end - (kResources.size() - 1)) break;
-    if (std::u16string_view(p, kResources.size()) == kResources) return static_cast<size_t>(p - begin);
-    ++p;
+  // The last place where the word still fits.
+  const char16_t* const last = begin + (text.size() - kResources.size());
+  const char16_t* p = begin;
+  auto matches = [](const char16_t* at) { return std::u16string_view(at, kResources.size()) == kResources; };
+#ifdef __SSE2__
+  // Eight units at a time: the places holding an 'R' are tried.
+  const __m128i r = _mm_set1_epi16(static_cast<short>(kResources[0]));
+  for (; last - p >= 7; p += 8) {
+    __m128i units;
+    std::memcpy(&units, p, sizeof units);
+    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(units, r))) & 0x5555u;
+    for (; mask != 0; mask &= mask - 1) {
+      const char16_t* at = p + (__builtin_ctz(mask) >> 1);
+      if (matches(at)) return static_cast<size_t>(at - begin);
+    }
   }
+#endif
+  for (; p <= last; ++p)
+    if (*p == kResources[0] && matches(p)) return static_cast<size_t>(p - begin);
   return std::u16string_view::npos;
 }
 
