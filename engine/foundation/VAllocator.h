@@ -23,6 +23,8 @@ public:
     if (!freeList_) EntlargePool();
     void* block = freeList_;
     freeList_ = *static_cast<void**>(block);
+    // The next block is asked for soon: its link is read then.
+    __builtin_prefetch(freeList_, 1);
     ++usedBlocks_;
     return block;
   }

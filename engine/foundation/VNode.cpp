@@ -1,5 +1,7 @@
 #include "foundation/VNode.h"
 
+#include <cstdint>
+#include <cstring>
 #include <unordered_map>
 
 constinit const VString VNode::VInvalidIndex::Msg1{u"Invalid node index '%0'"};
@@ -163,13 +165,32 @@ bool Precedes(const VNode* a, const VNode* b) {
 
 }  // namespace
 
+// Names are short: four units at a time, multiplied and folded, hash them
+// well enough and faster than the general byte hash.
+struct VNameHash {
+  size_t operator()(const VString& name) const noexcept {
+    const char16_t* p = name.Get();
+    const size_t n = static_cast<size_t>(name.Length());
+    uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+      uint64_t word;
+      std::memcpy(&word, p + i, sizeof word);
+      h = (h ^ word) * 0xFF51AFD7ED558CCDull;
+      h ^= h >> 32;
+    }
+    for (; i < n; ++i) h = (h ^ p[i]) * 0xC4CEB9FE1A85EC53ull;
+    return static_cast<size_t>(h ^ (h >> 29));
+  }
+};
+
 struct VNamedNode::VNameIndex {
   // The first child of a name in chain order, and how many children have it.
   struct Entry {
     VNamedNode* first;
     int count;
   };
-  std::unordered_map<VString, Entry> names;
+  std::unordered_map<VString, Entry, VNameHash> names;
 };
 
 VNamedNode::VNamedNode(const VString& name, int value) : name_(name), value_(value) {}

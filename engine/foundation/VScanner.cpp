@@ -1,6 +1,9 @@
 #include "foundation/VScanner.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstring>
 #include <locale.h>
 #include <string>
 #include <wctype.h>
@@ -45,17 +48,19 @@ namespace {
 bool AsciiLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
 bool AsciiDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
+// Plain ASCII, which the classifying locale sorts the same way, skips the library call.
+bool AlphaUnit(char16_t c) { return c < 128 ? AsciiLetter(c) : iswalpha_l(c, ClassifyLocale()) != 0; }
+bool AlphaNumUnit(char16_t c) {
+  return c < 128 ? AsciiLetter(c) || AsciiDigit(c) : iswalnum_l(c, ClassifyLocale()) != 0;
+}
+bool DigitUnit(char16_t c) { return c < 128 ? AsciiDigit(c) : iswdigit_l(c, ClassifyLocale()) != 0; }
+bool SpaceUnit(char16_t c) { return c == u' ' || c == u'\t'; }
+
 }  // namespace
 
-// Plain ASCII, which the classifying locale sorts the same way, skips the library call.
-int VScanner::IsAlpha() const {
-  return current_ < 128 ? AsciiLetter(current_) : iswalpha_l(current_, ClassifyLocale()) ? 1 : 0;
-}
-int VScanner::IsAlphaNum() const {
-  return current_ < 128 ? AsciiLetter(current_) || AsciiDigit(current_)
-                        : iswalnum_l(current_, ClassifyLocale()) ? 1 : 0;
-}
-int VScanner::IsDigit() const { return current_ < 128 ? AsciiDigit(current_) : iswdigit_l(current_, ClassifyLocale()) ? 1 : 0; }
+int VScanner::IsAlpha() const { return AlphaUnit(current_) ? 1 : 0; }
+int VScanner::IsAlphaNum() const { return AlphaNumUnit(current_) ? 1 : 0; }
+int VScanner::IsDigit() const { return DigitUnit(current_) ? 1 : 0; }
 int VScanner::IsHexDigit() const { return iswxdigit_l(current_, ClassifyLocale()) ? 1 : 0; }
 int VScanner::IsLower() const { return iswlower_l(current_, ClassifyLocale()) ? 1 : 0; }
 int VScanner::IsUpper() const { return iswupper_l(current_, ClassifyLocale()) ? 1 : 0; }
@@ -67,31 +72,109 @@ int VScanner::IsEqual(const char16_t* set) const {
   return 0;
 }
 
-int VScanner::SkipSpace() {
-  int skipped = IsSpace();
-  while (IsSpace()) GetChar();
-  return skipped;
+template <class Keep>
+int VScanner::TakeRun(Keep keep, int limit, const char16_t*& run) {
+  if (!block_ || freeze_ || !(block_->GetMode() & VStream::amRead)) return 0;
+  // Qualified calls: the scanner reads the block as ReadUnit does.
+  const int position = block_->VBufferStream::GetPosition();
+  const uint8_t* ahead = static_cast<const uint8_t*>(block_->GetMemory()) + position;
+  // The current unit must be the one just before the position, on a unit edge.
+  if (position < 2 || (reinterpret_cast<uintptr_t>(ahead) & 1) != 0) return 0;
+  auto unit = [ahead](int i) {
+    char16_t c;
+    std::memcpy(&c, ahead + 2 * i, sizeof c);
+    return c;
+  };
+  if (unit(-1) != current_ || current_ == 0 || current_ == u'\n') return 0;
+  const int n = std::min((block_->VBufferStream::GetSize() - position) / 2, limit - 1);
+  int i = 0;
+  for (; i < n; ++i) {
+    char16_t c = unit(i);
+    if (c == 0 || c == u'\n' || c == BFeedChar || c == FFeedChar || !keep(c)) break;
+  }
+  // Each unit but the last moves one column; the last goes through GetChar,
+  // which reads on behind the run by the usual rules.
+  if (i > 0) {
+    column_ += i;
+    current_ = unit(i - 1);
+    block_->VBufferStream::SetPosition(position + 2 * i);
+  }
+  GetChar();
+  run = reinterpret_cast<const char16_t*>(ahead) - 1;
+  return i + 1;
 }
 
-int VScanner::SkipLine() {
-  int skipped = !IsEOL() && !IsEOF();
-  while (!IsEOL() && !IsEOF()) GetChar();
-  return skipped;
+template <class Keep>
+VString VScanner::ScanWhile(Keep keep, int limit) {
+  std::u16string units;
+  while (static_cast<int>(units.size()) < limit && current_ != 0 && keep(current_)) {
+    const char16_t* run;
+    int n = TakeRun(keep, limit - static_cast<int>(units.size()), run);
+    if (n == 0) {
+      units += GetChar();
+      continue;
+    }
+    // A token that ends with its run is made from the block directly.
+    if (units.empty() && (n >= limit || current_ == 0 || !keep(current_))) return VString(run, run + n);
+    units.append(run, static_cast<size_t>(n));
+  }
+  return Text(units);
 }
+
+template <class Keep>
+void VScanner::AppendWhile(Keep keep, int limit, std::u16string& units) {
+  for (int taken = 0; taken < limit && current_ != 0 && keep(current_);) {
+    const char16_t* run;
+    if (int n = TakeRun(keep, limit - taken, run)) {
+      units.append(run, static_cast<size_t>(n));
+      taken += n;
+    } else {
+      units += GetChar();
+      ++taken;
+    }
+  }
+}
+
+template <class Keep>
+int VScanner::SkipWhile(Keep keep) {
+  if (current_ == 0 || !keep(current_)) return 0;
+  // Most runs are a unit or two: those go unit by unit.
+  for (int i = 0; i < 2; ++i) {
+    GetChar();
+    if (current_ == 0 || !keep(current_)) return 1;
+  }
+  while (current_ != 0 && keep(current_)) {
+    const char16_t* run;
+    if (!TakeRun(keep, INT_MAX, run)) GetChar();
+  }
+  return 1;
+}
+
+int VScanner::SkipSpace() { return SkipWhile(SpaceUnit); }
+
+int VScanner::SkipLine() {
+  return SkipWhile([](char16_t c) { return c != u'\n'; });
+}
+
+namespace {
+
+bool IdentifierUnit(char16_t c) { return c == u'_' || AlphaNumUnit(c); }
+
+}  // namespace
 
 VString VScanner::ScanIdentifier() {
   if (!IsAlpha() && current_ != u'_') return VString();
-  char16_t units[kMaxToken];
-  int n = 0;
-  while (n < kMaxToken && (IsAlphaNum() || current_ == u'_')) units[n++] = GetChar();
-  return VString(units, units + n);
+  return ScanWhile(IdentifierUnit, kMaxToken);
 }
 
-VString VScanner::ScanNumber() {
-  std::u16string units;
-  while (static_cast<int>(units.size()) < kMaxToken && IsDigit()) units += GetChar();
-  return Text(units);
+void VScanner::ScanIdentifier(std::u16string& units) {
+  if (!IsAlpha() && current_ != u'_') return;
+  AppendWhile(IdentifierUnit, kMaxToken, units);
 }
+
+VString VScanner::ScanNumber() { return ScanWhile(DigitUnit, kMaxToken); }
+
+void VScanner::ScanNumber(std::u16string& units) { AppendWhile(DigitUnit, kMaxToken, units); }
 
 VString VScanner::ScanHexNumber() {
   std::u16string units;
@@ -99,28 +182,30 @@ VString VScanner::ScanHexNumber() {
   return Text(units);
 }
 
-VString VScanner::ScanSpace() {
-  std::u16string units;
-  while (IsSpace()) units += GetChar();
-  return Text(units);
-}
+VString VScanner::ScanSpace() { return ScanWhile(SpaceUnit, INT_MAX); }
 
 VString VScanner::ScanLine() {
-  std::u16string units;
-  while (!IsEOL() && !IsEOF()) units += GetChar();
-  return Text(units);
+  return ScanWhile([](char16_t c) { return c != u'\n'; }, INT_MAX);
+}
+
+void VScanner::ScanLine(std::u16string& units) {
+  AppendWhile([](char16_t c) { return c != u'\n'; }, INT_MAX, units);
 }
 
 VString VScanner::ScanUntil(char16_t stop) {
-  std::u16string units;
-  while (current_ != stop && !IsEOL() && !IsEOF()) units += GetChar();
-  return Text(units);
+  return ScanWhile([stop](char16_t c) { return c != stop && c != u'\n'; }, INT_MAX);
 }
 
 VString VScanner::ScanUntil(const char16_t* stops) {
-  std::u16string units;
-  while (!IsEqual(stops) && !IsEOL() && !IsEOF()) units += GetChar();
-  return Text(units);
+  return ScanWhile(
+      [stops](char16_t c) {
+        if (c == u'\n') return false;
+        if (stops)
+          for (const char16_t* s = stops; *s; ++s)
+            if (*s == c) return false;
+        return true;
+      },
+      INT_MAX);
 }
 
 VString VScanner::ScanOperator() { return ScanTable(kOperators); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "foundation/VStream.h"
 #include "foundation/VString.h"
@@ -78,9 +79,14 @@ public:
 
   VString ScanIdentifier();
   VString ScanNumber();
+  // Append the same units to the caller's text.
+  void ScanIdentifier(std::u16string& units);
+  void ScanNumber(std::u16string& units);
   VString ScanHexNumber();
   VString ScanSpace();
   VString ScanLine();
+  // Appends the same units to the caller's text.
+  void ScanLine(std::u16string& units);
   VString ScanUntil(char16_t stop);
   VString ScanUntil(const char16_t* stops);
   VString ScanOperator();
@@ -113,6 +119,21 @@ private:
         return;
     }
   }
+  // Takes the current unit and the units behind it in the block for which
+  // keep holds, at most limit in all, as GetChar would one by one, and
+  // points run at them in the block. Gives 0 (and takes nothing) when the
+  // stream is no readable block or a column freeze is on; stops before a line
+  // end, a unit 0 and the feed characters.
+  template <class Keep>
+  int TakeRun(Keep keep, int limit, const char16_t*& run);
+  // The units for which keep holds from the current one on, at most limit.
+  template <class Keep>
+  VString ScanWhile(Keep keep, int limit);
+  template <class Keep>
+  void AppendWhile(Keep keep, int limit, std::u16string& units);
+  // Passes the units for which keep holds; 1 when it passed any.
+  template <class Keep>
+  int SkipWhile(Keep keep);
   VString ScanTable(const char16_t* const* table);
   // Decodes the escape at the current backslash; empty (and the scanner back
   // at the backslash) when it is none.

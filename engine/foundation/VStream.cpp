@@ -8,6 +8,10 @@
 #include <string>
 #include <string_view>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 constinit const VString VStream::VInvalidPosition::Msg{u"Invalid stream position"};
 constinit const VString VStream::VInvalidRequest::Msg{u"Invalid stream request"};
 
@@ -307,6 +311,25 @@ void VStream::UTF82Unicode(VStream& destination, VStream& source) {
       pendingCr = false;
     }
     while (p < end) {
+#ifdef __SSE2__
+      // Runs without a carriage return pass eight units at a time; lines
+      // has room for them, as it holds one unit more than units.
+      const __m128i crs = _mm_set1_epi16(static_cast<short>(u'\r'));
+      while (end - p >= 8) {
+        __m128i eight;
+        std::memcpy(&eight, p, sizeof eight);
+        std::memcpy(w, &eight, sizeof eight);
+        unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(eight, crs)));
+        if (mask != 0) {
+          int before = __builtin_ctz(mask) >> 1;
+          p += before;
+          w += before;
+          break;
+        }
+        p += 8;
+        w += 8;
+      }
+#endif
       const char16_t* cr = std::find(p, end, u'\r');
       w = std::copy(p, cr, w);
       if (cr == end) break;

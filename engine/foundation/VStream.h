@@ -112,6 +112,11 @@ public:
   void Enlarge(int count);
   // Back to an empty stream of 16384 bytes capacity.
   void Reset();
+  // Empty, keeping the block for the next contents.
+  void Clear() {
+    size_ = 0;
+    position_ = 0;
+  }
   int GetCapacity() const { return capacity_; }
 
 protected:

@@ -70,7 +70,9 @@ struct PoolCache {
   bool started;
   bool closed;
 };
-thread_local PoolCache tCache;
+// Every executable links the engine directly, so its thread data sits in the
+// static block and is reached without a call.
+thread_local PoolCache tCache __attribute__((tls_model("initial-exec")));
 
 struct PoolCacheCloser {
   PoolCacheCloser() { tCache.started = true; }
@@ -124,6 +126,22 @@ void FreeBuffer(char16_t* text, int capacity) {
     GiveBlock(pool, count);
   else
     ::operator delete(count);
+}
+
+// The first unit 0 from p on, or last. Texts are copied through here by the
+// scanners and readers, so it looks at eight units at a time.
+const char16_t* FindZeroUnit(const char16_t* p, const char16_t* last) {
+#ifdef __SSE2__
+  const __m128i zero = _mm_setzero_si128();
+  for (; last - p >= 8; p += 8) {
+    __m128i units;
+    std::memcpy(&units, p, sizeof units);
+    int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(units, zero));
+    if (mask != 0) return p + (__builtin_ctz(static_cast<unsigned>(mask)) >> 1);
+  }
+#endif
+  while (p < last && *p != 0) ++p;
+  return p;
 }
 
 bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
@@ -232,7 +250,7 @@ VString::VString(const char16_t* first, const char16_t* last) : VString() {
   int n = 0;
   if (last) {
     if (first >= last) return;
-    while (first + n < last && first[n] != 0) ++n;
+    n = static_cast<int>(FindZeroUnit(first, last) - first);
   } else {
     n = Measure(first);
   }

@@ -354,7 +354,12 @@ VString VReader::TypeExpression() {
   SkipSpace();
   VString type;
   for (;;) {
-    type += ScanUntil(u" \t");
+    // Mostly one word: taken as it is instead of copied onto an empty text.
+    VString part = ScanUntil(u" \t");
+    if (type.Length() == 0)
+      type = part;
+    else
+      type += part;
     SkipSpace();
     if (type.Length() == 0 || type.GetLastChar() == u'\\' || IsEOL() || IsEOF()) break;
     if (IsAsciiAlphaNum(type.GetLastChar()) && IsAlpha()) break;

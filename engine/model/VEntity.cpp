@@ -1,9 +1,12 @@
 #include "model/VEntity.h"
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <iterator>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 
 #include "foundation/VLogSink.h"
 #include "model/AttrNames.h"
@@ -270,5 +273,19 @@ int IsValidIdentifier(const VString& text) {
 int IsReservedIdentifier(const VString& text) {
   // Asked for every name that is read.
   static const std::unordered_set<std::u16string_view> reserved(std::begin(kReserved), std::end(kReserved) - 1);
+  // The units that begin a reserved word, and the longest one: most names
+  // are told apart without hashing them.
+  static const auto [firsts, longest] = [] {
+    std::array<bool, 128> units{};
+    size_t length = 0;
+    for (const char16_t* const* word = kReserved; *word; ++word) {
+      std::u16string_view view(*word);
+      units[view[0] & 127] = true;
+      length = std::max(length, view.size());
+    }
+    return std::pair(units, length);
+  }();
+  const char16_t first = text[0];
+  if (first >= 128 || !firsts[first] || static_cast<size_t>(text.Length()) > longest) return 0;
   return reserved.count(text.View()) ? 1 : 0;
 }

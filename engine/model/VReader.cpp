@@ -1,6 +1,9 @@
 #include "model/VReader.h"
 
+#include <algorithm>
 #include <memory>
+#include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -244,18 +247,23 @@ int VReader::TryDelimiter(char16_t delimiter) {
 }
 
 VString VReader::Constant(int sign) {
+  std::u16string text;
+  Constant(sign, text);
+  return Joined(text);
+}
+
+void VReader::Constant(int sign, std::u16string& text) {
   SkipSpaceNL();
-  VString result;
   if (sign && IsEqual(u'+')) {
     GetChar();
   } else if (sign && IsEqual(u'-')) {
     GetChar();
-    result = VString(u"-");
+    text += u'-';
   }
   SkipSpace();
-  VString digits = ScanNumber();
-  if (digits.Length() == 0) LogError(MsgConstantExpected);
-  return result + digits;
+  const size_t start = text.size();
+  ScanNumber(text);
+  if (text.size() == start) LogError(MsgConstantExpected);
 }
 
 VString VReader::ConstantList() {
@@ -273,9 +281,13 @@ VString VReader::TextLine(char16_t terminator) {
       int last = line.Length() > 0 ? end.GetColumn() - 1 : end.GetColumn();
       LogError(MsgMissingTerminator.Format(Sign(terminator)), VStringCursor(end.GetLine(), last, -1));
     }
-    line = line.Left(line.Length() - 1);
   }
-  return line.SimpleTrim();
+  // Without the terminator and the blanks around it, made once.
+  std::u16string_view rest = line.View().substr(0, terminator ? std::max(line.Length() - 1, 0) : line.Length());
+  size_t first = rest.find_first_not_of(u' ');
+  if (first == std::u16string_view::npos) return VString();
+  rest = rest.substr(first, rest.find_last_not_of(u' ') + 1 - first);
+  return VString(rest.data(), rest.data() + rest.size());
 }
 
 VString VReader::TextBlock(int column) {
@@ -286,7 +298,7 @@ VString VReader::TextBlock(int column) {
     if (GetCursor().GetColumn() < column && !IsEOL()) break;
     // Empty lines before the first line of text are dropped.
     if (!block.empty()) block += u'\n';
-    block += ScanLine().View();
+    ScanLine(block);
     if (IsEOL()) GetChar();
   }
   return Joined(block);
@@ -304,11 +316,12 @@ int VReader::Description() {
     if (!IsEqual(u'/')) LogError(MsgSingleSlash);
     GetChar();
     if (IsSpace()) GetChar();
-    VString line = ScanLine();
     if (lines > 0 && !continued) text += u'\n';
+    const size_t start = text.size();
+    ScanLine(text);
     // A '\' at the end joins the next comment line to this one.
-    continued = line.GetLastChar() == u'\\';
-    text += line.View().substr(0, line.Length() - (continued ? 1 : 0));
+    continued = text.size() > start && text.back() == u'\\';
+    if (continued) text.pop_back();
     ++lines;
   }
   if (lines == 0) return 0;
@@ -321,9 +334,17 @@ VString VReader::DirectiveName() {
   if (!IsEqual(u'$')) return VString();
   GetChar();
   SkipSpaceNL();
-  VString name = ScanIdentifier();
-  if (name.Length() == 0) LogError(MsgIncompleteDirective);
-  return VString(u"$") + name;
+  std::u16string name(1, u'$');
+  ScanIdentifier(name);
+  if (name.size() == 1) LogError(MsgIncompleteDirective);
+  // Every member has a directive or two: the known names are handed out
+  // without making a string.
+  static constexpr const char16_t* kKnown[] = {u"$rect",     u"$reorder", u"$order",   u"$output",
+                                               u"$variant",  u"$version", u"$include", u"$multilingual",
+                                               u"$published", u"$scope"};
+  for (const char16_t* known : kKnown)
+    if (name == known) return VString(known);
+  return Joined(name);
 }
 
 int VReader::Directive() {
@@ -336,14 +357,19 @@ int VReader::Directive() {
     return value;
   };
   if (name == u"$rect") {
+    // Every brick has one: the text is put together once.
+    std::u16string rect;
     Delimiter(u'<');
-    VString rect = VString(u"<") + Constant(1);
+    rect += u'<';
+    Constant(1, rect);
     for (int i = 0; i < 3; ++i) {
       Delimiter(u',');
-      rect += VString(u",") + Constant(1);
+      rect += u',';
+      Constant(1, rect);
     }
     Delimiter(u'>');
-    rect_ = rect + VString(u">");
+    rect += u'>';
+    rect_ = Joined(rect);
   } else if (name == u"$order") {
     order_ = ToInt32(Constant(1));
   } else if (name == u"$output") {
@@ -528,13 +554,17 @@ int VReader::Dispatch(const char16_t* const* keywords, VTag* owner, VTag*& resul
   VMarker start(this, 1);
   VString word = ScanIdentifier();
   if (word.Length() == 0 || (keywords && word.IsToken(keywords) < 0)) return 0;
-  for (const VKeywordReader* entry = Readers(); entry->keyword; ++entry) {
-    if (word != entry->keyword) continue;
-    start.Disable();
-    result = entry->read(this, owner);
-    return 1;
-  }
-  return 0;
+  // Every definition passes here: the readers are found by a lookup.
+  static const auto readers = [] {
+    std::unordered_map<std::u16string_view, const VKeywordReader*> byKeyword;
+    for (const VKeywordReader* entry = Readers(); entry->keyword; ++entry) byKeyword.try_emplace(entry->keyword, entry);
+    return byKeyword;
+  }();
+  auto found = readers.find(word.View());
+  if (found == readers.end()) return 0;
+  start.Disable();
+  result = found->second->read(this, owner);
+  return 1;
 }
 
 void VReader::ReadDefinitions(VTag* container, const char16_t* const* keywords, const VString& keywordMsg,

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "foundation/VException.h"
@@ -151,6 +152,8 @@ protected:
   int TryDelimiter(char16_t delimiter);
   // Decimal digits, with a sign when the flag is set ('+' is dropped).
   VString Constant(int sign);
+  // Appends the same to text.
+  void Constant(int sign, std::u16string& text);
   // Unsigned constants joined by ", ".
   VString ConstantList();
   // The rest of the line, trimmed; with a terminator (not 0) the line must

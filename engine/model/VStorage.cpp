@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <memory>
 
 #include "foundation/VFileStream.h"
 #include "foundation/VGeometry.h"
@@ -127,11 +128,16 @@ int VStorage::Load(const VFile& file) {
     all &= LoadUnit(unit->GetPath());
   if (all) Success(MsgDone, nullptr);
 
-  if (RefactorSteelRes(root_.get())) {
+  int steel = 0;
+  int oldResources = 0;
+  RefactorResources(root_.get(), steel, oldResources);
+  if (steel) {
     Information(MsgSteelUpdated, nullptr);
-    AddUnitIfNeeded(u"Steel", 1);
+    bool had = dynamic_cast<VUnitEntity*>(FindTag(u"Steel")) != nullptr;
+    // A unit loaded just now was not part of the walk: its references move too.
+    if (VUnitEntity* added = AddUnitIfNeeded(u"Steel", 1); added && !had) oldResources += RefactorOldRes(added);
   }
-  if (RefactorOldRes(root_.get())) {
+  if (oldResources) {
     Information(MsgOldResourcesUpdated, nullptr);
     AddUnitIfNeeded(u"OldResources", 1);
   }
@@ -188,8 +194,49 @@ int VStorage::ReadText(const VFile& file, VMemoryStream& text, const VString& un
   }
 }
 
+namespace {
+
+// The decoded text of a unit file, kept from file to file on each thread so
+// that a load does not allocate and touch a new block for every file. A
+// nested read (the index of a split unit holds its text while its members
+// are read) takes a buffer of its own.
+struct VTextBuffer {
+  VMemoryStream stream{16384};
+  bool busy = false;
+};
+thread_local VTextBuffer tUnitText;
+
+class VTextLease {
+public:
+  VTextLease() : buffer_(tUnitText.busy ? nullptr : &tUnitText) {
+    if (!buffer_) {
+      own_ = std::make_unique<VMemoryStream>(4096);
+      return;
+    }
+    buffer_->busy = true;
+    buffer_->stream.Clear();
+  }
+  ~VTextLease() {
+    if (!buffer_) return;
+    // An unusually big file does not keep its block for the thread's life.
+    if (buffer_->stream.GetCapacity() > kKept) buffer_->stream.Reset();
+    buffer_->busy = false;
+  }
+  VTextLease(const VTextLease&) = delete;
+  VTextLease& operator=(const VTextLease&) = delete;
+  VMemoryStream& Get() { return buffer_ ? buffer_->stream : *own_; }
+
+private:
+  static constexpr int kKept = 8 << 20;
+  VTextBuffer* buffer_;
+  std::unique_ptr<VMemoryStream> own_;
+};
+
+}  // namespace
+
 VUnitEntity* VStorage::LoadUnit1(const VString& name, const VFile& file) {
-  VMemoryStream text(4096);
+  VTextLease lease;
+  VMemoryStream& text = lease.Get();
   if (!ReadText(file, text, name)) return nullptr;
   VReader reader(&text, sink_, file);
   int version = reader.ReadVersion();

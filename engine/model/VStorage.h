@@ -187,6 +187,8 @@ protected:
   // number of references rewritten.
   int RefactorSteelRes(VTag* start);
   int RefactorOldRes(VTag* start);
+  // Both in one walk: the counts of the first and of the second.
+  void RefactorResources(VTag* start, int& steel, int& old);
   // "Init", "Done" and "ReInit" of the unit's classes become inherited members.
   void UpdateIDR(VUnitEntity* unit);
 

@@ -1,7 +1,13 @@
 // Rewrites that bring content written for older framework versions up to
 // date right after it has been read.
+#include <algorithm>
+#include <cstring>
 #include <string_view>
 #include <typeinfo>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "model/AttrNames.h"
 #include "model/VAttribute.h"
@@ -74,10 +80,37 @@ size_t RewriteSteelRes(std::u16string& text, size_t p, size_t q) {
   return std::u16string::npos;
 }
 
+// Where "Resources" first stands in the text, or npos. Most texts hold no
+// upper-case 'R' at all, so the search looks for that unit first.
+size_t FindResources(std::u16string_view text) {
+  if (text.size() < kResources.size()) return std::u16string_view::npos;
+  const char16_t* const begin = text.data();
+  // The last place where the word still fits.
+  const char16_t* const last = begin + (text.size() - kResources.size());
+  const char16_t* p = begin;
+  auto matches = [](const char16_t* at) { return std::u16string_view(at, kResources.size()) == kResources; };
+#ifdef __SSE2__
+  // Eight units at a time: the places holding an 'R' are tried.
+  const __m128i r = _mm_set1_epi16(static_cast<short>(kResources[0]));
+  for (; last - p >= 7; p += 8) {
+    __m128i units;
+    std::memcpy(&units, p, sizeof units);
+    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(units, r))) & 0x5555u;
+    for (; mask != 0; mask &= mask - 1) {
+      const char16_t* at = p + (__builtin_ctz(mask) >> 1);
+      if (matches(at)) return static_cast<size_t>(at - begin);
+    }
+  }
+#endif
+  for (; p <= last; ++p)
+    if (*p == kResources[0] && matches(p)) return static_cast<size_t>(p - begin);
+  return std::u16string_view::npos;
+}
+
 // The number of references rewritten in one text; text is changed only when
 // that number is not 0.
 int ScanText(VString& value, VRewrite rewrite) {
-  if (value.Find(VString(u"Resources")) < 0) return 0;
+  if (FindResources(value.View()) == std::u16string_view::npos) return 0;
   std::u16string text(value.View());
   int count = 0;
   for (size_t p = text.find(kResources); p != std::u16string::npos; p = text.find(kResources, p)) {
@@ -108,45 +141,61 @@ int ScanText(VString& value, VRewrite rewrite) {
   return count;
 }
 
-// The texts that may hold references: attribute values, bodies and values.
-int RewriteTag(VTag* tag, VRewrite rewrite) {
-  VString text;
-  int count = 0;
+// The text of a tag that may hold references: attribute values, bodies and
+// values; null for any other tag.
+const VString* TextOf(VTag* tag) {
   // Every tag of the project passes here: the common classes are told by
   // their exact type before a walk through the class tree.
   const std::type_info* type = &typeid(*tag);
-  if (type == &typeid(VEntity)) return 0;
-  VAttribute* attribute = nullptr;
-  VLogic* logic = nullptr;
-  VValue* value = nullptr;
-  if (type == &typeid(VAttribute))
-    attribute = static_cast<VAttribute*>(tag);
-  else if (type == &typeid(VValue))
-    value = static_cast<VValue*>(tag);
-  else if (type == &typeid(VLogic))
-    logic = static_cast<VLogic*>(tag);
-  else if (!(attribute = dynamic_cast<VAttribute*>(tag)) && !(logic = dynamic_cast<VLogic*>(tag)))
-    value = dynamic_cast<VValue*>(tag);
-  if (attribute) {
-    text = attribute->GetValue();
-    if ((count = ScanText(text, rewrite))) attribute->SetValue(text);
-  } else if (logic) {
-    text = logic->GetText();
-    if ((count = ScanText(text, rewrite))) logic->SetText(text);
-  } else if (value) {
-    text = value->GetValue();
-    if ((count = ScanText(text, rewrite))) value->SetValue(text);
+  if (type == &typeid(VEntity)) return nullptr;
+  if (type == &typeid(VAttribute)) return &static_cast<VAttribute*>(tag)->GetValue();
+  if (type == &typeid(VValue)) return &static_cast<VValue*>(tag)->GetValue();
+  if (type == &typeid(VLogic)) return &static_cast<VLogic*>(tag)->GetText();
+  if (auto* attribute = dynamic_cast<VAttribute*>(tag)) return &attribute->GetValue();
+  if (auto* logic = dynamic_cast<VLogic*>(tag)) return &logic->GetText();
+  if (auto* value = dynamic_cast<VValue*>(tag)) return &value->GetValue();
+  return nullptr;
+}
+
+void StoreText(VTag* tag, const VString& text) {
+  if (auto* attribute = dynamic_cast<VAttribute*>(tag))
+    attribute->SetValue(text);
+  else if (auto* logic = dynamic_cast<VLogic*>(tag))
+    logic->SetText(text);
+  else if (auto* value = dynamic_cast<VValue*>(tag))
+    value->SetValue(text);
+}
+
+// Applies each rewrite in turn to the text of the tag and returns the
+// references each one changed in counts. Texts without "Resources" are only
+// read.
+void RewriteTag(VTag* tag, const VRewrite* rewrites, int* counts, int n) {
+  const VString* current = TextOf(tag);
+  if (!current || FindResources(current->View()) == std::u16string_view::npos) return;
+  VString text = *current;
+  int changed = 0;
+  for (int i = 0; i < n; ++i) {
+    int count = ScanText(text, rewrites[i]);
+    counts[i] += count;
+    changed += count;
   }
-  tag->AddModified(count);
-  return count;
+  if (changed) {
+    StoreText(tag, text);
+    tag->AddModified(changed);
+  }
+}
+
+// One walk over the subtree for all the rewrites, applied in their order.
+void RewriteTree(VTag* start, const VRewrite* rewrites, int* counts, int n) {
+  VStorage::FindInTree(start, [&](VTag* tag) {
+    RewriteTag(tag, rewrites, counts, n);
+    return false;
+  });
 }
 
 int RewriteTree(VTag* start, VRewrite rewrite) {
   int count = 0;
-  VStorage::FindInTree(start, [&](VTag* tag) {
-    count += RewriteTag(tag, rewrite);
-    return false;
-  });
+  RewriteTree(start, &rewrite, &count, 1);
   return count;
 }
 
@@ -155,6 +204,16 @@ int RewriteTree(VTag* start, VRewrite rewrite) {
 int VStorage::RefactorSteelRes(VTag* start) { return RewriteTree(start, RewriteSteelRes); }
 
 int VStorage::RefactorOldRes(VTag* start) { return RewriteTree(start, RewriteOldRes); }
+
+void VStorage::RefactorResources(VTag* start, int& steel, int& old) {
+  // Each text takes the "Steel" rewrite before the "OldResources" one, as two
+  // walks one after the other would.
+  const VRewrite rewrites[2] = {RewriteSteelRes, RewriteOldRes};
+  int counts[2] = {0, 0};
+  RewriteTree(start, rewrites, counts, 2);
+  steel = counts[0];
+  old = counts[1];
+}
 
 void VStorage::UpdateIDR(VUnitEntity* unit) {
   static constexpr int kClasses[] = {IdCLAS, IdVCLA, 0};

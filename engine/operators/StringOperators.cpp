@@ -279,7 +279,22 @@ VString RepeatChar(const VStringVector& arguments) {
   if (count <= 0 || ch == 0) return EmptyString(arguments);
   // The literal must fit in a string.
   if (int64_t(count) * LiteralUnits(ch) + 2 > std::numeric_limits<int32_t>::max()) throw VOutOfMemory();
-  return StringLiteral(std::u16string(size_t(count), ch));
+  // The literal of one unit gives the form of every unit; the result is
+  // written once, without a decoded copy of its own size before it.
+  const VString one = StringLiteral(std::u16string_view(&ch, 1));
+  const int unit = one.Length() - 2;
+  const int size = count * unit + 2;
+  return VString::Filled(size, [&](char16_t* out) {
+    char16_t* p = out;
+    *p++ = u'"';
+    if (unit == 1) {
+      p = std::fill_n(p, count, one[1]);
+    } else {
+      for (int i = 0; i < count; ++i) p = std::copy_n(one.Get() + 1, unit, p);
+    }
+    *p++ = u'"';
+    return static_cast<int>(p - out);
+  });
 }
 
 // The magnitude in the radix (2, 8, 16, else 10), zeros after the sign up to

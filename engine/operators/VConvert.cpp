@@ -188,6 +188,19 @@ const NumberMessages kUnsignedMessages{kUnsignedExpected, kUnsignedSyntax, kUnsi
 // A whole integer literal: the number, then only blanks.
 template <typename U, bool Signed>
 U ReadIntegerLiteral(const VString& text) {
+  // The common form, decimal digits after an optional minus and nothing
+  // else, is read in one pass; it comes to the same value as the full reader.
+  {
+    const char16_t* p = text.Get();
+    const int n = text.Length();
+    const bool negative = Signed && n > 0 && p[0] == u'-';
+    int i = negative ? 1 : 0;
+    if (i < n) {
+      U v = 0;
+      for (; i < n && IsDigit(p[i]); ++i) v = static_cast<U>(v * 10u + static_cast<unsigned>(p[i] - u'0'));
+      if (i == n) return negative ? static_cast<U>(0u - v) : v;
+    }
+  }
   const NumberMessages& messages = Signed ? kSignedMessages : kUnsignedMessages;
   Text t(text);
   int i = t.SkipBlanks(0);
@@ -206,6 +219,15 @@ U ReadIntegerLiteral(const VString& text) {
 constexpr int kNumberRoom = 24;
 
 VString Made(const char16_t* first, const char16_t* end) { return VString(first, end); }
+
+// Digits and signs hold no NUL unit: copied without looking for one.
+VString MadeOfDigits(const char16_t* first, const char16_t* end) {
+  const int n = static_cast<int>(end - first);
+  return VString::Filled(n, [&](char16_t* out) {
+    std::copy(first, end, out);
+    return n;
+  });
+}
 
 template <typename U>
 char16_t* PutDecimal(char16_t* end, U value) {
@@ -236,7 +258,7 @@ template <typename S>
 VString SignedText(S value) {
   char16_t buffer[kNumberRoom];
   char16_t* end = buffer + kNumberRoom;
-  return Made(PutSigned(end, value), end);
+  return MadeOfDigits(PutSigned(end, value), end);
 }
 
 VString UnsignedText(uint64_t value, int hexDigits) {
@@ -250,7 +272,7 @@ VString UnsignedText(uint64_t value, int hexDigits) {
     *--p = u'x';
     *--p = u'0';
   }
-  return Made(p, end);
+  return MadeOfDigits(p, end);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <locale.h>
+#include <cstring>
 #include <string>
+#include <vector>
 #include <wctype.h>
 
 #include "foundation/Foundation.h"
@@ -288,6 +290,67 @@ TEST(VScanner, CodeBlocksKeepLongLinesWhole) {
   VScanner s(&src.stream);
   EXPECT_EQ(s.ScanCode(), Str(line + u"\n{" + std::u16string(2000, u'z') + u"}"));
   EXPECT_EQ(s.PeekChar(), u'}');
+}
+
+// The same bytes seen through the plain stream interface only, so that the
+// scanner reads them unit by unit.
+class UnitStream : public VStream {
+public:
+  explicit UnitStream(VStream& inner) : VStream(amRead), inner_(inner) {}
+  int GetSize() const override { return inner_.GetSize(); }
+  int GetPosition() const override { return inner_.GetPosition(); }
+  void SetPosition(int position) override { inner_.SetPosition(position); }
+  int ReadData(void* buffer, int count) override { return inner_.ReadData(buffer, count); }
+  int WriteData(const void*, int) override { return 0; }
+  int InsertSpace(int) override { return 0; }
+
+private:
+  VStream& inner_;
+};
+
+// Runs the token scanners in turn to the end of the text and notes each
+// result with the cursor and the current character behind it.
+std::vector<std::string> Trace(VStream& stream) {
+  std::vector<std::string> trace;
+  stream.SetPosition(0);
+  VScanner s(&stream);
+  auto note = [&](const char* what, const VString& result) {
+    trace.push_back(std::string(what) + " [" + result.ToUtf8() + "] " + std::to_string(s.GetCursor().GetLine()) +
+                    ":" + std::to_string(s.GetCursor().GetColumn()) + " " + std::to_string(s.PeekChar()));
+  };
+  for (int step = 0; !s.IsEOF() && step < 1000; ++step) {
+    switch (step % 7) {
+      case 0: note("space", VString::Int(s.SkipSpace())); break;
+      case 1: note("identifier", s.ScanIdentifier()); break;
+      case 2: note("number", s.ScanNumber()); break;
+      case 3: note("until", s.ScanUntil(u";=")); break;
+      case 4: note("char", VString(s.GetChar(), 1)); break;
+      case 5: note("line", s.ScanLine()); break;
+      default: note("skip", VString::Int(s.SkipLine())); break;
+    }
+  }
+  return trace;
+}
+
+TEST(VScanner, BlocksScanAsUnitByUnitStreamsDo) {
+  const std::u16string texts[] = {
+      u"  name_1 = 42;\n\tline with\bfeed\v text;\n  x\b\vyz 99\n",
+      u"abc\bdef\vghi jkl;mno\b\npq 7\v8",
+      std::u16string(300, u'k') + u" " + std::u16string(300, u'7') + u"\n" + std::u16string(40, u' ') + u"end",
+      u"\u00e4\u00df\u03b2 9\u0663x \U0001F600;tail",
+      u"\bab\ncd ef",
+      u"a;b=c\n\n\n  \t;=",
+  };
+  for (const std::u16string& text : texts) {
+    Source block(text);
+    UnitStream units(block.stream);
+    EXPECT_EQ(Trace(block.stream), Trace(units)) << Str(text).ToUtf8();
+    // A block that does not start on a unit edge in memory.
+    std::vector<uint8_t> raw(2 * text.size() + 1);
+    std::memcpy(raw.data() + 1, text.data(), 2 * text.size());
+    VBufferStream shifted(raw.data() + 1, static_cast<int>(2 * text.size()), VStream::amRead);
+    EXPECT_EQ(Trace(shifted), Trace(units)) << Str(text).ToUtf8();
+  }
 }
 
 }  // namespace

@@ -358,6 +358,12 @@ TEST(VMemoryStream, CapacityGrowsInRoundedSteps) {
   EXPECT_EQ(stream.GetCapacity(), 98304);
   EXPECT_EQ(static_cast<const char*>(stream.GetMemory())[98303], 0);
   EXPECT_EQ(stream.WriteData("x", -1), 0);
+  stream.Clear();
+  EXPECT_EQ(stream.GetCapacity(), 98304);
+  EXPECT_EQ(stream.GetSize(), 0);
+  EXPECT_EQ(stream.GetPosition(), 0);
+  stream.Enlarge(98304);
+  EXPECT_EQ(stream.GetCapacity(), 98304);
   stream.Reset();
   EXPECT_EQ(stream.GetCapacity(), 16384);
   EXPECT_EQ(stream.GetSize(), 0);

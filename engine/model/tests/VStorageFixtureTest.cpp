@@ -92,6 +92,14 @@ TEST_F(FixtureProject, LoadsEveryUnitAndBringsTheContentUpToDate) {
   EXPECT_EQ(storage.IsProjectModified(), 1);
 }
 
+TEST_F(FixtureProject, TheAddedSteelUnitTakesTheOldResourcesRewriteToo) {
+  temp.Write("Program/Wevra/Steel/Steel.kvu",
+             "$version 10.00\r\n\r\nclass SteelResource\r\n{\r\n  var int32 Size = Resources::KeyTab;\r\n}\r\n");
+  ASSERT_EQ(storage.Load(ProjectFile()), 1);
+  EXPECT_EQ(Value(u"Steel::SteelResource.Size.Default"), VString(u"OldResources::KeyTab"));
+  EXPECT_EQ(storage.IsUnitModified(u"Steel"), 1);
+}
+
 TEST_F(FixtureProject, AMissingMemberFileFailsItsUnitOnly) {
   std::filesystem::remove(temp.Path("Project/Application.kvu/MainView.kvui"));
   ASSERT_EQ(storage.Load(ProjectFile()), 1);

@@ -2,6 +2,7 @@
 #include <pthread.h>
 
 #include <functional>
+#include <string>
 
 #include "StorageTesting.h"
 
@@ -73,6 +74,19 @@ TEST(VStorageMigrations, SteelResourcesMoveToTheSteelUnit) {
   };
   TestStorage storage(nullptr);
   for (const Rewrite& c : cases) Check(c, [&](VTag* root) { return storage.RefactorSteelRes(root); });
+}
+
+TEST(VStorageMigrations, TheWordIsFoundAtEveryPlaceOfALongText) {
+  TestStorage storage(nullptr);
+  for (int at = 0; at < 24; ++at) {
+    // Upper-case 'R's before the word, and one too near the end to begin it.
+    const std::u16string lead = std::u16string(static_cast<size_t>(at), u'R') + u" ";
+    const std::u16string text = lead + u"Resources::KeyTab R";
+    const std::u16string result = lead + u"OldResources::KeyTab R";
+    Check(Rewrite{text.c_str(), result.c_str(), 1}, [&](VTag* root) { return storage.RefactorOldRes(root); });
+    const std::u16string none = lead + u"Resource::KeyTab Resources";
+    Check(Rewrite{none.c_str(), none.c_str(), 0}, [&](VTag* root) { return storage.RefactorOldRes(root); });
+  }
 }
 
 // Runs f on a thread with a 512 KB stack, where a call level per tag of a

@@ -189,6 +189,7 @@ TEST(StringOperators, FloatAndCharacterFormatting) {
       {u"string(float,#2)", {u"123.456", u"8", u"2"}, u"\"00123.46\""},
       {u"string(char,#1)", {u"'*'", u"3"}, u"\"***\""},
       {u"string(char,#1)", {u"'\"'", u"2"}, u"\"\\\"\\\"\""},
+      {u"string(char,#1)", {u"'\\x2603'", u"2"}, u"\"\\x2603\\x2603\""},
       {u"string(char,#1)", {u"'*'", u"-1"}, u"\"\""},
       {u"string(char,#1)", {u"'\\0'", u"3"}, u"\"\""},
   });
