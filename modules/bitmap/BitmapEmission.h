@@ -158,11 +158,12 @@ int EmitResource(Builder* builder, VEntity* resource, void* context) {
 
   const VString file = u"_" + name + u".h";
   VGenerator* source = builder->GetSrcEmitter(unit + builder->GetSrcFilesExtension())->GetSection(VEmitter::secBody);
+  VEmitter* emitter = builder->GetSrcEmitter(file);
   source->SoftNewLine(1);
   Comment(source, Names::IncludeComment.Format(path));
-  source->Put(Names::Include.Format(file));
+  // The file as the builder names it: with the profile's output prefix.
+  source->Put(Names::Include.Format(emitter->GetFile().GetShortPath()));
 
-  VEmitter* emitter = builder->GetSrcEmitter(file);
   emitter->GetSection(VEmitter::secHead)->Put(head);
   emitter->GetSection(VEmitter::secHead)->NewLine();
   VGenerator* foot6 = emitter->GetSection(VEmitter::secFoot);

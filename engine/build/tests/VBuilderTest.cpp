@@ -273,6 +273,26 @@ TEST(Builder, ImportsAndForwardsReachTheirExports) {
   EXPECT_EQ(Count(lines, "Scribant.kvm:KvEmitImportUnit"), 1);
 }
 
+// The generator below Test/Stub/RGBA8888/Imports adds imports while it
+// imports: some behind the current one, one in front of it.
+TEST(Builder, ImportsAddedWhileImportingAreImportedInTheSamePass) {
+  CallLog log;
+  BuilderProject project;
+  project.Set(AttrPlatform, u"Test.Stub.RGBA8888.Imports");
+  TestBuilder builder(project);
+  ASSERT_EQ(builder.Init(), 1) << ::testing::PrintToString(Messages(project.sink));
+  builder.GetEmitter(u"a.h")->AddImport(u"Application::Application");
+  ASSERT_EQ(builder.Emit(), 1) << ::testing::PrintToString(Messages(project.sink));
+  std::vector<std::string> imports;
+  for (const std::string& line : log.Lines())
+    if (line.find(":KvEmitImport") != std::string::npos) imports.push_back(line);
+  // Each member once, in the sorted order; the unit Core in the second pass.
+  EXPECT_EQ(imports, (std::vector<std::string>{"Scribant.kvm:KvEmitImportClass Application::Application",
+                                               "Scribant.kvm:KvEmitImportConst Application::Greeting",
+                                               "ResourcesBitmap.kvm:KvEmitImportResource",
+                                               "Scribant.kvm:KvEmitImportUnit"}));
+}
+
 TEST(Builder, CleanDeletesOnlyStaleFilesOfEarlierBuilds) {
   BuilderProject project;
   project.Set(AttrCleanOutputDirectories, u"true");

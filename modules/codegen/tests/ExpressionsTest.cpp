@@ -130,6 +130,11 @@ class Shape : Cases::Middle
     trace b;
   }
 
+  method bool Same( arg Core::View aView, arg Core::Group aGroup )
+  {
+    return ( aView == aGroup ) && ( aGroup != aView ) && ( aView == aView );
+  }
+
   method int32 Properties( arg int32 i )
   {
     Size += 1;
@@ -333,6 +338,17 @@ TEST(Operators, ParenthesisingAndSetCasts) {
   VExpression unsignedCast(tokSetToUInt64Cast, VStringCursor());
   unsignedCast.Arguments = operand.release();
   EXPECT_EQ(TranslateExpression(&unsignedCast), u"flags");
+}
+
+// The run-time's C types of two classes differ: one side is cast so that the
+// compiler sees pointers of one type.
+TEST(Operators, ObjectsOfTwoClassesCompareAsOneType) {
+  Fixture f;
+  const std::string body = f.build.Body(u"Cases::Shape", u"Same");
+  EXPECT_NE(body.find("aView == (CoreView)aGroup"), std::string::npos) << body;
+  EXPECT_NE(body.find("(CoreView)aGroup != aView"), std::string::npos) << body;
+  EXPECT_NE(body.find("aView == aView"), std::string::npos) << body;
+  EXPECT_EQ(Count(body, "(CoreGroup)"), 0) << body;
 }
 
 TEST(MemberAccess, AVariantsSuperCallReachesTheMovedImplementation) {

@@ -1,0 +1,220 @@
+// A project with bitmap resources built end to end by the builder: the code
+// generator and the converter loaded from the packages as in a real build,
+// and every generated file compiled with gcc against the run-time stand-in.
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "BitmapTesting.h"
+#include "build/VBuilder.h"
+
+namespace {
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// The framework's bitmap class, as the converter expects the resources' class.
+constexpr std::u16string_view kResources = uR"(
+$output true
+class Bitmap
+{
+  var handle bitmap = null;
+
+  $output true
+  method void Init( arg handle aArg )
+  {
+    bitmap = aArg;
+  }
+}
+)";
+
+// The images are named by their place holders; the test puts their paths in.
+constexpr std::u16string_view kGallery = uR"(
+$output true
+resource Resources::Bitmap Logo
+{
+  attr bitmapformat Format = Native;
+  attr string FileName =
+  (
+    Default = @red;
+    French = @blue;
+  );
+  attr bitmapmode Mode = Compressed;
+}
+
+$variant Dark
+vresource LogoDark : Gallery::Logo
+{
+  attr FileName = @blue;
+}
+
+$output true
+resource Resources::Bitmap Direct
+{
+  attr bitmapformat Format = Native;
+  attr string FileName = @red;
+  attr bitmapmode Mode = DirectAccess;
+}
+
+$output true
+resource Resources::Bitmap Mask
+{
+  attr bitmapformat Format = Alpha8;
+  attr string FileName = @icon;
+  attr bitmapmode Mode = DirectAccess;
+}
+
+$output true
+resource Resources::Bitmap Photo
+{
+  attr bitmapformat Format = Index8;
+  attr string FileName = @photo;
+  attr bitmapmode Mode = Compressed;
+}
+
+$output true
+resource Resources::Bitmap PhotoDirect
+{
+  attr bitmapformat Format = Index8;
+  attr string FileName = @photo;
+  attr bitmapmode Mode = DirectAccess;
+}
+
+$output true
+resource Resources::Bitmap Flat
+{
+  attr bitmapformat Format = RGB565;
+  attr string FileName = @photo;
+  attr bitmapmode Mode = Compressed;
+}
+
+$output true
+resource Resources::Bitmap FlatDirect
+{
+  attr bitmapformat Format = RGB565;
+  attr string FileName = @icon;
+  attr bitmapmode Mode = DirectAccess;
+}
+
+$output true
+resource Resources::Bitmap Anim
+{
+  attr bitmapformat Format = Native;
+  attr string FileName = @anim;
+  attr framesize FrameSize = <4,4>;
+  attr bitmapmode Mode = Compressed;
+}
+
+$output true
+class Viewer : Core::View
+{
+  var Resources::Bitmap Shown = Gallery::Logo;
+
+  $output true
+  method Resources::Bitmap Pick( arg bool aAnimated )
+  {
+    if ( aAnimated )
+      return Gallery::Anim;
+    return Gallery::Photo;
+  }
+}
+)";
+
+std::u16string Replaced(std::u16string text, const std::u16string& from, const VString& to) {
+  const std::u16string with(to.Get(), static_cast<size_t>(to.Length()));
+  for (size_t at = text.find(from); at != std::u16string::npos; at = text.find(from, at + with.size()))
+    text.replace(at, from.size(), with);
+  return text;
+}
+
+struct GalleryBuild {
+  UserFolder user;
+  TempFolder folder;
+  DemoProject project;
+  std::unique_ptr<VBuilder> builder;
+
+  GalleryBuild() {
+    std::u16string gallery(kGallery);
+    std::vector<uint32_t> photo;
+    for (int i = 0; i < 32 * 32; ++i) photo.push_back(0xFF000000u | static_cast<uint32_t>(i * 2654435761u & 0xFFFFFF));
+    std::vector<uint32_t> icon;
+    for (int i = 0; i < 16 * 16; ++i) icon.push_back(static_cast<uint32_t>(i % 16 * 16) << 24 | 0x00FF8040u);
+    // Six frames of 4 x 4 side by side, the first shown three times.
+    std::vector<uint32_t> anim(24 * 4);
+    const uint32_t colours[] = {0xFF0000FFu, 0x8000FF00u, 0xFF0000FFu, 0xFFFF0000u, 0x8000FF00u, 0xFF0000FFu};
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 24; ++x) anim[static_cast<size_t>(y * 24 + x)] = colours[x / 4];
+    const struct {
+      const char16_t* name;
+      int width, height;
+      std::vector<uint32_t> pixels;
+    } images[] = {{u"red", 8, 8, std::vector<uint32_t>(64, 0xFF0000FFu)},
+                  {u"blue", 8, 8, std::vector<uint32_t>(64, 0xFFFF0000u)},
+                  {u"photo", 32, 32, photo},
+                  {u"icon", 16, 16, icon},
+                  {u"anim", 24, 4, anim}};
+    for (const auto& image : images) {
+      VMemoryStream stream;
+      EXPECT_TRUE(ImageCodecs::EncodePng(image.pixels.data(), image.width, image.height, stream));
+      const auto bytes = Bytes(stream);
+      const std::string file = VString(image.name).ToUtf8() + ".png";
+      folder.Write(file, std::string(bytes.begin(), bytes.end()));
+      gallery = Replaced(gallery, u"@" + std::u16string(image.name), folder.Text(file));
+    }
+    for (auto [name, text] : {std::pair<const char16_t*, std::u16string_view>{u"Resources", kResources},
+                              {u"Gallery", gallery}}) {
+      VUnitEntity* unit = project.AddUnit(name, text);
+      if (!unit) continue;
+      unit->Add(new VAttribute(AttrUnitDirectory, u".\\"), nullptr);
+      unit->Add(new VAttribute(AttrDescription, VString()), nullptr);
+    }
+    project.Attribute(AttrOutputDirectory)->SetValue(folder.Text("out"));
+    builder = std::make_unique<VBuilder>(&project.storage, u"Demo", &project.sink);
+  }
+
+  std::string Run() {
+    if (builder->Init() != 1 || builder->Emit() != 1 || builder->Save() != 1)
+      return ::testing::PrintToString(Messages(project.sink));
+    return "ok";
+  }
+
+  // gcc's words on every generated source, with the headers and resource
+  // files it includes; "ok" when it had none.
+  std::string Compile() {
+    const std::string rte = std::string(KORVANE_FIXTURES) + "/rte";
+    const std::string include = builder->GetIncDirectory().ToUtf8();
+    const std::string source = builder->GetSrcDirectory().ToUtf8();
+    const std::string command = "cd '" + source + "' && for f in *.c; do gcc -std=gnu11 -fms-extensions -Wall -x c -c -o /dev/null -I'" + rte +
+                                "' -I'" + include + "' -I'" + source + "' \"$f\" 2>&1 || echo \"($f failed)\"; done";
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+      char buffer[512];
+      while (fgets(buffer, sizeof buffer, pipe)) output += buffer;
+      pclose(pipe);
+    }
+    return output.empty() ? "ok" : output;
+  }
+
+  std::string Source(const VString& name) {
+    std::ifstream in(builder->GetSrcEmitterFile(name).ToHost(), std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+};
+
+TEST(ProjectBuild, BitmapResourcesOfAWholeBuildCompile) {
+  GalleryBuild build;
+  ASSERT_EQ(build.Run(), "ok");
+  const std::string gallery = build.Source(u"Gallery.c");
+  EXPECT_TRUE(Contains(gallery, "KV_RES_VARIANT( Dark, GalleryLogoDark ),")) << gallery;
+  // Each bitmap's file came from the converter; the logo has both languages.
+  for (const char16_t* name : {u"_GalleryLogo.h", u"_GalleryDirect.h", u"_GalleryMask.h", u"_GalleryPhoto.h",
+                               u"_GalleryPhotoDirect.h", u"_GalleryFlat.h", u"_GalleryFlatDirect.h", u"_GalleryAnim.h"})
+    EXPECT_TRUE(Contains(gallery, "#include \"kv" + VString(name).ToUtf8() + "\"")) << VString(name).ToUtf8();
+  const std::string logo = build.Source(u"_GalleryLogo.h");
+  EXPECT_TRUE(Contains(logo, "KV_BITMAP( GalleryLogo, French ),")) << logo;
+  EXPECT_TRUE(Contains(build.Source(u"_GalleryAnim.h"), "KV_BITMAP_CLUT_EMPTY( GalleryAnim, Default )"));
+  EXPECT_EQ(build.Compile(), "ok") << gallery;
+}
+
+}  // namespace
