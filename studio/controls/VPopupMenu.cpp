@@ -1,5 +1,8 @@
 #include "controls/VPopupMenu.h"
 
+#include <QApplication>
+#include <QPointer>
+
 namespace {
 VPopupMenu::VCommandSink& Sink() {
   static VPopupMenu::VCommandSink sink;
@@ -32,8 +35,15 @@ QPoint VPopupMenu::GetTrackPosition(const QWidget* owner, int x, int y) {
 }
 
 void VPopupMenu::Track(QWidget* owner, int x, int y) {
+  const QPointer<QWidget> focus = QApplication::focusWidget();
   const QAction* chosen = exec(GetTrackPosition(owner, x, y));
   if (!chosen || !chosen->data().isValid()) return;
+  // The choice is for the window that had the focus; a platform that moved
+  // the focus to the popup's window has not given it back yet.
+  if (focus && QApplication::focusWidget() != focus) {
+    QApplication::setActiveWindow(focus->window());
+    focus->setFocus(Qt::PopupFocusReason);
+  }
   const VCommandSink sink = Sink();
   if (sink) sink(chosen->data().toInt());
 }

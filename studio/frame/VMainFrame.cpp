@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "controls/DrawingHelpers.h"
+#include "controls/VPopupMenu.h"
 #include "controls/VTabList.h"
 #include "controls/VToolBar.h"
 #include "foundation/VLogSink.h"
@@ -245,6 +246,11 @@ bool VMainFrame::Create() {
     editor->SetVirtualSpace(VStudioSettings::GetProfileInt("VirtualSpace", 1) != 0);
     if (VStudioSettings::GetProfileInt("ShowWhiteSpace", 0)) editor->ToggleShowWhiteSpace();
   }
+  // A panel's context menu runs its choice as the menu bar would: routed
+  // from the focus window, only when enabled.
+  VPopupMenu::SetCommandSink([frame = QPointer<VMainFrame>(this)](int id) {
+    if (frame) frame->RunCommand(id);
+  });
   if (VApplication* app = VApplication::Instance(); app && app->GetIdleUpdater())
     connect(app->GetIdleUpdater(), &VIdleUpdater::Idle, this, [this] { UpdateCommandUI(); });
   UpdateCommandUI();

@@ -704,6 +704,15 @@ bool VTulanEditCtrl::OnUpdateCommand(int id, bool& enabled, QString& label) cons
   }
 }
 
+bool VTulanEditCtrl::OnUpdateCommand(VCmdUI& ui) {
+  bool enabled = false;
+  QString label;
+  if (!OnUpdateCommand(ui.GetId(), enabled, label)) return false;
+  ui.Enable(enabled);
+  if (!label.isEmpty()) ui.SetText(label);
+  return true;
+}
+
 const std::vector<std::pair<int, const char16_t*>>& VTulanEditCtrl::ContextMenuItems() {
   static const std::vector<std::pair<int, const char16_t*>> items = {
       {57643, u"&Undo\tCtrl+Z"},

@@ -6,6 +6,7 @@
 
 #include <Qsci/qsciscintilla.h>
 
+#include "frame/VCommandTarget.h"
 #include "imaging/VBitmap.h"
 #include "panels/VTulanEdit.h"
 
@@ -31,8 +32,9 @@ private:
 // The studio's code editor: configurations by name, the literal and link
 // colouring, a gutter with numbers and marks, search and replace, restore
 // points, committing of typed text and the studio's keys and menu. The
-// binding to a source completes the four hooks.
-class VTulanEditCtrl : public QsciScintilla {
+// binding to a source completes the four hooks. The frame routes the edit
+// commands to it while it has the focus.
+class VTulanEditCtrl : public QsciScintilla, public VCommandTarget {
   Q_OBJECT
 
 public:
@@ -121,8 +123,9 @@ public:
 
   // Commands routed to the control: handled, and their enabled state and
   // text (an empty text keeps the menu's).
-  bool OnCommand(int id);
+  bool OnCommand(int id) override;
   bool OnUpdateCommand(int id, bool& enabled, QString& text) const;
+  bool OnUpdateCommand(VCmdUI& ui) override;
 
   // Integer ids of the context menu, in order (0 for a separator).
   static const std::vector<std::pair<int, const char16_t*>>& ContextMenuItems();
