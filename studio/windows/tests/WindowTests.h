@@ -6,6 +6,7 @@
 
 // The GUI test classes, run one after another by main.
 QObject* NewLogBarTest();
+QObject* NewBuildDialogsTest();
 
 // Counts beeps in place of the sound.
 class VCountingPrompter : public VPrompter {
