@@ -31,6 +31,12 @@ VLogBar::VLogBar(VLogSink* sink, QWidget* parent)
   connect(filter_, &VSearchEdit::EditChanged, this, [this](int, QLineEdit*) { OnFilterChanged(); });
   connect(tabs_, &VTabCtrl::currentChanged, this, &VLogBar::ShowTab);
   SetContent(panel_);
+  // Content put in place of the panel takes the lists with it: the log
+  // then has no window to show its messages in.
+  connect(panel_, &QObject::destroyed, this, [this] {
+    Unhook();
+    panel_ = nullptr;
+  });
   panel_->installEventFilter(this);
   ShowTab(0);
   resize(VDpi::ScaleX(this, 700), VDpi::ScaleY(this, 300));
@@ -38,7 +44,13 @@ VLogBar::VLogBar(VLogSink* sink, QWidget* parent)
 }
 
 VLogBar::~VLogBar() {
-  if (sink_) {
+  Unhook();
+  // The panel goes with the widget base, after this object has stopped being a bar.
+  if (panel_) disconnect(panel_, nullptr, this, nullptr);
+}
+
+void VLogBar::Unhook() {
+  if (sink_ && panel_) {
     sink_->Hook(nullptr);
     // Taking the log lock once waits out a hook call still running elsewhere.
     try {
@@ -69,7 +81,7 @@ bool VLogBar::PassesFilter(const VLogItem* item) const {
 }
 
 void VLogBar::OnAdd(VLogItem* item, int list) {
-  if (list < 0 || list > 2) return;
+  if (list < 0 || list > 2 || !panel_) return;
   if (list == 2 && !PassesFilter(item)) return;
   if (QThread::currentThread() == thread()) return Deliver(item, list);
   const unsigned generation = generation_[list].load();
@@ -82,13 +94,14 @@ void VLogBar::OnAdd(VLogItem* item, int list) {
 }
 
 void VLogBar::Deliver(VLogItem* item, int list) {
+  if (!panel_) return;
   lists_[list]->AppendMessage(item);
   if (tabs_->GetCurSel() != list)
     if (const int level = VLogBox::LevelOf(item)) tabs_->HighlightTab(list, level);
 }
 
 void VLogBar::OnClear(int list) {
-  if (list < 0 || list > 2) return;
+  if (list < 0 || list > 2 || !panel_) return;
   ++generation_[list];
   if (QThread::currentThread() == thread()) {
     lists_[list]->ClearRows();
@@ -98,6 +111,7 @@ void VLogBar::OnClear(int list) {
   QMetaObject::invokeMethod(
       this,
       [this, list] {
+        if (!panel_) return;
         lists_[list]->ClearRows();
         tabs_->HighlightTab(list, 0);
       },
@@ -105,12 +119,15 @@ void VLogBar::OnClear(int list) {
 }
 
 void VLogBar::OnRefresh(int list) {
-  if (list < 0 || list > 2) return;
+  if (list < 0 || list > 2 || !panel_) return;
   if (QThread::currentThread() == thread()) return lists_[list]->StartSummary();
-  QMetaObject::invokeMethod(this, [this, list] { lists_[list]->StartSummary(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this, list] { if (panel_) lists_[list]->StartSummary(); }, Qt::QueuedConnection);
 }
 
-void VLogBar::ClearFilter() { filter_->Clear(); }
+void VLogBar::ClearFilter() {
+  if (panel_) filter_->Clear();
+}
 
 void VLogBar::OnFilterChanged() {
   {
@@ -122,6 +139,7 @@ void VLogBar::OnFilterChanged() {
 
 void VLogBar::RebuildDebug() {
   filterTimer_.stop();
+  if (!panel_ || !sink_) return;
   QApplication::setOverrideCursor(Qt::WaitCursor);
   VLogBox* debug = lists_[2];
   debug->BeginUpdate();
@@ -135,7 +153,7 @@ void VLogBar::RebuildDebug() {
 }
 
 void VLogBar::ShowTab(int tab) {
-  if (tab < 0 || tab > 2) return;
+  if (tab < 0 || tab > 2 || !panel_) return;
   if (tabs_->GetCurSel() != tab) tabs_->SetCurSel(tab);
   for (int list = 0; list < 3; ++list) {
     lists_[list]->setVisible(list == tab);
@@ -149,13 +167,17 @@ void VLogBar::ShowTab(int tab) {
   Layout();
 }
 
-void VLogBar::ShowNextMessage() { GetCurrentList()->ShowNext(); }
-void VLogBar::ShowPreviousMessage() { GetCurrentList()->ShowPrevious(); }
-bool VLogBar::CanShowNextMessage() const { return GetCurrentList()->FindNext() >= 0; }
-bool VLogBar::CanShowPreviousMessage() const { return GetCurrentList()->FindPrevious() >= 0; }
+void VLogBar::ShowNextMessage() {
+  if (panel_) GetCurrentList()->ShowNext();
+}
+void VLogBar::ShowPreviousMessage() {
+  if (panel_) GetCurrentList()->ShowPrevious();
+}
+bool VLogBar::CanShowNextMessage() const { return panel_ && GetCurrentList()->FindNext() >= 0; }
+bool VLogBar::CanShowPreviousMessage() const { return panel_ && GetCurrentList()->FindPrevious() >= 0; }
 
 bool VLogBar::OnUpdateCommand(VCmdUI& ui) {
-  if (ui.GetId() != CountPaneId) return false;
+  if (ui.GetId() != CountPaneId || !panel_) return false;
   const int count = GetCurrentList()->GetCount();
   ui.SetText(count > 0 ? QStringLiteral("%1 total").arg(count) : QString());
   ui.Enable(true);
@@ -168,6 +190,7 @@ void VLogBar::resizeEvent(QResizeEvent* event) {
 }
 
 void VLogBar::Layout() {
+  if (!panel_) return;
   const QRect inside = panel_->rect();
   const int stripTop = inside.bottom() + 1 - VDpi::ScaleY(this, 3 + 3 + 40) - 2 + VDpi::ScaleY(this, 17);
   tabs_->setGeometry(QRect(QPoint(inside.left(), stripTop), QPoint(inside.right(), inside.bottom())));
@@ -182,6 +205,7 @@ void VLogBar::Layout() {
 }
 
 bool VLogBar::eventFilter(QObject* watched, QEvent* event) {
+  if (!panel_) return VDockable::eventFilter(watched, event);
   if (event->type() == QEvent::Resize && watched == panel_) Layout();
   if (event->type() != QEvent::KeyPress || !qobject_cast<VLogBox*>(watched))
     return VDockable::eventFilter(watched, event);

@@ -67,6 +67,7 @@ protected:
 
 private:
   void Deliver(VLogItem* item, int list);
+  void Unhook();
   void OnFilterChanged();
   void Layout();
 
