@@ -7,6 +7,7 @@
 // The GUI test classes, run one after another by main.
 QObject* NewLogBarTest();
 QObject* NewBuildDialogsTest();
+QObject* NewBuildCommandsTest();
 
 // Counts beeps in place of the sound.
 class VCountingPrompter : public VPrompter {
