@@ -10,17 +10,6 @@
 #include "windows/VLogBar.h"
 #include "windows/VLogBox.h"
 
-namespace {
-void WhenModal(std::function<void(QWidget*)> answer) {
-  QTimer::singleShot(0, [answer] {
-    if (QWidget* modal = QApplication::activeModalWidget())
-      answer(modal);
-    else
-      WhenModal(answer);
-  });
-}
-}  // namespace
-
 class BuildCommandsTest : public QObject {
   Q_OBJECT
 

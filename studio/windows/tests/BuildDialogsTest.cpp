@@ -19,15 +19,6 @@ bool Logged(VLogSink& sink, const VString& text) {
   return false;
 }
 
-// Answers the next modal dialog once it shows.
-void WhenShown(std::function<void(QWidget*)> answer) {
-  QTimer::singleShot(0, [answer] {
-    if (QWidget* modal = QApplication::activeModalWidget())
-      answer(modal);
-    else
-      WhenShown(answer);
-  });
-}
 }  // namespace
 
 class BuildDialogsTest : public QObject {
@@ -54,7 +45,7 @@ private slots:
     const VString kept = profiles_.Get(0);
     VBuildSelection dialog(storage_.get());
     dialog.selection = VStringVector(kept, VString(u"Gone"), kept.LowerCase() + u"x");
-    WhenShown([&](QWidget*) {
+    WhenModal([&](QWidget*) {
       VBuildProfilesList* list = dialog.GetList();
       QCOMPARE(list->count(), profiles_.GetSize());
       int checked = 0;
@@ -71,7 +62,7 @@ private slots:
   void cancelKeepsSelectionAndSelectAllChecksEveryRow() {
     VBuildSelection dialog(storage_.get());
     dialog.selection = VStringVector(VString(u"Gone"));
-    WhenShown([&](QWidget*) {
+    WhenModal([&](QWidget*) {
       dialog.GetButton(3)->click();
       dialog.GetButton(2)->click();
     });
@@ -80,7 +71,7 @@ private slots:
     QCOMPARE(dialog.selection.Get(0), VString(u"Gone"));
 
     VBuildSelection all(storage_.get());
-    WhenShown([&](QWidget*) {
+    WhenModal([&](QWidget*) {
       all.GetButton(3)->click();
       all.GetButton(1)->click();
     });
@@ -99,7 +90,7 @@ private slots:
 
   void cancelAsksToStopAndWaitsForTheThread() {
     VBuildProgress progress(storage_.get(), profiles_, sink_.get());
-    WhenShown([&](QWidget*) {
+    WhenModal([&](QWidget*) {
       progress.GetCancel()->click();
       QCOMPARE(progress.GetCancel()->isEnabled(), false);
       QCOMPARE(progress.GetCancel()->text(), QString(VBuildProgress::AbortingText));

@@ -94,6 +94,7 @@ private slots:
     const QImage shot = main->viewport()->grab().toImage();
     const QRect r = main->GetItemRect(6);
     QCOMPARE(shot.pixelColor(r.center().x(), r.top() + 6).toRgb(), QColor(240, 0, 0));
+    if (qEnvironmentVariableIsSet("KORVANE_GRAB")) bar_->grab().save(qEnvironmentVariable("KORVANE_GRAB"));
 
     // A batch without errors or warnings leaves no row and no sound.
     sink_->Lock(0);

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <functional>
+
+#include <QApplication>
 #include <QObject>
+#include <QTimer>
 
 #include "frame/VPrompter.h"
 
@@ -17,3 +21,13 @@ public:
   void Beep() override { ++beeps; }
   int beeps = 0;
 };
+
+// Answers the next modal dialog once it shows.
+inline void WhenModal(std::function<void(QWidget*)> answer) {
+  QTimer::singleShot(0, [answer] {
+    if (QWidget* modal = QApplication::activeModalWidget())
+      answer(modal);
+    else
+      WhenModal(answer);
+  });
+}
