@@ -35,6 +35,7 @@ VLogBar::VLogBar(VLogSink* sink, QWidget* parent)
   // then has no window to show its messages in.
   connect(panel_, &QObject::destroyed, this, [this] {
     Unhook();
+    hooked_ = false;
     panel_ = nullptr;
   });
   panel_->installEventFilter(this);
@@ -81,7 +82,7 @@ bool VLogBar::PassesFilter(const VLogItem* item) const {
 }
 
 void VLogBar::OnAdd(VLogItem* item, int list) {
-  if (list < 0 || list > 2 || !panel_) return;
+  if (list < 0 || list > 2 || !hooked_) return;
   if (list == 2 && !PassesFilter(item)) return;
   if (QThread::currentThread() == thread()) return Deliver(item, list);
   const unsigned generation = generation_[list].load();
@@ -101,7 +102,7 @@ void VLogBar::Deliver(VLogItem* item, int list) {
 }
 
 void VLogBar::OnClear(int list) {
-  if (list < 0 || list > 2 || !panel_) return;
+  if (list < 0 || list > 2 || !hooked_) return;
   ++generation_[list];
   if (QThread::currentThread() == thread()) {
     lists_[list]->ClearRows();
@@ -119,7 +120,7 @@ void VLogBar::OnClear(int list) {
 }
 
 void VLogBar::OnRefresh(int list) {
-  if (list < 0 || list > 2 || !panel_) return;
+  if (list < 0 || list > 2 || !hooked_) return;
   if (QThread::currentThread() == thread()) return lists_[list]->StartSummary();
   QMetaObject::invokeMethod(
       this, [this, list] { if (panel_) lists_[list]->StartSummary(); }, Qt::QueuedConnection);

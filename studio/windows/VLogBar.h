@@ -81,4 +81,6 @@ private:
   mutable std::mutex filterLock_;
   VString filterText_;
   std::atomic<unsigned> generation_[3] = {0, 0, 0};
+  // Read by the hook on the adding thread; the panel itself only on the GUI thread.
+  std::atomic<bool> hooked_{true};
 };
