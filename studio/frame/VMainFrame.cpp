@@ -17,6 +17,7 @@
 #include "foundation/VLogSink.h"
 #include "model/VStorage.h"
 #include "shells/VSession.h"
+#include "windows/VLogBar.h"
 #include "frame/VApplication.h"
 #include "frame/VEventPump.h"
 #include "frame/VMenuBar.h"
@@ -165,7 +166,15 @@ bool VMainFrame::CreateToolBars() {
 
 bool VMainFrame::CreateToolWindows() {
   for (const ToolWindowDef& def : toolWindowDefs) {
-    auto* window = new VDockable(def.className, def.title, def.controlId, this);
+    VDockable* window;
+    if (def.controlId == VLogBar::ControlId) {
+      auto* log = new VLogBar(VLogSink::TheLog, this);
+      log->SetLocate([this](const VLocator* locator) { ShowLocation(locator); });
+      if (!panels_.logBar) panels_.logBar = log;
+      window = log;
+    } else {
+      window = new VDockable(def.className, def.title, def.controlId, this);
+    }
     toolWindows_[def.controlId] = window;
     if (def.area == Qt::NoDockWidgetArea) {
       window->setAllowedAreas(Qt::NoDockWidgetArea);

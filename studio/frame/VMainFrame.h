@@ -105,6 +105,11 @@ public:
   void BeginModalWork() { ++modalWork_; }
   void EndModalWork() { --modalWork_; }
   int GetModalWork() const { return modalWork_; }
+  // "Build this profile" and "Build in batch mode": the build runs in the
+  // modal progress dialog with the main log locked.
+  void BuildProfile();
+  void BuildBatch();
+  const VStringVector& GetBuildSelection() const { return buildSelection_; }
 
   // Navigation offered to the panels; each beeps when it cannot be done.
   bool IsEditorLinkedToInspector() const;
@@ -202,6 +207,7 @@ private:
   void ToggleDebuggerWindows();
   bool OpenWebPage(const char* key);
   void Beep();
+  void RunBuild(const VStringVector& profiles);
 
   std::unique_ptr<VToolBarManager> toolBarManager_;
   std::unique_ptr<VDockBarStyle> dockStyle_ = std::make_unique<VDockBarStyle>();

@@ -147,6 +147,12 @@ bool VMainFrame::OnCommand(int id) {
       if (!session_ || !session_->OpenProject()) Beep();
       return true;
     }
+    case 33300:
+      BuildProfile();
+      return true;
+    case 33303:
+      BuildBatch();
+      return true;
     case 33207:
       if (panels_.logBar) panels_.logBar->ShowNextMessage();
       return true;

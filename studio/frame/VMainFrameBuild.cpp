@@ -1,0 +1,52 @@
+#include "foundation/VLogSink.h"
+#include "frame/VMainFrame.h"
+#include "shells/VSession.h"
+#include "windows/VBuildDialogs.h"
+
+namespace {
+// Holds the main log and the modal work counter for one run, whatever way it ends.
+class VBuildGuard {
+public:
+  explicit VBuildGuard(VMainFrame* frame) : frame_(frame) {
+    if (VLogSink::TheLog) VLogSink::TheLog->Lock(0);
+    if (frame_->GetPanels().logBar) frame_->GetPanels().logBar->ShowMainLog();
+    frame_->CommitEdits();
+    frame_->BeginModalWork();
+  }
+  ~VBuildGuard() {
+    frame_->EndModalWork();
+    if (VLogSink::TheLog) VLogSink::TheLog->Unlock(0);
+  }
+
+private:
+  VMainFrame* frame_;
+};
+}  // namespace
+
+void VMainFrame::RunBuild(const VStringVector& profiles) {
+  try {
+    VBuildProgress progress(storage_.get(), profiles, VLogSink::TheLog, this);
+    progress.DoModal();
+  } catch (const VException& e) {
+    if (VLogSink::TheLog) VLogSink::TheLog->Add(new VLogFatalError(e), 0);
+  } catch (...) {
+    // The engine reports its failures in the log; nothing more to show here.
+  }
+}
+
+void VMainFrame::BuildProfile() {
+  if (!storage_ || !session_) return;
+  VBuildGuard guard(this);
+  RunBuild(VStringVector(session_->GetProfile()));
+}
+
+void VMainFrame::BuildBatch() {
+  if (!storage_) return;
+  VBuildSelection selection(storage_.get(), this);
+  selection.selection = buildSelection_;
+  if (selection.DoModal() != VDialog::IdOk) return;
+  if (panels_.logBar) panels_.logBar->ShowMainLog();
+  buildSelection_ = selection.selection;
+  VBuildGuard guard(this);
+  RunBuild(buildSelection_);
+}

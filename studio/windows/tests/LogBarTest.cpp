@@ -1,0 +1,219 @@
+#include <thread>
+#include <unordered_set>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QImage>
+#include <QTest>
+
+#include "WindowTests.h"
+#include "controls/VSearchEdit.h"
+#include "controls/VTabCtrl.h"
+#include "controls/core/TabRow.h"
+#include "foundation/VLogSink.h"
+#include "frame/VQtText.h"
+#include "windows/VLogBar.h"
+#include "windows/VLogBox.h"
+
+namespace {
+// A locator that only names a place.
+class VPlace : public VLocator {
+public:
+  explicit VPlace(const VString& where) : where_(where) {}
+  VString GetLocation() const override { return where_; }
+
+private:
+  VString where_;
+};
+
+int Level(VLogBar& bar, int tab) { return VTabAttention::FromWord(bar.GetTabs()->GetTabAttention(tab)).level; }
+}  // namespace
+
+class LogBarTest : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<VLogSink> sink_;
+  std::unique_ptr<VLogBar> bar_;
+  std::unique_ptr<VCountingPrompter> prompter_;
+
+private slots:
+  void init() {
+    prompter_ = std::make_unique<VCountingPrompter>();
+    sink_ = std::make_unique<VLogSink>();
+    bar_ = std::make_unique<VLogBar>(sink_.get());
+    bar_->show();
+  }
+  void cleanup() {
+    bar_.reset();
+    sink_.reset();
+    prompter_.reset();
+  }
+
+  void workerMessageAppearsAfterEventLoopAndRaisesTabLevel() {
+    std::thread worker([this] {
+      sink_->Add(new VLogWarning(u"careful"), 1);
+      sink_->Add(new VLogFound(u"here"), 1);
+    });
+    worker.join();
+    QCOMPARE(bar_->GetList(1)->GetCount(), 0);
+    QTRY_COMPARE(bar_->GetList(1)->GetCount(), 2);
+    QCOMPARE(Level(*bar_, 1), 4);
+
+    sink_->Clear(1);
+    QCOMPARE(bar_->GetList(1)->GetCount(), 0);
+    QCOMPARE(Level(*bar_, 1), 0);
+    sink_->Add(new VLogFound(u"again"), 1);
+    QCOMPARE(Level(*bar_, 1), 0);
+  }
+
+  void rowsQueuedBeforeClearAreDropped() {
+    std::thread worker([this] { sink_->Add(new VLogInformation(u"stale"), 1); });
+    worker.join();
+    sink_->Clear(1);
+    QTest::qWait(20);
+    QCOMPARE(bar_->GetList(1)->GetCount(), 0);
+  }
+
+  void summaryRowAfterLastUnlock() {
+    VLogBox* main = bar_->GetList(0);
+    sink_->Lock(0);
+    for (int i = 0; i < 3; ++i) sink_->Add(new VLogError(u"bad"), 0);
+    for (int i = 0; i < 2; ++i) sink_->Add(new VLogWarning(u"odd"), 0);
+    sink_->Add(new VLogInformation(u"fine"), 0);
+    QTest::qWait(400);
+    QCOMPARE(main->GetCount(), 6);
+    sink_->Unlock(0);
+    QTest::qWait(150);
+    QCOMPARE(main->GetCount(), 6);
+    QTRY_COMPARE(main->GetCount(), 7);
+    QCOMPARE(prompter_->beeps, 1);
+    const VLogBox::VItem* row = main->GetLogItem(6);
+    QVERIFY(!row->message);
+    QCOMPARE(row->text, VString(u"3 error(s), 2 warning(s)"));
+    // The red bar across the top of the summary row.
+    const QImage shot = main->viewport()->grab().toImage();
+    const QRect r = main->GetItemRect(6);
+    QCOMPARE(shot.pixelColor(r.center().x(), r.top() + 6).toRgb(), QColor(240, 0, 0));
+    if (qEnvironmentVariableIsSet("KORVANE_GRAB")) bar_->grab().save(qEnvironmentVariable("KORVANE_GRAB"));
+
+    // A batch without errors or warnings leaves no row and no sound.
+    sink_->Lock(0);
+    sink_->Add(new VLogInformation(u"only news"), 0);
+    sink_->Unlock(0);
+    QTest::qWait(400);
+    QCOMPARE(main->GetCount(), 1);
+    QCOMPARE(prompter_->beeps, 1);
+  }
+
+  void debugFilter_data() {
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("empty") << "" << 4;
+    QTest::newRow("blank") << "   " << 4;
+    QTest::newRow("word, any case") << "tick" << 3;
+    QTest::newRow("trailing word") << "*tick" << 1;
+    QTest::newRow("location") << "timer.tu" << 1;
+  }
+  void debugFilter() {
+    QFETCH(QString, filter);
+    QFETCH(int, rows);
+    sink_->Add(new VLogTrace(u"first TICK arrives"), 2);
+    sink_->Add(new VLogTrace(u"the clock went tick"), 2);
+    sink_->Add(new VLogTrace(u"nothing", new VPlace(u"Timer.tu(3)")), 2);
+    sink_->Add(new VLogTrace(u"Ticker"), 2);
+    bar_->GetFilter()->SetText(filter);
+    if (!filter.isEmpty()) QCOMPARE(bar_->GetFilterTimer().remainingTime() > 250, true);
+    QTRY_VERIFY(!bar_->GetFilterTimer().isActive());
+    QCOMPARE(bar_->GetList(2)->GetCount(), rows);
+  }
+
+  void typingInDebugListGoesToFilterAndEscapeClears() {
+    sink_->Add(new VLogTrace(u"alpha"), 2);
+    sink_->Add(new VLogTrace(u"beta"), 2);
+    bar_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(bar_.get()));
+    bar_->ShowTab(2);
+    VLogBox* debug = bar_->GetList(2);
+    debug->setFocus();
+    QTest::keyClick(debug, Qt::Key_B);
+    QCOMPARE(bar_->GetFilter()->GetText(), QString("b"));
+    QVERIFY(bar_->GetFilter()->GetEdit()->hasFocus());
+    QTRY_COMPARE(debug->GetCount(), 1);
+    debug->setFocus();
+    QTest::keyClick(debug, Qt::Key_Escape);
+    QCOMPARE(bar_->GetFilter()->GetText(), QString());
+    QTest::qWait(VLogBar::FilterDelay - 100);
+    QCOMPARE(debug->GetCount(), 1);
+    QTRY_COMPARE(debug->GetCount(), 2);
+  }
+
+  void nextAndPreviousMessage() {
+    std::vector<const VLocator*> opened;
+    bar_->SetLocate([&](const VLocator* l) { opened.push_back(l); });
+    sink_->Add(new VLogError(u"a", new VPlace(u"A")), 0);
+    sink_->Add(new VLogInformation(u"no place"), 0);
+    sink_->Add(new VLogError(u"b", new VPlace(u"B")), 0);
+    VLogBox* main = bar_->GetList(0);
+    QVERIFY(!bar_->CanShowPreviousMessage());
+    main->SetCurSel(0);
+    bar_->ShowNextMessage();
+    QCOMPARE(main->GetCurSel(), 0);
+    QCOMPARE(main->GetLogItem(0)->message->GetChecked(), 1);
+    bar_->ShowNextMessage();
+    QCOMPARE(main->GetCurSel(), 2);
+    QCOMPARE(opened.size(), size_t(2));
+    QCOMPARE(opened[1]->GetLocation(), VString(u"B"));
+    QVERIFY(!bar_->CanShowNextMessage());
+    bar_->ShowPreviousMessage();
+    QCOMPARE(main->GetCurSel(), 0);
+    // A message without a place beeps.
+    main->SetCurSel(1);
+    main->Inspect();
+    QCOMPARE(prompter_->beeps, 1);
+    main->SetCurSel(-1);
+    QVERIFY(!bar_->CanShowPreviousMessage());
+  }
+
+  void copyAndClear() {
+    sink_->Add(new VLogInformation(u"na\u00EFve \u4E2D"), 1);
+    sink_->Add(new VLogFound(u"hit", new VPlace(u"Unit.tu(1)")), 1);
+    sink_->Add(new VLogInformation(u"keep"), 0);
+    VLogBox* search = bar_->GetList(1);
+    QVERIFY(search->IsCommandEnabled(VLogBox::CmdCopy));
+    search->Copy();
+    const QString text = QApplication::clipboard()->text();
+    QVERIFY(text.contains(QString::fromUtf16(u"na\u00EFve \u4E2D")));
+    QVERIFY(text.contains("Unit.tu(1) : hit"));
+    search->ClearLog();
+    QCOMPARE(search->GetCount(), 0);
+    QCOMPARE(sink_->GetCount(1), 0);
+    QCOMPARE(sink_->GetCount(0), 1);
+    QVERIFY(!search->IsCommandEnabled(VLogBox::CmdClear));
+  }
+
+  void workerFloodWhileDebugRebuildsKeepsRowsOnLiveMessages() {
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+      for (int i = 0; i < 10000; ++i) sink_->Add(new VLogTrace(ToVString(QString("tick %1").arg(i))), i % 2 ? 2 : 0);
+      done = true;
+    });
+    for (int round = 0; !done; ++round) {
+      bar_->GetFilter()->SetText(round % 2 ? "tick" : "");
+      bar_->RebuildDebug();
+      QApplication::processEvents();
+    }
+    worker.join();
+    bar_->RebuildDebug();
+    QTRY_COMPARE(bar_->GetList(0)->GetCount(), 5000);
+    QApplication::processEvents();
+    std::unordered_set<const VLogItem*> live;
+    for (int i = 0; i < sink_->GetCount(2); ++i) live.insert(sink_->At(i, 2));
+    VLogBox* debug = bar_->GetList(2);
+    QCOMPARE(debug->GetCount(), sink_->GetCount(2));
+    for (int i = 0; i < debug->GetCount(); ++i) QVERIFY(live.count(debug->GetLogItem(i)->message));
+  }
+};
+
+QObject* NewLogBarTest() { return new LogBarTest; }
+
+#include "LogBarTest.moc"
