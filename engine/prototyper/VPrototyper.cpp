@@ -297,8 +297,12 @@ int VPrototyper::IsValidIndex(const VString& dimensions, const VIndexVector& ind
 VValue* VPrototyper::FindValue(const VPath& array, const VIndexVector& indices) {
   VAttribute* dimension = GetAttribute(VPath(array + u"." + AttrDimension));
   if (!dimension || !IsValidIndex(dimension->GetValue(), indices)) return nullptr;
-  const VString list = FromInt32Vector(indices).CommaList(1);
-  return GetValue(VPath(array + u"." + AttrDefault + u"[" + list + u"]"));
+  // Derived classes name the elements "Default[0, 0]"; a compact name is
+  // still found.
+  const VStringVector texts = FromInt32Vector(indices);
+  const VString prefix = array + u"." + AttrDefault + u"[";
+  if (VValue* value = GetValue(VPath(prefix + texts.CommaList(0) + u"]"))) return value;
+  return indices.GetSize() > 1 ? GetValue(VPath(prefix + texts.CommaList(1) + u"]")) : nullptr;
 }
 
 VValue* VPrototyper::FindConstant(const VPath& path) {

@@ -14,7 +14,6 @@
 #include "operators/VConvert.h"
 #include "operators/VRandom.h"
 #include "prototyper/VPrototyper.h"
-#include "shells/VProtoServices.h"
 #include "shells/VShell.h"
 
 const VString VProtoIfc::MsgNotViewable(
@@ -298,7 +297,8 @@ int VProtoIfc::InitPrototyper() {
   }
   prototyper_->SetLanguage(shell_->GetLanguage());
   prototyper_->SetStyles(shell_->GetStyles());
-  coreTimer_ = std::make_unique<VProtoTimers>(prototyper_.get());
+  coreTimer_ = std::make_unique<VCoreTimer>(prototyper_.get());
+  coreTimer_->SetTickSource(tickSource_);
   return 1;
 }
 
@@ -339,7 +339,7 @@ void VProtoIfc::DoneObjects() {
   if (!prototyper) return;
   prototyper->CancelObservers();
   prototyper->CancelSignals();
-  VProtoServices::StartGC(prototyper, VPath());
+  prototyper->StartGC(VPath());
   prototyper->CancelSignals();
   RaiseGCDone();
   // Edited method bodies are taken over at the next start.
@@ -350,8 +350,10 @@ void VProtoIfc::DoneObjects() {
 }
 
 void VProtoIfc::DonePrototyper() {
-  coreTimer_.reset();
+  // Timer objects still on the heap release their timers while the
+  // prototyper goes, so the timers have to outlive it.
   prototyper_.reset();
+  coreTimer_.reset();
 }
 
 void VProtoIfc::DoneFrameBuffer() { frameBuffer_.reset(); }
@@ -359,10 +361,9 @@ void VProtoIfc::DoneFrameBuffer() { frameBuffer_.reset(); }
 void VProtoIfc::RaiseGCDone() {
   VPrototyper* prototyper = prototyper_.get();
   if (!prototyper) return;
-  int32_t f[25];
-  VProtoServices::GetMemorySummary(prototyper, f);
+  const int32_t* f = prototyper->GetMemoryEstimate();
   VOnGCDone event;
-  event.statistics = VProtoServices::GetStatistic(prototyper);
+  event.statistics = &prototyper->GetStatistic();
   event.strings = f[0];
   event.stringBytes = f[1];
   int32_t* pairs[] = {event.objects,     event.objectBytes,   event.signals,
@@ -435,7 +436,8 @@ void VProtoIfc::ReloadBody(void* restart) {
 void VProtoIfc::HaltBody(void*) { Break(); }
 
 void VProtoIfc::CollectGarbageBody(void*) {
-  VProtoServices::StartGC(prototyper_.get(), VPath(rootObject_));
+  if (!prototyper_) return;
+  prototyper_->StartGC(VPath(rootObject_));
   RaiseGCDone();
 }
 

@@ -8,6 +8,7 @@
 #include "foundation/VString.h"
 #include "imaging/VUpdateHistory.h"
 #include "model/VPath.h"
+#include "prototyper/VCoreTimer.h"
 #include "prototyper/VMachineFiber.h"
 
 class VBitmap;
@@ -15,7 +16,6 @@ class VCallFrame;
 class VDib;
 class VEntity;
 class VPrototyper;
-class VProtoTimers;
 class VShell;
 class VStatisticList;
 
@@ -163,6 +163,9 @@ public:
   void CursorMoveEvent(const VPoint& position);
   void TouchEvent(int pressed, int moved, int released, int finger, const VPoint& position);
   void ProcessTimers();
+  // The clock of the prototype's timers in milliseconds; null for the
+  // monotonic clock.
+  void SetTickSource(VMachine::VTickSource ticks);
   // The update requests left after the update; 0 when refused.
   int ProcessUpdate();
   int ForceUpdate();
@@ -278,8 +281,11 @@ private:
   VShell* shell_;
   VHandler* handler_;
   std::unique_ptr<VDib> frameBuffer_;
+  // Before the prototyper: timer objects still on its heap release their
+  // timers while it goes.
+  std::unique_ptr<VCoreTimer> coreTimer_;
   std::unique_ptr<VPrototyper> prototyper_;
-  std::unique_ptr<VProtoTimers> coreTimer_;
+  VMachine::VTickSource tickSource_ = nullptr;
   int32_t colorStatistic_;
   VString rootObject_;
   VPath classPath_;

@@ -14,7 +14,6 @@
 #include "prototyper/VIntrinsicsModule.h"
 #include "prototyper/VPrototyper.h"
 #include "shells/VProtoIfc.h"
-#include "shells/VProtoServices.h"
 
 namespace {
 
@@ -145,6 +144,11 @@ void VProtoIfc::CursorMoveEvent(const VPoint& position) {
 void VProtoIfc::TouchEvent(int pressed, int moved, int released, int finger, const VPoint& position) {
   if (!frameBuffer_ || !Idle()) return;
   Run(&TouchTask, new VTouchState{pressed, moved, released, finger, position});
+}
+
+void VProtoIfc::SetTickSource(VMachine::VTickSource ticks) {
+  tickSource_ = ticks;
+  if (coreTimer_) coreTimer_->SetTickSource(ticks);
 }
 
 void VProtoIfc::ProcessTimers() {

@@ -69,6 +69,17 @@ class Holder
 }
 
 $rect <10,10,150,50>
+class Board
+{
+  $rect <10,10,150,50>
+  array int32 Grid[ 2, 3 ] =
+  (
+    Default[0,0] = 1;
+    Default[ 1 , 2 ] = 7;
+  );
+}
+
+$rect <10,10,150,50>
 enum Mode
 {
   item Off = 0;
@@ -512,6 +523,28 @@ TEST(MachineContext, ArrayElementsAndLiterals) {
   }
   VMachineContext& context = *world.proto->GetContext();
   EXPECT_EQ(context.GetValue(holder, VString(), u"Sizes", VStringVector(VString(u"0"))), VString(u"5"));
+
+  // A two-dimensional array takes its presets when it is made, whatever the
+  // blanks around the indices.
+  const VPath board = world.New(u"Proto::Board");
+  ASSERT_EQ(board.Length(), 9) << world.All();
+  const struct {
+    int row, column;
+    const char16_t* value;
+  } cells[] = {{0, 0, u"1"}, {1, 2, u"7"}, {1, 1, u"0"}, {0, 2, u"0"}, {2, 0, nullptr}, {0, 3, nullptr}};
+  for (const auto& cell : cells) {
+    VIndexVector indices(2);
+    indices.Set(0, cell.row);
+    indices.Set(1, cell.column);
+    VValue* value = world.proto->FindValue(VPath(board + u".Grid"), indices);
+    if (cell.value) {
+      ASSERT_NE(value, nullptr) << cell.row << "," << cell.column;
+      EXPECT_EQ(value->GetValue(), VString(cell.value)) << cell.row << "," << cell.column;
+    } else {
+      EXPECT_EQ(value, nullptr) << cell.row << "," << cell.column;
+    }
+  }
+  EXPECT_EQ(context.GetValue(board, VString(), u"Grid", VStringVector(VString(u"1"), VString(u"2"))), VString(u"7"));
 
   ASSERT_NE(world.proto->FindEntity(VPath(u"Proto::Mode")), nullptr);
   ASSERT_NE(world.proto->FindEntity(VPath(u"Proto::Flags")), nullptr) << world.All();

@@ -43,7 +43,18 @@ class Plain
   $rect <10,10,150,50>
   var int32 Count = 0;
 }
+
+$rect <10,10,150,50>
+class Ticking : Core::Group
+{
+  $rect <10,10,150,50>
+  object Core::Timer Clock;
+}
 )";
+
+// The clock of the prototype's timers in the tests.
+uint32_t gTicks = 0;
+uint32_t Ticks() { return gTicks; }
 
 std::string Describe(VEvent* event) {
   using P = VProtoIfc;
@@ -87,6 +98,15 @@ public:
 
   void Event(VEvent* event) override {
     journal.push_back(Describe(event));
+    if (auto* gc = dynamic_cast<VOnGCDone*>(event)) {
+      // As the profiler takes the figures.
+      lastSummary = VProfilerSummary(gc->strings, gc->stringBytes, gc->objects, gc->objectBytes, gc->signals,
+                                     gc->observers, gc->signalBytes, gc->observerBytes, gc->bitmapBytes,
+                                     gc->glyphBytes, gc->otherBytes, gc->decompressStrings, gc->decompressOther,
+                                     gc->glyphWidth, gc->glyphHeight, gc->issueTasks);
+      lastStatistics = gc->statistics;
+      lastGCCounter = gc->gcCounter;
+    }
     VShell::Event(event);
   }
   void Update() override { ++updates; }
@@ -99,6 +119,9 @@ public:
   }
 
   Journal journal;
+  VProfilerSummary lastSummary;
+  const VStatisticList* lastStatistics = nullptr;
+  int lastGCCounter = -1;
   bool failStyles = false;
   int updates = 0;
   VString profile = u"Demo";
@@ -132,8 +155,10 @@ struct Proto : ::testing::Test {
   }
   void TearDown() override { host.reset(); }
 
-  Host& Start(const char16_t* cls = u"Proto::Panel", VHandler* handler = nullptr) {
+  Host& Start(const char16_t* cls = u"Proto::Panel", VHandler* handler = nullptr,
+              VMachine::VTickSource ticks = nullptr) {
     host = std::make_unique<Host>(&storage, &sink, handler);
+    host->SetTickSource(ticks);
     host->Init(VPath(cls));
     return *host;
   }
@@ -517,6 +542,65 @@ TEST_F(Proto, AShellThatLeavesTheEndToTheInterfaceHearsNothingMore) {
   // The shell part is gone when the prototype ends: no event may reach it.
   delete careless;
   EXPECT_TRUE(frame.journal.empty());
+}
+
+TEST_F(Proto, ACollectionDisposesOfUnreachedObjectsAndReportsTheRealFigures) {
+  // With a frame the prototyper runs as such and makes the memory estimate.
+  Host& h = Start(u"Proto::Panel", &frame);
+  ASSERT_EQ(h.IsValid(), 1) << All();
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(P()->NewObject(VPath(u"Proto::Plain"), VPath(), VStringCursor(), 0).Length());
+  const int counter = P()->GetGCCounter();
+  h.journal.clear();
+  h.CollectGarbage();
+  EXPECT_EQ(h.journal, (Journal{"gc"}));
+  EXPECT_EQ(h.lastGCCounter, counter + 1);
+  ASSERT_EQ(h.lastStatistics, &P()->GetStatistic());
+  auto* plain = const_cast<VStatisticList*>(h.lastStatistics)->Get(u"Proto::Plain");
+  EXPECT_EQ(plain->before[0], 3);
+  EXPECT_EQ(plain->after[0], 0);
+
+  // The figures arrive in the order of the prototyper's estimate.
+  const int32_t* estimate = P()->GetMemoryEstimate();
+  for (int i = 0; i < VProfilerSummary::FigureCount; ++i)
+    EXPECT_EQ(h.lastSummary.figures[i], estimate[i]) << "figure " << i + 1;
+  const int32_t* objects = &h.lastSummary.figures[2];
+  EXPECT_EQ(objects[0] - objects[1], 3);
+  EXPECT_GT(objects[1], 0);
+  EXPECT_GT(h.lastSummary.figures[4], h.lastSummary.figures[5]);
+
+  // What the root reaches stays and keeps running.
+  EXPECT_NE(P()->GetObject(VPath(h.GetPrimaryObject())), nullptr);
+  EXPECT_EQ(Root(u"Focus"), Text(h.GetPrimaryObject()));
+}
+
+TEST_F(Proto, ATimerStartedInThePrototypeFiresOnItsTicks) {
+  gTicks = 1000;
+  Host& h = Start(u"Proto::Ticking", nullptr, &Ticks);
+  ASSERT_EQ(h.IsValid(), 1) << All();
+  const VPath clock(h.GetPrimaryObject() + u".Clock");
+  auto count = [&] { return Text(P()->ReadVariable(clock, u"Count", u"?")); };
+  ASSERT_TRUE(P()->Invoke(clock, u"Start", VStringVector(VString(u"50"), VString(u"100"))).Length()) << All();
+
+  struct Step {
+    uint32_t ticks;
+    const char* count;
+  };
+  // Due at 1050, then every 100; a late look fires once and keeps the grid.
+  for (const Step& step : {Step{1049, "0"}, Step{1050, "1"}, Step{1100, "1"}, Step{1390, "2"}, Step{1449, "2"},
+                           Step{1450, "3"}}) {
+    gTicks = step.ticks;
+    h.ProcessTimers();
+    EXPECT_EQ(count(), step.count) << "at " << step.ticks;
+  }
+  ASSERT_TRUE(P()->Invoke(clock, u"Stop", VStringVector()).Length());
+  gTicks = 5000;
+  h.ProcessTimers();
+  EXPECT_EQ(count(), "3");
+
+  // The timer object still holds its timer when the prototype ends.
+  sink.Clear(0);
+  EXPECT_EQ(h.Done(), 1);
+  EXPECT_EQ(All(), "");
 }
 
 }  // namespace
