@@ -156,7 +156,12 @@ struct World {
     if (platform.Length())
       if (auto* profile = storage.FindTag(VPath(u"Demo")))
         for (VTag* child = profile->GetFirst(); child; child = child->GetNext())
-          if (auto* a = dynamic_cast<VAttribute*>(child); a && a->GetName() == AttrPlatform) a->SetValue(platform);
+          if (auto* a = dynamic_cast<VAttribute*>(child); a && a->GetName() == AttrPlatform) {
+            a->SetValue(platform);
+          } else if (a && a->GetName() == AttrClut) {
+            // A package of one colour table starts only with the table.
+            a->SetValue(Fixture("platform/Test/Linux/Index8/DefaultClut.txt").GetPath());
+          }
     VMemoryStream stream;
     stream.WriteString(VString(kUnit));
     stream.SetPosition(0);
