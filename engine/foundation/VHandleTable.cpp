@@ -34,3 +34,5 @@ VHandleTable& VHandleTable::Registry() {
   static VHandleTable registry;
   return registry;
 }
+
+extern "C" void* KvResolveHandle(uint32_t id) { return VHandleTable::Registry().Find(id); }

@@ -29,3 +29,7 @@ private:
   std::unordered_map<uint32_t, void*> objects_;
   uint32_t next_ = 1;
 };
+
+// The object of an id of the engine-wide table, for modules written in C
+// that look it up at run time; null for 0 and unknown ids.
+extern "C" void* KvResolveHandle(uint32_t id);

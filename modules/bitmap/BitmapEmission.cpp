@@ -42,11 +42,40 @@ VString Description(VEntity* resource) {
   return text.Length() ? text : Names::DescriptionDefault.Format(resource->GetPath());
 }
 
+void ProduceFrame(VEnvironment* environment, VMultiFrameBitmap* bitmap, int frame, int format,
+                  VFrameCompressor* compressor, VMemoryStream* plane1, VMemoryStream* plane2, VPalette* palette,
+                  void* context, int& offset, int& offset2) {
+  using namespace BitmapFrames;
+  using namespace BitmapDriver;
+  offset = 0, offset2 = 0;
+  const bool compressed = bitmap->compressed != 0;
+  switch (format) {
+    case dfIndex8:
+      offset = compressed ? CompressIndex8Frame(compressor, bitmap, frame, palette)
+                          : StoreIndex8Frame(environment, plane1, bitmap, frame, palette);
+      break;
+    case dfAlpha8:
+      offset = compressed ? CompressAlpha8Frame(compressor, bitmap, frame) : StoreAlpha8Frame(plane1, bitmap, frame);
+      break;
+    case dfRGB565:
+      offset = compressed ? CompressRGB565Frame(compressor, bitmap, frame)
+                          : StoreRGB565Frame(environment, plane1, bitmap, frame);
+      break;
+    default:
+      if (compressed) {
+        offset = CompressNativeFrame(compressor, bitmap, frame, context);
+        offset2 = CompressNativeFrame2(compressor, bitmap, frame, context);
+      } else {
+        offset = StoreNativeFrame(environment, plane1, bitmap, frame, context);
+        offset2 = StoreNativeFrame2(environment, plane2, bitmap, frame, context);
+      }
+      break;
+  }
+}
+
 void EmitBitmapFrames(VEnvironment* environment, VGenerator* body, VMultiFrameBitmap* bitmap, int format,
                       VFrameCompressor* compressor, VMemoryStream* plane1, VMemoryStream* plane2, VPalette* palette,
                       void* context, int& metric) {
-  using namespace BitmapFrames;
-  using namespace BitmapDriver;
   for (int n = 0; n < bitmap->noOfDistinctFrames; ++n) {
     const VRect area = bitmap->GetOpaqueArea(n);
     if (n > 0) {
@@ -54,29 +83,7 @@ void EmitBitmapFrames(VEnvironment* environment, VGenerator* body, VMultiFrameBi
       body->NewLine();
     }
     int offset = 0, offset2 = 0;
-    const bool compressed = bitmap->compressed != 0;
-    switch (format) {
-      case dfIndex8:
-        offset = compressed ? CompressIndex8Frame(compressor, bitmap, n, palette)
-                            : StoreIndex8Frame(environment, plane1, bitmap, n, palette);
-        break;
-      case dfAlpha8:
-        offset = compressed ? CompressAlpha8Frame(compressor, bitmap, n) : StoreAlpha8Frame(plane1, bitmap, n);
-        break;
-      case dfRGB565:
-        offset = compressed ? CompressRGB565Frame(compressor, bitmap, n)
-                            : StoreRGB565Frame(environment, plane1, bitmap, n);
-        break;
-      default:
-        if (compressed) {
-          offset = CompressNativeFrame(compressor, bitmap, n, context);
-          offset2 = CompressNativeFrame2(compressor, bitmap, n, context);
-        } else {
-          offset = StoreNativeFrame(environment, plane1, bitmap, n, context);
-          offset2 = StoreNativeFrame2(environment, plane2, bitmap, n, context);
-        }
-        break;
-    }
+    ProduceFrame(environment, bitmap, n, format, compressor, plane1, plane2, palette, context, offset, offset2);
     body->Put(Names::Frame.Format(VString::Int(area.left), VString::Int(area.top),
                                   VString::Int(area.Width()), VString::Int(area.Height()),
                                   VString::Hex(static_cast<unsigned>(offset), 8),

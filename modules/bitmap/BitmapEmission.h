@@ -32,6 +32,11 @@ VString JoinedName(const VString& path);
 void Comment(VGenerator* generator, const VString& text);
 VString Description(VEntity* resource);
 
+// One stored frame's data, as the frames table of a build and the
+// prototyper's record give it: the first and second data offsets.
+void ProduceFrame(VEnvironment* environment, VMultiFrameBitmap* bitmap, int frame, int format,
+                  VFrameCompressor* compressor, VMemoryStream* plane1, VMemoryStream* plane2, VPalette* palette,
+                  void* context, int& offset, int& offset2);
 // The frames table: each stored frame's opaque area and data offsets.
 void EmitBitmapFrames(VEnvironment* environment, VGenerator* body, VMultiFrameBitmap* bitmap, int format,
                       VFrameCompressor* compressor, VMemoryStream* plane1, VMemoryStream* plane2, VPalette* palette,

@@ -1,6 +1,7 @@
 #include "BitmapModule.h"
 
 #include "BitmapAttributes.h"
+#include "BitmapRecord.h"
 
 class VBuilder;
 class VEmitter;
@@ -26,6 +27,14 @@ KV_EXPORT int KvVerifyAttribute(VEnvironment* environment, VEntity* resource, co
                                 const VPath& path, void*) {
   return BitmapAttributes::VerifyAttribute(environment, resource, name, value, path);
 }
+
+// The prototyper's bitmaps: ids of the engine's handle registry.
+KV_EXPORT uint32_t KvLinkResource(VEnvironment* environment, VEntity* resource, const VString& language,
+                                  void* context) {
+  return BitmapRecord::Link(environment, resource, language, context);
+}
+
+KV_EXPORT void KvFreeResource(VEnvironment*, uint32_t handle, void*) { BitmapRecord::Free(handle); }
 
 // The build exports need the engine's builder.
 #if __has_include("build/VBuilder.h")

@@ -3,6 +3,8 @@
 #include "BitmapDriver.h"
 #include "BitmapFrames.h"
 #include "BitmapModule.h"
+#include "GlobalClut.h"
+#include "build/VBuilder.h"
 #include "XGlobalClut.h"
 #include "foundation/VException.h"
 
@@ -37,6 +39,14 @@ KV_EXPORT void KvDoneModule(void* context, void*) {
   delete[] clut->indexTable;
   delete clut->palette;
   delete clut;
+}
+
+KV_EXPORT int KvEmitGlobals(VBuilder* builder, void* context) {
+  return GlobalClut::EmitGlobals(builder, static_cast<XGlobalClut*>(context));
+}
+
+KV_EXPORT int KvLinkGlobals(VEnvironment* environment, void* context) {
+  return GlobalClut::LinkGlobals(environment, static_cast<XGlobalClut*>(context));
 }
 
 namespace BitmapDriver {

@@ -164,10 +164,17 @@ struct World {
   explicit World(int composer = 0, int colorStatistic = 0, const VString& platform = VString(),
                  const VFile& project = Fixture("projects/Demo/Demo.kvp")) {
     EXPECT_EQ(storage.Load(project), 1);
-    if (platform.Length())
-      if (auto* profile = storage.FindTag(VPath(u"Demo")))
-        for (VTag* child = profile->GetFirst(); child; child = child->GetNext())
-          if (auto* a = dynamic_cast<VAttribute*>(child); a && a->GetName() == AttrPlatform) a->SetValue(platform);
+    if (platform.Length()) {
+      if (auto* profile = storage.FindTag(VPath(u"Demo"))) {
+        for (VTag* child = profile->GetFirst(); child; child = child->GetNext()) {
+          auto* a = dynamic_cast<VAttribute*>(child);
+          if (a && a->GetName() == AttrPlatform) a->SetValue(platform);
+          // A package of one colour table starts only with the table.
+          if (a && a->GetName() == AttrClut)
+            a->SetValue(Fixture("platform/Test/Linux/Index8/DefaultClut.txt").GetPath());
+        }
+      }
+    }
     VMemoryStream stream;
     stream.WriteString(VString(kUnit));
     stream.SetPosition(0);

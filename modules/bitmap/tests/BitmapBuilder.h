@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -16,6 +17,8 @@ public:
 
   VEmitter* GetSrcEmitter(const VString& file) { return Emitter(output_ + u"/src/" + file); }
   VEmitter* GetIncEmitter(const VString& file) { return Emitter(output_ + u"/inc/" + file); }
+  VEmitter* GetEmitter(const VString& file) { return Emitter(output_ + u"/" + file); }
+  VFile GetEmitterFile(const VString& file) { return VFile(output_ + u"/" + prefix + file); }
   VString GetSrcFilesExtension() { return u".c"; }
   VString GetTemplate(const VString& name) {
     auto found = templates.find(name.ToUtf8());
@@ -55,6 +58,7 @@ public:
   std::vector<std::string> clean;
   std::map<std::string, int> metrics;
   std::vector<std::string> completed;
+  VString prefix;
 
 private:
   VEmitter* Emitter(const VString& path) {
@@ -68,6 +72,16 @@ private:
   VEmitters emitters_;
   std::vector<std::string> open_;
 };
+
+// Runs the compiler on one generated file against the stand-in run-time
+// headers; its messages go to the log file.
+inline int CompileGenerated(const std::string& file, const std::string& log) {
+  const std::string rte = std::string(KORVANE_FIXTURES) + "/rte";
+  const std::string folder = file.substr(0, file.rfind('/'));
+  const std::string command = "gcc -std=gnu11 -fms-extensions -Wall -x c -c -o /dev/null -I'" + rte + "' -I'" +
+                              folder + "/../inc' -I'" + folder + "' '" + file + "' >>'" + log + "' 2>&1";
+  return std::system(command.c_str());
+}
 
 // The bitmap project with a builder in place of the plain environment.
 struct BuildProject : BitmapProject {

@@ -32,6 +32,7 @@ public:
   void SetChannelsRGB565(const VString& order) { channelsOrderRGB565_ = order; }
   void SetBitmapsMode(const VString& mode, int directAccess) { bitmapsMode_ = mode, directAccess_ = directAccess; }
   void SetOrientation(const VString& orientation) { orientation_ = orientation; }
+  void SetClut(const VString& clut) { clut_ = clut; }
 };
 
 // The Demo project with a bitmap resource Application::Logo, images in a
@@ -74,6 +75,15 @@ struct BitmapProject : DemoProject {
   }
   VString Solid(const std::string& name, int width, int height, uint32_t color) {
     return Png(name, width, height, std::vector<uint32_t>(static_cast<size_t>(width) * height, color));
+  }
+
+  // Ten frames of 1 x 1 showing four colours: 0 1 2 3 0 1 2 3 3 0.
+  void Animation() {
+    const uint32_t colours[] = {0xFF0000FF, 0xFF00FF00, 0xFFFF0000, 0xFFFFFFFF};
+    std::vector<uint32_t> pixels;
+    for (int k : {0, 1, 2, 3, 0, 1, 2, 3, 3, 0}) pixels.push_back(colours[k]);
+    Set(u"FileName", Png("anim.png", 10, 1, pixels));
+    Set(u"FrameSize", u"<1,1>");
   }
 
   // The resource's image for the language, as the converter loads it.

@@ -94,13 +94,7 @@ TEST(BitmapEmission, MissingTemplateWritesNothing) {
 
 TEST(BitmapEmission, AnimationMapsRepeatedFrames) {
   BuildProject project;
-  // Ten frames of 1 x 1 showing four colours.
-  const uint32_t colours[] = {0xFF0000FF, 0xFF00FF00, 0xFFFF0000, 0xFFFFFFFF};
-  const int order[] = {0, 1, 2, 3, 0, 1, 2, 3, 3, 0};
-  std::vector<uint32_t> pixels;
-  for (int k : order) pixels.push_back(colours[k]);
-  project.Set(u"FileName", project.Png("anim.png", 10, 1, pixels));
-  project.Set(u"FrameSize", u"<1,1>");
+  project.Animation();
   ASSERT_EQ(project.Emit(), 1) << ::testing::PrintToString(Messages(project.sink));
   const std::string body = project.Body();
   EXPECT_NE(body.find(Lines({"    KV_BITMAP_MAPPING( ApplicationLogo, Default )",

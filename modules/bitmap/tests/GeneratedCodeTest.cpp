@@ -1,20 +1,10 @@
 // Generated bitmap code compiles against the stand-in run-time headers.
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
 #include "BitmapBuilder.h"
 
 namespace {
-
-// Runs the compiler on one generated file; its messages go to the log file.
-int Compile(const std::string& file, const std::string& log) {
-  const std::string rte = std::string(KORVANE_FIXTURES) + "/rte";
-  const std::string folder = file.substr(0, file.rfind('/'));
-  const std::string command = "gcc -std=gnu11 -fms-extensions -Wall -x c -c -o /dev/null -I'" + rte + "' -I'" +
-                              folder + "/../inc' -I'" + folder + "' '" + file + "' >>'" + log + "' 2>&1";
-  return std::system(command.c_str());
-}
 
 TEST(GeneratedBitmapCode, EveryFileCompiles) {
   BuildProject project;
@@ -90,7 +80,7 @@ TEST(GeneratedBitmapCode, EveryFileCompiles) {
   const std::string log = project.folder.Path("gcc.log");
   std::vector<std::string> files{out + "/inc/Application.h", out + "/src/Application.c"};
   for (const Resource& r : resources) files.push_back(out + "/src/_Application" + VString(r.name).ToUtf8() + ".h");
-  for (const std::string& file : files) EXPECT_EQ(Compile(file, log), 0) << file;
+  for (const std::string& file : files) EXPECT_EQ(CompileGenerated(file, log), 0) << file;
   std::ifstream messages(log);
   const std::string text((std::istreambuf_iterator<char>(messages)), std::istreambuf_iterator<char>());
   EXPECT_EQ(text, "");

@@ -1,6 +1,9 @@
 // The module as the engine loads it from a package.
 #include "BitmapTesting.h"
 #include "BitmapTexts.h"
+#include "XBitmapResource.h"
+#include "XGlobalClut.h"
+#include "foundation/VHandleTable.h"
 #include "operators/VConvert.h"
 
 namespace {
@@ -40,6 +43,36 @@ TEST(BitmapModule, ContextIsNullForRGBA8888AndAnEmptyClutForIndex8) {
   EXPECT_EQ(clut->indexTable, nullptr);
   EXPECT_EQ(clut->count, 0);
   EXPECT_EQ(clut->palette, nullptr);
+}
+
+TEST(BitmapModule, PrototyperBitmapsGoThroughTheLoadedModules) {
+  const struct {
+    const char* package;
+    int format;
+  } cases[] = {{"Test/Linux/RGBA8888", 1}, {"Test/Linux/Index8", 11}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.package);
+    VBuilderModule module(ConverterFile(c.package), nullptr);
+    BitmapProject project;
+    project.Set(u"FileName", project.Solid("red.png", 4, 4, 0xFF0000FF));
+    project.folder.Write("Clut.txt", "clut { #FF0000FF, #FFFFFFFF }");
+    project.env->SetClut(project.folder.Text("Clut.txt"));
+    ASSERT_EQ(module.LinkGlobals(project.env.get()), 1) << ::testing::PrintToString(Messages(project.sink));
+    const uint32_t id = module.LinkResource(project.env.get(), project.resource, u"Default");
+    ASSERT_NE(id, 0u) << ::testing::PrintToString(Messages(project.sink));
+    auto* record = static_cast<XBitmapResource*>(VHandleTable::Registry().Find(id));
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->format, c.format);
+    module.FreeResource(project.env.get(), id);
+    EXPECT_EQ(VHandleTable::Registry().Find(id), nullptr);
+    module.FreeResource(project.env.get(), 0);
+  }
+  // Without its table the Index8 build lets no prototype start.
+  VBuilderModule index8(ConverterFile("Test/Linux/Index8"), nullptr);
+  BitmapProject project;
+  project.env->SetClut(project.folder.Text("none.txt"));
+  EXPECT_EQ(index8.LinkGlobals(project.env.get()), 0);
+  EXPECT_EQ(static_cast<XGlobalClut*>(index8.GetContext())->palette, nullptr);
 }
 
 TEST(BitmapModule, EnvironmentLoadsThePackagesOwnConverter) {

@@ -1,0 +1,154 @@
+// The prototyper's in-memory bitmaps hold what a build writes for the same
+// resource and language.
+#include <dlfcn.h>
+
+#include <cstring>
+
+#include "RecordRead.h"
+#include "IntrinsicsInfo.h"
+#include "foundation/VHandleTable.h"
+
+namespace {
+
+Record Make(BuildProject& project, void* context = nullptr) {
+  return Record(BitmapRecord::Create(project.builder, project.resource, u"Default", context));
+}
+
+TEST(BitmapRecord, SingleFrameHoldsTheBuildsFramesAndPixels) {
+  const struct {
+    const char16_t* mode;
+    const char16_t* format;
+    int code;
+    const char* pixels;  // the block of the build
+    int width;
+  } cases[] = {
+      {u"Compressed", u"Native", 1, "KV_BITMAP_PIXEL( ", 4},
+      {u"DirectAccess", u"Native", 1, "KV_BITMAP_PIXEL_U32( ", 4},
+      {u"DirectAccess", u"RGB565", 7, "KV_BITMAP_PIXEL_U16( ", 2},
+      {u"Compressed", u"Alpha8", 12, "KV_BITMAP_PIXEL( ", 4},
+      {u"DirectAccess", u"Alpha8", 12, "KV_BITMAP_PIXEL_U8( ", 1},
+      {u"Compressed", u"Index8", 11, "KV_BITMAP_PIXEL( ", 4},
+      {u"DirectAccess", u"Index8", 11, "KV_BITMAP_PIXEL_U8( ", 1},
+  };
+  for (const auto& c : cases) {
+    const std::string label = VString(c.mode).ToUtf8() + " " + VString(c.format).ToUtf8();
+    BuildProject project;
+    // Large enough for Index8; transparent but for three pixels of the second row.
+    std::vector<uint32_t> pixels(20 * 18, 0x00000000);
+    pixels[21] = 0xFF0000FF, pixels[22] = 0x8000FF00, pixels[23] = 0xFFFF0000;
+    project.Set(u"FileName", project.Png("logo.png", 20, 18, pixels));
+    project.Set(u"Mode", c.mode);
+    project.Set(u"Format", c.format);
+    project.Set(u"FrameDelay", u"40");
+    ASSERT_EQ(project.Emit(), 1) << label << ::testing::PrintToString(Messages(project.sink));
+    const std::string body = project.Body();
+    Record record = Make(project);
+    ASSERT_NE(record, nullptr) << label;
+    EXPECT_EQ(record->magic, 0x626D7064u);
+    EXPECT_EQ(record->format, c.code) << label;
+    EXPECT_EQ(record->frameWidth, 20);
+    EXPECT_EQ(record->frameHeight, 18);
+    EXPECT_EQ(record->frameDelay, 40) << label;
+    ASSERT_EQ(record->storedFrames, 1);
+    EXPECT_EQ(record->mapping[0], 0xFFFF);
+    EXPECT_EQ(std::string(record->name), "Application::Logo");
+    const auto frames = FrameLines(body);
+    ASSERT_EQ(frames.size(), 1u) << body;
+    EXPECT_TRUE(frames[0] == record->frames[0]) << label;
+    if (c.code != 12) {
+      EXPECT_EQ(frames[0].y, 1) << label;  // the opaque area
+    }
+    const bool compressed = VString(c.mode) == u"Compressed";
+    EXPECT_EQ(record->compressed, compressed ? 1 : 0);
+    EXPECT_EQ(record->pixel == record->pixel2, compressed) << label;
+    const std::vector<uint8_t> built = DumpBytes(body, c.pixels, c.width);
+    ASSERT_FALSE(built.empty()) << label << body;
+    EXPECT_EQ(std::memcmp(record->pixel, built.data(), built.size()), 0) << label;
+    const bool index8 = c.code == 11;
+    ASSERT_EQ(record->clut != nullptr, index8) << label;
+    if (index8) {
+      const std::vector<uint8_t> clut = DumpBytes(body, "KV_BITMAP_CLUT( ", 4);
+      ASSERT_FALSE(clut.empty());
+      EXPECT_EQ(std::memcmp(record->clut, clut.data(), clut.size()), 0) << label;
+    }
+  }
+}
+
+TEST(BitmapRecord, RepeatedFramesAreMappedAndEndWithTheMark) {
+  BuildProject project;
+  project.Animation();
+  project.Set(u"Mode", u"DirectAccess");
+  ASSERT_EQ(project.Emit(), 1);
+  Record record = Make(project);
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->storedFrames, 4);
+  const std::vector<uint16_t> mapping(record->mapping, record->mapping + 11);
+  EXPECT_EQ(mapping, (std::vector<uint16_t>{0, 1, 2, 3, 0, 1, 2, 3, 3, 0, 0xFFFF}));
+  const auto frames = FrameLines(project.Body());
+  ASSERT_EQ(frames.size(), 4u);
+  for (int i = 0; i < 4; ++i) EXPECT_TRUE(frames[static_cast<size_t>(i)] == record->frames[i]) << i;
+}
+
+TEST(BitmapRecord, HandlesComeFromTheRegistryAndAreFreedOnce) {
+  BuildProject project;
+  project.Set(u"FileName", project.Solid("red.png", 2, 2, 0xFF0000FF));
+  VHandleTable& registry = VHandleTable::Registry();
+  const int before = registry.GetCount();
+  const uint32_t id = BitmapRecord::Link(project.builder, project.resource, u"Default", nullptr);
+  ASSERT_NE(id, 0u);
+  auto* record = static_cast<XBitmapResource*>(registry.Find(id));
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->magic, 0x626D7064u);
+  EXPECT_EQ(record->pixel, record->pixel2);
+  BitmapRecord::Free(0);
+  BitmapRecord::Free(id + 1000);
+  EXPECT_EQ(registry.GetCount(), before + 1);
+  BitmapRecord::Free(id);
+  EXPECT_EQ(registry.GetCount(), before);
+  BitmapRecord::Free(id);  // already gone: nothing
+  EXPECT_EQ(registry.Find(id), nullptr);
+}
+
+TEST(BitmapRecord, MissingImageGivesNoHandle) {
+  BuildProject project;
+  project.Set(u"FileName", project.folder.Text("none.png"));
+  const int before = VHandleTable::Registry().GetCount();
+  EXPECT_EQ(BitmapRecord::Link(project.builder, project.resource, u"Default", nullptr), 0u);
+  EXPECT_EQ(VHandleTable::Registry().GetCount(), before);
+  EXPECT_FALSE(Messages(project.sink).empty());
+}
+
+TEST(BitmapRecord, NameKeepsTheLowByteOfEachCharacter) {
+  BuildProject project;
+  project.resource->SetName(u"Logo\u0141\u00E9");
+  project.Set(u"FileName", project.Solid("red.png", 1, 1, 0xFF0000FF));
+  Record record = Make(project);
+  ASSERT_NE(record, nullptr) << ::testing::PrintToString(Messages(project.sink));
+  EXPECT_EQ(std::string(record->name), "Application::LogoA\xE9");
+}
+
+TEST(BitmapRecord, GraphicsEngineReadsTheRecordBehindTheId) {
+  const std::string file =
+      (VModule::GetExePath().GetPath() + u"/Platforms/Test/Linux/RGBA8888/GraphicsEngine.kvi").ToUtf8();
+  void* module = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(module, nullptr) << dlerror();
+  using TableFn = const IntrinsicEntry* (*)();
+  using InfoFn = const char16_t* (*)(uint32_t, void*);
+  InfoFn info = nullptr;
+  for (auto* entry = reinterpret_cast<TableFn>(dlsym(module, "GetIntrinsicsTable"))(); entry->name; ++entry)
+    if (VString(entry->name) == u"GraphicsBitmapInfo") info = reinterpret_cast<InfoFn>(entry->function);
+  ASSERT_NE(info, nullptr);
+
+  BuildProject project;
+  project.Set(u"FileName", project.Solid("red.png", 2, 2, 0xFF0000FF));
+  project.Set(u"Mode", u"DirectAccess");
+  const uint32_t id = BitmapRecord::Link(project.builder, project.resource, u"Default", nullptr);
+  ASSERT_NE(id, 0u);
+  EXPECT_EQ(VString(info(id, nullptr)).ToUtf8(), "1 2x2, 1/1, 0, 0, 80610200, Application::Logo");
+  BitmapRecord::Free(id);
+  EXPECT_EQ(VString(info(id, nullptr)).ToUtf8(), "");
+  EXPECT_EQ(VString(info(0, nullptr)).ToUtf8(), "");
+  dlclose(module);
+}
+
+}  // namespace
