@@ -9,3 +9,4 @@ QObject* NewProjectTest();
 QObject* NewCommandTest();
 QObject* NewDockTest();
 QObject* NewBarsTest();
+QObject* NewComboTest();
