@@ -328,8 +328,9 @@ VToon* VToons::FindClassToon(const VString& kind, const VString& key, const VStr
   if (missing_.IndexOf(key) >= 0) return nullptr;
   VToon* kindToon = GetToon(kind);
   if (kindToon) {
-    const VFile candidates[] = {VFile(programIcons_, base, u"png"), VFile(programIcons_, base + u"LI", u"png"),
-                                VFile(userIcons_, base, u"png"), VFile(userIcons_, base + u"LI", u"png")};
+    // A plain file in either folder comes before the "LI" forms.
+    const VFile candidates[] = {VFile(programIcons_, base, u"png"), VFile(userIcons_, base, u"png"),
+                                VFile(programIcons_, base + u"LI", u"png"), VFile(userIcons_, base + u"LI", u"png")};
     for (const VFile& file : candidates) {
       if (!file.Exists()) continue;
       VDib icon;

@@ -36,7 +36,8 @@ struct Project {
   VStorage storage{&log};
 
   Project() {
-    VTag* views = storage.AddUnitIfNeeded(u"Views", 0);
+    VTag* views = new VUnitEntity(u"Views");
+    storage.GetTree()->Add(views, nullptr);
     AddClass(views, u"Rect", IdCLAS, u"");
     AddClass(views, u"Button", IdCLAS, u" Views::Rect ");
     AddClass(views, u"A", IdCLAS, u"Views::B");
@@ -73,10 +74,12 @@ private slots:
     QDir(program).removeRecursively();
     QDir(user).removeRecursively();
     QDir().mkpath(program);
+    QDir().mkpath(user);
   }
 
   void builtInToonsComeAndGoWithTheProject() {
     Project project;
+    QDir(user).removeRecursively();
     auto toons = Make();
     QVERIFY(QDir(user).exists());
     QCOMPARE(toons->GetCount(), 0);
