@@ -369,6 +369,45 @@ def search_bar():
         r.save(name, PANELS)
 
 
+def toons():
+    """Member-kind icons (32 x 32), the variant mark and the brick frames."""
+    kinds = {
+        "IconNone": (160, 160, 160), "IconUnit": (70, 110, 180), "IconProject": (200, 150, 40),
+        "IconLanguage": (60, 160, 160), "IconStyle": (180, 90, 170), "IconProfile": (110, 110, 60),
+        "IconMacro": (150, 80, 40), "IconConstant": (40, 140, 70), "IconEnum": (200, 120, 30),
+        "IconSet": (170, 60, 60), "IconEnumItem": (230, 170, 80), "IconSetItem": (220, 120, 120),
+        "IconInline": (90, 60, 160), "IconClass": (40, 90, 200), "IconObject": (30, 150, 200),
+        "IconVariable": (90, 170, 60), "IconProperty": (120, 120, 200), "IconArray": (60, 130, 100),
+        "IconMethod": (150, 40, 150), "IconOnGet": (100, 60, 200), "IconOnSet": (200, 60, 100),
+        "IconSlot": (210, 90, 40), "IconArg": (130, 130, 130), "IconThisClass": (20, 60, 140),
+        "IconNoteGroup": (240, 200, 60), "IconNoteLegend": (240, 220, 120), "IconNoteArrow": (90, 90, 90),
+    }
+    for n, (name, c) in enumerate(sorted(kinds.items())):
+        t = Canvas(32, 32)
+        t.fill(4, 4, 24, 24, c + (255,))
+        t.frame(3, 3, 26, 26, (40, 40, 40, 255))
+        # a bar per kind so that no two icons look alike
+        t.fill(8, 8 + (n % 5) * 3, 16, 2, (255, 255, 255, 255))
+        t.save(name + ".png", PANELS)
+    v = Canvas(32, 32)
+    for j in range(12):
+        v.fill(31 - j, 20 + j, j + 1, 1, (230, 40, 40, 255))
+    v.save("IconVariant.png", PANELS)
+    shades = {"Description": (225, 232, 245), "Storage": (228, 245, 228), "Function": (245, 235, 220)}
+    for style, c in shades.items():
+        for part, w in (("LB", 17), ("CB", 66), ("RB", 17)):
+            f = Canvas(w, 80)
+            for row, shade in ((0, c), (40, tuple(max(0, v - 40) for v in c))):
+                f.fill(0, row + 1, w, 38, shade + (255,))
+                f.fill(0, row, w, 1, (90, 90, 110, 255))
+                f.fill(0, row + 39, w, 1, (90, 90, 110, 255))
+                if part == "LB":
+                    f.fill(0, row, 1, 40, (90, 90, 110, 255))
+                if part == "RB":
+                    f.fill(w - 1, row, 1, 40, (90, 90, 110, 255))
+            f.save(style + part + ".png", PANELS)
+
+
 if __name__ == "__main__":
     os.makedirs(OUT, exist_ok=True)
     os.makedirs(PANELS, exist_ok=True)
@@ -386,3 +425,4 @@ if __name__ == "__main__":
     caption_arrows()
     drag_cursors()
     command_strips()
+    toons()

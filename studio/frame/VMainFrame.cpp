@@ -81,6 +81,7 @@ const ToolWindowDef toolWindowDefs[] = {
 
 VMainFrame::VMainFrame() : fonts_(VLogSink::TheLog) {
   setObjectName("VMainFrame2");
+  RegisterComboButtons();
   toolBarManager_ = std::make_unique<VToolBarManager>(this);
   connect(toolBarManager_.get(), &VToolBarManager::Command, this, [this](int id) { RunCommand(id); });
   UpdateTitle();

@@ -173,6 +173,10 @@ public:
   // The session's events.
   int OnEvent(VEvent* event) override;
 
+  // The toolbar combos' notifications: fill on drop-down, apply on commit.
+  void OnComboNotify(QWidget* button, int controlId, int code);
+  static void RegisterComboButtons();
+
   // The debugger holds a break.
   virtual bool IsHalted() const { return false; }
 

@@ -13,6 +13,7 @@
 #include "model/VNewStorage.h"
 #include "model/VPathLocator.h"
 #include "model/VStorage.h"
+#include "panels/VToons.h"
 #include "shells/VSession.h"
 
 constinit const VString VMainFrame::MsgProjectModified{
@@ -143,6 +144,9 @@ bool VMainFrame::OpenProject(const VString& path) {
   if (panels_.editorTab) panels_.editorTab->SetSession(session_.get());
   session_->Attach(this);
   if (panels_.gallery) panels_.gallery->SetStorage(storage_.get());
+  // The icon cache serves one project at a time.
+  VToons::Get().SetStorage(nullptr);
+  VToons::Get().SetStorage(storage_.get());
   ReadProjectAttrs();
   if (panels_.editorTab) {
     panels_.editorTab->SetPixelAccurate(pixelAccurate_);
@@ -155,6 +159,7 @@ bool VMainFrame::OpenProject(const VString& path) {
 }
 
 void VMainFrame::DeleteProject() {
+  if (storage_ && VToons::Get().GetStorage() == storage_.get()) VToons::Get().SetStorage(nullptr);
   if (session_) session_->Detach(this);
   session_.reset();
   storage_.reset();

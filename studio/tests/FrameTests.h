@@ -10,3 +10,4 @@ QObject* NewCommandTest();
 QObject* NewDockTest();
 QObject* NewBarsTest();
 QObject* NewEditRouteTest();
+QObject* NewComboTest();

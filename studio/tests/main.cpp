@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
   VApplication app(argc, argv);
   int failed = 0;
   for (auto make : {NewSplashTest, NewApplicationTest, NewFrameTest, NewProjectTest, NewCommandTest, NewDockTest, NewBarsTest,
-                    NewEditRouteTest}) {
+                    NewEditRouteTest, NewComboTest}) {
     std::unique_ptr<QObject> test(make());
     failed += QTest::qExec(test.get(), argc, argv);
   }

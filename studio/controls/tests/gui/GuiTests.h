@@ -18,3 +18,4 @@ QObject* NewDropTest();
 QObject* NewSplitterTest();
 QObject* NewToolBarTest();
 QObject* NewBarChartTest();
+QObject* NewComboButtonTest();

@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
   for (auto make : {NewDrawingHelpersTest, NewDialogTest, NewButtonTest, NewListBoxTest, NewCheckListComboTest,
                     NewPopupAndImageButtonTest, NewListCtrlTest, NewSearchEditTest, NewColorCtrlTest,
                     NewTabListTest, NewTabCtrlTest, NewDropTest, NewSplitterTest, NewToolBarTest,
-                    NewBarChartTest}) {
+                    NewBarChartTest, NewComboButtonTest}) {
     std::unique_ptr<QObject> test(make());
     failed += QTest::qExec(test.get(), argc, argv);
   }

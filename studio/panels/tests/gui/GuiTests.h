@@ -6,3 +6,4 @@
 QObject* NewEditCtrlTest();
 QObject* NewEditStateTest();
 QObject* NewSearchPanelTest();
+QObject* NewToonsTest();

@@ -1,0 +1,97 @@
+#include <QApplication>
+
+#include "controls/ControlEvents.h"
+#include "controls/VComboButton.h"
+#include "controls/VToolBar.h"
+#include "frame/VApplication.h"
+#include "frame/VMainFrame.h"
+#include "frame/VQtText.h"
+#include "model/VStorage.h"
+#include "shells/VSession.h"
+
+namespace {
+
+QStringList ToList(const VStringVector& strings) {
+  QStringList list;
+  for (int i = 0; i < strings.GetSize(); ++i) list << ToQString(strings.Get(i));
+  return list;
+}
+
+// The combos tell the frame of the window they live in.
+template <class Button>
+void Connect(Button* button) {
+  QObject::connect(button, &Button::Notify, button, [button](int id, int code) {
+    // A floating toolbar is a window of its own: then the program's frame owns it.
+    auto* frame = qobject_cast<VMainFrame*>(button->window());
+    if (!frame && VApplication::Instance()) frame = VApplication::Instance()->GetMainFrame();
+    if (frame) frame->OnComboNotify(button, id, code);
+  });
+}
+
+}  // namespace
+
+void VMainFrame::RegisterComboButtons() {
+  auto& map = VCustomToolBar::ButtonMap();
+  if (map.count(101)) return;
+  auto list = [](int controlId, const char* tip, int width) {
+    return [controlId, tip, width](QWidget* parent) -> QWidget* {
+      auto* combo = new VListComboButton(controlId, true, parent);
+      combo->setToolTip(QString::fromLatin1(tip));
+      combo->setMinimumWidth(width);
+      Connect(combo);
+      return combo;
+    };
+  };
+  map[101] = list(1006, "Profile", 160);
+  map[102] = list(1007, "Language", 160);
+  map[106] = [](QWidget* parent) -> QWidget* {
+    auto* combo = new VCheckComboButton(1027, parent);
+    combo->setToolTip(QStringLiteral("Styles"));
+    combo->setMinimumWidth(160);
+    Connect(combo);
+    return combo;
+  };
+  map[107] = [](QWidget* parent) -> QWidget* {
+    auto* box = new VSearchEditButton(1025, parent);
+    box->setToolTip(QStringLiteral("Search documentation"));
+    box->setMinimumWidth(160);
+    Connect(box);
+    return box;
+  };
+}
+
+void VMainFrame::OnComboNotify(QWidget* button, int controlId, int code) {
+  if (code == VSearchEditButton::SearchCommitted) {
+    GatherHelpKeywords(button, button);
+    return;
+  }
+  auto* combo = qobject_cast<VComboButton*>(button);
+  if (!combo) return;
+  VStorage* storage = storage_.get();
+  VSession* session = session_.get();
+  if (code == VComboButton::DropDown) {
+    if (!storage || !session) {
+      combo->FillList({});
+      return;
+    }
+    if (controlId == 1006)
+      combo->SetItems(ToList(storage->GetProfiles()), ToQString(session->GetProfile()));
+    else if (controlId == 1007)
+      combo->SetItems(ToList(storage->GetLanguages()), ToQString(session->GetLanguage()));
+    else if (auto* styles = qobject_cast<VCheckComboButton*>(combo); styles && controlId == 1027)
+      styles->SetItems(ToList(storage->GetStyles()), ToList(session->GetStyles()));
+    return;
+  }
+  if (code != VComboButton::SelEndOk || !session) return;
+  repaint();
+  VWaitCursor wait;
+  if (auto* styles = qobject_cast<VCheckComboButton*>(combo)) {
+    session->SelectStyles(styles->GetCheckedItems());
+  } else {
+    const QString selection = combo->GetSelection();
+    if (selection.isEmpty()) return;
+    if (controlId == 1006) session->SelectProfile(ToVString(selection));
+    if (controlId == 1007) session->SelectLanguage(ToVString(selection));
+  }
+  UpdateCommandUI();
+}
