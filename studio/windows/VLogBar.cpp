@@ -133,7 +133,7 @@ void VLogBar::ClearFilter() {
 void VLogBar::OnFilterChanged() {
   {
     std::lock_guard<std::mutex> lock(filterLock_);
-    filterText_ = ToVString(filter_->GetText()).Trim().LowerCase();
+    filterText_ = ToVString(filter_->GetText()).SimpleTrim().LowerCase();
   }
   filterTimer_.start(FilterDelay);
 }

@@ -62,7 +62,7 @@ int VLogBox::TextWidth() const {
 int VLogBox::MeasureMessage(const VLogItem* message) const {
   const QFontMetrics header(headerFont_), text(messageFont_);
   const QRect bounds = text.boundingRect(QRect(0, 0, std::max(1, TextWidth()), 1 << 20), Qt::TextWordWrap,
-                                         ToQString(message->GetMsg().Trim()));
+                                         ToQString(message->GetMsg().SimpleTrim()));
   const int headerHeight = header.boundingRect(QString::fromUtf16(HeaderProbe)).height();
   const int iconHeight = VDpi::ScaleY(this, icons_.isNull() ? 32 : icons_.height());
   return std::max(VDpi::ScaleY(this, 4 + 2) + headerHeight + bounds.height(), iconHeight + VDpi::ScaleY(this, 4));
@@ -261,7 +261,7 @@ void VLogBox::DrawItem(QPainter& painter, const QRect& r, int, VListBoxItem* ite
   const int headerHeight = QFontMetrics(headerFont_).boundingRect(QString::fromUtf16(HeaderProbe)).height();
   const QRect headerRect(left, r.top() + VDpi::ScaleY(this, 2), right - left, headerHeight);
   const VLocator* locator = row->message->GetLocator();
-  const QString caption = ToQString((locator ? locator->GetLocation() : row->message->GetLogClass()).Trim());
+  const QString caption = ToQString((locator ? locator->GetLocation() : row->message->GetLogClass()).SimpleTrim());
   painter.setFont(headerFont_);
   painter.setPen(header);
   painter.drawText(headerRect, Qt::TextSingleLine,
@@ -269,7 +269,7 @@ void VLogBox::DrawItem(QPainter& painter, const QRect& r, int, VListBoxItem* ite
   painter.setFont(messageFont_);
   painter.setPen(text);
   painter.drawText(QRect(QPoint(left, headerRect.bottom() + 1), QPoint(right, r.bottom() - VDpi::ScaleY(this, 4))),
-                   Qt::TextWordWrap, ToQString(row->message->GetMsg().Trim()));
+                   Qt::TextWordWrap, ToQString(row->message->GetMsg().SimpleTrim()));
 }
 
 void VLogBox::OnOpenItem(int, VListBoxItem*) { Inspect(); }

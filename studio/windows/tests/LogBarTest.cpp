@@ -113,6 +113,9 @@ private slots:
     QTest::newRow("word, any case") << "tick" << 3;
     QTest::newRow("trailing word") << "*tick" << 1;
     QTest::newRow("location") << "timer.tu" << 1;
+    // Blanks inside the filter count; only those at its ends go.
+    QTest::newRow("words with blanks") << " clock went " << 1;
+    QTest::newRow("words run together") << "clockwent" << 0;
   }
   void debugFilter() {
     QFETCH(QString, filter);
