@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "BenchProject.h"
 #include "build/Build.h"
 #include "foundation/Foundation.h"
 #include "model/Model.h"
@@ -23,13 +24,10 @@
 namespace {
 
 namespace fs = std::filesystem;
+using bench_project::Write;
 
 constexpr int kClasses = 200;
 constexpr int kMethods = 10;
-
-void Write(const fs::path& file, const std::string& text) {
-  std::ofstream(file, std::ios::binary) << "\xEF\xBB\xBF" << text;
-}
 
 std::string MethodText(int cls, int method) {
   const std::string id = std::to_string(method);
@@ -44,22 +42,7 @@ std::string MethodText(int cls, int method) {
 }
 
 fs::path MakeProject() {
-  char name[] = "/tmp/korvane-codegen-bench-XXXXXX";
-  const fs::path folder = mkdtemp(name);
-  std::string profile =
-      "$version 10.00\r\n\r\nprofile Bench : Test.Linux.RGBA8888\r\n{\r\n"
-      "  attr Verbose = false;\r\n  attr Obfuscation = false;\r\n  attr ScreenSize = <480,272>;\r\n"
-      "  attr Clut;\r\n  attr ScreenOrientation = Normal;\r\n  attr ModeOfBitmapResources = Compressed;\r\n"
-      "  attr ModeOfStringConstants = Compressed;\r\n  attr ColorPremultipliedAlpha = true;\r\n"
-      "  attr ColorChannelsOrder = Red,Green,Blue,Alpha;\r\n  attr ColorChannelsOrderOfRGB565 = Red,Green,Blue;\r\n"
-      "  attr OutputDirectory = Generated;\r\n  attr OutputSrcDirectory;\r\n  attr OutputIncDirectory;\r\n"
-      "  attr OutputResDirectory;\r\n  attr OutputPrefix;\r\n  attr CleanOutputDirectories = true;\r\n"
-      "  attr OutputFileNameExtension = c;\r\n  attr PostProcess;\r\n"
-      "  attr ApplicationClass = Gen::Application;\r\n  attr ApplicationTitle = \"Bench\";\r\n"
-      "  attr ApplicationName = Bench;\r\n  attr Is64BitCPU = false;\r\n}\r\n\r\n"
-      "language Default;\r\n\r\nunit Core\r\n{\r\n  attr Directory = $Wevra\\Core;\r\n}\r\n\r\n"
-      "unit Gen\r\n{\r\n  attr Directory = .\\;\r\n}\r\n";
-  Write(folder / "Bench.kvp", profile);
+  const fs::path folder = bench_project::MakeFolder("korvane-codegen-bench", "Test.Linux.RGBA8888");
   std::string unit = "$version 10.00\r\n\r\nclass Application : Core::Root\r\n{\r\n  object Gen::Class0 First;\r\n}\r\n\r\n";
   for (int c = 0; c < kClasses; ++c) {
     const std::string id = std::to_string(c);
