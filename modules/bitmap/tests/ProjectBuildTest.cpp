@@ -1,11 +1,11 @@
 // A project with bitmap resources built end to end by the builder: the code
 // generator and the converter loaded from the packages as in a real build,
 // and every generated file compiled with gcc against the run-time stand-in.
-#include <cstdio>
 #include <fstream>
 #include <sstream>
 
 #include "BitmapTesting.h"
+#include "GccCheck.h"
 #include "build/VBuilder.h"
 
 namespace {
@@ -180,18 +180,8 @@ struct GalleryBuild {
   // gcc's words on every generated source, with the headers and resource
   // files it includes; "ok" when it had none.
   std::string Compile() {
-    const std::string rte = std::string(KORVANE_FIXTURES) + "/rte";
-    const std::string include = builder->GetIncDirectory().ToUtf8();
     const std::string source = builder->GetSrcDirectory().ToUtf8();
-    const std::string command = "cd '" + source + "' && for f in *.c; do gcc -std=gnu11 -fms-extensions -Wall -x c -c -o /dev/null -I'" + rte +
-                                "' -I'" + include + "' -I'" + source + "' \"$f\" 2>&1 || echo \"($f failed)\"; done";
-    std::string output;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-      char buffer[512];
-      while (fgets(buffer, sizeof buffer, pipe)) output += buffer;
-      pclose(pipe);
-    }
-    return output.empty() ? "ok" : output;
+    return CompileAllC(source, {std::string(KORVANE_FIXTURES) + "/rte", builder->GetIncDirectory().ToUtf8(), source});
   }
 
   std::string Source(const VString& name) {

@@ -1,8 +1,8 @@
 // A whole project through the builder's own passes and entries, its every
 // generated file compiled with gcc against the run-time stand-in.
-#include <cstdio>
 
 #include "CodegenTesting.h"
+#include "GccCheck.h"
 
 namespace {
 
@@ -292,17 +292,7 @@ struct ProjectBuild {
 
   // gcc's words on every C file of the output; "ok" when it had none.
   std::string Compile() {
-    const std::string include = builder->GetIncDirectory().ToUtf8();
-    const std::string command = "cd '" + builder->GetSrcDirectory().ToUtf8() +
-                                "' && for f in *.c; do gcc -std=gnu11 -fms-extensions -Wall -x c -c -o /dev/null -I'" +
-                                KORVANE_RTE + "' -I'" + include + "' \"$f\" 2>&1 || echo \"($f failed)\"; done";
-    std::string output;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-      char buffer[512];
-      while (fgets(buffer, sizeof buffer, pipe)) output += buffer;
-      pclose(pipe);
-    }
-    return output.empty() ? "ok" : output;
+    return CompileAllC(builder->GetSrcDirectory().ToUtf8(), {KORVANE_RTE, builder->GetIncDirectory().ToUtf8()});
   }
 
   std::string File(const VString& name, bool source) {
