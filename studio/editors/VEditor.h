@@ -20,7 +20,8 @@ public:
   // Makes the editor's window in parent over rect; false when there is
   // nothing to show. The default only keeps the view.
   virtual bool Create(QWidget* parent, const QRect& rect, VView* view);
-  // Destroys the window; the editor is deleted right after.
+  // Destroys the window; the editor is deleted right after. The view may
+  // be gone by then (view null).
   virtual void Close() {}
   // Shows the view's content (and restores its state from the view).
   virtual void Open() {}

@@ -4,3 +4,5 @@
 
 // The GUI test classes, run one after another by main.
 QObject* NewEditorFactoryTest();
+QObject* NewEditorTabTest();
+QObject* NewFrameTabRowTest();
