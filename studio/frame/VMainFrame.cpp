@@ -21,6 +21,7 @@
 #include "windows/VLogBar.h"
 #include "frame/VApplication.h"
 #include "frame/VEventPump.h"
+#include "frame/VLoadIntrinsicDialog.h"
 #include "frame/VMenuBar.h"
 #include "frame/VMenuTable.h"
 #include "frame/VStatusBar.h"
@@ -208,6 +209,8 @@ bool VMainFrame::Create() {
   dpiY_ = VDpi::Y(this);
   CreateMenu();
   if (!CreateToolBars()) return false;
+  // In place before any prototype can start.
+  InstallIntrinsicsConfirmation();
   statusBar_ = new VStatusBar(this);
   setStatusBar(statusBar_);
   auto* tabRow = new VEditorTab();
@@ -367,6 +370,10 @@ void VMainFrame::OnTimer(int id) {
 }
 
 void VMainFrame::closeEvent(QCloseEvent* event) {
+  if (VLoadIntrinsicDialog::IsRunning()) {
+    event->ignore();
+    return;
+  }
   if (!CanLeaveProject() || !CloseProject()) {
     event->ignore();
     return;

@@ -3,3 +3,4 @@
 #include <QObject>
 
 QObject* NewCrashReportTest();
+QObject* NewIntrinsicsConfirmationTest();

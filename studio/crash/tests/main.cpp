@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include <QApplication>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "CrashTests.h"
@@ -19,9 +20,12 @@ int CrashChild(char** argv) {
 
 int main(int argc, char** argv) {
   if (argc == 5 && std::strcmp(argv[1], "--crash") == 0) return CrashChild(argv);
+  // Settings go to a folder of the run's own, never the user's.
+  QTemporaryDir config;
+  qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
   QApplication app(argc, argv);
   int failed = 0;
-  for (auto make : {NewCrashReportTest}) {
+  for (auto make : {NewCrashReportTest, NewIntrinsicsConfirmationTest}) {
     std::unique_ptr<QObject> test(make());
     failed += QTest::qExec(test.get(), argc, argv);
   }
