@@ -1,3 +1,4 @@
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -5,6 +6,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QMenu>
+#include <QTimer>
 #include <QResizeEvent>
 #include <QTemporaryDir>
 #include <QTest>
@@ -345,6 +348,34 @@ private slots:
     // Only the first 255 tabs are listed.
     for (int i = 0; i < 300; ++i) tabs.InsertTab(new VSessionCtrl::VItem(u"P", u"unit", nullptr), -1);
     QCOMPARE(static_cast<int>(tabs.GetMenuOrder().size()), VSessionCtrl::MenuTabs);
+  }
+
+  void TheTabMenuNamesEachTabAndTheCloseCommands() {
+    Project p;
+    p.tabs.SetSession(p.session.get());
+    p.session->Open(VPath(u"Unit::Dialog"));
+    p.session->Open(VPath(u"Unit"));
+    QStringList texts;
+    QList<int> ids;
+    int icons = 0;
+    std::function<void()> read = [&] {
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      if (!menu) return QTimer::singleShot(10, read);
+      for (QAction* action : menu->actions()) {
+        texts << action->text();
+        ids << action->data().toInt();
+        icons += action->icon().isNull() ? 0 : 1;
+      }
+      menu->close();
+    };
+    QTimer::singleShot(0, read);
+    p.tabs.OnContextMenu(p.tabs.mapToGlobal(QPoint(10, 10)));
+    QCOMPARE(texts, QStringList({"Project ", "unit Unit", "class Unit::Dialog", "", "&Close this Composer\tCtrl+F4",
+                                 "Close &all Composers", "Close ot&her Composers"}));
+    QCOMPARE(ids, QList<int>({32889, 32891, 32890, 0, 32840, 32865, 32866}));
+    int toons = 0;
+    for (int i = 0; i < p.tabs.GetCount(); ++i) toons += p.tabs.GetItem(i)->icon ? 1 : 0;
+    QCOMPARE(icons, toons);
   }
 
   void TabsAreMeasuredFromTheirTexts() {
