@@ -1,5 +1,6 @@
 // The studio runs the sample project's application: F5, the debugger
 // commands and the shut-down, end to end.
+#include <QApplication>
 #include <QPointer>
 #include <QTest>
 
@@ -50,6 +51,12 @@ QString Root(VProtoIfc* proto, const char16_t* variable) {
   return ToQString(proto->GetPrototyper()->ReadVariable(VPath(proto->GetRootObject()), variable, u"?"));
 }
 
+// F5 typed in the studio, where its focus is.
+void PressF5(QWidget* frame) {
+  QWidget* focus = QApplication::focusWidget();
+  QTest::keyClick(focus ? focus : frame, Qt::Key_F5);
+}
+
 QString Logged() {
   QString text;
   for (int i = 0; i < VLogSink::TheLog->GetCount(0); ++i) text += ToQString(VLogSink::TheLog->At(i, 0)->GetMsg()) + "\n";
@@ -96,7 +103,7 @@ private Q_SLOTS:
     Studio studio;
     QVERIFY(studio.Open());
     VMainFrame2* frame = studio.frame.get();
-    QTest::keyClick(frame, Qt::Key_F5);
+    PressF5(frame);
     QPointer<VProtoFrame> proto = VProtoFrame::Current;
     QVERIFY(proto);
     QVERIFY(proto->isVisible());
@@ -129,7 +136,7 @@ private Q_SLOTS:
     QVERIFY(frame->IsHalted());
     QCOMPARE(studio.monitors.halts, 1);
     QCOMPARE(proto->windowTitle(), QString("Halted"));
-    QTest::keyClick(frame, Qt::Key_F5);
+    PressF5(frame);
     QVERIFY(!frame->IsHalted());
     QCOMPARE(studio.monitors.resumes, 1);
     QCOMPARE(proto->windowTitle(), QString("Prototype Application::Application"));
@@ -147,9 +154,7 @@ private Q_SLOTS:
     Studio studio;
     QVERIFY(studio.Open());
     VMainFrame2* frame = studio.frame.get();
-    frame->GetSession()->Close(VPath(u"Application::Application"));
-    frame->GetSession()->SelectProfile(u"Demo");
-    frame->RunCommand(33230);
+    frame->RunCommand(32881);
     QPointer<VProtoFrame> first = VProtoFrame::Current;
     QVERIFY(first);
     QVERIFY2(Proto(frame) && Proto(frame)->IsValid(), qPrintable(Logged()));
