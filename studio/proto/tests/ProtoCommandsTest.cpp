@@ -7,6 +7,8 @@
 #include "../../tests/StudioFixtures.h"
 #include "ProtoTests.h"
 #include "model/VAttribute.h"
+#include "prototyper/VCallFrame.h"
+#include "prototyper/VMachineFiber.h"
 #include "prototyper/VPrototyper.h"
 #include "proto/VProtoFrame.h"
 #include "shells/VProtoIfc.h"
@@ -40,6 +42,22 @@ public:
   VShell* attached = nullptr;
   int attaches = 0, halts = 0, resumes = 0;
   QString shown;
+};
+
+// The code editor as the frame sees it.
+class Editor : public VCodeInspectorIfc {
+public:
+  QWidget* GetWindow() override { return &window; }
+  VShell* GetShell() const override { return shell; }
+  void AttachShell(VShell* s) override { shell = s; }
+  void SaveViewAttrs(VViewsAttrs&) override {}
+  void RestoreViewAttrs(const VViewsAttrs&) override {}
+  void MarkCurrentStatement(int line, int column, int kind) override {
+    marks << QString("%1,%2,%3").arg(line).arg(column).arg(kind);
+  }
+  QWidget window;
+  VShell* shell = nullptr;
+  QStringList marks;
 };
 
 VProtoIfc* Proto(VMainFrame* frame) {
@@ -199,8 +217,43 @@ private Q_SLOTS:
     QVERIFY(!frame->IsHalted());
 
     studio.prompter.answers = {QMessageBox::No};
+    studio.prompter.asked.clear();
     frame->RunCommand(33158);
     QCOMPARE(studio.prompter.asked, QStringList({"Do you really want to remove all breakpoints?"}));
+  }
+
+  void everyHaltMovesTheEditorToTheStatement() {
+    Studio studio;
+    QVERIFY(studio.Open());
+    VMainFrame2* frame = studio.frame.get();
+    Editor editor;
+    VFramePanels panels = frame->GetPanels();
+    panels.codeInspector = &editor;
+    frame->SetPanels(panels);
+    frame->GetToolWindow(59524)->hide();
+
+    VMachineFiber fiber;
+    VStringVector arguments;
+    VCallFrame call(VPath(u"Core::Root.DriveCursorMovement"), VPath(), nullptr, arguments, nullptr);
+    call.Position = VStringCursor(2, 4, 0);
+    VProtoIfc::VOnMonitor halted(&fiber, nullptr, &call);
+    frame->OnEvent(&halted);
+    QVERIFY(frame->IsHalted());
+    QVERIFY(frame->GetCurrentCallFrame() == &call);
+    // The method opened in the editor, which shows again, at the statement.
+    QVERIFY(editor.shell);
+    QCOMPARE(ToQString(editor.shell->GetPath()), QString("Core::Root.DriveCursorMovement"));
+    QVERIFY(frame->GetToolWindow(59524)->isVisible());
+    QCOMPARE(editor.marks, QStringList({"2,4,0"}));
+    QCOMPARE(studio.monitors.halts, 1);
+
+    VProtoIfc::VOnMonitor resumed(nullptr, nullptr, nullptr);
+    frame->OnEvent(&resumed);
+    QVERIFY(!frame->IsHalted());
+    QCOMPARE(editor.marks, QStringList({"2,4,0", "-1,-1,0"}));
+    QCOMPARE(studio.monitors.resumes, 1);
+    panels.codeInspector = nullptr;
+    frame->SetPanels(panels);
   }
 };
 
