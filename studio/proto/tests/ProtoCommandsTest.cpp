@@ -179,14 +179,16 @@ private Q_SLOTS:
     frame->RunCommand(33230);
     QPointer<VProtoFrame> second = VProtoFrame::Current;
     QVERIFY(second && second != first);
-    Settle();
+    // The old window has gone, its place kept for the new one.
     QVERIFY(!first);
+    QCOMPARE(VProtoFrame::LastPlacement.screen, QSize(480, 272));
+    QCOMPARE(second->geometry(), VProtoFrame::LastPlacement.window);
     QVERIFY2(Proto(frame) && Proto(frame)->IsValid(), qPrintable(Logged()));
     QCOMPARE(studio.monitors.attaches, 2);
-    // The project's close ends it too.
-    QVERIFY(frame->CloseProject());
-    Settle();
+    // The studio's end takes the running prototype with it.
+    studio.frame.reset();
     QVERIFY(!second);
+    QVERIFY(VProtoFrame::Current == nullptr);
   }
 
   void debuggerCommandsLookForTheHaltThemselves() {
