@@ -160,8 +160,14 @@ int VAssistantFrame::RunModal() {
   openPopup = this;
   const auto quitting =
       QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &loop, [&loop] { loop.exit(-1); });
+  // Switching to another application deactivates the popup.
+  const auto leaving = QObject::connect(qApp, &QGuiApplication::applicationStateChanged, &loop,
+                                        [this](Qt::ApplicationState state) {
+                                          if (state != Qt::ApplicationActive) Deactivate();
+                                        });
   const int result = loop.exec();
   QObject::disconnect(quitting);
+  QObject::disconnect(leaving);
   hook_.reset();
   if (openPopup == this) openPopup = nullptr;
   modal_ = false;

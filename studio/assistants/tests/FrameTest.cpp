@@ -188,6 +188,20 @@ private slots:
     QCOMPARE(edit->reverts, 1);
   }
 
+  void switchingToAnotherApplicationClosesWithoutAChoice() {
+    TargetEdit edit;
+    edit.show();
+    edit.setModified(true);
+    ButtonAssistant assistant(u"key");
+    During([] { emit qApp->applicationStateChanged(Qt::ApplicationInactive); });
+    assistant.Open(&edit, u"type", VPath(), nullptr);
+    // Deactivation reverts, but is no Close and leaves the target to the next choice.
+    QCOMPARE(assistant.closes, 0);
+    QCOMPARE(edit.reverts, 1);
+    QCOMPARE(edit.commits, 0);
+    QTRY_VERIFY(!assistant.GetWindow());
+  }
+
   void aClickOutsideClosesRevertsAndReachesTheClickedButton() {
     QWidget top;
     auto* edit = new TargetEdit;
