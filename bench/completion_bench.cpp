@@ -122,7 +122,9 @@ void BM_ScopeAssistantPopup(benchmark::State& state) {
     }
     editor->SetText(kBody);
     editor->setCursorPosition(1, 3);
+    QApplication::setActiveWindow(&top);
     editor->setFocus();
+    QCoreApplication::processEvents();
     editor->rows = 0;
     const auto start = std::chrono::steady_clock::now();
     QTest::keyClick(editor, '.');
