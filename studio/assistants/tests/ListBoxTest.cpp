@@ -1,3 +1,4 @@
+#include <QFile>
 #include <QImage>
 #include <QKeyEvent>
 #include <QObject>
@@ -203,6 +204,23 @@ private slots:
     QCOMPARE(f.list->FitToRows(QSize(50, 2 * row + row / 2)), QSize(50, 2 * row));
     Fixture empty(Entries({}), false);
     QCOMPARE(empty.list->GetContentSize(), QSize(32, 16));
+    // Rows without an icon show the entry ring.
+    QVERIFY(QFile::exists(QStringLiteral(":/pictures/256.png")));
+  }
+
+  void fontPreviewsWiderThanTheBoxPan() {
+    auto entries = std::make_unique<VAssistantEntries>();
+    entries->Add(std::make_unique<VAssistantEntry>(u"Big", u"Unit::Big", u"resource", u"Resources::Font", u"", u"",
+                                                   u"DejaVu Sans\n24\nfalse\nfalse\n1.0"));
+    Fixture f(std::move(entries), false);
+    auto* item = dynamic_cast<VFontAssistantItem*>(f.list->GetAssistantItem(0));
+    QVERIFY(item);
+    QCOMPARE(f.list->GetItem(0)->height, 38);
+    f.list->SetCurSel(0);
+    QVERIFY(f.list->IsAnimating());
+    QTRY_VERIFY(item->GetOffset() >= 2);
+    f.list->SetCurSel(-1);
+    QCOMPARE(item->GetOffset(), 0);
   }
 
   void colourSwatchIsBlendedOverTheChessboard() {
