@@ -96,7 +96,11 @@ protected:
       }
       return false;
     }
-    if (event->type() == QEvent::KeyPress && event != lastKey_) {
+    // A key press travels up from the focus window; it is seen once. Its
+    // address may come again for the next press, after other events.
+    if (event->type() != QEvent::KeyPress) {
+      lastKey_ = nullptr;
+    } else if (event != lastKey_) {
       lastKey_ = event;
       auto* receiver = static_cast<QWidget*>(watched);
       if (receiver == window || window->isAncestorOf(receiver))

@@ -223,6 +223,19 @@ private slots:
     QCOMPARE(Text(), QStringLiteral("obj.*yz"));
   }
 
+  void aClickIntoTheEditorClosesAndKeepsTheWord() {
+    VScopeAssistant assistant(u".", Members);
+    During([&] {
+      Type(List(assistant), "co");
+      QTest::mouseClick(editor_->viewport(), Qt::LeftButton, {}, QPoint(2, 2));
+    });
+    Open(assistant);
+    Settle();
+    QCOMPARE(Text(), QStringLiteral("obj.co"));
+    QVERIFY(!assistant.GetEditor());
+    QTRY_VERIFY(!assistant.GetWindow());
+  }
+
   void nothingToOfferOpensNothing() {
     VScopeAssistant assistant(u".", Nothing);
     QCOMPARE(Open(assistant), 0);
@@ -234,12 +247,19 @@ private slots:
     QUrl opened;
     const VUrlOpener old = SetHelpUrlOpener([&](const QUrl& url) { opened = url; });
     VScopeAssistant assistant(u".", Members);
+    int helps = 0;
+    SetHelpUrlOpener([&](const QUrl& url) {
+      opened = url;
+      ++helps;
+    });
     During([&] {
+      QTest::keyClick(List(assistant), Qt::Key_F1);
       QTest::keyClick(List(assistant), Qt::Key_F1);
       QTest::keyClick(List(assistant), Qt::Key_Escape);
     });
     Open(assistant);
     SetHelpUrlOpener(old);
+    QCOMPARE(helps, 2);
     QVERIFY2(opened.toString().contains(QStringLiteral("Scope+Assistant+Window")), qPrintable(opened.toString()));
   }
 
