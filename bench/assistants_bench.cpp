@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "MemoryProject.h"
 #include "assistants/Assistants.h"
 #include "foundation/VLogSink.h"
 #include "model/Model.h"
@@ -26,29 +27,11 @@ VString Num(int n) { return VString::FromUtf8(std::to_string(n)); }
 VString UnitName(int u) { return VString(u"Lib") + Num(u); }
 VString ClassPath(int u, int c) { return UnitName(u) + u"::C" + Num(c); }
 
-VEntity* Entity(VTag* owner, const VString& name, int id) {
-  auto* entity = new VEntity(name, id);
-  owner->Add(entity, nullptr);
-  return entity;
-}
-
-void Attr(VTag* owner, const VString& name, const VString& value) { owner->Add(new VAttribute(name, value), nullptr); }
-
 void DefaultValue(VTag* owner, const VString& name, const VString& value) {
   auto* attribute = new VAttribute(name, VString::Empty);
   attribute->Add(new VValue(AttrDefault, value, 0), nullptr);
   owner->Add(attribute, nullptr);
 }
-
-class BenchShell : public VShell {
-public:
-  explicit BenchShell(VStorage* storage) : storage_(storage) {}
-  VStorage* GetStorage() const override { return storage_; }
-  VString GetProfile() override { return u"Bench"; }
-
-private:
-  VStorage* storage_;
-};
 
 // The project, built in memory once.
 struct Project {

@@ -1,0 +1,8 @@
+#pragma once
+
+class QObject;
+
+QObject* NewThumbnailTest();
+QObject* NewFrameTest();
+QObject* NewListBoxTest();
+QObject* NewScopeAssistantTest();
