@@ -6,6 +6,8 @@
 
 #include "../../tests/StudioFixtures.h"
 #include "GalleryTests.h"
+#include "controls/ControlEvents.h"
+#include "controls/core/VHelpKeywords.h"
 #include "controls/VSearchEdit.h"
 #include "controls/VTabCtrl.h"
 #include "gallery/VCourierDrag.h"
@@ -156,6 +158,32 @@ private slots:
                      Qt::NoButton, Qt::LeftButton, {});
     QApplication::sendEvent(browser->viewport(), &move);
     QCOMPARE(drags, std::vector<int>{0x75});
+  }
+
+  void keysMoveBetweenTabsSearchAndBrowser() {
+    Open();
+    VBrowserCtrlEx* browser = gallery_->GetBrowser();
+    QTest::keyClick(gallery_->GetTemplates()->GetOpenList(), Qt::Key_Tab, Qt::ControlModifier);
+    QCOMPARE(gallery_->GetTabs()->GetCurSel(), 1);
+    QCOMPARE(gallery_->GetCurrentPane(), browser);
+    browser->SetCurSel(0);
+    QTest::keyClick(gallery_->GetSearch()->GetEdit(), Qt::Key_Down);
+    QCOMPARE(browser->GetFocusedRow(), 1);
+    // Keys that are no search characters stay in the browser.
+    QTest::keyClick(browser, '-');
+    QVERIFY(gallery_->GetSearch()->GetText().isEmpty());
+    QTest::keyClick(browser, '*');
+    QCOMPARE(gallery_->GetSearch()->GetText(), QString("*"));
+    VCmdUI count(VGallery::CountPaneId);
+    QVERIFY(gallery_->OnUpdateCommand(count));
+    QCOMPARE(count.GetText(), QString("%1 total").arg(browser->GetItemCount()));
+
+    VHelpKeywords keywords;
+    VHelpKeywordsEvent help(&keywords);
+    QApplication::sendEvent(gallery_.get(), &help);
+    QCOMPARE(ToQString(keywords.Get(0)), QString("Gallery+Browser+Window"));
+    QTest::keyClick(browser, Qt::Key_Tab, Qt::ControlModifier);
+    QCOMPARE(gallery_->GetCurrentPane(), gallery_->GetTemplates());
   }
 
   void templateRowsCarryTheirIconsAndProtection() {

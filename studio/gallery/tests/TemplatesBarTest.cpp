@@ -8,7 +8,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <QClipboard>
+
 #include "GalleryTests.h"
+#include "controls/ControlEvents.h"
+#include "controls/core/VHelpKeywords.h"
 #include "controls/DrawingHelpers.h"
 #include "foundation/VLogSink.h"
 #include "frame/VQtText.h"
@@ -244,6 +248,56 @@ private slots:
     QVERIFY(list->IsNarrow());
     QVERIFY(list->GetItem(0)->height > wide);
     QCOMPARE(list->GetItem(0)->height, list->CalcRowHeight());
+  }
+
+  void copyAndPasteGoThroughTheClipboardAndProtectedTemplatesStay() {
+    XGallery gallery;
+    gallery.Installed("01.Device.KVGF/Probe.KVG", TemplateText("Reads a sensor"));
+    gallery.User("02.Mine.KVGF/Keep.KVG");
+    gallery.Open();
+    const auto enabled = [&](VCommandTarget& target, int id) {
+      VCmdUI ui(id);
+      return target.OnUpdateCommand(ui) && ui.IsEnabled();
+    };
+    VTemplatesList* list = gallery.bar.GetOpenList();
+    QVERIFY(!enabled(*list, VTemplatesList::CmdCopy));
+    list->SetCurSel(0);
+    QVERIFY(enabled(*list, VTemplatesList::CmdCopy));
+    for (int id : {VTemplatesList::CmdCut, VTemplatesList::CmdDelete, VTemplatesList::CmdRename})
+      QVERIFY(!enabled(*list, id));
+    QApplication::clipboard()->clear();
+    QVERIFY(!enabled(gallery.bar, VTemplatesBar::CmdPaste));
+    list->OnCommand(VTemplatesList::CmdCopy);
+    QVERIFY(enabled(gallery.bar, VTemplatesBar::CmdPaste));
+    gallery.bar.OpenFolder(gallery.bar.FindFolder(u"02.Mine"));
+    QVERIFY(gallery.bar.OnCommand(VTemplatesBar::CmdPaste));
+    QCOMPARE(gallery.Rows("02.Mine"), QStringList({"Keep", "Probe"}));
+    // The pasted copy is the user's and may be cut.
+    VTemplatesList* mine = gallery.bar.GetOpenList();
+    QCOMPARE(mine->GetCurSel(), 1);
+    QVERIFY(enabled(*mine, VTemplatesList::CmdCut));
+    VCmdUI count(VTemplatesList::CountPane);
+    QVERIFY(mine->OnUpdateCommand(count));
+    QCOMPARE(count.GetText(), QString("2 total"));
+
+    // Help names the selected template and the open folder.
+    VHelpKeywords keywords;
+    VHelpKeywordsEvent help(&keywords);
+    QApplication::sendEvent(&gallery.bar, &help);
+    QCOMPARE(keywords.GetCount(), 2);
+    QCOMPARE(ToQString(keywords.Get(0)), QString("Mine.Probe+template"));
+    QCOMPARE(ToQString(keywords.Get(1)), QString("Mine+template+folder"));
+  }
+
+  void rowTooltipsShowDescriptionsThatDoNotFit() {
+    XGallery gallery;
+    gallery.User("01.Device.KVGF/Long.KVG", TemplateText("A description far too long for the narrow row of this list"));
+    gallery.User("01.Device.KVGF/Short.KVG", TemplateText("Short"));
+    gallery.Open();
+    VTemplatesList* list = gallery.bar.GetOpenList();
+    QVERIFY(!list->GetRowTooltip(0).isEmpty());
+    QVERIFY(list->GetRowTooltip(1).isEmpty());
+    QVERIFY(list->GetRowTooltip(5).isEmpty());
   }
 
   void anEmptyBarSaysSoAndUndoBringsADeletedTemplateBack() {
