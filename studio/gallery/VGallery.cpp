@@ -286,6 +286,8 @@ VGallery::VGallery(VLogSink* log, QWidget* parent)
 
 VGallery::~VGallery() {
   Reset();
+  disconnect(search_, nullptr, this, nullptr);
+  disconnect(tabs_, nullptr, this, nullptr);
   browser_->removeEventFilter(this);
   search_->GetEdit()->removeEventFilter(this);
   panel_->removeEventFilter(this);
@@ -396,8 +398,16 @@ bool VGallery::OnKey(QObject* watched, QKeyEvent* key) {
   return false;
 }
 
+void VGallery::PaintBrowserFrame() {
+  if (isFloating() || !browser_->isVisible()) return;
+  QPainter painter(panel_);
+  painter.setPen(ToQColor(ShadeColor(GetSysColor(this, ColorButtonFace), -10)));
+  painter.drawRect(browser_->geometry().adjusted(-1, -1, 0, 0));
+}
+
 bool VGallery::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::Resize && watched == panel_) Layout();
+  if (event->type() == QEvent::Paint && watched == panel_) PaintBrowserFrame();
   if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) &&
       OnKey(watched, static_cast<QKeyEvent*>(event)))
     return true;

@@ -136,6 +136,8 @@ protected:
 
 private:
   void Layout();
+  // Docked, the browser pane gets a one-pixel frame.
+  void PaintBrowserFrame();
   bool OnKey(QObject* watched, QKeyEvent* key);
 
   VLogSink* log_;

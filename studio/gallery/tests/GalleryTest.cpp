@@ -44,6 +44,8 @@ class GalleryTest : public QObject {
 
   void Open() {
     PutFile(program_.path(), "01.Device.KVGF/Probe.KVG", TemplateText("Reads a sensor."));
+    PutFile(program_.path(), "01.Device.KVGF/02.Gauge.KVG", TemplateText("Shows a value."));
+    PutFile(program_.path(), "02.Views.KVGF/Rect.KVG", TemplateText("A rectangle."));
     gallery_->SetInstallationGallery(VFile(ToVString(program_.path())));
     storage_ = std::make_unique<VStorage>(sink_.get());
     QVERIFY(storage_->Load(VFile(ToVString(project_->path))));
@@ -72,7 +74,7 @@ private slots:
   void closingTheProjectEmptiesBothPanesAndShowsTemplates() {
     QCOMPARE(gallery_->GetTemplates()->GetFolderCount(), 0);
     Open();
-    QCOMPARE(gallery_->GetTemplates()->GetFolderCount(), 1);
+    QCOMPARE(gallery_->GetTemplates()->GetFolderCount(), 2);
     QCOMPARE(gallery_->GetTemplates()->GetOpenFolder(), 0);
     QVERIFY(gallery_->GetBrowser()->GetItemCount() > 6);
     gallery_->ShowBrowser();
