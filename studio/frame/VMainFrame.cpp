@@ -18,6 +18,7 @@
 #include "foundation/VLogSink.h"
 #include "model/VStorage.h"
 #include "shells/VSession.h"
+#include "gallery/VGallery.h"
 #include "windows/VLogBar.h"
 #include "frame/VApplication.h"
 #include "frame/VEventPump.h"
@@ -175,6 +176,11 @@ bool VMainFrame::CreateToolWindows() {
       log->SetLocate([this](const VLocator* locator) { ShowLocation(locator); });
       if (!panels_.logBar) panels_.logBar = log;
       window = log;
+    } else if (def.controlId == VGallery::ControlId) {
+      auto* gallery = new VGallery(VLogSink::TheLog, this);
+      gallery->SetInspect([this](const VString& path) { OpenOrigin(path); });
+      if (!panels_.gallery) panels_.gallery = gallery;
+      window = gallery;
     } else {
       window = new VDockable(def.className, def.title, def.controlId, this);
     }

@@ -144,10 +144,11 @@ bool VMainFrame::OpenProject(const VString& path) {
   session_->Load(file);
   if (panels_.editorTab) panels_.editorTab->SetSession(session_.get());
   session_->Attach(this);
-  if (panels_.gallery) panels_.gallery->SetStorage(storage_.get());
-  // The icon cache serves one project at a time.
+  // The icon cache serves one project at a time; the gallery's rows take
+  // their icons from it.
   VToons::Get().SetStorage(nullptr);
   VToons::Get().SetStorage(storage_.get());
+  if (panels_.gallery) panels_.gallery->SetStorage(storage_.get());
   ReadProjectAttrs();
   if (panels_.editorTab) {
     panels_.editorTab->SetPixelAccurate(pixelAccurate_);

@@ -307,6 +307,11 @@ VToon* VToons::FindToon(const VString& kind, const VString& path, const VString&
   return GetToon(u"?");
 }
 
+VToon* VToons::FindIconToon(const VString& kind, const VString& key) {
+  const VString clean = Clean(key);
+  return clean.Length() > 0 ? FindClassToon(Clean(kind), clean, clean) : nullptr;
+}
+
 VString VToons::ParentPath(const VString& path) const {
   if (!storage_) return VString();
   const auto* entity = dynamic_cast<const VEntity*>(storage_->FindTag(VPath(path)));

@@ -59,6 +59,8 @@ public:
   VStorage* GetStorage() const { return storage_; }
   VToon* FindToon(const VString& kind, const VString& path, const VString& iconName);
   VToon* GetToon(const VString& name) const;
+  // The icon of an icon file named after the key alone; null when there is none.
+  VToon* FindIconToon(const VString& kind, const VString& key);
 
   const VFont& GetNameFont() const { return nameFont_; }
   const VFont& GetKindFont() const { return kindFont_; }
