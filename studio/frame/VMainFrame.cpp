@@ -173,6 +173,8 @@ bool VMainFrame::CreateToolWindows() {
       log->SetLocate([this](const VLocator* locator) { ShowLocation(locator); });
       if (!panels_.logBar) panels_.logBar = log;
       window = log;
+    } else if (VDockable* monitor = CreateMonitor(def.controlId)) {
+      window = monitor;
     } else {
       window = new VDockable(def.className, def.title, def.controlId, this);
     }
@@ -274,8 +276,11 @@ bool VMainFrame::LoadWorkspace() {
   const QByteArray geometry = settings.value("Geometry").toByteArray();
   if (state.isEmpty()) return false;
   if (!geometry.isEmpty()) restoreGeometry(geometry);
-  // A damaged layout leaves the defaults.
-  return restoreState(state);
+  // A damaged layout leaves the defaults. The debugger windows are never
+  // restored as visible: they come with the next halt.
+  const bool restored = restoreState(state);
+  HideMonitors();
+  return restored;
 }
 
 void VMainFrame::SaveWorkspace() {

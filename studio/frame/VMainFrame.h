@@ -28,6 +28,7 @@ class VCustomToolBar;
 class VFile;
 class VLocator;
 class VSession;
+class VShell;
 class VStorage;
 class VTabList;
 class VToolBarManager;
@@ -180,6 +181,11 @@ public:
   // The debugger holds a break.
   virtual bool IsHalted() const { return false; }
 
+  // The debugger windows follow each new prototype's shell; null detaches.
+  void AttachMonitors(VShell* protoShell);
+  // Shows the objects window at the first object of the class.
+  void ShowHeapMonitorAt(const VString& className);
+
 protected:
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
@@ -195,6 +201,9 @@ private:
   void CreateMenu();
   bool CreateToolBars();
   bool CreateToolWindows();
+  // The debugger window of the control id, or null for other ids.
+  VDockable* CreateMonitor(int controlId);
+  void HideMonitors();
   bool LoadWorkspace();
   void ApplyDefaultSizes();
   void UpdateTitle();

@@ -1,0 +1,49 @@
+#include "MonitorTesting.h"
+#include "frame/VMainFrame.h"
+#include "monitors/VCallStackMonitor.h"
+#include "monitors/VHeapMonitor.h"
+#include "monitors/VProfilerMonitor.h"
+#include "monitors/VWatchMonitor.h"
+
+namespace {
+
+const int monitorIds[] = {VCallStackMonitor::ControlId, VHeapMonitor::ControlId, VProfilerMonitor::ControlId,
+                          VWatchMonitor::ControlId};
+
+TEST(FrameMonitors, TheFrameDocksTheMonitorsAndTheyStartHiddenAfterARestart) {
+  {
+    VMainFrame2 frame;
+    ASSERT_TRUE(frame.Create());
+    frame.show();
+    for (int id : monitorIds) {
+      auto* monitor = dynamic_cast<VDebugMonitor*>(frame.GetToolWindow(id));
+      ASSERT_NE(monitor, nullptr) << id;
+      monitor->show();
+    }
+    frame.SaveWorkspace();
+  }
+  VMainFrame2 frame;
+  ASSERT_TRUE(frame.Create());
+  frame.show();
+  for (int id : monitorIds) EXPECT_TRUE(frame.GetToolWindow(id)->isHidden()) << id;
+}
+
+TEST(FrameMonitors, APrototypeReachesEveryMonitorAndTheObjectsWindowFindsAClass) {
+  MonitorWorld world;
+  VMainFrame2 frame;
+  ASSERT_TRUE(frame.Create());
+  frame.AttachMonitors(world.protoShell);
+  for (int id : monitorIds)
+    EXPECT_EQ(dynamic_cast<VDebugMonitor*>(frame.GetToolWindow(id))->GetProtoShell(), world.protoShell) << id;
+  const VPath leaf = world.New(u"Proto::Leaf");
+  world.Stop();
+  frame.ShowHeapMonitorAt(u"Proto::Leaf");
+  auto* heap = dynamic_cast<VHeapMonitor*>(frame.GetToolWindow(VHeapMonitor::ControlId));
+  EXPECT_FALSE(heap->isHidden());
+  EXPECT_EQ(heap->GetHeapShell()->GetFocusedPath(), VString(leaf));
+  frame.AttachMonitors(nullptr);
+  for (int id : monitorIds)
+    EXPECT_EQ(dynamic_cast<VDebugMonitor*>(frame.GetToolWindow(id))->GetProtoShell(), nullptr) << id;
+}
+
+}  // namespace
