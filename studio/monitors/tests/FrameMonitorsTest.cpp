@@ -1,4 +1,6 @@
 #include "MonitorTesting.h"
+#include "controls/ControlEvents.h"
+#include "controls/core/VHelpKeywords.h"
 #include "frame/VMainFrame.h"
 #include "monitors/VCallStackMonitor.h"
 #include "monitors/VHeapMonitor.h"
@@ -44,6 +46,25 @@ TEST(FrameMonitors, APrototypeReachesEveryMonitorAndTheObjectsWindowFindsAClass)
   frame.AttachMonitors(nullptr);
   for (int id : monitorIds)
     EXPECT_EQ(dynamic_cast<VDebugMonitor*>(frame.GetToolWindow(id))->GetProtoShell(), nullptr) << id;
+}
+
+TEST(FrameMonitors, EachMonitorNamesItsWindowForHelp) {
+  VMainFrame2 frame;
+  ASSERT_TRUE(frame.Create());
+  const struct {
+    int id;
+    const char* keyword;
+  } cases[] = {{VCallStackMonitor::ControlId, "Callstack+Window"},
+               {VHeapMonitor::ControlId, "Tulan+Objects+Window"},
+               {VProfilerMonitor::ControlId, "Garbage+Collector+Window"},
+               {VWatchMonitor::ControlId, "Variables+Window"}};
+  for (const auto& c : cases) {
+    VHelpKeywords keywords;
+    VHelpKeywordsEvent event(&keywords);
+    QApplication::sendEvent(frame.GetToolWindow(c.id), &event);
+    ASSERT_EQ(keywords.GetCount(), 1) << c.id;
+    EXPECT_EQ(Text(keywords.Get(0)), c.keyword);
+  }
 }
 
 }  // namespace
