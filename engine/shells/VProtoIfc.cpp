@@ -330,6 +330,8 @@ int VProtoIfc::InitFrameBuffer() {
     size = VPoint();
   }
   frameBuffer_ = std::make_unique<VDib>(size.x, size.y);
+  // Transparent until the prototype draws: the studio shows its background there.
+  frameBuffer_->Clear(0);
   cursorDown_ = 0;
   return frameBuffer_ ? 1 : 0;
 }

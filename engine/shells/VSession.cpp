@@ -11,6 +11,7 @@
 #include "model/VStorage.h"
 #include "shells/VClassShell.h"
 #include "shells/VMethodShell.h"
+#include "shells/VProtoShell.h"
 #include "shells/VSetShell.h"
 #include "shells/VShellLocator.h"
 #include "shells/VUnitShell.h"
@@ -391,13 +392,23 @@ int VSession::ReloadUnitShell(VShell* unitShell) {
 
 int VSession::ReloadClassShell(VShell*) { return 0; }
 
-VShell* VSession::NewProtoShell(VHandler*, int, int, int) { return nullptr; }
+VShell* VSession::NewProtoShell(VHandler* handler, int a, int b, int c) {
+  return new VProtoShell(GetStorage(), GetProfile(), GetLanguage(), GetStyles(), handler, a, b, c, GetLogSink());
+}
 
-VShell* VSession::FindProtoShell() { return nullptr; }
+VShell* VSession::FindProtoShell() {
+  for (VNode* child = GetFirst(); child; child = child->GetNext())
+    if (auto* proto = dynamic_cast<VProtoShell*>(child)) return proto;
+  return nullptr;
+}
 
-void VSession::RemoveProtoBreakpoints(VShell*) {}
+void VSession::RemoveProtoBreakpoints(VShell* protoShell) {
+  if (auto* proto = dynamic_cast<VProtoIfc*>(protoShell)) proto->RemoveAllBreakpoints();
+}
 
-void VSession::UpdateProtoBreakpoints(VShell*, const VString&) {}
+void VSession::UpdateProtoBreakpoints(VShell* protoShell, const VString& methodPath) {
+  if (auto* proto = dynamic_cast<VProtoIfc*>(protoShell)) proto->UpdateBreakpoints(methodPath);
+}
 
 int VSession::KindOf(VShell* shell) const {
   if (!shell || !GetStorage()) return 0;

@@ -68,7 +68,7 @@ public:
   int ReloadUnit(const VPath& path);
 
   // The prototyper's shell becomes a child of the session; null for a path
-  // that is no class, or while the engine makes no prototyper shell.
+  // that is no class.
   VShell* OpenProtoShell(const VPath& classPath, VHandler* handler, int a, int b, int c);
   virtual VShell* FindProtoShell();
   void CloseProtoShell();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/VString.h"
 #include "foundation/VStringVector.h"
 #include "frame/VCommandTarget.h"
 
@@ -32,6 +33,12 @@ public:
   virtual bool IsShowWhiteSpace() const { return false; }
   virtual void SetVirtualSpace(bool on) { (void)on; }
   virtual bool IsVirtualSpace() const { return false; }
+  // Marks the statement the debugger halted at; line -1 clears the mark.
+  virtual void MarkCurrentStatement(int line, int column, int kind) {
+    (void)line;
+    (void)column;
+    (void)kind;
+  }
 };
 
 // The Inspector.
@@ -78,10 +85,31 @@ public:
   virtual void ClearSelectedTab() {}
 };
 
+class VCallFrame;
+class VMachineFiber;
+
+// The four debugger monitors (memory, objects, call stack, variables).
+class VDebuggerMonitorsIfc {
+public:
+  virtual ~VDebuggerMonitorsIfc() = default;
+  // Each monitor attaches to the new prototyper shell; null detaches them.
+  virtual void AttachShell(VShell* shell) = 0;
+  // The prototype halted at the frame (may be null) or runs again.
+  virtual void OnDebuggerHalt(VMachineFiber* fiber, VCallFrame* frame) {
+    (void)fiber;
+    (void)frame;
+  }
+  virtual void OnDebuggerResume() {}
+  // The objects window, already shown and focused, selects the first
+  // object of the class.
+  virtual void ShowObjectsOfClass(const VString& className) { (void)className; }
+};
+
 struct VFramePanels {
   VCodeInspectorIfc* codeInspector = nullptr;
   VInspectorIfc* inspector = nullptr;
   VLogBarIfc* logBar = nullptr;
   VGalleryIfc* gallery = nullptr;
   VEditorTabIfc* editorTab = nullptr;
+  VDebuggerMonitorsIfc* monitors = nullptr;
 };

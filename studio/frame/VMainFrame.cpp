@@ -17,6 +17,7 @@
 #include "foundation/VLogSink.h"
 #include "model/VStorage.h"
 #include "shells/VSession.h"
+#include "monitors/VMonitorSet.h"
 #include "windows/VLogBar.h"
 #include "frame/VApplication.h"
 #include "frame/VEventPump.h"
@@ -191,6 +192,7 @@ bool VMainFrame::CreateToolWindows() {
     }
   }
   splitDockWidget(GetToolWindow(59524), GetToolWindow(59522), Qt::Horizontal);
+  PlugMonitors();
   return true;
 }
 

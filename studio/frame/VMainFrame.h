@@ -26,7 +26,11 @@ class QKeyEvent;
 class QMenu;
 class VCustomToolBar;
 class VFile;
+class VCallFrame;
 class VLocator;
+class VMachineFiber;
+class VMonitorSet;
+class VProtoFrame;
 class VSession;
 class VShell;
 class VStorage;
@@ -132,6 +136,9 @@ public:
     // download page.
     std::function<int(uint32_t running, uint32_t newest)> newVersion;
     std::function<void()> closeWelcome;
+    // The colour-statistic question before a run that records one: 7 keeps
+    // the file, 6 discards it, 2 cancels. Without it the file is kept.
+    std::function<int()> colorStatistic;
   };
   Dialogs& GetDialogs() { return dialogs_; }
 
@@ -179,23 +186,40 @@ public:
   static void RegisterComboButtons();
 
   // The debugger holds a break.
-  virtual bool IsHalted() const { return false; }
-
-  // The debugger windows follow each new prototype's shell; null detaches.
-  void AttachMonitors(VShell* protoShell);
-  // Shows the objects window at the first object of the class.
-  void ShowHeapMonitorAt(const VString& className);
+  bool IsHalted() const { return haltedFiber_ != nullptr; }
+  VMachineFiber* GetHaltedFiber() const { return haltedFiber_; }
+  VCallFrame* GetCurrentCallFrame() const { return callFrame_; }
+  bool IsTrackingUpdates() const { return trackUpdates_; }
+  // Ends a running prototype, then runs the active view's class (or the
+  // profile's application class) in a new prototyper window.
+  void StartPrototyper(bool colorStatistic, bool appClass);
+  // Halts the prototype and shows the objects window at the first object
+  // of the class.
+  void ShowObjectsOfClass(const VString& className);
+  void UpdateBreakpoints(const VString& method);
+  // The prototyper frame made by the last start; null when none lives.
+  VProtoFrame* GetProtoFrame() const;
 
 protected:
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void changeEvent(QEvent* event) override;
   virtual void HandleEvent(VEvent* event);
-  // Hooks of the debugger commands.
-  virtual void ContinueDebugger() {}
-  virtual void StartPrototyper() {}
-  // Asks a running prototype to end; false when it refuses.
-  virtual bool EndPrototype() { return true; }
+  // The debugger commands; false for other ids.
+  bool OnDebuggerCommand(int id);
+  bool OnUpdateDebuggerCommand(VCmdUI& ui);
+  // VSession::VOnInspect and VProtoIfc::VOnMonitor; true when handled.
+  bool HandleDebuggerEvent(VEvent* event);
+  // Each halt and resumption of the prototype, after the frame's own
+  // handling; the monitors hear them here.
+  virtual void OnDebuggerHalt(VMachineFiber* fiber, VCallFrame* frame);
+  virtual void OnDebuggerResume();
+  void ContinueDebugger();
+  // Asks a running prototype to end and closes its shell; false when it refuses.
+  bool EndPrototype();
+  // Moves the code editor to the call frame's statement.
+  void LocateCallFrame(VCallFrame* frame);
+  void StartWithColorStatistic();
 
 private:
   void CreateMenu();
@@ -203,6 +227,8 @@ private:
   bool CreateToolWindows();
   // The debugger window of the control id, or null for other ids.
   VDockable* CreateMonitor(int controlId);
+  // Offers the debugger windows to the frame's debugger once all exist.
+  void PlugMonitors();
   void HideMonitors();
   bool LoadWorkspace();
   void ApplyDefaultSizes();
@@ -263,6 +289,9 @@ private:
   bool debuggerShow_[4] = {};
   bool trackUpdates_ = false;
   int modalWork_ = 0;
+  std::unique_ptr<VMonitorSet> monitorSet_;
+  VMachineFiber* haltedFiber_ = nullptr;
+  VCallFrame* callFrame_ = nullptr;
 };
 
 // The frame the studio creates: adds the debugger commands and the key

@@ -110,6 +110,7 @@ void VMainFrame::UpdateCommandUI() {
 }
 
 bool VMainFrame::OnCommand(int id) {
+  if (OnDebuggerCommand(id)) return true;
   if (id >= 57616 && id <= 57631) {
     OpenRecent(id - 57616);
     return true;
@@ -235,6 +236,7 @@ bool VMainFrame::OnUpdateCommand(VCmdUI& ui) {
   const int id = ui.GetId();
   const bool project = storage_ && session_;
   const bool halted = IsHalted();
+  if (OnUpdateDebuggerCommand(ui)) return true;
   if (Among(projectCommands, id)) {
     ui.Enable(project);
     return true;
@@ -567,7 +569,7 @@ bool VMainFrame2::PreTranslateKey(QWidget* target, QKeyEvent* event) {
     if (IsHalted())
       ContinueDebugger();
     else if (session && session->GetClassPath().Length())
-      StartPrototyper();
+      StartPrototyper(false, false);
     return true;
   }
   if (key == Qt::Key_F1 && !(mods & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier))) {

@@ -1,6 +1,7 @@
 #include "frame/VMainFrame.h"
 #include "monitors/VCallStackMonitor.h"
 #include "monitors/VHeapMonitor.h"
+#include "monitors/VMonitorSet.h"
 #include "monitors/VProfilerMonitor.h"
 #include "monitors/VWatchMonitor.h"
 
@@ -32,21 +33,18 @@ VDockable* VMainFrame::CreateMonitor(int controlId) {
   VMonitorLinks links;
   links.showLocation = [this](const VLocator* locator) { ShowLocation(locator); };
   links.openOrigin = [this](const VString& path) { OpenOrigin(path); };
-  links.showObjectsOfClass = [this](const VString& className) { ShowHeapMonitorAt(className); };
+  links.showObjectsOfClass = [this](const VString& className) { ShowObjectsOfClass(className); };
   monitor->SetLinks(links);
   return monitor;
 }
 
-void VMainFrame::AttachMonitors(VShell* protoShell) {
-  for (int id : monitorIds)
-    if (auto* monitor = dynamic_cast<VDebugMonitor*>(GetToolWindow(id))) monitor->AttachShell(protoShell);
-}
-
-void VMainFrame::ShowHeapMonitorAt(const VString& className) {
-  auto* heap = dynamic_cast<VHeapMonitor*>(GetToolWindow(VHeapMonitor::ControlId));
-  if (!heap) return;
-  heap->show();
-  heap->ShowObjectsOfClass(className);
+void VMainFrame::PlugMonitors() {
+  if (panels_.monitors) return;
+  monitorSet_ = std::make_unique<VMonitorSet>(dynamic_cast<VCallStackMonitor*>(GetToolWindow(monitorIds[0])),
+                                              dynamic_cast<VHeapMonitor*>(GetToolWindow(monitorIds[1])),
+                                              dynamic_cast<VProfilerMonitor*>(GetToolWindow(monitorIds[2])),
+                                              dynamic_cast<VWatchMonitor*>(GetToolWindow(monitorIds[3])));
+  panels_.monitors = monitorSet_.get();
 }
 
 void VMainFrame::HideMonitors() {

@@ -474,7 +474,7 @@ int VMainFrame::OnEvent(VEvent* event) {
 }
 
 void VMainFrame::HandleEvent(VEvent* event) {
-  if (!session_) return;
+  if (HandleDebuggerEvent(event) || !session_) return;
   VCodeInspectorIfc* editor = panels_.codeInspector;
   auto* onView = dynamic_cast<VSession::VOnView*>(event);
   VView* view = onView ? onView->view : nullptr;

@@ -11,6 +11,7 @@
 
 #include "../../foundation/tests/TempFolder.h"
 #include "ShellTesting.h"
+#include "shells/VProtoShell.h"
 #include "shells/VClassShell.h"
 #include "shells/VUnitShell.h"
 
@@ -308,4 +309,24 @@ TEST_F(SessionTest, TheSessionOpensMembersInTheShellsOfTheirKind) {
   ASSERT_NE(unit, nullptr);
   EXPECT_NE(dynamic_cast<VUnitShell*>(unit), nullptr);
   EXPECT_NE(dynamic_cast<VClassShell*>(unit->FindSubShell(VPath(u"Unit::Dialog"))), nullptr);
+}
+
+TEST_F(SessionTest, ThePrototyperShellIsOneChildOfTheSessionOverItsSettings) {
+  auto session = Make();
+  session->SelectProfile(u"Win32");
+  VHandler studio;
+  EXPECT_EQ(session->OpenProtoShell(VPath(u"Unit::Colors"), &studio, 0, 1, 0), nullptr);
+  EXPECT_EQ(session->FindProtoShell(), nullptr);
+  VShell* shell = session->OpenProtoShell(VPath(u"Unit::Dialog"), &studio, 0, 1, 1);
+  auto* proto = dynamic_cast<VProtoShell*>(shell);
+  ASSERT_NE(proto, nullptr);
+  EXPECT_EQ(session->FindProtoShell(), shell);
+  EXPECT_EQ(proto->GetSuperShell(), session.get());
+  EXPECT_EQ(Text(proto->GetProfile()), "Win32");
+  EXPECT_EQ(proto->GetTrackUpdates(), 1);
+  EXPECT_EQ(proto->GetClassLoading(), 1);
+  EXPECT_EQ(proto->GetHandler(), &studio);
+  session->CloseProtoShell();
+  EXPECT_EQ(session->FindProtoShell(), nullptr);
+  session->CloseProtoShell();
 }

@@ -34,16 +34,17 @@ TEST(FrameMonitors, APrototypeReachesEveryMonitorAndTheObjectsWindowFindsAClass)
   MonitorWorld world;
   VMainFrame2 frame;
   ASSERT_TRUE(frame.Create());
-  frame.AttachMonitors(world.protoShell);
+  VDebuggerMonitorsIfc* monitors = frame.GetPanels().monitors;
+  ASSERT_NE(monitors, nullptr);
+  monitors->AttachShell(world.protoShell);
   for (int id : monitorIds)
     EXPECT_EQ(dynamic_cast<VDebugMonitor*>(frame.GetToolWindow(id))->GetProtoShell(), world.protoShell) << id;
   const VPath leaf = world.New(u"Proto::Leaf");
   world.Stop();
-  frame.ShowHeapMonitorAt(u"Proto::Leaf");
+  monitors->ShowObjectsOfClass(u"Proto::Leaf");
   auto* heap = dynamic_cast<VHeapMonitor*>(frame.GetToolWindow(VHeapMonitor::ControlId));
-  EXPECT_FALSE(heap->isHidden());
   EXPECT_EQ(heap->GetHeapShell()->GetFocusedPath(), VString(leaf));
-  frame.AttachMonitors(nullptr);
+  monitors->AttachShell(nullptr);
   for (int id : monitorIds)
     EXPECT_EQ(dynamic_cast<VDebugMonitor*>(frame.GetToolWindow(id))->GetProtoShell(), nullptr) << id;
 }

@@ -1,0 +1,293 @@
+// The prototyper's window layer on its own: what input becomes which call.
+#include <QApplication>
+#include <QRegularExpression>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPointingDevice>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTest>
+#include <QWheelEvent>
+
+#include "ProtoTests.h"
+#include "proto/VViewer.h"
+
+namespace {
+
+uint32_t gNow = 1000;
+uint32_t Clock() { return gNow; }
+
+QString Pt(QPoint p) { return QString("%1,%2").arg(p.x()).arg(p.y()); }
+
+// Notes every call the viewer makes.
+class Recorder : public VViewer {
+public:
+  QStringList calls;
+  int popups = 0;
+
+  using VViewer::viewport;
+
+protected:
+  void PaintScreen(QPainter& painter, const QRect& content) override { painter.fillRect(content, Qt::gray); }
+  void OnKey(int key, int down, Qt::KeyboardModifiers) override {
+    calls << QString("key %1 %2").arg(QKeySequence(key).toString()).arg(down);
+  }
+  void OnChar(char16_t c, int down) override { calls << QString("char %1 %2").arg(QChar(c)).arg(down); }
+  void OnCursor(int button, int down, QPoint p) override {
+    calls << QString("cursor %1 %2 %3").arg(button).arg(down).arg(Pt(p));
+  }
+  void OnCursorMove(QPoint p) override { calls << "move " + Pt(p); }
+  void OnTouch(int down, int move, int up, int finger, QPoint p) override {
+    calls << QString("touch %1%2%3 %4 %5").arg(down).arg(move).arg(up).arg(finger).arg(Pt(p));
+  }
+  void ShowTouchMarker(int show, int finger, QPoint p) override {
+    calls << QString("marker %1 %2 %3").arg(show).arg(finger).arg(Pt(p));
+  }
+  void OnFocus(int gained) override { calls << QString("focus %1").arg(gained); }
+  void Shutdown() override { calls << "shutdown"; }
+  QWidget* CreateHoldPopup() override {
+    ++popups;
+    return nullptr;
+  }
+};
+
+std::unique_ptr<Recorder> Shown(int width = 400, int height = 300) {
+  auto viewer = std::make_unique<Recorder>();
+  if (!viewer->Create("Viewer", width, height)) return nullptr;
+  viewer->show();
+  viewer->activateWindow();
+  if (!QTest::qWaitForWindowActive(viewer.get())) return nullptr;
+  viewer->calls.clear();
+  return viewer;
+}
+
+void Send(QWidget* to, QEvent::Type type, int key, Qt::KeyboardModifiers mods, const QString& text = {},
+          bool repeat = false) {
+  QKeyEvent event(type, key, mods, text, repeat);
+  QApplication::sendEvent(to, &event);
+}
+
+QStringList Filter(const QStringList& calls, const QString& prefix) { return calls.filter(QRegularExpression("^" + prefix)); }
+
+}  // namespace
+
+class ViewerTest : public QObject {
+  Q_OBJECT
+
+private Q_SLOTS:
+  void init() { VViewer::SetTickSource(Clock); }
+  void cleanup() { VViewer::SetTickSource(nullptr); }
+
+  void placesItselfAtTheWorkAreasCornerWithinLimits() {
+    auto viewer = Shown();
+    QVERIFY(viewer);
+    const QRect work = viewer->screen()->availableGeometry();
+    QCOMPARE(viewer->objectName(), QString("Kova_Viewer"));
+    QVERIFY(viewer->windowFlags() & Qt::WindowStaysOnTopHint);
+    QCOMPARE(viewer->geometry().bottomRight(), work.bottomRight());
+    // Never larger than the screen with its frame.
+    const int frame = 2 * viewer->frameWidth();
+    QCOMPARE(viewer->maximumSize(), QSize(400 + frame, 300 + frame));
+
+    Recorder huge;
+    QVERIFY(huge.Create("Huge", 8000, 6000));
+    QCOMPARE(huge.GetInitialRect().size(), QSize(3 * work.width() / 4, 3 * work.height() / 4));
+    QCOMPARE(huge.GetInitialRect().bottomRight(), work.bottomRight());
+    QCOMPARE(huge.Create("Empty", 0, 10), 0);
+  }
+
+  void keysGoOnExceptCtrlAndShiftAndCharactersFollow() {
+    auto viewer = Shown();
+    QVERIFY(viewer);
+    Send(viewer.get(), QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
+    Send(viewer.get(), QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier);
+    Send(viewer.get(), QEvent::KeyRelease, Qt::Key_Shift, Qt::NoModifier);
+    Send(viewer.get(), QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
+    QCOMPARE(viewer->calls, QStringList());
+
+    Send(viewer.get(), QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
+    // X11 repeats as release and press pairs: only the press counts.
+    Send(viewer.get(), QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, "a", true);
+    Send(viewer.get(), QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a", true);
+    Send(viewer.get(), QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, "a");
+    QCOMPARE(viewer->calls, QStringList({"key A 1", "char a 1", "key A 1", "char a 1", "key A 0"}));
+
+    // Control characters, the delete code and Ctrl or Alt combinations type nothing.
+    viewer->calls.clear();
+    Send(viewer.get(), QEvent::KeyPress, Qt::Key_Backspace, Qt::ControlModifier, QString(QChar(127)));
+    Send(viewer.get(), QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier, QString(QChar(127)));
+    Send(viewer.get(), QEvent::KeyPress, Qt::Key_X, Qt::AltModifier, "x");
+    Send(viewer.get(), QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
+    QCOMPARE(Filter(viewer->calls, "char"), QStringList());
+    QCOMPARE(viewer->calls.size(), 4);
+    // Tab stays in the window as a key.
+    viewer->calls.clear();
+    QTest::keyClick(viewer.get(), Qt::Key_Tab);
+    QCOMPARE(viewer->calls, QStringList({"key Tab 1", "key Tab 0"}));
+    QVERIFY(viewer->hasFocus());
+  }
+
+  void holdingCtrlAsksForThePopupOnce() {
+    auto viewer = Shown();
+    QVERIFY(viewer);
+    Send(viewer.get(), QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
+    QTRY_COMPARE_WITH_TIMEOUT(viewer->popups, 1, 3000);
+    QTest::qWait(1200);
+    QCOMPARE(viewer->popups, 1);
+    // Another key in between stops the timer.
+    Send(viewer.get(), QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
+    Send(viewer.get(), QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
+    Send(viewer.get(), QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier, "c");
+    QTest::qWait(1200);
+    QCOMPARE(viewer->popups, 1);
+  }
+
+  void buttonsAreReleasedThroughTheLossOfTheCapture() {
+    auto viewer = Shown(800, 600);
+    QVERIFY(viewer);
+    viewer->resize(300, 200);
+    QTRY_VERIFY(viewer->horizontalScrollBar()->maximum() > 0);
+    viewer->ScrollTo(QPoint(30, 40));
+    QCOMPARE(viewer->GetScrollPosition(), QPoint(30, 40));
+    viewer->calls.clear();
+    QWidget* port = viewer->viewport();
+    QTest::mousePress(port, Qt::LeftButton, {}, QPoint(10, 20));
+    QTest::mouseMove(port, QPoint(15, 25));
+    // A second button while one is captured is not sent.
+    QTest::mousePress(port, Qt::RightButton, {}, QPoint(15, 25));
+    QTest::mouseRelease(port, Qt::RightButton, {}, QPoint(15, 25));
+    QTest::mouseRelease(port, Qt::LeftButton, {}, QPoint(16, 26));
+    QCOMPARE(Filter(viewer->calls, "cursor"), QStringList({"cursor 0 1 40,60", "cursor 0 0 46,66"}));
+    QVERIFY(viewer->calls.contains("move 45,65"));
+    QCOMPARE(viewer->GetCapturedButton(), -1);
+
+    // Leaving the window while a button is held still releases it.
+    viewer->calls.clear();
+    QTest::mousePress(port, Qt::RightButton, {}, QPoint(5, 5));
+    QEvent deactivate(QEvent::WindowDeactivate);
+    QApplication::sendEvent(viewer.get(), &deactivate);
+    QCOMPARE(Filter(viewer->calls, "cursor"), QStringList({"cursor 1 1 35,45", "cursor 1 0 35,45"}));
+  }
+
+  void theWheelScrollsByLinesOfSixteenPixels() {
+    auto viewer = Shown(800, 600);
+    QVERIFY(viewer);
+    viewer->resize(300, 200);
+    QTRY_VERIFY(viewer->verticalScrollBar()->maximum() > 0);
+    viewer->ScrollTo(QPoint(100, 100));
+    const int lines = QApplication::wheelScrollLines();
+    QApplication::setWheelScrollLines(3);
+    auto wheel = [&](QPoint delta, Qt::KeyboardModifiers mods) {
+      QWheelEvent event(QPointF(10, 10), viewer->mapToGlobal(QPointF(10, 10)), QPoint(), delta, Qt::NoButton, mods,
+                        Qt::NoScrollPhase, false);
+      QApplication::sendEvent(viewer->viewport(), &event);
+    };
+    wheel(QPoint(0, -120), Qt::NoModifier);
+    QCOMPARE(viewer->GetScrollPosition(), QPoint(100, 148));
+    wheel(QPoint(0, 120), Qt::ShiftModifier);
+    QCOMPARE(viewer->GetScrollPosition(), QPoint(52, 148));
+    // Less than a line scrolls nothing.
+    wheel(QPoint(0, -39), Qt::NoModifier);
+    QCOMPARE(viewer->GetScrollPosition(), QPoint(52, 148));
+    wheel(QPoint(120, 0), Qt::NoModifier);
+    QCOMPARE(viewer->GetScrollPosition(), QPoint(100, 148));
+    QApplication::setWheelScrollLines(lines);
+  }
+
+  void altClicksPlaceFingersThatTouchTogether() {
+    auto viewer = Shown();
+    QVERIFY(viewer);
+    QWidget* port = viewer->viewport();
+    for (int i = 0; i < 6; ++i) QTest::mouseClick(port, Qt::LeftButton, Qt::AltModifier, QPoint(20 + 10 * i, 30));
+    QCOMPARE(viewer->GetFingerCount(), 5);
+    QCOMPARE(Filter(viewer->calls, "marker 1").size(), 5);
+    QCOMPARE(Filter(viewer->calls, "cursor").size(), 0);
+    Send(viewer.get(), QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
+    QVERIFY(viewer->AreFingersArmed());
+
+    viewer->calls.clear();
+    QTest::mousePress(port, Qt::LeftButton, {}, QPoint(50, 50));
+    QCOMPARE(Filter(viewer->calls, "touch 100"),
+             QStringList({"touch 100 0 20,30", "touch 100 1 30,30", "touch 100 2 40,30", "touch 100 3 50,30",
+                          "touch 100 4 60,30"}));
+    QTest::mouseMove(port, QPoint(55, 52));
+    QCOMPARE(Filter(viewer->calls, "touch 010").size(), 5);
+    QVERIFY(viewer->calls.contains("touch 010 0 25,32"));
+    // Escape while they touch belongs to the prototype.
+    Send(viewer.get(), QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QVERIFY(viewer->calls.contains("key Esc 1"));
+    viewer->calls.clear();
+    QTest::mouseRelease(port, Qt::LeftButton, {}, QPoint(55, 52));
+    QCOMPARE(Filter(viewer->calls, "touch 001").size(), 5);
+    QVERIFY(!viewer->AreFingersPressed());
+    // Released, Escape takes the fingers away and goes no further.
+    viewer->calls.clear();
+    Send(viewer.get(), QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCOMPARE(viewer->calls.size(), 5);
+    QCOMPARE(Filter(viewer->calls, "marker 0").size(), 5);
+    QCOMPARE(viewer->GetFingerCount(), 0);
+  }
+
+  void shiftTurnsTheFingersAboutTheirCentre() {
+    auto viewer = Shown();
+    QVERIFY(viewer);
+    QWidget* port = viewer->viewport();
+    QTest::mouseClick(port, Qt::LeftButton, Qt::AltModifier, QPoint(100, 100));
+    QTest::mouseClick(port, Qt::LeftButton, Qt::AltModifier, QPoint(140, 100));
+    Send(viewer.get(), QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
+    QTest::mousePress(port, Qt::LeftButton, {}, QPoint(150, 100));
+    // The Shift change restarts the gesture at the last mouse position.
+    QTest::mouseMove(port, QPoint(150, 100));
+    QMouseEvent move(QEvent::MouseMove, QPointF(120, 130), viewer->mapToGlobal(QPointF(120, 130)), Qt::NoButton,
+                     Qt::LeftButton, Qt::ShiftModifier);
+    QApplication::sendEvent(port, &move);
+    // A quarter turn: the fingers now lie one above the other.
+    QCOMPARE(viewer->GetFingerPosition(0).x(), viewer->GetFingerPosition(1).x());
+    const int apart = std::abs(viewer->GetFingerPosition(0).y() - viewer->GetFingerPosition(1).y());
+    QVERIFY2(apart >= 38 && apart <= 40, qPrintable(QString::number(apart)));
+    QTest::mouseRelease(port, Qt::LeftButton, {}, QPoint(120, 130));
+  }
+
+  void touchesKeepTheirFingerAndSilenceTheMouse() {
+    auto viewer = Shown();
+    QVERIFY(viewer);
+    static QPointingDevice* device = QTest::createTouchDevice();
+    QWidget* port = viewer->viewport();
+    QTest::touchEvent(port, device).press(7, QPoint(50, 50));
+    QTest::touchEvent(port, device).move(7, QPoint(52, 53));
+    QTest::touchEvent(port, device).press(8, QPoint(200, 50)).stationary(7);
+    QCOMPARE(viewer->GetRealContacts(), 2);
+    QTest::touchEvent(port, device).release(7, QPoint(52, 53)).stationary(8);
+    // The mouse this soon after is the touch's own echo.
+    QTest::mouseClick(port, Qt::LeftButton, {}, QPoint(5, 5));
+    gNow += 100;
+    // Put down again close by: the same finger.
+    QTest::touchEvent(port, device).press(9, QPoint(60, 60)).stationary(8);
+    QTest::touchEvent(port, device).release(9, QPoint(60, 60)).stationary(8);
+    QTest::touchEvent(port, device).release(8, QPoint(200, 50));
+    QCOMPARE(viewer->calls, QStringList({"touch 100 0 50,50", "touch 010 0 52,53", "touch 100 1 200,50",
+                                         "touch 001 0 52,53", "touch 100 0 60,60", "touch 001 0 60,60",
+                                         "touch 001 1 200,50"}));
+    // Later, far away, the first free finger.
+    gNow += 1000;
+    viewer->calls.clear();
+    QTest::touchEvent(port, device).press(10, QPoint(300, 200));
+    QTest::touchEvent(port, device).release(10, QPoint(300, 200));
+    QCOMPARE(viewer->calls, QStringList({"touch 100 0 300,200", "touch 001 0 300,200"}));
+    gNow += 1000;
+    QTest::mouseClick(port, Qt::LeftButton, {}, QPoint(5, 5));
+    QCOMPARE(Filter(viewer->calls, "cursor").size(), 2);
+  }
+
+  void closingOnlyAsksForTheShutdown() {
+    auto viewer = Shown();
+    QVERIFY(viewer);
+    QVERIFY(!viewer->close());
+    QVERIFY(viewer->isVisible());
+    QCOMPARE(viewer->calls, QStringList({"shutdown"}));
+  }
+};
+
+QObject* NewViewerTest() { return new ViewerTest; }
+
+#include "ViewerTest.moc"
