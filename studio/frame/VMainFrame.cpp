@@ -19,6 +19,7 @@
 #include "model/VStorage.h"
 #include "shells/VSession.h"
 #include "gallery/VGallery.h"
+#include "monitors/VMonitorSet.h"
 #include "windows/VLogBar.h"
 #include "frame/VApplication.h"
 #include "frame/VEventPump.h"
@@ -181,6 +182,8 @@ bool VMainFrame::CreateToolWindows() {
       gallery->SetInspect([this](const VString& path) { OpenOrigin(path); });
       if (!panels_.gallery) panels_.gallery = gallery;
       window = gallery;
+    } else if (VDockable* monitor = CreateMonitor(def.controlId)) {
+      window = monitor;
     } else {
       window = new VDockable(def.className, def.title, def.controlId, this);
     }
@@ -197,6 +200,7 @@ bool VMainFrame::CreateToolWindows() {
     }
   }
   splitDockWidget(GetToolWindow(59524), GetToolWindow(59522), Qt::Horizontal);
+  PlugMonitors();
   return true;
 }
 
@@ -285,8 +289,11 @@ bool VMainFrame::LoadWorkspace() {
   const QByteArray geometry = settings.value("Geometry").toByteArray();
   if (state.isEmpty()) return false;
   if (!geometry.isEmpty()) restoreGeometry(geometry);
-  // A damaged layout leaves the defaults.
-  return restoreState(state);
+  // A damaged layout leaves the defaults. The debugger windows are never
+  // restored as visible: they come with the next halt.
+  const bool restored = restoreState(state);
+  HideMonitors();
+  return restored;
 }
 
 void VMainFrame::SaveWorkspace() {

@@ -29,8 +29,10 @@ class VFile;
 class VCallFrame;
 class VLocator;
 class VMachineFiber;
+class VMonitorSet;
 class VProtoFrame;
 class VSession;
+class VShell;
 class VStorage;
 class VTabList;
 class VToolBarManager;
@@ -227,6 +229,11 @@ private:
   void CreateMenu();
   bool CreateToolBars();
   bool CreateToolWindows();
+  // The debugger window of the control id, or null for other ids.
+  VDockable* CreateMonitor(int controlId);
+  // Offers the debugger windows to the frame's debugger once all exist.
+  void PlugMonitors();
+  void HideMonitors();
   bool LoadWorkspace();
   void ApplyDefaultSizes();
   void UpdateTitle();
@@ -287,6 +294,7 @@ private:
   bool debuggerShow_[4] = {};
   bool trackUpdates_ = false;
   int modalWork_ = 0;
+  std::unique_ptr<VMonitorSet> monitorSet_;
   VMachineFiber* haltedFiber_ = nullptr;
   VCallFrame* callFrame_ = nullptr;
 };

@@ -249,7 +249,8 @@ private slots:
     QVERIFY(frame);
     QVERIFY(frame->GetToolWindow(59521)->isHidden());
     QCOMPARE(frame->dockWidgetArea(frame->GetToolWindow(59523)), Qt::LeftDockWidgetArea);
-    QVERIFY(frame->GetToolWindow(59528)->isVisible());
+    // A debugger window keeps its place but starts hidden: it comes with a halt.
+    QVERIFY(frame->GetToolWindow(59528)->isHidden());
     QVERIFY(frame->GetToolWindow(59528)->isFloating());
 
     // Another DPI has a layout of its own with scaled defaults.
