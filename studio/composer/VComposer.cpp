@@ -219,10 +219,12 @@ void VComposer::scrollContentsBy(int, int) {
 }
 
 void VComposer::OnScrollAction(Qt::Orientation orientation, int action) {
-  // The bottom of a bar is the last position its page allows.
-  if (action != QAbstractSlider::SliderToMaximum) return;
   QScrollBar* bar = orientation == Qt::Horizontal ? horizontalScrollBar() : verticalScrollBar();
-  bar->setSliderPosition(std::max(bar->minimum(), bar->maximum() - bar->pageStep() + 1));
+  // The top of a bar is the canvas origin, its bottom the last position its page allows.
+  if (action == QAbstractSlider::SliderToMinimum)
+    bar->setSliderPosition(0);
+  else if (action == QAbstractSlider::SliderToMaximum)
+    bar->setSliderPosition(std::max(bar->minimum(), bar->maximum() - bar->pageStep() + 1));
 }
 
 void VComposer::EnsureVisible(const VRect& rect, bool slow) {
@@ -297,8 +299,8 @@ void VComposer::SetState(VState* state) {
   if (state == state_) return;
   if (VState* old = state_) {
     state_ = nullptr;
-    old->owner_ = nullptr;
     old->Leave();
+    old->owner_ = nullptr;
     Retire(old);
   }
   if (state) {

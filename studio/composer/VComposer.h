@@ -213,6 +213,11 @@ public:
   // magnified picture stays aligned to whole source pixels whatever part is
   // repainted; clear empties the scratch picture first (notes).
   void DrawScaledPicture(VDib& dib, const VRect& r, const VDib& picture, const VRect& area, bool clear);
+  // A note's picture (canvas size) at its outline: small notes are stretched
+  // whole, large ones by the aligned copy of their visible part.
+  void DrawNotePicture(VDib& dib, const VRect& r, const VDib& picture, const VRect& outline);
+  // The arrow picture along a note arrow's first two points (canvas).
+  void DrawNoteArrow(VDib& dib, const VRect& r, const VBitmap& arrow, const VShape& shape);
   // The base colour of the canvas.
   uint32_t GetBackgroundColor() const;
 

@@ -140,6 +140,34 @@ void VComposer::DrawScaledPicture(VDib& dib, const VRect& r, const VDib& picture
   put(stretched, v.left - target.left, v.top - target.top);
 }
 
+void VComposer::DrawNotePicture(VDib& dib, const VRect& r, const VDib& picture, const VRect& outline) {
+  const int64_t area = int64_t(outline.Width()) * outline.Height();
+  if (area >= 90000) {
+    DrawScaledPicture(dib, r, picture, outline, true);
+    return;
+  }
+  const double s = GetScale();
+  const int w = static_cast<int>(outline.Width() * s), h = static_cast<int>(outline.Height() * s);
+  if (w <= 0 || h <= 0) return;
+  const int x = static_cast<int>(outline.left * s) - r.left, y = static_cast<int>(outline.top * s) - r.top;
+  if (x >= r.Width() || y >= r.Height() || x + w <= 0 || y + h <= 0) return;
+  if (s == 1) {
+    dib.DrawDib(picture, x, y, 0, 0, w, h);
+    return;
+  }
+  VDib stretched(w, h);
+  stretched.StretchDib(picture);
+  dib.DrawDib(stretched, x, y, 0, 0, w, h);
+}
+
+void VComposer::DrawNoteArrow(VDib& dib, const VRect& r, const VBitmap& arrow, const VShape& shape) {
+  if (shape.GetCount() < 2) return;
+  const double s = GetScale();
+  const VPoint a = shape.Get(0), b = shape.Get(1);
+  dib.DrawBitmapLine(arrow, a.x * s - r.left + 0.5, a.y * s - r.top + 0.5, b.x * s - r.left + 0.5,
+                     b.y * s - r.top + 0.5, 42, 5, s, s);
+}
+
 void VComposer::DrawSelectionGrips(VDib& dib, const VRect& r, const VShape& shape) {
   if (shape.GetCount() < 2 || shape.GetCount() > 15 || Misses(shape, r, 5)) return;
   int count = 0;

@@ -19,7 +19,8 @@ public:
     if (alive_) --*alive_;
   }
   void Enter() override { log_->append("Enter"); }
-  void Leave() override { log_->append("Leave"); }
+  // A leaving state still reaches its window (to release the mouse, say).
+  void Leave() override { log_->append(GetOwner() ? "Leave" : "Leave without owner"); }
   int HandleMessage(unsigned message, int key, const VPoint& point) override {
     log_->append(QString("%1 %2 %3,%4").arg(message, 0, 16).arg(key).arg(point.x).arg(point.y));
     // A state that ends its gesture replaces itself from inside its handler.
@@ -278,7 +279,9 @@ private slots:
     // A state replacing itself inside its handler is freed after it returns.
     auto* state = new VRecordingState(&log, &alive);
     state->replaceOnUp = true;
+    log.clear();
     composer.SetState(state);
+    QCOMPARE(log, (QStringList{"Leave", "Enter"}));
     QCOMPARE(alive, 1);
     QTest::mousePress(composer.viewport(), Qt::LeftButton, {}, QPoint(30, 30));
     QTest::mouseRelease(composer.viewport(), Qt::LeftButton, {}, QPoint(30, 30));

@@ -134,6 +134,21 @@ private slots:
     QVERIFY(check == 0xDDDDDDu || check == 0xBBBBBBu);
   }
 
+  void smallNotesAreStretchedWhole() {
+    VFakeComposer composer;
+    composer.SetZoom(2);
+    VDib note(10, 10);
+    note.Clear(0xFF0000FF);
+    VDib dib(50, 50);
+    dib.Clear(0xFF000000);
+    const VRect r(190, 190, 240, 240);
+    composer.DrawNotePicture(dib, r, note, VRect(100, 100, 110, 110));
+    QCOMPARE(Pixel(dib, 10, 10), 0x0000FFu);
+    QCOMPARE(Pixel(dib, 29, 29), 0x0000FFu);
+    QCOMPARE(Pixel(dib, 9, 20), 0u);
+    QCOMPARE(Pixel(dib, 30, 20), 0u);
+  }
+
   void gripsSitOnCornersAndLongEdges() {
     VFakeComposer composer;
     composer.Create(nullptr, VRect(0, 0, 320, 240));
