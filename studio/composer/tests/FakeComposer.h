@@ -12,6 +12,7 @@
 QObject* NewCanvasTest();
 QObject* NewPaintTest();
 QObject* NewNoteTest();
+QObject* NewFrameComboTest();
 
 // A canvas over a made-up model: answers from plain fields and records the
 // calls the window makes.
