@@ -34,8 +34,10 @@ VRect& CopyVRect(VRect& destination, const QRect& source) {
 
 QRect ToQRect(const VRect& rect) { return QRect(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top); }
 
-void LoadPngResource(VBitmap& bitmap, int id) {
-  QFile file(QStringLiteral(":/pictures/%1.png").arg(id));
+void LoadPngResource(VBitmap& bitmap, int id) { LoadPngResource(bitmap, QStringLiteral(":/pictures/%1.png").arg(id)); }
+
+void LoadPngResource(VBitmap& bitmap, const QString& path) {
+  QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return;
   const QByteArray bytes = file.readAll();
   if (bytes.isEmpty()) return;

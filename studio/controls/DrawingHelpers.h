@@ -26,6 +26,8 @@ QRect ToQRect(const VRect& rect);
 // empty picture leaves the bitmap as it was; a picture that does not decode
 // throws VBitmapReaderGdiPlus::VBitmapError.
 void LoadPngResource(VBitmap& bitmap, int id);
+// The same for the picture at a resource path.
+void LoadPngResource(VBitmap& bitmap, const QString& path);
 
 QColor ToQColor(VColorRef color);
 VColorRef ToColorRef(const QColor& color);

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QWidget;
+
 // The state a command's update asks for: enabled, checked and text. A target
 // that sets anything has answered the update.
 class VCmdUI {
@@ -49,6 +51,11 @@ public:
   virtual ~VCommandTarget() = default;
   virtual bool OnCommand(int id) { return (void)id, false; }
   virtual bool OnUpdateCommand(VCmdUI& ui) { return (void)ui, false; }
+  // A toolbar control's notification (a combo's drop-down or choice), routed
+  // like a command; true when the target owns the control.
+  virtual bool OnControlNotify(QWidget* control, int controlId, int code) {
+    return (void)control, (void)controlId, (void)code, false;
+  }
 
   // Asks the target: executes the command, or with ui its update.
   bool Dispatch(int id, VCmdUI* ui) { return ui ? OnUpdateCommand(*ui) : OnCommand(id); }

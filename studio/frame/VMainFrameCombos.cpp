@@ -44,6 +44,18 @@ void VMainFrame::RegisterComboButtons() {
   };
   map[101] = list(1006, "Profile", 160);
   map[102] = list(1007, "Language", 160);
+  // The composer's zoom and grid keep their lists in order.
+  auto composerList = [](int controlId, const char* tip, int width) {
+    return [controlId, tip, width](QWidget* parent) -> QWidget* {
+      auto* combo = new VListComboButton(controlId, false, parent);
+      combo->setToolTip(QString::fromLatin1(tip));
+      combo->setMinimumWidth(width);
+      Connect(combo);
+      return combo;
+    };
+  };
+  map[103] = composerList(1014, "Zoom", 60);
+  map[105] = composerList(1016, "Grid", 70);
   map[106] = [](QWidget* parent) -> QWidget* {
     auto* combo = new VCheckComboButton(1027, parent);
     combo->setToolTip(QStringLiteral("Styles"));
@@ -63,6 +75,14 @@ void VMainFrame::RegisterComboButtons() {
 void VMainFrame::OnComboNotify(QWidget* button, int controlId, int code) {
   if (code == VSearchEditButton::SearchCommitted) {
     GatherHelpKeywords(button, button);
+    return;
+  }
+  if (controlId == 1014 || controlId == 1016) {
+    // The composer owns these: the focus window first, then the tab row's editor.
+    for (QWidget* w = QApplication::focusWidget(); w && w != this; w = w->parentWidget())
+      if (auto* target = dynamic_cast<VCommandTarget*>(w); target && target->OnControlNotify(button, controlId, code))
+        return;
+    if (panels_.editorTab) panels_.editorTab->OnControlNotify(button, controlId, code);
     return;
   }
   auto* combo = qobject_cast<VComboButton*>(button);

@@ -12,6 +12,7 @@
 
 #include "controls/ControlEvents.h"
 #include "controls/HelpDocumentation.h"
+#include "controls/VComboButton.h"
 #include "controls/VToolBar.h"
 #include "foundation/VLocator.h"
 #include "foundation/VLogSink.h"
@@ -101,6 +102,16 @@ void VMainFrame::UpdateCommandUI() {
         button->setCheckable(true);
         button->setChecked(ui.IsChecked());
       }
+    }
+  // The composer's combos show the active composer's zoom and grid.
+  for (VCustomToolBar* bar : toolBars_)
+    for (VComboButton* combo : bar->findChildren<VComboButton*>()) {
+      const int id = combo->GetControlId() == 1014 ? 103 : combo->GetControlId() == 1016 ? 105 : 0;
+      if (id == 0) continue;
+      VCmdUI ui(id);
+      const bool answered = OnCmdMsg(id, &ui) && ui.IsHandled();
+      combo->setEnabled(answered && ui.IsEnabled());
+      if (ui.IsTextSet()) combo->Select(ui.GetText());
     }
   // The value panes show what the focused panel reports; unanswered they stay.
   if (statusBar_)

@@ -6,11 +6,11 @@
 #include <string>
 #include <string_view>
 
-#include <QFile>
 #include <QImage>
 #include <QPaintDevice>
 #include <QPainter>
 
+#include "controls/DrawingHelpers.h"
 #include "controls/core/ShadeColor.h"
 #include "foundation/VLogSink.h"
 #include "imaging/VBitmapReader.h"
@@ -33,7 +33,7 @@ constexpr int IconSize = 32;
 constexpr int FrameSide = 17;
 constexpr int FrameCentre = 66;
 // The family inside the brick font file supplied with the program.
-constexpr const char16_t* BrickFamily = u"DejaVu Sans";
+constexpr const char16_t* BrickFamily = VToons::FontFamily;
 
 struct BuiltIn {
   const char16_t* name;
@@ -92,13 +92,8 @@ bool IsClassKind(const VString& kind) {
 
 // A missing or broken resource leaves the bitmap empty.
 void LoadResource(VBitmap& bitmap, const char* name) {
-  QFile file(QStringLiteral(":/pictures/%1.png").arg(QLatin1String(name)));
-  if (!file.open(QIODevice::ReadOnly)) return;
-  const QByteArray bytes = file.readAll();
-  if (bytes.isEmpty()) return;
   try {
-    VBitmapReaderGdiPlus reader(&bitmap, bytes.constData(), static_cast<int>(bytes.size()));
-    reader.Read();
+    LoadPngResource(bitmap, QStringLiteral(":/pictures/%1.png").arg(QLatin1String(name)));
   } catch (const VException&) {
     bitmap.SetSize(0, 0);
   }

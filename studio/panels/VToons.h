@@ -48,6 +48,8 @@ class VToons : public VNamedList {
 public:
   static const VString MsgWrongSize, MsgWrongFormat;
   static const VString FontFile;
+  // The family inside the font file, shared by bricks and notes.
+  static constexpr const char16_t* FontFamily = u"DejaVu Sans";
 
   // The folders default to the templates' "Icons" folders of the program
   // and of the user.
