@@ -1,7 +1,10 @@
 #include "frame/VApplication.h"
+#include "frame/VMainFrame.h"
+#include "projectdlg/VProjectDialogs.h"
 
 int main(int argc, char** argv) {
   VApplication app(argc, argv);
   if (!app.InitInstance()) return 1;
+  InstallProjectDialogs(*app.GetMainFrame());
   return app.Run();
 }
