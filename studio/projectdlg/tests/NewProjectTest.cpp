@@ -87,6 +87,24 @@ private slots:
     QCOMPARE(prompter.beeps, 3);
   }
 
+  void theFolderPickerSetsTheLocation() {
+    struct FolderPrompter : ScriptedPrompter {
+      QString ChooseFolder(QWidget*, const QString& title, const QString& folder) override {
+        asked << title << folder;
+        return answer;
+      }
+      QString answer;
+    } prompter;
+    ShownDialog shown;
+    shown.Fill("P", "/home/u/Projects");
+    shown.dialog.GetButton(1076)->click();
+    QCOMPARE(prompter.asked, QStringList({"Choose the location for the new Korvane Project", "/home/u"}));
+    QCOMPARE(shown.dialog.GetLocationEdit()->text(), QString("/home/u/Projects"));
+    prompter.answer = "/srv/work";
+    shown.dialog.GetButton(1076)->click();
+    QCOMPARE(Path(shown.dialog), QString("/srv/work/P"));
+  }
+
   void withoutATemplateTheButtonStaysDisabled() {
     ShownDialog shown;
     shown.Fill("P", "/tmp");

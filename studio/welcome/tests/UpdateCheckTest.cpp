@@ -53,6 +53,27 @@ private slots:
     if (understood) QCOMPARE(parsed, remote);
   }
 
+  void clearingAlwaysCheckAnswersMinusOne_data() {
+    QTest::addColumn<bool>("keep");
+    QTest::addColumn<int>("button");
+    QTest::addColumn<int>("result");
+    QTest::newRow("visit") << true << 1 << int(VDialog::IdOk);
+    QTest::newRow("cancel") << true << 2 << int(VDialog::IdCancel);
+    QTest::newRow("visit, unticked") << false << 1 << -1;
+    QTest::newRow("cancel, unticked") << false << 2 << -1;
+  }
+  void clearingAlwaysCheckAnswersMinusOne() {
+    QFETCH(bool, keep);
+    QFETCH(int, button);
+    QFETCH(int, result);
+    VGetServerDialog dialog(10u << 16, (10u << 16) | 1);
+    WhenModalDialog([&](QWidget*) {
+      if (!keep) dialog.GetButton(1032)->SetCheck(0);
+      dialog.GetButton(button)->click();
+    });
+    QCOMPARE(dialog.DoModal(), result);
+  }
+
   void theInstallIdIsMadeOnce() {
     QSettings settings(VStudioSettings::Organisation, VStudioSettings::Application);
     settings.setValue(VStudioSettings::InstallIdKey, "not a number");

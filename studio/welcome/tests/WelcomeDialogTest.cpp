@@ -39,6 +39,34 @@ private slots:
     QCOMPARE(dialog.GetButton(1002)->geometry().top(), 356);
   }
 
+  void theClientAreaScalesWithTheResolution() {
+    VDpi::SetOverride(144, 144);
+    VWelcomeDialog dialog(nullptr, {});
+    dialog.show();
+    QCOMPARE(dialog.size(), QSize(1125, 689));
+    // The example button sits 27 + 27 / 2 scaled above the open button.
+    QCOMPARE(dialog.GetButton(1001)->geometry().top() - dialog.GetButton(1002)->geometry().top(), 41 + 20);
+  }
+
+  void theHeaderDragsTheScreen() {
+    VWelcomeDialog dialog(nullptr, {});
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    const QPoint start = dialog.pos();
+    QTest::mousePress(&dialog, Qt::LeftButton, {}, QPoint(100, 40));
+    QMouseEvent drag(QEvent::MouseMove, QPointF(130, 60), dialog.mapToGlobal(QPointF(130, 60)), Qt::NoButton,
+                     Qt::LeftButton, {});
+    QApplication::sendEvent(&dialog, &drag);
+    QTest::mouseRelease(&dialog, Qt::LeftButton, {}, QPoint(130, 60));
+    QCOMPARE(dialog.pos(), start + QPoint(30, 20));
+    // Below the header nothing moves.
+    QTest::mousePress(&dialog, Qt::LeftButton, {}, QPoint(500, 300));
+    QMouseEvent below(QEvent::MouseMove, QPointF(520, 320), dialog.mapToGlobal(QPointF(520, 320)), Qt::NoButton,
+                      Qt::LeftButton, {});
+    QApplication::sendEvent(&dialog, &below);
+    QCOMPARE(dialog.pos(), start + QPoint(30, 20));
+  }
+
   void builtInTilesShowTheirPictureAndTitle() {
     VWelcomeDialog dialog(nullptr, {});
     dialog.show();
