@@ -5,12 +5,16 @@
 
 #include "../../tests/StudioFixtures.h"
 #include "ProjectDlgTests.h"
+#include "controls/ControlEvents.h"
 #include "controls/VButton.h"
+#include "controls/core/VHelpKeywords.h"
 #include "foundation/VModule.h"
 #include "model/VStorage.h"
 #include "projectdlg/VNewProjectDialog.h"
 #include "projectdlg/VProjectDialogs.h"
+#include "projectdlg/VOpenExampleDialog.h"
 #include "projectdlg/VProjectTemplates.h"
+#include "projectdlg/VSearchDialog.h"
 
 namespace {
 
@@ -173,6 +177,22 @@ private slots:
     QCOMPARE(prompter.asked.size(), 1);
     QVERIFY(prompter.asked[0].endsWith("."));
     QCOMPARE(shown.dialog.GetNameEdit()->text(), QString("P"));
+  }
+
+  void dialogsNameTheirHelpTopic() {
+    VNewProjectDialog newProject;
+    VOpenExampleDialog example;
+    VSearchDialog search;
+    const std::pair<QWidget*, QString> dialogs[] = {{&newProject, "Create New Project Dialog"},
+                                                    {&example, "Open Example Dialog"},
+                                                    {&search, "Search Project Dialog"}};
+    for (const auto& [dialog, keyword] : dialogs) {
+      VHelpKeywords keywords;
+      VHelpKeywordsEvent event(&keywords);
+      QApplication::sendEvent(dialog, &event);
+      QCOMPARE(keywords.GetCount(), 1);
+      QCOMPARE(ToQString(keywords.Get(0)), QString(keyword).replace(' ', '+'));
+    }
   }
 
   void theNewCommandBuildsTheBlankTemplate() {

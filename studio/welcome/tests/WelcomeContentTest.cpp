@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include "WelcomeTests.h"
+#include "controls/HelpDocumentation.h"
 #include "foundation/VModule.h"
 #include "frame/VQtText.h"
 #include "welcome/VWelcomeContent.h"
@@ -81,6 +82,14 @@ private slots:
     QVERIFY(!dialog.GetTimer().isActive());
     QCOMPARE(CacheFiles().filter(".png").size(), 4);
     QCOMPARE(CacheFiles().filter(".tmp").size(), 0);
+
+    // A tile opens its link and the screen stays.
+    QUrl opened;
+    const VUrlOpener previous = SetHelpUrlOpener([&](const QUrl& url) { opened = url; });
+    QTest::mouseClick(tile, Qt::LeftButton, {}, tile->rect().center());
+    QTRY_COMPARE(opened, QUrl("https://example.com/page2"));
+    QVERIFY(dialog.isVisible());
+    SetHelpUrlOpener(previous);
   }
 
   void anIncompleteDownloadLeavesNothing() {
