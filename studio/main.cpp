@@ -1,8 +1,13 @@
 #include "frame/VApplication.h"
+#include "frame/VMainFrame.h"
+#include "projectdlg/VProjectDialogs.h"
+#include "welcome/VWelcome.h"
 
 int main(int argc, char** argv) {
   VApplication app(argc, argv);
   app.InstallCrashReports();
   if (!app.InitInstance()) return 1;
+  InstallProjectDialogs(*app.GetMainFrame());
+  InstallWelcome(*app.GetMainFrame());
   return app.Run();
 }

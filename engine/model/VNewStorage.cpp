@@ -35,6 +35,18 @@ int VNewStorage::Create(const VFile& file) {
   return 1;
 }
 
+std::vector<VFile> VNewStorage::GetCreatedFiles(const VFile& file) {
+  const VFile previous = projectFile_;
+  projectFile_ = file.GetFullPath();
+  std::vector<VFile> files;
+  if (IsProjectModified()) files.push_back(projectFile_);
+  for (VUnitEntity* unit = VUnitEntity::FindNext(root_.get(), nullptr); unit;
+       unit = VUnitEntity::FindNext(root_.get(), unit))
+    if (IsUnitModified(unit)) files.push_back(GetUnitFile(unit->GetPath()));
+  projectFile_ = previous;
+  return files;
+}
+
 int VNewStorage::CreateProject(const VFile& file) {
   VMemoryStream text(4096);
   VWriter writer(&text, sink_);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "foundation/VFile.h"
 #include "foundation/VString.h"
 #include "model/VPath.h"
@@ -20,4 +22,7 @@ public:
   int Create(const VFile& file);
   int CreateProject(const VFile& file);
   int CreateUnit(const VPath& unit);
+  // The files Create(file) would write, the project file first; a new
+  // project must not replace any of them.
+  std::vector<VFile> GetCreatedFiles(const VFile& file);
 };

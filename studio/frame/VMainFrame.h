@@ -245,6 +245,7 @@ private:
   void NewProject();
   void OpenWithDialog();
   void OpenExample();
+  void FindInProject();
   void OpenRecent(int index);
   void ShowToolWindow(int controlId);
   void ToggleDebuggerWindows();

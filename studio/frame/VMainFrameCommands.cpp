@@ -149,6 +149,9 @@ bool VMainFrame::OnCommand(int id) {
     case 33400:
       SaveAll();
       return true;
+    case 32801:
+      FindInProject();
+      return true;
     case 258:
       if (editor) editor->ShowFindPanel();
       return true;

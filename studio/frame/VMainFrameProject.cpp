@@ -15,6 +15,7 @@
 #include "model/VPathLocator.h"
 #include "model/VStorage.h"
 #include "panels/VToons.h"
+#include "projectdlg/VNewProjectDialog.h"
 #include "shells/VSession.h"
 
 constinit const VString VMainFrame::MsgProjectModified{
@@ -448,6 +449,12 @@ void VMainFrame::NewProject() {
     auto session = std::make_unique<VSession>(storage.get(), sink);
     session->Load(templateFile);
     storage->ModifyProject();
+    // A project already in that folder is never written over.
+    const VString existing = VNewProjectDialog::FindExistingFile(*storage, file);
+    if (existing.Length()) {
+      Log(new VLogFatalError(VNewProjectDialog::MsgFileExists.Format(existing)));
+      return;
+    }
     try {
       destination.CreateDirectory();
     } catch (const VException& e) {

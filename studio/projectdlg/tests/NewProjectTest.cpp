@@ -1,0 +1,241 @@
+#include <QLabel>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "../../tests/StudioFixtures.h"
+#include "ProjectDlgTests.h"
+#include "controls/ControlEvents.h"
+#include "controls/VButton.h"
+#include "controls/core/VHelpKeywords.h"
+#include "foundation/VModule.h"
+#include "model/VStorage.h"
+#include "projectdlg/VNewProjectDialog.h"
+#include "projectdlg/VProjectDialogs.h"
+#include "projectdlg/VOpenExampleDialog.h"
+#include "projectdlg/VProjectTemplates.h"
+#include "projectdlg/VSearchDialog.h"
+
+namespace {
+
+// The dialog shown as the modal run would show it.
+struct ShownDialog {
+  ShownDialog() {
+    dialog.show();
+    QTest::qWait(0);
+  }
+  void Fill(const QString& name, const QString& location) {
+    dialog.GetNameEdit()->setText(name);
+    dialog.GetLocationEdit()->setText(location);
+  }
+  VNewProjectDialog dialog;
+};
+
+QString Path(VNewProjectDialog& dialog) { return dialog.GetPathLabel()->text(); }
+
+}  // namespace
+
+class NewProjectTest : public QObject {
+  Q_OBJECT
+
+private slots:
+  void projectPathFollowsNameAndLocation_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("location");
+    QTest::addColumn<QString>("path");
+    QTest::newRow("root") << "P" << "/" << "/P";
+    QTest::newRow("folder") << "P" << "/home/u/Projects" << "/home/u/Projects/P";
+    QTest::newRow("trailing slash") << "P" << "/home/u/Projects/" << "/home/u/Projects/P";
+    QTest::newRow("blanks trimmed") << " P " << " /home/u " << "/home/u/P";
+    QTest::newRow("empty name") << "" << "/home/u" << "";
+    QTest::newRow("parent") << "P" << "/home/u/../X" << "";
+    QTest::newRow("double slash") << "P" << "/home//X" << "";
+    QTest::newRow("dot folder") << "P" << "/home/.git" << "";
+    QTest::newRow("dot before slash") << "P" << "/home./X" << "";
+    QTest::newRow("trailing dot") << "P" << "/home/X." << "";
+    QTest::newRow("relative") << "P" << "home/u" << "";
+    QTest::newRow("pasted slash in name") << "a/b" << "/home/u" << "";
+  }
+  void projectPathFollowsNameAndLocation() {
+    QFETCH(QString, name);
+    QFETCH(QString, location);
+    QFETCH(QString, path);
+    ShownDialog shown;
+    shown.Fill(name, location);
+    QCOMPARE(Path(shown.dialog), path);
+    QCOMPARE(shown.dialog.GetButton(1)->isEnabled(), !path.isEmpty());
+  }
+
+  void opensWithTheProgramTemplatesAndTheDocumentsFolder() {
+    const QString user = ToQString(VModule::GetUserPath().GetPath()) + "/ProjectTemplates/Mine";
+    WriteFile(user + "/default.kvp", "x");
+    ShownDialog shown;
+    VProjectTemplates* list = shown.dialog.GetTemplates();
+    QVERIFY(list->GetCount() >= 2);
+    QCOMPARE(list->GetCurSel(), 0);
+    QCOMPARE(ToQString(list->GetEntry(0)->name), QString("Blank project"));
+    QCOMPARE(ToQString(list->GetEntry(list->GetCount() - 1)->name), QString("Mine"));
+    QVERIFY(shown.dialog.GetLocationEdit()->text().endsWith("/Korvane Projects"));
+    QDir(user).removeRecursively();
+  }
+
+  void refusedCharactersBeepAndInsertNothing() {
+    ScriptedPrompter prompter;
+    ShownDialog shown;
+    shown.Fill("", "");
+    QTest::keyClicks(shown.dialog.GetNameEdit(), "a.b");
+    QCOMPARE(shown.dialog.GetNameEdit()->text(), QString("ab"));
+    QCOMPARE(prompter.beeps, 1);
+    QTest::keyClicks(shown.dialog.GetLocationEdit(), "/x.y:z*\\");
+    QCOMPARE(shown.dialog.GetLocationEdit()->text(), QString("/x.y:z"));
+    QCOMPARE(prompter.beeps, 3);
+  }
+
+  void theFolderPickerSetsTheLocation() {
+    struct FolderPrompter : ScriptedPrompter {
+      QString ChooseFolder(QWidget*, const QString& title, const QString& folder) override {
+        asked << title << folder;
+        return answer;
+      }
+      QString answer;
+    } prompter;
+    ShownDialog shown;
+    shown.Fill("P", "/home/u/Projects");
+    shown.dialog.GetButton(1076)->click();
+    QCOMPARE(prompter.asked, QStringList({"Choose the location for the new Korvane Project", "/home/u"}));
+    QCOMPARE(shown.dialog.GetLocationEdit()->text(), QString("/home/u/Projects"));
+    prompter.answer = "/srv/work";
+    shown.dialog.GetButton(1076)->click();
+    QCOMPARE(Path(shown.dialog), QString("/srv/work/P"));
+  }
+
+  void withoutATemplateTheButtonStaysDisabled() {
+    ShownDialog shown;
+    shown.Fill("P", "/tmp");
+    QVERIFY(shown.dialog.GetButton(1)->isEnabled());
+    shown.dialog.GetTemplates()->SetCurSel(-1);
+    QVERIFY(!shown.dialog.GetButton(1)->isEnabled());
+    shown.dialog.OnOK();
+    QVERIFY(shown.dialog.isVisible());
+  }
+
+  void okCreatesTheLocationAndHandsBackBothPaths() {
+    ScriptedPrompter prompter;
+    QTemporaryDir dir;
+    ShownDialog shown;
+    shown.Fill("P", dir.filePath("a/b"));
+    shown.dialog.GetButton(1)->click();
+    QCOMPARE(shown.dialog.result(), int(VDialog::IdOk));
+    QVERIFY(QFileInfo(dir.filePath("a/b")).isDir());
+    // The project folder itself is the caller's.
+    QVERIFY(!QFileInfo::exists(dir.filePath("a/b/P")));
+    QCOMPARE(ToQString(shown.dialog.ProjectFolder), dir.filePath("a/b/P"));
+    QVERIFY(ToQString(shown.dialog.TemplateFile.GetPath()).endsWith("/ProjectTemplates/01.Blank project/default.kvp"));
+    QVERIFY(prompter.asked.isEmpty());
+  }
+
+  void anExistingFolderAsksAndAnExistingProjectIsRefused() {
+    ScriptedPrompter prompter;
+    QTemporaryDir dir;
+    QDir().mkpath(dir.filePath("P"));
+    ShownDialog shown;
+    shown.Fill("P", dir.path());
+    prompter.answers = {QMessageBox::No};
+    shown.dialog.GetButton(1)->click();
+    QVERIFY(shown.dialog.isVisible());
+    QCOMPARE(prompter.asked.value(0), "The folder '" + dir.filePath("P") +
+                                          "' already exists. You want to continue and create the new Korvane "
+                                          "Project inside this already existing folder?");
+
+    // A unit file the template writes counts like the project file.
+    for (const QString file : {"P/Application.kvu", "P/P.kvp"}) {
+      WriteFile(dir.filePath(file), "mine");
+      prompter.asked.clear();
+      prompter.answers = {QMessageBox::Yes, QMessageBox::Ok};
+      shown.dialog.GetButton(1)->click();
+      QVERIFY(shown.dialog.isVisible());
+      QCOMPARE(prompter.asked.size(), 2);
+      QCOMPARE(prompter.asked[1], "The file '" + dir.filePath(file) +
+                                      "' already exists. Choose another name or location for the new Korvane Project.");
+      QFile::remove(dir.filePath(file));
+    }
+
+    prompter.answers = {QMessageBox::Yes};
+    shown.dialog.GetButton(1)->click();
+    QCOMPARE(shown.dialog.result(), int(VDialog::IdOk));
+  }
+
+  void aLocationThatCannotBeMadeShowsTheError() {
+    ScriptedPrompter prompter;
+    QTemporaryDir dir;
+    WriteFile(dir.filePath("file"), "x");
+    ShownDialog shown;
+    shown.Fill("P", dir.filePath("file/sub"));
+    prompter.answers = {QMessageBox::Ok};
+    shown.dialog.GetButton(1)->click();
+    QVERIFY(shown.dialog.isVisible());
+    QCOMPARE(prompter.asked.size(), 1);
+    QVERIFY(prompter.asked[0].endsWith("."));
+    QCOMPARE(shown.dialog.GetNameEdit()->text(), QString("P"));
+  }
+
+  void dialogsNameTheirHelpTopic() {
+    VNewProjectDialog newProject;
+    VOpenExampleDialog example;
+    VSearchDialog search;
+    const std::pair<QWidget*, QString> dialogs[] = {{&newProject, "Create New Project Dialog"},
+                                                    {&example, "Open Example Dialog"},
+                                                    {&search, "Search Project Dialog"}};
+    for (const auto& [dialog, keyword] : dialogs) {
+      VHelpKeywords keywords;
+      VHelpKeywordsEvent event(&keywords);
+      QApplication::sendEvent(dialog, &event);
+      QCOMPARE(keywords.GetCount(), 1);
+      QCOMPARE(ToQString(keywords.Get(0)), QString(keyword).replace(' ', '+'));
+    }
+  }
+
+  void theNewCommandBuildsTheBlankTemplate() {
+    VLogSink sink;
+    ScriptedPrompter prompter;
+    QTemporaryDir dir;
+    auto frame = ShownFrame();
+    QVERIFY(frame);
+    InstallProjectDialogs(*frame);
+    WhenModal([&](QWidget* modal) {
+      auto* dialog = qobject_cast<VNewProjectDialog*>(modal);
+      QVERIFY(dialog);
+      dialog->GetNameEdit()->setText("Alpha");
+      dialog->GetLocationEdit()->setText(dir.path());
+      dialog->GetButton(1)->click();
+    });
+    frame->RunCommand(32772);
+    QCOMPARE(ToQString(frame->GetProjectFile()), dir.filePath("Alpha/Alpha.kvp"));
+    QVERIFY(QFile::exists(dir.filePath("Alpha/Application.kvu")));
+    QVERIFY(frame->GetStorage()->FindTag(VPath(u"Application::Application")));
+    QVERIFY(frame->CloseProject());
+
+    // Given a folder that already holds that project, the frame refuses too.
+    const QByteArray before = [&] {
+      QFile f(dir.filePath("Alpha/Alpha.kvp"));
+      f.open(QIODevice::ReadOnly);
+      return f.readAll();
+    }();
+    WriteFile(dir.filePath("Alpha/Alpha.kvp"), "mine");
+    frame->GetDialogs().newProject = [&](VFile& templateFile, VFile& destination) {
+      templateFile = VFile(ToVString(QCoreApplication::applicationDirPath() + "/ProjectTemplates/01.Blank project/default.kvp"));
+      destination = VFile(ToVString(dir.filePath("Alpha")));
+      return true;
+    };
+    frame->RunCommand(32772);
+    QVERIFY(!before.isEmpty());
+    QFile f(dir.filePath("Alpha/Alpha.kvp"));
+    f.open(QIODevice::ReadOnly);
+    QCOMPARE(f.readAll(), QByteArray("mine"));
+    QCOMPARE(CountLogged("The file '" + dir.filePath("Alpha/Alpha.kvp") + "' already exists."), 1);
+  }
+};
+
+QObject* NewNewProjectTest() { return new NewProjectTest; }
+
+#include "NewProjectTest.moc"

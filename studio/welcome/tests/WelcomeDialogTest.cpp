@@ -1,0 +1,151 @@
+#include <QSignalSpy>
+#include <QTest>
+
+#include "../../tests/StudioFixtures.h"
+#include "WelcomeTests.h"
+#include "controls/DrawingHelpers.h"
+#include "frame/VStudioSettings.h"
+#include "welcome/VWelcome.h"
+#include "welcome/VWelcomeDialog.h"
+
+class WelcomeDialogTest : public QObject {
+  Q_OBJECT
+
+private slots:
+  void init() {
+    VDpi::SetOverride(96, 96);
+    QDir(ToQString(GetWelcomeCacheFolder().GetPath())).removeRecursively();
+  }
+  void cleanup() {
+    VDpi::ClearOverride();
+    VWelcomeDialog::Close();
+  }
+
+  void recentProjectsAreCappedAtNine() {
+    QStringList recent;
+    for (int i = 0; i < 12; ++i) recent << QString("/work/p%1/Project%1.kvp").arg(i);
+    VWelcomeDialog dialog(nullptr, recent);
+    dialog.show();
+    QCOMPARE(dialog.size(), QSize(750, 459));
+    for (int i = 0; i < 9; ++i) {
+      auto* button = static_cast<VWelcomeButton1*>(dialog.GetButton(1003 + i));
+      QVERIFY(button);
+      QCOMPARE(button->GetCaption(), QString("Project%1").arg(i));
+      QCOMPARE(button->toolTip(), recent[i]);
+      QCOMPARE(button->geometry(), QRect(505, 116 + 25 * i, 236, 25));
+    }
+    // The close button, the three commands and nine recent projects.
+    QCOMPARE(dialog.findChildren<VWelcomeButton1*>().size(), 13);
+    QCOMPARE(dialog.GetButton(1002)->geometry().top(), 356);
+  }
+
+  void theClientAreaScalesWithTheResolution() {
+    VDpi::SetOverride(144, 144);
+    VWelcomeDialog dialog(nullptr, {});
+    dialog.show();
+    QCOMPARE(dialog.size(), QSize(1125, 689));
+    // The example button sits 27 + 27 / 2 scaled above the open button.
+    QCOMPARE(dialog.GetButton(1001)->geometry().top() - dialog.GetButton(1002)->geometry().top(), 41 + 20);
+  }
+
+  void theHeaderDragsTheScreen() {
+    VWelcomeDialog dialog(nullptr, {});
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    const QPoint start = dialog.pos();
+    QTest::mousePress(&dialog, Qt::LeftButton, {}, QPoint(100, 40));
+    QMouseEvent drag(QEvent::MouseMove, QPointF(130, 60), dialog.mapToGlobal(QPointF(130, 60)), Qt::NoButton,
+                     Qt::LeftButton, {});
+    QApplication::sendEvent(&dialog, &drag);
+    QTest::mouseRelease(&dialog, Qt::LeftButton, {}, QPoint(130, 60));
+    QCOMPARE(dialog.pos(), start + QPoint(30, 20));
+    // Below the header nothing moves.
+    QTest::mousePress(&dialog, Qt::LeftButton, {}, QPoint(500, 300));
+    QMouseEvent below(QEvent::MouseMove, QPointF(520, 320), dialog.mapToGlobal(QPointF(520, 320)), Qt::NoButton,
+                      Qt::LeftButton, {});
+    QApplication::sendEvent(&dialog, &below);
+    QCOMPARE(dialog.pos(), start + QPoint(30, 20));
+  }
+
+  void builtInTilesShowTheirPictureAndTitle() {
+    VWelcomeDialog dialog(nullptr, {});
+    dialog.show();
+    auto* tile = static_cast<VWelcomeButton2*>(dialog.GetButton(1012));
+    QCOMPARE(tile->GetTitle(), QString("What's New?"));
+    QCOMPARE(tile->GetLines(), QString("Check out the updates"));
+    QCOMPARE(tile->GetPicture().GetWidth(), 714);
+    const QImage image = tile->grab().toImage();
+    // The built-in picture's normal column is red on its upper part.
+    QCOMPARE(image.pixelColor(tile->width() / 2, 20).rgb(), QColor(200, 60, 50).rgb());
+    // The title in dark grey near the bottom.
+    bool grey = false;
+    for (int y = tile->height() - 60; y < tile->height() && !grey; ++y)
+      for (int x = 8; x < 120 && !grey; ++x) grey = image.pixelColor(x, y).red() < 140 && image.pixelColor(x, y).red() == image.pixelColor(x, y).blue();
+    QVERIFY(grey);
+  }
+
+  void aPressDraggedOutSendsNothing() {
+    VWelcomeDialog dialog(nullptr, {"/a/One.kvp"});
+    dialog.show();
+    VWelcomeButtonBase* button = dialog.GetButton(1003);
+    QSignalSpy sent(button, &VWelcomeButtonBase::command);
+    const QPoint inside = button->rect().center();
+    const QPoint outside = button->rect().bottomRight() + QPoint(20, 20);
+    QTest::mousePress(button, Qt::LeftButton, {}, inside);
+    QCOMPARE(button->GetColumn(), 2);
+    QTest::mouseMove(button, outside);
+    QMouseEvent away(QEvent::MouseMove, outside, button->mapToGlobal(outside), Qt::NoButton, Qt::LeftButton, {});
+    QApplication::sendEvent(button, &away);
+    QCOMPARE(button->GetColumn(), 0);
+    QTest::mouseRelease(button, Qt::LeftButton, {}, outside);
+    QTest::qWait(20);
+    QCOMPARE(sent.count(), 0);
+
+    QTest::mousePress(button, Qt::LeftButton, {}, inside);
+    QApplication::sendEvent(button, &away);
+    QMouseEvent back(QEvent::MouseMove, inside, button->mapToGlobal(inside), Qt::NoButton, Qt::LeftButton, {});
+    QApplication::sendEvent(button, &back);
+    QTest::mouseRelease(button, Qt::LeftButton, {}, inside);
+    QTRY_COMPARE(sent.count(), 1);
+    QCOMPARE(sent.first().first().toInt(), 1003);
+  }
+
+  void enterDoesNothingAndEscapeCloses() {
+    VWelcomeDialog* dialog = VWelcomeDialog::Show(nullptr, {});
+    QVERIFY(dialog && dialog->isVisible());
+    QTest::keyClick(dialog, Qt::Key_Return);
+    QVERIFY(dialog->isVisible());
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    QVERIFY(!VWelcomeDialog::Current());
+    QVERIFY(!VWelcomeDialog::Close());
+  }
+
+  void shownAtTheFirstTickOnlyWithoutAProject() {
+    VLogSink sink;
+    {
+      TempProject project;
+      auto frame = ShownFrame();
+      QVERIFY(frame);
+      InstallWelcome(*frame);
+      QVERIFY(frame->OpenProject(ToVString(project.path)));
+      frame->OnTimer(VMainFrame::TimerSecond);
+      QVERIFY(!VWelcomeDialog::Current());
+      QVERIFY(frame->CloseProject());
+    }
+    auto frame = ShownFrame();
+    QVERIFY(frame);
+    InstallWelcome(*frame);
+    frame->OnTimer(VMainFrame::TimerSecond);
+    QVERIFY(VWelcomeDialog::Current());
+    QVERIFY(frame->isEnabled());
+    // Opening a project closes the screen.
+    TempProject project;
+    QVERIFY(frame->OpenProject(ToVString(project.path)));
+    QVERIFY(!VWelcomeDialog::Current());
+    QVERIFY(frame->CloseProject());
+  }
+};
+
+QObject* NewWelcomeDialogTest() { return new WelcomeDialogTest; }
+
+#include "WelcomeDialogTest.moc"
