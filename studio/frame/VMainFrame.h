@@ -110,6 +110,15 @@ public:
   void BuildProfile();
   void BuildBatch();
   const VStringVector& GetBuildSelection() const { return buildSelection_; }
+  // "Extract documentation" and "Generate CLUT file": the option dialog, then
+  // the run with autosave held; the options are kept only after OK.
+  void ExtractDocumentation();
+  void GenerateClut();
+  const VHtmlOptions& GetDocOptions() const { return htmlOptions_; }
+  // The colour statistic check before a prototyper run with colour
+  // statistic: an existing file is kept or deleted as the user says; false
+  // ends the command.
+  bool PrepareColorStatistic();
 
   // Navigation offered to the panels; each beeps when it cannot be done.
   bool IsEditorLinkedToInspector() const;
@@ -188,6 +197,8 @@ protected:
   // Hooks of the debugger commands.
   virtual void ContinueDebugger() {}
   virtual void StartPrototyper() {}
+  // The prototyper run with colour statistic, once the statistic file is settled.
+  virtual void StartPrototyperWithColorStatistic() {}
   // Asks a running prototype to end; false when it refuses.
   virtual bool EndPrototype() { return true; }
 
