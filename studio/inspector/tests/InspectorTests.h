@@ -1,0 +1,6 @@
+#pragma once
+
+#include <QObject>
+
+// The GUI test classes, run one after another by main.
+QObject* NewShortInfoTest();
