@@ -4,3 +4,4 @@
 
 // The GUI test classes, run one after another by main.
 QObject* NewShortInfoTest();
+QObject* NewMembersListTest();

@@ -1,0 +1,272 @@
+// The members list over the engine's members enumeration and selection shell.
+#include <map>
+
+#include "controls/VSearchEdit.h"
+#include "foundation/VException.h"
+#include "foundation/VLogSink.h"
+#include "frame/VApplication.h"
+#include "frame/VMainFrame.h"
+#include "frame/VQtText.h"
+#include "inspector/VMembersList.h"
+#include "inspector/VShortInfo.h"
+#include "model/VEntity.h"
+#include "model/VPathLocator.h"
+#include "shells/VAttrsEnumIfc.h"
+#include "shells/VMemberCmds.h"
+#include "shells/VMembersEnumIfc.h"
+#include "shells/VSelectShell.h"
+#include "shells/VSession.h"
+
+const VString VMembersListEx::MsgInternal{
+    u"'%0' is an internal Wevra member.\n\nThis member is NOT INTENDED to be used within your own implementation!"};
+
+namespace {
+// The engine's permissions bit by bit in the list's own layout.
+const struct {
+  int permission, capability;
+} capabilityMap[] = {{VMemberDescr::permDelete, VMembersList::CanDelete},
+                     {VMemberDescr::permRename, VMembersList::CanRename},
+                     {VMemberDescr::permRestack, VMembersList::CanRestack},
+                     {VMemberDescr::permDerive, VMembersList::CanDerive},
+                     {VMemberDescr::permVariant, VMembersList::CanVariant},
+                     {VMemberDescr::permInstantiate, VMembersList::CanInstantiate},
+                     {VMemberDescr::permOverride, VMembersList::CanOverride},
+                     {VMemberDescr::permOpen, VMembersList::CanOpen},
+                     {VMemberDescr::permEnter, VMembersList::CanEnter},
+                     {VMemberDescr::permCopy, VMembersList::CanCopy}};
+
+VMainFrame* Frame() {
+  VApplication* app = VApplication::Instance();
+  return app ? app->GetMainFrame() : nullptr;
+}
+}  // namespace
+
+VMembersListEx::VMembersListEx(VShortInfo* info, VSearchEdit* search, QWidget* parent)
+    : VMembersList(parent), info_(info), search_(search) {
+  setObjectName(QStringLiteral("VMembersListEx"));
+}
+
+VMembersListEx::~VMembersListEx() {
+  // Rows and shells go quietly: no model call from a list being destroyed.
+  ++updating_;
+}
+
+int VMembersListEx::GetCapabilities() {
+  if (!select_) return 0;
+  const int permissions = select_->GetPermissions();
+  int capabilities = 0;
+  for (const auto& m : capabilityMap)
+    if (permissions & m.permission) capabilities |= m.capability;
+  return capabilities;
+}
+
+void VMembersListEx::Execute(VCmd* cmd) {
+  if (!shell_) {
+    delete cmd;
+    return;
+  }
+  try {
+    shell_->Cmd(cmd);
+  } catch (const VException& e) {
+    // The engine logs what a command could not do; an unhandled one ends here.
+    if (VLogSink::TheLog) VLogSink::TheLog->Add(new VLogFatalError(e), 0);
+  }
+}
+
+void VMembersListEx::Select(const VString& name, bool on) {
+  if (!select_) return;
+  if (on)
+    select_->Select(name, 0);
+  else
+    select_->Deselect(name);
+}
+
+void VMembersListEx::SelectAll(bool on) {
+  if (!select_) return;
+  if (on)
+    select_->SelectAll();
+  else
+    select_->DeselectAll();
+}
+
+void VMembersListEx::DeleteSelection() {
+  if (members_) Execute(new VMembersEnumIfc::VRemoveMember(VString()));
+}
+
+void VMembersListEx::RestackSelection(int how) {
+  static const int distances[] = {1, -1, VMembersEnumIfc::roTopMost, VMembersEnumIfc::roBackMost};
+  if (members_ && how >= 0 && how < 4) Execute(new VMembersEnumIfc::VRestackMember(distances[how]));
+}
+
+void VMembersListEx::RenameMember(const VString& oldName, const VString& newName, int refactor) {
+  if (members_) Execute(new VMembersEnumIfc::VRenameMember(oldName, newName, refactor));
+}
+
+void VMembersListEx::OverrideMember(const VString& name) {
+  if (members_) Execute(new VMembersEnumIfc::VOverrideMember(name));
+}
+
+void VMembersListEx::OpenMember(int flag) {
+  const int first = FirstSelectedRow();
+  VMainFrame* frame = Frame();
+  if (!members_ || first < 0 || !frame) return;
+  const VString name = GetRow(first)->name;
+  const VMemberDescr descr = members_->GetMemberDescr(name);
+  if (descr.kind == IdNOLE || descr.kind == IdNOGR) {
+    const VPath attr(descr.kind == IdNOLE ? u"Text" : u"Caption");
+    VPathLocator locator(attr.AbsoluteTo(members_->GetEntityPath(name)));
+    if (VSession* session = frame->GetSession()) session->Locate(&locator);
+    frame->LinkEditorToInspector(true, true);
+    return;
+  }
+  frame->NavigateTo(members_->GetContent(name), flag != 0);
+}
+
+void VMembersListEx::ShowDescription(int row) {
+  const VMemberRow* shown = GetRow(row);
+  if (!info_ || !shown || !members_) return;
+  const bool internal = members_->GetMemberDescr(shown->name).state & VMemberDescr::mdInternal;
+  info_->SetText(shown->name, internal ? MsgInternal.Format(shown->name) : members_->GetMemberComment(shown->name));
+}
+
+VString VMembersListEx::GetFirstSelected() {
+  return select_ && select_->GetSelectedCount() > 0 ? select_->GetSelectedName(0) : VString();
+}
+
+int VMembersListEx::FindOrder(const VString& name) { return members_ ? members_->FindMember(name) : -1; }
+
+VMemberRow VMembersListEx::MakeRow(const VMemberDescr& descr) {
+  VMemberRow row;
+  row.name = descr.name;
+  row.kindType = GetEntityIdText(descr.kind) + u" " + descr.type;
+  row.order = members_ ? members_->FindMember(descr.name) : -1;
+  const struct {
+    int state, flag;
+  } states[] = {{VMemberDescr::mdInherited, RowInherited}, {VMemberDescr::mdOverriden, RowOverridden},
+                {VMemberDescr::mdCoreView, RowCoreView},   {VMemberDescr::mdError, RowError},
+                {VMemberDescr::mdInternal, RowInternal}};
+  for (const auto& s : states)
+    if (descr.state & s.state) row.flags |= s.flag;
+  if (row.order == -1) row.flags |= RowNotEnumerated;
+  if (select_ && select_->IsSelected(descr.name)) row.flags |= RowSelected;
+  return row;
+}
+
+void VMembersListEx::Rebuild() {
+  if (!select_ || !members_) return;
+  const int n = members_->GetMembersCount();
+  const VMemberDescr extra = members_->GetMemberDescr(-1);
+  std::vector<VMemberRow> rows;
+  const VString& filter = GetFilter();
+  if (filter.Length() == 0) {
+    for (int i = n - 1; i >= 0; --i) rows.push_back(MakeRow(members_->GetMemberDescr(i)));
+    if (extra.name.Length() > 0) rows.push_back(MakeRow(extra));
+  } else {
+    // Sorted by name in code-unit order.
+    std::map<QString, VMemberRow> matching;
+    for (int i = 0; i < n; ++i) {
+      const VMemberDescr descr = members_->GetMemberDescr(i);
+      if (MatchesFilter(filter, descr.name)) matching.emplace(ToQString(descr.name), MakeRow(descr));
+    }
+    if (extra.name.Length() > 0 && MatchesFilter(filter, extra.name))
+      matching.emplace(ToQString(extra.name), MakeRow(extra));
+    for (auto& [name, row] : matching) rows.push_back(row);
+  }
+  ReplaceRows(rows);
+}
+
+void VMembersListEx::RebuildRow(const VString& oldName, const VMemberDescr& descr) {
+  const int index = FindRow(oldName);
+  if (index >= 0) SetRow(index, MakeRow(descr));
+}
+
+void VMembersListEx::ClearFilter() {
+  if (search_) search_->Clear();
+  SetFilter(VString());
+}
+
+int VMembersListEx::OnEvent(VEvent* event) {
+  if (auto* e = dynamic_cast<VAttrsEnumIfc::VOnChangeValue*>(event)) {
+    if (e->phase == 1 && members_) RebuildRow(e->member, members_->GetMemberDescr(e->member));
+  } else if (auto* e = dynamic_cast<VSelectShellIfc::VOnSelectMember*>(event)) {
+    if (!e->followUp) {
+      int index = FindRow(e->name);
+      if (index < 0 && e->selected && GetFilter().Length() > 0) {
+        ClearFilter();
+        ShowDescription(FindRow(e->name));
+      } else if (index >= 0) {
+        VMemberRow row = *GetRow(index);
+        if (e->selected) {
+          row.flags |= RowSelected;
+          SetRow(index, row);
+          ++updating_;
+          setCurrentItem(topLevelItem(index), 0, QItemSelectionModel::NoUpdate);
+          --updating_;
+          ShowDescription(index);
+        } else {
+          row.flags &= ~RowSelected;
+          SetRow(index, row);
+        }
+      }
+    }
+  } else if (auto* e = dynamic_cast<VMembersEnumIfc::VOnRemoveMember*>(event)) {
+    if (e->entity) {
+      const int index = FindRow(e->descr.name);
+      if (e->cover & VMembersEnumIfc::coUncovered)
+        RebuildRow(e->descr.name, e->descr);
+      else if (index >= 0)
+        DeleteRow(index);
+      StartOrderTimer(false);
+    }
+  } else if (auto* e = dynamic_cast<VMembersEnumIfc::VOnRestackMember*>(event)) {
+    if (GetFilter().Length() > 0)
+      ClearFilter();
+    else
+      StartOrderTimer(true, e->descr.name);
+  } else if (auto* e = dynamic_cast<VMembersEnumIfc::VOnInsertMember*>(event)) {
+    if (GetFilter().Length() > 0) {
+      ClearFilter();
+    } else if ((e->cover & VMembersEnumIfc::coCovered) && FindRow(e->descr.name) >= 0) {
+      RebuildRow(e->descr.name, e->descr);
+    } else {
+      VMemberRow row = MakeRow(e->descr);
+      row.flags &= ~RowSelected;
+      InsertRow(std::max(0, GetRowCount() - row.order - 1), row);
+      StartOrderTimer(false);
+    }
+  } else if (auto* e = dynamic_cast<VMembersEnumIfc::VOnRenameMember*>(event)) {
+    if (GetFilter().Length() > 0)
+      ClearFilter();
+    else
+      RebuildRow(e->name, e->descr);
+  } else if (auto* e = dynamic_cast<VSelectShellIfc::VOnMarkMember*>(event)) {
+    if (GetFilter().Length() > 0) ClearFilter();
+    ScrollToRow(FindRow(e->name));
+  } else if (auto* e = dynamic_cast<VMembersEnumIfc::VOnPasteMembers*>(event)) {
+    if (!e->mode && e->names && e->names->GetCount() > 0) {
+      const int index = FindRow(e->names->GetString(0));
+      ScrollToRow(index);
+      if (hasFocus() && index >= 0) EditName(index);
+    }
+  } else if (dynamic_cast<VShell::VOnUpdate*>(event)) {
+    Rebuild();
+  }
+  return VHandler::OnEvent(event);
+}
+
+void VMembersListEx::OnAttach(VHandler* owner) {
+  VHandler::OnAttach(owner);
+  shell_ = dynamic_cast<VShell*>(owner);
+  select_ = shell_ ? FindShellIfc<VSelectShellIfc>(shell_) : nullptr;
+  members_ = shell_ ? FindShellIfc<VMembersEnumIfc>(shell_) : nullptr;
+  Rebuild();
+}
+
+void VMembersListEx::OnDetach(VHandler* owner) {
+  if (shell_) ReplaceRows({});
+  shell_ = nullptr;
+  select_ = nullptr;
+  members_ = nullptr;
+  if (search_) search_->Clear();
+  VHandler::OnDetach(owner);
+}
