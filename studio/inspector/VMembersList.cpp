@@ -13,6 +13,7 @@
 #include "foundation/VRegExp.h"
 #include "frame/VPrompter.h"
 #include "frame/VQtText.h"
+#include "inspector/InspectorFonts.h"
 
 namespace {
 // The row record rides on its item.
@@ -75,7 +76,7 @@ VMembersList::VMembersList(QWidget* parent)
     : QTreeWidget(parent),
       regular_(CreateControlFont(FaceText)),
       inheritedFont_(CreateControlFont(FaceText)),
-      semibold_(CreateControlFont(FaceEmphasis)),
+      semibold_(CreateEmphasisFont()),
       italic_(CreateControlFont(FaceText)) {
   setObjectName(QStringLiteral("VMembersList"));
   italic_.setItalic(true);

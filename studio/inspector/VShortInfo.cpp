@@ -13,6 +13,7 @@
 #include "controls/DrawingHelpers.h"
 #include "controls/VSplitter.h"
 #include "frame/VQtText.h"
+#include "inspector/InspectorFonts.h"
 
 namespace {
 constexpr int WrapFlags = Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop;
@@ -30,7 +31,7 @@ int WrappedHeight(const QFont& font, int width, const QString& text) {
 
 VShortInfo::VShortInfo(QWidget* parent)
     : QAbstractScrollArea(parent),
-      titleFont_(CreateControlFont(FaceEmphasis)),
+      titleFont_(CreateEmphasisFont()),
       textFont_(CreateControlFont(FaceText)) {
   setObjectName(QStringLiteral("VShortInfo"));
   setFrameShape(QFrame::NoFrame);

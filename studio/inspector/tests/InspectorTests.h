@@ -5,3 +5,5 @@
 // The GUI test classes, run one after another by main.
 QObject* NewShortInfoTest();
 QObject* NewMembersListTest();
+QObject* NewPropertiesListTest();
+QObject* NewPropertiesListExTest();

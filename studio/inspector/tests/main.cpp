@@ -12,7 +12,7 @@ int main(int argc, char** argv) {
   qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
   QApplication app(argc, argv);
   int failed = 0;
-  for (auto make : {NewShortInfoTest, NewMembersListTest}) {
+  for (auto make : {NewShortInfoTest, NewMembersListTest, NewPropertiesListTest, NewPropertiesListExTest}) {
     std::unique_ptr<QObject> test(make());
     failed += QTest::qExec(test.get(), argc, argv);
   }

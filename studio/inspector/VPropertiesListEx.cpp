@@ -1,0 +1,102 @@
+// The property grid over its attribute shell.
+#include <exception>
+
+#include "foundation/VException.h"
+#include "foundation/VLogSink.h"
+#include "frame/VApplication.h"
+#include "frame/VMainFrame.h"
+#include "frame/VQtText.h"
+#include "inspector/VPropertiesList.h"
+#include "inspector/VShortInfo.h"
+#include "shells/VAttrShell.h"
+#include "shells/VAttrsEnumIfc.h"
+
+namespace {
+void Execute(VAttrShell* shell, VCmd* cmd) {
+  try {
+    shell->Cmd(cmd);
+  } catch (const VException& e) {
+    // The engine logs what a command could not do; an unhandled one ends here.
+    if (VLogSink::TheLog) VLogSink::TheLog->Add(new VLogFatalError(e), 0);
+  }
+}
+}  // namespace
+
+VPropertiesListEx::VPropertiesListEx(VShortInfo* info, QWidget* parent)
+    : VPropertiesList(parent), shell_(std::make_unique<VAttrShell>()), info_(info) {
+  setObjectName(QStringLiteral("VPropertiesListEx"));
+  shell_->Attach(this);
+}
+
+VPropertiesListEx::~VPropertiesListEx() {
+  shell_->Detach(this);
+  shell_.reset();
+}
+
+std::vector<VPropertyRow> VPropertiesListEx::MakeRows(const VAttrShellList& list) {
+  std::vector<VPropertyRow> rows;
+  for (int i = 0; i < list.GetCount(); ++i) {
+    const VAttrItem* item = list.At(i);
+    VPropertyRow row;
+    row.name = item->name;
+    row.label = item->label;
+    row.value = item->value.ConvertNL2Para();
+    row.type = item->type;
+    row.indent = item->indent;
+    if (item->expandable) row.flags |= item->expanded ? VPropertyRow::Expanded : VPropertyRow::Collapsed;
+    if (item->modified) row.flags |= VPropertyRow::OwnValue;
+    if (item->readOnly) row.flags |= VPropertyRow::ReadOnly;
+    if (item->error) row.flags |= VPropertyRow::Error;
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+void VPropertiesListEx::ChangeValue(const VPropertyRow& row) {
+  Execute(shell_.get(), new VAttrsEnumIfc::VChangeValue(VAttrName(row.name), row.value.ConvertPara2NL()));
+}
+
+void VPropertiesListEx::RestoreDefaultValue(const VPropertyRow& row) {
+  Execute(shell_.get(), new VAttrsEnumIfc::VRestoreValue(VAttrName(row.name)));
+}
+
+void VPropertiesListEx::ExpandAttribute(const VPropertyRow& row) { shell_->Expand(VAttrName(row.name), 1); }
+
+void VPropertiesListEx::CollapseAttribute(const VPropertyRow& row) { shell_->Expand(VAttrName(row.name), 0); }
+
+// The assistants' registries are filled by the Inspector; without them the
+// rows carry no assistant bits and these are never asked.
+void VPropertiesListEx::OpenDialogAssistant(const VPropertyRow&, VPropertyEdit*) {}
+
+void VPropertiesListEx::OpenListAssistant(const VPropertyRow&, VPropertyEdit*) {}
+
+void VPropertiesListEx::EditInEditor(const VPropertyRow&) {
+  if (VApplication* app = VApplication::Instance())
+    if (VMainFrame* frame = app->GetMainFrame()) frame->LinkEditorToInspector(true, true);
+}
+
+void VPropertiesListEx::ShowDescription(const VPropertyRow& row) {
+  if (info_ && GetPanel()->GetEdit()->hasFocus()) info_->SetText(row.label, shell_->GetComment(VAttrName(row.name)));
+  shell_->SelectAttr(VAttrName(row.name));
+}
+
+int VPropertiesListEx::OnEvent(VEvent* event) {
+  if (auto* e = dynamic_cast<VAttrShell::VOnReloadAttrs*>(event)) {
+    ReplaceRows(MakeRows(e->list));
+  } else if (auto* e = dynamic_cast<VAttrShell::VOnMarkAttr*>(event)) {
+    const int index = FindRow(e->name);
+    if (index >= 0) {
+      SetCurSel(index);
+      // The cursor counts lines of the value with its line breaks.
+      const QStringList lines = ToQString(GetRow(index)->value.ConvertPara2NL()).split(QLatin1Char('\n'));
+      int position = 0;
+      for (int line = 0; line < std::min<int>(e->cursor.GetLine(), lines.size()); ++line) position += lines[line].size() + 1;
+      GetPanel()->GetEdit()->setCursorPosition(position + std::max(0, e->cursor.GetColumn()));
+      GetPanel()->GetEdit()->setFocus();
+    }
+  } else if (auto* e = dynamic_cast<VAttrShell::VOnSelectAttr*>(event)) {
+    const int index = FindRow(e->name);
+    if (index >= 0 && index != GetCurSel()) SetCurSel(index);
+  }
+  return VHandler::OnEvent(event);
+}
