@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -14,6 +15,8 @@
 
 class VAttrShell;
 class VAttrShellList;
+class VPath;
+class VShell;
 class VPropertiesList;
 class VShortInfo;
 
@@ -222,6 +225,15 @@ public:
 
   VAttrShell* GetAttrShell() const { return shell_.get(); }
 
+  // The value assistants live in their own registries, which the program
+  // hands in: the lookup answers a provider type with DialogAssistant or
+  // ListAssistant (or 0), the opener shows the registered one over the edit.
+  struct VAssistantHooks {
+    std::function<int(const VString& type, VShell* shell)> lookup;
+    std::function<void(int kind, QLineEdit* edit, const VString& type, const VPath& scope, VShell* shell)> open;
+  };
+  static VAssistantHooks& GetAssistantHooks();
+
   void ChangeValue(const VPropertyRow& row) override;
   void OpenDialogAssistant(const VPropertyRow& row, VPropertyEdit* edit) override;
   void OpenListAssistant(const VPropertyRow& row, VPropertyEdit* edit) override;
@@ -234,7 +246,7 @@ public:
   int OnEvent(VEvent* event) override;
 
   // The rows of the shell's list.
-  static std::vector<VPropertyRow> MakeRows(const VAttrShellList& list);
+  static std::vector<VPropertyRow> MakeRows(const VAttrShellList& list, VShell* shell = nullptr);
 
 private:
   std::unique_ptr<VAttrShell> shell_;

@@ -8,6 +8,7 @@
 #include "frame/VQtText.h"
 #include "inspector/VPropertiesList.h"
 #include "inspector/VShortInfo.h"
+#include "model/VPath.h"
 #include "shells/VAttrShell.h"
 #include "shells/VAttrsEnumIfc.h"
 
@@ -33,7 +34,13 @@ VPropertiesListEx::~VPropertiesListEx() {
   shell_.reset();
 }
 
-std::vector<VPropertyRow> VPropertiesListEx::MakeRows(const VAttrShellList& list) {
+VPropertiesListEx::VAssistantHooks& VPropertiesListEx::GetAssistantHooks() {
+  static VAssistantHooks hooks;
+  return hooks;
+}
+
+std::vector<VPropertyRow> VPropertiesListEx::MakeRows(const VAttrShellList& list, VShell* shell) {
+  const auto& lookup = GetAssistantHooks().lookup;
   std::vector<VPropertyRow> rows;
   for (int i = 0; i < list.GetCount(); ++i) {
     const VAttrItem* item = list.At(i);
@@ -47,6 +54,7 @@ std::vector<VPropertyRow> VPropertiesListEx::MakeRows(const VAttrShellList& list
     if (item->modified) row.flags |= VPropertyRow::OwnValue;
     if (item->readOnly) row.flags |= VPropertyRow::ReadOnly;
     if (item->error) row.flags |= VPropertyRow::Error;
+    if (lookup) row.flags |= lookup(row.type, shell) & (VPropertyRow::DialogAssistant | VPropertyRow::ListAssistant);
     rows.push_back(row);
   }
   return rows;
@@ -64,11 +72,17 @@ void VPropertiesListEx::ExpandAttribute(const VPropertyRow& row) { shell_->Expan
 
 void VPropertiesListEx::CollapseAttribute(const VPropertyRow& row) { shell_->Expand(VAttrName(row.name), 0); }
 
-// The assistants' registries are filled by the Inspector; without them the
-// rows carry no assistant bits and these are never asked.
-void VPropertiesListEx::OpenDialogAssistant(const VPropertyRow&, VPropertyEdit*) {}
+void VPropertiesListEx::OpenDialogAssistant(const VPropertyRow& row, VPropertyEdit* edit) {
+  if (!GetAssistantHooks().open) return;
+  VWaitCursor wait;
+  GetAssistantHooks().open(VPropertyRow::DialogAssistant, edit, row.type, shell_->GetPath(), shell_.get());
+}
 
-void VPropertiesListEx::OpenListAssistant(const VPropertyRow&, VPropertyEdit*) {}
+void VPropertiesListEx::OpenListAssistant(const VPropertyRow& row, VPropertyEdit* edit) {
+  if (!GetAssistantHooks().open) return;
+  VWaitCursor wait;
+  GetAssistantHooks().open(VPropertyRow::ListAssistant, edit, row.type, shell_->GetPath(), shell_.get());
+}
 
 void VPropertiesListEx::EditInEditor(const VPropertyRow&) {
   if (VApplication* app = VApplication::Instance())
@@ -82,7 +96,7 @@ void VPropertiesListEx::ShowDescription(const VPropertyRow& row) {
 
 int VPropertiesListEx::OnEvent(VEvent* event) {
   if (auto* e = dynamic_cast<VAttrShell::VOnReloadAttrs*>(event)) {
-    ReplaceRows(MakeRows(e->list));
+    ReplaceRows(MakeRows(e->list, shell_.get()));
   } else if (auto* e = dynamic_cast<VAttrShell::VOnMarkAttr*>(event)) {
     const int index = FindRow(e->name);
     if (index >= 0) {

@@ -51,8 +51,21 @@ private slots:
     grid->resize(300, 200);
     grid->show();
     select.Attach(grid->GetAttrShell());
+    // Every row has a list assistant here; its button opens it over the edit.
+    auto& hooks = VPropertiesListEx::GetAssistantHooks();
+    const auto saved = hooks;
+    QStringList opened;
+    hooks.lookup = [](const VString&, VShell*) { return int(VPropertyRow::ListAssistant); };
+    hooks.open = [&](int kind, QLineEdit* target, const VString&, const VPath&, VShell* shell) {
+      opened << QStringLiteral("%1 %2 %3").arg(kind).arg(target == grid->GetPanel()->GetEdit()).arg(shell == grid->GetAttrShell());
+    };
     select.Select(u"g1", 0);
     Pump();
+    QVERIFY(grid->GetRow(0)->flags & VPropertyRow::ListAssistant);
+    VPropertyButton* button = grid->GetPanel()->GetButton(VPropertyPanel::ListButtonId);
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    QTRY_COMPARE(opened, QStringList({QString::number(VPropertyRow::ListAssistant) + " 1 1"}));
+    hooks = saved;
     const int caption = grid->FindRow(u"Caption");
     QVERIFY(caption >= 0);
     QCOMPARE(ToQString(grid->GetRow(caption)->value), QString::fromUtf16(u"A\u00B6B"));
