@@ -5,11 +5,13 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QScrollBar>
 #include <QLineEdit>
 #include <QStyledItemDelegate>
 
 #include "controls/DrawingHelpers.h"
 #include "controls/VSplitter.h"
+#include "foundation/VException.h"
 #include "foundation/VRegExp.h"
 #include "frame/VPrompter.h"
 #include "frame/VQtText.h"
@@ -100,11 +102,12 @@ VMembersList::VMembersList(QWidget* parent)
     timer->setSingleShot(true);
     timer->setInterval(OrderPeriod);
   }
+  dropTarget_.Register(viewport());
   connect(&orderTimer_, &QTimer::timeout, this, [this] { OnOrderTimer(false); });
   connect(&sortTimer_, &QTimer::timeout, this, [this] { OnOrderTimer(true); });
 }
 
-VMembersList::~VMembersList() = default;
+VMembersList::~VMembersList() { dropTarget_.Revoke(); }
 
 QString VMembersList::OrderText(int order) {
   if (order > 0) return QString::number(order);
@@ -345,6 +348,26 @@ bool VMembersList::OnCommand(int id) {
     case 57642:
       SelectAll(true);
       return true;
+    case 57634:
+    case 57635: {
+      VOleCourier courier(this, nullptr);
+      CopySelectionToCourier(&courier);
+      courier.Copy(false);
+      if (id == 57635) DeleteSelection();
+      return true;
+    }
+    case 57637:
+      Paste(PasteCopy);
+      return true;
+    case 32879:
+      Paste(PasteDerive);
+      return true;
+    case 32880:
+      Paste(PasteVariant);
+      return true;
+    case 32878:
+      Paste(PasteInstance);
+      return true;
     case 32808:
       if (first >= 0) EditName(first);
       return true;
@@ -390,6 +413,20 @@ bool VMembersList::OnUpdateCommand(VCmdUI& ui) {
     case 32813:
       needed = CanRestack;
       break;
+    case 57634:
+      needed = CanCopy;
+      break;
+    case 57635:
+      needed = CanCopy | CanDelete;
+      break;
+    case 57637:
+    case 32879:
+    case 32880:
+    case 32878: {
+      const int mode = id == 57637 ? PasteCopy : id == 32879 ? PasteDerive : id == 32880 ? PasteVariant : PasteInstance;
+      ui.Enable(!IsEditingName() && CanPaste(mode));
+      return true;
+    }
     case 57642:
       break;
     default:
@@ -397,6 +434,156 @@ bool VMembersList::OnUpdateCommand(VCmdUI& ui) {
   }
   ui.Enable(!IsEditingName() && (GetCapabilities() & needed) == needed);
   return true;
+}
+
+bool VMembersList::CanPaste(int mode) {
+  if (!VOleCourier::IsOnClipboard()) return false;
+  VOleCourier courier(0, 0);
+  try {
+    if (!courier.Paste()) return false;
+  } catch (const VException&) {
+    return false;
+  }
+  return CanDropCourier(&courier, mode);
+}
+
+void VMembersList::Paste(int mode) {
+  VOleCourier courier(0, 0);
+  try {
+    if (!courier.Paste()) return;
+  } catch (const VException&) {
+    // An unreadable courier pastes nothing.
+    return;
+  }
+  PasteCourier(&courier, mode);
+}
+
+// Dragging out
+
+int VMembersList::StartDrag() {
+  const int caps = GetCapabilities();
+  if (!(caps & CanCopy)) return 0;
+  VOleCourier courier(this, nullptr);
+  CopySelectionToCourier(&courier);
+  int allowed = 1;
+  if (caps & CanDelete) allowed |= 2;
+  if (caps & CanDerive) allowed |= 4 | VOleCourier::DragDerive;
+  if (caps & CanVariant) allowed |= 4 | VOleCourier::DragVariant;
+  if (caps & CanInstantiate) allowed |= 4 | VOleCourier::DragInstantiate;
+  VShell* shell = RemoveCourierMembers(nullptr, false, &courier);
+  const int effect = courier.DoDragDrop(allowed, false);
+  if (shell) RemoveCourierMembers(shell, (effect & 7) == 2, &courier);
+  return effect;
+}
+
+void VMembersList::mouseMoveEvent(QMouseEvent* event) {
+  if (dragArmed_ && (event->buttons() & Qt::LeftButton)) {
+    const QPoint d = event->position().toPoint() - dragStart_;
+    if (std::abs(d.x()) > 3 || std::abs(d.y()) > 3) {
+      dragArmed_ = false;
+      StartDrag();
+      return;
+    }
+  }
+  QTreeWidget::mouseMoveEvent(event);
+}
+
+void VMembersList::mouseReleaseEvent(QMouseEvent* event) {
+  dragArmed_ = false;
+  QTreeWidget::mouseReleaseEvent(event);
+}
+
+// Dropping in
+
+void VMembersList::SetHoverRow(int row) {
+  if (row == hoverRow_) return;
+  if (row >= 0) {
+    ScrollToRow(row);
+    ShowDescription(row);
+  } else if (hoverRow_ >= 0 && hoverRow_ < GetRowCount()) {
+    ScrollToRow(hoverRow_);
+    ShowDescription(hoverRow_);
+  }
+  hoverRow_ = row;
+}
+
+void VMembersList::OnDragEnter() {
+  dragArmed_ = false;
+  setFocus(Qt::OtherFocusReason);
+}
+
+void VMembersList::OnDragLeave() { SetHoverRow(-1); }
+
+void VMembersList::OnDragOver(int, int x, int y) {
+  QTreeWidgetItem* item = itemAt(QPoint(x, y));
+  if (item) {
+    SetHoverRow(indexOfTopLevelItem(item));
+  } else if (y >= 0 && y < viewport()->height() && GetRowCount() > 0) {
+    const QRect last = visualItemRect(topLevelItem(GetRowCount() - 1));
+    const QRect first = visualItemRect(topLevelItem(0));
+    if (y >= first.top() && y <= last.bottom()) SetHoverRow(-1);
+  }
+}
+
+int VMembersList::DragOverFiles(const VFiles& files, int keys, int, int) {
+  if (keys & KeyShift) return 0;
+  return CanDropFiles(files) ? 1 : 0;
+}
+
+int VMembersList::CourierEffect(VOleCourier& courier, int keys) {
+  const bool shift = keys & KeyShift, ctrl = keys & KeyCtrl, alt = keys & KeyAlt;
+  const bool own = courier.IsSource(this, nullptr);
+  const int base = own ? (shift ? 0 : 1) : (shift ? 2 : 1);
+  auto plain = [&]() -> int {
+    if (base && CanDropCourier(&courier, PasteCopy)) return base;
+    if (base == 1 && CanDropCourier(&courier, PasteInstance)) return 0x45;
+    return 0;
+  };
+  if (!shift) {
+    if (ctrl && alt) return CanDropCourier(&courier, PasteInstance) ? base | 0x44 : 0;
+    return plain();
+  }
+  if (ctrl) {
+    if (alt) return CanDropCourier(&courier, PasteVariant) ? base | 0x24 : 0;
+    return CanDropCourier(&courier, PasteDerive) ? base | 0x14 : 0;
+  }
+  return plain();
+}
+
+int VMembersList::DragOverCourier(VOleCourier& courier, int keys, int, int) { return CourierEffect(courier, keys); }
+
+int VMembersList::DropFiles(const VFiles& files, int, int, int) { return DropFilesHere(files) ? 1 : 0; }
+
+int VMembersList::DropCourier(VOleCourier& courier, int effect, int, int) {
+  int mode = PasteCopy;
+  if (effect & 4) mode = effect & 0x10 ? PasteDerive : effect & 0x20 ? PasteVariant : effect & 0x40 ? PasteInstance : PasteCopy;
+  // A failed paste takes nothing, so that a move leaves the source alone.
+  return PasteCourier(&courier, mode) ? effect : 0;
+}
+
+void VMembersList::OnDragHover(int count, int x, int y) {
+  const bool scroll = count == 0 || count == 6 || count == 10 || count == 14 || count == 18 || count == 22 ||
+                      (count >= 24 && count <= 50 && count % 2 == 0) || count > 50;
+  if (scroll) {
+    QScrollBar* bar = verticalScrollBar();
+    if (y < 24)
+      bar->setValue(bar->value() - 1);
+    else if (y > viewport()->height() - 8)
+      bar->setValue(bar->value() + 1);
+  }
+  const int row = hoverRow_;
+  (void)x;
+  if (row < 0 || row >= GetRowCount()) return;
+  if (count == 20) {
+    int selected = 0;
+    for (int i = 0; i < GetRowCount(); ++i) selected += topLevelItem(i)->isSelected();
+    if (!(topLevelItem(row)->isSelected() && selected > 1)) {
+      SelectAll(false);
+      Select(GetRow(row)->name, true);
+    }
+  } else if (count == 60 && (GetCapabilities() & CanEnter)) {
+    OpenMember(0);
+  }
 }
 
 void VMembersList::keyPressEvent(QKeyEvent* event) {
@@ -420,7 +607,20 @@ void VMembersList::keyPressEvent(QKeyEvent* event) {
 
 void VMembersList::mousePressEvent(QMouseEvent* event) {
   setFocus(Qt::MouseFocusReason);
+  const QPoint at = event->position().toPoint();
+  // Alt alone drags the row as a link text.
+  if (event->button() == Qt::LeftButton && (event->modifiers() & (Qt::AltModifier | Qt::ControlModifier | Qt::ShiftModifier)) == Qt::AltModifier) {
+    if (QTreeWidgetItem* item = itemAt(at)) {
+      VOleCourier courier(this, nullptr);
+      CopyMemberToCourier(GetRow(indexOfTopLevelItem(item))->name, &courier);
+      courier.DoDragDrop(1, true);
+      return;
+    }
+  }
   QTreeWidget::mousePressEvent(event);
+  QTreeWidgetItem* item = itemAt(at);
+  dragArmed_ = event->button() == Qt::LeftButton && item && item->isSelected();
+  dragStart_ = at;
 }
 
 void VMembersList::focusInEvent(QFocusEvent* event) {

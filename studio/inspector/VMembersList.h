@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include "controls/VOleCourier.h"
 #include "foundation/VHandler.h"
 #include "foundation/VString.h"
 #include "frame/VCommandTarget.h"
@@ -13,6 +14,8 @@
 
 class QItemSelection;
 class VCmd;
+class VCourier;
+class VFiles;
 class VMembersEnumIfc;
 class VSearchEdit;
 class VSelectShellIfc;
@@ -34,7 +37,7 @@ struct VMemberRow {
 // The members of the active view as a report list: name, kind and type,
 // stacking order. It knows rows, painting, keys, the name editor and the
 // commands, and leaves every model operation to the derived list.
-class VMembersList : public QTreeWidget, public VCommandTarget {
+class VMembersList : public QTreeWidget, public VCommandTarget, public VDropTarget::VHandler {
   Q_OBJECT
 
 public:
@@ -62,6 +65,10 @@ public:
     CanCopy = 0x400
   };
   static constexpr int OrderPeriod = 50;
+  // Paste modes.
+  enum : int { PasteCopy = 0, PasteDerive = 16, PasteVariant = 32, PasteInstance = 64 };
+  // Drag key state bits.
+  enum : int { KeyShift = 4, KeyCtrl = 8, KeyAlt = 32 };
   static constexpr int StatusPaneId = 32817;
 
   explicit VMembersList(QWidget* parent = nullptr);
@@ -111,6 +118,32 @@ public:
   virtual void OpenMember(int flag) = 0;
   virtual void OverrideMember(const VString& name) = 0;
   virtual void ShowDescription(int row) = 0;
+  virtual void CopyMemberToCourier(const VString& name, VCourier* courier) = 0;
+  virtual void CopySelectionToCourier(VCourier* courier) = 0;
+  virtual bool CanDropFiles(const VFiles& files) = 0;
+  virtual bool CanDropCourier(VCourier* courier, int mode) = 0;
+  // Each true when the model took the drop.
+  virtual bool DropFilesHere(const VFiles& files) = 0;
+  virtual bool PasteCourier(VCourier* courier, int mode) = 0;
+  // Around a drag started here: before it (no shell) the shell to come back
+  // to; after it the members of the courier leave that shell when moved.
+  virtual VShell* RemoveCourierMembers(VShell* shell, bool moved, VCourier* courier) = 0;
+
+  // The drop target's side.
+  void OnDragEnter() override;
+  void OnDragLeave() override;
+  void OnDragOver(int keys, int x, int y) override;
+  int DragOverFiles(const VFiles& files, int keys, int x, int y) override;
+  int DragOverCourier(VOleCourier& courier, int keys, int x, int y) override;
+  int DropFiles(const VFiles& files, int effect, int x, int y) override;
+  int DropCourier(VOleCourier& courier, int effect, int x, int y) override;
+  void OnDragHover(int count, int x, int y) override;
+  VDropTarget& GetDropTarget() { return dropTarget_; }
+  int GetDragHoverRow() const { return hoverRow_; }
+  // The effect for a courier dragged over the list with the keys.
+  int CourierEffect(VOleCourier& courier, int keys);
+  // Starts the drag of the selection; the effect it ended with.
+  int StartDrag();
 
 protected:
   // The rows for the current filter; the derived list knows the members.
@@ -127,9 +160,14 @@ protected:
 
   void keyPressEvent(QKeyEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
 
 private:
+  void Paste(int mode);
+  bool CanPaste(int mode);
+  void SetHoverRow(int row);
   friend class VMemberNameDelegate;
   void FillItem(QTreeWidgetItem* item, const VMemberRow& row, const VMemberRow* old);
   void OnSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
@@ -142,11 +180,15 @@ private:
   VString filter_;
   QTimer orderTimer_;
   QTimer sortTimer_;
+  VDropTarget dropTarget_{this, 200, 30};
+  QPoint dragStart_;
+  bool dragArmed_ = false;
+  int hoverRow_ = -1;
 };
 
 // The members list over the engine: rows from the members enumeration,
 // selection through the selection shell, following the shell's events.
-class VMembersListEx : public VMembersList, public VHandler {
+class VMembersListEx : public VMembersList, public ::VHandler {
   Q_OBJECT
 
 public:
@@ -166,10 +208,17 @@ public:
   void OpenMember(int flag) override;
   void OverrideMember(const VString& name) override;
   void ShowDescription(int row) override;
+  void CopyMemberToCourier(const VString& name, VCourier* courier) override;
+  void CopySelectionToCourier(VCourier* courier) override;
+  bool CanDropFiles(const VFiles& files) override;
+  bool CanDropCourier(VCourier* courier, int mode) override;
+  bool DropFilesHere(const VFiles& files) override;
+  bool PasteCourier(VCourier* courier, int mode) override;
+  VShell* RemoveCourierMembers(VShell* shell, bool moved, VCourier* courier) override;
 
   int OnEvent(VEvent* event) override;
-  void OnAttach(VHandler* owner) override;
-  void OnDetach(VHandler* owner) override;
+  void OnAttach(::VHandler* owner) override;
+  void OnDetach(::VHandler* owner) override;
 
 protected:
   void Rebuild() override;
@@ -181,7 +230,8 @@ private:
   void RebuildRow(const VString& oldName, const VMemberDescr& descr);
   // Empties the search box and the filter.
   void ClearFilter();
-  void Execute(VCmd* cmd);
+  // True when the command did its work.
+  bool Execute(VCmd* cmd, VShell* shell = nullptr);
 
   VShell* shell_ = nullptr;
   VSelectShellIfc* select_ = nullptr;

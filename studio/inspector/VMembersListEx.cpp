@@ -2,6 +2,9 @@
 #include <map>
 
 #include "controls/VSearchEdit.h"
+#include "foundation/VFile.h"
+#include "shells/VCmd.h"
+#include "shells/VCourier.h"
 #include "foundation/VException.h"
 #include "foundation/VLogSink.h"
 #include "frame/VApplication.h"
@@ -35,6 +38,14 @@ const struct {
                      {VMemberDescr::permEnter, VMembersList::CanEnter},
                      {VMemberDescr::permCopy, VMembersList::CanCopy}};
 
+// The engine's drop mode of a paste mode.
+int DropMode(int mode) {
+  return mode == VMembersList::PasteDerive    ? VMembersEnumIfc::dmDerive
+         : mode == VMembersList::PasteVariant ? VMembersEnumIfc::dmVariant
+         : mode == VMembersList::PasteInstance ? VMembersEnumIfc::dmInstantiate
+                                               : VMembersEnumIfc::dmCopy;
+}
+
 VMainFrame* Frame() {
   VApplication* app = VApplication::Instance();
   return app ? app->GetMainFrame() : nullptr;
@@ -60,17 +71,65 @@ int VMembersListEx::GetCapabilities() {
   return capabilities;
 }
 
-void VMembersListEx::Execute(VCmd* cmd) {
-  if (!shell_) {
+bool VMembersListEx::Execute(VCmd* cmd, VShell* shell) {
+  if (!shell) shell = shell_;
+  if (!shell) {
     delete cmd;
-    return;
+    return false;
   }
   try {
-    shell_->Cmd(cmd);
+    return shell->Cmd(cmd) != 0;
   } catch (const VException& e) {
     // The engine logs what a command could not do; an unhandled one ends here.
     if (VLogSink::TheLog) VLogSink::TheLog->Add(new VLogFatalError(e), 0);
+    return false;
   }
+}
+
+void VMembersListEx::CopyMemberToCourier(const VString& name, VCourier* courier) {
+  if (members_) members_->CopyToCourier(name, courier);
+}
+
+void VMembersListEx::CopySelectionToCourier(VCourier* courier) {
+  if (select_) select_->CopyToCourier(courier);
+}
+
+bool VMembersListEx::CanDropFiles(const VFiles& files) {
+  return members_ && members_->CanPaste(const_cast<VFiles*>(&files));
+}
+
+bool VMembersListEx::CanDropCourier(VCourier* courier, int mode) {
+  return members_ && members_->CanPaste(courier, DropMode(mode));
+}
+
+bool VMembersListEx::DropFilesHere(const VFiles& files) {
+  return members_ && Execute(new VMembersEnumIfc::VPasteFiles(files, members_->GetMembersCount()));
+}
+
+bool VMembersListEx::PasteCourier(VCourier* courier, int mode) {
+  return members_ &&
+         Execute(new VMembersEnumIfc::VPasteCourier(*courier, members_->GetMembersCount(), DropMode(mode)));
+}
+
+VShell* VMembersListEx::RemoveCourierMembers(VShell* shell, bool moved, VCourier* courier) {
+  if (!shell) {
+    if (shell_) shell_->Focus(1);
+    return shell_;
+  }
+  if (moved && courier) {
+    // The members that travelled, not the selection: a hover during the drag
+    // may have changed that.
+    const VStringVector names = courier->GetNames();
+    if (names.GetSize() == 1) {
+      Execute(new VMembersEnumIfc::VRemoveMember(names.Get(0)), shell);
+    } else if (names.GetSize() > 1) {
+      auto* all = new VCmd;
+      for (int i = 0; i < names.GetSize(); ++i) all->Add(new VMembersEnumIfc::VRemoveMember(names.Get(i)));
+      Execute(all, shell);
+    }
+  }
+  shell->Focus(0);
+  return shell;
 }
 
 void VMembersListEx::Select(const VString& name, bool on) {
@@ -251,22 +310,22 @@ int VMembersListEx::OnEvent(VEvent* event) {
   } else if (dynamic_cast<VShell::VOnUpdate*>(event)) {
     Rebuild();
   }
-  return VHandler::OnEvent(event);
+  return ::VHandler::OnEvent(event);
 }
 
-void VMembersListEx::OnAttach(VHandler* owner) {
-  VHandler::OnAttach(owner);
+void VMembersListEx::OnAttach(::VHandler* owner) {
+  ::VHandler::OnAttach(owner);
   shell_ = dynamic_cast<VShell*>(owner);
   select_ = shell_ ? FindShellIfc<VSelectShellIfc>(shell_) : nullptr;
   members_ = shell_ ? FindShellIfc<VMembersEnumIfc>(shell_) : nullptr;
   Rebuild();
 }
 
-void VMembersListEx::OnDetach(VHandler* owner) {
+void VMembersListEx::OnDetach(::VHandler* owner) {
   if (shell_) ReplaceRows({});
   shell_ = nullptr;
   select_ = nullptr;
   members_ = nullptr;
   if (search_) search_->Clear();
-  VHandler::OnDetach(owner);
+  ::VHandler::OnDetach(owner);
 }

@@ -14,6 +14,7 @@
 #include "shells/VCore.h"
 #include "shells/VMembersEnum.h"
 #include "shells/VSelectShell.h"
+#include "controls/VOleCourier.h"
 
 namespace {
 // The editor of one class: a core enumerating its members.
@@ -21,6 +22,11 @@ class Editor : public VCore, public VMembersEnum {
 public:
   Editor(VStorage* storage, VTag* tag) : VMembersEnum(tag), storage_(storage) {}
   VStorage* GetStorage() const override { return storage_; }
+  // Pastes of every mode but instances are welcome here.
+  int CanPaste(VCourier* courier, int mode) override {
+    return courier && mode != dmInstantiate;
+  }
+  using VMembersEnum::CanPaste;
 
 private:
   VStorage* storage_;
@@ -219,6 +225,67 @@ private slots:
     QCOMPARE(f.Names(), QStringList({"a", "b", "C"}));
     f.list->SortByColumn(2);
     QCOMPARE(f.Names(), QStringList({"a", "C", "b"}));
+  }
+
+  void dragKeysChooseThePasteMode() {
+    Fixture f({u"a", u"b"});
+    f.select.Select(u"a", 0);
+    VOleCourier own(f.list, nullptr);
+    f.list->CopySelectionToCourier(&own);
+    VOleCourier other(nullptr, f.list);
+    f.list->CopySelectionToCourier(&other);
+    using L = VMembersList;
+    const struct {
+      int keys;
+      int effect;
+    } cases[] = {{0, 1},
+                 {L::KeyShift | L::KeyCtrl, 0x14},
+                 {L::KeyShift | L::KeyCtrl | L::KeyAlt, 0x24},
+                 {L::KeyCtrl | L::KeyAlt, 0},
+                 {L::KeyCtrl, 1}};
+    for (const auto& c : cases) QCOMPARE(f.list->CourierEffect(own, c.keys), c.effect);
+    // Shift alone on the list's own courier offers nothing; on another one a move.
+    QCOMPARE(f.list->CourierEffect(own, L::KeyShift), 0);
+    QCOMPARE(f.list->CourierEffect(other, L::KeyShift), 2);
+    // A plain drop copies.
+    QCOMPARE(f.list->DropCourier(own, 1, 0, 0), 1);
+    QCOMPARE(f.list->GetRowCount(), 3);
+    // A paste that fails takes nothing.
+    VOleCourier empty(f.list, nullptr);
+    QCOMPARE(f.list->DropCourier(empty, 2, 0, 0), 0);
+  }
+
+  void aMoveRemovesExactlyTheDraggedMembers() {
+    Fixture f({u"a", u"b", u"c"});
+    f.select.Select(u"a", 0);
+    f.select.Select(u"b", 0);
+    VOleCourier courier(f.list, nullptr);
+    f.list->CopySelectionToCourier(&courier);
+    VShell* shell = f.list->RemoveCourierMembers(nullptr, false, &courier);
+    QCOMPARE(shell, static_cast<VShell*>(&f.select));
+    // A hover during the drag changed the selection.
+    f.select.DeselectAll();
+    f.select.Select(u"c", 0);
+    f.list->RemoveCourierMembers(shell, true, &courier);
+    QCOMPARE(f.Names(), QStringList({"c"}));
+    f.editor->Undo();
+    QCOMPARE(f.list->GetRowCount(), 3);
+  }
+
+  void restingOnARowSelectsItAlone() {
+    Fixture f({u"a", u"b", u"c"});
+    QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+    f.select.Select(u"a", 0);
+    const QPoint over = f.RowRect(f.list->FindRow(u"c")).center();
+    f.list->OnDragEnter();
+    f.list->OnDragOver(0, over.x(), over.y());
+    QCOMPARE(f.list->GetDragHoverRow(), f.list->FindRow(u"c"));
+    f.list->OnDragHover(19, over.x(), over.y());
+    QCOMPARE(f.Selected(), QStringList({"a"}));
+    f.list->OnDragHover(20, over.x(), over.y());
+    QCOMPARE(f.Selected(), QStringList({"c"}));
+    f.list->OnDragLeave();
+    QCOMPARE(f.list->GetDragHoverRow(), -1);
   }
 
   void errorRowsAreRedAndNotEnumeratedBlue() {
