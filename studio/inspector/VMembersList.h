@@ -163,6 +163,7 @@ protected:
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
   void Paste(int mode);
@@ -217,6 +218,7 @@ public:
   VShell* RemoveCourierMembers(VShell* shell, bool moved, VCourier* courier) override;
 
   int OnEvent(VEvent* event) override;
+  bool event(QEvent* event) override;
   void OnAttach(::VHandler* owner) override;
   void OnDetach(::VHandler* owner) override;
 

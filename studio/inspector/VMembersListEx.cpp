@@ -1,7 +1,10 @@
 // The members list over the engine's members enumeration and selection shell.
 #include <map>
 
+#include "controls/ControlEvents.h"
 #include "controls/VSearchEdit.h"
+#include "controls/core/VHelpKeywords.h"
+#include "shells/VEntityShell.h"
 #include "foundation/VFile.h"
 #include "shells/VCmd.h"
 #include "shells/VCourier.h"
@@ -311,6 +314,25 @@ int VMembersListEx::OnEvent(VEvent* event) {
     Rebuild();
   }
   return ::VHandler::OnEvent(event);
+}
+
+bool VMembersListEx::event(QEvent* event) {
+  if (event->type() != static_cast<QEvent::Type>(HelpKeywordsEvent)) return VMembersList::event(event);
+  VHelpKeywords* keywords = static_cast<VHelpKeywordsEvent*>(event)->GetKeywords();
+  auto* select = dynamic_cast<VSelectShell*>(select_);
+  if (!keywords || !select) return true;
+  VString kind, framework, type;
+  select->GetHelpContext(kind, framework, type);
+  keywords->Add(framework);
+  const bool qualified = ToQString(type).contains(QStringLiteral("::"));
+  keywords->Add(qualified ? type : kind);
+  keywords->Add(qualified ? kind : type);
+  if (auto* entity = FindShellIfc<VEntityShell>(shell_)) {
+    VString keyword, path;
+    entity->GetHelpContext(keyword, path);
+    keywords->Add(path);
+  }
+  return true;
 }
 
 void VMembersListEx::OnAttach(::VHandler* owner) {

@@ -3,11 +3,13 @@
 #include <algorithm>
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPixmap>
 
 #include "controls/DrawingHelpers.h"
+#include "controls/VPopupMenu.h"
 #include "controls/VSplitter.h"
 #include "frame/VQtText.h"
 #include "inspector/InspectorFonts.h"
@@ -525,4 +527,33 @@ void VPropertiesList::focusInEvent(QFocusEvent* event) {
     VPaneFocusedEvent notice(this);
     QCoreApplication::sendEvent(parent, &notice);
   }
+}
+
+void VPropertiesList::contextMenuEvent(QContextMenuEvent* event) {
+  if (panel_->isVisible()) panel_->GetEdit()->setFocus();
+  static const struct {
+    int id;
+    const char* text;
+  } items[] = {{32871, "&Edit in Editor window\tCtrl+Return"},
+               {0, nullptr},
+               {57643, "&Undo\tCtrl+Z"},
+               {57644, "&Redo\tCtrl+Y"},
+               {0, nullptr},
+               {57635, "Cu&t\tCtrl+X"},
+               {57634, "&Copy\tCtrl+C"},
+               {57637, "&Paste\tCtrl+V"},
+               {32798, "&Delete\tDel"},
+               {0, nullptr},
+               {57642, "Select &all\tCtrl+A"},
+               {0, nullptr},
+               {RestoreDefaultId, "Restore default &value\tCtrl+R"}};
+  VPopupMenu menu;
+  menu.setObjectName(QStringLiteral("VPropertiesListMenu"));
+  for (const auto& item : items)
+    if (item.id)
+      menu.AppendItem(item.id, QString::fromLatin1(item.text));
+    else
+      menu.AppendSeparator();
+  const QPoint at = event->reason() == QContextMenuEvent::Keyboard ? QPoint(-1, -1) : event->globalPos();
+  menu.Track(this, at.x(), at.y());
 }

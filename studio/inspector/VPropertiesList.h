@@ -202,6 +202,7 @@ protected:
   void showEvent(QShowEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
   void PlacePanel();
@@ -244,6 +245,7 @@ public:
   void RestoreDefaultValue(const VPropertyRow& row) override;
 
   int OnEvent(VEvent* event) override;
+  bool event(QEvent* event) override;
 
   // The rows of the shell's list.
   static std::vector<VPropertyRow> MakeRows(const VAttrShellList& list, VShell* shell = nullptr);

@@ -1,6 +1,8 @@
 // The property grid over its attribute shell.
 #include <exception>
 
+#include "controls/ControlEvents.h"
+#include "controls/core/VHelpKeywords.h"
 #include "foundation/VException.h"
 #include "foundation/VLogSink.h"
 #include "frame/VApplication.h"
@@ -113,4 +115,17 @@ int VPropertiesListEx::OnEvent(VEvent* event) {
     if (index >= 0 && index != GetCurSel()) SetCurSel(index);
   }
   return VHandler::OnEvent(event);
+}
+
+bool VPropertiesListEx::event(QEvent* event) {
+  if (event->type() != static_cast<QEvent::Type>(HelpKeywordsEvent)) return VPropertiesList::event(event);
+  if (VHelpKeywords* keywords = static_cast<VHelpKeywordsEvent*>(event)->GetKeywords()) {
+    VString first, second, third, fourth, fifth, sixth;
+    shell_->GetHelpContext(first, second, third, fourth, fifth, sixth);
+    const bool withSecond = second.Length() > 0;
+    for (const VString* keyword : {&sixth, &first, &second, withSecond ? &fourth : &third, withSecond ? &third : &fifth,
+                                   withSecond ? &fifth : &fourth})
+      keywords->Add(*keyword);
+  }
+  return true;
 }

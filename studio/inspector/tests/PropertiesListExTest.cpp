@@ -5,6 +5,8 @@
 #include <QTest>
 
 #include "InspectorTests.h"
+#include "controls/ControlEvents.h"
+#include "controls/core/VHelpKeywords.h"
 #include "foundation/VTimer.h"
 #include "frame/VQtText.h"
 #include "inspector/VPropertiesList.h"
@@ -62,6 +64,19 @@ private slots:
     select.Select(u"g1", 0);
     Pump();
     QVERIFY(grid->GetRow(0)->flags & VPropertyRow::ListAssistant);
+    // F1 on the grid asks the shell's six texts, the sixth first.
+    VString first, second, third, fourth, fifth, sixth;
+    grid->GetAttrShell()->GetHelpContext(first, second, third, fourth, fifth, sixth);
+    VHelpKeywords keywords;
+    VHelpKeywordsEvent gather(&keywords);
+    QCoreApplication::sendEvent(grid.get(), &gather);
+    QStringList expected;
+    for (const VString* k : {&sixth, &first, &second, second.Length() ? &fourth : &third,
+                             second.Length() ? &third : &fifth, second.Length() ? &fifth : &fourth})
+      if (k->Length() && !expected.contains(ToQString(*k), Qt::CaseInsensitive)) expected << ToQString(*k);
+    QVERIFY(!expected.isEmpty());
+    QCOMPARE(keywords.GetCount(), int(expected.size()));
+    QCOMPARE(ToQString(keywords.Get(0)).replace(QLatin1Char('+'), QLatin1Char(' ')), expected[0]);
     VPropertyButton* button = grid->GetPanel()->GetButton(VPropertyPanel::ListButtonId);
     QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
     QTRY_COMPARE(opened, QStringList({QString::number(VPropertyRow::ListAssistant) + " 1 1"}));
