@@ -329,9 +329,10 @@ VPropertiesList::VPropertiesList(QWidget* parent) : VListBox(parent) {
   panel_->setEnabled(false);
   tracker_ = new VPropertyTracker(this, viewport());
   tracker_->setGeometry(0, 0, VPropertyTracker::Width, 32767);
+  dropTarget_.Register(viewport());
 }
 
-VPropertiesList::~VPropertiesList() = default;
+VPropertiesList::~VPropertiesList() { dropTarget_.Revoke(); }
 
 const VPropertyRow* VPropertiesList::GetRow(int index) const {
   auto* item = static_cast<VPropertyItem*>(GetItem(index));
@@ -556,4 +557,49 @@ void VPropertiesList::contextMenuEvent(QContextMenuEvent* event) {
       menu.AppendSeparator();
   const QPoint at = event->reason() == QContextMenuEvent::Keyboard ? QPoint(-1, -1) : event->globalPos();
   menu.Track(this, at.x(), at.y());
+}
+
+// Text dropped in
+
+void VPropertiesList::OnDragEnter() {
+  if (panel_->isVisible()) panel_->GetEdit()->setFocus();
+}
+
+int VPropertiesList::DragOverText(const VString&, int, int, int) {
+  const VPropertyRow* row = GetRow(GetCurSel());
+  return row && !(row->flags & VPropertyRow::ReadOnly) ? 1 : 0;
+}
+
+int VPropertiesList::DropText(const VString& text, int, int, int) {
+  if (!DragOverText(text, 0, 0, 0)) return 0;
+  // Typed, not committed: Enter or a focus change commits it.
+  VPropertyEdit* edit = panel_->GetEdit();
+  edit->setText(ToQString(text));
+  edit->setModified(true);
+  if (QApplication::keyboardModifiers() & Qt::AltModifier)
+    edit->end(false);
+  else
+    edit->selectAll();
+  return 1;
+}
+
+void VPropertiesList::OnDragHover(int count, int x, int y) {
+  const bool step = count == 7 || count == 13 || count == 17 || count == 22 || count == 26 ||
+                    (count >= 28 && count <= 50 && count % 2 == 0) || count > 50;
+  if (count == 0 || step) {
+    int row = ItemFromPoint(QPoint(x, y));
+    if (row < 0) row = GetCount() - 1;
+    if (step && y < 8) --row;
+    if (step && y > viewport()->height() - 8) ++row;
+    if (row >= 0 && row < GetCount()) SetCurSel(row);
+    return;
+  }
+  if (count == 16) {
+    if (const VPropertyRow* row = GetRow(GetCurSel())) {
+      if (row->flags & VPropertyRow::Collapsed)
+        ExpandAttribute(*row);
+      else if (row->flags & VPropertyRow::Expanded)
+        CollapseAttribute(*row);
+    }
+  }
 }

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include "controls/VListBox.h"
+#include "controls/VOleCourier.h"
 #include "foundation/VHandler.h"
 #include "foundation/VString.h"
 #include "frame/VCommandTarget.h"
@@ -154,7 +155,7 @@ private:
 // The property grid: a row per attribute with its label and value, a split
 // line between them and the value cell over the selected row. Every model
 // operation is left to the derived grid.
-class VPropertiesList : public VListBox, public VCommandTarget {
+class VPropertiesList : public VListBox, public VCommandTarget, public VDropTarget::VHandler {
   Q_OBJECT
 
 public:
@@ -190,6 +191,13 @@ public:
   virtual void RestoreDefaultValue(const VPropertyRow& row) = 0;
   virtual void SetSplitPos(int x);
 
+  // Text dragged onto the grid becomes the selected row's typed value.
+  void OnDragEnter() override;
+  int DragOverText(const VString& text, int keys, int x, int y) override;
+  int DropText(const VString& text, int effect, int x, int y) override;
+  void OnDragHover(int count, int x, int y) override;
+  VDropTarget& GetDropTarget() { return dropTarget_; }
+
   // The label part of a row, in the selected look or not.
   void DrawLabel(QPainter& painter, const QRect& rect, const VPropertyRow& row, bool selected) const;
 
@@ -213,11 +221,12 @@ private:
   int rowHeight_;
   bool trackerPlaced_ = false;
   VBitmap glyphs_;
+  VDropTarget dropTarget_{this, 0, 30};
 };
 
 // The property grid over the engine: rows from its own attribute shell,
 // which the Inspector hangs under the active view's shell.
-class VPropertiesListEx : public VPropertiesList, public VHandler {
+class VPropertiesListEx : public VPropertiesList, public ::VHandler {
   Q_OBJECT
 
 public:

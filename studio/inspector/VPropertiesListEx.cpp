@@ -114,7 +114,7 @@ int VPropertiesListEx::OnEvent(VEvent* event) {
     const int index = FindRow(e->name);
     if (index >= 0 && index != GetCurSel()) SetCurSel(index);
   }
-  return VHandler::OnEvent(event);
+  return ::VHandler::OnEvent(event);
 }
 
 bool VPropertiesListEx::event(QEvent* event) {

@@ -1,7 +1,9 @@
+#include <QMimeData>
 #include <QTest>
 
 #include "InspectorTests.h"
 #include "controls/DrawingHelpers.h"
+#include "controls/VOleCourier.h"
 #include "frame/VQtText.h"
 #include "inspector/VPropertiesList.h"
 
@@ -160,6 +162,32 @@ private slots:
     QCOMPARE(g.grid.GetTracker()->cursor().shape(), Qt::SplitHCursor);
     g.grid.ReplaceRows({Row(u"A", u"1")});
     QCOMPARE(g.grid.GetPanel()->GetSplitPos(), 2);
+  }
+
+  void droppedTextIsTypedNotCommittedAndHoverTicksMoveTheSelection() {
+    Grid g;
+    QVERIFY(QTest::qWaitForWindowExposed(&g.grid));
+    g.grid.ReplaceRows({Row(u"Name", u"old"), Row(u"Fixed", u"1", VPropertyRow::ReadOnly),
+                        Row(u"Bounds", u"", VPropertyRow::Collapsed)});
+    QMimeData text;
+    text.setText("dropped");
+    VDropTarget& target = g.grid.GetDropTarget();
+    const QPoint inside = g.grid.GetItemRect(0).center();
+    QCOMPARE(target.OnDragEnter(&text, 0, inside), 1);
+    QVERIFY(target.OnDrop(&text, 1, inside));
+    QCOMPARE(g.Edit()->text(), QString("dropped"));
+    QVERIFY(g.Edit()->isModified());
+    QVERIFY(g.grid.calls.isEmpty());
+    // Files and couriers are not for the grid; a read-only row takes no text.
+    g.Edit()->setModified(false);
+    g.grid.SetCurSel(1);
+    QCOMPARE(target.OnDragOver(&text, 0, inside), 0);
+    // Resting: tick 0 selects the row under the cursor, tick 16 opens it.
+    const QPoint third = g.grid.GetItemRect(2).center();
+    g.grid.OnDragHover(0, third.x(), third.y());
+    QCOMPARE(g.grid.GetCurSel(), 2);
+    g.grid.OnDragHover(16, third.x(), third.y());
+    QCOMPARE(g.grid.calls, QStringList({"expand Bounds="}));
   }
 
   void ownValueLabelsAreSemiboldAndErrorsRed() {
