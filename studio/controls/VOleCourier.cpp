@@ -32,6 +32,8 @@ int KeyState(Qt::KeyboardModifiers keys, Qt::MouseButtons buttons) {
   if (keys & Qt::ShiftModifier) state |= 4;
   if (keys & Qt::ControlModifier) state |= 8;
   if (buttons & Qt::MiddleButton) state |= 16;
+  // Alt as the drag key state of the platform names it, for the paste modes.
+  if (keys & Qt::AltModifier) state |= 32;
   return state;
 }
 

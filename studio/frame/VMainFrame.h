@@ -119,6 +119,15 @@ public:
   void BuildProfile();
   void BuildBatch();
   const VStringVector& GetBuildSelection() const { return buildSelection_; }
+  // "Extract documentation" and "Generate CLUT file": the option dialog, then
+  // the run with autosave held; the options are kept only after OK.
+  void ExtractDocumentation();
+  void GenerateClut();
+  const VHtmlOptions& GetDocOptions() const { return htmlOptions_; }
+  // The colour statistic check before a prototyper run with colour
+  // statistic: an existing file is kept or deleted as the user says; false
+  // ends the command.
+  bool PrepareColorStatistic();
 
   // Navigation offered to the panels; each beeps when it cannot be done.
   bool IsEditorLinkedToInspector() const;
@@ -140,9 +149,6 @@ public:
     // download page.
     std::function<int(uint32_t running, uint32_t newest)> newVersion;
     std::function<void()> closeWelcome;
-    // The colour-statistic question before a run that records one: 7 keeps
-    // the file, 6 discards it, 2 cancels. Without it the file is kept.
-    std::function<int()> colorStatistic;
   };
   Dialogs& GetDialogs() { return dialogs_; }
 
@@ -196,7 +202,7 @@ public:
   bool IsTrackingUpdates() const { return trackUpdates_; }
   // Ends a running prototype, then runs the active view's class (or the
   // profile's application class) in a new prototyper window.
-  void StartPrototyper(bool colorStatistic, bool appClass);
+  virtual void StartPrototyper(bool colorStatistic, bool appClass);
   // Halts the prototype and shows the objects window at the first object
   // of the class.
   void ShowObjectsOfClass(const VString& className);

@@ -169,6 +169,12 @@ bool VMainFrame::OnCommand(int id) {
     case 33303:
       BuildBatch();
       return true;
+    case 33305:
+      ExtractDocumentation();
+      return true;
+    case 33216:
+      GenerateClut();
+      return true;
     case 33207:
       if (panels_.logBar) panels_.logBar->ShowNextMessage();
       return true;

@@ -60,22 +60,7 @@ void VMainFrame::StartPrototyper(bool colorStatistic, bool appClass) {
 }
 
 void VMainFrame::StartWithColorStatistic() {
-  if (!storage_) return;
-  VFile file = VColorStatistic::ColorStatisticFile;
-  file.SetDirectory(storage_->GetProjectFile().GetDirectory());
-  if (file.Exists()) {
-    const int answer = dialogs_.colorStatistic ? dialogs_.colorStatistic() : 7;
-    if (answer == 2) return;
-    if (answer == 6) {
-      try {
-        file.Delete();
-      } catch (const VException& e) {
-        if (VLogSink::TheLog) VLogSink::TheLog->Add(new VLogFatalError(VString(u"%0.").Format(e)), 0);
-        return;
-      }
-    }
-  }
-  StartPrototyper(true, false);
+  if (PrepareColorStatistic()) StartPrototyper(true, false);
 }
 
 void VMainFrame::ContinueDebugger() {

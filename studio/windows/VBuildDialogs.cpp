@@ -1,5 +1,7 @@
 #include "windows/VBuildDialogs.h"
 
+#include <vector>
+
 #include <QLabel>
 #include <QPainter>
 
@@ -84,12 +86,12 @@ void VBuildSelection::SetAll(int check) {
 }
 
 void VBuildSelection::OnBuild() {
-  VStringVector chosen;
+  // SetSize discards the elements, so the names are counted first.
+  std::vector<int> rows;
   for (int row = 0; row < list_->count(); ++row)
-    if (list_->GetCheck(row)) {
-      chosen.SetSize(chosen.GetSize() + 1);
-      chosen.Set(chosen.GetSize() - 1, ToVString(list_->item(row)->text()));
-    }
+    if (list_->GetCheck(row)) rows.push_back(row);
+  VStringVector chosen(static_cast<int>(rows.size()));
+  for (int i = 0; i < chosen.GetSize(); ++i) chosen.Set(i, ToVString(list_->item(rows[i])->text()));
   selection = chosen;
   done(IdOk);
 }

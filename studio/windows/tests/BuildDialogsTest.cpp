@@ -77,6 +77,7 @@ private slots:
     });
     QCOMPARE(all.DoModal(), int(VDialog::IdOk));
     QCOMPARE(all.selection.GetSize(), profiles_.GetSize());
+    for (int i = 0; i < profiles_.GetSize(); ++i) QVERIFY(all.selection.Find(profiles_.Get(i)) >= 0);
   }
 
   void emptyBatchLogsNothingToBuildAndClosesAtFirstTick() {
