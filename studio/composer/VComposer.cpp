@@ -462,8 +462,8 @@ void VComposer::mousePressEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton) {
     RouteMessage(MsgLButtonDown, 0, p, event->modifiers());
   } else if (event->button() == Qt::RightButton) {
+    // Unhandled, the context menu follows.
     rightHandled_ = RouteMessage(MsgRButtonDown, 0, p, event->modifiers()) != 0;
-    if (!rightHandled_) event->ignore();
   }
 }
 
