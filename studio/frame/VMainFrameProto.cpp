@@ -3,6 +3,7 @@
 
 #include "foundation/VLogSink.h"
 #include "frame/VApplication.h"
+#include "frame/VLoadIntrinsicDialog.h"
 #include "frame/VMainFrame.h"
 #include "frame/VPrompter.h"
 #include "frame/VQtText.h"
@@ -36,6 +37,11 @@ bool VMainFrame::EndPrototype() {
 }
 
 void VMainFrame::StartPrototyper(bool colorStatistic, bool appClass) {
+  // A confirmation still open inside a start holds the interpreter.
+  if (VLoadIntrinsicDialog::IsRunning()) {
+    VPrompter::Current().Beep();
+    return;
+  }
   if (!session_ || !EndPrototype()) return;
   VWaitCursor wait;
   CommitEdits();
