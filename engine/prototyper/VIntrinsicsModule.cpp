@@ -7,7 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <fstream>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "foundation/VFile.h"
@@ -115,15 +118,43 @@ bool Exists(const VFile& file) {
   }
 }
 
+// The file a loaded library was mapped from, as the kernel names it; empty
+// when unknown.
+std::string LoadedFile(void* handle) {
+  link_map* map = nullptr;
+  if (dlinfo(handle, RTLD_DI_LINKMAP, &map) != 0 || !map) return std::string();
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  while (std::getline(maps, line)) {
+    unsigned long start = 0;
+    int name = 0;
+    if (std::sscanf(line.c_str(), "%lx-%*x %*s %*x %*x:%*x %*u %n", &start, &name) < 1 || name == 0) continue;
+    if (start == static_cast<unsigned long>(map->l_addr)) return line.substr(static_cast<size_t>(name));
+  }
+  return std::string();
+}
+
+std::string FileOf(int fd) {
+  char target[4096];
+  const ssize_t length = readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), target, sizeof target - 1);
+  return length > 0 ? std::string(target, static_cast<size_t>(length)) : std::string();
+}
+
 // The loader knows libraries by name first: a /proc/self/fd entry that still
 // names a library from an earlier descriptor would hand that one back, so
-// such numbers are skipped by taking another copy of the descriptor.
+// such numbers are skipped by taking another copy of the descriptor. It also
+// knows them by file: a module that another prototyper has loaded already
+// comes back whatever the name, and is then shared, as the host shares a
+// library loaded twice.
 std::string DescriptorPath(int fd, std::vector<std::unique_ptr<VDescriptor>>& copies) {
+  const std::string own = FileOf(fd);
   for (int tries = 0; tries < 64; ++tries) {
     std::string path = "/proc/self/fd/" + std::to_string(fd);
     void* stale = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
     if (!stale) return path;
+    const bool same = !own.empty() && LoadedFile(stale) == own;
     dlclose(stale);
+    if (same) return path;
     fd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
     if (fd < 0) break;
     copies.push_back(std::make_unique<VDescriptor>(fd));

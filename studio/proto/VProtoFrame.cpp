@@ -153,8 +153,17 @@ void VProtoFrame::PreCreateWindow(QRect& frame) {
   if (GetScreenSize() == LastPlacement.screen && LastPlacement.window.isValid()) frame = LastPlacement.window;
 }
 
+namespace {
+struct VBusy {
+  explicit VBusy(int& count) : count_(count) { ++count_; }
+  ~VBusy() { --count_; }
+  int& count_;
+};
+}  // namespace
+
 void VProtoFrame::AttachShell(VShell* shell) {
   if (shell == shell_) return;
+  VBusy busy(busy_);
   if (shell_) shell_->Detach(this);
   if (shell && FindShellIfc<VProtoIfc>(shell)) shell->Attach(this);
 }
@@ -173,9 +182,14 @@ void VProtoFrame::OnDetach(VHandler* owner) {
   proto_ = nullptr;
   tick_.stop();
   if (dying_) return;
+  // A prototype ended by the studio rather than by this window is placed too.
+  if (done_ && !placed_) StorePlacement();
   hide();
   if (Current == this) Current = nullptr;
-  deleteLater();
+  if (busy_)
+    deleteLater();
+  else
+    delete this;
 }
 
 // --- Painting ------------------------------------------------------------------
@@ -397,6 +411,7 @@ int VProtoFrame::OnEvent(VEvent* event) {
     shuttingDown_ = 1;
     SetCaption(ToQString(CaptionShutdown));
   } else if (dynamic_cast<VProtoIfc::VOnDone*>(event)) {
+    done_ = true;
     QMetaObject::invokeMethod(this, [this] { OnSavePlacement(); }, Qt::QueuedConnection);
   }
   return VHandler::OnEvent(event);
@@ -410,10 +425,16 @@ void VProtoFrame::OnBringToFront() {
   refocus_ = 0;
 }
 
-void VProtoFrame::OnSavePlacement() {
+void VProtoFrame::StorePlacement() {
   LastPlacement.window = geometry();
   LastPlacement.screen = isMinimized() ? QSize(0, 0) : GetScreenSize();
   LastPlacement.scroll = GetScrollPosition();
+  placed_ = true;
+}
+
+void VProtoFrame::OnSavePlacement() {
+  VBusy busy(busy_);
+  StorePlacement();
   // The shell detaches this frame as it goes, which ends the frame too.
   if (VShell* shell = shell_) {
     delete shell;
@@ -423,6 +444,7 @@ void VProtoFrame::OnSavePlacement() {
 }
 
 void VProtoFrame::Shutdown() {
+  VBusy busy(busy_);
   if (proto_) {
     proto_->Done();
     return;

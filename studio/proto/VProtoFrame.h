@@ -113,6 +113,7 @@ private:
   // The prototype's timers, when mouse or touch input kept them waiting.
   void ProcessLateTimers();
   void ReleaseHeld();
+  void StorePlacement();
 
   VShell* shell_ = nullptr;
   VProtoIfc* proto_ = nullptr;
@@ -128,6 +129,10 @@ private:
   int debuggerEnabled_;
   VCollectionPolicy collection_;
   bool dying_ = false;
+  // Inside a call of its own that may lose the shell: the frame then goes later.
+  int busy_ = 0;
+  bool done_ = false;
+  bool placed_ = false;
   uint32_t lastTimers_ = 0;
   QTimer tick_;
 };

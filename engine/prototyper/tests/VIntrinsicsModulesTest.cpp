@@ -252,3 +252,18 @@ TEST(VIntrinsicsModulesTest, ModuleLogTextsLoseTrailingLineFeeds) {
 }
 
 }  // namespace
+
+namespace {
+TEST(VIntrinsicsModulesTest, TwoPrototypersShareTheLoadedModules) {
+  IntrinsicsWorld composer(kTestPackage);
+  IntrinsicsWorld debugged(kTestPackage);
+  ASSERT_NE(composer.modules->FindGraphicsEngine(), nullptr);
+  for (const std::string& m : debugged.Messages(u"Fatal error")) ADD_FAILURE() << m;
+  ASSERT_NE(debugged.modules->FindGraphicsEngine(), nullptr);
+  EXPECT_EQ(debugged.log.GetCount(0), 0);
+  // The library stays for the one that is left.
+  composer.modules.reset();
+  EXPECT_NE(debugged.operators.Find(u"DemoMeasure()"), nullptr);
+  EXPECT_NO_THROW(debugged.Call(u"GraphicsCallCount"));
+}
+}  // namespace

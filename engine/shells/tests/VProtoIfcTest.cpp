@@ -330,6 +330,10 @@ TEST_F(Proto, AnUpdateDrawsExactlyTheAreaTheRootReports) {
   EXPECT_EQ(h.ProcessUpdate(), 0);
   EXPECT_TRUE(h.journal.empty());
   EXPECT_EQ(Pixel(10, 10), "0,0,0");
+  // Nothing drawn yet is transparent, so the studio's background shows.
+  VDib* dib = h.GetBufferData();
+  auto opacity = [dib](int x, int y) { return int(dib->GetAlpha()[(dib->GetHeight() - 1 - y) * dib->GetWidth() + x]); };
+  EXPECT_EQ(opacity(10, 10), 0);
 
   SetRoot(u"UpdateArea", u"<10,10,20,20>");
   h.KeyEvent(VString(u"Tab"), 1);
@@ -338,6 +342,8 @@ TEST_F(Proto, AnUpdateDrawsExactlyTheAreaTheRootReports) {
   // Blue is x, green y, red the canvas bitmap's handle.
   EXPECT_EQ(Pixel(10, 10), "10,10,42");
   EXPECT_EQ(Pixel(19, 19), "19,19,42");
+  EXPECT_EQ(opacity(19, 19), 255);
+  EXPECT_EQ(opacity(20, 20), 0);
   for (VPoint outside : {VPoint(9, 10), VPoint(20, 10), VPoint(10, 9), VPoint(10, 20)})
     EXPECT_EQ(Pixel(outside.x, outside.y), "0,0,0") << outside.x << "," << outside.y;
   // Without a request there is nothing to serve.

@@ -1,11 +1,14 @@
 // The studio runs the sample project's application: F5, the debugger
 // commands and the shut-down, end to end.
+#include <QApplication>
 #include <QPointer>
 #include <QTest>
 
 #include "../../tests/StudioFixtures.h"
 #include "ProtoTests.h"
 #include "model/VAttribute.h"
+#include "prototyper/VCallFrame.h"
+#include "prototyper/VMachineFiber.h"
 #include "prototyper/VPrototyper.h"
 #include "proto/VProtoFrame.h"
 #include "shells/VProtoIfc.h"
@@ -41,6 +44,22 @@ public:
   QString shown;
 };
 
+// The code editor as the frame sees it.
+class Editor : public VCodeInspectorIfc {
+public:
+  QWidget* GetWindow() override { return &window; }
+  VShell* GetShell() const override { return shell; }
+  void AttachShell(VShell* s) override { shell = s; }
+  void SaveViewAttrs(VViewsAttrs&) override {}
+  void RestoreViewAttrs(const VViewsAttrs&) override {}
+  void MarkCurrentStatement(int line, int column, int kind) override {
+    marks << QString("%1,%2,%3").arg(line).arg(column).arg(kind);
+  }
+  QWidget window;
+  VShell* shell = nullptr;
+  QStringList marks;
+};
+
 VProtoIfc* Proto(VMainFrame* frame) {
   VShell* shell = frame->GetSession() ? frame->GetSession()->FindProtoShell() : nullptr;
   return shell ? FindShellIfc<VProtoIfc>(shell) : nullptr;
@@ -48,6 +67,12 @@ VProtoIfc* Proto(VMainFrame* frame) {
 
 QString Root(VProtoIfc* proto, const char16_t* variable) {
   return ToQString(proto->GetPrototyper()->ReadVariable(VPath(proto->GetRootObject()), variable, u"?"));
+}
+
+// F5 typed in the studio, where its focus is.
+void PressF5(QWidget* frame) {
+  QWidget* focus = QApplication::focusWidget();
+  QTest::keyClick(focus ? focus : frame, Qt::Key_F5);
 }
 
 QString Logged() {
@@ -96,7 +121,7 @@ private Q_SLOTS:
     Studio studio;
     QVERIFY(studio.Open());
     VMainFrame2* frame = studio.frame.get();
-    QTest::keyClick(frame, Qt::Key_F5);
+    PressF5(frame);
     QPointer<VProtoFrame> proto = VProtoFrame::Current;
     QVERIFY(proto);
     QVERIFY(proto->isVisible());
@@ -129,7 +154,7 @@ private Q_SLOTS:
     QVERIFY(frame->IsHalted());
     QCOMPARE(studio.monitors.halts, 1);
     QCOMPARE(proto->windowTitle(), QString("Halted"));
-    QTest::keyClick(frame, Qt::Key_F5);
+    PressF5(frame);
     QVERIFY(!frame->IsHalted());
     QCOMPARE(studio.monitors.resumes, 1);
     QCOMPARE(proto->windowTitle(), QString("Prototype Application::Application"));
@@ -147,23 +172,23 @@ private Q_SLOTS:
     Studio studio;
     QVERIFY(studio.Open());
     VMainFrame2* frame = studio.frame.get();
-    frame->GetSession()->Close(VPath(u"Application::Application"));
-    frame->GetSession()->SelectProfile(u"Demo");
-    frame->RunCommand(33230);
+    frame->RunCommand(32881);
     QPointer<VProtoFrame> first = VProtoFrame::Current;
     QVERIFY(first);
     QVERIFY2(Proto(frame) && Proto(frame)->IsValid(), qPrintable(Logged()));
     frame->RunCommand(33230);
     QPointer<VProtoFrame> second = VProtoFrame::Current;
     QVERIFY(second && second != first);
-    Settle();
+    // The old window has gone, its place kept for the new one.
     QVERIFY(!first);
+    QCOMPARE(VProtoFrame::LastPlacement.screen, QSize(480, 272));
+    QCOMPARE(second->geometry(), VProtoFrame::LastPlacement.window);
     QVERIFY2(Proto(frame) && Proto(frame)->IsValid(), qPrintable(Logged()));
     QCOMPARE(studio.monitors.attaches, 2);
-    // The project's close ends it too.
-    QVERIFY(frame->CloseProject());
-    Settle();
+    // The studio's end takes the running prototype with it.
+    studio.frame.reset();
     QVERIFY(!second);
+    QVERIFY(VProtoFrame::Current == nullptr);
   }
 
   void debuggerCommandsLookForTheHaltThemselves() {
@@ -194,8 +219,43 @@ private Q_SLOTS:
     QVERIFY(!frame->IsHalted());
 
     studio.prompter.answers = {QMessageBox::No};
+    studio.prompter.asked.clear();
     frame->RunCommand(33158);
     QCOMPARE(studio.prompter.asked, QStringList({"Do you really want to remove all breakpoints?"}));
+  }
+
+  void everyHaltMovesTheEditorToTheStatement() {
+    Studio studio;
+    QVERIFY(studio.Open());
+    VMainFrame2* frame = studio.frame.get();
+    Editor editor;
+    VFramePanels panels = frame->GetPanels();
+    panels.codeInspector = &editor;
+    frame->SetPanels(panels);
+    frame->GetToolWindow(59524)->hide();
+
+    VMachineFiber fiber;
+    VStringVector arguments;
+    VCallFrame call(VPath(u"Core::Root.DriveCursorMovement"), VPath(), nullptr, arguments, nullptr);
+    call.Position = VStringCursor(2, 4, 0);
+    VProtoIfc::VOnMonitor halted(&fiber, nullptr, &call);
+    frame->OnEvent(&halted);
+    QVERIFY(frame->IsHalted());
+    QVERIFY(frame->GetCurrentCallFrame() == &call);
+    // The method opened in the editor, which shows again, at the statement.
+    QVERIFY(editor.shell);
+    QCOMPARE(ToQString(editor.shell->GetPath()), QString("Core::Root.DriveCursorMovement"));
+    QVERIFY(frame->GetToolWindow(59524)->isVisible());
+    QCOMPARE(editor.marks, QStringList({"2,4,0"}));
+    QCOMPARE(studio.monitors.halts, 1);
+
+    VProtoIfc::VOnMonitor resumed(nullptr, nullptr, nullptr);
+    frame->OnEvent(&resumed);
+    QVERIFY(!frame->IsHalted());
+    QCOMPARE(editor.marks, QStringList({"2,4,0", "-1,-1,0"}));
+    QCOMPARE(studio.monitors.resumes, 1);
+    panels.codeInspector = nullptr;
+    frame->SetPanels(panels);
   }
 };
 

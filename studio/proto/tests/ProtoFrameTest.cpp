@@ -255,6 +255,19 @@ private Q_SLOTS:
     // Other timers count nothing.
     frame->OnTimer(7);
     QCOMPARE(VProtoFrame::TickCounter, 17);
+
+    // Pause held in any window of the studio halts at the next tick.
+    QWidget studio;
+    QKeyEvent pause(QEvent::KeyPress, Qt::Key_Pause, {});
+    QApplication::sendEvent(&studio, &pause);
+    QVERIFY(!frame->IsHalted());
+    frame->OnTimer(VProtoFrame::TickTimer);
+    QVERIFY(frame->IsHalted());
+    QKeyEvent released(QEvent::KeyRelease, Qt::Key_Pause, {});
+    QApplication::sendEvent(&studio, &released);
+    QCOMPARE(world.shell->Continue(), 1);
+    frame->OnTimer(VProtoFrame::TickTimer);
+    QVERIFY(!frame->IsHalted());
   }
 
   void captionsFollowThePrototypeToItsEnd() {
