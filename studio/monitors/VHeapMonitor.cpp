@@ -55,7 +55,10 @@ void VHeapListCtrl::OnAttach(VHandler* owner) {
   if (shell_) shell_->Sort(sort_);
 }
 
-void VHeapListCtrl::OnDetach(VHandler*) { shell_ = nullptr; }
+void VHeapListCtrl::OnDetach(VHandler*) {
+  shell_ = nullptr;
+  SetItemCount(0);
+}
 
 int VHeapListCtrl::OnEvent(VEvent* event) {
   if (shell_ && dynamic_cast<VHeapShell::VOnRefresh*>(event)) {
