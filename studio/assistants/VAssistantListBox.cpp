@@ -204,6 +204,12 @@ void VAssistantListBox::keyPressEvent(QKeyEvent* event) {
     }
     return;
   }
+  if ((key == Qt::Key_Home || key == Qt::Key_End) && !(event->modifiers() & Qt::ControlModifier)) {
+    // The first or the last row, as with Ctrl.
+    if (GetCount() > 0) SetCurSel(key == Qt::Key_Home ? 0 : GetCount() - 1);
+    event->accept();
+    return;
+  }
   if (IsEditingKey(key) || (!text.isEmpty() && key != Qt::Key_Escape)) {
     ForwardKey(event);
     SetFilter(GetEditText(), true);

@@ -139,6 +139,23 @@ private slots:
     QCOMPARE(f.popup.escapes, 1);
   }
 
+  void keysMoveTheSelection_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("selected");
+    QTest::newRow("down") << int(Qt::Key_Down) << 2;
+    QTest::newRow("up") << int(Qt::Key_Up) << 0;
+    QTest::newRow("home") << int(Qt::Key_Home) << 0;
+    QTest::newRow("end") << int(Qt::Key_End) << 3;
+  }
+  void keysMoveTheSelection() {
+    QFETCH(int, key);
+    Fixture f(Entries({u"Bold", u"Border", u"Box", u"TextBox"}), false);
+    f.list->SetCurSel(1);
+    QTest::keyClick(f.list, Qt::Key(key));
+    QTEST(f.list->GetCurSel(), "selected");
+    QCOMPARE(f.list->edit, VString());
+  }
+
   void backspaceWidensTheListAgain() {
     Fixture f(Entries({u"Bold", u"Border", u"TextBox"}), false);
     Type(f.list, "bor");
