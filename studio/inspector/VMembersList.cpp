@@ -1,6 +1,7 @@
 #include "inspector/VMembersList.h"
 
 #include <algorithm>
+#include <map>
 
 #include <QApplication>
 #include <QHeaderView>
@@ -8,6 +9,7 @@
 #include <QKeyEvent>
 #include <QScrollBar>
 #include <QLineEdit>
+#include <QPainter>
 #include <QStyledItemDelegate>
 
 #include "controls/DrawingHelpers.h"
@@ -17,6 +19,7 @@
 #include "foundation/VRegExp.h"
 #include "frame/VPrompter.h"
 #include "frame/VQtText.h"
+#include "panels/VToons.h"
 #include "inspector/InspectorFonts.h"
 
 namespace {
@@ -25,6 +28,22 @@ class VMemberItem : public QTreeWidgetItem {
 public:
   VMemberRow row;
 };
+
+// The member's icon at 18 x 18 over the window colour, made once per icon.
+QIcon IconOf(const QWidget* list, VToon* toon) {
+  static std::map<VToon*, QIcon> made;
+  if (!toon) return QIcon();
+  auto found = made.find(toon);
+  if (found != made.end()) return found->second;
+  QPixmap picture(VDpi::ScaleX(list, 18), VDpi::ScaleY(list, 18));
+  const VColorRef window = GetSysColor(list, ColorWindow);
+  picture.fill(ToQColor(window));
+  {
+    QPainter painter(&picture);
+    toon->Draw(painter, 0, 0, window);
+  }
+  return made.emplace(toon, QIcon(picture)).first->second;
+}
 
 VMemberItem* ItemAt(const QTreeWidget* list, int index) { return static_cast<VMemberItem*>(list->topLevelItem(index)); }
 
@@ -172,6 +191,7 @@ void VMembersList::FillItem(QTreeWidgetItem* item, const VMemberRow& row, const 
     }
   }
   if (!old || old->kindType != row.kindType) item->setText(1, ToQString(row.kindType));
+  if (!old || old->icon != row.icon) item->setIcon(0, IconOf(this, row.icon));
   item->setText(2, OrderText(row.order));
   item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
   item->setFlags(item->flags() | Qt::ItemIsEditable);

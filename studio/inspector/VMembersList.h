@@ -21,6 +21,7 @@ class VSearchEdit;
 class VSelectShellIfc;
 class VShell;
 class VShortInfo;
+class VToon;
 
 // One row of the members list.
 struct VMemberRow {
@@ -30,6 +31,8 @@ struct VMemberRow {
   // The member's index in the enumeration; -1 when it does not know it.
   int order = -1;
   int flags = 0;
+  // From the icon cache; null for none.
+  VToon* icon = nullptr;
 
   bool operator==(const VMemberRow& other) const = default;
 };

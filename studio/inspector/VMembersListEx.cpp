@@ -15,6 +15,7 @@
 #include "frame/VQtText.h"
 #include "inspector/VMembersList.h"
 #include "inspector/VShortInfo.h"
+#include "panels/VToons.h"
 #include "model/VEntity.h"
 #include "model/VPathLocator.h"
 #include "shells/VAttrsEnumIfc.h"
@@ -202,6 +203,7 @@ VMemberRow VMembersListEx::MakeRow(const VMemberDescr& descr) {
   row.name = descr.name;
   row.kindType = GetEntityIdText(descr.kind) + u" " + descr.type;
   row.order = members_ ? members_->FindMember(descr.name) : -1;
+  row.icon = VToons::Get().FindToon(GetEntityIdText(descr.kind), descr.iconType, VString());
   const struct {
     int state, flag;
   } states[] = {{VMemberDescr::mdInherited, RowInherited}, {VMemberDescr::mdOverriden, RowOverridden},

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QPainter>
@@ -53,6 +55,65 @@ VPropertyEdit::VPropertyEdit(QWidget* parent) : QLineEdit(parent) {
   setObjectName(QStringLiteral("VPropertyEdit"));
   setFont(ValueFont());
   setFrame(false);
+}
+
+bool VPropertyEdit::OnCommand(int id) {
+  switch (id) {
+    case 57634:
+      copy();
+      return true;
+    case 57635:
+      cut();
+      return true;
+    case 32798:
+      del();
+      return true;
+    case 57637:
+      paste();
+      return true;
+    case 57642:
+      selectAll();
+      return true;
+    case 32871:
+      if (auto* grid = GridOf(this)) grid->OnCommand(32871);
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool VPropertyEdit::OnUpdateCommand(VCmdUI& ui) {
+  const bool selection = hasSelectedText();
+  switch (ui.GetId()) {
+    case 57634:
+      ui.Enable(selection);
+      return true;
+    case 57635:
+    case 32798:
+      ui.Enable(selection && !isReadOnly());
+      return true;
+    case 57637:
+      ui.Enable(isVisible() && !isReadOnly() && QApplication::clipboard()->mimeData() &&
+                QApplication::clipboard()->mimeData()->hasText());
+      return true;
+    case 57642:
+      ui.Enable(true);
+      return true;
+    case 32871:
+      ui.Enable(isVisible());
+      return true;
+    case CaretPaneId: {
+      // The value's lines are its pilcrows; both counted from 1.
+      const QString before = text().left(cursorPosition());
+      const int line = before.count(QChar(0x00B6)) + 1;
+      const int column = static_cast<int>(before.size() - before.lastIndexOf(QChar(0x00B6)));
+      ui.Enable(true);
+      ui.SetText(QStringLiteral("%1, %2").arg(line).arg(column));
+      return true;
+    }
+    default:
+      return false;
+  }
 }
 
 void VPropertyEdit::Commit() {

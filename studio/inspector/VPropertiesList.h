@@ -47,11 +47,17 @@ struct VPropertyRow {
 
 // The value edit of the selected row: one line in the value font; a commit
 // turns the typed text into a value change of the row.
-class VPropertyEdit : public QLineEdit {
+class VPropertyEdit : public QLineEdit, public VCommandTarget {
   Q_OBJECT
 
 public:
+  static constexpr int CaretPaneId = 32814;
+
   explicit VPropertyEdit(QWidget* parent);
+
+  // The edit commands act on the text; 32871 hands it to the code editor.
+  bool OnCommand(int id) override;
+  bool OnUpdateCommand(VCmdUI& ui) override;
 
   // When modified: the flag is cleared and the row's value changes.
   void Commit();

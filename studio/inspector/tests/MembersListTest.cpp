@@ -250,6 +250,10 @@ private slots:
     // A plain drop copies.
     QCOMPARE(f.list->DropCourier(own, 1, 0, 0), 1);
     QCOMPARE(f.list->GetRowCount(), 3);
+    // The copy is the last member, so the top row, numbered once the timer ran.
+    QCOMPARE(f.list->GetRow(0)->order, 2);
+    QCOMPARE(f.editor->GetMemberDescr(2).name, f.list->GetRow(0)->name);
+    QTRY_COMPARE(f.list->GetCellText(0, 2), QString("2"));
     // A paste that fails takes nothing.
     VOleCourier empty(f.list, nullptr);
     QCOMPARE(f.list->DropCourier(empty, 2, 0, 0), 0);

@@ -86,6 +86,31 @@ private slots:
     QCOMPARE(g.grid.calls, QStringList({"change Text=y"}));
   }
 
+  void theEditTakesTheEditCommandsAndShowsTheCaret() {
+    Grid g;
+    g.grid.ReplaceRows({Row(u"Text", u"ab\u00B6cd"), Row(u"Fixed", u"xy", VPropertyRow::ReadOnly)});
+    VPropertyEdit* edit = g.Edit();
+    edit->setFocus();
+    edit->setCursorPosition(4);
+    VCmdUI caret(VPropertyEdit::CaretPaneId);
+    QVERIFY(edit->OnUpdateCommand(caret));
+    QCOMPARE(caret.GetText(), QString("2, 2"));
+    edit->setSelection(0, 2);
+    VCmdUI cut(57635);
+    edit->OnUpdateCommand(cut);
+    QVERIFY(cut.IsEnabled());
+    QVERIFY(edit->OnCommand(32798));
+    QCOMPARE(edit->text(), QString::fromUtf16(u"\u00B6cd"));
+    g.grid.SetCurSel(1);
+    QCOMPARE(g.grid.calls, QStringList({QString::fromUtf16(u"change Text=\u00B6cd")}));
+    edit->selectAll();
+    VCmdUI readOnlyCut(57635), copy(57634);
+    edit->OnUpdateCommand(readOnlyCut);
+    edit->OnUpdateCommand(copy);
+    QVERIFY(!readOnlyCut.IsEnabled());
+    QVERIFY(copy.IsEnabled());
+  }
+
   void reloadKeepsTheSelectedAttributeOrFallsBackToRowZero() {
     Grid g;
     g.grid.ReplaceRows({Row(u"A", u"1"), Row(u"B", u"2"), Row(u"C", u"3")});

@@ -10,6 +10,7 @@ int main(int argc, char** argv) {
   // Settings go to a folder of the run's own, never the user's.
   QTemporaryDir config;
   qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+  qputenv("XDG_DATA_HOME", config.path().toLocal8Bit());
   QApplication app(argc, argv);
   int failed = 0;
   for (auto make : {NewShortInfoTest, NewMembersListTest, NewPropertiesListTest, NewPropertiesListExTest}) {
