@@ -2,6 +2,7 @@
 
 int main(int argc, char** argv) {
   VApplication app(argc, argv);
+  app.InstallCrashReports();
   if (!app.InitInstance()) return 1;
   return app.Run();
 }

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "crash/VCrashDialog.h"
+#include "crash/VCrashFilter.h"
 #include "foundation/VLogSink.h"
 #include "foundation/VModule.h"
 #include "frame/VEventPump.h"
@@ -16,7 +18,8 @@ VApplication* VApplication::instance_ = nullptr;
 VApplication::VApplication(int& argc, char** argv) {
   QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
   app_ = std::make_unique<QApplication>(argc, argv);
-  StartSplashScreen();
+  // The studio started after a crash shows only the report.
+  if (!qEnvironmentVariableIsSet(CrashReportVariable)) StartSplashScreen();
   QApplication::setOrganizationName(VStudioSettings::Organisation);
   QApplication::setApplicationName(VStudioSettings::Application);
   instance_ = this;
@@ -61,7 +64,13 @@ QString VApplication::CommandLineProject(const QStringList& arguments) {
   return QDir::cleanPath(info.absoluteFilePath());
 }
 
+void VApplication::InstallCrashReports() {
+  // The report's own studio never reports on itself.
+  if (!qEnvironmentVariableIsSet(CrashReportVariable)) InstallCrashFilter(dumpFolder_.GetPath().ToUtf8().c_str());
+}
+
 bool VApplication::InitInstance() {
+  if (VCrashDialog::RunForEnvironment()) return false;
   ownedFrame_ = std::make_unique<VMainFrame2>();
   if (!ownedFrame_->Create()) {
     ownedFrame_.reset();

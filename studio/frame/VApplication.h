@@ -37,6 +37,8 @@ public:
   // Creates the main frame and opens the project on the command line;
   // false ends the program.
   bool InitInstance();
+  // Crashes of this process leave a report in the dump folder.
+  void InstallCrashReports();
   int Run();
 
   VMainFrame2* GetMainFrame() const { return frame_; }

@@ -14,12 +14,14 @@
 #include "controls/VPopupMenu.h"
 #include "controls/VTabList.h"
 #include "controls/VToolBar.h"
+#include "editors/VEditorTab.h"
 #include "foundation/VLogSink.h"
 #include "model/VStorage.h"
 #include "shells/VSession.h"
 #include "windows/VLogBar.h"
 #include "frame/VApplication.h"
 #include "frame/VEventPump.h"
+#include "frame/VLoadIntrinsicDialog.h"
 #include "frame/VMenuBar.h"
 #include "frame/VMenuTable.h"
 #include "frame/VStatusBar.h"
@@ -207,17 +209,16 @@ bool VMainFrame::Create() {
   dpiY_ = VDpi::Y(this);
   CreateMenu();
   if (!CreateToolBars()) return false;
+  // In place before any prototype can start.
+  InstallIntrinsicsConfirmation();
   statusBar_ = new VStatusBar(this);
   setStatusBar(statusBar_);
-  auto* pane = new QWidget(this);
-  pane->setObjectName("VEditorTab");
-  auto* layout = new QVBoxLayout(pane);
-  layout->setContentsMargins(0, 0, 0, 0);
-  tabList_ = new VTabList();
-  tabList_->setObjectName("VTabList");
-  layout->addWidget(tabList_);
-  layout->addStretch(1);
-  setCentralWidget(pane);
+  auto* tabRow = new VEditorTab();
+  if (!tabRow->Create(this)) return false;
+  tabList_ = tabRow;
+  ownTabRow_ = tabRow;
+  if (!panels_.editorTab) panels_.editorTab = tabRow;
+  setCentralWidget(tabRow);
   // Owned by the frame; only the frame itself paints its dock gaps.
   setStyle(dockStyle_.get());
   setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowNestedDocks | QMainWindow::AllowTabbedDocks);
@@ -252,6 +253,10 @@ bool VMainFrame::Create() {
 
   magneticSnap_ = VStudioSettings::GetProfileInt("MagneticSnap", 1) != 0;
   pixelAccurate_ = VStudioSettings::GetProfileInt("PixelAccurate", 0) != 0;
+  if (panels_.editorTab) {
+    panels_.editorTab->SetPixelAccurate(pixelAccurate_);
+    panels_.editorTab->SetMagneticSnap(magneticSnap_);
+  }
   if (VCodeInspectorIfc* editor = panels_.codeInspector) {
     editor->SetVirtualSpace(VStudioSettings::GetProfileInt("VirtualSpace", 1) != 0);
     if (VStudioSettings::GetProfileInt("ShowWhiteSpace", 0)) editor->ToggleShowWhiteSpace();
@@ -365,6 +370,10 @@ void VMainFrame::OnTimer(int id) {
 }
 
 void VMainFrame::closeEvent(QCloseEvent* event) {
+  if (VLoadIntrinsicDialog::IsRunning()) {
+    event->ignore();
+    return;
+  }
   if (!CanLeaveProject() || !CloseProject()) {
     event->ignore();
     return;

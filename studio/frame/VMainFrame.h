@@ -75,7 +75,11 @@ public:
   bool IsPixelAccurate() const { return pixelAccurate_; }
 
   // The embedded panels, as far as they exist.
-  void SetPanels(const VFramePanels& panels) { panels_ = panels; }
+  // Without a tab row of their own the panels keep the frame's.
+  void SetPanels(const VFramePanels& panels) {
+    panels_ = panels;
+    if (!panels_.editorTab) panels_.editorTab = ownTabRow_;
+  }
   const VFramePanels& GetPanels() const { return panels_; }
 
   // The open project; null between projects. The session exists only while
@@ -219,6 +223,7 @@ private:
   std::map<int, VDockable*> toolWindows_;
   std::vector<VCustomToolBar*> toolBars_;
   VTabList* tabList_ = nullptr;
+  VEditorTabIfc* ownTabRow_ = nullptr;
   VStatusBar* statusBar_ = nullptr;
   VMenuBar* menuBar_ = nullptr;
   QMenu* projectMenu_ = nullptr;

@@ -19,6 +19,7 @@
 #include "frame/VApplication.h"
 #include "frame/VEventPump.h"
 #include "frame/VMainFrame.h"
+#include "frame/VLoadIntrinsicDialog.h"
 #include "frame/VPrompter.h"
 #include "frame/VQtText.h"
 #include "frame/VStatusBar.h"
@@ -575,7 +576,9 @@ bool VMainFrame2::PreTranslateKey(QWidget* target, QKeyEvent* event) {
   }
   if (key == Qt::Key_F5 && !(mods & (Qt::ShiftModifier | Qt::ControlModifier))) {
     if (!press) return true;
-    if (IsHalted())
+    if (VLoadIntrinsicDialog::IsRunning())
+      VPrompter::Current().Beep();
+    else if (IsHalted())
       ContinueDebugger();
     else if (session && session->GetClassPath().Length())
       StartPrototyper();

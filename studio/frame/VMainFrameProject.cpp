@@ -8,6 +8,7 @@
 #include "foundation/VLogSink.h"
 #include "frame/VApplication.h"
 #include "frame/VMainFrame.h"
+#include "frame/VLoadIntrinsicDialog.h"
 #include "frame/VPrompter.h"
 #include "frame/VQtText.h"
 #include "model/VNewStorage.h"
@@ -166,6 +167,8 @@ void VMainFrame::DeleteProject() {
 }
 
 bool VMainFrame::CloseProject() {
+  // A confirmation asked inside a prototype start still needs the project.
+  if (VLoadIntrinsicDialog::IsRunning()) return false;
   if (VLogSink* sink = VLogSink::TheLog)
     for (int list = 0; list < 3; ++list) sink->Clear(list);
   if (panels_.logBar) {

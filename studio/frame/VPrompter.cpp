@@ -1,7 +1,13 @@
 #include "frame/VPrompter.h"
 
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDesktopServices>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QUrl>
 
 namespace {
 VPrompter standard;
@@ -24,6 +30,20 @@ QString VPrompter::ChooseFile(QWidget* parent, const QString& title, const QStri
 QString VPrompter::ChooseFolder(QWidget* parent, const QString& title, const QString& folder) {
   return QFileDialog::getExistingDirectory(parent, title, folder,
                                            QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+}
+
+void VPrompter::RevealFile(const QString& path) {
+  const QString service = "org.freedesktop.FileManager1";
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  QDBusConnectionInterface* names = bus.isConnected() ? bus.interface() : nullptr;
+  const bool present =
+      names && (names->isServiceRegistered(service) || names->activatableServiceNames().value().contains(service));
+  if (present) {
+    QDBusMessage call = QDBusMessage::createMethodCall(service, "/org/freedesktop/FileManager1", service, "ShowItems");
+    call << QStringList{QUrl::fromLocalFile(path).toString()} << QString();
+    if (bus.send(call)) return;
+  }
+  QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
 }
 
 VPrompter& VPrompter::Current() { return installed ? *installed : standard; }

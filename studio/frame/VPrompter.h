@@ -18,6 +18,9 @@ public:
   // Empty when cancelled.
   virtual QString ChooseFile(QWidget* parent, const QString& title, const QString& folder, const QString& filter);
   virtual QString ChooseFolder(QWidget* parent, const QString& title, const QString& folder);
+  // Shows the file selected in the file manager, or else its folder; never
+  // through a shell.
+  virtual void RevealFile(const QString& path);
 
   static VPrompter& Current();
   // Installs another prompter (not owned); null restores the Qt one.

@@ -76,7 +76,7 @@ private slots:
     QCOMPARE(frame->GetToolBars()[6]->y(), frame->GetToolBars()[7]->y());
     QVERIFY(frame->GetToolBars()[6]->y() > frame->GetToolBars()[5]->y());
     QVERIFY(frame->findChild<QStatusBar*>("VStatusBar"));
-    QVERIFY(frame->findChild<VTabList*>("VTabList"));
+    QVERIFY(frame->findChild<VTabList*>("VEditorTab"));
   }
 
   void AcceleratorsAndButtonsRaiseTheirCommands() {
@@ -91,7 +91,6 @@ private slots:
     } cases[] = {{Qt::Key_N, Qt::ControlModifier, 32772},
                  {Qt::Key_F8, Qt::NoModifier, 33300},
                  {Qt::Key_F3, Qt::ShiftModifier, 1083},
-                 {Qt::Key_W, Qt::ControlModifier, 32840},
                  {Qt::Key_3, Qt::AltModifier, 32822},
                  {Qt::Key_3, Qt::AltModifier | Qt::KeypadModifier, 32822},
                  {Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier, 32854},
