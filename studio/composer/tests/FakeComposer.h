@@ -15,6 +15,7 @@ QObject* NewPaintTest();
 QObject* NewNoteTest();
 QObject* NewFrameComboTest();
 QObject* NewStatesTest();
+QObject* NewEditorTest();
 
 // A canvas over a made-up model: answers from plain fields and records the
 // calls the window makes.

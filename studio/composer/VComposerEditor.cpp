@@ -1,0 +1,215 @@
+// Before any Qt header: the prototype interface has a field named like a Qt keyword.
+#include "shells/VProtoIfc.h"
+
+#include "composer/VComposerEditor.h"
+
+#include <algorithm>
+
+#include "shells/VComposerShell.h"
+#include "shells/VCore.h"
+#include "shells/VMembersEnumIfc.h"
+#include "shells/VViews.h"
+
+namespace {
+
+const VString ZoomAttr(u"zoom"), ScrollAttr(u"scrollTo"), WireAttr(u"enableWireMode");
+
+// One factory per view class that a composer shows.
+VComposerEditor::VMetaClass classMeta(u"class"), enumMeta(u"enum"), profileMeta(u"profile"),
+    rootMeta(VView::RootViewClass), setMeta(u"set"), unitMeta(u"unit"), vclassMeta(u"vclass");
+
+}  // namespace
+
+VEditor* VComposerEditor::VMetaClass::CreateEditor() { return new VComposerEditor; }
+
+VComposerEditor::VComposerEditor() = default;
+
+VComposerEditor::~VComposerEditor() {
+  // The states still ask the model while they leave.
+  DestroyWindow();
+  if (attached_) attached_->Detach(this);
+}
+
+int VComposerEditor::MapCapabilities(int permissions, bool protoValid) {
+  static const struct {
+    int bit, permission;
+  } map[] = {{0x1, VMemberDescr::permDelete},      {0x2, VMemberDescr::permCopy},
+             {0x4, VMemberDescr::permRestack},     {0x8, VMemberDescr::permReshape},
+             {0x20, VMemberDescr::permDerive},     {0x40, VMemberDescr::permVariant},
+             {0x80, VMemberDescr::permInstantiate}, {0x100, VMemberDescr::permOpen},
+             {0x200, VMemberDescr::permEnter},     {0x400, VMemberDescr::permRename}};
+  int bits = protoValid ? 0x10 : 0;
+  for (const auto& m : map)
+    if (permissions & m.permission) bits |= m.bit;
+  return bits;
+}
+
+// ---- editor
+
+bool VComposerEditor::Create(QWidget* parent, const QRect& rect, VView* v) {
+  if (!v || !VComposer::Create(parent, VRect(rect.left(), rect.top(), rect.right() + 1, rect.bottom() + 1)))
+    return false;
+  view = v;
+  return true;
+}
+
+void VComposerEditor::Close() {
+  DestroyWindow();
+  if (attached_) attached_->Detach(this);
+  view = nullptr;
+}
+
+void VComposerEditor::Open() {
+  if (!view) return;
+  SetZoom(view->attrs.GetFloat(ZoomAttr, 1.0f));
+  SetOutlineMode(view->attrs.GetBool(WireAttr, 0) != 0);
+  ScrollTo(view->attrs.GetPoint(ScrollAttr, VPoint(-7, -7)), true);
+  if (VShell* shell = view->GetShell(); shell && !attached_) shell->GetMainShell()->Attach(this);
+}
+
+void VComposerEditor::SaveState() {
+  if (!view) return;
+  view->attrs.SetFloat(ZoomAttr, GetZoom());
+  view->attrs.SetPoint(ScrollAttr, GetScrollPosition());
+  view->attrs.SetBool(WireAttr, IsOutlineMode());
+}
+
+void VComposerEditor::SetPosition(const QRect& rect) { setGeometry(rect); }
+
+void VComposerEditor::Activate() {
+  raise();
+  setFocus(Qt::OtherFocusReason);
+}
+
+void VComposerEditor::Hide() { hide(); }
+
+// ---- handler
+
+void VComposerEditor::OnAttach(::VHandler* owner) {
+  ::VHandler::OnAttach(owner);
+  attached_ = dynamic_cast<VShell*>(owner);
+  composerShell = dynamic_cast<VComposerShell*>(owner);
+  selectIfc = composerShell ? FindShellIfc<VSelectShellIfc>(composerShell) : nullptr;
+  protoIfc = composerShell ? FindShellIfc<VProtoIfc>(composerShell) : nullptr;
+  SetPrototypeValid(protoIfc && protoIfc->IsValid());
+  viewport()->update();
+}
+
+void VComposerEditor::OnDetach(::VHandler* owner) {
+  attached_ = nullptr;
+  composerShell = nullptr;
+  selectIfc = nullptr;
+  protoIfc = nullptr;
+  ::VHandler::OnDetach(owner);
+}
+
+// ---- commands
+
+bool VComposerEditor::OnCommand(int id) {
+  if ((id == CmdUndo || id == CmdRedo) && composerShell) {
+    if (!IsIdle()) return true;
+    if (id == CmdUndo)
+      composerShell->Undo();
+    else
+      composerShell->Redo();
+    return true;
+  }
+  return VComposer::OnCommand(id);
+}
+
+bool VComposerEditor::OnUpdateCommand(VCmdUI& ui) {
+  if (ui.GetId() == CmdUndo || ui.GetId() == CmdRedo) {
+    const bool can = composerShell && (ui.GetId() == CmdUndo ? composerShell->CanUndo() : composerShell->CanRedo());
+    ui.Enable(can && IsIdle());
+    return true;
+  }
+  return VComposer::OnUpdateCommand(ui);
+}
+
+// ---- model
+
+int VComposerEditor::GetCapabilities() {
+  if (!composerShell) return 0;
+  return MapCapabilities(selectIfc ? selectIfc->GetPermissions() : 0, protoIfc && protoIfc->IsValid());
+}
+
+void VComposerEditor::SelectAll(bool all) {
+  if (!selectIfc) return;
+  if (all)
+    selectIfc->SelectAll();
+  else
+    selectIfc->DeselectAll();
+}
+
+void VComposerEditor::SelectInRect(const VRect& rect, bool exclusive) {
+  if (composerShell) composerShell->Toggle(rect, Workspace, Workspace, exclusive);
+}
+
+void VComposerEditor::SelectAt(const VPoint& point, bool exclusive) {
+  if (composerShell) composerShell->Toggle(point, Workspace, Workspace, exclusive);
+}
+
+void VComposerEditor::MoveSelectionBy(const VPoint& delta) {
+  if (!composerShell) return;
+  const VRect outline = composerShell->GetSelectionFrame().GetOutline();
+  composerShell->ScaleSelection(outline, outline + delta);
+}
+
+void VComposerEditor::MovePoint(int index, const VPoint& point, int flag) {
+  if (composerShell) composerShell->MovePoint(index, point, flag);
+}
+
+void VComposerEditor::MoveEdge(int index, const VPoint& from, const VPoint& to, int flag) {
+  if (composerShell) composerShell->MoveEdge(index, from, to, flag);
+}
+
+void VComposerEditor::ScaleSelectionBy(const VPoint& delta) {
+  if (!composerShell) return;
+  const VRect outline = composerShell->GetSelectionFrame().GetOutline();
+  composerShell->ScaleSelection(outline, VRect(outline.TopLeft(), outline.BottomRight() + delta));
+}
+
+bool VComposerEditor::CopySelectionToCourier(VCourier* courier) {
+  return selectIfc && selectIfc->CopyToCourier(courier);
+}
+
+void VComposerEditor::NotifyFocus(bool flag) {
+  if (composerShell) composerShell->Focus(!flag);
+}
+
+VPoint VComposerEditor::GetCanvasSize() {
+  if (!protoIfc) return {};
+  const VPoint size = protoIfc->GetBounds().GetSize();
+  return {std::max(size.x, 0), std::max(size.y, 0)};
+}
+
+const VShape& VComposerEditor::GetSelectionShape() {
+  static const VShape empty;
+  return composerShell ? composerShell->GetSelectionFrame() : empty;
+}
+
+void VComposerEditor::GetMemberCounts(int& total, int& selected) {
+  VMembersEnumIfc* members = composerShell ? FindShellIfc<VMembersEnumIfc>(composerShell) : nullptr;
+  total = members ? members->GetMembersCount() : 0;
+  selected = selectIfc ? selectIfc->GetSelectedCount() : 0;
+}
+
+VCore* VComposerEditor::GetCore() { return attached_ ? FindShellIfc<VCore>(attached_) : nullptr; }
+
+bool VComposerEditor::AreBricksSelected() { return selectIfc && selectIfc->AreBricksSelected(); }
+
+void VComposerEditor::InitSnaps(int flag) {
+  if (composerShell) composerShell->InitSnaps(flag);
+}
+
+void VComposerEditor::DoneSnaps() {
+  if (composerShell) composerShell->DoneSnaps();
+}
+
+VPoint VComposerEditor::GetSnapOffset(const VShape& shape, int distance) {
+  return composerShell ? composerShell->GetSnapOffset(shape, distance) : VPoint();
+}
+
+bool VComposerEditor::IsHorzSnapPos(int x) { return composerShell && composerShell->IsHorzSnapPos(x); }
+
+bool VComposerEditor::IsVertSnapPos(int y) { return composerShell && composerShell->IsVertSnapPos(y); }

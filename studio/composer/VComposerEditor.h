@@ -1,0 +1,105 @@
+#pragma once
+
+#include "composer/VComposer.h"
+#include "editors/VEditor.h"
+#include "foundation/VHandler.h"
+
+class VComposerShell;
+class VSelectShellIfc;
+class VProtoIfc;
+class VShell;
+
+// The composer of one open view: the canvas window, the view's editor and a
+// handler on the view's main shell, through which every change it makes
+// runs as an undoable command.
+class VComposerEditor : public VComposer, public VEditor, public ::VHandler {
+public:
+  static constexpr int CmdUndo = 57643, CmdRedo = 57644;
+
+  class VMetaClass : public VEditorMetaClass {
+  public:
+    using VEditorMetaClass::VEditorMetaClass;
+    VEditor* CreateEditor() override;
+  };
+
+  VComposerEditor();
+  ~VComposerEditor() override;
+
+  // The capability bits from the selection's permissions and the prototype.
+  static int MapCapabilities(int permissions, bool protoValid);
+
+  // ---- editor
+  bool Create(QWidget* parent, const QRect& rect, VView* view) override;
+  void Close() override;
+  void Open() override;
+  void SaveState() override;
+  void SetPosition(const QRect& rect) override;
+  void Activate() override;
+  void Hide() override;
+  QWidget* GetWindow() override { return this; }
+  void SetPixelAccurate(bool on) override { VComposer::SetPixelAccurate(on); }
+  void SetMagneticSnap(bool on) override { VComposer::SetMagneticSnap(on); }
+
+  // ---- handler
+  void OnAttach(::VHandler* owner) override;
+  void OnDetach(::VHandler* owner) override;
+
+  // ---- commands
+  bool OnCommand(int id) override;
+  bool OnUpdateCommand(VCmdUI& ui) override;
+
+  // ---- model
+  int GetCapabilities() override;
+  void SelectAll(bool all) override;
+  void SelectInRect(const VRect& rect, bool exclusive) override;
+  void SelectAt(const VPoint& point, bool exclusive) override;
+  void SelectFromList(const VPoint&) override {}
+  void Rename() override {}
+  void MoveSelectionBy(const VPoint& delta) override;
+  void MovePoint(int index, const VPoint& point, int flag) override;
+  void MoveEdge(int index, const VPoint& from, const VPoint& to, int flag) override;
+  void ScaleSelectionBy(const VPoint& delta) override;
+  void ResizeCanvas(const VPoint&) override {}
+  bool FindMemberAt(const VPoint&, VCourier*) override { return false; }
+  bool CopySelectionToCourier(VCourier* courier) override;
+  bool CanDropFiles(const VFiles&) override { return false; }
+  bool CanDropCourier(VCourier*, int) override { return false; }
+  bool DropFiles(const VPoint&, const VFiles&) override { return false; }
+  bool DropCourier(const VPoint&, VCourier*, int) override { return false; }
+  bool PasteCourier(VCourier*, int) override { return false; }
+  void RemoveCourierMembers(VCourier*) override {}
+  void DeleteSelection() override {}
+  void RestackSelection(int) override {}
+  void AlignSelection(int) override {}
+  void DistributeSelection(int) override {}
+  void NotifyFocus(bool flag) override;
+  void OpenMember(int) override {}
+  void DrawBackground(VDib& dib, const VRect& r) override { DrawCanvasChecks(dib, r); }
+  void DrawPrototype(VDib&, const VRect&) override {}
+  void DrawNotes(VDib&, const VRect&) override {}
+  void DrawBricks(VDib&, const VRect&) override {}
+  void DrawViewFrames(VDib&, const VRect&, bool, const VRect&, const VShape&) override {}
+  void DrawSelection(VDib&, const VRect&, bool) override {}
+  VPoint GetCanvasSize() override;
+  const VShape& GetSelectionShape() override;
+  void GetMemberCounts(int& total, int& selected) override;
+  VCore* GetCore() override;
+  bool AreBricksSelected() override;
+  void InitSnaps(int flag) override;
+  void DoneSnaps() override;
+  VPoint GetSnapOffset(const VShape& shape, int distance) override;
+  bool IsHorzSnapPos(int x) override;
+  bool IsVertSnapPos(int y) override;
+  void ShowSnapContacts(const VShape&, bool, bool) override {}
+
+  // The drop target's handlers share their names with the model's.
+  using VComposer::DropCourier;
+  using VComposer::DropFiles;
+
+  VComposerShell* composerShell = nullptr;
+  VSelectShellIfc* selectIfc = nullptr;
+  VProtoIfc* protoIfc = nullptr;
+
+private:
+  VShell* attached_ = nullptr;
+};

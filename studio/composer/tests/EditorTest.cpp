@@ -1,0 +1,85 @@
+#include <QTest>
+
+#include "FakeComposer.h"
+#include "composer/VComposerEditor.h"
+#include "shells/VMemberDescr.h"
+#include "shells/VViews.h"
+
+class VEditorTest : public QObject {
+  Q_OBJECT
+
+private slots:
+  void composersAreMadeForTheirViewClasses() {
+    for (const VString& name : {VString(u"class"), VString(u"enum"), VString(u"profile"), VView::RootViewClass,
+                                VString(u"set"), VString(u"unit"), VString(u"vclass")}) {
+      std::unique_ptr<VEditor> editor(VEditorMetaClass::CreateEditorFor(name));
+      QVERIFY(dynamic_cast<VComposerEditor*>(editor.get()));
+    }
+    std::unique_ptr<VEditor> other(VEditorMetaClass::CreateEditorFor(u"method"));
+    QVERIFY(!dynamic_cast<VComposerEditor*>(other.get()));
+  }
+
+  void capabilitiesFollowThePermissions() {
+    struct {
+      int permissions;
+      bool proto;
+      int bits;
+    } cases[] = {
+        {0, false, 0},
+        {0, true, 0x10},
+        {VMemberDescr::permDelete | VMemberDescr::permCopy | VMemberDescr::permReshape, false, 0x1 | 0x2 | 0x8},
+        {VMemberDescr::permRestack | VMemberDescr::permDerive | VMemberDescr::permVariant, false, 0x4 | 0x20 | 0x40},
+        {VMemberDescr::permInstantiate | VMemberDescr::permOpen | VMemberDescr::permEnter | VMemberDescr::permRename,
+         true, 0x80 | 0x100 | 0x200 | 0x400 | 0x10},
+        // Overriding is no gesture of the composer.
+        {VMemberDescr::permOverride, false, 0},
+    };
+    for (const auto& c : cases) QCOMPARE(VComposerEditor::MapCapabilities(c.permissions, c.proto), c.bits);
+  }
+
+  void withoutAShellNothingIsAsked() {
+    VView view(u"class", VPath(), VViewsAttrs());
+    VComposerEditor editor;
+    QVERIFY(!editor.Create(nullptr, QRect(0, 0, 320, 240), nullptr));
+    QVERIFY(editor.Create(nullptr, QRect(0, 0, 320, 240), &view));
+    editor.Open();
+    QCOMPARE(editor.GetCapabilities(), 0);
+    QCOMPARE(editor.GetCanvasSize(), VPoint());
+    QCOMPARE(editor.GetSelectionShape().GetCount(), 0);
+    // A gesture over the canvas runs to its end without a model.
+    QTest::mousePress(editor.viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+    QTest::mouseMove(editor.viewport(), QPoint(60, 60));
+    QTest::mouseRelease(editor.viewport(), Qt::LeftButton, {}, QPoint(60, 60));
+    QVERIFY(editor.IsIdle());
+    VCmdUI undo(VComposerEditor::CmdUndo);
+    QVERIFY(editor.OnUpdateCommand(undo));
+    QVERIFY(!undo.IsEnabled());
+    editor.Close();
+    QVERIFY(!editor.view);
+  }
+
+  void viewingSettingsSurviveReopening() {
+    VView view(u"class", VPath(), VViewsAttrs());
+    {
+      VComposerEditor editor;
+      editor.Create(nullptr, QRect(0, 0, 320, 240), &view);
+      editor.Open();
+      // Absent attributes: zoom 1, scrolled to (-7, -7).
+      QCOMPARE(editor.GetZoom(), 1.0f);
+      QCOMPARE(editor.GetScrollPosition(), VPoint(-7, -7));
+      editor.SetZoom(2.0f);
+      editor.ScrollTo({30, 40}, false);
+      editor.SaveState();
+      editor.Close();
+    }
+    VComposerEditor editor;
+    editor.Create(nullptr, QRect(0, 0, 320, 240), &view);
+    editor.Open();
+    QCOMPARE(editor.GetZoom(), 2.0f);
+    QCOMPARE(editor.GetScrollPosition(), VPoint(30, 40));
+  }
+};
+
+QObject* NewEditorTest() { return new VEditorTest; }
+
+#include "EditorTest.moc"
