@@ -1,9 +1,49 @@
+// Before any Qt header: engine interfaces have fields named like Qt keywords.
+#include "shells/tests/ShellTesting.h"
+
 #include <QTest>
 
 #include "FakeComposer.h"
 #include "composer/VComposerEditor.h"
 #include "shells/VMemberDescr.h"
 #include "shells/VViews.h"
+
+namespace {
+
+// An editor core over one unit, and a composer on it with a running
+// 480 x 272 instance.
+class VUnitCore : public VCore, public VMembersEnum {
+public:
+  explicit VUnitCore(VTag* tag) : VMembersEnum(tag) {}
+  // Records the attribute changes of each command instead of running it.
+  int Cmd(VCmd* cmd) override {
+    ++commands;
+    Collect(cmd);
+    delete cmd;
+    return 1;
+  }
+  QStringList changes;
+  int commands = 0;
+
+private:
+  void Collect(VNode* node) {
+    if (auto* change = dynamic_cast<VAttrsEnumIfc::VChangeValue*>(node))
+      changes << QString::fromStdString(Text(change->member) + "." + Text(change->name.GetText()) + "=" +
+                                        Text(change->newValue));
+    for (VNode* child = node->GetFirst(); child; child = child->GetNext()) Collect(child);
+  }
+};
+
+class VRunningComposer : public VComposerShell {
+protected:
+  int GetInstance(VRect& bounds, VPoint& screen) override {
+    bounds = VRect(0, 0, 480, 272);
+    screen = VPoint(720, 576);
+    return 1;
+  }
+};
+
+}  // namespace
 
 class VEditorTest : public QObject {
   Q_OBJECT
@@ -56,6 +96,43 @@ private slots:
     QVERIFY(!undo.IsEnabled());
     editor.Close();
     QVERIFY(!editor.view);
+  }
+
+  void aDragIsOneMoveCommand() {
+    VRoot root;
+    VTag* unit = new VUnitEntity(u"App");
+    root.Add(unit, nullptr);
+    AddEntity(unit, u"a", IdPROP, {{u"Brick", u"<0,0,100,40>"}});
+    VUnitCore core(unit);
+    core.SetMembersEnumTag(unit);
+    VRunningComposer composer;
+    core.Attach(&composer);
+    VView view(u"unit", VPath(), VViewsAttrs());
+    {
+      VComposerEditor editor;
+      QVERIFY(editor.Create(nullptr, QRect(0, 0, 320, 240), &view));
+      editor.ScrollTo({0, 0}, false);
+      composer.Attach(&editor);
+      QVERIFY(editor.composerShell == &composer);
+      composer.Select(u"a", 0);
+      QVERIFY(editor.AreBricksSelected());
+      QVERIFY(editor.GetCapabilities() & 0x8);
+      // Esc in the middle executes nothing.
+      QTest::mousePress(editor.viewport(), Qt::LeftButton, {}, QPoint(30, 20));
+      QTest::mouseMove(editor.viewport(), QPoint(50, 30));
+      QTest::keyClick(&editor, Qt::Key_Escape);
+      QTest::mouseRelease(editor.viewport(), Qt::LeftButton, {}, QPoint(50, 30));
+      QCOMPARE(core.commands, 0);
+      QTest::mousePress(editor.viewport(), Qt::LeftButton, {}, QPoint(30, 20));
+      QTest::mouseMove(editor.viewport(), QPoint(40, 25));
+      QTest::mouseMove(editor.viewport(), QPoint(50, 30));
+      QCOMPARE(core.commands, 0);
+      QTest::mouseRelease(editor.viewport(), Qt::LeftButton, {}, QPoint(50, 30));
+      QCOMPARE(core.commands, 1);
+      QCOMPARE(core.changes, QStringList{"a.Brick=<20,10,120,50>"});
+      editor.Close();
+    }
+    core.Detach(&composer);
   }
 
   void viewingSettingsSurviveReopening() {
