@@ -7,6 +7,7 @@
 
 #include "shells/VComposerShell.h"
 #include "shells/VCore.h"
+#include "shells/VMemberCmds.h"
 #include "shells/VMembersEnumIfc.h"
 #include "shells/VViews.h"
 
@@ -213,3 +214,71 @@ VPoint VComposerEditor::GetSnapOffset(const VShape& shape, int distance) {
 bool VComposerEditor::IsHorzSnapPos(int x) { return composerShell && composerShell->IsHorzSnapPos(x); }
 
 bool VComposerEditor::IsVertSnapPos(int y) { return composerShell && composerShell->IsVertSnapPos(y); }
+
+// ---- member commands
+
+VMembersEnumIfc* VComposerEditor::Members() const {
+  return composerShell ? FindShellIfc<VMembersEnumIfc>(composerShell) : nullptr;
+}
+
+bool VComposerEditor::Execute(VCmd* cmd) {
+  if (!composerShell) {
+    delete cmd;
+    return false;
+  }
+  return composerShell->Cmd(cmd) != 0;
+}
+
+int VComposerEditor::PasteMode(int mode) {
+  switch (mode) {
+    case 16: return VMembersEnumIfc::dmDerive;
+    case 32: return VMembersEnumIfc::dmVariant;
+    case 64: return VMembersEnumIfc::dmInstantiate;
+    default: return VMembersEnumIfc::dmCopy;
+  }
+}
+
+bool VComposerEditor::CanDropCourier(VCourier* courier, int mode) {
+  VMembersEnumIfc* members = Members();
+  return members && courier && members->CanPaste(courier, PasteMode(mode));
+}
+
+bool VComposerEditor::DropCourier(const VPoint& point, VCourier* courier, int mode) {
+  VMembersEnumIfc* members = Members();
+  if (!members || !courier) return false;
+  // A failed paste answers none, so that a moving source keeps its members.
+  return Execute(new VMembersEnumIfc::VPasteCourier(*courier, members->GetMembersCount(), PasteMode(mode), point));
+}
+
+bool VComposerEditor::PasteCourier(VCourier* courier, int mode) {
+  VMembersEnumIfc* members = Members();
+  if (!members || !courier) return false;
+  return Execute(
+      new VMembersEnumIfc::VPasteCourier(*courier, members->GetMembersCount(), PasteMode(mode), GetVisibleArea()));
+}
+
+void VComposerEditor::RemoveCourierMembers(VCourier* courier) {
+  if (!composerShell || !courier) return;
+  const VStringVector& names = courier->GetNames();
+  auto lastScope = [](const VString& name) {
+    const int dot = name.FindLast(u'.');
+    return dot < 0 ? name : name.Right(name.Length() - dot - 1);
+  };
+  if (names.GetSize() == 1) {
+    Execute(new VMembersEnumIfc::VRemoveMember(lastScope(names.Get(0))));
+  } else if (names.GetSize() > 1) {
+    auto* compound = new VCmd;
+    for (int i = 0; i < names.GetSize(); ++i) compound->Add(new VMembersEnumIfc::VRemoveMember(lastScope(names.Get(i))));
+    Execute(compound);
+  }
+}
+
+void VComposerEditor::DeleteSelection() {
+  // The selection shell spreads a nameless removal over the selection.
+  if (composerShell) Execute(new VMembersEnumIfc::VRemoveMember(VString()));
+}
+
+void VComposerEditor::RestackSelection(int how) {
+  static const int distances[] = {1, -1, VMembersEnumIfc::roTopMost, VMembersEnumIfc::roBackMost};
+  if (composerShell && how >= 0 && how < 4) Execute(new VMembersEnumIfc::VRestackMember(distances[how]));
+}

@@ -27,6 +27,8 @@ public:
 
   // The capability bits from the selection's permissions and the prototype.
   static int MapCapabilities(int permissions, bool protoValid);
+  // The members interface's paste mode of a drop mode (0, 16, 32, 64).
+  static int PasteMode(int mode);
 
   // ---- editor
   bool Create(QWidget* parent, const QRect& rect, VView* view) override;
@@ -63,13 +65,13 @@ public:
   bool FindMemberAt(const VPoint&, VCourier*) override { return false; }
   bool CopySelectionToCourier(VCourier* courier) override;
   bool CanDropFiles(const VFiles&) override { return false; }
-  bool CanDropCourier(VCourier*, int) override { return false; }
+  bool CanDropCourier(VCourier* courier, int mode) override;
   bool DropFiles(const VPoint&, const VFiles&) override { return false; }
-  bool DropCourier(const VPoint&, VCourier*, int) override { return false; }
-  bool PasteCourier(VCourier*, int) override { return false; }
-  void RemoveCourierMembers(VCourier*) override {}
-  void DeleteSelection() override {}
-  void RestackSelection(int) override {}
+  bool DropCourier(const VPoint& point, VCourier* courier, int mode) override;
+  bool PasteCourier(VCourier* courier, int mode) override;
+  void RemoveCourierMembers(VCourier* courier) override;
+  void DeleteSelection() override;
+  void RestackSelection(int how) override;
   void AlignSelection(int) override {}
   void DistributeSelection(int) override {}
   void NotifyFocus(bool flag) override;
@@ -101,5 +103,9 @@ public:
   VProtoIfc* protoIfc = nullptr;
 
 private:
+  class VMembersEnumIfc* Members() const;
+  // Executes one command through the attached shell; false when it failed.
+  bool Execute(class VCmd* cmd);
+
   VShell* attached_ = nullptr;
 };

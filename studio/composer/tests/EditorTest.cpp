@@ -6,6 +6,7 @@
 #include "FakeComposer.h"
 #include "composer/VComposerEditor.h"
 #include "shells/VMemberDescr.h"
+#include "shells/VMemberCmds.h"
 #include "shells/VViews.h"
 
 namespace {
@@ -20,16 +21,23 @@ public:
     ++commands;
     Collect(cmd);
     delete cmd;
-    return 1;
+    return answer;
   }
   QStringList changes;
   int commands = 0;
+  int answer = 1;
 
 private:
   void Collect(VNode* node) {
     if (auto* change = dynamic_cast<VAttrsEnumIfc::VChangeValue*>(node))
       changes << QString::fromStdString(Text(change->member) + "." + Text(change->name.GetText()) + "=" +
                                         Text(change->newValue));
+    if (auto* remove = dynamic_cast<VMembersEnumIfc::VRemoveMember*>(node))
+      changes << QString::fromStdString("remove " + Text(remove->name));
+    if (auto* restack = dynamic_cast<VMembersEnumIfc::VRestackMember*>(node))
+      changes << QString("restack %1").arg(restack->distance);
+    if (auto* paste = dynamic_cast<VMembersEnumIfc::VPasteCourier*>(node))
+      changes << QString("paste %1 at %2,%3").arg(paste->mode).arg(paste->point.x).arg(paste->point.y);
     for (VNode* child = node->GetFirst(); child; child = child->GetNext()) Collect(child);
   }
 };
@@ -130,6 +138,21 @@ private slots:
       QTest::mouseRelease(editor.viewport(), Qt::LeftButton, {}, QPoint(50, 30));
       QCOMPARE(core.commands, 1);
       QCOMPARE(core.changes, QStringList{"a.Brick=<20,10,120,50>"});
+
+      // Member commands, each one step through the shell.
+      core.changes.clear();
+      editor.DeleteSelection();
+      editor.RestackSelection(2);
+      editor.RestackSelection(3);
+      VOleCourier courier(1, 0);
+      QVERIFY(editor.DropCourier(VPoint(5, 6), &courier, 16));
+      // The selection shell names the selected members; the paste is placed after.
+      QCOMPARE(core.changes.mid(0, 4),
+               (QStringList{"remove a", "restack 65536", "restack -65536", "paste 1 at 5,6"}));
+      // A paste the model refuses answers no effect to the drag source.
+      core.answer = 0;
+      QVERIFY(!editor.DropCourier(VPoint(5, 6), &courier, 0));
+      QCOMPARE(static_cast<VComposer&>(editor).DropCourier(courier, 2, 10, 10), 0);
       editor.Close();
     }
     core.Detach(&composer);
