@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include <QTimerEvent>
+
 #include "shells/VComposerShell.h"
 #include "shells/VCore.h"
 #include "shells/VMemberCmds.h"
@@ -64,7 +66,10 @@ void VComposerEditor::Open() {
   if (!view) return;
   SetZoom(view->attrs.GetFloat(ZoomAttr, 1.0f));
   SetOutlineMode(view->attrs.GetBool(WireAttr, 0) != 0);
-  ScrollTo(view->attrs.GetPoint(ScrollAttr, VPoint(-7, -7)), true);
+  ScrollTo(view->attrs.GetPoint(ScrollAttr, VPoint(-7, -7)), false);
+  SetGridShown(true);
+  SetGridSize(10);
+  SetPrototypeValid(true);
   if (VShell* shell = view->GetShell(); shell && !attached_) shell->GetMainShell()->Attach(this);
 }
 
@@ -94,9 +99,13 @@ void VComposerEditor::OnAttach(::VHandler* owner) {
   protoIfc = composerShell ? FindShellIfc<VProtoIfc>(composerShell) : nullptr;
   SetPrototypeValid(protoIfc && protoIfc->IsValid());
   viewport()->update();
+  if (garbageTimer_) killTimer(garbageTimer_);
+  garbageTimer_ = startTimer(GarbagePeriod);
 }
 
 void VComposerEditor::OnDetach(::VHandler* owner) {
+  if (garbageTimer_) killTimer(garbageTimer_);
+  garbageTimer_ = 0;
   attached_ = nullptr;
   composerShell = nullptr;
   selectIfc = nullptr;
@@ -281,4 +290,69 @@ void VComposerEditor::DeleteSelection() {
 void VComposerEditor::RestackSelection(int how) {
   static const int distances[] = {1, -1, VMembersEnumIfc::roTopMost, VMembersEnumIfc::roBackMost};
   if (composerShell && how >= 0 && how < 4) Execute(new VMembersEnumIfc::VRestackMember(distances[how]));
+}
+
+// ---- events
+
+void VComposerEditor::InvalidateCanvas(const VRect& rect, int margin) {
+  VRect r = ToScreen(rect) - GetScrollPosition();
+  r.Grow({margin, margin});
+  viewport()->update(QRect(r.left, r.top, r.Width(), r.Height()));
+}
+
+int VComposerEditor::OnEvent(VEvent* event) {
+  if (auto* frame = dynamic_cast<VComposerShellIfc::VOnUpdateFrame*>(event)) {
+    InvalidateCanvas(frame->area, 10);
+    // A new selection frame starts from a fresh idle state.
+    ResetState();
+  } else if (auto* area = dynamic_cast<VComposerShellIfc::VOnUpdateArea*>(event)) {
+    InvalidateCanvas(area->area, 0);
+  } else if (auto* picture = dynamic_cast<VProtoIfc::VOnUpdateArea*>(event)) {
+    InvalidateCanvas(picture->area, 10);
+  } else if (auto* bounds = dynamic_cast<VProtoIfc::VOnUpdateBounds*>(event)) {
+    InvalidateCanvas(VRect(VPoint(), bounds->bounds.GetSize()), 10);
+  } else if (dynamic_cast<VShell::VOnUpdate*>(event)) {
+    SetPrototypeValid(protoIfc && protoIfc->IsValid());
+    viewport()->update();
+  } else if (auto* mark = dynamic_cast<VSelectShellIfc::VOnMarkMember*>(event)) {
+    if (VMembersEnumIfc* members = Members()) {
+      const VShape shape = members->GetMemberShape(mark->name);
+      if (shape.GetCount() > 0) {
+        VRect r = ToScreen(shape.GetOutline());
+        r.Grow({8, 8});
+        EnsureVisible(r, false);
+      }
+    }
+  } else if (auto* pre = dynamic_cast<VProtoIfc::VOnPreUpdateShape*>(event)) {
+    if (VMembersEnumIfc* members = Members()) InvalidateCanvas(members->GetMemberShape(pre->view).GetOutline(), 2);
+  } else if (auto* shape = dynamic_cast<VProtoIfc::VOnUpdateShape*>(event)) {
+    if (VMembersEnumIfc* members = Members()) InvalidateCanvas(members->GetMemberShape(shape->view).GetOutline(), 2);
+  }
+  return ::VHandler::OnEvent(event);
+}
+
+void VComposerEditor::timerEvent(QTimerEvent* event) {
+  if (event->timerId() == garbageTimer_) {
+    if (protoIfc && protoIfc->IsValid()) protoIfc->CollectGarbage();
+    return;
+  }
+  VComposer::timerEvent(event);
+}
+
+// ---- arrange
+
+void VComposerEditor::AlignSelection(int how) {
+  if (!composerShell || how < 0 || how > 5) return;
+  int total = 0, selected = 0;
+  GetMemberCounts(total, selected);
+  // One member aligns to the canvas, several to their own outline.
+  const VRect reference =
+      selected == 1 ? VRect(VPoint(), GetCanvasSize()) : composerShell->GetSelectionFrame().GetOutline();
+  composerShell->AlignSelection(reference, static_cast<VComposerShell::VAlignMode>(how + 1));
+}
+
+void VComposerEditor::DistributeSelection(int how) {
+  if (!composerShell || how < 0 || how > 3) return;
+  composerShell->DistributeSelection(composerShell->GetSelectionFrame().GetOutline(),
+                                     static_cast<VComposerShell::VDistributeMode>(how + 1));
 }

@@ -45,10 +45,13 @@ public:
   // ---- handler
   void OnAttach(::VHandler* owner) override;
   void OnDetach(::VHandler* owner) override;
+  int OnEvent(VEvent* event) override;
 
   // ---- commands
   bool OnCommand(int id) override;
   bool OnUpdateCommand(VCmdUI& ui) override;
+
+  static constexpr int GarbageTimer = 2004, GarbagePeriod = 10000;
 
   // ---- model
   int GetCapabilities() override;
@@ -72,8 +75,8 @@ public:
   void RemoveCourierMembers(VCourier* courier) override;
   void DeleteSelection() override;
   void RestackSelection(int how) override;
-  void AlignSelection(int) override {}
-  void DistributeSelection(int) override {}
+  void AlignSelection(int how) override;
+  void DistributeSelection(int how) override;
   void NotifyFocus(bool flag) override;
   void OpenMember(int) override {}
   void DrawBackground(VDib& dib, const VRect& r) override { DrawCanvasChecks(dib, r); }
@@ -102,10 +105,16 @@ public:
   VSelectShellIfc* selectIfc = nullptr;
   VProtoIfc* protoIfc = nullptr;
 
+protected:
+  void timerEvent(QTimerEvent* event) override;
+
 private:
+  // Invalidates a canvas rectangle grown by the margin, in window pixels.
+  void InvalidateCanvas(const VRect& rect, int margin);
   class VMembersEnumIfc* Members() const;
   // Executes one command through the attached shell; false when it failed.
   bool Execute(class VCmd* cmd);
 
   VShell* attached_ = nullptr;
+  int garbageTimer_ = 0;
 };

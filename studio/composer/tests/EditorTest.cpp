@@ -149,6 +149,10 @@ private slots:
       // The selection shell names the selected members; the paste is placed after.
       QCOMPARE(core.changes.mid(0, 4),
                (QStringList{"remove a", "restack 65536", "restack -65536", "paste 1 at 5,6"}));
+      // One member aligns to the canvas (none shown here: 0 x 0 at the origin).
+      core.changes.clear();
+      editor.AlignSelection(1);
+      QCOMPARE(core.changes, QStringList{"a.Brick=<-100,0,0,40>"});
       // A paste the model refuses answers no effect to the drag source.
       core.answer = 0;
       QVERIFY(!editor.DropCourier(VPoint(5, 6), &courier, 0));
