@@ -332,6 +332,17 @@ int VComposerEditor::OnEvent(VEvent* event) {
 }
 
 void VComposerEditor::timerEvent(QTimerEvent* event) {
+  if (event->timerId() == snapTimer_) {
+    killTimer(snapTimer_);
+    snapTimer_ = 0;
+    const VRect outline = snapShape.GetOutline();
+    InvalidateCanvas(GetMembersBounds(pendingContacts) | outline, 10);
+    InvalidateCanvas(GetMembersBounds(shownContacts) | outline, 10);
+    shownContacts = pendingContacts;
+    shownXSnaps = pendingXSnaps;
+    shownYSnaps = pendingYSnaps;
+    return;
+  }
   if (event->timerId() == garbageTimer_) {
     if (protoIfc && protoIfc->IsValid()) protoIfc->CollectGarbage();
     return;
@@ -355,4 +366,57 @@ void VComposerEditor::DistributeSelection(int how) {
   if (!composerShell || how < 0 || how > 3) return;
   composerShell->DistributeSelection(composerShell->GetSelectionFrame().GetOutline(),
                                      static_cast<VComposerShell::VDistributeMode>(how + 1));
+}
+
+// ---- snap partners
+
+VRect VComposerEditor::GetMembersBounds(const VIndexVector& indexes) {
+  VMembersEnumIfc* members = Members();
+  VRect bounds;
+  bool any = false;
+  auto unite = [&](const VRect& r) {
+    bounds = any ? bounds | r : r;
+    any = true;
+  };
+  for (int i = 0; i < indexes.GetSize(); ++i) {
+    const int index = indexes.Get(i);
+    if (index >= 0 && members)
+      unite(members->GetMemberShape(index).GetOutline());
+    else if (index == -1 && protoIfc)
+      unite(protoIfc->GetBounds());
+    else if (index == -2 && protoIfc)
+      unite(VRect(VPoint(), protoIfc->EstimateScreenSize()));
+  }
+  return bounds;
+}
+
+void VComposerEditor::ShowSnapContacts(const VShape& shape, bool x, bool y) {
+  if (!composerShell) return;
+  VIndexVector contacts, xs, ys;
+  if (shape.GetCount() > 0) {
+    contacts = composerShell->GetSnapContacts(shape, x, y);
+    if (!y) xs = composerShell->GetHorzSnaps(shape, contacts);
+    if (!x) ys = composerShell->GetVertSnaps(shape, contacts);
+  }
+  xOnly = x;
+  yOnly = y;
+  // What is lost goes at once.
+  const VIndexVector keptContacts = shownContacts.Intersect(contacts);
+  const VIndexVector keptX = shownXSnaps.Intersect(xs), keptY = shownYSnaps.Intersect(ys);
+  const bool shapeMoved = shownContacts.GetSize() > 0 && !(shape == snapShape);
+  if (keptContacts != shownContacts || keptX != shownXSnaps || keptY != shownYSnaps || shapeMoved) {
+    InvalidateCanvas(GetMembersBounds(shownContacts) | snapShape.GetOutline() | shape.GetOutline(), 10);
+    shownContacts = keptContacts;
+    shownXSnaps = keptX;
+    shownYSnaps = keptY;
+  }
+  // What is new waits until the contacts settle.
+  if (contacts != pendingContacts || xs != pendingXSnaps || ys != pendingYSnaps) {
+    if (snapTimer_) killTimer(snapTimer_);
+    snapTimer_ = startTimer(SnapDelay);
+  }
+  pendingContacts = contacts;
+  pendingXSnaps = xs;
+  pendingYSnaps = ys;
+  snapShape = shape;
 }

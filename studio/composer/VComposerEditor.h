@@ -3,6 +3,7 @@
 #include "composer/VComposer.h"
 #include "editors/VEditor.h"
 #include "foundation/VHandler.h"
+#include "foundation/VIndexVector.h"
 
 class VComposerShell;
 class VSelectShellIfc;
@@ -51,7 +52,7 @@ public:
   bool OnCommand(int id) override;
   bool OnUpdateCommand(VCmdUI& ui) override;
 
-  static constexpr int GarbageTimer = 2004, GarbagePeriod = 10000;
+  static constexpr int GarbageTimer = 2004, GarbagePeriod = 10000, SnapTimer = 2008, SnapDelay = 100;
 
   // ---- model
   int GetCapabilities() override;
@@ -95,7 +96,11 @@ public:
   VPoint GetSnapOffset(const VShape& shape, int distance) override;
   bool IsHorzSnapPos(int x) override;
   bool IsVertSnapPos(int y) override;
-  void ShowSnapContacts(const VShape&, bool, bool) override {}
+  // New partners show once the contacts stayed the same for SnapDelay ms;
+  // lost ones vanish at once.
+  void ShowSnapContacts(const VShape& shape, bool xOnly, bool yOnly) override;
+  // The union of the members' outlines; -1 the prototype, -2 the screen.
+  VRect GetMembersBounds(const VIndexVector& indexes);
 
   // The drop target's handlers share their names with the model's.
   using VComposer::DropCourier;
@@ -104,6 +109,10 @@ public:
   VComposerShell* composerShell = nullptr;
   VSelectShellIfc* selectIfc = nullptr;
   VProtoIfc* protoIfc = nullptr;
+  VShape snapShape;
+  VIndexVector pendingContacts, pendingXSnaps, pendingYSnaps;
+  VIndexVector shownContacts, shownXSnaps, shownYSnaps;
+  int xOnly = 0, yOnly = 0;
 
 protected:
   void timerEvent(QTimerEvent* event) override;
@@ -117,4 +126,5 @@ private:
 
   VShell* attached_ = nullptr;
   int garbageTimer_ = 0;
+  int snapTimer_ = 0;
 };

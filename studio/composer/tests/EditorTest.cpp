@@ -1,6 +1,9 @@
 // Before any Qt header: engine interfaces have fields named like Qt keywords.
 #include "shells/tests/ShellTesting.h"
 
+#include <map>
+#include <string>
+
 #include <QTest>
 
 #include "FakeComposer.h"
@@ -16,6 +19,21 @@ namespace {
 class VUnitCore : public VCore, public VMembersEnum {
 public:
   explicit VUnitCore(VTag* tag) : VMembersEnum(tag) {}
+  using VMembersEnum::GetMemberDescr;
+  using VMembersEnum::GetMemberShape;
+  // Members named in views are views with these shapes.
+  VMemberDescr GetMemberDescr(int index) override {
+    VMemberDescr descr = VMembersEnum::GetMemberDescr(index);
+    if (views.count(Text(descr.name))) descr.state |= VMemberDescr::mdCoreView;
+    return descr;
+  }
+  VMemberDescr GetMemberDescr(const VString& name) override { return GetMemberDescr(FindMember(name)); }
+  VShape GetMemberShape(int index) override {
+    auto it = views.find(Text(VMembersEnum::GetMemberDescr(index).name));
+    return it == views.end() ? VMembersEnum::GetMemberShape(index) : it->second;
+  }
+  VShape GetMemberShape(const VString& name) override { return GetMemberShape(FindMember(name)); }
+  std::map<std::string, VShape> views;
   // Records the attribute changes of each command instead of running it.
   int Cmd(VCmd* cmd) override {
     ++commands;
@@ -157,6 +175,41 @@ private slots:
       core.answer = 0;
       QVERIFY(!editor.DropCourier(VPoint(5, 6), &courier, 0));
       QCOMPARE(static_cast<VComposer&>(editor).DropCourier(courier, 2, 10, 10), 0);
+      editor.Close();
+    }
+    core.Detach(&composer);
+  }
+
+  void snapPartnersAppearLateAndVanishAtOnce() {
+    VRoot root;
+    VTag* unit = new VUnitEntity(u"App");
+    root.Add(unit, nullptr);
+    AddEntity(unit, u"box", IdOBJE);
+    VUnitCore core(unit);
+    core.views["box"] = VShape(VRect(0, 0, 100, 50), false);
+    core.SetMembersEnumTag(unit);
+    VRunningComposer composer;
+    core.Attach(&composer);
+    VView view(u"unit", VPath(), VViewsAttrs());
+    {
+      VComposerEditor editor;
+      editor.Create(nullptr, QRect(0, 0, 320, 240), &view);
+      composer.Attach(&editor);
+      editor.InitSnaps(0);
+      const VShape touching(VRect(200, 0, 300, 50), false);
+      editor.ShowSnapContacts(touching, false, false);
+      QVERIFY(editor.pendingContacts.DoesContain(0));
+      QCOMPARE(editor.shownContacts.GetSize(), 0);
+      // Moving on with the same contacts does not delay them further.
+      QTest::qWait(60);
+      editor.ShowSnapContacts(touching + VPoint(1, 0), false, false);
+      QTRY_VERIFY_WITH_TIMEOUT(editor.shownContacts.DoesContain(0), 1000);
+      QCOMPARE(editor.shownYSnaps.GetSize(), 2);
+      // Far away: gone with the same move.
+      editor.ShowSnapContacts(VShape(VRect(600, 600, 650, 620), false), false, false);
+      QVERIFY(!editor.shownContacts.DoesContain(0));
+      editor.ShowSnapContacts(VShape(), false, false);
+      editor.DoneSnaps();
       editor.Close();
     }
     core.Detach(&composer);
