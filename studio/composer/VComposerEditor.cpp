@@ -7,6 +7,9 @@
 
 #include <QTimerEvent>
 
+#include "frame/VApplication.h"
+#include "frame/VMainFrame.h"
+
 #include "shells/VComposerShell.h"
 #include "shells/VCore.h"
 #include "shells/VMemberCmds.h"
@@ -419,4 +422,33 @@ void VComposerEditor::ShowSnapContacts(const VShape& shape, bool x, bool y) {
   pendingXSnaps = xs;
   pendingYSnaps = ys;
   snapShape = shape;
+}
+
+// ---- files
+
+bool VComposerEditor::IsSingleProject(const VFiles& files) {
+  if (files.GetCount() != 1) return false;
+  const VFile file = files.At(0);
+  return file.Exists() && !file.IsDirectory() && file.GetExtension().LowerCase() == VString(u"kvp");
+}
+
+bool VComposerEditor::CanDropFiles(const VFiles& files) {
+  if (IsSingleProject(files)) return true;
+  VMembersEnumIfc* members = Members();
+  VFiles copy(files);
+  return members && members->CanPaste(&copy);
+}
+
+bool VComposerEditor::DropFiles(const VPoint& point, const VFiles& files) {
+  if (IsSingleProject(files)) {
+    // Opened after the drop has returned, never pasted.
+    VApplication* app = VApplication::Instance();
+    VMainFrame* frame = app ? app->GetMainFrame() : nullptr;
+    if (!frame) return false;
+    frame->PostOpenProject(files.At(0));
+    return true;
+  }
+  VMembersEnumIfc* members = Members();
+  if (!members) return false;
+  return Execute(new VMembersEnumIfc::VPasteFiles(files, members->GetMembersCount(), point));
 }

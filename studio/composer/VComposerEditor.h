@@ -68,9 +68,11 @@ public:
   void ResizeCanvas(const VPoint&) override {}
   bool FindMemberAt(const VPoint&, VCourier*) override { return false; }
   bool CopySelectionToCourier(VCourier* courier) override;
-  bool CanDropFiles(const VFiles&) override { return false; }
+  bool CanDropFiles(const VFiles& files) override;
+  // One existing file with the project extension, that is no folder.
+  static bool IsSingleProject(const VFiles& files);
   bool CanDropCourier(VCourier* courier, int mode) override;
-  bool DropFiles(const VPoint&, const VFiles&) override { return false; }
+  bool DropFiles(const VPoint& point, const VFiles& files) override;
   bool DropCourier(const VPoint& point, VCourier* courier, int mode) override;
   bool PasteCourier(VCourier* courier, int mode) override;
   void RemoveCourierMembers(VCourier* courier) override;

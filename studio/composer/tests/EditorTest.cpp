@@ -4,10 +4,13 @@
 #include <map>
 #include <string>
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "FakeComposer.h"
 #include "composer/VComposerEditor.h"
+#include "frame/VQtText.h"
 #include "shells/VMemberDescr.h"
 #include "shells/VMemberCmds.h"
 #include "shells/VViews.h"
@@ -213,6 +216,28 @@ private slots:
       editor.Close();
     }
     core.Detach(&composer);
+  }
+
+  void aSingleProjectFileIsOpenedNotPasted() {
+    QTemporaryDir dir;
+    const QString project = dir.filePath("Demo.KVP"), other = dir.filePath("notes.txt");
+    for (const QString& path : {project, other}) {
+      QFile file(path);
+      QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    auto files = [](std::initializer_list<QString> paths) {
+      VFiles list;
+      for (const QString& p : paths) list.Add(VFile(ToVString(p)));
+      return list;
+    };
+    QVERIFY(VComposerEditor::IsSingleProject(files({project})));
+    QVERIFY(!VComposerEditor::IsSingleProject(files({project, other})));
+    QVERIFY(!VComposerEditor::IsSingleProject(files({other})));
+    QVERIFY(!VComposerEditor::IsSingleProject(files({dir.filePath("Gone.kvp")})));
+    // Without a model only the project file is taken.
+    VComposerEditor editor;
+    QVERIFY(editor.CanDropFiles(files({project})));
+    QVERIFY(!editor.CanDropFiles(files({project, other})));
   }
 
   void viewingSettingsSurviveReopening() {
