@@ -9,6 +9,8 @@
 
 #include "frame/VApplication.h"
 #include "frame/VMainFrame.h"
+#include "frame/VQtText.h"
+#include "model/VEntity.h"
 
 #include "shells/VComposerShell.h"
 #include "shells/VCore.h"
@@ -119,6 +121,18 @@ void VComposerEditor::OnDetach(::VHandler* owner) {
 // ---- commands
 
 bool VComposerEditor::OnCommand(int id) {
+  if (id >= CmdFirstMember && id < CmdFirstMember + MaxPopupMembers) {
+    VMembersEnumIfc* members = Members();
+    const int i = id - CmdFirstMember;
+    if (!members || !selectIfc || i >= popupMembers.GetSize()) return true;
+    const VString name = members->GetMemberDescr(popupMembers.Get(i)).name;
+    if (!IsKeyDown(KeyShift)) selectIfc->DeselectAll();
+    if (selectIfc->IsSelected(name))
+      selectIfc->Deselect(name);
+    else
+      selectIfc->Select(name, 1);
+    return true;
+  }
   if ((id == CmdUndo || id == CmdRedo) && composerShell) {
     if (!IsIdle()) return true;
     if (id == CmdUndo)
@@ -131,6 +145,14 @@ bool VComposerEditor::OnCommand(int id) {
 }
 
 bool VComposerEditor::OnUpdateCommand(VCmdUI& ui) {
+  if (ui.GetId() >= CmdFirstMember && ui.GetId() < CmdFirstMember + MaxPopupMembers) {
+    const int i = ui.GetId() - CmdFirstMember;
+    VMembersEnumIfc* members = Members();
+    ui.Enable(true);
+    ui.SetCheck(members && selectIfc && i < popupMembers.GetSize() &&
+                selectIfc->IsSelected(members->GetMemberDescr(popupMembers.Get(i)).name));
+    return true;
+  }
   if (ui.GetId() == CmdUndo || ui.GetId() == CmdRedo) {
     const bool can = composerShell && (ui.GetId() == CmdUndo ? composerShell->CanUndo() : composerShell->CanRedo());
     ui.Enable(can && IsIdle());
@@ -451,4 +473,34 @@ bool VComposerEditor::DropFiles(const VPoint& point, const VFiles& files) {
   VMembersEnumIfc* members = Members();
   if (!members) return false;
   return Execute(new VMembersEnumIfc::VPasteFiles(files, members->GetMembersCount(), point));
+}
+
+// ---- members popup
+
+bool VComposerEditor::FindPopupMembers(const VPoint& point) {
+  popupMembers = VIndexVector();
+  if (!composerShell) return false;
+  VIndexVector found = composerShell->FindMembersAt(point, Workspace, Workspace);
+  if (found.GetSize() > MaxPopupMembers) found.SetSize(MaxPopupMembers);
+  popupMembers = found;
+  return popupMembers.GetSize() > 0;
+}
+
+std::unique_ptr<VPopupMenu> VComposerEditor::CreateMembersMenu() {
+  auto menu = std::make_unique<VPopupMenu>();
+  VMembersEnumIfc* members = Members();
+  if (!members) return menu;
+  for (int i = 0; i < popupMembers.GetSize(); ++i) {
+    const VMemberDescr descr = members->GetMemberDescr(popupMembers.Get(i));
+    menu->AppendItem(CmdFirstMember + i, ToQString(descr.name) + "\t" + ToQString(GetEntityIdText(descr.kind)) +
+                                             "  " + ToQString(descr.type));
+  }
+  return menu;
+}
+
+void VComposerEditor::SelectFromList(const VPoint& point) {
+  if (!FindPopupMembers(point)) return;
+  const VPoint client = ToScreen(point) - GetScrollPosition();
+  const QPoint global = viewport()->mapToGlobal(QPoint(client.x, client.y));
+  CreateMembersMenu()->Track(this, global.x(), global.y());
 }

@@ -16,6 +16,7 @@ class VShell;
 class VComposerEditor : public VComposer, public VEditor, public ::VHandler {
 public:
   static constexpr int CmdUndo = 57643, CmdRedo = 57644;
+  static constexpr int CmdFirstMember = 35000, MaxPopupMembers = 256;
 
   class VMetaClass : public VEditorMetaClass {
   public:
@@ -59,7 +60,13 @@ public:
   void SelectAll(bool all) override;
   void SelectInRect(const VRect& rect, bool exclusive) override;
   void SelectAt(const VPoint& point, bool exclusive) override;
-  void SelectFromList(const VPoint&) override {}
+  // The members popup of the members under a canvas point.
+  void SelectFromList(const VPoint& point) override;
+  // Lists the members under the point in popupMembers (at most
+  // MaxPopupMembers); false when there are none.
+  bool FindPopupMembers(const VPoint& point);
+  // A menu of popupMembers: "name<tab>kind  type", ids CmdFirstMember + i.
+  std::unique_ptr<VPopupMenu> CreateMembersMenu();
   void Rename() override {}
   void MoveSelectionBy(const VPoint& delta) override;
   void MovePoint(int index, const VPoint& point, int flag) override;
@@ -111,6 +118,7 @@ public:
   VComposerShell* composerShell = nullptr;
   VSelectShellIfc* selectIfc = nullptr;
   VProtoIfc* protoIfc = nullptr;
+  VIndexVector popupMembers;
   VShape snapShape;
   VIndexVector pendingContacts, pendingXSnaps, pendingYSnaps;
   VIndexVector shownContacts, shownXSnaps, shownYSnaps;

@@ -170,6 +170,21 @@ private slots:
       // The selection shell names the selected members; the paste is placed after.
       QCOMPARE(core.changes.mid(0, 4),
                (QStringList{"remove a", "restack 65536", "restack -65536", "paste 1 at 5,6"}));
+      // The members popup lists what lies under the point and selects by id.
+      AddEntity(unit, u"b", IdPROP, {{u"Brick", u"<10,10,50,30>"}});
+      core.SetMembersEnumTag(unit);
+      QVERIFY(editor.FindPopupMembers(VPoint(20, 20)));
+      QCOMPARE(editor.popupMembers.GetSize(), 2);
+      auto menu = editor.CreateMembersMenu();
+      QCOMPARE(menu->actions().size(), 2);
+      QVERIFY(menu->actions().at(0)->text().startsWith("b\t"));
+      QVERIFY(editor.OnCommand(VComposerEditor::CmdFirstMember));
+      QVERIFY(composer.IsSelected(u"b") && !composer.IsSelected(u"a"));
+      VCmdUI item(VComposerEditor::CmdFirstMember);
+      QVERIFY(editor.OnUpdateCommand(item) && item.IsChecked());
+      QVERIFY(!editor.FindPopupMembers(VPoint(700, 700)));
+      composer.DeselectAll();
+      composer.Select(u"a", 0);
       // One member aligns to the canvas (none shown here: 0 x 0 at the origin).
       core.changes.clear();
       editor.AlignSelection(1);
