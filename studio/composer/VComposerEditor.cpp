@@ -12,6 +12,10 @@
 #include "frame/VQtText.h"
 #include "model/VEntity.h"
 
+#include "model/AttrNames.h"
+#include "operators/VConvert.h"
+#include "shells/VAttrItem.h"
+#include "shells/VAttrsEnumIfc.h"
 #include "shells/VComposerShell.h"
 #include "shells/VCore.h"
 #include "shells/VMemberCmds.h"
@@ -503,4 +507,18 @@ void VComposerEditor::SelectFromList(const VPoint& point) {
   const VPoint client = ToScreen(point) - GetScrollPosition();
   const QPoint global = viewport()->mapToGlobal(QPoint(client.x, client.y));
   CreateMembersMenu()->Track(this, global.x(), global.y());
+}
+
+// ---- canvas and names
+
+void VComposerEditor::ResizeCanvas(const VPoint& size) {
+  if (!composerShell || !protoIfc) return;
+  const VRect bounds = protoIfc->GetBounds();
+  Execute(new VAttrsEnumIfc::VChangeValue(AttrThis, VAttrName(u"Bounds"),
+                                          FromRect(VRect(bounds.TopLeft(), bounds.TopLeft() + size))));
+}
+
+void VComposerEditor::Rename() {
+  VApplication* app = VApplication::Instance();
+  if (VMainFrame* frame = app ? app->GetMainFrame() : nullptr) frame->RenameInInspector();
 }

@@ -67,12 +67,12 @@ public:
   bool FindPopupMembers(const VPoint& point);
   // A menu of popupMembers: "name<tab>kind  type", ids CmdFirstMember + i.
   std::unique_ptr<VPopupMenu> CreateMembersMenu();
-  void Rename() override {}
+  void Rename() override;
   void MoveSelectionBy(const VPoint& delta) override;
   void MovePoint(int index, const VPoint& point, int flag) override;
   void MoveEdge(int index, const VPoint& from, const VPoint& to, int flag) override;
   void ScaleSelectionBy(const VPoint& delta) override;
-  void ResizeCanvas(const VPoint&) override {}
+  void ResizeCanvas(const VPoint& size) override;
   bool FindMemberAt(const VPoint&, VCourier*) override { return false; }
   bool CopySelectionToCourier(VCourier* courier) override;
   bool CanDropFiles(const VFiles& files) override;

@@ -115,6 +115,8 @@ private slots:
     QCOMPARE(editor.GetCapabilities(), 0);
     QCOMPARE(editor.GetCanvasSize(), VPoint());
     QCOMPARE(editor.GetSelectionShape().GetCount(), 0);
+    editor.ResizeCanvas({100, 100});
+    editor.Rename();
     // A gesture over the canvas runs to its end without a model.
     QTest::mousePress(editor.viewport(), Qt::LeftButton, {}, QPoint(20, 20));
     QTest::mouseMove(editor.viewport(), QPoint(60, 60));
