@@ -16,7 +16,10 @@
 #include "operators/VConvert.h"
 #include "shells/VAttrItem.h"
 #include "shells/VAttrsEnumIfc.h"
+#include "shells/VClassShell.h"
 #include "shells/VComposerShell.h"
+#include "shells/VSetShell.h"
+#include "shells/VSourceIfc.h"
 #include "shells/VCore.h"
 #include "shells/VMemberCmds.h"
 #include "shells/VMembersEnumIfc.h"
@@ -106,6 +109,9 @@ void VComposerEditor::OnAttach(::VHandler* owner) {
   composerShell = dynamic_cast<VComposerShell*>(owner);
   selectIfc = composerShell ? FindShellIfc<VSelectShellIfc>(composerShell) : nullptr;
   protoIfc = composerShell ? FindShellIfc<VProtoIfc>(composerShell) : nullptr;
+  ancestorsIfc = composerShell ? FindShellIfc<VAncestorsEnumIfc>(composerShell) : nullptr;
+  unitNavigable = composerShell && (FindShellIfc<VClassShell>(composerShell) || FindShellIfc<VEnumShell>(composerShell) ||
+                                    FindShellIfc<VSetShell>(composerShell));
   SetPrototypeValid(protoIfc && protoIfc->IsValid());
   viewport()->update();
   if (garbageTimer_) killTimer(garbageTimer_);
@@ -119,12 +125,15 @@ void VComposerEditor::OnDetach(::VHandler* owner) {
   composerShell = nullptr;
   selectIfc = nullptr;
   protoIfc = nullptr;
+  ancestorsIfc = nullptr;
+  unitNavigable = 0;
   ::VHandler::OnDetach(owner);
 }
 
 // ---- commands
 
 bool VComposerEditor::OnCommand(int id) {
+  if (bool enabled = false; Navigate(id, true, enabled)) return true;
   if (id >= CmdFirstMember && id < CmdFirstMember + MaxPopupMembers) {
     VMembersEnumIfc* members = Members();
     const int i = id - CmdFirstMember;
@@ -149,6 +158,10 @@ bool VComposerEditor::OnCommand(int id) {
 }
 
 bool VComposerEditor::OnUpdateCommand(VCmdUI& ui) {
+  if (bool enabled = false; Navigate(ui.GetId(), false, enabled)) {
+    ui.Enable(enabled);
+    return true;
+  }
   if (ui.GetId() >= CmdFirstMember && ui.GetId() < CmdFirstMember + MaxPopupMembers) {
     const int i = ui.GetId() - CmdFirstMember;
     VMembersEnumIfc* members = Members();
@@ -521,4 +534,30 @@ void VComposerEditor::ResizeCanvas(const VPoint& size) {
 void VComposerEditor::Rename() {
   VApplication* app = VApplication::Instance();
   if (VMainFrame* frame = app ? app->GetMainFrame() : nullptr) frame->RenameInInspector();
+}
+
+// ---- navigation
+
+bool VComposerEditor::Navigate(int id, bool run, bool& enabled) {
+  if (id != CmdUnit && id != CmdOrigin && id != CmdSuperClass && id != CmdFirstAncestor && id != CmdAncestor)
+    return false;
+  VApplication* app = VApplication::Instance();
+  VMainFrame* frame = app ? app->GetMainFrame() : nullptr;
+  const VPath path = composerShell ? composerShell->GetPath() : VPath();
+  const VString first = selectIfc && selectIfc->GetSelectedCount() > 0 ? selectIfc->GetSelectedName(0) : VString();
+  switch (id) {
+    case CmdUnit: enabled = unitNavigable; break;
+    case CmdOrigin: enabled = composerShell && path.Length() > 0; break;
+    case CmdSuperClass: enabled = ancestorsIfc && ancestorsIfc->HasAncestor(VString()); break;
+    default: enabled = ancestorsIfc && first.Length() > 0 && ancestorsIfc->HasAncestor(first); break;
+  }
+  if (!run || !enabled || !frame) return true;
+  switch (id) {
+    case CmdUnit: frame->OpenUnit(path); break;
+    case CmdOrigin: frame->OpenOrigin(path); break;
+    case CmdSuperClass: frame->NavigateTo(ancestorsIfc->GetAncestor(VString()), false); break;
+    case CmdFirstAncestor: frame->OpenOrigin(ancestorsIfc->GetFirstAncestor(first)); break;
+    default: frame->OpenOrigin(ancestorsIfc->GetAncestor(first)); break;
+  }
+  return true;
 }

@@ -17,6 +17,8 @@ class VComposerEditor : public VComposer, public VEditor, public ::VHandler {
 public:
   static constexpr int CmdUndo = 57643, CmdRedo = 57644;
   static constexpr int CmdFirstMember = 35000, MaxPopupMembers = 256;
+  static constexpr int CmdUnit = 32845, CmdOrigin = 33194, CmdSuperClass = 32846, CmdFirstAncestor = 32847,
+                       CmdAncestor = 32848;
 
   class VMetaClass : public VEditorMetaClass {
   public:
@@ -118,6 +120,8 @@ public:
   VComposerShell* composerShell = nullptr;
   VSelectShellIfc* selectIfc = nullptr;
   VProtoIfc* protoIfc = nullptr;
+  class VAncestorsEnumIfc* ancestorsIfc = nullptr;
+  int unitNavigable = 0;
   VIndexVector popupMembers;
   VShape snapShape;
   VIndexVector pendingContacts, pendingXSnaps, pendingYSnaps;
@@ -128,6 +132,8 @@ protected:
   void timerEvent(QTimerEvent* event) override;
 
 private:
+  // The navigation commands: handled (and enabled) or not ours.
+  bool Navigate(int id, bool run, bool& enabled);
   // Invalidates a canvas rectangle grown by the margin, in window pixels.
   void InvalidateCanvas(const VRect& rect, int margin);
   class VMembersEnumIfc* Members() const;

@@ -125,6 +125,14 @@ private slots:
     VCmdUI undo(VComposerEditor::CmdUndo);
     QVERIFY(editor.OnUpdateCommand(undo));
     QVERIFY(!undo.IsEnabled());
+    // Navigation is ours, and there is nowhere to go.
+    for (int id : {VComposerEditor::CmdUnit, VComposerEditor::CmdOrigin, VComposerEditor::CmdSuperClass,
+                   VComposerEditor::CmdFirstAncestor, VComposerEditor::CmdAncestor}) {
+      VCmdUI ui(id);
+      QVERIFY(editor.OnUpdateCommand(ui));
+      QVERIFY(!ui.IsEnabled());
+      QVERIFY(editor.OnCommand(id));
+    }
     editor.Close();
     QVERIFY(!editor.view);
   }
