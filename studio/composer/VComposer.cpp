@@ -349,6 +349,7 @@ void VComposer::MoveCursorTo(const VPoint& point) {
 
 int VComposer::RouteMessage(unsigned message, int key, const VPoint& clientPoint, Qt::KeyboardModifiers modifiers) {
   if (!state_) return 0;
+  if (message >= MsgMouseMove && message <= MsgRButtonUp) modifiers_ = modifiers;
   ++routing_;
   int answer = 0;
   switch (message) {
@@ -425,6 +426,14 @@ int VComposer::VirtualKey(const QKeyEvent* event) {
 bool VComposer::HandleKey(QKeyEvent* event, bool down) {
   if (!state_) return false;
   const int key = VirtualKey(event);
+  // A modifier's own event may not carry its bit yet (or still carry it).
+  modifiers_ = event->modifiers();
+  const auto bit = key == KeyShift ? Qt::ShiftModifier
+                   : key == KeyControl ? Qt::ControlModifier
+                   : key == KeyAlt   ? Qt::AltModifier
+                                       : Qt::NoModifier;
+  if (bit != Qt::NoModifier) modifiers_.setFlag(bit, down);
+  if (key == KeySpace && !event->isAutoRepeat()) spaceDown_ = down;
   ++routing_;
   bool handled = true;
   if (key == KeyAlt || (event->modifiers() & Qt::AltModifier)) {
@@ -490,6 +499,35 @@ void VComposer::focusOutEvent(QFocusEvent* event) {
   }
   if (state_ && !IsIdle()) RouteMessage(MsgCaptureChanged, 0, VPoint());
   QAbstractScrollArea::focusOutEvent(event);
+}
+
+bool VComposer::event(QEvent* event) {
+  if (event->type() == QEvent::WindowDeactivate && state_ && !IsIdle()) RouteMessage(MsgCaptureChanged, 0, VPoint());
+  return QAbstractScrollArea::event(event);
+}
+
+bool VComposer::viewportEvent(QEvent* event) {
+  if (event->type() == QEvent::UngrabMouse && state_ && !IsIdle()) RouteMessage(MsgCaptureChanged, 0, VPoint());
+  return QAbstractScrollArea::viewportEvent(event);
+}
+
+bool VComposer::IsKeyDown(int key) const {
+  switch (key) {
+    case KeyShift: return modifiers_ & Qt::ShiftModifier;
+    case KeyControl: return modifiers_ & Qt::ControlModifier;
+    case KeyAlt: return modifiers_ & Qt::AltModifier;
+    case KeySpace: return spaceDown_;
+    default: return false;
+  }
+}
+
+int VComposer::GetSnapDistance() const {
+  const double scale = GetScale();
+  return scale > 0 ? static_cast<int>(10.0 / scale) : 0;
+}
+
+int VComposer::DragCourier(VOleCourier& courier, int allowed, bool textsOnly) {
+  return courier.DoDragDrop(allowed, textsOnly);
 }
 
 void VComposer::contextMenuEvent(QContextMenuEvent* event) {

@@ -32,7 +32,17 @@ class VComposer : public QAbstractScrollArea, public VDropTarget::VHandler, publ
 public:
   class VState;
   class VDefault;
+  class VMovingContent;
+  class VPreselect;
   class VSelecting;
+  class VSelectOrMove;
+  class VMovingSelection;
+  class VMovingGrip;
+  class VMovingEdge;
+  class VResizingCanvasW;
+  class VResizingCanvasH;
+  class VScalingSelection;
+  class VSelectFromList;
 
   // The routed messages, numbered as the states expect them.
   static constexpr unsigned MsgKeyDown = 0x100, MsgKeyUp = 0x101, MsgSysKeyDown = 0x104, MsgSysKeyUp = 0x105,
@@ -123,6 +133,15 @@ public:
   // Invalidates a content-pixel shape's outline grown by 10.
   void InvalidateShape(const VShape& shape);
   void MoveCursorTo(const VPoint& point);
+  // Whether a key is held, as the last input event said: Shift, Ctrl, Alt
+  // or Space.
+  bool IsKeyDown(int key) const;
+  // The magnetic snap distance in canvas pixels: 10 / scale, truncated.
+  int GetSnapDistance() const;
+  // Magnetic snapping is on: the setting, inverted while Shift is held.
+  bool IsSnapOn() const { return magneticSnap_ != IsKeyDown(KeyShift); }
+  // Runs an OLE drag of the courier; the effect the drop answered.
+  virtual int DragCourier(VOleCourier& courier, int allowed, bool textsOnly);
   // Routes one message to the state; mouse points are client pixels.
   int RouteMessage(unsigned message, int key, const VPoint& clientPoint, Qt::KeyboardModifiers modifiers = {});
 
@@ -237,6 +256,8 @@ protected:
   void wheelEvent(QWheelEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
+  bool event(QEvent* event) override;
+  bool viewportEvent(QEvent* event) override;
 
   // Plays the warning beep.
   void Beep();
@@ -270,6 +291,8 @@ private:
   bool lastPointValid_ = false;
   VPoint lastPoint_;
   uint32_t dblClickTick_ = 0;
+  Qt::KeyboardModifiers modifiers_;
+  bool spaceDown_ = false;
 
   VPoint scroll_{0, 0};
   bool settingBars_ = false;

@@ -233,3 +233,10 @@ bool VEditorTab::OnUpdateCommand(VCmdUI& ui) {
   }
   return VSessionCtrl::OnUpdateCommand(ui);
 }
+
+bool VEditorTab::OnControlNotify(QWidget* control, int controlId, int code) {
+  if (auto* target = dynamic_cast<VCommandTarget*>(GetEditorWindow());
+      target && target->OnControlNotify(control, controlId, code))
+    return true;
+  return VSessionCtrl::OnControlNotify(control, controlId, code);
+}

@@ -52,6 +52,8 @@ public:
   // The current editor's window answers first.
   bool OnCommand(int id) override;
   bool OnUpdateCommand(VCmdUI& ui) override;
+  // The toolbar combos of the active editor (zoom, grid) reach its window.
+  bool OnControlNotify(QWidget* control, int controlId, int code) override;
 
 protected:
   bool ExchangeWithPrev(int index) override;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <QObject>
+#include <QRegularExpression>
 
 #include "composer/VComposer.h"
 #include "composer/VComposerStates.h"
@@ -13,6 +14,8 @@ QObject* NewCanvasTest();
 QObject* NewPaintTest();
 QObject* NewNoteTest();
 QObject* NewFrameComboTest();
+QObject* NewStatesTest();
+QObject* NewEditorTest();
 
 // A canvas over a made-up model: answers from plain fields and records the
 // calls the window makes.
@@ -23,19 +26,32 @@ public:
 
   int GetCapabilities() override { return capabilities; }
   void SelectAll(bool all) override { calls.push_back(all ? "SelectAll" : "DeselectAll"); }
-  void SelectInRect(const VRect&, bool) override {}
+  void SelectInRect(const VRect& r, bool exclusive) override {
+    calls.push_back(QString("SelectInRect %1,%2,%3,%4 %5").arg(r.left).arg(r.top).arg(r.right).arg(r.bottom).arg(exclusive));
+  }
   void SelectAt(const VPoint& point, bool exclusive) override {
     calls.push_back(QString("SelectAt %1,%2 %3").arg(point.x).arg(point.y).arg(exclusive));
   }
-  void SelectFromList(const VPoint&) override {}
+  void SelectFromList(const VPoint& p) override { calls.push_back(QString("SelectFromList %1,%2").arg(p.x).arg(p.y)); }
   void Rename() override {}
-  void MoveSelectionBy(const VPoint&) override {}
-  void MovePoint(int, const VPoint&, int) override {}
-  void MoveEdge(int, const VPoint&, const VPoint&, int) override {}
-  void ScaleSelectionBy(const VPoint&) override {}
-  void ResizeCanvas(const VPoint&) override {}
+  void MoveSelectionBy(const VPoint& d) override { calls.push_back(QString("MoveSelectionBy %1,%2").arg(d.x).arg(d.y)); }
+  void MovePoint(int index, const VPoint& d, int flag) override {
+    calls.push_back(QString("MovePoint %1 %2,%3 %4").arg(index).arg(d.x).arg(d.y).arg(flag));
+  }
+  void MoveEdge(int index, const VPoint& a, const VPoint& b, int flag) override {
+    calls.push_back(QString("MoveEdge %1 %2,%3 %4,%5 %6").arg(index).arg(a.x).arg(a.y).arg(b.x).arg(b.y).arg(flag));
+  }
+  void ScaleSelectionBy(const VPoint& d) override { calls.push_back(QString("ScaleSelectionBy %1,%2").arg(d.x).arg(d.y)); }
+  void ResizeCanvas(const VPoint& s) override { calls.push_back(QString("ResizeCanvas %1,%2").arg(s.x).arg(s.y)); }
   bool FindMemberAt(const VPoint&, VCourier*) override { return memberUnderPoint; }
-  bool CopySelectionToCourier(VCourier*) override { return false; }
+  bool CopySelectionToCourier(VCourier*) override {
+    if (copyOk) calls.push_back("CopySelection");
+    return copyOk;
+  }
+  int DragCourier(VOleCourier&, int allowed, bool textsOnly) override {
+    calls.push_back(QString("Drag %1 %2").arg(allowed).arg(textsOnly));
+    return dragAnswer;
+  }
   bool CanDropFiles(const VFiles&) override { return true; }
   bool CanDropCourier(VCourier*, int mode) override {
     return std::find(dropModes.begin(), dropModes.end(), mode) != dropModes.end();
@@ -46,7 +62,7 @@ public:
     return true;
   }
   bool PasteCourier(VCourier*, int) override { return false; }
-  void RemoveCourierMembers(VCourier*) override {}
+  void RemoveCourierMembers(VCourier*) override { calls.push_back("RemoveCourierMembers"); }
   void DeleteSelection() override {}
   void RestackSelection(int) override {}
   void AlignSelection(int) override {}
@@ -77,12 +93,17 @@ public:
   bool AreBricksSelected() override { return bricksSelected; }
   void InitSnaps(int) override {}
   void DoneSnaps() override {}
-  VPoint GetSnapOffset(const VShape&, int) override { return {}; }
+  VPoint GetSnapOffset(const VShape&, int distance) override {
+    snapDistances.push_back(distance);
+    return snapOffset;
+  }
   bool IsHorzSnapPos(int) override { return false; }
   bool IsVertSnapPos(int) override { return false; }
   void ShowSnapContacts(const VShape&, bool, bool) override {}
 
   using VComposer::DoubleClickTick;
+  // The recorded calls that begin with the text.
+  QStringList Calls(const QString& prefix) const { return calls.filter(QRegularExpression("^" + prefix)); }
   // The drop target's handlers share their names with the model's.
   using VComposer::DropCourier;
   using VComposer::DropFiles;
@@ -96,6 +117,10 @@ public:
   VShape selection;
   int totalMembers = 0, selectedMembers = 0;
   bool bricksSelected = false;
+  bool copyOk = false;
+  int dragAnswer = 0;
+  VPoint snapOffset;
+  std::vector<int> snapDistances;
   QStringList calls;
 };
 

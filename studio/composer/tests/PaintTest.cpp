@@ -197,6 +197,7 @@ private slots:
     }
     // The rubber band is no part of the back buffer.
     composer.SetState(new VComposer::VSelecting(VPoint(60, 60)));
+    composer.SetTrackShape(VShape(VRect(60, 60, 160, 110), false));
     composer.RenderLayers(composer.GetClientRect());
     for (int y = 57; y <= 63; ++y) QCOMPARE(Pixel(back, 100, y), bg);
     // It is drawn on the window as black and white dots.

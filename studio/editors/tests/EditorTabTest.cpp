@@ -33,8 +33,10 @@ std::string Utf8(const VString& text) { return text.ToUtf8(); }
 class EditorWindow : public QWidget, public VCommandTarget {
 public:
   using QWidget::QWidget;
-  int copies = 0;
+  int copies = 0, notices = 0;
   bool OnCommand(int id) override { return id == 57634 && ++copies; }
+  // The zoom combo's control.
+  bool OnControlNotify(QWidget*, int controlId, int) override { return controlId == 1014 && ++notices; }
   bool OnUpdateCommand(VCmdUI& ui) override {
     if (ui.GetId() != 57634) return false;
     ui.Enable(true);
@@ -327,7 +329,11 @@ private slots:
     QVERIFY(p.Enabled(57634));
     QVERIFY(p.tabs.OnCommand(57634));
     QCOMPARE(window->copies, 1);
+    // So do the toolbar combos' notifications.
+    QVERIFY(p.tabs.OnControlNotify(nullptr, 1014, 1));
+    QCOMPARE(window->notices, 1);
     p.tabs.OpenView(u"Unit");
+    QVERIFY(!p.tabs.OnControlNotify(nullptr, 1014, 1));
     QVERIFY(!p.tabs.OnCommand(57634));
     QVERIFY(!p.Enabled(57634));
   }
