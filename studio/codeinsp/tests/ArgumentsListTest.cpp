@@ -195,6 +195,21 @@ private slots:
     other.AttachShell(nullptr);
   }
 
+  void typesAreDrawnInBlue() {
+    list_->SetCurSel(-1);
+    const QImage image = list_->viewport()->grab().toImage();
+    int blueRows = 0;
+    for (int row = 0; row < list_->GetRowCount(); ++row) {
+      const QRect rect = list_->GetItemRect(row);
+      bool blue = false;
+      for (int y = rect.top(); y <= rect.bottom() && !blue; ++y)
+        for (int x = rect.left(); x <= rect.right() && !blue; ++x) blue = image.pixelColor(x, y) == QColor(0, 0, 240);
+      blueRows += blue ? 1 : 0;
+    }
+    // The declaration and the two arguments; the parentheses have no type.
+    QCOMPARE(blueRows, 3);
+  }
+
   void aDropWithinTheListRestacks() {
     list_->SetCurSel(2);
     VOleCourier courier(list_, nullptr);

@@ -6,6 +6,8 @@
 #include "codeinsp/VArgumentsList.h"
 #include "codeinsp/VCodeInspector.h"
 #include "codeinsp/VTulanEditCtrlEx.h"
+#include "controls/VSplitter.h"
+#include "panels/VSearchPanel.h"
 #include "frame/VQtText.h"
 #include "shells/VViews.h"
 
@@ -87,6 +89,25 @@ private slots:
     panel_->AttachShell(calc);
     QCOMPARE(panel_->GetEditor(), current);
     QCOMPARE(current->GetShell(), calc);
+  }
+
+  void findTakesASelectionOfOneLineOnly() {
+    panel_->AttachShell(project_->Method(project_->calc));
+    VTulanEditCtrlEx* editor = panel_->GetEditor();
+    QApplication::setActiveWindow(panel_.get());
+    QVERIFY(QTest::qWaitForWindowActive(panel_.get()));
+    editor->setFocus();
+    QTRY_VERIFY(editor->hasFocus());
+    editor->SetSelection(QPoint(0, 1), QPoint(6, 1), false);
+    panel_->ShowFindPanel();
+    QCOMPARE(panel_->GetSearchPanel()->GetSearchText(), QStringLiteral("return"));
+    QVERIFY(panel_->GetSearchPanel()->isVisible());
+    editor->setFocus();
+    editor->SetSelection(QPoint(2, 0), QPoint(3, 1), false);
+    panel_->ShowFindPanel();
+    QCOMPARE(panel_->GetSearchPanel()->GetSearchText(), QStringLiteral("return"));
+    // The bar takes its strip below the splitter.
+    QVERIFY(panel_->GetSplitter()->geometry().bottom() < panel_->GetSearchPanel()->geometry().top());
   }
 
   void viewAttributesKeepSelectionAndScrollPosition() {
