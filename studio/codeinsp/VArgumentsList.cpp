@@ -45,6 +45,14 @@ VArgumentRecord VArgumentEdit::Parse(const VArgumentRecord& record, const QStrin
   return edited;
 }
 
+void VArgumentEdit::focusInEvent(QFocusEvent* event) {
+  QLineEdit::focusInEvent(event);
+  if (QWidget* parent = list_->parentWidget()) {
+    VPaneFocusedEvent notice(list_);
+    QCoreApplication::sendEvent(parent, &notice);
+  }
+}
+
 void VArgumentEdit::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
     list_->setFocus(Qt::OtherFocusReason);
@@ -307,6 +315,15 @@ void VArgumentsList::Paste() {
   if (row < 0) row = GetCount() - 1;
   row = std::clamp(row, 2, std::max(2, GetCount() - 1));
   PasteCourier(&courier, row - 2);
+}
+
+// The splitter makes the pane active, also while the in-place edit has the focus.
+void VArgumentsList::focusInEvent(QFocusEvent* event) {
+  VListBox::focusInEvent(event);
+  if (QWidget* parent = parentWidget()) {
+    VPaneFocusedEvent notice(this);
+    QCoreApplication::sendEvent(parent, &notice);
+  }
 }
 
 // Keys and mouse

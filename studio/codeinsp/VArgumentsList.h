@@ -44,6 +44,7 @@ public:
   static VArgumentRecord Parse(const VArgumentRecord& record, const QString& text);
 
 protected:
+  void focusInEvent(QFocusEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
 
@@ -134,6 +135,7 @@ protected:
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
 
 private:
   int RowHeight() const;
