@@ -1,3 +1,4 @@
+#include "codeinsp/VCodeInspector.h"
 #include "frame/VApplication.h"
 #include "frame/VMainFrame.h"
 #include "projectdlg/VProjectDialogs.h"
@@ -8,6 +9,7 @@ int main(int argc, char** argv) {
   app.InstallCrashReports();
   if (!app.InitInstance()) return 1;
   InstallProjectDialogs(*app.GetMainFrame());
+  InstallCodeInspector(*app.GetMainFrame());
   InstallWelcome(*app.GetMainFrame());
   return app.Run();
 }

@@ -77,7 +77,7 @@ private:
   VLogic* body_;
   VEntity* decl_;
   std::unique_ptr<VClass> class_;
-  VEditHistory history_;
+  VKeptEditHistory history_;
   // The body's change counter when the history was saved.
   int32_t version_ = 0;
 };
@@ -105,5 +105,5 @@ protected:
 
 private:
   VLogic* body_;
-  VEditHistory history_;
+  VKeptEditHistory history_;
 };

@@ -43,12 +43,12 @@ int VDeclSourceIfc::VChangeDeclType::Undo() {
   return 1;
 }
 
-void VEditHistory::Save(VStream& stream) {
+void VKeptEditHistory::Save(VStream& stream) {
   memory_.Reset();
   VStream::Copy(memory_, stream);
 }
 
-void VEditHistory::Load(VStream& stream) {
+void VKeptEditHistory::Load(VStream& stream) {
   memory_.SetPosition(0);
   VStream::Copy(stream, memory_);
 }

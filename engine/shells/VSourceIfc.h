@@ -112,7 +112,7 @@ protected:
 
 // The copy of the code editor's undo history that a code source keeps while
 // no editor shows it.
-class VEditHistory {
+class VKeptEditHistory {
 public:
   // Keeps the rest of the stream from its current position.
   void Save(VStream& stream);

@@ -39,7 +39,7 @@ protected:
 private:
   VLogic* Body() { return static_cast<VLogic*>(GetEntity()->Find(AttrLogic)); }
   bool* gone_;
-  VEditHistory history_;
+  VKeptEditHistory history_;
 };
 
 // Writes the change events and updates it hears.
@@ -143,7 +143,7 @@ TEST_F(EntityShell, HelpContextOfAMemberWithoutFrameworkHasAnEmptyPath) {
 }
 
 TEST(EditHistory, KeepsTheStreamFromItsPositionAndHandsAllOfItBack) {
-  VEditHistory history;
+  VKeptEditHistory history;
   VMemoryStream editor;
   editor.WriteUInt32(0x11111111);
   editor.WriteUInt32(0x22222222);

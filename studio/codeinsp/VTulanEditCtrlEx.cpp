@@ -1,0 +1,227 @@
+#include "codeinsp/VTulanEditCtrlEx.h"
+
+#include <QGuiApplication>
+
+#include "assistants/VAssistants.h"
+#include "assistants/VScopeAssistant.h"
+#include "controls/ControlEvents.h"
+#include "controls/core/VHelpKeywords.h"
+#include "frame/VApplication.h"
+#include "frame/VMainFrame.h"
+#include "frame/VQtText.h"
+#include "frontend/VBreakpoints.h"
+#include "shells/VShell.h"
+#include "shells/VSourceIfc.h"
+
+namespace {
+bool IsSeparator(char16_t c) {
+  return c == u' ' || c == u'\t' || VString(u"().,;[]{}").Find(c) >= 0;
+}
+bool IsOperator(char16_t c) { return VString(u"<>+-*/%!^~&|=").Find(c) >= 0; }
+bool IsWordChar(char16_t c) {
+  return c == u'$' || c == u':' || c == u'_' || (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') ||
+         (c >= u'a' && c <= u'z');
+}
+}  // namespace
+
+VTulanEditCtrlEx::VTulanEditCtrlEx() {
+  reset_.setSingleShot(true);
+  reset_.setInterval(ResetDelay);
+  connect(&reset_, &QTimer::timeout, this, [this] { OnResetTimer(); });
+}
+
+// The panel moves a control to the null shell before freeing it.
+VTulanEditCtrlEx::~VTulanEditCtrlEx() = default;
+
+QString VTulanEditCtrlEx::LanguageOfStyle(int style) {
+  switch (style) {
+    case VCodeSourceIfc::csExpression:
+    case VCodeSourceIfc::csMethod: return QStringLiteral("Tulan");
+    case VCodeSourceIfc::csInline: return QStringLiteral("Inline");
+    default: return QStringLiteral("Plain");
+  }
+}
+
+void VTulanEditCtrlEx::MoveToShell(VShell* shell) {
+  if (shell == shell_) return;
+  if (shell_) {
+    CommitText();
+    shell_->Detach(this);
+  }
+  if (shell && FindCodeSourceIfc(shell)) shell->Attach(this);
+}
+
+void VTulanEditCtrlEx::ApplyStyle() {
+  virtualSpace_ = GetVirtualSpace();
+  showWhiteSpace_ = GetShowWhiteSpace();
+  const int style = source_->GetStyle();
+  if (style >= VCodeSourceIfc::csProtected && style <= VCodeSourceIfc::csInline) {
+    SetLanguage(LanguageOfStyle(style));
+    SetReadOnly(style == VCodeSourceIfc::csProtected || source_->IsCodeProtected());
+  } else {
+    SetReadOnly(source_->IsCodeProtected());
+  }
+  EnableBreakpoints(style == VCodeSourceIfc::csMethod);
+}
+
+// A configuration change may reset both display settings.
+static void KeepDisplay(VTulanEditCtrl& control, bool virtualSpace, bool showWhiteSpace) {
+  control.SetVirtualSpace(virtualSpace);
+  if (control.GetShowWhiteSpace() != showWhiteSpace) control.ToggleShowWhiteSpace();
+}
+
+void VTulanEditCtrlEx::MarkBreakpoints(const VString& code) {
+  VBreakpoints marks;
+  marks.Extract(code, VPath());
+  ClearBreakpointMarks();
+  for (int i = 0; i < marks.GetCount(); ++i) SetBreakpointMark(marks.At(i)->GetLine(), true);
+}
+
+void VTulanEditCtrlEx::OnAttach(VHandler* owner) {
+  VHandler::OnAttach(owner);
+  reset_.stop();
+  shell_ = dynamic_cast<VShell*>(owner);
+  source_ = FindCodeSourceIfc(shell_);
+  if (!source_) return;
+  ApplyStyle();
+  VBreakpoints marks;
+  const VString clean = marks.Extract(source_->GetCode(), VPath());
+  LoadText(ToQString(clean.Convert2LFNL()));
+  ClearBreakpointMarks();
+  for (int i = 0; i < marks.GetCount(); ++i) SetBreakpointMark(marks.At(i)->GetLine(), true);
+  VMemoryStream state(4096);
+  source_->LoadEditHistory(state);
+  state.SetPosition(0);
+  LoadEditorState(state);
+  KeepDisplay(*this, virtualSpace_, showWhiteSpace_);
+}
+
+void VTulanEditCtrlEx::OnDetach(VHandler* owner) {
+  if (source_) {
+    VMemoryStream state(4096);
+    SaveEditorState(state);
+    state.SetPosition(0);
+    source_->SaveEditHistory(state);
+  }
+  shell_ = nullptr;
+  source_ = nullptr;
+  reset_.start();
+  VHandler::OnDetach(owner);
+}
+
+void VTulanEditCtrlEx::OnResetTimer() {
+  if (shell_ && source_) return;
+  SetLanguage(QStringLiteral("Plain"));
+  LoadText(QString());
+  SetReadOnly(true);
+  EnableBreakpoints(false);
+}
+
+int VTulanEditCtrlEx::OnEvent(VEvent* event) {
+  if (source_) {
+    if (auto* change = dynamic_cast<VCodeSourceIfc::VOnChangeCode*>(event)) {
+      VBreakpoints marks;
+      const VString clean = marks.Extract(change->code, VPath());
+      SetText(ToQString(clean.Convert2LFNL()));
+      MarkBreakpoints(change->code);
+    } else if (auto* mark = dynamic_cast<VCodeSourceIfc::VOnMarkCode*>(event)) {
+      MarkLocation(mark->cursor.GetLine(), mark->cursor.GetColumn());
+      setFocus(Qt::OtherFocusReason);
+    } else if (dynamic_cast<VShell::VOnUpdate*>(event)) {
+      ApplyStyle();
+      KeepDisplay(*this, virtualSpace_, showWhiteSpace_);
+      MarkBreakpoints(source_->GetCode());
+    }
+  }
+  return VHandler::OnEvent(event);
+}
+
+VString VTulanEditCtrlEx::TextWithMarkers() {
+  const VString text = ToVString(GetText()).ConvertToNL();
+  VBreakpoints marks;
+  for (int line = 0; line < GetLineCount(); ++line)
+    if (IsBreakpointLine(line)) marks.Add(line, VPath());
+  return marks.Inject(text, VPath());
+}
+
+void VTulanEditCtrlEx::StoreText() {
+  if (!source_) return;
+  source_->ChangeCodeDirect(TextWithMarkers());
+}
+
+void VTulanEditCtrlEx::OnBreakpointToggled(int line, bool on) {
+  (void)line;
+  (void)on;
+  if (!source_) return;
+  // Typed edits go in first as a counted change (carrying the marks with
+  // them); a store of the marks alone must not mark the member modified.
+  CommitText();
+  if (source_->ChangeCodeDirect(TextWithMarkers())) source_->RestoreModified();
+  if (shell_)
+    if (VApplication* app = VApplication::Instance())
+      if (VMainFrame* frame = static_cast<VMainFrame*>(app->GetMainFrame()))
+        frame->UpdateBreakpoints(shell_->GetPath());
+}
+
+void VTulanEditCtrlEx::ReturnToInspector() {
+  VApplication* app = VApplication::Instance();
+  VMainFrame* frame = app ? static_cast<VMainFrame*>(app->GetMainFrame()) : nullptr;
+  if (!frame || !frame->IsEditorLinkedToInspector()) return;
+  SetModified(false);
+  frame->LinkEditorToInspector(false, true);
+}
+
+void VTulanEditCtrlEx::OpenScopeAssistant(char16_t character) {
+  if (!source_) return;
+  const int style = source_->GetStyle();
+  if (style == VCodeSourceIfc::csInline) {
+    if (character != u'$') return;
+  } else if (style != VCodeSourceIfc::csExpression && style != VCodeSourceIfc::csMethod) {
+    return;
+  }
+  VScopeAssistant* assistant = ScopeAssistants.Find(VString(&character, &character + 1));
+  if (!assistant) return;
+  VWaitCursor wait;
+  const VString text = ToVString(GetText()).ConvertToNL();
+  const QPoint caret = GetCaretPos();
+  assistant->Open(this, text, VStringCursor(text, caret.y(), caret.x() - 1), shell_->GetPath(), shell_);
+}
+
+VString VTulanEditCtrlEx::GetHelpWord() const {
+  if (!source_) return VString();
+  const int style = source_->GetStyle();
+  if (style < VCodeSourceIfc::csExpression || style > VCodeSourceIfc::csInline) return VString();
+  const VString line = ToVString(GetLineText(GetCaretPos().y()));
+  const int length = line.Length();
+  if (length == 0) return VString();
+  int b = std::min(GetCaretPos().x(), length - 1);
+  if (IsSeparator(line[b])) {
+    int found = -1;
+    for (int d = 1; d < length && found < 0; ++d) {
+      if (b - d >= 0 && !IsSeparator(line[b - d])) found = b - d;
+      else if (b + d < length && !IsSeparator(line[b + d])) found = b + d;
+    }
+    if (found < 0) return VString();
+    b = found;
+  }
+  const auto in = IsOperator(line[b]) ? IsOperator : IsWordChar;
+  int first = b, last = b;
+  if (in(line[b])) {
+    while (first > 0 && in(line[first - 1])) --first;
+    while (last + 1 < length && in(line[last + 1])) ++last;
+  }
+  const VString word = line.Middle(first, last - first + 1);
+  bool digits = true;
+  for (int i = 0; i < word.Length(); ++i) digits = digits && word[i] >= u'0' && word[i] <= u'9';
+  if (digits) return VString();
+  if (style == VCodeSourceIfc::csInline && word[0] != u'$') return VString();
+  return word;
+}
+
+bool VTulanEditCtrlEx::event(QEvent* event) {
+  if (event->type() == static_cast<QEvent::Type>(HelpKeywordsEvent)) {
+    const VString word = GetHelpWord();
+    if (word.Length() > 0) static_cast<VHelpKeywordsEvent*>(event)->GetKeywords()->Add(word);
+  }
+  return VTulanEditCtrl::event(event);
+}
