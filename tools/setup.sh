@@ -17,6 +17,7 @@ packages=(
   qt6-base-dev libgl-dev
   libqscintilla2-qt6-dev  # the code editor's colouring kit
   xvfb xauth  # ./run.sh starts the studio on a virtual display when there is none
+  python3  # ./run.sh registers the examples folder in the studio's settings
 )
 
 missing=()

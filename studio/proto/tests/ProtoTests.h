@@ -7,6 +7,7 @@
 QObject* NewViewerTest();
 QObject* NewProtoFrameTest();
 QObject* NewProtoCommandsTest();
+QObject* NewExampleTest();
 
 // Runs the queued calls and the deferred deletions.
 inline void Settle() {

@@ -12,7 +12,7 @@ int main(int argc, char** argv) {
   qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
   QApplication app(argc, argv);
   int failed = 0;
-  for (auto make : {NewViewerTest, NewProtoFrameTest, NewProtoCommandsTest}) {
+  for (auto make : {NewViewerTest, NewProtoFrameTest, NewProtoCommandsTest, NewExampleTest}) {
     std::unique_ptr<QObject> test(make());
     failed += QTest::qExec(test.get(), argc, argv);
   }
