@@ -32,7 +32,8 @@ private slots:
     auto* bar = static_cast<VLogBar*>(frame->GetToolWindow(VLogBar::ControlId));
     QVERIFY(sink.GetCount(0) > 0);
     // Every message is listed, plus the summary row when the build warned.
-    QTest::qWait(400);
+    // The refresh is timer driven: a busy machine may take a while.
+    QTRY_VERIFY_WITH_TIMEOUT(bar->GetList(0)->GetCount() >= sink.GetCount(0), 10000);
     const int rows = bar->GetList(0)->GetCount();
     QVERIFY(rows == sink.GetCount(0) || rows == sink.GetCount(0) + 1);
     QVERIFY(frame->CloseProject());
