@@ -103,10 +103,12 @@ void VMainFrame::UpdateCommandUI() {
         button->setChecked(ui.IsChecked());
       }
     }
-  // The composer's combos show the active composer's zoom and grid.
+  // The combos show the session's profile and language and the active
+  // composer's zoom and grid.
   for (VCustomToolBar* bar : toolBars_)
     for (VComboButton* combo : bar->findChildren<VComboButton*>()) {
-      const int id = combo->GetControlId() == 1014 ? 103 : combo->GetControlId() == 1016 ? 105 : 0;
+      const int control = combo->GetControlId();
+      const int id = control == 1014 ? 103 : control == 1016 ? 105 : control == 1006 ? 101 : control == 1007 ? 102 : 0;
       if (id == 0) continue;
       VCmdUI ui(id);
       const bool answered = OnCmdMsg(id, &ui) && ui.IsHandled();
@@ -354,6 +356,12 @@ bool VMainFrame::OnUpdateCommand(VCmdUI& ui) {
     case 33165:
     case 33164:
       ui.Enable(true);
+      return true;
+    case 101:
+    case 102:
+      // The profile and language combos show the session's choice.
+      ui.Enable(storage_ != nullptr);
+      ui.SetText(session_ ? ToQString(id == 101 ? session_->GetProfile() : session_->GetLanguage()) : QString());
       return true;
     case 103:
       ui.Enable(false);
