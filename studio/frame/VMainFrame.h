@@ -40,6 +40,8 @@ class VToolBarManager;
 // The studio's one top-level window: menu, toolbars, status bar, the tab row
 // pane, the tool windows, the timers and the layout kept per DPI. It owns the
 // open project (storage and session) and hears the session's events.
+class VCheckComboButton;
+
 class VMainFrame : public QMainWindow, public VHandler, public VCommandTarget {
   Q_OBJECT
 
@@ -258,6 +260,8 @@ private:
   bool OpenWebPage(const char* key);
   void Beep();
   void RunBuild(const VStringVector& profiles);
+  // The styles combo shows the session's styles checked.
+  void ShowSessionStyles(VCheckComboButton* styles);
 
   std::unique_ptr<VToolBarManager> toolBarManager_;
   std::unique_ptr<VDockBarStyle> dockStyle_ = std::make_unique<VDockBarStyle>();

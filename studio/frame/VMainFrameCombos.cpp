@@ -115,3 +115,8 @@ void VMainFrame::OnComboNotify(QWidget* button, int controlId, int code) {
   }
   UpdateCommandUI();
 }
+
+void VMainFrame::ShowSessionStyles(VCheckComboButton* styles) {
+  styles->setEnabled(storage_ != nullptr);
+  styles->SetCheckedItems(session_ ? ToList(session_->GetStyles()) : QStringList(), false);
+}

@@ -108,6 +108,10 @@ void VMainFrame::UpdateCommandUI() {
   for (VCustomToolBar* bar : toolBars_)
     for (VComboButton* combo : bar->findChildren<VComboButton*>()) {
       const int control = combo->GetControlId();
+      if (auto* styles = qobject_cast<VCheckComboButton*>(combo); styles && control == 1027) {
+        ShowSessionStyles(styles);
+        continue;
+      }
       const int id = control == 1014 ? 103 : control == 1016 ? 105 : control == 1006 ? 101 : control == 1007 ? 102 : 0;
       if (id == 0) continue;
       VCmdUI ui(id);
