@@ -2,12 +2,13 @@
 
 #include <atomic>
 #include <memory>
-#include <semaphore>
+#include <condition_variable>
+#include <mutex>
 
 #include "foundation/VException.h"
 
 // The lock of the engine. The anonymous form is a counter in front of a
-// semaphore, so taking a free lock costs one atomic operation. Not recursive.
+// wait for a hand-over, so taking a free lock costs one atomic operation. Not recursive.
 //
 // The named form is shared by every object of that name, in this process and
 // in the other processes of the user: an flock()ed lock file in
@@ -40,7 +41,7 @@ public:
     VMutex* mutex_;
   };
 
-  VMutex() noexcept : semaphore_(0), counter_(-1) {}
+  VMutex() noexcept : counter_(-1) {}
   explicit VMutex(const VString& name);
   virtual ~VMutex();
   VMutex(const VMutex&) = delete;
@@ -50,11 +51,11 @@ public:
   // it for every buffer.
   void Reserve() {
     if (named_) return ReserveNamed();
-    if (counter_.fetch_add(1, std::memory_order_acquire) != -1) semaphore_.acquire();
+    if (counter_.fetch_add(1, std::memory_order_acquire) != -1) Wait();
   }
   void Release() {
     if (named_) return ReleaseNamed();
-    if (counter_.fetch_sub(1, std::memory_order_release) > 0) semaphore_.release();
+    if (counter_.fetch_sub(1, std::memory_order_release) > 0) Wake();
   }
 
 private:
@@ -62,8 +63,24 @@ private:
 
   void ReserveNamed();
   void ReleaseNamed();
+  // The contended path: a hand-over permit under a plain mutex (the
+  // library's semaphore could miss a wake-up and sleep for ever).
+  void Wait() {
+    std::unique_lock<std::mutex> guard(waitLock_);
+    woken_.wait(guard, [this] { return permits_ > 0; });
+    --permits_;
+  }
+  void Wake() {
+    {
+      std::lock_guard<std::mutex> guard(waitLock_);
+      ++permits_;
+    }
+    woken_.notify_one();
+  }
 
-  std::binary_semaphore semaphore_;
+  std::mutex waitLock_;
+  std::condition_variable woken_;
+  int permits_ = 0;
   std::atomic<int> counter_;
   std::shared_ptr<VNamedLock> named_;
 };
