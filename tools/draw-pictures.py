@@ -224,6 +224,37 @@ def caption_arrows():
     c.save("249.png")
 
 
+def expand_glyphs():
+    """250: 3 cells of 11 x 11 for the property grid's rows; columns none,
+    collapsed (a boxed plus), expanded (a boxed minus)."""
+    c = Canvas(33, 11)
+    edge, ink, face = (128, 128, 128, 255), (32, 32, 32, 255), (255, 255, 255, 255)
+    for col in (1, 2):
+        x = col * 11
+        c.fill(x + 1, 1, 9, 9, face)
+        c.frame(x + 1, 1, 9, 9, edge)
+        c.fill(x + 3, 5, 5, 1, ink)
+        if col == 1:
+            c.fill(x + 5, 3, 1, 5, ink)
+    c.save("250.png")
+
+
+def value_buttons():
+    """251: 3 x 2 cells of 11 x 11 for the property grid's value buttons;
+    columns unused, normal, pressed; row 0 the dialog button (three dots),
+    row 1 the list button (an arrow down)."""
+    c = Canvas(33, 22)
+    for col, (ink, back) in ((1, ((48, 48, 48, 255), None)), (2, ((0, 0, 0, 255), (200, 200, 200, 255)))):
+        x = col * 11
+        if back:
+            c.fill(x, 0, 11, 22, back)
+        for dot in (2, 5, 8):
+            c.fill(x + dot, 7, 2, 2, ink)
+        for i in range(4):
+            c.fill(x + 2 + i, 15 + i, 7 - 2 * i, 1, ink)
+    c.save("251.png")
+
+
 def drag_cursors():
     """185, 187, 188, 192: 32 x 32 drag cursors, hot spot at the top left;
     an arrow with a dotted frame and a badge (empty, T, V), or a no-entry circle."""
@@ -423,6 +454,8 @@ if __name__ == "__main__":
     tab_arrows()
     tab_close()
     caption_arrows()
+    expand_glyphs()
+    value_buttons()
     drag_cursors()
     command_strips()
     toons()

@@ -3,22 +3,13 @@
 #include <QPointer>
 
 #include "assistants/VAssistantFrame.h"
+#include "controls/VAssistantTarget.h"
 #include "foundation/VList.h"
 #include "foundation/VString.h"
 #include "model/VPath.h"
 
 #include <QLineEdit>
 class VShell;
-
-// What an assistant needs of the edit it serves beyond its text: the
-// property grid's value edit hands a modified text on as the new value
-// (Commit) or takes the stored value back (Revert).
-class VAssistantTarget {
-public:
-  virtual ~VAssistantTarget() = default;
-  virtual void Commit() = 0;
-  virtual void Revert() = 0;
-};
 
 // A value chooser as the property grid drives it, registered under the key
 // of the rows it serves.

@@ -510,7 +510,25 @@ void VMembersList::mouseMoveEvent(QMouseEvent* event) {
   QTreeWidget::mouseMoveEvent(event);
 }
 
+void VMembersList::mouseDoubleClickEvent(QMouseEvent* event) {
+  doubleClick_.start();
+  mousePressEvent(event);
+}
+
 void VMembersList::mouseReleaseEvent(QMouseEvent* event) {
+  // The release that ends a double click opens the member, and nothing else.
+  if (doubleClick_.isValid() && doubleClick_.elapsed() < QApplication::doubleClickInterval() / 2) {
+    QTreeWidgetItem* item = itemAt(event->position().toPoint());
+    if (item && item->isSelected()) {
+      if (GetCapabilities() & CanOpen)
+        OpenMember(1);
+      else
+        VPrompter::Current().Beep();
+      doubleClick_.invalidate();
+    }
+    return;
+  }
+  doubleClick_.invalidate();
   dragArmed_ = false;
   QTreeWidget::mouseReleaseEvent(event);
 }

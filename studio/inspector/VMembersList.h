@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include <QElapsedTimer>
 #include <QFont>
 #include <QTimer>
 #include <QTreeWidget>
@@ -165,6 +166,7 @@ protected:
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
 
@@ -188,6 +190,8 @@ private:
   QPoint dragStart_;
   bool dragArmed_ = false;
   int hoverRow_ = -1;
+  // Since the last double click; invalid when none.
+  QElapsedTimer doubleClick_;
 };
 
 // The members list over the engine: rows from the members enumeration,

@@ -243,6 +243,9 @@ void VPropertyButton::mouseReleaseEvent(QMouseEvent* event) {
 VPropertyPanel::VPropertyPanel(VPropertiesList* grid, QWidget* parent) : QWidget(parent), grid_(grid) {
   setObjectName(QStringLiteral("VPropertyPanel"));
   edit_ = new VPropertyEdit(this);
+  // A click on a button keeps the typing open: the focus search stops at the
+  // cell, whose focus is its edit's.
+  setFocusProxy(edit_);
   dialog_ = new VPropertyButton(DialogButtonId, 0, this);
   list_ = new VPropertyButton(ListButtonId, 1, this);
   dialog_->hide();
@@ -317,9 +320,10 @@ void VPropertyPanel::resizeEvent(QResizeEvent* event) {
 }
 
 QRect VPropertyPanel::GlyphRect() const {
-  const int gw = grid_ ? grid_->GetRowHeight() : 0;
-  const int x = VDpi::ScaleX(this, 4) + row_.indent * gw;
-  return QRect(x, 0, gw, height());
+  if (!grid_) return QRect();
+  const QSize glyph = grid_->GetGlyphSize();
+  const int x = VDpi::ScaleX(this, 4) + row_.indent * glyph.width();
+  return QRect(x, (height() - glyph.height()) / 2, glyph.width(), glyph.height());
 }
 
 void VPropertyPanel::mousePressEvent(QMouseEvent* event) {
@@ -509,14 +513,19 @@ bool VPropertiesList::OnUpdateCommand(VCmdUI& ui) {
   return false;
 }
 
+QSize VPropertiesList::GetGlyphSize() const {
+  if (glyphs_.GetWidth() <= 0) return QSize(rowHeight_, rowHeight_);
+  return QSize(VDpi::ScaleX(this, glyphs_.GetWidth() / 3), VDpi::ScaleY(this, glyphs_.GetHeight()));
+}
+
 void VPropertiesList::DrawLabel(QPainter& painter, const QRect& rect, const VPropertyRow& row, bool selected) const {
   const VColorRef face = GetSysColor(this, ColorButtonFace);
   if (selected)
     painter.fillRect(rect.adjusted(1, 1, 0, -1), ToQColor(ShadeColor(face, -10)));
   else
     painter.fillRect(rect, ToQColor(face));
-  const int gw = glyphs_.GetWidth() > 0 ? VDpi::ScaleX(this, glyphs_.GetWidth() / 3) : rowHeight_;
-  const int gh = glyphs_.GetHeight() > 0 ? VDpi::ScaleY(this, glyphs_.GetHeight()) : rowHeight_;
+  const QSize glyph = GetGlyphSize();
+  const int gw = glyph.width(), gh = glyph.height();
   const int column = row.flags & VPropertyRow::Collapsed ? 1 : row.flags & VPropertyRow::Expanded ? 2 : 0;
   int textLeft = rect.left() + row.indent * gw + VDpi::ScaleX(this, 8);
   if (column) {

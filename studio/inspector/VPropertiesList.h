@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QWidget>
 
+#include "controls/VAssistantTarget.h"
 #include "controls/VListBox.h"
 #include "controls/VOleCourier.h"
 #include "foundation/VHandler.h"
@@ -47,7 +48,7 @@ struct VPropertyRow {
 
 // The value edit of the selected row: one line in the value font; a commit
 // turns the typed text into a value change of the row.
-class VPropertyEdit : public QLineEdit, public VCommandTarget {
+class VPropertyEdit : public QLineEdit, public VCommandTarget, public VAssistantTarget {
   Q_OBJECT
 
 public:
@@ -59,10 +60,11 @@ public:
   bool OnCommand(int id) override;
   bool OnUpdateCommand(VCmdUI& ui) override;
 
-  // When modified: the flag is cleared and the row's value changes.
-  void Commit();
+  // When modified: the flag is cleared and the row's value changes. An
+  // assistant's choice arrives the same way.
+  void Commit() override;
   // When modified the row's value comes back; the whole text is selected.
-  void Revert();
+  void Revert() override;
   bool IsModified() const { return isModified(); }
 
 protected:
@@ -204,6 +206,10 @@ public:
   void OnDragHover(int count, int x, int y) override;
   VDropTarget& GetDropTarget() { return dropTarget_; }
 
+  // An expand glyph's size on the screen: a third of the glyph picture's
+  // width by its height, scaled from 96 DPI.
+  QSize GetGlyphSize() const;
+
   // The label part of a row, in the selected look or not.
   void DrawLabel(QPainter& painter, const QRect& rect, const VPropertyRow& row, bool selected) const;
 
@@ -236,6 +242,8 @@ class VPropertiesListEx : public VPropertiesList, public ::VHandler {
   Q_OBJECT
 
 public:
+  static constexpr int OpenSelectedTextId = 32850;
+
   explicit VPropertiesListEx(VShortInfo* info, QWidget* parent = nullptr);
   ~VPropertiesListEx() override;
 
@@ -258,6 +266,10 @@ public:
   void EditInEditor(const VPropertyRow& row) override;
   void ShowDescription(const VPropertyRow& row) override;
   void RestoreDefaultValue(const VPropertyRow& row) override;
+
+  // 32850 opens the text selected in the value edit as a member path.
+  bool OnCommand(int id) override;
+  bool OnUpdateCommand(VCmdUI& ui) override;
 
   int OnEvent(VEvent* event) override;
   bool event(QEvent* event) override;

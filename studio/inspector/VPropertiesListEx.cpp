@@ -91,6 +91,21 @@ void VPropertiesListEx::EditInEditor(const VPropertyRow&) {
     if (VMainFrame* frame = app->GetMainFrame()) frame->LinkEditorToInspector(true, true);
 }
 
+bool VPropertiesListEx::OnCommand(int id) {
+  if (id != OpenSelectedTextId) return VPropertiesList::OnCommand(id);
+  const QString text = GetPanel()->GetEdit()->selectedText();
+  if (text.isEmpty()) return true;
+  if (VApplication* app = VApplication::Instance())
+    if (VMainFrame* frame = app->GetMainFrame()) frame->OpenOrigin(ToVString(text));
+  return true;
+}
+
+bool VPropertiesListEx::OnUpdateCommand(VCmdUI& ui) {
+  if (ui.GetId() != OpenSelectedTextId) return VPropertiesList::OnUpdateCommand(ui);
+  ui.Enable(GetPanel()->GetEdit()->hasSelectedText());
+  return true;
+}
+
 void VPropertiesListEx::ShowDescription(const VPropertyRow& row) {
   if (info_ && GetPanel()->GetEdit()->hasFocus()) info_->SetText(row.label, shell_->GetComment(VAttrName(row.name)));
   shell_->SelectAttr(VAttrName(row.name));

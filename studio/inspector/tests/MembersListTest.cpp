@@ -4,12 +4,15 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include "../../tests/StudioFixtures.h"
 #include "InspectorTests.h"
 #include "controls/DrawingHelpers.h"
 #include "controls/VSearchEdit.h"
 #include "frame/VQtText.h"
 #include "inspector/VMembersList.h"
 #include "inspector/VShortInfo.h"
+#include "frame/VApplication.h"
+#include "shells/VSession.h"
 #include "model/Model.h"
 #include "shells/VCore.h"
 #include "shells/VMembersEnum.h"
@@ -27,8 +30,17 @@ public:
     return courier && mode != dmInstantiate;
   }
   using VMembersEnum::CanPaste;
+  // Members the framework keeps to itself.
+  VMemberDescr GetMemberDescr(const VString& name) override { return Mark(VMembersEnum::GetMemberDescr(name)); }
+  VMemberDescr GetMemberDescr(int index) override { return Mark(VMembersEnum::GetMemberDescr(index)); }
+  QStringList internal;
 
 private:
+  VMemberDescr Mark(VMemberDescr descr) const {
+    if (internal.contains(ToQString(descr.name))) descr.state |= VMemberDescr::mdInternal;
+    return descr;
+  }
+
   VStorage* storage_;
 };
 
@@ -40,18 +52,28 @@ public:
     renames << QStringLiteral("%1>%2 %3").arg(ToQString(oldName), ToQString(newName)).arg(refactor);
     VMembersListEx::RenameMember(oldName, newName, refactor);
   }
+  void OpenMember(int flag) override {
+    opens << flag;
+    VMembersListEx::OpenMember(flag);
+  }
+  void CopyMemberToCourier(const VString& name, VCourier* courier) override {
+    copied << ToQString(name);
+    VMembersListEx::CopyMemberToCourier(name, courier);
+  }
   QStringList renames;
+  QList<int> opens;
+  QStringList copied;
 };
 
 // A class with the given members, its editor with a selection and the list below it.
 struct Fixture {
-  explicit Fixture(std::initializer_list<const char16_t*> names) : search(QStringLiteral("Search")) {
+  explicit Fixture(std::initializer_list<const char16_t*> names, int kind = IdVARI) : search(QStringLiteral("Search")) {
     auto* unit = new VUnitEntity(u"App");
     storage.GetTree()->Add(unit, nullptr);
     cls = new VEntity(u"View", IdCLAS, 0);
     unit->Add(cls, nullptr);
     for (const char16_t* name : names) {
-      auto* member = new VEntity(name, IdVARI, 0);
+      auto* member = new VEntity(name, kind, 0);
       cls->Add(member, nullptr);
       member->Add(new VAttribute(AttrType, u"int32"), nullptr);
     }
@@ -90,6 +112,12 @@ struct Fixture {
   VSearchEdit search;
   RecordingList* list = nullptr;
 };
+// A click, then the second press as a double click and its release.
+void DoubleClick(QWidget* widget, const QPoint& at) {
+  QTest::mouseClick(widget, Qt::LeftButton, {}, at);
+  QTest::mouseDClick(widget, Qt::LeftButton, {}, at);
+  QTest::mouseRelease(widget, Qt::LeftButton, {}, at);
+}
 }  // namespace
 
 class MembersListTest : public QObject {
@@ -290,6 +318,97 @@ private slots:
     QCOMPARE(f.Selected(), QStringList({"c"}));
     f.list->OnDragLeave();
     QCOMPARE(f.list->GetDragHoverRow(), -1);
+  }
+
+  void anInternalMemberIsItalicAndDescribedAsNotForUse() {
+    Fixture f({u"plain", u"hidden"});
+    f.editor->internal = QStringList({"hidden"});
+    // The rows again, now with the mark.
+    f.select.Detach(f.list);
+    f.select.Attach(f.list);
+    const int hidden = f.list->FindRow(u"hidden");
+    QVERIFY(f.list->GetRow(hidden)->flags & VMembersList::RowInternal);
+    QVERIFY(f.list->GetRowFont(hidden).italic());
+    f.select.Select(u"hidden", 0);
+    QCOMPARE(ToQString(f.info.GetTitle()), QString("hidden"));
+    QCOMPARE(ToQString(f.info.GetText()),
+             QString("'hidden' is an internal Wevra member.\n\nThis member is NOT INTENDED to be used within your "
+                     "own implementation!"));
+    f.cls->Find(u"plain")->Add(new VAttribute(AttrDescription, u"The plain one."), nullptr);
+    f.select.Select(u"plain", 0);
+    QCOMPARE(ToQString(f.info.GetText()), QString("The plain one."));
+  }
+
+  void altPressDragsTheRowUnderTheCursorAsALink() {
+    Fixture f({u"a", u"b"});
+    QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+    f.select.Select(u"a", 0);
+    const QPoint b = f.RowRect(f.list->FindRow(u"b")).center();
+    QTest::mousePress(f.list->viewport(), Qt::LeftButton, Qt::AltModifier, b);
+    QTest::mouseRelease(f.list->viewport(), Qt::LeftButton, Qt::AltModifier, b);
+    QCOMPARE(f.list->copied, QStringList({"b"}));
+    QCOMPARE(f.Selected(), QStringList({"a"}));
+    // With another key held the press selects as usual.
+    QTest::mouseClick(f.list->viewport(), Qt::LeftButton, Qt::AltModifier | Qt::ShiftModifier, b);
+    QCOMPARE(f.list->copied.size(), 1);
+    QVERIFY(f.Selected().contains("b"));
+  }
+
+  void enterDoubleClickAndRestingOpenOnlyWhatMayBeOpened() {
+    ScriptedPrompter prompter;
+    for (const int kind : {IdVARI, IdNOGR}) {
+      Fixture f({u"a", u"b"}, kind);
+      QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+      const bool opens = kind == IdNOGR;
+      f.select.Select(u"b", 0);
+      const int beeps = prompter.beeps;
+      f.list->setFocus();
+      QTest::keyClick(f.list, Qt::Key_Return);
+      const QPoint b = f.RowRect(f.list->FindRow(u"b")).center();
+      DoubleClick(f.list->viewport(), b);
+      f.list->OnDragEnter();
+      f.list->OnDragOver(0, b.x(), b.y());
+      f.list->OnDragHover(60, b.x(), b.y());
+      f.list->OnDragLeave();
+      QCOMPARE(f.list->opens, opens ? QList<int>({1, 1, 0}) : QList<int>());
+      QCOMPARE(prompter.beeps - beeps, opens ? 0 : 2);
+      // A double click's release over an unselected row does nothing.
+      f.list->opens.clear();
+      f.select.DeselectAll();
+      f.list->clearSelection();
+      DoubleClick(f.list->viewport(), QPoint(b.x(), f.list->viewport()->height() - 2));
+      QVERIFY(f.list->opens.isEmpty());
+    }
+  }
+
+  void openingAMemberNavigatesToItsContent() {
+    ScriptedPrompter prompter;
+    TempProject project;
+    VMainFrame2 frame;
+    QVERIFY(frame.Create());
+    VApplication::Instance()->SetMainFrame(&frame);
+    struct Unset {
+      ~Unset() { VApplication::Instance()->SetMainFrame(nullptr); }
+    } unset;
+    QVERIFY(frame.OpenProject(ToVString(project.path)));
+    VSession* session = frame.GetSession();
+    VView* view = session->Open(VPath(u"Application"));
+    QVERIFY(view && view->GetShell());
+    VSelectShell select;
+    view->GetShell()->Attach(&select);
+    VShortInfo info;
+    VSearchEdit search(QStringLiteral("Search"));
+    auto list = std::make_unique<RecordingList>(&info, &search);
+    select.Attach(list.get());
+    QVERIFY(list->FindRow(u"Panel") >= 0);
+    select.Select(u"Panel", 0);
+    list->OpenMember(1);
+    QCOMPARE(ToQString(session->GetActiveView()->GetPath()), QString("Application::Panel"));
+    QCOMPARE(prompter.beeps, 0);
+    select.Detach(list.get());
+    list.reset();
+    view->GetShell()->Detach(&select);
+    QVERIFY(frame.CloseProject());
   }
 
   void errorRowsAreRedAndNotEnumeratedBlue() {

@@ -4,7 +4,10 @@
 
 #include <QTest>
 
+#include "../../tests/StudioFixtures.h"
 #include "InspectorTests.h"
+#include "frame/VApplication.h"
+#include "controls/VAssistantTarget.h"
 #include "controls/ControlEvents.h"
 #include "controls/core/VHelpKeywords.h"
 #include "foundation/VTimer.h"
@@ -31,6 +34,45 @@ void Pump() {
   VTimer::ProcessTimers();
   QCoreApplication::processEvents();
 }
+// A note of a unit selected under the grid's attribute shell.
+struct NoteGrid {
+  explicit NoteGrid(const char16_t* caption) {
+    storage.GetTree()->Add(unit, nullptr);
+    unit->Add(note, nullptr);
+    note->Add(new VAttribute(u"Caption", caption), nullptr);
+    editor = std::make_unique<UnitEditor>(unit);
+    editor->Attach(&select);
+    grid = std::make_unique<VPropertiesListEx>(&info);
+    grid->resize(300, 200);
+    grid->show();
+    select.Attach(grid->GetAttrShell());
+    select.Select(u"g1", 0);
+    Pump();
+    grid->SetCurSel(grid->FindRow(u"Caption"));
+  }
+  ~NoteGrid() {
+    select.Detach(grid->GetAttrShell());
+    grid.reset();
+    editor->Detach(&select);
+  }
+  QString Caption() const { return ToQString(static_cast<VAttribute*>(note->Find(u"Caption"))->GetValue()); }
+  VPropertyEdit* Edit() const { return grid->GetPanel()->GetEdit(); }
+
+  VStorage storage{nullptr};
+  VUnitEntity* unit = new VUnitEntity(u"App");
+  VEntity* note = new VEntity(u"g1", IdNOGR, 0);
+  std::unique_ptr<UnitEditor> editor;
+  VSelectShell select;
+  VShortInfo info;
+  std::unique_ptr<VPropertiesListEx> grid;
+};
+
+// Hooks of a test's own for the time of one test.
+struct HooksGuard {
+  HooksGuard() : saved(VPropertiesListEx::GetAssistantHooks()) {}
+  ~HooksGuard() { VPropertiesListEx::GetAssistantHooks() = saved; }
+  VPropertiesListEx::VAssistantHooks saved;
+};
 }  // namespace
 
 class PropertiesListExTest : public QObject {
@@ -103,6 +145,78 @@ private slots:
     QCOMPARE(grid->VListBox::GetCount(), 0);
     grid.reset();
     editor.Detach(&select);
+  }
+
+  void anAssistantCommitsItsChoiceAndACancelRevertsTheTypedText() {
+    HooksGuard guard;
+    auto& hooks = VPropertiesListEx::GetAssistantHooks();
+    hooks.lookup = [](const VString&, VShell*) { return int(VPropertyRow::ListAssistant); };
+    // The assistant sees the edit only as a line edit and its target.
+    QString choice;
+    hooks.open = [&](int, QLineEdit* edit, const VString&, const VPath&, VShell*) {
+      auto* target = dynamic_cast<VAssistantTarget*>(edit);
+      QVERIFY(target);
+      if (choice.isEmpty()) return target->Revert();
+      edit->setText(choice);
+      edit->setModified(true);
+      edit->setFocus();
+      target->Commit();
+    };
+    NoteGrid g(u"old");
+    QVERIFY(QTest::qWaitForWindowExposed(g.grid.get()));
+    VPropertyButton* button = g.grid->GetPanel()->GetButton(VPropertyPanel::ListButtonId);
+    QVERIFY(button->isVisible());
+    g.Edit()->setFocus();
+    g.Edit()->selectAll();
+    QTest::keyClicks(g.Edit(), "typed");
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    QTRY_COMPARE(g.Edit()->text(), QString("old"));
+    QVERIFY(!g.Edit()->isModified());
+    QCOMPARE(g.Caption(), QString("old"));
+    choice = QString::fromUtf16(u"two\u00B6lines");
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    QTRY_COMPARE(g.Caption(), QString("two\nlines"));
+    g.editor->Undo();
+    QCOMPARE(g.Caption(), QString("old"));
+  }
+
+  void markingAnAttributePutsTheCaretAtItsLineAndColumn() {
+    NoteGrid g(u"A\nBC\nDEF");
+    g.grid->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(g.grid.get()));
+    g.grid->SetCurSel(-1);
+    VAttrShell::VOnMarkAttr mark(VAttrName(u"Caption"), VStringCursor(2, 1, 6));
+    g.grid->OnEvent(&mark);
+    QCOMPARE(g.grid->GetCurSel(), g.grid->FindRow(u"Caption"));
+    QCOMPARE(g.Edit()->text().left(g.Edit()->cursorPosition()), QString::fromUtf16(u"A\u00B6BC\u00B6D"));
+    QVERIFY(!g.Edit()->hasSelectedText());
+    QTRY_VERIFY(g.Edit()->hasFocus());
+    // A name without a row selects nothing.
+    g.grid->SetCurSel(-1);
+    VAttrShell::VOnMarkAttr missing(VAttrName(u"Nothing"), VStringCursor());
+    g.grid->OnEvent(&missing);
+    QCOMPARE(g.grid->GetCurSel(), -1);
+  }
+
+  void theSelectedTextIsOpenedAsAMemberPath() {
+    ScriptedPrompter prompter;
+    VMainFrame2 frame;
+    VApplication::Instance()->SetMainFrame(&frame);
+    struct Unset {
+      ~Unset() { VApplication::Instance()->SetMainFrame(nullptr); }
+    } unset;
+    NoteGrid g(u"Core::View");
+    VCmdUI none(VPropertiesListEx::OpenSelectedTextId);
+    g.Edit()->deselect();
+    QVERIFY(g.grid->OnUpdateCommand(none));
+    QVERIFY(!none.IsEnabled());
+    g.Edit()->setSelection(0, 4);
+    VCmdUI some(VPropertiesListEx::OpenSelectedTextId);
+    g.grid->OnUpdateCommand(some);
+    QVERIFY(some.IsEnabled());
+    // Without a project the frame has nowhere to go and says so.
+    QVERIFY(g.grid->OnCommand(VPropertiesListEx::OpenSelectedTextId));
+    QCOMPARE(prompter.beeps, 1);
   }
 };
 

@@ -215,6 +215,43 @@ private slots:
     QCOMPARE(g.grid.calls, QStringList({"expand Bounds="}));
   }
 
+  void expandGlyphsFollowTheResolutionAndTheirClickToggles() {
+    Grid g;
+    QVERIFY(QTest::qWaitForWindowExposed(&g.grid));
+    struct DpiGuard {
+      ~DpiGuard() { VDpi::ClearOverride(); }
+    } guard;
+    // Nested rows without labels: all ink left of the split line is the glyph.
+    VPropertyRow selected = Row(u"", u"", VPropertyRow::Collapsed), other = selected;
+    selected.name = u"A";
+    other.name = u"B";
+    selected.indent = other.indent = 2;
+    QList<int> widths;
+    for (const int dpi : {96, 192}) {
+      VDpi::SetOverride(dpi, dpi);
+      g.grid.ReplaceRows({});
+      g.grid.ReplaceRows({selected, other});
+      const QImage image = g.grid.viewport()->grab().toImage();
+      const QRgb face = ToQColor(GetSysColor(&g.grid, ColorButtonFace)).rgb();
+      const QRect r = g.grid.GetItemRect(1);
+      QRect ink;
+      for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = 0; x < g.grid.GetTrackerPos(); ++x)
+          if (image.pixel(x, y) != face) ink |= QRect(x, y, 1, 1);
+      QVERIFY2(!ink.isEmpty(), qPrintable(QString("no glyph at %1 DPI").arg(dpi)));
+      widths << ink.width();
+      // A click where the glyph shows in the value cell opens the row.
+      g.grid.calls.clear();
+      VPropertyPanel* panel = g.grid.GetPanel();
+      QTest::mouseClick(panel, Qt::LeftButton, {}, QPoint(ink.center().x(), panel->height() / 2));
+      QCOMPARE(g.grid.calls, QStringList({"expand A="}));
+      // Left of it the click is no glyph's.
+      QTest::mouseClick(panel, Qt::LeftButton, {}, QPoint(ink.left() - 3, panel->height() / 2));
+      QCOMPARE(g.grid.calls.size(), 1);
+    }
+    QVERIFY2(std::abs(widths[1] - 2 * widths[0]) <= 1, qPrintable(QString("%1 %2").arg(widths[0]).arg(widths[1])));
+  }
+
   void ownValueLabelsAreSemiboldAndErrorsRed() {
     Grid g;
     QVERIFY(QTest::qWaitForWindowExposed(&g.grid));

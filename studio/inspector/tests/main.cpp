@@ -1,17 +1,17 @@
 #include <memory>
 
-#include <QApplication>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "InspectorTests.h"
+#include "frame/VApplication.h"
 
 int main(int argc, char** argv) {
   // Settings go to a folder of the run's own, never the user's.
   QTemporaryDir config;
   qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
   qputenv("XDG_DATA_HOME", config.path().toLocal8Bit());
-  QApplication app(argc, argv);
+  VApplication app(argc, argv);
   int failed = 0;
   for (auto make : {NewShortInfoTest, NewMembersListTest, NewPropertiesListTest, NewPropertiesListExTest}) {
     std::unique_ptr<QObject> test(make());
