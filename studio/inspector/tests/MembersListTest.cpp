@@ -25,10 +25,12 @@ class Editor : public VCore, public VMembersEnum {
 public:
   Editor(VStorage* storage, VTag* tag) : VMembersEnum(tag), storage_(storage) {}
   VStorage* GetStorage() const override { return storage_; }
-  // Pastes of every mode but instances are welcome here.
+  // Pastes of every mode but instances are welcome here, unless the test
+  // says which alone.
   int CanPaste(VCourier* courier, int mode) override {
-    return courier && mode != dmInstantiate;
+    return courier && (only < 0 ? mode != dmInstantiate : mode == only);
   }
+  int only = -1;
   using VMembersEnum::CanPaste;
   // Members the framework keeps to itself.
   VMemberDescr GetMemberDescr(const VString& name) override { return Mark(VMembersEnum::GetMemberDescr(name)); }
@@ -275,6 +277,12 @@ private slots:
     // Shift alone on the list's own courier offers nothing; on another one a move.
     QCOMPARE(f.list->CourierEffect(own, L::KeyShift), 0);
     QCOMPARE(f.list->CourierEffect(other, L::KeyShift), 2);
+    // Where only instances are welcome, Ctrl+Alt and a plain drag make one.
+    f.editor->only = VMembersEnumIfc::dmInstantiate;
+    QCOMPARE(f.list->CourierEffect(own, L::KeyCtrl | L::KeyAlt), 0x45);
+    QCOMPARE(f.list->CourierEffect(own, 0), 0x45);
+    QCOMPARE(f.list->CourierEffect(own, L::KeyShift | L::KeyCtrl), 0);
+    f.editor->only = -1;
     // A plain drop copies.
     QCOMPARE(f.list->DropCourier(own, 1, 0, 0), 1);
     QCOMPARE(f.list->GetRowCount(), 3);
