@@ -7,9 +7,9 @@
 int main(int argc, char** argv) {
   VApplication app(argc, argv);
   app.InstallCrashReports();
+  InstallCodeInspector();
   if (!app.InitInstance()) return 1;
   InstallProjectDialogs(*app.GetMainFrame());
-  InstallCodeInspector(*app.GetMainFrame());
   InstallWelcome(*app.GetMainFrame());
   return app.Run();
 }

@@ -258,6 +258,8 @@ VString VAttrShell::GetCode() {
 int VAttrShell::ChangeCodeDirect(const VString& code) { return ChangeCode(code); }
 
 int VAttrShell::ChangeCode(const VString& code) {
+  // A store right after an attach finds the rows still pending.
+  EnsureRows();
   if (!SelectedRow()) return 0;
   return Cmd(new VAttrsEnumIfc::VChangeValue(selectedAttr, code));
 }

@@ -1,6 +1,8 @@
 #include "codeinsp/VArgumentsList.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -43,6 +45,47 @@ VArgumentRecord VArgumentEdit::Parse(const VArgumentRecord& record, const QStrin
     edited.type = ToVString(trimmed.left(blank).trimmed());
   }
   return edited;
+}
+
+namespace {
+enum : int { EditCut = 57635, EditCopy = 57634, EditPaste = 57637, EditDelete = 32798, EditSelectAll = 57642,
+             EditUndo = 57643, EditRedo = 57644 };
+}  // namespace
+
+bool VArgumentEdit::OnUpdateCommand(VCmdUI& ui) {
+  switch (ui.GetId()) {
+    case EditCut:
+    case EditDelete: ui.Enable(hasSelectedText() && !isReadOnly()); return true;
+    case EditCopy: ui.Enable(hasSelectedText()); return true;
+    case EditPaste: {
+      const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+      ui.Enable(!isReadOnly() && data && data->hasText());
+      return true;
+    }
+    case EditSelectAll: ui.Enable(!text().isEmpty()); return true;
+    case EditUndo: ui.Enable(isUndoAvailable()); return true;
+    case EditRedo: ui.Enable(isRedoAvailable()); return true;
+    case CmdCaretPane:
+      // One line only; both counted from 1.
+      ui.Enable(true);
+      ui.SetText(QStringLiteral("%1, %2").arg(1).arg(cursorPosition() + 1));
+      return true;
+    default: return false;
+  }
+}
+
+bool VArgumentEdit::OnCommand(int id) {
+  switch (id) {
+    case EditCut: cut(); return true;
+    case EditCopy: copy(); return true;
+    case EditPaste: paste(); return true;
+    case EditDelete: del(); return true;
+    case EditSelectAll: selectAll(); return true;
+    case EditUndo: undo(); return true;
+    case EditRedo: redo(); return true;
+    case CmdCaretPane: return true;
+    default: return false;
+  }
 }
 
 void VArgumentEdit::focusInEvent(QFocusEvent* event) {

@@ -30,18 +30,24 @@ struct VArgumentRecord {
   bool operator==(const VArgumentRecord& other) const = default;
 };
 
-// The in-place edit of a rename: commits when it loses the focus.
-class VArgumentEdit : public QLineEdit {
+// The in-place edit of a rename: commits when it loses the focus. While it
+// has the focus the edit commands act on its text, not on the list's rows.
+class VArgumentEdit : public QLineEdit, public VCommandTarget {
   Q_OBJECT
 
 public:
   static constexpr int MaxLength = 4096;
+  // The status bar's "line, column" indicator.
+  static constexpr int CmdCaretPane = 32814;
 
   VArgumentEdit(VArgumentsList* list, const VArgumentRecord& record);
   const VArgumentRecord& GetRecord() const { return record_; }
   // The edited text as a record: an argument's type before its last
   // blank and its name after; a declaration's whole text is its type.
   static VArgumentRecord Parse(const VArgumentRecord& record, const QString& text);
+
+  bool OnCommand(int id) override;
+  bool OnUpdateCommand(VCmdUI& ui) override;
 
 protected:
   void focusInEvent(QFocusEvent* event) override;

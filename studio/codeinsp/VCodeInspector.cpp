@@ -1,7 +1,6 @@
 #include "codeinsp/VCodeInspector.h"
 
 #include <QApplication>
-#include <QResizeEvent>
 
 #include "assistants/GlobalCompletion.h"
 #include "assistants/LiteralCompletion.h"
@@ -18,7 +17,6 @@
 #include "frame/VEventPump.h"
 #include "frame/VMainFrame.h"
 #include "frame/VQtText.h"
-#include "frame/VStudioSettings.h"
 #include "frame/VDockable.h"
 #include "panels/PanelEvents.h"
 #include "panels/VSearchPanel.h"
@@ -50,9 +48,12 @@ void VCodeInspector::RegisterScopeAssistants() {
     if (!ScopeAssistants.Find(trigger)) ScopeAssistants.Add(new VScopeAssistant(trigger, provider));
 }
 
-VCodeInspector::VCodeInspector(QWidget* parent) : QWidget(parent) {
+VCodeInspector::VCodeInspector(QWidget* parent)
+    : VDockable(QStringLiteral("VCodeInspector"), QStringLiteral("Editor"), ControlId, parent) {
   RegisterScopeAssistants();
-  splitter_ = new VSplitter(this);
+  panel_ = new QWidget;
+  panel_->setObjectName(QStringLiteral("VCodeInspectorPanel"));
+  splitter_ = new VSplitter(panel_);
   args_ = new VArgumentsListEx(splitter_);
   splitter_->SetPane(2, args_, ArgumentsBorders, PaneColor());
   splitter_->SetPaneRatio(2, 0.3);
@@ -61,9 +62,13 @@ VCodeInspector::VCodeInspector(QWidget* parent) : QWidget(parent) {
   editor_->show();
   RefreshCaption();
   search_ = new VSearchPanel;
-  search_->Create(this);
+  search_->Create(panel_);
   search_->SetOwner(this);
   search_->hide();
+  panel_->installEventFilter(this);
+  SetContent(panel_);
+  SetFocusChild(editor_);
+  resize(VDpi::ScaleX(this, DefaultWidth), VDpi::ScaleY(this, DefaultHeight));
   paneTimer_.setSingleShot(true);
   paneTimer_.setInterval(PaneDelay);
   connect(&paneTimer_, &QTimer::timeout, this, [this] { CheckArgumentsPane(); });
@@ -95,6 +100,14 @@ void VCodeInspector::AttachShell(VShell* shell) {
   if (shell && FindDeclSourceIfc(shell) && FindCodeSourceIfc(shell)) shell->Attach(this);
 }
 
+void VCodeInspector::ReleaseShells() {
+  AttachShell(nullptr);
+  // What idle time would do, at once and for every editor: commit and leave
+  // the source.
+  OnIdle();
+  editor_->MoveToShell(nullptr);
+}
+
 void VCodeInspector::OnAttach(::VHandler* owner) {
   ::VHandler::OnAttach(owner);
   shell_ = dynamic_cast<VShell*>(owner);
@@ -113,6 +126,7 @@ void VCodeInspector::OnAttach(::VHandler* owner) {
     // new source; the old one keeps the old source until idle time.
     VTulanEditCtrlEx* old = editor_;
     editor_ = NewEditor();
+    SetFocusChild(editor_);
     editor_->SetVirtualSpace(old->GetVirtualSpace());
     if (editor_->GetShowWhiteSpace() != old->GetShowWhiteSpace()) editor_->ToggleShowWhiteSpace();
     editor_->MoveToShell(shell_);
@@ -243,7 +257,7 @@ void VCodeInspector::HideSearchPanel() {
 }
 
 void VCodeInspector::RecalcLayout() {
-  const QRect inside = rect().adjusted(1, 1, -1, -1);
+  const QRect inside = panel_->rect().adjusted(1, 1, -1, -1);
   const int indent = editor_->GetTextIndent();
   const int height = search_->GetHeight(inside.width(), indent);
   if (search_->isVisible()) {
@@ -254,9 +268,9 @@ void VCodeInspector::RecalcLayout() {
   }
 }
 
-void VCodeInspector::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  RecalcLayout();
+bool VCodeInspector::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == panel_ && event->type() == QEvent::Resize) RecalcLayout();
+  return VDockable::eventFilter(watched, event);
 }
 
 void VCodeInspector::OnSearchCommand(int id) {
@@ -374,18 +388,17 @@ bool VCodeInspector::event(QEvent* event) {
     OnCommand(static_cast<VCommandEvent*>(event)->GetId());
     return true;
   }
-  return QWidget::event(event);
+  return VDockable::event(event);
 }
 
-void InstallCodeInspector(VMainFrame& frame) {
-  VDockable* window = frame.GetToolWindow(VCodeInspector::ControlId);
-  if (!window) return;
-  auto* panel = new VCodeInspector(window);
-  window->SetContent(panel);
-  window->SetFocusChild(panel->GetEditor());
-  VFramePanels panels = frame.GetPanels();
-  panels.codeInspector = panel;
-  frame.SetPanels(panels);
-  panel->SetVirtualSpace(VStudioSettings::GetProfileInt("VirtualSpace", 1) != 0);
-  if (VStudioSettings::GetProfileInt("ShowWhiteSpace", 0)) panel->ToggleShowWhiteSpace();
+void InstallCodeInspector() {
+  VMainFrame::SetToolWindowFactory(VCodeInspector::ControlId, [](VMainFrame& frame) -> VDockable* {
+    auto* panel = new VCodeInspector(&frame);
+    VFramePanels panels = frame.GetPanels();
+    if (!panels.codeInspector) {
+      panels.codeInspector = panel;
+      frame.SetPanels(panels);
+    }
+    return panel;
+  });
 }

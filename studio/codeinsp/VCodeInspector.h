@@ -5,6 +5,7 @@
 
 #include "foundation/VHandler.h"
 #include "frame/VCommandTarget.h"
+#include "frame/VDockable.h"
 #include "frame/VFramePanels.h"
 
 class VArgumentsListEx;
@@ -14,15 +15,17 @@ class VSearchPanel;
 class VSplitter;
 class VTulanEditCtrlEx;
 
-// The "Editor" window: the code editor over the followed shell's code, the
-// arguments pane of a method above it and the find bar below. It follows
+// The "Editor" tool window: the code editor over the followed shell's code,
+// the arguments pane of a method above it and the find bar below. It follows
 // one shell at a time and moves its editor controls from source to source.
-class VCodeInspector : public QWidget, public VCodeInspectorIfc, public VCommandTarget, public ::VHandler {
+class VCodeInspector : public VDockable, public VCodeInspectorIfc, public VCommandTarget, public ::VHandler {
   Q_OBJECT
 
 public:
   static constexpr int PaneDelay = 10;
   static constexpr int ControlId = 59524;
+  // The default size at 96 DPI.
+  static constexpr int DefaultWidth = 700, DefaultHeight = 500;
   static const VString HelpKeyword;  // "Code Editor Window"
   enum : int {
     CmdOrigin = 33194,
@@ -44,6 +47,7 @@ public:
   QWidget* GetWindow() override { return this; }
   VShell* GetShell() const override { return shell_; }
   void AttachShell(VShell* shell) override;
+  void ReleaseShells() override;
   void SaveViewAttrs(VViewsAttrs& attrs) override;
   void RestoreViewAttrs(const VViewsAttrs& attrs) override;
   void ShowFindPanel() override;
@@ -77,7 +81,7 @@ public:
 
 protected:
   bool event(QEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
   VTulanEditCtrlEx* NewEditor();
@@ -88,6 +92,7 @@ private:
   QString SearchSelection() const;
   void OnSearchCommand(int id);
 
+  QWidget* panel_ = nullptr;
   VSplitter* splitter_ = nullptr;
   VArgumentsListEx* args_ = nullptr;
   VTulanEditCtrlEx* editor_ = nullptr;
@@ -100,8 +105,6 @@ private:
   bool argsShown_ = false;
 };
 
-class VMainFrame;
-
-// Puts the window into the frame's "Editor" tool window and hands it to
-// the frame.
-void InstallCodeInspector(VMainFrame& frame);
+// Lets every main frame built from now on make its "Editor" tool window as a
+// code inspector and take it as its code editor panel.
+void InstallCodeInspector();

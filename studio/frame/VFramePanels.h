@@ -21,6 +21,9 @@ public:
   virtual QWidget* GetWindow() = 0;
   virtual VShell* GetShell() const = 0;
   virtual void AttachShell(VShell* shell) = 0;
+  // Lets go of every shell, its editors' included, while the project's
+  // shells still live.
+  virtual void ReleaseShells() { AttachShell(nullptr); }
   // The editor's own view attributes (scroll position, selection).
   virtual void SaveViewAttrs(VViewsAttrs& attrs) = 0;
   virtual void RestoreViewAttrs(const VViewsAttrs& attrs) = 0;

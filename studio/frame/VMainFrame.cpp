@@ -184,6 +184,8 @@ bool VMainFrame::CreateToolWindows() {
       window = gallery;
     } else if (VDockable* monitor = CreateMonitor(def.controlId)) {
       window = monitor;
+    } else if (VDockable* made = MakeToolWindow(def.controlId)) {
+      window = made;
     } else {
       window = new VDockable(def.className, def.title, def.controlId, this);
     }

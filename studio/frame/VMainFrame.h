@@ -71,6 +71,11 @@ public:
 
   QAction* GetAction(int id) const;
   VDockable* GetToolWindow(int controlId) const;
+  // Tool windows built above the frame: the factory makes the window of its
+  // control id (and plugs it into the panels) when Create builds the tool
+  // windows. Set before Create; an empty factory removes it.
+  using ToolWindowFactory = std::function<VDockable*(VMainFrame& frame)>;
+  static void SetToolWindowFactory(int controlId, ToolWindowFactory factory);
   const std::vector<VCustomToolBar*>& GetToolBars() const { return toolBars_; }
   VTabList* GetTabList() const { return tabList_; }
   VStatusBar* GetStatusBar() const { return statusBar_; }
@@ -239,6 +244,8 @@ private:
   bool CreateToolWindows();
   // The debugger window of the control id, or null for other ids.
   VDockable* CreateMonitor(int controlId);
+  // The window of a registered factory, or null.
+  VDockable* MakeToolWindow(int controlId);
   // Offers the debugger windows to the frame's debugger once all exist.
   void PlugMonitors();
   void HideMonitors();

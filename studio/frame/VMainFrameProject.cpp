@@ -163,6 +163,8 @@ bool VMainFrame::OpenProject(const VString& path) {
 
 void VMainFrame::DeleteProject() {
   if (storage_ && VToons::Get().GetStorage() == storage_.get()) VToons::Get().SetStorage(nullptr);
+  // A shell that dies with a handler still attached detaches it half destroyed.
+  if (session_ && panels_.codeInspector) panels_.codeInspector->ReleaseShells();
   if (session_) session_->Detach(this);
   session_.reset();
   storage_.reset();

@@ -73,6 +73,20 @@ public:
   QString path;
 };
 
+#ifdef KORVANE_EXAMPLES
+// A copy of the shipped example, so that its session file and whatever a
+// test changes stay out of the sources.
+struct ExampleCopy {
+  ExampleCopy() {
+    const QDir from(KORVANE_EXAMPLES "/01.Hello views");
+    for (const QString& name : from.entryList(QDir::Files)) QFile::copy(from.filePath(name), dir.filePath(name));
+    path = dir.filePath("Hello.kvp");
+  }
+  QTemporaryDir dir;
+  QString path;
+};
+#endif
+
 // The log items of a list whose text begins with the text.
 inline int CountLogged(const QString& text, int list = 0) {
   int count = 0;

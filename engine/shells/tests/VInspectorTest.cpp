@@ -348,6 +348,19 @@ TEST_F(Inspector, TheCodeEditorChangesTheSelectedRowOfEveryMember) {
   EXPECT_EQ(Attr(u"g1", u"Caption")->GetValue().Length(), 0);
 }
 
+TEST_F(Inspector, TheCodeEditorsStoreRightAfterAnAttachStillChangesTheValue) {
+  Choose({u"g1"});
+  attrs.SelectAttr(VAttrName(u"Caption"));
+  Pump();
+  // An editor attaching below asks for fresh rows; its first store comes
+  // before they are built.
+  AttrPanel editorPanel{journal};
+  attrs.Attach(&editorPanel);
+  EXPECT_EQ(attrs.ChangeCodeDirect(u"New"), 1);
+  EXPECT_EQ(Attr(u"g1", u"Caption")->GetValue(), VString(u"New"));
+  attrs.Detach(&editorPanel);
+}
+
 TEST_F(Inspector, DeclarationsOfAttributeAndValueRows) {
   editor->typed = true;
   Choose({u"item"});

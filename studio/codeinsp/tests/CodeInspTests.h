@@ -11,6 +11,15 @@ class QObject;
 QObject* NewEditCtrlExTest();
 QObject* NewArgumentsListTest();
 QObject* NewCodeInspectorTest();
+QObject* NewCodeInspectorFrameTest();
+
+class VMainFrame;
+// The prototype of the frame: whether one runs, the body of a method as the
+// running prototype holds it (empty when not loaded), and closing its
+// window (true once it is gone).
+bool IsPrototypeRunning(VMainFrame& frame);
+VString PrototypeBody(VMainFrame& frame, const VString& method);
+bool ClosePrototype(VMainFrame& frame);
 
 // A member with attributes below the owner, which owns it.
 inline VEntity* AddEntity(VTag* owner, const char16_t* name, int kind,

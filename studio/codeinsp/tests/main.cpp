@@ -1,18 +1,19 @@
 #include <memory>
 
-#include <QApplication>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "CodeInspTests.h"
+#include "frame/VApplication.h"
 
 int main(int argc, char** argv) {
-  // Settings go to a folder of the run's own, never the user's.
-  QTemporaryDir config;
+  // Settings and user data go to folders of the run's own, never the user's.
+  QTemporaryDir config, data;
   qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
-  QApplication app(argc, argv);
+  qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
+  VApplication app(argc, argv);
   int failed = 0;
-  for (auto make : {NewEditCtrlExTest, NewArgumentsListTest, NewCodeInspectorTest}) {
+  for (auto make : {NewEditCtrlExTest, NewArgumentsListTest, NewCodeInspectorTest, NewCodeInspectorFrameTest}) {
     std::unique_ptr<QObject> test(make());
     failed += QTest::qExec(test.get(), argc, argv);
   }
