@@ -7,3 +7,4 @@ QObject* NewShortInfoTest();
 QObject* NewMembersListTest();
 QObject* NewPropertiesListTest();
 QObject* NewPropertiesListExTest();
+QObject* NewInspectorWindowTest();

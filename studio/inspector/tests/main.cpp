@@ -17,5 +17,9 @@ int main(int argc, char** argv) {
     std::unique_ptr<QObject> test(make());
     failed += QTest::qExec(test.get(), argc, argv);
   }
+  {
+    std::unique_ptr<QObject> window(NewInspectorWindowTest());
+    failed += QTest::qExec(window.get(), argc, argv);
+  }
   return failed == 0 ? 0 : 1;
 }
