@@ -1,3 +1,4 @@
+#include "assistants/VInspectorAssistants.h"
 #include "codeinsp/VCodeInspector.h"
 #include "frame/VApplication.h"
 #include "frame/VMainFrame.h"
@@ -8,6 +9,8 @@ int main(int argc, char** argv) {
   VApplication app(argc, argv);
   app.InstallCrashReports();
   InstallCodeInspector();
+  // Before a project opens, so that its first rows have their buttons.
+  RegisterInspectorAssistants();
   if (!app.InitInstance()) return 1;
   InstallProjectDialogs(*app.GetMainFrame());
   InstallWelcome(*app.GetMainFrame());

@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
 
 #include "assistants/VAssistantEntries.h"
 #include "assistants/core/VThumbnails.h"
@@ -67,6 +68,17 @@ QSize VAssistantListBox::FitToRows(QSize size) const {
     size.setHeight(size.height() / row * row);
   }
   return size;
+}
+
+QSize VAssistantListBox::FitContent(int maxWidth, int maxHeight) const {
+  QSize size = GetContentSize();
+  const bool scrolls = size.height() > maxHeight;
+  if (scrolls) {
+    size.rwidth() += style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    size.setHeight(maxHeight);
+  }
+  size.setWidth(std::min(size.width(), maxWidth));
+  return scrolls ? FitToRows(size) : size;
 }
 
 int VAssistantListBox::ItemHeight(const VAssistantItem& item) const { return item.Measure(this).height(); }

@@ -35,6 +35,9 @@ public:
   QSize GetContentSize() const;
   // The height cut to whole rows of the first row's height.
   QSize FitToRows(QSize size) const;
+  // The content size within the room: higher content scrolls, which costs
+  // the scroll bar's width, and shows whole rows only.
+  QSize FitContent(int maxWidth, int maxHeight) const;
 
   virtual void Relayout();
   virtual VString GetEditText();

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QKeyEvent>
-#include <QStyle>
 #include <QWidget>
 
 #include "controls/core/VHelpKeywords.h"
@@ -72,16 +71,7 @@ void VScopeAssistant::OnDestroy() {
 void VScopeAssistant::AddHelpKeywords(VHelpKeywords& keywords) { keywords.Add(HelpKeyword); }
 
 QSize VScopeAssistant::GetPreferredSize(int maxWidth, int maxHeight) {
-  if (!list_) return QSize(0, 0);
-  QSize size = list_->GetContentSize();
-  const bool scrolls = size.height() > maxHeight;
-  if (scrolls) {
-    size.rwidth() += list_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list_);
-    size.setHeight(maxHeight);
-  }
-  size.setWidth(std::min(size.width(), maxWidth));
-  if (scrolls) size = list_->FitToRows(size);
-  return size;
+  return list_ ? list_->FitContent(maxWidth, maxHeight) : QSize(0, 0);
 }
 
 void VScopeAssistant::FocusContent() {

@@ -6,3 +6,5 @@ QObject* NewThumbnailTest();
 QObject* NewFrameTest();
 QObject* NewListBoxTest();
 QObject* NewScopeAssistantTest();
+QObject* NewValueAssistantTest();
+QObject* NewChooserTest();

@@ -12,7 +12,8 @@ int main(int argc, char** argv) {
   qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
   QApplication app(argc, argv);
   int failed = 0;
-  for (auto make : {NewThumbnailTest, NewFrameTest, NewListBoxTest, NewScopeAssistantTest}) {
+  for (auto make : {NewThumbnailTest, NewFrameTest, NewListBoxTest, NewScopeAssistantTest, NewValueAssistantTest,
+                    NewChooserTest}) {
     std::unique_ptr<QObject> test(make());
     failed += QTest::qExec(test.get(), argc, argv);
   }
