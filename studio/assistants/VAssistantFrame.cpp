@@ -44,7 +44,9 @@ protected:
       frame_->AddHelpKeywords(*static_cast<VHelpKeywordsEvent*>(event)->GetKeywords());
       return true;
     }
-    if (frame_ && event->type() == QEvent::WindowActivate) frame_->FocusContent();
+    // The activation may arrive after the popup has closed; its content
+    // must not take the focus (and the edit's text) then.
+    if (frame_ && event->type() == QEvent::WindowActivate && !isHidden()) frame_->FocusContent();
     return QWidget::event(event);
   }
   void paintEvent(QPaintEvent*) override {

@@ -191,9 +191,6 @@ QSize VColorAssistant::GetPreferredSize(int maxWidth, int maxHeight) {
 }
 
 void VColorAssistant::FocusContent() {
-  // A late activation of a popup that has closed already: the list would
-  // take the edit over again.
-  if (!GetWindow() || GetWindow()->isHidden()) return;
   QWidget* part = IsListMode() ? static_cast<QWidget*>(list_) : static_cast<QWidget*>(picker_);
   if (part && !part->hasFocus()) part->setFocus(Qt::ActiveWindowFocusReason);
 }

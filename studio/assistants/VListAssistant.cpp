@@ -68,9 +68,6 @@ QSize VListAssistant::GetPreferredSize(int maxWidth, int maxHeight) {
 }
 
 void VListAssistant::FocusContent() {
-  // A late activation of a popup that has closed already: the list would
-  // take the edit over again.
-  if (!GetWindow() || GetWindow()->isHidden()) return;
   if (list_ && !list_->hasFocus()) list_->setFocus(Qt::ActiveWindowFocusReason);
 }
 

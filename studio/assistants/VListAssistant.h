@@ -41,9 +41,11 @@ public:
     void AcceptText(const VString& text) override;
     void Relayout() override;
 
+    // The popup has closed: the edit is no longer the list's.
     void Detach() {
       assistant_ = nullptr;
       frame_ = nullptr;
+      target_.clear();
     }
 
   private:

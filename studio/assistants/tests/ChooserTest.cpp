@@ -18,6 +18,8 @@
 #include "frame/VQtText.h"
 #include "inspector/VPropertiesList.h"
 #include "model/Model.h"
+#include "inspector/VShortInfo.h"
+#include "shells/VAttrShell.h"
 #include "shells/VShell.h"
 
 namespace {
@@ -214,6 +216,25 @@ private slots:
     auto* post = dynamic_cast<VFileDlgAssistant*>(DialogAssistants.Find(u"PostProcess"));
     QVERIFY(post && post->GetDialogFilter().startsWith(QStringLiteral("Shell scripts (*.sh)")));
     QVERIFY(post->GetDialogFilter().contains(QStringLiteral("Batch files (*.bat *.cmd)")));
+
+    // The grid's rows: a dialog button alone, a list button alone, none.
+    VAttrShellList attrs;
+    for (const char16_t* type : {u"OutputSrcDirectory", u"^Core::View", u"int32"})
+      attrs.Add(new VAttrItem(VAttrName(type), type, type, VString(), 0, 0, 1, 0, 0, 0));
+    VShortInfo info;
+    VPropertiesListEx grid(&info);
+    grid.resize(300, 200);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    grid.ReplaceRows(VPropertiesListEx::MakeRows(attrs, shell));
+    const struct {
+      bool dialog, list;
+    } buttons[] = {{true, false}, {false, true}, {false, false}};
+    for (int row = 0; row < 3; ++row) {
+      grid.SetCurSel(row);
+      QCOMPARE(grid.GetPanel()->GetButton(VPropertyPanel::DialogButtonId)->isVisible(), buttons[row].dialog);
+      QCOMPARE(grid.GetPanel()->GetButton(VPropertyPanel::ListButtonId)->isVisible(), buttons[row].list);
+    }
 
     // The grid's opener shows the dialog registered for the row's key.
     edit_.setText(QStringLiteral(".\\"));
