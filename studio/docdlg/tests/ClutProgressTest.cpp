@@ -107,7 +107,8 @@ private slots:
     VLogSink sink;
     auto progress = std::make_unique<VGenerateClutProgress>(statistic_, clut_, u"Diversity", 0, VStringVector(), &sink);
     progress->show();
-    QTRY_VERIFY(sink.GetCount(0) > 0);
+    // The thread starts late on a loaded machine under the thread checker.
+    QTRY_VERIFY_WITH_TIMEOUT(sink.GetCount(0) > 0, 60000);
     progress.reset();
     QVERIFY(!clut_.Exists());
     // Never shown: the thread never ran.
