@@ -48,12 +48,12 @@ public:
     if (owner) owner->Detach(&select_);
     if (shell) shell->Attach(&select_);
   }
-  // Selects the member and its attribute and waits for the rows.
-  void Choose(const char16_t* member, const char16_t* attr) {
+  // Selects the member and its attribute; false when its row never comes.
+  bool Choose(const char16_t* member, const char16_t* attr) {
     select_.DeselectAll();
     select_.Select(member, 0);
     attrs_.SelectAttr(VAttrName(attr));
-    QTest::qWait(VAttrShell::RebuildDelay * 4);
+    return QTest::qWaitFor([&] { return attrs_.GetAttrItem(VAttrName(attr)) != nullptr; });
   }
   VAttrShell& Attrs() { return attrs_; }
 
@@ -209,7 +209,7 @@ private slots:
   }
 
   void escDropsTheLinkedEditAndCtrlEnterStoresIt() {
-    inspector_->Choose(u"Label", u"String");
+    QVERIFY(inspector_->Choose(u"Label", u"String"));
     VAttrShell& attrs = inspector_->Attrs();
     const VString value = attrs.GetCode();
     QVERIFY(value.Length() > 0);
@@ -223,8 +223,9 @@ private slots:
     Key(Qt::Key_Escape);
     QVERIFY(!frame_->IsEditorLinkedToInspector());
     QTRY_VERIFY(inspector_->hasFocus());
+    // Past the idle time that frees the old editor: still the old value.
     QTest::qWait(VTulanEditCtrlEx::ResetDelay * 4);
-    QCOMPARE(ToQString(attrs.GetCode()), ToQString(value));
+    QTRY_COMPARE(ToQString(attrs.GetCode()), ToQString(value));
 
     frame_->LinkEditorToInspector(true, true);
     QTRY_VERIFY(Editor()->hasFocus());
@@ -233,8 +234,7 @@ private slots:
     Key(Qt::Key_Return, Qt::ControlModifier);
     QVERIFY(!frame_->IsEditorLinkedToInspector());
     QTRY_VERIFY(inspector_->hasFocus());
-    QTest::qWait(VAttrShell::RebuildDelay * 4);
-    QCOMPARE(ToQString(attrs.GetCode()), QStringLiteral("\"BYE\""));
+    QTRY_COMPARE(ToQString(attrs.GetCode()), QStringLiteral("\"BYE\""));
 
     // Esc in an editor that is not linked changes nothing.
     OpenMethod();
@@ -256,7 +256,7 @@ private slots:
   }
 
   void f1InALinkedEditorSearchesTheAttributesKeywordsInTheirOrder() {
-    inspector_->Choose(u"Label", u"String");
+    QVERIFY(inspector_->Choose(u"Label", u"String"));
     frame_->LinkEditorToInspector(true, true);
     QTRY_VERIFY(Editor()->hasFocus());
     // On "HELLO" of the string.
