@@ -48,12 +48,12 @@ public:
     if (owner) owner->Detach(&select_);
     if (shell) shell->Attach(&select_);
   }
-  // Selects the member and its attribute and waits for the rows.
-  void Choose(const char16_t* member, const char16_t* attr) {
+  // Selects the member and its attribute; false when its row never comes.
+  bool Choose(const char16_t* member, const char16_t* attr) {
     select_.DeselectAll();
     select_.Select(member, 0);
     attrs_.SelectAttr(VAttrName(attr));
-    QTest::qWait(VAttrShell::RebuildDelay * 4);
+    return QTest::qWaitFor([&] { return attrs_.GetAttrItem(VAttrName(attr)) != nullptr; });
   }
   VAttrShell& Attrs() { return attrs_; }
 
@@ -85,6 +85,21 @@ class CodeInspectorFrameTest : public QObject {
   }
   void Key(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) const { QTest::keyClick(Focus(), key, mods); }
   void Type(const char* text) const { QTest::keyClicks(Focus(), text); }
+  // The keywords of the documentation search that F1 in the focus asks for.
+  QStringList PressF1() const {
+    QList<QUrl> opened;
+    const VUrlOpener old = SetHelpUrlOpener([&](const QUrl& url) { opened << url; });
+    QSettings().setValue(HelpHomeKey, "https://help.test");
+    Key(Qt::Key_F1);
+    SetHelpUrlOpener(old);
+    QSettings().remove(HelpHomeKey);
+    QStringList keywords;
+    if (opened.size() != 1) return keywords;
+    const QUrlQuery query(opened[0]);
+    for (int i = 1; query.hasQueryItem(QString("q%1").arg(i)); ++i)
+      keywords << query.queryItemValue(QString("q%1").arg(i), QUrl::FullyDecoded);
+    return keywords;
+  }
   // Opens the method in the editor and gives the editor the focus.
   void OpenMethod() {
     frame_->GetSession()->Open(VPath(methodPath_));
@@ -194,7 +209,7 @@ private slots:
   }
 
   void escDropsTheLinkedEditAndCtrlEnterStoresIt() {
-    inspector_->Choose(u"Label", u"String");
+    QVERIFY(inspector_->Choose(u"Label", u"String"));
     VAttrShell& attrs = inspector_->Attrs();
     const VString value = attrs.GetCode();
     QVERIFY(value.Length() > 0);
@@ -208,8 +223,9 @@ private slots:
     Key(Qt::Key_Escape);
     QVERIFY(!frame_->IsEditorLinkedToInspector());
     QTRY_VERIFY(inspector_->hasFocus());
+    // Past the idle time that frees the old editor: still the old value.
     QTest::qWait(VTulanEditCtrlEx::ResetDelay * 4);
-    QCOMPARE(ToQString(attrs.GetCode()), ToQString(value));
+    QTRY_COMPARE(ToQString(attrs.GetCode()), ToQString(value));
 
     frame_->LinkEditorToInspector(true, true);
     QTRY_VERIFY(Editor()->hasFocus());
@@ -218,8 +234,7 @@ private slots:
     Key(Qt::Key_Return, Qt::ControlModifier);
     QVERIFY(!frame_->IsEditorLinkedToInspector());
     QTRY_VERIFY(inspector_->hasFocus());
-    QTest::qWait(VAttrShell::RebuildDelay * 4);
-    QCOMPARE(ToQString(attrs.GetCode()), QStringLiteral("\"BYE\""));
+    QTRY_COMPARE(ToQString(attrs.GetCode()), QStringLiteral("\"BYE\""));
 
     // Esc in an editor that is not linked changes nothing.
     OpenMethod();
@@ -231,23 +246,34 @@ private slots:
   }
 
   void f1SearchesTheCaretWordThenTheMembersKeywordsThenTheWindow() {
-    QList<QUrl> opened;
-    const VUrlOpener old = SetHelpUrlOpener([&](const QUrl& url) { opened << url; });
-    QSettings().setValue(HelpHomeKey, "https://help.test");
     OpenMethod();
     // On "Draw" of "Panel.Draw( aCanvas );".
     Editor()->setCursorPosition(1, 8);
-    Key(Qt::Key_F1);
-    SetHelpUrlOpener(old);
-    QSettings().remove(HelpHomeKey);
-    QCOMPARE(opened.size(), 1);
-    const QUrlQuery query(opened[0]);
-    QStringList keywords;
-    for (int i = 1; query.hasQueryItem(QString("q%1").arg(i)); ++i)
-      keywords << query.queryItemValue(QString("q%1").arg(i), QUrl::FullyDecoded);
+    const QStringList keywords = PressF1();
     QCOMPARE(keywords.value(0), QStringLiteral("Draw"));
     QCOMPARE(keywords.mid(keywords.size() - 2),
              QStringList({QStringLiteral("method+member"), QStringLiteral("Code+Editor+Window")}));
+  }
+
+  void f1InALinkedEditorSearchesTheAttributesKeywordsInTheirOrder() {
+    QVERIFY(inspector_->Choose(u"Label", u"String"));
+    frame_->LinkEditorToInspector(true, true);
+    QTRY_VERIFY(Editor()->hasFocus());
+    // On "HELLO" of the string.
+    Editor()->setCursorPosition(0, 2);
+    const QStringList keywords = PressF1();
+    VString k[6];
+    inspector_->Attrs().GetHelpContext(k[0], k[1], k[2], k[3], k[4], k[5]);
+    QStringList expected{QStringLiteral("HELLO")};
+    const int order[2][6] = {{5, 0, 1, 3, 2, 4}, {5, 0, 1, 2, 4, 3}};
+    for (int i : order[k[1].Length() ? 0 : 1]) {
+      const QString word = ToQString(k[i]).replace(u' ', u'+');
+      if (!word.isEmpty() && !expected.contains(word, Qt::CaseInsensitive)) expected << word;
+    }
+    expected << QStringLiteral("Code+Editor+Window");
+    // More than the caret word and the window's own.
+    QVERIFY(expected.size() > 3);
+    QCOMPARE(keywords, expected);
   }
 
   void theArgumentEditShowsItsCaretInTheStatusBar() {
