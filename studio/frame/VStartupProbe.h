@@ -12,7 +12,8 @@
 #include <unistd.h>
 
 // Start-up measurement: with KORVANE_STARTUP_PROBE set, the first paint of a
-// main window prints the milliseconds since the process started and quits.
+// main window prints the milliseconds since the process started and the
+// processor time spent so far, and quits.
 // Header only, so that a bare Qt program measures the same way.
 class VStartupProbe : public QObject {
 public:
@@ -53,7 +54,9 @@ protected:
       auto* widget = static_cast<QWidget*>(watched);
       if (qobject_cast<QMainWindow*>(widget->window())) {
         done_ = true;
-        std::printf("startup %.1f ms\n", ProcessAgeMs());
+        timespec cpu{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+        std::printf("startup %.1f ms cpu %.1f ms\n", ProcessAgeMs(), cpu.tv_sec * 1000.0 + cpu.tv_nsec / 1e6);
         std::fflush(stdout);
         QTimer::singleShot(0, QCoreApplication::instance(), [] { QCoreApplication::exit(0); });
       }
