@@ -11,3 +11,4 @@ QObject* NewDockTest();
 QObject* NewBarsTest();
 QObject* NewEditRouteTest();
 QObject* NewComboTest();
+QObject* NewInspectorDockTest();

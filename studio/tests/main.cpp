@@ -18,5 +18,9 @@ int main(int argc, char** argv) {
     std::unique_ptr<QObject> test(make());
     failed += QTest::qExec(test.get(), argc, argv);
   }
+  {
+    std::unique_ptr<QObject> inspector(NewInspectorDockTest());
+    failed += QTest::qExec(inspector.get(), argc, argv);
+  }
   return failed == 0 ? 0 : 1;
 }
