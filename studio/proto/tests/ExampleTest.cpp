@@ -61,7 +61,6 @@ private Q_SLOTS:
     QCOMPARE(At(shown, 160, 120), QRgb(0x3070c0));
     QCOMPARE(At(shown, 50, 70), QRgb(0xffffff));
     QCOMPARE(At(shown, 2 + 50, 70), QRgb(0x3070c0));
-    QEXPECT_FAIL("", "the prototyper hands the logo over compressed, which the graphics stand-in cannot blend", Continue);
     QCOMPARE(At(shown, 244, 144), QRgb(0xffc020));
 
     proto->close();
