@@ -15,6 +15,7 @@
 #include <QScrollBar>
 #include <QTouchEvent>
 #include <QWheelEvent>
+#include <QWindow>
 
 #include "foundation/VThread.h"
 
@@ -94,6 +95,29 @@ int VViewer::Create(const QString& caption, int width, int height) {
   setGeometry(frame);
   UpdateScrollBars();
   return 1;
+}
+
+QSize VViewer::GetMaximisedSize(QSize maximised) const {
+  const QSize framed = FramedSize(screen_);
+  if (maximised.width() > framed.width()) maximised.setWidth(framed.width() + MaximisedSlack);
+  if (maximised.height() > framed.height()) maximised.setHeight(framed.height() + MaximisedSlack);
+  return maximised;
+}
+
+// Maximised, the window may grow past its usual limit by the slack, so that
+// the frame can lie outside the work area; restored, the limit is back. The
+// maximised limit goes to the window system only: resizing the widget itself
+// would end the maximised state.
+void VViewer::changeEvent(QEvent* event) {
+  QAbstractScrollArea::changeEvent(event);
+  if (event->type() != QEvent::WindowStateChange || screen_.isEmpty() || !windowHandle()) return;
+  if (isMaximized()) {
+    QScreen* on = screen();
+    windowHandle()->setMaximumSize(GetMaximisedSize(on ? on->availableGeometry().size() : size()));
+  } else {
+    setMaximumSize(FramedSize(screen_));
+    windowHandle()->setMaximumSize(maximumSize());
+  }
 }
 
 void VViewer::SetCaption(const QString& caption) { setWindowTitle(caption.isEmpty() ? caption_ : caption); }
@@ -443,7 +467,7 @@ void VViewer::UpdateCursorShape() {
   if (fingerCount_ == 0)
     viewport()->unsetCursor();
   else
-    viewport()->setCursor(armed_ ? Qt::PointingHandCursor : Qt::CrossCursor);
+    viewport()->setCursor(armed_ ? ArmedCursor() : PlacingCursor());
 }
 
 // --- Real touch ----------------------------------------------------------------

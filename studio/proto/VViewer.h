@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include <QAbstractScrollArea>
+#include <QCursor>
 #include <QPointer>
 #include <QTimer>
 
@@ -26,6 +27,8 @@ public:
   static constexpr uint32_t TouchQuiet = 500;
   static constexpr int HoldTimer = 6, HoldDelay = 1000;
   static constexpr int ScrollLine = 32, WheelStep = 16;
+  // How much a maximised window may exceed the screen with its frame.
+  static constexpr int MaximisedSlack = 16;
 
   // The screen whose work area places the window; the primary one when null.
   explicit VViewer(QScreen* monitor = nullptr);
@@ -53,6 +56,14 @@ public:
   int GetCapturedButton() const { return captured_; }
   int GetRealContacts() const { return contacts_; }
   QWidget* GetHoldPopup() const { return holdPopup_; }
+
+  // The cursors over the client area while simulated fingers are placed and
+  // while they follow the mouse.
+  static const QCursor& PlacingCursor();
+  static const QCursor& ArmedCursor();
+  // The largest size of the maximised window, from the size it would take:
+  // a little larger than the screen with its frame, never more.
+  QSize GetMaximisedSize(QSize maximised) const;
 
   // The clock of the touch rules in milliseconds; null for the monotonic one.
   using VTickSource = uint32_t (*)();
@@ -87,6 +98,7 @@ protected:
   void wheelEvent(QWheelEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   bool event(QEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
 private:
   struct Finger {

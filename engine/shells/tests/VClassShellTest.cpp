@@ -36,7 +36,7 @@ class Base : Core::Group
 {
   property string Caption = "Hi";
 
-  method void Draw()
+  method void Paint()
   {
   }
 
@@ -69,7 +69,7 @@ class Sub : Cases::Base
   {
   }
 
-  inherited method Draw()
+  inherited method Paint()
   {
   }
 }
@@ -181,7 +181,7 @@ TEST_F(ClassShell, DescriptionsCarryStateAndPermissions) {
   const Case cases[] = {
       {u"Title", D::mdNew, own | D::permOpen},
       {u"Caption", D::mdInherited, inherited | D::permOpen},
-      {u"Draw", D::mdOverriden, own | D::permOpen | D::permEnter},
+      {u"Paint", D::mdOverriden, own | D::permOpen | D::permEnter},
       {u"Init", D::mdInherited, inherited},
       {u"OnGetTitle", D::mdNew, own | D::permOpen | D::permEnter},
   };
@@ -334,7 +334,7 @@ TEST_F(ClassShell, OverrideAndInheritGoBothWays) {
   EXPECT_EQ(Stored(u"Caption"), nullptr);
   EXPECT_EQ(shell->GetMemberDescr(VString(u"Caption")).state & VMemberDescr::mdInherited, VMemberDescr::mdInherited);
   EXPECT_EQ(Text(shell->GetAncestor(VString())), "Cases::Base");
-  EXPECT_EQ(shell->HasAncestor(u"Draw"), 1);
+  EXPECT_EQ(shell->HasAncestor(u"Paint"), 1);
   EXPECT_EQ(shell->HasAncestor(u"Title"), 0);
 }
 

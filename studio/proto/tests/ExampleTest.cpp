@@ -57,13 +57,10 @@ private Q_SLOTS:
     QCOMPARE(At(shown, 7, 2), QRgb(0xdddddd));
     QCOMPARE(At(shown, 305, 220), QRgb(0xdddddd));
     // The panel's colour at its centre, the label's white on it and the
-    // logo's inner square. The prototyped class runs as a child of a plain
-    // root whose update draws nothing of its group yet.
-    QEXPECT_FAIL("", "the root does not draw the views of its group yet", Continue);
+    // logo's inner square.
     QCOMPARE(At(shown, 160, 120), QRgb(0x3070c0));
-    QEXPECT_FAIL("", "the root does not draw the views of its group yet", Continue);
     QCOMPARE(At(shown, 50, 70), QRgb(0xffffff));
-    QEXPECT_FAIL("", "the root does not draw the views of its group yet", Continue);
+    QCOMPARE(At(shown, 2 + 50, 70), QRgb(0x3070c0));
     QCOMPARE(At(shown, 244, 144), QRgb(0xffc020));
 
     proto->close();

@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
+#include <QWindow>
 
 #include "ProtoTests.h"
 #include "proto/VViewer.h"
@@ -94,6 +95,29 @@ private Q_SLOTS:
     QCOMPARE(huge.GetInitialRect().size(), QSize(3 * work.width() / 4, 3 * work.height() / 4));
     QCOMPARE(huge.GetInitialRect().bottomRight(), work.bottomRight());
     QCOMPARE(huge.Create("Empty", 0, 10), 0);
+  }
+
+  void maximisedItGrowsSixteenPastTheFramedScreenAtMost() {
+    auto viewer = Shown();
+    QVERIFY(viewer);
+    const QSize framed = viewer->maximumSize();
+    const QSize slack(VViewer::MaximisedSlack, VViewer::MaximisedSlack);
+    const struct {
+      QSize maximised, limit;
+    } cases[] = {{QSize(2000, 1500), framed + slack},
+                 {framed, framed},
+                 {QSize(200, 100), QSize(200, 100)},
+                 {QSize(framed.width() + 1, 100), QSize(framed.width() + 16, 100)}};
+    for (const auto& c : cases) QCOMPARE(viewer->GetMaximisedSize(c.maximised), c.limit);
+
+    // The work area is larger than the window could be: the window system
+    // lets it grow 16 past; restored, the usual limit is back.
+    QVERIFY(viewer->screen()->availableGeometry().width() > framed.width() + 16);
+    viewer->showMaximized();
+    QTRY_COMPARE(viewer->windowHandle()->maximumSize(), framed + slack);
+    viewer->showNormal();
+    QTRY_COMPARE(viewer->windowHandle()->maximumSize(), framed);
+    QCOMPARE(viewer->maximumSize(), framed);
   }
 
   void keysGoOnExceptCtrlAndShiftAndCharactersFollow() {
@@ -226,6 +250,32 @@ private Q_SLOTS:
     QCOMPARE(viewer->calls.size(), 5);
     QCOMPARE(Filter(viewer->calls, "marker 0").size(), 5);
     QCOMPARE(viewer->GetFingerCount(), 0);
+  }
+
+  void theFingersShowTheirOwnCursors() {
+    const QImage placing = VViewer::PlacingCursor().pixmap().toImage();
+    const QImage armed = VViewer::ArmedCursor().pixmap().toImage();
+    QVERIFY(!placing.isNull() && placing != armed);
+    QCOMPARE(VViewer::PlacingCursor().hotSpot(), QPoint(15, 15));
+    // Drawn, not blank: the hot spot's neighbourhood has black and white.
+    QVERIFY(qAlpha(placing.pixel(15, 5)) > 200 && QColor(placing.pixel(15, 5)).value() < 100);
+    QVERIFY(qAlpha(armed.pixel(15, 15)) > 0);
+
+    auto viewer = Shown();
+    QVERIFY(viewer);
+    QWidget* port = viewer->viewport();
+    auto shows = [port](const QCursor& cursor) {
+      return port->testAttribute(Qt::WA_SetCursor) && port->cursor().shape() == Qt::BitmapCursor &&
+             port->cursor().pixmap().cacheKey() == cursor.pixmap().cacheKey();
+    };
+    QVERIFY(!port->testAttribute(Qt::WA_SetCursor));
+    QTest::mouseClick(port, Qt::LeftButton, Qt::AltModifier, QPoint(20, 30));
+    QVERIFY(shows(VViewer::PlacingCursor()));
+    Send(viewer.get(), QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
+    QVERIFY(shows(VViewer::ArmedCursor()));
+    Send(viewer.get(), QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCOMPARE(viewer->GetFingerCount(), 0);
+    QVERIFY(!port->testAttribute(Qt::WA_SetCursor));
   }
 
   void shiftTurnsTheFingersAboutTheirCentre() {
