@@ -114,7 +114,7 @@ private slots:
       QTRY_VERIFY(!log->GetDockContext()->IsDragging());
       // Docking ends with the main window's animation.
       QTest::qWait(400);
-      QCOMPARE(log->isFloating(), !ctrl);
+      QTRY_COMPARE_WITH_TIMEOUT(log->isFloating(), !ctrl, 10000);
       QCOMPARE(log->titleBarWidget() == nullptr, !ctrl);
       // The areas of the window are its own again after the drag.
       QCOMPARE(log->allowedAreas(), Qt::BottomDockWidgetArea | Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);

@@ -132,7 +132,8 @@ private slots:
     // of the tests' own.
     VTag* cls = frame_->GetStorage()->FindTag(VPath(u"Application::Application"));
     QVERIFY(cls);
-    for (VEntity* m = VEntity::FindNext(cls, IdMETH, nullptr); m && !argument_; m = VEntity::FindNext(cls, IdMETH, m)) {
+    method_ = argument_ = nullptr;
+    for (VEntity* m = VEntity::FindNext(cls, IdMETH, nullptr); m && !(argument_ && Body()); m = VEntity::FindNext(cls, IdMETH, m)) {
       method_ = m;
       argument_ = VEntity::FindNext(m, IdARGU, nullptr);
     }
