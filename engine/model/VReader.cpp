@@ -228,7 +228,10 @@ VString VReader::Identifier() {
 int VReader::TryKeyword(const VString& keyword) {
   SkipSpaceNL();
   VMarker start(this, 1);
-  if (ScanIdentifier() != keyword) return 0;
+  // Most tests fail: the word is only looked at, not made into a string.
+  word_.clear();
+  ScanIdentifier(word_);
+  if (std::u16string_view(word_) != keyword.View()) return 0;
   start.Disable();
   return 1;
 }
@@ -291,7 +294,8 @@ VString VReader::TextLine(char16_t terminator) {
 }
 
 VString VReader::TextBlock(int column) {
-  std::u16string block;
+  std::u16string& block = scratch_;
+  block.clear();
   for (;;) {
     while (GetCursor().GetColumn() < column && IsSpace()) GetChar();
     if (IsEOF()) break;
@@ -305,7 +309,8 @@ VString VReader::TextBlock(int column) {
 }
 
 int VReader::Description() {
-  std::u16string text;
+  std::u16string& text = scratch_;
+  text.clear();
   int lines = 0;
   bool continued = false;
   for (;;) {
@@ -358,7 +363,8 @@ int VReader::Directive() {
   };
   if (name == u"$rect") {
     // Every brick has one: the text is put together once.
-    std::u16string rect;
+    std::u16string& rect = scratch_;
+    rect.clear();
     Delimiter(u'<');
     rect += u'<';
     Constant(1, rect);
@@ -552,7 +558,10 @@ const VReader::VKeywordReader* VReader::Readers() {
 int VReader::Dispatch(const char16_t* const* keywords, VTag* owner, VTag*& result) {
   SkipSpaceNL();
   VMarker start(this, 1);
-  VString word = ScanIdentifier();
+  word_.clear();
+  ScanIdentifier(word_);
+  // A view of the scanned units, valid until the next keyword test.
+  const VString word(word_.c_str());
   if (word.Length() == 0 || (keywords && word.IsToken(keywords) < 0)) return 0;
   // Every definition passes here: the readers are found by a lookup.
   static const auto readers = [] {
