@@ -657,7 +657,9 @@ VTag* VReader::Read(VTag* owner) {
 int VReader::ReadIncludes(VStringVector& names) {
   return Guarded(0, [this, &names] {
     std::vector<VString> read;
-    std::unordered_set<VString> seen;
+    // Views of the names kept in read: their buffers stay where they are
+    // when the vector grows.
+    std::unordered_set<std::u16string_view> seen;
     for (;;) {
       SkipSpaceNL();
       if (!IsEqual(u'$')) break;
@@ -666,8 +668,8 @@ int VReader::ReadIncludes(VStringVector& names) {
       if (!TryKeyword(u"include")) LogError(MsgIncludeExpected, at);
       SkipSpaceNL();
       VString name = TextLine(0);
-      if (!seen.insert(name).second) LogError(MsgIncludeDefined.Format(name), at);
-      read.push_back(name);
+      if (!seen.insert(name.View()).second) LogError(MsgIncludeDefined.Format(name), at);
+      read.push_back(std::move(name));
     }
     if (!IsEOF()) LogError(MsgIncludeSign.Format(Sign(PeekChar())));
     names.SetSize(static_cast<int>(read.size()));
