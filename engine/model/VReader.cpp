@@ -202,6 +202,8 @@ VReader::~VReader() = default;
 // --- Lexical operations ---------------------------------------------------------
 
 int VReader::SkipSpaceNL() {
+  // Mostly a token stands next: there is nothing to skip.
+  if (!IsSpace() && !IsEOL()) return 0;
   int passed = 0;
   for (;;) {
     if (SkipSpace()) {
