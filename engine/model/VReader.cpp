@@ -341,16 +341,17 @@ VString VReader::DirectiveName() {
   if (!IsEqual(u'$')) return VString();
   GetChar();
   SkipSpaceNL();
-  std::u16string name(1, u'$');
+  std::u16string& name = word_;
+  name.assign(1, u'$');
   ScanIdentifier(name);
   if (name.size() == 1) LogError(MsgIncompleteDirective);
   // Every member has a directive or two: the known names are handed out
   // without making a string.
-  static constexpr const char16_t* kKnown[] = {u"$rect",     u"$reorder", u"$order",   u"$output",
-                                               u"$variant",  u"$version", u"$include", u"$multilingual",
-                                               u"$published", u"$scope"};
-  for (const char16_t* known : kKnown)
-    if (name == known) return VString(known);
+  static constexpr std::u16string_view kKnown[] = {u"$rect",     u"$reorder", u"$order",   u"$output",
+                                                   u"$variant",  u"$version", u"$include", u"$multilingual",
+                                                   u"$published", u"$scope"};
+  for (std::u16string_view known : kKnown)
+    if (std::u16string_view(name) == known) return VString(known.data());
   return Joined(name);
 }
 
