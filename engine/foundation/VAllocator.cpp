@@ -1,7 +1,12 @@
 #include "foundation/VAllocator.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <new>
+
+namespace {
+constexpr int kMaxChunk = 1 << 20;
+}  // namespace
 
 VAllocator::VAllocator(int blockSize) : blockSize_(blockSize > 0 ? (blockSize + 7) & ~7 : blockSize) {}
 
@@ -12,9 +17,14 @@ void* VAllocator::AllocPoolBlock(int size) { return std::malloc(static_cast<size
 void VAllocator::FreePoolBlock(void* memory, int) { std::free(memory); }
 
 void VAllocator::EntlargePool() {
-  int size = blockSize_ * 64;
-  if (size < 16384) size = 16384;
-  if (size > 65536) size = 65536;
+  int size;
+  if (chunkSize_ == 0) {
+    size = blockSize_ * 64;
+    if (size < 16384) size = 16384;
+    if (size > 65536) size = 65536;
+  } else {
+    size = chunkSize_ < kMaxChunk / 2 ? chunkSize_ * 2 : std::max(chunkSize_, kMaxChunk);
+  }
   // A block beyond the chunk limit still needs a chunk that holds it.
   if (size < blockSize_) size = blockSize_;
   size = (size + 4095) & ~4095;
@@ -26,13 +36,11 @@ void VAllocator::EntlargePool() {
     throw VOutOfMemory();
   }
   chunks_ = chunk;
-  // Pushed in address order, so the last block of the chunk is handed out first.
+  chunkSize_ = size;
+  // The last block of the chunk is handed out first.
   int count = size / blockSize_;
-  char* block = static_cast<char*>(memory);
-  for (int i = 0; i < count; ++i, block += blockSize_) {
-    *reinterpret_cast<void**>(block) = freeList_;
-    freeList_ = block;
-  }
+  freshEnd_ = static_cast<char*>(memory);
+  fresh_ = freshEnd_ + static_cast<size_t>(count) * static_cast<size_t>(blockSize_);
   createdBlocks_ += count;
 }
 
@@ -44,4 +52,5 @@ void VAllocator::FreePoolBlocks() {
     delete chunk;
   }
   freeList_ = nullptr;
+  fresh_ = freshEnd_ = nullptr;
 }

@@ -6,9 +6,13 @@
 
 #include "foundation/VMutex.h"
 
-// A pool of fixed-size blocks with its own lock, grown by chunks of 64 blocks
-// (16 KB to 64 KB, in whole 4 KB pages). Blocks are rounded up to a multiple
-// of 8 bytes so that the free-list link in a free block is aligned.
+// A pool of fixed-size blocks with its own lock. The first chunk holds 64
+// blocks (16 KB to 64 KB, in whole 4 KB pages); each further chunk is twice
+// the one before, up to 1 MB, so a big model takes few chunks. A new chunk is
+// handed out from its end down, block by block, and only freed blocks go
+// through the free list, so its pages are touched when they are used. Blocks
+// are rounded up to a multiple of 8 bytes so that the free-list link in a free
+// block is aligned.
 class VAllocator {
 public:
   explicit VAllocator(int blockSize);
@@ -20,11 +24,16 @@ public:
   // has one thread there is nobody to lock out.
   void* Alloc() {
     VMutex::VAutoLock lock(__libc_single_threaded ? nullptr : &lock_);
-    if (!freeList_) EntlargePool();
     void* block = freeList_;
-    freeList_ = *static_cast<void**>(block);
-    // The next block is asked for soon: its link is read then.
-    __builtin_prefetch(freeList_, 1);
+    if (block) {
+      freeList_ = *static_cast<void**>(block);
+      // The next block is asked for soon: its link is read then.
+      __builtin_prefetch(freeList_, 1);
+    } else {
+      if (fresh_ == freshEnd_) EntlargePool();
+      fresh_ -= blockSize_;
+      block = fresh_;
+    }
     ++usedBlocks_;
     return block;
   }
@@ -56,6 +65,10 @@ private:
   int createdBlocks_ = 0;
   int usedBlocks_ = 0;
   void* freeList_ = nullptr;
+  // The blocks of the newest chunk never handed out: [freshEnd_, fresh_).
+  char* fresh_ = nullptr;
+  char* freshEnd_ = nullptr;
+  int chunkSize_ = 0;
   Chunk* chunks_ = nullptr;
   VMutex lock_;
 };

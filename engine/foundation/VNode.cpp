@@ -2,7 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
-#include <unordered_map>
+#include <vector>
 
 constinit const VString VNode::VInvalidIndex::Msg1{u"Invalid node index '%0'"};
 constinit const VString VNode::VInvalidNode::Msg1{
@@ -165,32 +165,96 @@ bool Precedes(const VNode* a, const VNode* b) {
 
 }  // namespace
 
+namespace {
+
 // Names are short: four units at a time, multiplied and folded, hash them
 // well enough and faster than the general byte hash.
-struct VNameHash {
-  size_t operator()(const VString& name) const noexcept {
-    const char16_t* p = name.Get();
-    const size_t n = static_cast<size_t>(name.Length());
-    uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
-    size_t i = 0;
-    for (; i + 4 <= n; i += 4) {
-      uint64_t word;
-      std::memcpy(&word, p + i, sizeof word);
-      h = (h ^ word) * 0xFF51AFD7ED558CCDull;
-      h ^= h >> 32;
-    }
-    for (; i < n; ++i) h = (h ^ p[i]) * 0xC4CEB9FE1A85EC53ull;
-    return static_cast<size_t>(h ^ (h >> 29));
+uint64_t NameHash(const VString& name) {
+  const char16_t* p = name.Get();
+  const size_t n = static_cast<size_t>(name.Length());
+  uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    uint64_t word;
+    std::memcpy(&word, p + i, sizeof word);
+    h = (h ^ word) * 0xFF51AFD7ED558CCDull;
+    h ^= h >> 32;
   }
-};
+  for (; i < n; ++i) h = (h ^ p[i]) * 0xC4CEB9FE1A85EC53ull;
+  return h ^ (h >> 29);
+}
 
+}  // namespace
+
+// An open-addressing table with linear probing: one slot per distinct name,
+// keyed by the name of its first child, so that neither the names nor the
+// entries are allocated one by one. Removal shifts the slots after it back,
+// so the table needs no markers for removed entries.
 struct VNamedNode::VNameIndex {
-  // The first child of a name in chain order, and how many children have it.
-  struct Entry {
+  struct Slot {
+    // The first child of a name in chain order; null for a free slot.
     VNamedNode* first;
-    int count;
+    uint32_t hash;
+    // How many children have the name.
+    int32_t count;
   };
-  std::unordered_map<VString, Entry, VNameHash> names;
+  std::vector<Slot> slots;
+  size_t used = 0;
+
+  explicit VNameIndex(size_t expected) {
+    size_t size = 16;
+    while (size < expected * 2) size *= 2;
+    slots.assign(size, Slot{nullptr, 0, 0});
+  }
+  size_t Mask() const { return slots.size() - 1; }
+
+  // The slot of the name, or the free slot where it would go.
+  Slot& Probe(const VString& name, uint32_t hash) {
+    for (size_t i = hash & Mask();; i = (i + 1) & Mask()) {
+      Slot& slot = slots[i];
+      if (!slot.first || (slot.hash == hash && slot.first->name_ == name)) return slot;
+    }
+  }
+  Slot* Lookup(const VString& name) {
+    Slot& slot = Probe(name, static_cast<uint32_t>(NameHash(name)));
+    return slot.first ? &slot : nullptr;
+  }
+  // The slot for the name, taken with count 0 when it was free.
+  Slot& Take(const VString& name) {
+    if (2 * (used + 1) > slots.size()) Grow();
+    const auto hash = static_cast<uint32_t>(NameHash(name));
+    Slot& slot = Probe(name, hash);
+    if (!slot.first) {
+      slot.hash = hash;
+      slot.count = 0;
+      ++used;
+    }
+    return slot;
+  }
+  void Grow() {
+    std::vector<Slot> old(slots.size() * 2, Slot{nullptr, 0, 0});
+    old.swap(slots);
+    for (const Slot& slot : old) {
+      if (!slot.first) continue;
+      size_t i = slot.hash & Mask();
+      while (slots[i].first) i = (i + 1) & Mask();
+      slots[i] = slot;
+    }
+  }
+  void Erase(Slot& erased) {
+    size_t hole = static_cast<size_t>(&erased - slots.data());
+    slots[hole].first = nullptr;
+    --used;
+    // Slots behind the hole that would not be found past it move into it.
+    for (size_t i = (hole + 1) & Mask(); slots[i].first; i = (i + 1) & Mask()) {
+      size_t home = slots[i].hash & Mask();
+      if (((i - home) & Mask()) >= ((i - hole) & Mask())) {
+        slots[hole] = slots[i];
+        slots[i].first = nullptr;
+        hole = i;
+      }
+    }
+  }
 };
 
 VNamedNode::VNamedNode(const VString& name, int value) : name_(name), value_(value) {}
@@ -208,26 +272,28 @@ VNamedNode::~VNamedNode() {
 void VNamedNode::ChildLinked(VNode* node) {
   if (!index_) return;
   auto* named = static_cast<VNamedNode*>(node);
-  auto [it, added] = index_->names.try_emplace(named->name_, VNameIndex::Entry{named, 1});
-  if (added) return;
-  ++it->second.count;
-  if (named->GetNext() && Precedes(named, it->second.first)) it->second.first = named;
+  VNameIndex::Slot& slot = index_->Take(named->name_);
+  if (slot.count++ == 0) {
+    slot.first = named;
+    return;
+  }
+  if (named->GetNext() && Precedes(named, slot.first)) slot.first = named;
 }
 
 void VNamedNode::ChildUnlinking(VNode* node) {
   if (!index_) return;
   auto* named = static_cast<VNamedNode*>(node);
-  auto it = index_->names.find(named->name_);
-  if (it == index_->names.end()) return;
-  if (--it->second.count == 0) {
-    index_->names.erase(it);
+  VNameIndex::Slot* slot = index_->Lookup(named->name_);
+  if (!slot) return;
+  if (--slot->count == 0) {
+    index_->Erase(*slot);
     return;
   }
-  if (it->second.first != named) return;
+  if (slot->first != named) return;
   // The next one of that name follows it: it was the first.
   for (VNode* n = named->GetNext(); n; n = n->GetNext()) {
     if (static_cast<VNamedNode*>(n)->name_ == named->name_) {
-      it->second.first = static_cast<VNamedNode*>(n);
+      slot->first = static_cast<VNamedNode*>(n);
       break;
     }
   }
@@ -243,18 +309,18 @@ void VNamedNode::SetName(const VString& name) {
 
 VNamedNode* VNamedNode::Find(const VString& name) const {
   if (!index_ && GetCount() >= kIndexFrom) {
-    index_ = std::make_unique<VNameIndex>();
-    index_->names.reserve(static_cast<size_t>(GetCount()));
+    index_ = std::make_unique<VNameIndex>(static_cast<size_t>(GetCount()));
+    // Walking backwards, the last one seen of a name is the first in order.
     for (VNode* node = GetLast(); node; node = node->GetPrev()) {
       auto* named = static_cast<VNamedNode*>(node);
-      auto [it, added] = index_->names.try_emplace(named->name_, VNameIndex::Entry{named, 1});
-      // Walking backwards, the last one seen of a name is the first in order.
-      if (!added) it->second = {named, it->second.count + 1};
+      VNameIndex::Slot& slot = index_->Take(named->name_);
+      slot.first = named;
+      ++slot.count;
     }
   }
   if (index_) {
-    auto it = index_->names.find(name);
-    return it == index_->names.end() ? nullptr : it->second.first;
+    VNameIndex::Slot* slot = index_->Lookup(name);
+    return slot ? slot->first : nullptr;
   }
   for (VNode* node = GetFirst(); node; node = node->GetNext()) {
     auto* named = static_cast<VNamedNode*>(node);

@@ -6,10 +6,15 @@
 #include <cstring>
 #include <locale.h>
 #include <string>
+#include <type_traits>
 #include <wctype.h>
 
 #include "foundation/VCharClass.h"
 #include "foundation/VStream.h"
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -56,6 +61,11 @@ bool AlphaNumUnit(char16_t c) {
 bool DigitUnit(char16_t c) { return c < 128 ? AsciiDigit(c) : iswdigit_l(c, ClassifyLocale()) != 0; }
 bool SpaceUnit(char16_t c) { return c == u' ' || c == u'\t'; }
 
+// Any unit of a line. Runs of it are searched eight units at a time.
+struct LineUnit {
+  bool operator()(char16_t c) const { return c != u'\n'; }
+};
+
 }  // namespace
 
 int VScanner::IsAlpha() const { return AlphaUnit(current_) ? 1 : 0; }
@@ -88,7 +98,29 @@ int VScanner::TakeRun(Keep keep, int limit, const char16_t*& run) {
   if (unit(-1) != current_ || current_ == 0 || current_ == u'\n') return 0;
   const int n = std::min((block_->VBufferStream::GetSize() - position) / 2, limit - 1);
   int i = 0;
-  for (; i < n; ++i) {
+  bool stopped = false;
+#ifdef __SSE2__
+  if constexpr (std::is_same_v<Keep, LineUnit>) {
+    // Comments and code lines are long: blocks of eight units without any
+    // unit that ends a run are passed at once.
+    const __m128i lineEnd = _mm_set1_epi16(static_cast<short>(u'\n'));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i bFeed = _mm_set1_epi16(static_cast<short>(BFeedChar));
+    const __m128i fFeed = _mm_set1_epi16(static_cast<short>(FFeedChar));
+    for (; n - i >= 8; i += 8) {
+      __m128i units;
+      std::memcpy(&units, ahead + 2 * i, sizeof units);
+      __m128i stops = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(units, lineEnd), _mm_cmpeq_epi16(units, zero)),
+                                   _mm_or_si128(_mm_cmpeq_epi16(units, bFeed), _mm_cmpeq_epi16(units, fFeed)));
+      if (int mask = _mm_movemask_epi8(stops)) {
+        i += __builtin_ctz(static_cast<unsigned>(mask)) >> 1;
+        stopped = true;
+        break;
+      }
+    }
+  }
+#endif
+  for (; !stopped && i < n; ++i) {
     char16_t c = unit(i);
     if (c == 0 || c == u'\n' || c == BFeedChar || c == FFeedChar || !keep(c)) break;
   }
@@ -153,7 +185,7 @@ int VScanner::SkipWhile(Keep keep) {
 int VScanner::SkipSpace() { return SkipWhile(SpaceUnit); }
 
 int VScanner::SkipLine() {
-  return SkipWhile([](char16_t c) { return c != u'\n'; });
+  return SkipWhile(LineUnit());
 }
 
 namespace {
@@ -185,11 +217,11 @@ VString VScanner::ScanHexNumber() {
 VString VScanner::ScanSpace() { return ScanWhile(SpaceUnit, INT_MAX); }
 
 VString VScanner::ScanLine() {
-  return ScanWhile([](char16_t c) { return c != u'\n'; }, INT_MAX);
+  return ScanWhile(LineUnit(), INT_MAX);
 }
 
 void VScanner::ScanLine(std::u16string& units) {
-  AppendWhile([](char16_t c) { return c != u'\n'; }, INT_MAX, units);
+  AppendWhile(LineUnit(), INT_MAX, units);
 }
 
 VString VScanner::ScanUntil(char16_t stop) {

@@ -365,7 +365,8 @@ VString VReader::TypeExpression() {
     if (IsAsciiAlphaNum(type.GetLastChar()) && IsAlpha()) break;
   }
   if (type.GetLastChar() == u'\\') type = type.Left(type.Length() - 1);
-  type = type.Trim();
+  // Mostly there is no blank in it to drop, and no need for a copy.
+  if (type.View().find(u' ') != std::u16string_view::npos) type = type.Trim();
   return type.Length() == 0 || type == kNone ? kVoid : type;
 }
 

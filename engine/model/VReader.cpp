@@ -202,6 +202,8 @@ VReader::~VReader() = default;
 // --- Lexical operations ---------------------------------------------------------
 
 int VReader::SkipSpaceNL() {
+  // Mostly a token stands next: there is nothing to skip.
+  if (!IsSpace() && !IsEOL()) return 0;
   int passed = 0;
   for (;;) {
     if (SkipSpace()) {
@@ -228,7 +230,10 @@ VString VReader::Identifier() {
 int VReader::TryKeyword(const VString& keyword) {
   SkipSpaceNL();
   VMarker start(this, 1);
-  if (ScanIdentifier() != keyword) return 0;
+  // Most tests fail: the word is only looked at, not made into a string.
+  word_.clear();
+  ScanIdentifier(word_);
+  if (std::u16string_view(word_) != keyword.View()) return 0;
   start.Disable();
   return 1;
 }
@@ -291,7 +296,8 @@ VString VReader::TextLine(char16_t terminator) {
 }
 
 VString VReader::TextBlock(int column) {
-  std::u16string block;
+  std::u16string& block = scratch_;
+  block.clear();
   for (;;) {
     while (GetCursor().GetColumn() < column && IsSpace()) GetChar();
     if (IsEOF()) break;
@@ -305,7 +311,8 @@ VString VReader::TextBlock(int column) {
 }
 
 int VReader::Description() {
-  std::u16string text;
+  std::u16string& text = scratch_;
+  text.clear();
   int lines = 0;
   bool continued = false;
   for (;;) {
@@ -334,16 +341,17 @@ VString VReader::DirectiveName() {
   if (!IsEqual(u'$')) return VString();
   GetChar();
   SkipSpaceNL();
-  std::u16string name(1, u'$');
+  std::u16string& name = word_;
+  name.assign(1, u'$');
   ScanIdentifier(name);
   if (name.size() == 1) LogError(MsgIncompleteDirective);
   // Every member has a directive or two: the known names are handed out
   // without making a string.
-  static constexpr const char16_t* kKnown[] = {u"$rect",     u"$reorder", u"$order",   u"$output",
-                                               u"$variant",  u"$version", u"$include", u"$multilingual",
-                                               u"$published", u"$scope"};
-  for (const char16_t* known : kKnown)
-    if (name == known) return VString(known);
+  static constexpr std::u16string_view kKnown[] = {u"$rect",     u"$reorder", u"$order",   u"$output",
+                                                   u"$variant",  u"$version", u"$include", u"$multilingual",
+                                                   u"$published", u"$scope"};
+  for (std::u16string_view known : kKnown)
+    if (std::u16string_view(name) == known) return VString(known.data());
   return Joined(name);
 }
 
@@ -358,7 +366,8 @@ int VReader::Directive() {
   };
   if (name == u"$rect") {
     // Every brick has one: the text is put together once.
-    std::u16string rect;
+    std::u16string& rect = scratch_;
+    rect.clear();
     Delimiter(u'<');
     rect += u'<';
     Constant(1, rect);
@@ -552,7 +561,10 @@ const VReader::VKeywordReader* VReader::Readers() {
 int VReader::Dispatch(const char16_t* const* keywords, VTag* owner, VTag*& result) {
   SkipSpaceNL();
   VMarker start(this, 1);
-  VString word = ScanIdentifier();
+  word_.clear();
+  ScanIdentifier(word_);
+  // A view of the scanned units, valid until the next keyword test.
+  const VString word(word_.c_str());
   if (word.Length() == 0 || (keywords && word.IsToken(keywords) < 0)) return 0;
   // Every definition passes here: the readers are found by a lookup.
   static const auto readers = [] {
@@ -648,7 +660,9 @@ VTag* VReader::Read(VTag* owner) {
 int VReader::ReadIncludes(VStringVector& names) {
   return Guarded(0, [this, &names] {
     std::vector<VString> read;
-    std::unordered_set<VString> seen;
+    // Views of the names kept in read: their buffers stay where they are
+    // when the vector grows.
+    std::unordered_set<std::u16string_view> seen;
     for (;;) {
       SkipSpaceNL();
       if (!IsEqual(u'$')) break;
@@ -657,8 +671,8 @@ int VReader::ReadIncludes(VStringVector& names) {
       if (!TryKeyword(u"include")) LogError(MsgIncludeExpected, at);
       SkipSpaceNL();
       VString name = TextLine(0);
-      if (!seen.insert(name).second) LogError(MsgIncludeDefined.Format(name), at);
-      read.push_back(name);
+      if (!seen.insert(name.View()).second) LogError(MsgIncludeDefined.Format(name), at);
+      read.push_back(std::move(name));
     }
     if (!IsEOF()) LogError(MsgIncludeSign.Format(Sign(PeekChar())));
     names.SetSize(static_cast<int>(read.size()));

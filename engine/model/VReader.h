@@ -331,4 +331,9 @@ private:
 
   // Set by the first error: the text is not read any further.
   int failed_;
+  // The units of the token being put together; kept from token to token so
+  // that its block is not allocated again for each.
+  std::u16string scratch_;
+  // The word a keyword test looks at, kept for the same reason.
+  std::u16string word_;
 };

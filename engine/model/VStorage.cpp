@@ -1,5 +1,7 @@
 #include "model/VStorage.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <climits>
 #include <memory>
@@ -152,9 +154,26 @@ int VStorage::LoadUnit(const VPath& path) {
     return 0;
   }
   VFile file = GetUnitFile(path);
-  bool split = IsFolder(file);
+  // One look at a unit file tells both; a folder's date is its newest entry's.
+  bool split = false;
+  VDate changed(0u);
+  try {
+    struct stat st;
+    const std::string host = file.ToHost();
+    // As VFile looks: a link whose target is gone still exists.
+    if (!host.empty() && (stat(host.c_str(), &st) == 0 || lstat(host.c_str(), &st) == 0)) {
+      split = S_ISDIR(st.st_mode);
+      if (split)
+        changed = GetLastChangeDate(file);
+      else if (!VDate::FromTime(st.st_mtime, changed))
+        VDate::FromTime(st.st_ctime, changed);
+    }
+  } catch (const VException&) {
+    split = false;
+    changed = VDate(0u);
+  }
   // Taken before reading, so that a change during the read shows later.
-  unit->SetLastChange(GetLastChangeDate(file));
+  unit->SetLastChange(changed);
   // The disk decides; the new value is no change of the unit.
   const VString value = split ? VString(u"true") : VString(u"false");
   auto* attribute = dynamic_cast<VAttribute*>(unit->Find(AttrSplit));
@@ -199,16 +218,21 @@ namespace {
 // The decoded text of a unit file, kept from file to file on each thread so
 // that a load does not allocate and touch a new block for every file. A
 // nested read (the index of a split unit holds its text while its members
-// are read) takes a buffer of its own.
+// are read) takes the next buffer; deeper ones take a buffer of their own.
 struct VTextBuffer {
   VMemoryStream stream{16384};
   bool busy = false;
 };
-thread_local VTextBuffer tUnitText;
+thread_local VTextBuffer tUnitTexts[2];
 
 class VTextLease {
 public:
-  VTextLease() : buffer_(tUnitText.busy ? nullptr : &tUnitText) {
+  VTextLease() {
+    for (VTextBuffer& buffer : tUnitTexts)
+      if (!buffer.busy) {
+        buffer_ = &buffer;
+        break;
+      }
     if (!buffer_) {
       own_ = std::make_unique<VMemoryStream>(4096);
       return;
@@ -228,7 +252,7 @@ public:
 
 private:
   static constexpr int kKept = 8 << 20;
-  VTextBuffer* buffer_;
+  VTextBuffer* buffer_ = nullptr;
   std::unique_ptr<VMemoryStream> own_;
 };
 
@@ -248,7 +272,8 @@ VUnitEntity* VStorage::LoadUnit1(const VString& name, const VFile& file) {
 
 VUnitEntity* VStorage::LoadUnit2(const VString& name, const VFile& folder) {
   VFile index = VFile(folder, IncFile, VString()).MatchCase();
-  VMemoryStream text(4096);
+  VTextLease lease;
+  VMemoryStream& text = lease.Get();
   if (!ReadText(index, text, name)) return nullptr;
   VStringVector names;
   VReader reader(&text, sink_, index);

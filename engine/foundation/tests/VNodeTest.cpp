@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "foundation/Foundation.h"
@@ -237,6 +238,53 @@ TEST(VNamedNode, FindAgreesWithAWalkThroughChanges) {
   agree("a duplicate added in front");
   root.RemoveAll();
   agree("emptied");
+}
+
+// The index grows from a few children to many and loses names in between;
+// random adds, removals and renames over a small set of names (so that most
+// have duplicates and their places in the index collide) must keep every
+// lookup equal to a walk.
+TEST(VNamedNode, FindAgreesWithAWalkUnderRandomChurn) {
+  VNamedNode root;
+  std::vector<std::unique_ptr<VNamedNode>> nodes;
+  std::mt19937 random(7);
+  auto name = [&] { return VString(u"n") + VString::Int(static_cast<int>(random() % 150)); };
+  auto walk = [&](const VString& wanted) -> VNamedNode* {
+    for (VNode* n = root.GetFirst(); n; n = n->GetNext())
+      if (static_cast<VNamedNode*>(n)->GetName() == wanted) return static_cast<VNamedNode*>(n);
+    return nullptr;
+  };
+  for (int i = 0; i < 20; ++i) {
+    nodes.push_back(std::make_unique<VNamedNode>(name()));
+    root.Add(nodes.back().get(), nullptr);
+  }
+  for (int round = 0; round < 40; ++round) {
+    for (int step = 0; step < 25; ++step) {
+      int pick = static_cast<int>(random() % nodes.size());
+      switch (random() % 4) {
+        case 0:
+        case 1: {
+          // Added at a random place, so the first of a name moves too.
+          nodes.push_back(std::make_unique<VNamedNode>(name()));
+          root.Add(nodes.back().get(), nodes[pick].get());
+          break;
+        }
+        case 2:
+          nodes.erase(nodes.begin() + pick);
+          break;
+        default:
+          nodes[pick]->SetName(name());
+      }
+      if (nodes.empty()) {
+        nodes.push_back(std::make_unique<VNamedNode>(name()));
+        root.Add(nodes.back().get(), nullptr);
+      }
+    }
+    for (int k = 0; k < 150; ++k) {
+      VString wanted = VString(u"n") + VString::Int(k);
+      ASSERT_EQ(root.Find(wanted), walk(wanted)) << "round " << round << " name " << wanted.ToUtf8();
+    }
+  }
 }
 
 // --- Handlers ------------------------------------------------------------------

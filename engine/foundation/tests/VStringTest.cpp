@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstring>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -347,6 +348,20 @@ TEST(VAllocator, ChunksAndBlocks) {
   EXPECT_EQ(huge.GetCreatedBlocks(), 1);
   std::memset(block, 0xAB, 70000);
   huge.Free(block);
+}
+
+// Each further chunk is twice the one before; freed blocks are handed out
+// again before any new chunk, and no block is handed out twice.
+TEST(VAllocator, LaterChunksGrowAndFreedBlocksComeFirst) {
+  VAllocator pool(16);
+  std::set<void*> blocks;
+  for (int i = 0; i < 1024 + 2048 + 1; ++i) blocks.insert(pool.Alloc());
+  EXPECT_EQ(blocks.size(), 3073u);
+  EXPECT_EQ(pool.GetCreatedBlocks(), 1024 + 2048 + 4096);
+  for (void* block : blocks) pool.Free(block);
+  EXPECT_EQ(pool.GetUsedBlocks(), 0);
+  for (int i = 0; i < 3073; ++i) EXPECT_EQ(blocks.count(pool.Alloc()), 1u);
+  EXPECT_EQ(pool.GetCreatedBlocks(), 1024 + 2048 + 4096);
 }
 
 TEST(VException, DefaultsAndCatching) {
