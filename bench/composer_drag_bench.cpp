@@ -10,6 +10,7 @@
 #include <memory>
 
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -49,6 +50,16 @@ struct Project {
   }
   QTemporaryDir dir;
   QString path;
+};
+
+// Counts the paint events of a widget.
+class PaintCounter : public QObject {
+public:
+  int paints = 0;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
 };
 
 VApplication& App() {
@@ -94,7 +105,9 @@ QPoint At(VComposerEditor* editor, int x, int y) {
 
 bool Ready(benchmark::State& state, Studio& studio) {
   if (studio.editor && studio.editor->composerShell && studio.editor->IsPrototypeValid()) return true;
-  state.SkipWithError("the composer did not open the class with a running instance");
+  state.SkipWithError(!studio.frame || !studio.frame->GetSession() ? "the project did not open"
+                      : !studio.editor                             ? "no composer opened for the class"
+                                                                   : "the class has no running instance");
   return false;
 }
 
@@ -112,6 +125,8 @@ void BM_DragOneView(benchmark::State& state) {
   QTest::mousePress(canvas, Qt::LeftButton, {}, start);
   QTest::mouseMove(canvas, start + QPoint(6, 0));
   QCoreApplication::processEvents();
+  PaintCounter counter;
+  canvas->installEventFilter(&counter);
   int step = 0, moves = 0;
   for (auto _ : state) {
     // Back and forth across the canvas, three pixels a move.
@@ -123,6 +138,9 @@ void BM_DragOneView(benchmark::State& state) {
     state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
     ++moves;
   }
+  canvas->removeEventFilter(&counter);
+  state.counters["paints"] = counter.paints;
+  state.counters["dragging"] = editor->IsIdle() ? 0 : 1;
   // Esc leaves the model as it was for the next run.
   QTest::keyClick(editor, Qt::Key_Escape);
   QTest::mouseRelease(canvas, Qt::LeftButton, {}, start);
