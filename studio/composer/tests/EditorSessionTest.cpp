@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QImage>
 #include <QTest>
 
 #include "../../tests/StudioFixtures.h"
@@ -63,12 +64,27 @@ private slots:
     const QPoint p(at.x, at.y);
     QTest::mouseClick(canvas, Qt::LeftButton, {}, p);
     QVERIFY(editor->composerShell->IsSelected(u"Panel"));
+    // The new top-left corner in window pixels.
+    const QPoint corner = QPoint(60, 70) - QPoint(editor->GetScrollPosition().x, editor->GetScrollPosition().y);
+    const QImage resting = canvas->grab().toImage();
     QTest::mousePress(canvas, Qt::LeftButton, {}, p);
     QTest::mouseMove(canvas, p + QPoint(10, 5));
     QTest::mouseMove(canvas, p + QPoint(20, 10));
+    // While dragging, the outline follows the mouse, inverted, and the model waits.
+    const QImage dragging = canvas->grab().toImage();
+    int inverted = 0;
+    for (int dx = -1; dx <= 0; ++dx) {
+      const QPoint at = corner + QPoint(dx, 40);
+      inverted += (dragging.pixel(at) & 0xFFFFFF) == (~resting.pixel(at) & 0xFFFFFF);
+    }
+    QVERIFY(inverted > 0);
+    QCOMPARE(Outline(editor, u"Panel"), before);
     QTest::mouseRelease(canvas, Qt::LeftButton, {}, p + QPoint(20, 10));
     Settle();
     QCOMPARE(Outline(editor, u"Panel"), VRect(60, 70, 300, 190));
+    // After the release the grips sit at the new corner.
+    QCOMPARE(canvas->grab().toImage().pixel(corner) & 0xFFFFFF, 0u);
+    QVERIFY((resting.pixel(corner) & 0xFFFFFF) != 0u);
     QVERIFY(editor->composerShell->CanUndo());
 
     QVERIFY(editor->OnCommand(VComposerEditor::CmdUndo));
