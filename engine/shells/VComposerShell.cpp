@@ -185,6 +185,15 @@ int VComposerShell::OnEvent(VEvent* event) {
           }
         }
       }
+    } else if (auto* moved = dynamic_cast<VProtoIfc::VOnUpdateShape*>(event)) {
+      // A view's place comes from the running instance: a selected one moves the frame.
+      if (IsSelected(moved->view)) {
+        VOnUpdateFrame old(frame.GetOutline());
+        Event(&old);
+        ++frameDirty;
+        VOnUpdateFrame update(GetSelectionFrame().GetOutline());
+        Event(&update);
+      }
     } else if (auto* inserted = dynamic_cast<VMembersEnumIfc::VOnInsertMember*>(event)) {
       UpdateMemberArea(inserted->descr);
     } else if (auto* restacked = dynamic_cast<VMembersEnumIfc::VOnRestackMember*>(event)) {

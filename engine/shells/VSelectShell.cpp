@@ -214,7 +214,7 @@ bool IsClass(const VEntity* entity) {
 VString WithoutBlanks(const VString& text) {
   VString result;
   for (int i = 0; i < text.Length(); ++i)
-    if (text[i] != u' ') result += VString(text.Get() + i, 1);
+    if (text[i] != u' ') result += VString(text[i], 1);
   return result;
 }
 

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QCursor>
+#include <QPixmap>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -63,21 +64,6 @@ struct VRatioCache {
   }
 };
 
-Qt::CursorShape CursorShape(int id) {
-  switch (id) {
-    case 173: return Qt::OpenHandCursor;
-    case 175: return Qt::ClosedHandCursor;
-    case 177: return Qt::SizeHorCursor;
-    case 179: return Qt::SizeVerCursor;
-    case 181: return Qt::SizeAllCursor;
-    case 183: return Qt::CrossCursor;
-    case 178:
-    case 180:
-    case 182:
-    case 184: return Qt::ForbiddenCursor;
-    default: return Qt::ArrowCursor;
-  }
-}
 
 }  // namespace
 
@@ -329,11 +315,20 @@ bool VComposer::IsIdle() const { return dynamic_cast<VDefault*>(state_) != nullp
 
 bool VComposer::IsRubberBand() const { return dynamic_cast<VSelecting*>(state_) != nullptr; }
 
+QCursor VComposer::StudioCursor(int id) {
+  // Pictures of 32 x 32 with the hot spot in the middle.
+  static const int ids[] = {173, 175, 177, 178, 179, 180, 181, 182, 183, 184};
+  if (std::find(std::begin(ids), std::end(ids), id) == std::end(ids)) return QCursor(Qt::ArrowCursor);
+  const QPixmap pixmap(QString(":/composer/Cursor%1.png").arg(id));
+  if (pixmap.isNull()) return QCursor(Qt::ArrowCursor);
+  return QCursor(pixmap, 16, 16);
+}
+
 void VComposer::UpdateCursor() {
   const QPoint pos = viewport()->mapFromGlobal(QCursor::pos());
   if (!viewport()->rect().contains(pos)) return;
   const int id = state_ ? state_->GetCursor(ToVPoint(pos) + scroll_) : 0;
-  viewport()->setCursor(QCursor(CursorShape(id)));
+  viewport()->setCursor(StudioCursor(id));
 }
 
 void VComposer::InvalidateShape(const VShape& shape) {

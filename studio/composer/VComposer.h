@@ -14,6 +14,7 @@
 #include "frame/VCommandTarget.h"
 #include "imaging/VDib.h"
 
+class QCursor;
 class QPainter;
 class VCore;
 class VCourier;
@@ -239,6 +240,11 @@ public:
   void DrawNoteArrow(VDib& dib, const VRect& r, const VBitmap& arrow, const VShape& shape);
   // The base colour of the canvas.
   uint32_t GetBackgroundColor() const;
+  // The shape's points relative to r as a border's polyline, closed for
+  // areas; count gets the number of segments.
+  static std::vector<float> BorderPoints(const VShape& shape, const VRect& r, int& count);
+  // The studio's cursor of an id (173 to 184); the arrow for others.
+  static QCursor StudioCursor(int id);
 
   // The status hint texts by id; the idle text for unknown ids.
   static QString GetHintText(int id);

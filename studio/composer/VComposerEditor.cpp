@@ -5,12 +5,23 @@
 
 #include <algorithm>
 
+#include <QIcon>
+#include <QPainter>
+#include <QPixmap>
 #include <QTimerEvent>
 
+#include "controls/DrawingHelpers.h"
 #include "frame/VApplication.h"
 #include "frame/VMainFrame.h"
 #include "frame/VQtText.h"
+#include "controls/ControlEvents.h"
+#include "controls/core/VHelpKeywords.h"
 #include "model/VEntity.h"
+#include "model/VPathLocator.h"
+#include "panels/VToons.h"
+#include "shells/VEntityShell.h"
+#include "shells/VSelectShell.h"
+#include "shells/VSession.h"
 
 #include "model/AttrNames.h"
 #include "operators/VConvert.h"
@@ -507,10 +518,26 @@ std::unique_ptr<VPopupMenu> VComposerEditor::CreateMembersMenu() {
   auto menu = std::make_unique<VPopupMenu>();
   VMembersEnumIfc* members = Members();
   if (!members) return menu;
+  const VColorRef face = GetSysColor(menu.get(), ColorMenu);
+  const int side = VDpi::ScaleY(menu.get(), 18);
+  // The icon on the menu colour, darker on the highlighted item.
+  auto picture = [&](VToon* toon, VColorRef background) {
+    QPixmap pixmap(side, side);
+    pixmap.fill(ToQColor(background));
+    QPainter painter(&pixmap);
+    if (toon) toon->Draw(painter, 0, 0, background | 0xFF000000u);
+    return pixmap;
+  };
   for (int i = 0; i < popupMembers.GetSize(); ++i) {
     const VMemberDescr descr = members->GetMemberDescr(popupMembers.Get(i));
-    menu->AppendItem(CmdFirstMember + i, ToQString(descr.name) + "\t" + ToQString(GetEntityIdText(descr.kind)) +
-                                             "  " + ToQString(descr.type));
+    const VString& kind = GetEntityIdText(descr.kind);
+    menu->AppendItem(CmdFirstMember + i,
+                     ToQString(descr.name) + "\t" + ToQString(kind) + "  " + ToQString(descr.type));
+    VToon* toon = VToons::Get().FindToon(kind, descr.iconType, VString());
+    QIcon icon;
+    icon.addPixmap(picture(toon, face), QIcon::Normal);
+    icon.addPixmap(picture(toon, ShadeColor(face, -32)), QIcon::Active);
+    menu->actions().back()->setIcon(icon);
   }
   return menu;
 }
@@ -520,6 +547,64 @@ void VComposerEditor::SelectFromList(const VPoint& point) {
   const VPoint client = ToScreen(point) - GetScrollPosition();
   const QPoint global = viewport()->mapToGlobal(QPoint(client.x, client.y));
   CreateMembersMenu()->Track(this, global.x(), global.y());
+}
+
+// ---- opening and help
+
+bool VComposerEditor::FindMemberAt(const VPoint& point, VCourier* courier) {
+  VMembersEnumIfc* members = Members();
+  if (!composerShell || !members || !courier) return false;
+  const int index = composerShell->FindMemberAt(point, Workspace, Workspace, 0);
+  if (index < 0) return false;
+  return members->CopyToCourier(members->GetMemberDescr(index).name, courier) != 0;
+}
+
+void VComposerEditor::OpenMember(int flag) {
+  VMembersEnumIfc* members = Members();
+  VApplication* app = VApplication::Instance();
+  VMainFrame* frame = app ? app->GetMainFrame() : nullptr;
+  if (!members || !selectIfc || selectIfc->GetSelectedCount() == 0 || !frame) return;
+  const VString name = selectIfc->GetSelectedName(0);
+  const VMemberDescr descr = members->GetMemberDescr(name);
+  if (descr.kind == IdNOLE || descr.kind == IdNOGR) {
+    // A note's text is edited in the code editor linked to the Inspector.
+    const VPath attr(descr.kind == IdNOLE ? u"Text" : u"Caption");
+    VPathLocator locator(attr.AbsoluteTo(members->GetEntityPath(name)));
+    if (VSession* session = frame->GetSession()) session->Locate(&locator);
+    frame->LinkEditorToInspector(true, true);
+    return;
+  }
+  frame->NavigateTo(members->GetContent(name), flag != 0);
+}
+
+void VComposerEditor::AddHelpKeywords(VHelpKeywords& keywords) {
+  if (VSelectShell* select = attached_ ? FindShellIfc<VSelectShell>(attached_) : nullptr) {
+    VString kind, classPath, memberPath;
+    select->GetHelpContext(kind, classPath, memberPath);
+    keywords.Add(classPath);
+    // A member of a framework class is best found by its own path first.
+    if (memberPath.Find(VString(u"::")) >= 0) {
+      keywords.Add(memberPath);
+      keywords.Add(kind);
+    } else {
+      keywords.Add(kind);
+      keywords.Add(memberPath);
+    }
+  }
+  if (VEntityShell* entity = attached_ ? FindShellIfc<VEntityShell>(attached_) : nullptr) {
+    VString kind, path;
+    entity->GetHelpContext(kind, path);
+    keywords.Add(path);
+  }
+  keywords.Add(u"Composer Window");
+}
+
+bool VComposerEditor::event(QEvent* event) {
+  if (event->type() == static_cast<QEvent::Type>(HelpKeywordsEvent)) {
+    AddHelpKeywords(*static_cast<VHelpKeywordsEvent*>(event)->GetKeywords());
+    return true;
+  }
+  return VComposer::event(event);
 }
 
 // ---- canvas and names

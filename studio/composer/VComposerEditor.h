@@ -75,7 +75,7 @@ public:
   void MoveEdge(int index, const VPoint& from, const VPoint& to, int flag) override;
   void ScaleSelectionBy(const VPoint& delta) override;
   void ResizeCanvas(const VPoint& size) override;
-  bool FindMemberAt(const VPoint&, VCourier*) override { return false; }
+  bool FindMemberAt(const VPoint& point, VCourier* courier) override;
   bool CopySelectionToCourier(VCourier* courier) override;
   bool CanDropFiles(const VFiles& files) override;
   // One existing file with the project extension, that is no folder.
@@ -90,13 +90,19 @@ public:
   void AlignSelection(int how) override;
   void DistributeSelection(int how) override;
   void NotifyFocus(bool flag) override;
-  void OpenMember(int) override {}
+  void OpenMember(int flag) override;
   void DrawBackground(VDib& dib, const VRect& r) override { DrawCanvasChecks(dib, r); }
-  void DrawPrototype(VDib&, const VRect&) override {}
-  void DrawNotes(VDib&, const VRect&) override {}
-  void DrawBricks(VDib&, const VRect&) override {}
-  void DrawViewFrames(VDib&, const VRect&, bool, const VRect&, const VShape&) override {}
-  void DrawSelection(VDib&, const VRect&, bool) override {}
+  void DrawPrototype(VDib& dib, const VRect& r) override;
+  void DrawNotes(VDib& dib, const VRect& r) override;
+  void DrawBricks(VDib& dib, const VRect& r) override;
+  void DrawViewFrames(VDib& dib, const VRect& r, bool outline, const VRect& canvas, const VShape& selection) override;
+  void DrawSelection(VDib& dib, const VRect& r, bool outline) override;
+  // One member's area and frame; shape in canvas coordinates, clip the
+  // canvas area in back-buffer pixels (empty: everything is outside).
+  void DrawMemberOutline(VDib& dib, const VRect& r, const VShape& shape, const VRect& clip, const VShape& selection,
+                         bool selected, bool partner);
+  // The help keywords of the selected member, the edited class and the window.
+  void AddHelpKeywords(class VHelpKeywords& keywords);
   VPoint GetCanvasSize() override;
   const VShape& GetSelectionShape() override;
   void GetMemberCounts(int& total, int& selected) override;
@@ -130,10 +136,15 @@ public:
 
 protected:
   void timerEvent(QTimerEvent* event) override;
+  bool event(QEvent* event) override;
 
 private:
   // The navigation commands: handled (and enabled) or not ours.
   bool Navigate(int id, bool run, bool& enabled);
+  // The canvas area in back-buffer pixels; empty in outline mode.
+  VRect GetClipRect(const VRect& r, bool outline);
+  // The entity behind a member, for its attributes; null without storage.
+  class VTag* FindMemberTag(const VString& name);
   // Invalidates a canvas rectangle grown by the margin, in window pixels.
   void InvalidateCanvas(const VRect& rect, int margin);
   class VMembersEnumIfc* Members() const;

@@ -14,9 +14,9 @@ bool IsClosedType(const VShape& shape) {
          shape.GetType() == VShape::Polygon;
 }
 
-// The shape's points relative to r as the border's polyline, closed for
-// areas; count gets the number of segments.
-std::vector<float> BorderPoints(const VShape& shape, const VRect& r, int& count) {
+}  // namespace
+
+std::vector<float> VComposer::BorderPoints(const VShape& shape, const VRect& r, int& count) {
   const int n = shape.GetCount();
   const bool closed = IsClosedType(shape);
   std::vector<float> points;
@@ -29,6 +29,8 @@ std::vector<float> BorderPoints(const VShape& shape, const VRect& r, int& count)
   count = static_cast<int>(points.size() / 2) - 1;
   return points;
 }
+
+namespace {
 
 bool Misses(const VShape& shape, const VRect& r, int grow) {
   VRect outline = shape.GetOutline();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -82,3 +83,67 @@ inline VEntity* AddEntity(VTag* owner, const char16_t* name, int kind,
   for (const auto& [attr, value] : attrs) entity->Add(new VAttribute(attr, value), nullptr);
   return entity;
 }
+
+// An editor whose members named in `views` are views with the given shapes,
+// as a running instance would report them.
+class ViewsEditor : public VCore, public VMembersEnum {
+public:
+  explicit ViewsEditor(VTag* tag) : VMembersEnum(tag) {}
+  VMemberDescr GetMemberDescr(int index) override {
+    VMemberDescr descr = VMembersEnum::GetMemberDescr(index);
+    if (views.count(Text(descr.name))) descr.state |= VMemberDescr::mdCoreView;
+    return descr;
+  }
+  VMemberDescr GetMemberDescr(const VString& name) override { return GetMemberDescr(FindMember(name)); }
+  VShape GetMemberShape(int index) override {
+    auto it = views.find(Text(VMembersEnum::GetMemberDescr(index).name));
+    return it == views.end() ? VMembersEnum::GetMemberShape(index) : it->second;
+  }
+  VShape GetMemberShape(const VString& name) override { return GetMemberShape(FindMember(name)); }
+
+  std::map<std::string, VShape> views;
+};
+
+// A views editor that keeps what every command it is handed would change
+// instead of running it, and answers `answer`.
+class RecordingEditor : public ViewsEditor {
+public:
+  explicit RecordingEditor(VTag* tag) : ViewsEditor(tag) {}
+  int Cmd(VCmd* cmd) override {
+    ++commands;
+    Collect(cmd);
+    delete cmd;
+    return answer;
+  }
+
+  std::vector<std::string> changes;
+  int commands = 0;
+  int answer = 1;
+
+private:
+  void Collect(VNode* node) {
+    if (auto* change = dynamic_cast<VAttrsEnumIfc::VChangeValue*>(node))
+      changes.push_back(Text(change->member) + "." + Text(change->name.GetText()) + "=" + Text(change->newValue));
+    if (auto* remove = dynamic_cast<VMembersEnumIfc::VRemoveMember*>(node)) changes.push_back("remove " + Text(remove->name));
+    if (auto* restack = dynamic_cast<VMembersEnumIfc::VRestackMember*>(node))
+      changes.push_back("restack " + std::to_string(restack->distance));
+    if (auto* paste = dynamic_cast<VMembersEnumIfc::VPasteCourier*>(node))
+      changes.push_back("paste " + std::to_string(paste->mode) + " at " + std::to_string(paste->point.x) + "," +
+                        std::to_string(paste->point.y));
+    for (VNode* child = node->GetFirst(); child; child = child->GetNext()) Collect(child);
+  }
+};
+
+// A composer with a running instance of a 480 x 272 canvas on a 720 x 576
+// screen; the tables are open to the test.
+class RunningComposer : public VComposerShell {
+public:
+  using VComposerShell::vertSnaps;
+
+protected:
+  int GetInstance(VRect& bounds, VPoint& screen) override {
+    bounds = VRect(0, 0, 480, 272);
+    screen = VPoint(720, 576);
+    return 1;
+  }
+};

@@ -9,42 +9,7 @@
 
 namespace {
 
-// An editor that keeps the value changes of every command it is handed
-// instead of running them; members in `views` are views of those shapes.
-class Recorder : public VCore, public VMembersEnum {
-public:
-  explicit Recorder(VTag* tag) : VMembersEnum(tag) {}
-  using VMembersEnum::GetMemberDescr;
-  using VMembersEnum::GetMemberShape;
-  VMemberDescr GetMemberDescr(int index) override {
-    VMemberDescr descr = VMembersEnum::GetMemberDescr(index);
-    if (views.count(Text(descr.name))) descr.state |= VMemberDescr::mdCoreView;
-    return descr;
-  }
-  VMemberDescr GetMemberDescr(const VString& name) override { return GetMemberDescr(FindMember(name)); }
-  VShape GetMemberShape(int index) override {
-    auto it = views.find(Text(VMembersEnum::GetMemberDescr(index).name));
-    return it == views.end() ? VMembersEnum::GetMemberShape(index) : it->second;
-  }
-  VShape GetMemberShape(const VString& name) override { return GetMemberShape(FindMember(name)); }
-  int Cmd(VCmd* cmd) override {
-    ++commands;
-    Collect(cmd);
-    delete cmd;
-    return 1;
-  }
-
-  std::map<std::string, VShape> views;
-  std::vector<std::string> changes;
-  int commands = 0;
-
-private:
-  void Collect(VNode* node) {
-    if (auto* change = dynamic_cast<VAttrsEnumIfc::VChangeValue*>(node))
-      changes.push_back(Text(change->member) + "." + Text(change->name.GetText()) + "=" + Text(change->newValue));
-    for (VNode* child = node->GetFirst(); child; child = child->GetNext()) Collect(child);
-  }
-};
+using Recorder = RecordingEditor;
 
 class Composer : public VComposerShell {
 public:

@@ -11,38 +11,7 @@
 
 namespace {
 
-// An editor whose members named in `views` are views with the given shapes,
-// as a running instance would report them.
-class Editor : public VCore, public VMembersEnum {
-public:
-  explicit Editor(VTag* tag) : VMembersEnum(tag) {}
-  using VMembersEnum::GetMemberDescr;
-  using VMembersEnum::GetMemberShape;
-  VMemberDescr GetMemberDescr(int index) override {
-    VMemberDescr descr = VMembersEnum::GetMemberDescr(index);
-    if (views.count(Text(descr.name))) descr.state |= VMemberDescr::mdCoreView;
-    return descr;
-  }
-  VShape GetMemberShape(int index) override {
-    auto it = views.find(Text(VMembersEnum::GetMemberDescr(index).name));
-    return it == views.end() ? VMembersEnum::GetMemberShape(index) : it->second;
-  }
-  std::map<std::string, VShape> views;
-};
-
-// A composer with a running instance of a 480 x 272 canvas on a 720 x 576
-// screen; the tables are open to the test.
-class RunningComposer : public VComposerShell {
-public:
-  using VComposerShell::vertSnaps;
-
-protected:
-  int GetInstance(VRect& bounds, VPoint& screen) override {
-    bounds = VRect(0, 0, 480, 272);
-    screen = VPoint(720, 576);
-    return 1;
-  }
-};
+using Editor = ViewsEditor;
 
 class AreaPanel : public VHandler {
 public:

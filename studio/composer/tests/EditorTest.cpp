@@ -17,60 +17,17 @@
 
 namespace {
 
-// An editor core over one unit, and a composer on it with a running
-// 480 x 272 instance.
-class VUnitCore : public VCore, public VMembersEnum {
-public:
-  explicit VUnitCore(VTag* tag) : VMembersEnum(tag) {}
-  using VMembersEnum::GetMemberDescr;
-  using VMembersEnum::GetMemberShape;
-  // Members named in views are views with these shapes.
-  VMemberDescr GetMemberDescr(int index) override {
-    VMemberDescr descr = VMembersEnum::GetMemberDescr(index);
-    if (views.count(Text(descr.name))) descr.state |= VMemberDescr::mdCoreView;
-    return descr;
-  }
-  VMemberDescr GetMemberDescr(const VString& name) override { return GetMemberDescr(FindMember(name)); }
-  VShape GetMemberShape(int index) override {
-    auto it = views.find(Text(VMembersEnum::GetMemberDescr(index).name));
-    return it == views.end() ? VMembersEnum::GetMemberShape(index) : it->second;
-  }
-  VShape GetMemberShape(const VString& name) override { return GetMemberShape(FindMember(name)); }
-  std::map<std::string, VShape> views;
-  // Records the attribute changes of each command instead of running it.
-  int Cmd(VCmd* cmd) override {
-    ++commands;
-    Collect(cmd);
-    delete cmd;
-    return answer;
-  }
-  QStringList changes;
-  int commands = 0;
-  int answer = 1;
+// An editor core over one unit that records the commands, and a composer on
+// it with a running 480 x 272 instance.
+using VUnitCore = RecordingEditor;
+using VRunningComposer = RunningComposer;
 
-private:
-  void Collect(VNode* node) {
-    if (auto* change = dynamic_cast<VAttrsEnumIfc::VChangeValue*>(node))
-      changes << QString::fromStdString(Text(change->member) + "." + Text(change->name.GetText()) + "=" +
-                                        Text(change->newValue));
-    if (auto* remove = dynamic_cast<VMembersEnumIfc::VRemoveMember*>(node))
-      changes << QString::fromStdString("remove " + Text(remove->name));
-    if (auto* restack = dynamic_cast<VMembersEnumIfc::VRestackMember*>(node))
-      changes << QString("restack %1").arg(restack->distance);
-    if (auto* paste = dynamic_cast<VMembersEnumIfc::VPasteCourier*>(node))
-      changes << QString("paste %1 at %2,%3").arg(paste->mode).arg(paste->point.x).arg(paste->point.y);
-    for (VNode* child = node->GetFirst(); child; child = child->GetNext()) Collect(child);
-  }
-};
-
-class VRunningComposer : public VComposerShell {
-protected:
-  int GetInstance(VRect& bounds, VPoint& screen) override {
-    bounds = VRect(0, 0, 480, 272);
-    screen = VPoint(720, 576);
-    return 1;
-  }
-};
+// The recorded changes as a list to compare.
+QStringList Changes(const VUnitCore& core) {
+  QStringList list;
+  for (const std::string& change : core.changes) list << QString::fromStdString(change);
+  return list;
+}
 
 }  // namespace
 
@@ -168,7 +125,7 @@ private slots:
       QCOMPARE(core.commands, 0);
       QTest::mouseRelease(editor.viewport(), Qt::LeftButton, {}, QPoint(50, 30));
       QCOMPARE(core.commands, 1);
-      QCOMPARE(core.changes, QStringList{"a.Brick=<20,10,120,50>"});
+      QCOMPARE(Changes(core), QStringList{"a.Brick=<20,10,120,50>"});
 
       // Member commands, each one step through the shell.
       core.changes.clear();
@@ -178,7 +135,7 @@ private slots:
       VOleCourier courier(1, 0);
       QVERIFY(editor.DropCourier(VPoint(5, 6), &courier, 16));
       // The selection shell names the selected members; the paste is placed after.
-      QCOMPARE(core.changes.mid(0, 4),
+      QCOMPARE(Changes(core).mid(0, 4),
                (QStringList{"remove a", "restack 65536", "restack -65536", "paste 1 at 5,6"}));
       // The members popup lists what lies under the point and selects by id.
       AddEntity(unit, u"b", IdPROP, {{u"Brick", u"<10,10,50,30>"}});
@@ -198,7 +155,7 @@ private slots:
       // One member aligns to the canvas (none shown here: 0 x 0 at the origin).
       core.changes.clear();
       editor.AlignSelection(1);
-      QCOMPARE(core.changes, QStringList{"a.Brick=<-100,0,0,40>"});
+      QCOMPARE(Changes(core), QStringList{"a.Brick=<-100,0,0,40>"});
       // A paste the model refuses answers no effect to the drag source.
       core.answer = 0;
       QVERIFY(!editor.DropCourier(VPoint(5, 6), &courier, 0));

@@ -16,6 +16,8 @@ QObject* NewNoteTest();
 QObject* NewFrameComboTest();
 QObject* NewStatesTest();
 QObject* NewEditorTest();
+QObject* NewEditorLayersTest();
+QObject* NewEditorSessionTest();
 
 // A canvas over a made-up model: answers from plain fields and records the
 // calls the window makes.

@@ -13,7 +13,8 @@ int main(int argc, char** argv) {
   qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
   VApplication app(argc, argv);
   int failed = 0;
-  for (auto make : {NewCanvasTest, NewPaintTest, NewNoteTest, NewFrameComboTest, NewStatesTest, NewEditorTest}) {
+  for (auto make : {NewCanvasTest, NewPaintTest, NewNoteTest, NewFrameComboTest, NewStatesTest, NewEditorTest,
+                    NewEditorLayersTest, NewEditorSessionTest}) {
     std::unique_ptr<QObject> test(make());
     failed += QTest::qExec(test.get(), argc, argv);
   }
