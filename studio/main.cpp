@@ -1,15 +1,9 @@
-#include "codeinsp/VCodeInspector.h"
+#include "VStudioParts.h"
 #include "frame/VApplication.h"
-#include "frame/VMainFrame.h"
-#include "projectdlg/VProjectDialogs.h"
-#include "welcome/VWelcome.h"
 
 int main(int argc, char** argv) {
   VApplication app(argc, argv);
   app.InstallCrashReports();
-  if (!app.InitInstance()) return 1;
-  InstallProjectDialogs(*app.GetMainFrame());
-  InstallCodeInspector(*app.GetMainFrame());
-  InstallWelcome(*app.GetMainFrame());
+  if (!app.InitInstance(InstallStudioParts)) return 1;
   return app.Run();
 }

@@ -73,6 +73,27 @@ public:
   QString path;
 };
 
+#ifdef KORVANE_EXAMPLES
+// A copy of the shipped example, so that its session file and whatever a
+// test saves stay out of the sources.
+class TempExample {
+public:
+  TempExample() {
+    const QDir from(KORVANE_EXAMPLES "/01.Hello views");
+    for (const QString& name : from.entryList(QDir::Files)) QFile::copy(from.filePath(name), dir.filePath(name));
+    path = dir.filePath("Hello.kvp");
+  }
+
+  QByteArray Read(const QString& file) const {
+    QFile f(dir.filePath(file));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }
+
+  QTemporaryDir dir;
+  QString path;
+};
+#endif
+
 // The log items of a list whose text begins with the text.
 inline int CountLogged(const QString& text, int list = 0) {
   int count = 0;
