@@ -1,13 +1,10 @@
 // The studio's main job, as a user does it: the program's own assembly over
 // a copy of the shipped example, driven by mouse and keyboard, from opening
 // the project to closing the studio.
-#include <memory>
 
 #include <QApplication>
 #include <QDir>
 #include <QDirIterator>
-#include <QPointer>
-#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -17,16 +14,11 @@
 #include "codeinsp/VCodeInspector.h"
 #include "codeinsp/VTulanEditCtrlEx.h"
 #include "composer/VComposerEditor.h"
-#include "editors/VEditorTab.h"
-#include "controls/VButton.h"
 #include "frame/VApplication.h"
-#include "frame/VLoadIntrinsicDialog.h"
 #include "model/VAttribute.h"
-#include "model/VEntity.h"
 #include "model/VStorage.h"
 #include "shells/VComposerShell.h"
 #include "shells/VCore.h"
-#include "shells/VSession.h"
 
 namespace {
 
@@ -47,17 +39,6 @@ void Settle() {
 
 QRgb At(const QImage& image, const QPoint& p) { return image.pixel(p) & 0xffffff; }
 
-// The pixels of the rectangle's border ring of the given width that differ
-// between the two pictures.
-int ChangedAround(const QImage& before, const QImage& after, const QRect& r, int width) {
-  int changed = 0;
-  const QRect outer = r.adjusted(-width, -width, width, width), inner = r.adjusted(width, width, -width, -width);
-  for (int y = outer.top(); y <= outer.bottom(); ++y)
-    for (int x = outer.left(); x <= outer.right(); ++x)
-      if (!inner.contains(x, y) && before.rect().contains(x, y) && before.pixel(x, y) != after.pixel(x, y)) ++changed;
-  return changed;
-}
-
 }  // namespace
 
 class MainJobTest : public QObject {
@@ -68,17 +49,7 @@ public:
       : frame_(frame), example_(example), pluggedFirst_(pluggedFirst) {}
 
 private Q_SLOTS:
-  void initTestCase() {
-    QVERIFY(frame_);
-    // The user trusts the package's intrinsics modules once asked.
-    connect(&answer_, &QTimer::timeout, this, [this] {
-      auto* dialog = qobject_cast<VLoadIntrinsicDialog*>(QApplication::activeModalWidget());
-      if (!dialog || !dialog->isVisible()) return;
-      ++intrinsicsAsked_;
-      QTest::mouseClick(dialog->GetButton(VLoadIntrinsicDialog::IdLoadAlways), Qt::LeftButton);
-    });
-    answer_.start(50);
-  }
+  void initTestCase() { QVERIFY(frame_); }
 
   // The project on the command line is open once the window shows, with
   // the code editor already plugged in.
@@ -108,9 +79,14 @@ private Q_SLOTS:
     const QPoint inside = ToClient(VPoint(100, 150));
     QTest::mouseClick(composer_->viewport(), Qt::LeftButton, {}, inside);
     Settle();
-    const QRect panel(ToClient(VPoint(40, 60)), ToClient(VPoint(280, 180)) - QPoint(1, 1));
     const QImage selected = composer_->viewport()->grab().toImage();
-    QVERIFY2(ChangedAround(unselected, selected, panel, 4) > 0, "no grips around the selected view");
+    // A dark grip at each corner and in the middle of each side.
+    for (const VPoint& grip : {VPoint(40, 60), VPoint(160, 60), VPoint(280, 60), VPoint(40, 120), VPoint(280, 120),
+                               VPoint(40, 180), VPoint(160, 180), VPoint(280, 180)}) {
+      const QPoint at = ToClient(grip);
+      QVERIFY2(qGray(selected.pixel(at)) < 64 && qGray(unselected.pixel(at)) >= 64,
+               qPrintable(QString("no grip at %1,%2").arg(grip.x).arg(grip.y)));
+    }
     QCOMPARE(Preset("Panel", "Bounds"), QString("<40,60,280,180>"));
 
     VCore* core = composer_->GetCore();
@@ -186,10 +162,19 @@ private Q_SLOTS:
     QStringList files;
     for (QDirIterator it(output.path(), QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
       files << output.relativeFilePath(it.next());
-    for (const char* name : {"kvfiles.lst", "kvfiles.inc", "kvfiles.cmake", "build_report.html"})
-      QVERIFY2(files.contains(name), qPrintable(files.join(' ')));
-    QVERIFY2(!files.filter(QRegularExpression("\\.h$")).isEmpty(), qPrintable(files.join(' ')));
-    QVERIFY2(!files.filter(QRegularExpression("\\.c$")).isEmpty(), qPrintable(files.join(' ')));
+    // The file lists and the report beside the unit's and the class's code,
+    // the bitmap's pixels written by the converter.
+    for (const char* name : {"kvfiles.lst", "kvfiles.inc", "kvfiles.cmake", "build_report.html", "Application.h",
+                             "Application.c", "_ApplicationApplication.h", "_ApplicationIcon.h"})
+      QVERIFY2(files.contains(name), qPrintable(name + (": " + files.join(' '))));
+    const auto read = [&output](const char* name) {
+      QFile file(output.filePath(name));
+      return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    QVERIFY(read("Application.c").contains("#include \"_ApplicationIcon.h\""));
+    const QByteArray bitmap = read("_ApplicationIcon.h");
+    QVERIFY(bitmap.contains("KV_DEFINE_BITMAP_RES( ApplicationIcon )"));
+    QVERIFY(bitmap.contains("KV_BITMAP_FRAME("));
   }
 
   // Ctrl+S writes the edited unit.
@@ -286,8 +271,6 @@ private:
   const bool pluggedFirst_;
   ScriptedPrompter prompter_;
   VComposerEditor* composer_ = nullptr;
-  QTimer answer_;
-  int intrinsicsAsked_ = 0;
 };
 
 int main(int argc, char** argv) {
