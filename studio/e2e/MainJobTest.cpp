@@ -2,6 +2,8 @@
 // a copy of the shipped example, driven by mouse and keyboard, from opening
 // the project to closing the studio.
 
+#include <memory>
+
 #include <QApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -15,8 +17,11 @@
 #include "codeinsp/VTulanEditCtrlEx.h"
 #include "composer/VComposerEditor.h"
 #include "frame/VApplication.h"
+#include "inspector/VPropertiesList.h"
+#include "inspector/VShortInfo.h"
 #include "model/VAttribute.h"
 #include "model/VStorage.h"
+#include "shells/VAttrShell.h"
 #include "shells/VComposerShell.h"
 #include "shells/VCore.h"
 
@@ -97,14 +102,45 @@ private Q_SLOTS:
     QVERIFY(core->CanUndo());
   }
 
-  // Ctrl+Z in the composer takes the drag back in one step.
+  // A colour typed into the selected view's row of the property grid and
+  // Enter changes the view.
+  void typesAColourIntoTheGrid() {
+    VPropertiesListEx* grid = FindGrid();
+    QVERIFY(grid);
+    QTRY_VERIFY(grid->FindRow(u"Color") >= 0);
+    const int row = grid->FindRow(u"Color");
+    QCOMPARE(ToQString(grid->GetRow(row)->value), QString("#3070C0FF"));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->GetItemRect(row).center());
+    Settle();
+    QCOMPARE(grid->GetCurSel(), row);
+    VPropertyEdit* edit = grid->GetPanel()->GetEdit();
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, "#FF0000FF");
+    QTest::keyClick(edit, Qt::Key_Return);
+    Settle();
+    QCOMPARE(Preset("Panel", "Color"), QString("#FF0000FF"));
+    QCOMPARE(Preset("Panel", "Bounds"), QString("<60,60,300,180>"));
+    const QImage shown = composer_->viewport()->grab().toImage();
+    QEXPECT_FAIL("", "the composer does not draw the running instance yet", Continue);
+    QCOMPARE(At(shown, ToClient(VPoint(100, 150))), QRgb(0xff0000));
+  }
+
+  // Ctrl+Z in the composer takes the colour back, a second one the drag:
+  // each was one step.
   void ctrlZRestoresTheView() {
     QVERIFY(composer_);
     composer_->setFocus();
+    Settle();
+    QTest::keyClick(composer_, Qt::Key_Z, Qt::ControlModifier);
+    Settle();
+    QCOMPARE(Preset("Panel", "Color"), QString("#3070C0FF"));
+    QCOMPARE(Preset("Panel", "Bounds"), QString("<60,60,300,180>"));
     QTest::keyClick(composer_, Qt::Key_Z, Qt::ControlModifier);
     Settle();
     QCOMPARE(Preset("Panel", "Bounds"), QString("<40,60,280,180>"));
     QVERIFY(!composer_->GetCore()->CanUndo());
+    standInGrid_.reset();
   }
 
   // A statement typed into the method's body reaches the model on
@@ -138,9 +174,11 @@ private Q_SLOTS:
     QTest::qWait(100);
     const QImage shown = GrabPrototype();
     QVERIFY(shown.width() >= 320 && shown.height() >= 240);
-    // The chessboard where nothing is drawn.
+    // The chessboard where nothing is drawn, the panel in its own colour.
     QCOMPARE(At(shown, QPoint(2, 2)), QRgb(0xbbbbbb));
     QCOMPARE(At(shown, QPoint(7, 2)), QRgb(0xdddddd));
+    QEXPECT_FAIL("", "the root does not draw the views of its group yet", Continue);
+    QCOMPARE(At(shown, QPoint(100, 150)), QRgb(0x3070c0));
     ClosePrototype();
     Settle();
     QTRY_VERIFY(!IsPrototypeShown());
@@ -198,6 +236,22 @@ private Q_SLOTS:
   }
 
 private:
+  // The Inspector's grid; until the frame docks an Inspector, a grid hung
+  // under the view's main shell as the Inspector hangs its own.
+  VPropertiesListEx* FindGrid() {
+    for (auto* grid : frame_->findChildren<VPropertiesListEx*>())
+      if (grid->isVisible()) return grid;
+    if (!standInGrid_) {
+      standInGrid_ = std::make_unique<VPropertiesListEx>(&standInInfo_, frame_);
+      standInGrid_->setGeometry(frame_->width() - 310, 100, 300, 400);
+      standInGrid_->show();
+      standInGrid_->raise();
+      if (VShell* shell = composer_->composerShell ? composer_->composerShell->GetMainShell() : nullptr)
+        shell->Attach(standInGrid_->GetAttrShell());
+    }
+    return standInGrid_.get();
+  }
+
   VComposerEditor* FindComposer() const {
     for (auto* composer : frame_->findChildren<VComposerEditor*>())
       if (composer->isVisible() && composer->composerShell) return composer;
@@ -271,6 +325,8 @@ private:
   const bool pluggedFirst_;
   ScriptedPrompter prompter_;
   VComposerEditor* composer_ = nullptr;
+  VShortInfo standInInfo_;
+  std::unique_ptr<VPropertiesListEx> standInGrid_;
 };
 
 int main(int argc, char** argv) {
