@@ -65,7 +65,11 @@ bool IsClass(const VEntity* entity) {
 
 }  // namespace
 
-VAttrShell::~VAttrShell() { Reset(); }
+VAttrShell::~VAttrShell() {
+  // An editor hands its history back on detach: it must find the shell whole.
+  DetachAll();
+  Reset();
+}
 
 int VAttrShell::OnEvent(VEvent* event) {
   if (dynamic_cast<VSelectShellIfc::VOnSelectMember*>(event) || dynamic_cast<VAttrsEnumIfc::VOnChangeValue*>(event) ||

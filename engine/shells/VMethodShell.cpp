@@ -43,6 +43,8 @@ VMethodShell::VMethodShell(VEntity* method)
     : VEntityShell(method), VMembersEnum(method), VRefactoring(this), body_(FindBody(method)), decl_(method) {}
 
 VMethodShell::~VMethodShell() {
+  // An editor hands its history back on detach: it must find the shell whole.
+  DetachAll();
   // The arguments may live in the resolved class: forget them first.
   SetMembersEnumTag(nullptr);
   class_.reset();
@@ -258,6 +260,9 @@ int VMethodShell::HasAncestor(const VString& name) { return name.Length() > 0 ? 
 // --- Inline shell ----------------------------------------------------------------
 
 VInlineShell::VInlineShell(VEntity* code) : VEntityShell(code), body_(FindBody(code)) {}
+
+// An editor hands its history back on detach: it must find the shell whole.
+VInlineShell::~VInlineShell() { DetachAll(); }
 
 int VInlineShell::Locate(const VLocator* locator) {
   auto* place = dynamic_cast<const VShellLocator*>(locator);

@@ -86,6 +86,7 @@ private:
 class VInlineShell : public VEntityShell, public VCodeSourceIfc, public VDeclSourceIfc {
 public:
   explicit VInlineShell(VEntity* code);
+  ~VInlineShell() override;
 
   int Locate(const VLocator* locator) override;
 

@@ -69,7 +69,7 @@ void VApplication::InstallCrashReports() {
   if (!qEnvironmentVariableIsSet(CrashReportVariable)) InstallCrashFilter(dumpFolder_.GetPath().ToUtf8().c_str());
 }
 
-bool VApplication::InitInstance() {
+bool VApplication::InitInstance(const std::function<void(VMainFrame2&)>& plugParts) {
   if (VCrashDialog::RunForEnvironment()) return false;
   ownedFrame_ = std::make_unique<VMainFrame2>();
   if (!ownedFrame_->Create()) {
@@ -77,6 +77,9 @@ bool VApplication::InitInstance() {
     return false;
   }
   frame_ = ownedFrame_.get();
+  // The project's session restores the code editor and the panels, so they
+  // must be in place before it opens.
+  if (plugParts) plugParts(*ownedFrame_);
   ownedFrame_->show();
   ownedFrame_->raise();
   ownedFrame_->activateWindow();

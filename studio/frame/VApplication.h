@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -34,9 +35,9 @@ public:
 
   static VApplication* Instance() { return instance_; }
 
-  // Creates the main frame and opens the project on the command line;
-  // false ends the program.
-  bool InitInstance();
+  // Creates the main frame, plugs the parts above it in and opens the
+  // project on the command line; false ends the program.
+  bool InitInstance(const std::function<void(VMainFrame2&)>& plugParts = {});
   // Crashes of this process leave a report in the dump folder.
   void InstallCrashReports();
   int Run();

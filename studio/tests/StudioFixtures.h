@@ -82,6 +82,12 @@ struct ExampleCopy {
     for (const QString& name : from.entryList(QDir::Files)) QFile::copy(from.filePath(name), dir.filePath(name));
     path = dir.filePath("Hello.kvp");
   }
+
+  QByteArray Read(const QString& file) const {
+    QFile f(dir.filePath(file));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }
+
   QTemporaryDir dir;
   QString path;
 };

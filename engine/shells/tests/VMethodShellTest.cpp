@@ -253,6 +253,40 @@ TEST_F(MethodShell, InlineCodeKeepsItsHistoryWhateverChanged) {
   EXPECT_EQ(shell->GetStyle(), VCodeSourceIfc::csInline);
 }
 
+// The code editor hands its history back when it is detached, also when
+// its shell is the one going away.
+class HistoryEditor : public VHandler {
+public:
+  void OnDetach(VHandler* owner) override {
+    if (auto* source = dynamic_cast<VCodeSourceIfc*>(owner)) {
+      code = source->GetCode();
+      VMemoryStream state;
+      state.WriteUInt32(5);
+      state.SetPosition(0);
+      source->SaveEditHistory(state);
+    }
+    VHandler::OnDetach(owner);
+  }
+  VString code;
+};
+
+TEST_F(MethodShell, AGoingShellIsWholeForTheEditorsLastSave) {
+  auto* code = AddEntity(app, u"Helpers", IdINLI);
+  code->Add(new VLogic(AttrLogic, u"int x;"), nullptr);
+  auto* inline_ = new VInlineShell(code);
+  project.Attach(inline_);
+  const struct {
+    VShell* shell;
+    const char16_t* code;
+  } cases[] = {{Open(calc), u"return aX;"}, {inline_, u"int x;"}};
+  for (const auto& c : cases) {
+    HistoryEditor editor;
+    c.shell->Attach(&editor);
+    project.Detach(c.shell);
+    EXPECT_EQ(Text(editor.code), Text(c.code));
+  }
+}
+
 TEST_F(MethodShell, LocatingMarksTheArgumentTheReturnTypeOrTheCode) {
   VMethodShell* shell = Open(calc);
   shell->Attach(&panel);

@@ -15,17 +15,6 @@
 
 namespace {
 
-// A copy of the example, so that its session file stays out of the sources.
-struct VTempExample {
-  VTempExample() {
-    const QDir from(KORVANE_EXAMPLES "/01.Hello views");
-    for (const QString& name : from.entryList(QDir::Files)) QFile::copy(from.filePath(name), dir.filePath(name));
-    path = dir.filePath("Hello.kvp");
-  }
-  QTemporaryDir dir;
-  QString path;
-};
-
 void Settle() {
   for (int i = 0; i < 3; ++i) {
     QCoreApplication::processEvents();
@@ -46,7 +35,7 @@ class VEditorSessionTest : public QObject {
 private slots:
   void aDragOfAViewIsUndoneInOneStep() {
     ScriptedPrompter prompter;
-    VTempExample example;
+    ExampleCopy example;
     std::unique_ptr<VMainFrame2> frame = ShownFrame();
     QVERIFY(frame && frame->OpenProject(ToVString(example.path)));
     QVERIFY(frame->GetSession()->Open(VPath(u"Application::Application")));

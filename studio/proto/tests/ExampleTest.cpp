@@ -13,17 +13,6 @@
 
 namespace {
 
-// A copy of the example, so that its session file stays out of the sources.
-struct TempExample {
-  TempExample() {
-    const QDir from(KORVANE_EXAMPLES "/01.Hello views");
-    for (const QString& name : from.entryList(QDir::Files)) QFile::copy(from.filePath(name), dir.filePath(name));
-    path = dir.filePath("Hello.kvp");
-  }
-  QTemporaryDir dir;
-  QString path;
-};
-
 QRgb At(const QImage& image, int x, int y) { return image.pixel(x, y) & 0xffffff; }
 
 }  // namespace
@@ -40,7 +29,7 @@ private Q_SLOTS:
   void f5ShowsTheViewsOverTheChessboard() {
     VLogSink sink;
     ScriptedPrompter prompter;
-    TempExample example;
+    ExampleCopy example;
     std::unique_ptr<VMainFrame2> frame = ShownFrame();
     QVERIFY(frame && frame->OpenProject(ToVString(example.path)));
     QVERIFY(frame->GetSession()->Open(VPath(u"Application::Application")));

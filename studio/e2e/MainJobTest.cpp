@@ -1,0 +1,352 @@
+// The studio's main job, as a user does it: the program's own assembly over
+// a copy of the shipped example, driven by mouse and keyboard, from opening
+// the project to closing the studio.
+
+#include <memory>
+
+#include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "../tests/StudioFixtures.h"
+#include "PrototypeProbe.h"
+#include "VStudioParts.h"
+#include "codeinsp/VCodeInspector.h"
+#include "codeinsp/VTulanEditCtrlEx.h"
+#include "composer/VComposerEditor.h"
+#include "frame/VApplication.h"
+#include "inspector/VPropertiesList.h"
+#include "inspector/VShortInfo.h"
+#include "model/VAttribute.h"
+#include "model/VStorage.h"
+#include "shells/VAttrShell.h"
+#include "shells/VComposerShell.h"
+#include "shells/VCore.h"
+
+namespace {
+
+const VString ClassPath{u"Application::Application"};
+
+// Runs the queued calls and the deferred deletions, then lets the loop wait
+// as between two keystrokes of a user, so that idle processing updates the
+// commands (QTest::qWait never lets the loop block).
+void Settle() {
+  for (int i = 0; i < 3; ++i) {
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  QEventLoop loop;
+  QTimer::singleShot(30, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+QRgb At(const QImage& image, const QPoint& p) { return image.pixel(p) & 0xffffff; }
+
+}  // namespace
+
+class MainJobTest : public QObject {
+  Q_OBJECT
+
+public:
+  MainJobTest(VMainFrame2* frame, const ExampleCopy& example, bool pluggedFirst)
+      : frame_(frame), example_(example), pluggedFirst_(pluggedFirst) {}
+
+private Q_SLOTS:
+  void initTestCase() { QVERIFY(frame_); }
+
+  // The project on the command line is open once the window shows, with
+  // the code editor already plugged in.
+  void opensTheExampleFromTheCommandLine() {
+    QVERIFY(QTest::qWaitForWindowExposed(frame_));
+    QVERIFY(frame_->GetStorage() && frame_->GetSession());
+    QCOMPARE(ToQString(frame_->GetProjectFile()), example_.path);
+    QVERIFY(frame_->GetPanels().codeInspector);
+    QVERIFY(pluggedFirst_);
+    QVERIFY(frame_->windowTitle().contains("Hello"));
+    QCOMPARE(Errors(), QStringList());
+  }
+
+  // Clicking a view selects it (grips around it); dragging it moves its
+  // bounds by the drag as one step of the composer's undo stack.
+  void dragsAViewInTheClassComposer() {
+    frame_->NavigateTo(ClassPath, false);
+    Settle();
+    composer_ = FindComposer();
+    QVERIFY(composer_);
+    QTRY_VERIFY(composer_->isVisible());
+    composer_->setFocus();
+    QCOMPARE(Preset("Panel", "Bounds"), QString("<40,60,280,180>"));
+
+    const QImage unselected = composer_->viewport()->grab().toImage();
+    // Inside the panel, clear of the label and the logo on it.
+    const QPoint inside = ToClient(VPoint(100, 150));
+    QTest::mouseClick(composer_->viewport(), Qt::LeftButton, {}, inside);
+    Settle();
+    const QImage selected = composer_->viewport()->grab().toImage();
+    // A dark grip at each corner and in the middle of each side.
+    for (const VPoint& grip : {VPoint(40, 60), VPoint(160, 60), VPoint(280, 60), VPoint(40, 120), VPoint(280, 120),
+                               VPoint(40, 180), VPoint(160, 180), VPoint(280, 180)}) {
+      const QPoint at = ToClient(grip);
+      QVERIFY2(qGray(selected.pixel(at)) < 64 && qGray(unselected.pixel(at)) >= 64,
+               qPrintable(QString("no grip at %1,%2").arg(grip.x).arg(grip.y)));
+    }
+    QCOMPARE(Preset("Panel", "Bounds"), QString("<40,60,280,180>"));
+
+    VCore* core = composer_->GetCore();
+    QVERIFY(core);
+    QVERIFY(!core->CanUndo());
+    Drag(inside, inside + QPoint(20, 0));
+    QCOMPARE(Preset("Panel", "Bounds"), QString("<60,60,300,180>"));
+    QVERIFY(core->CanUndo());
+  }
+
+  // A colour typed into the selected view's row of the property grid and
+  // Enter changes the view.
+  void typesAColourIntoTheGrid() {
+    VPropertiesListEx* grid = FindGrid();
+    QVERIFY(grid);
+    QTRY_VERIFY(grid->FindRow(u"Color") >= 0);
+    const int row = grid->FindRow(u"Color");
+    QCOMPARE(ToQString(grid->GetRow(row)->value), QString("#3070C0FF"));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->GetItemRect(row).center());
+    Settle();
+    QCOMPARE(grid->GetCurSel(), row);
+    VPropertyEdit* edit = grid->GetPanel()->GetEdit();
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, "#FF0000FF");
+    QTest::keyClick(edit, Qt::Key_Return);
+    Settle();
+    QCOMPARE(Preset("Panel", "Color"), QString("#FF0000FF"));
+    QCOMPARE(Preset("Panel", "Bounds"), QString("<60,60,300,180>"));
+    const QImage shown = composer_->viewport()->grab().toImage();
+    QCOMPARE(At(shown, ToClient(VPoint(100, 150))), QRgb(0xff0000));
+  }
+
+  // Ctrl+Z in the composer takes the colour back, a second one the drag:
+  // each was one step.
+  void ctrlZRestoresTheView() {
+    QVERIFY(composer_);
+    composer_->setFocus();
+    Settle();
+    QTest::keyClick(composer_, Qt::Key_Z, Qt::ControlModifier);
+    Settle();
+    QCOMPARE(Preset("Panel", "Color"), QString("#3070C0FF"));
+    QCOMPARE(Preset("Panel", "Bounds"), QString("<60,60,300,180>"));
+    QTest::keyClick(composer_, Qt::Key_Z, Qt::ControlModifier);
+    Settle();
+    QCOMPARE(Preset("Panel", "Bounds"), QString("<40,60,280,180>"));
+    QVERIFY(!composer_->GetCore()->CanUndo());
+    standInGrid_.reset();
+  }
+
+  // A statement typed into the method's body reaches the model on
+  // Ctrl+Enter.
+  void editsTheMethodInTheEditor() {
+    frame_->NavigateTo(ClassPath + VString(u".SetCaption"), true);
+    Settle();
+    auto* panel = dynamic_cast<VCodeInspector*>(frame_->GetPanels().codeInspector);
+    QVERIFY(panel);
+    VTulanEditCtrlEx* editor = panel->GetEditor();
+    QVERIFY(editor && editor->GetShell());
+    QVERIFY(ToQString(editor->GetShell()->GetPath()).endsWith("SetCaption"));
+    editor->setFocus();
+    QTRY_VERIFY(editor->hasFocus());
+    QVERIFY(!Body().contains("Caption = \"HI\""));
+    QTest::keyClick(editor, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTest::keyClicks(editor, "Caption = \"HI\";");
+    QVERIFY(!Body().contains("Caption = \"HI\""));
+    QTest::keyClick(editor, Qt::Key_Return, Qt::ControlModifier);
+    Settle();
+    QVERIFY2(Body().contains("Caption = \"HI\";"), qPrintable(Body()));
+  }
+
+  // F5 runs the class in the prototyper, which shows the device's screen.
+  void f5ShowsThePrototype() {
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus ? focus : frame_, Qt::Key_F5);
+    QTRY_VERIFY(IsPrototypeShown());
+    QCOMPARE(GetPrototypeScreenSize(), QSize(320, 240));
+    QTest::qWait(100);
+    const QImage shown = GrabPrototype();
+    QVERIFY(shown.width() >= 320 && shown.height() >= 240);
+    // The chessboard where nothing is drawn, the panel in its own colour.
+    QCOMPARE(At(shown, QPoint(2, 2)), QRgb(0xbbbbbb));
+    QCOMPARE(At(shown, QPoint(7, 2)), QRgb(0xdddddd));
+    QCOMPARE(At(shown, QPoint(100, 150)), QRgb(0x3070c0));
+    ClosePrototype();
+    Settle();
+    QTRY_VERIFY(!IsPrototypeShown());
+    QCOMPARE(Errors(), QStringList());
+  }
+
+  // F8 builds the profile with the real code generator and bitmap
+  // converter into the profile's output folder.
+  void f8BuildsTheProfile() {
+    // Back in the main window, as the window manager leaves it.
+    frame_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(frame_));
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus ? focus : frame_, Qt::Key_F8);
+    Settle();
+    QCOMPARE(Errors(), QStringList());
+    const QDir output(example_.dir.filePath("Generated"));
+    QVERIFY2(output.exists(), qPrintable(LogText()));
+    QStringList files;
+    for (QDirIterator it(output.path(), QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+      files << output.relativeFilePath(it.next());
+    // The file lists and the report beside the unit's and the class's code,
+    // the bitmap's pixels written by the converter.
+    for (const char* name : {"kvfiles.lst", "kvfiles.inc", "kvfiles.cmake", "build_report.html", "Application.h",
+                             "Application.c", "_ApplicationApplication.h", "_ApplicationIcon.h"})
+      QVERIFY2(files.contains(name), qPrintable(name + (": " + files.join(' '))));
+    const auto read = [&output](const char* name) {
+      QFile file(output.filePath(name));
+      return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    QVERIFY(read("Application.c").contains("#include \"_ApplicationIcon.h\""));
+    const QByteArray bitmap = read("_ApplicationIcon.h");
+    QVERIFY(bitmap.contains("KV_DEFINE_BITMAP_RES( ApplicationIcon )"));
+    QVERIFY(bitmap.contains("KV_BITMAP_FRAME("));
+  }
+
+  // Ctrl+S writes the edited unit.
+  void ctrlSWritesTheUnit() {
+    QVERIFY(!example_.Read("Application.kvu").contains("Caption = \"HI\""));
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus ? focus : frame_, Qt::Key_S, Qt::ControlModifier);
+    Settle();
+    QVERIFY(example_.Read("Application.kvu").contains("Caption = \"HI\";"));
+    QCOMPARE(Errors(), QStringList());
+  }
+
+  // Closing asks nothing: everything is saved.
+  void closeAsksNothing() {
+    prompter_.asked.clear();
+    QVERIFY(frame_->close());
+    Settle();
+    QCOMPARE(prompter_.asked, QStringList());
+    QCOMPARE(frame_->windowTitle(), QString("Korvane Studio Free"));
+    QVERIFY(!frame_->GetStorage());
+  }
+
+private:
+  // The Inspector's grid; until the frame docks an Inspector, a grid hung
+  // under the view's main shell as the Inspector hangs its own.
+  VPropertiesListEx* FindGrid() {
+    for (auto* grid : frame_->findChildren<VPropertiesListEx*>())
+      if (grid->isVisible()) return grid;
+    if (!standInGrid_) {
+      standInGrid_ = std::make_unique<VPropertiesListEx>(&standInInfo_, frame_);
+      standInGrid_->setGeometry(frame_->width() - 310, 100, 300, 400);
+      standInGrid_->show();
+      standInGrid_->raise();
+      if (VShell* shell = composer_->composerShell ? composer_->composerShell->GetMainShell() : nullptr)
+        shell->Attach(standInGrid_->GetAttrShell());
+    }
+    return standInGrid_.get();
+  }
+
+  VComposerEditor* FindComposer() const {
+    for (auto* composer : frame_->findChildren<VComposerEditor*>())
+      if (composer->isVisible() && composer->composerShell) return composer;
+    return nullptr;
+  }
+
+  // A canvas point in the composer's window pixels.
+  QPoint ToClient(const VPoint& canvas) const {
+    const VPoint content = composer_->ToScreen(canvas);
+    const VPoint scroll = composer_->GetScrollPosition();
+    return QPoint(content.x - scroll.x, content.y - scroll.y);
+  }
+
+  // With Shift held once the move began, the view lands where the mouse
+  // leaves it instead of at the magnetic contacts of its neighbours.
+  void Drag(const QPoint& from, const QPoint& to) {
+    QWidget* view = composer_->viewport();
+    QTest::mousePress(view, Qt::LeftButton, {}, from);
+    for (int step = 1; step <= 4; ++step) {
+      const QPoint p = from + (to - from) * step / 4;
+      QMouseEvent move(QEvent::MouseMove, p, view->mapToGlobal(p), Qt::NoButton, Qt::LeftButton,
+                       step > 1 ? Qt::ShiftModifier : Qt::NoModifier);
+      QApplication::sendEvent(view, &move);
+    }
+    QTest::mouseRelease(view, Qt::LeftButton, Qt::ShiftModifier, to);
+    Settle();
+  }
+
+  // The model's value of an object's preset in the class.
+  QString Preset(const char* object, const char* preset) const {
+    VTag* tag = frame_->GetStorage()->FindTag(VPath(ClassPath));
+    tag = tag ? tag->Find(ToVString(object)) : nullptr;
+    tag = tag ? tag->Find(ToVString(preset)) : nullptr;
+    VValue* value = tag ? VValue::FindNext(tag, nullptr) : nullptr;
+    return value ? ToQString(value->GetValue()) : QString();
+  }
+
+  // The model's text of the method.
+  QString Body() const {
+    VTag* tag = frame_->GetStorage()->FindTag(VPath(ClassPath));
+    tag = tag ? tag->Find(u"SetCaption") : nullptr;
+    QString text;
+    for (VTag* part = tag ? tag->GetFirst() : nullptr; part; part = part->GetNext())
+      if (auto* logic = dynamic_cast<VLogic*>(part)) text += ToQString(logic->GetText());
+    return text;
+  }
+
+  // The main log, one message a line.
+  static QString LogText() {
+    QStringList lines;
+    VLogSink* sink = VLogSink::TheLog;
+    for (int i = 0; sink && i < sink->GetCount(0); ++i)
+      lines << ToQString(sink->At(i, 0)->GetLogClass() + VString(u": ") + sink->At(i, 0)->GetMsg());
+    return lines.join('\n');
+  }
+
+  // Errors of the main log, as their texts.
+  static QStringList Errors() {
+    QStringList errors;
+    VLogSink* sink = VLogSink::TheLog;
+    for (int i = 0; sink && i < sink->GetCount(0); ++i) {
+      VLogItem* item = sink->At(i, 0);
+      if (dynamic_cast<VLogError*>(item) || dynamic_cast<VLogFatalError*>(item) || dynamic_cast<VLogInternal*>(item))
+        errors << ToQString(item->GetMsg());
+    }
+    return errors;
+  }
+
+  VMainFrame2* frame_;
+  const ExampleCopy& example_;
+  const bool pluggedFirst_;
+  ScriptedPrompter prompter_;
+  VComposerEditor* composer_ = nullptr;
+  VShortInfo standInInfo_;
+  std::unique_ptr<VPropertiesListEx> standInGrid_;
+};
+
+int main(int argc, char** argv) {
+  // Settings and user data go to folders of the run's own.
+  QTemporaryDir config, data;
+  qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+  qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
+  ExampleCopy example;
+  // The studio's own command line: the program and the project.
+  QByteArray program(argv[0]), project = example.path.toLocal8Bit();
+  char* studioArgv[] = {program.data(), project.data(), nullptr};
+  int studioArgc = 2;
+  VApplication app(studioArgc, studioArgv);
+  InstallStudioFactories();
+  bool plugged = false;
+  app.InitInstance([&plugged](VMainFrame2& frame) {
+    InstallStudioParts(frame);
+    // The session restores the editors as the project opens.
+    plugged = !frame.GetStorage();
+  });
+  MainJobTest test(app.GetMainFrame(), example, plugged);
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "MainJobTest.moc"
