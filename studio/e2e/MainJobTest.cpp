@@ -122,7 +122,7 @@ private Q_SLOTS:
     QCOMPARE(Preset("Panel", "Color"), QString("#FF0000FF"));
     QCOMPARE(Preset("Panel", "Bounds"), QString("<60,60,300,180>"));
     const QImage shown = composer_->viewport()->grab().toImage();
-    QEXPECT_FAIL("", "the composer's running instance does not redraw after a live edit of a preset", Continue);
+    QEXPECT_FAIL("", "the composer shows no picture of the running class yet", Continue);
     QCOMPARE(At(shown, ToClient(VPoint(100, 150))), QRgb(0xff0000));
   }
 
