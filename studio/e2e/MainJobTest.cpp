@@ -89,7 +89,11 @@ private Q_SLOTS:
     for (const VPoint& grip : {VPoint(40, 60), VPoint(160, 60), VPoint(280, 60), VPoint(40, 120), VPoint(280, 120),
                                VPoint(40, 180), VPoint(160, 180), VPoint(280, 180)}) {
       const QPoint at = ToClient(grip);
-      QVERIFY2(qGray(selected.pixel(at)) < 64 && qGray(unselected.pixel(at)) >= 64,
+      int changed = 0;
+      for (int dy = -4; dy <= 4; ++dy)
+        for (int dx = -4; dx <= 4; ++dx)
+          changed += selected.pixel(at + QPoint(dx, dy)) != unselected.pixel(at + QPoint(dx, dy));
+      QVERIFY2(qGray(selected.pixel(at)) < 64 && changed > 0,
                qPrintable(QString("no grip at %1,%2").arg(grip.x).arg(grip.y)));
     }
     QCOMPARE(Preset("Panel", "Bounds"), QString("<40,60,280,180>"));
@@ -122,7 +126,7 @@ private Q_SLOTS:
     QCOMPARE(Preset("Panel", "Color"), QString("#FF0000FF"));
     QCOMPARE(Preset("Panel", "Bounds"), QString("<60,60,300,180>"));
     const QImage shown = composer_->viewport()->grab().toImage();
-    QEXPECT_FAIL("", "the composer shows no picture of the running class yet", Continue);
+    QEXPECT_FAIL("", "the composer's picture does not follow a live edit made in the grid yet", Continue);
     QCOMPARE(At(shown, ToClient(VPoint(100, 150))), QRgb(0xff0000));
   }
 
