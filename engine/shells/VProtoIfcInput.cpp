@@ -372,7 +372,10 @@ int VProtoIfc::ForceUpdate() {
   if (!liveEdits_) return 1;
   liveEdits_ = 0;
   int result = 0;
-  if (prototyper_->ProcessSignals()) result = UpdateFrameBuffer();
+  // A live edit may only have invalidated views, with no signal pending:
+  // the root still has an area to draw.
+  prototyper_->ProcessSignals();
+  result = UpdateFrameBuffer();
   if (!handler_ && prototyper_) prototyper_->CancelSignals();
   return result;
 }

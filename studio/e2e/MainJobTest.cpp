@@ -126,7 +126,6 @@ private Q_SLOTS:
     QCOMPARE(Preset("Panel", "Color"), QString("#FF0000FF"));
     QCOMPARE(Preset("Panel", "Bounds"), QString("<60,60,300,180>"));
     const QImage shown = composer_->viewport()->grab().toImage();
-    QEXPECT_FAIL("", "the composer's picture does not follow a live edit made in the grid yet", Continue);
     QCOMPARE(At(shown, ToClient(VPoint(100, 150))), QRgb(0xff0000));
   }
 
