@@ -19,6 +19,20 @@ public:
   // The default item is shown bold.
   void AppendItem(int id, const QString& text, bool isDefault = false);
   void AppendSeparator();
+  // A row of a menu table; id 0 is a separator.
+  struct VItem {
+    int id;
+    const char* text;
+  };
+  // Appends the table's rows in order, the row of defaultId as the default.
+  template <size_t N>
+  void AppendItems(const VItem (&items)[N], int defaultId = 0) {
+    for (const VItem& item : items)
+      if (item.id)
+        AppendItem(item.id, QString::fromLatin1(item.text), item.id == defaultId);
+      else
+        AppendSeparator();
+  }
   // x and y in screen coordinates; both -1 (opened from the keyboard) opens
   // beside the owner's top-left corner.
   void Track(QWidget* owner, int x, int y);

@@ -672,10 +672,7 @@ void VMembersList::focusInEvent(QFocusEvent* event) {
 }
 
 void VMembersList::contextMenuEvent(QContextMenuEvent* event) {
-  static const struct {
-    int id;
-    const char* text;
-  } items[] = {{32876, "Op&en\tReturn"},
+  static const VPopupMenu::VItem items[] = {{32876, "Op&en\tReturn"},
                {0, nullptr},
                {57643, "&Undo\tCtrl+Z"},
                {57644, "&Redo\tCtrl+Y"},
@@ -701,11 +698,7 @@ void VMembersList::contextMenuEvent(QContextMenuEvent* event) {
                {32813, "Restack &back most\tCtrl+Shift+Down"}};
   VPopupMenu menu;
   menu.setObjectName(QStringLiteral("VMembersListMenu"));
-  for (const auto& item : items)
-    if (item.id)
-      menu.AppendItem(item.id, QString::fromLatin1(item.text), item.id == 32876);
-    else
-      menu.AppendSeparator();
+  menu.AppendItems(items, 32876);
   const QPoint at = event->reason() == QContextMenuEvent::Keyboard ? QPoint(-1, -1) : event->globalPos();
   menu.Track(this, at.x(), at.y());
 }

@@ -602,10 +602,7 @@ void VPropertiesList::focusInEvent(QFocusEvent* event) {
 
 void VPropertiesList::contextMenuEvent(QContextMenuEvent* event) {
   if (panel_->isVisible()) panel_->GetEdit()->setFocus();
-  static const struct {
-    int id;
-    const char* text;
-  } items[] = {{32871, "&Edit in Editor window\tCtrl+Return"},
+  static const VPopupMenu::VItem items[] = {{32871, "&Edit in Editor window\tCtrl+Return"},
                {0, nullptr},
                {57643, "&Undo\tCtrl+Z"},
                {57644, "&Redo\tCtrl+Y"},
@@ -620,11 +617,7 @@ void VPropertiesList::contextMenuEvent(QContextMenuEvent* event) {
                {RestoreDefaultId, "Restore default &value\tCtrl+R"}};
   VPopupMenu menu;
   menu.setObjectName(QStringLiteral("VPropertiesListMenu"));
-  for (const auto& item : items)
-    if (item.id)
-      menu.AppendItem(item.id, QString::fromLatin1(item.text));
-    else
-      menu.AppendSeparator();
+  menu.AppendItems(items);
   const QPoint at = event->reason() == QContextMenuEvent::Keyboard ? QPoint(-1, -1) : event->globalPos();
   menu.Track(this, at.x(), at.y());
 }
