@@ -12,6 +12,7 @@
 // project opened at start-up have their buttons.
 inline void InstallStudioFactories() {
   InstallCodeInspector();
+  InstallInspector();
   RegisterInspectorAssistants();
 }
 
@@ -19,6 +20,5 @@ inline void InstallStudioFactories() {
 // opens: the program and whatever drives it as the program does call this.
 inline void InstallStudioParts(VMainFrame2& frame) {
   InstallProjectDialogs(frame);
-  InstallInspector(frame);
   InstallWelcome(frame);
 }

@@ -17,8 +17,9 @@
 #include "codeinsp/VTulanEditCtrlEx.h"
 #include "composer/VComposerEditor.h"
 #include "frame/VApplication.h"
+#include "inspector/VInspector.h"
+#include "inspector/VMembersList.h"
 #include "inspector/VPropertiesList.h"
-#include "inspector/VShortInfo.h"
 #include "model/VAttribute.h"
 #include "model/VStorage.h"
 #include "shells/VAttrShell.h"
@@ -109,8 +110,8 @@ private Q_SLOTS:
   // A colour typed into the selected view's row of the property grid and
   // Enter changes the view.
   void typesAColourIntoTheGrid() {
-    VPropertiesListEx* grid = FindGrid();
-    QVERIFY(grid);
+    QVERIFY(Inspector() && Inspector()->isVisible());
+    VPropertiesListEx* grid = Inspector()->GetPropertiesList();
     QTRY_VERIFY(grid->FindRow(u"Color") >= 0);
     const int row = grid->FindRow(u"Color");
     QCOMPARE(ToQString(grid->GetRow(row)->value), QString("#3070C0FF"));
@@ -143,13 +144,18 @@ private Q_SLOTS:
     Settle();
     QCOMPARE(Preset("Panel", "Bounds"), QString("<40,60,280,180>"));
     QVERIFY(!composer_->GetCore()->CanUndo());
-    standInGrid_.reset();
   }
 
-  // A statement typed into the method's body reaches the model on
-  // Ctrl+Enter.
+  // The method picked in the Inspector's members list opens in the Editor;
+  // a statement typed into its body reaches the model on Ctrl+Enter.
   void editsTheMethodInTheEditor() {
-    frame_->NavigateTo(ClassPath + VString(u".SetCaption"), true);
+    VMembersListEx* members = Inspector()->GetMembersList();
+    QTRY_VERIFY(members->FindRow(u"SetCaption") >= 0);
+    const int row = members->FindRow(u"SetCaption");
+    QTest::mouseClick(members->viewport(), Qt::LeftButton, {}, members->visualItemRect(members->topLevelItem(row)).center());
+    Settle();
+    QVERIFY(members->topLevelItem(row)->isSelected());
+    QTest::keyClick(members, Qt::Key_Return);
     Settle();
     auto* panel = dynamic_cast<VCodeInspector*>(frame_->GetPanels().codeInspector);
     QVERIFY(panel);
@@ -238,21 +244,7 @@ private Q_SLOTS:
   }
 
 private:
-  // The Inspector's grid; until the frame docks an Inspector, a grid hung
-  // under the view's main shell as the Inspector hangs its own.
-  VPropertiesListEx* FindGrid() {
-    for (auto* grid : frame_->findChildren<VPropertiesListEx*>())
-      if (grid->isVisible()) return grid;
-    if (!standInGrid_) {
-      standInGrid_ = std::make_unique<VPropertiesListEx>(&standInInfo_, frame_);
-      standInGrid_->setGeometry(frame_->width() - 310, 100, 300, 400);
-      standInGrid_->show();
-      standInGrid_->raise();
-      if (VShell* shell = composer_->composerShell ? composer_->composerShell->GetMainShell() : nullptr)
-        shell->Attach(standInGrid_->GetAttrShell());
-    }
-    return standInGrid_.get();
-  }
+  VInspector* Inspector() const { return dynamic_cast<VInspector*>(frame_->GetPanels().inspector); }
 
   VComposerEditor* FindComposer() const {
     for (auto* composer : frame_->findChildren<VComposerEditor*>())
@@ -327,8 +319,6 @@ private:
   const bool pluggedFirst_;
   ScriptedPrompter prompter_;
   VComposerEditor* composer_ = nullptr;
-  VShortInfo standInInfo_;
-  std::unique_ptr<VPropertiesListEx> standInGrid_;
 };
 
 int main(int argc, char** argv) {

@@ -45,12 +45,14 @@ bool StartsFilter(const QKeyEvent* key) {
 }
 }  // namespace
 
-VInspector::VInspector(QWidget* parent) : QWidget(parent) {
-  setObjectName(QStringLiteral("VInspector"));
-  splitter_ = new VSplitter(this);
+VInspector::VInspector(QWidget* parent)
+    : VDockable(QStringLiteral("VInspector"), QStringLiteral("Inspector"), ControlId, parent) {
+  panel_ = new QWidget;
+  panel_->setObjectName(QStringLiteral("VInspectorPanel"));
+  splitter_ = new VSplitter(panel_);
   splitter_->setObjectName(QStringLiteral("VSplitter"));
   search_ = new VSearchEdit(QStringLiteral("Search ..."));
-  search_->Create(QRect(), this, SearchBoxId, true);
+  search_->Create(QRect(), panel_, SearchBoxId, true);
   search_->setObjectName(QStringLiteral("VSearchEdit"));
   info_ = new VShortInfo(splitter_);
   members_ = new VMembersListEx(info_, search_, splitter_);
@@ -70,6 +72,11 @@ VInspector::VInspector(QWidget* parent) : QWidget(parent) {
   });
   search_->GetEdit()->installEventFilter(this);
   members_->installEventFilter(this);
+  panel_->installEventFilter(this);
+  SetContent(panel_);
+  SetFocusChild(splitter_);
+  // Floating moves the search box even when the size stays.
+  connect(this, &QDockWidget::topLevelChanged, this, [this] { Layout(); });
   Layout();
 }
 
@@ -79,6 +86,7 @@ VInspector::~VInspector() {
   if (QWidget* focus = QApplication::focusWidget(); focus && isAncestorOf(focus)) focus->clearFocus();
   search_->GetEdit()->removeEventFilter(this);
   members_->removeEventFilter(this);
+  panel_->removeEventFilter(this);
   // The grid goes first with its attribute shell; the list and the
   // description it writes to after it.
   delete grid_;
@@ -158,9 +166,9 @@ bool VInspector::OnUpdateCommand(VCmdUI& ui) {
 
 void VInspector::Layout() {
   auto scaled = [this](int value) { return VDpi::ScaleY(this, value); };
-  int right = width();
-  const int bottom = height();
-  const bool floating = bar_ && bar_->isFloating();
+  int right = panel_->width();
+  const int bottom = panel_->height();
+  const bool floating = isFloating();
   if (floating) ++right;
   const int line = scaled(40) + scaled(3) - scaled(VDockable::CaptionSize) + 2;
   const int h = search_->GetPreferredHeight();
@@ -179,32 +187,15 @@ bool VInspector::event(QEvent* event) {
     if (VHelpKeywords* keywords = gather->GetKeywords()) keywords->Add(HelpKeyword);
     return true;
   }
-  if (event->type() == QEvent::ParentChange) {
-    VDockable* bar = nullptr;
-    for (QWidget* w = parentWidget(); w && !bar; w = w->parentWidget()) bar = qobject_cast<VDockable*>(w);
-    if (bar != bar_) {
-      if (bar_) disconnect(bar_.data(), nullptr, this, nullptr);
-      bar_ = bar;
-      // Floating moves the search box even when the size stays.
-      if (bar) connect(bar, &QDockWidget::topLevelChanged, this, [this] { Layout(); });
-    }
-    Layout();
-  } else if (event->type() == QEvent::Show) {
-    Layout();
-  }
-  return QWidget::event(event);
-}
-
-void VInspector::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  Layout();
+  return VDockable::event(event);
 }
 
 bool VInspector::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
+  if (watched == panel_ && (type == QEvent::Resize || type == QEvent::Show)) Layout();
   if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) && RouteKey(watched, static_cast<QKeyEvent*>(event)))
     return true;
-  return QWidget::eventFilter(watched, event);
+  return VDockable::eventFilter(watched, event);
 }
 
 bool VInspector::RouteKey(QObject* watched, QKeyEvent* key) {
@@ -237,16 +228,14 @@ bool VInspector::RouteKey(QObject* watched, QKeyEvent* key) {
   return false;
 }
 
-void InstallInspector(VMainFrame& frame) {
-  VDockable* window = frame.GetToolWindow(VInspector::ControlId);
-  if (!window) return;
-  auto* inspector = new VInspector(window);
-  window->SetContent(inspector);
-  window->SetFocusChild(inspector->GetSplitter());
-  VFramePanels panels = frame.GetPanels();
-  panels.inspector = inspector;
-  frame.SetPanels(panels);
-  // A project opened from the command line is up before the Inspector.
-  if (VSession* session = frame.GetSession(); session && session->GetActiveView())
-    if (VShell* shell = session->GetActiveView()->GetShell()) inspector->AttachShell(shell->GetMainShell());
+void InstallInspector() {
+  VMainFrame::SetToolWindowFactory(VInspector::ControlId, [](VMainFrame& frame) -> VDockable* {
+    auto* inspector = new VInspector(&frame);
+    VFramePanels panels = frame.GetPanels();
+    if (!panels.inspector) {
+      panels.inspector = inspector;
+      frame.SetPanels(panels);
+    }
+    return inspector;
+  });
 }

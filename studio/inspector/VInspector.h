@@ -1,15 +1,11 @@
 #pragma once
 
-#include <QPointer>
-#include <QWidget>
-
 #include "foundation/VHandler.h"
 #include "foundation/VString.h"
 #include "frame/VCommandTarget.h"
+#include "frame/VDockable.h"
 #include "frame/VFramePanels.h"
 
-class VDockable;
-class VMainFrame;
 class VMembersListEx;
 class VPropertiesListEx;
 class VSearchEdit;
@@ -21,7 +17,7 @@ class VSplitter;
 // view, the members list, the property grid and the description pane. The
 // frame attaches it to the main shell of the active view; it hangs the list
 // and the grid's attribute shell under that shell.
-class VInspector : public QWidget, public VInspectorIfc, public VCommandTarget, public ::VHandler {
+class VInspector : public VDockable, public VInspectorIfc, public VCommandTarget, public ::VHandler {
   Q_OBJECT
 
 public:
@@ -51,27 +47,28 @@ public:
   bool OnCommand(int id) override;
   bool OnUpdateCommand(VCmdUI& ui) override;
 
-  // Places the search box and the splitter in the window.
+  // The panel inside the tool window's margins that holds the parts.
+  QWidget* GetPanel() const { return panel_; }
+  // Places the search box and the splitter in the panel.
   void Layout();
 
 protected:
   bool event(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
 
 private:
   // True when the key was routed here and must go no further.
   bool RouteKey(QObject* watched, QKeyEvent* key);
 
+  QWidget* panel_;
   VSplitter* splitter_;
   VSearchEdit* search_;
   VMembersListEx* members_;
   VPropertiesListEx* grid_;
   VShortInfo* info_;
   VShell* shell_ = nullptr;
-  // The tool window around it, whose floating moves the search box.
-  QPointer<VDockable> bar_;
 };
 
-// Puts the Inspector into the frame's tool window and hands it to the frame.
-void InstallInspector(VMainFrame& frame);
+// Lets the frame build its "Inspector" tool window as the Inspector and
+// hand it to its panels; called before the frame is made.
+void InstallInspector();

@@ -12,14 +12,18 @@ class InspectorDockTest : public QObject {
   Q_OBJECT
 
 private slots:
+  void cleanupTestCase() { VMainFrame::SetToolWindowFactory(VInspector::ControlId, nullptr); }
+
   void inspectorDocksAndFollowsTheActiveView() {
     TempProject project;
+    InstallInspector();
     auto frame = ShownFrame();
     QVERIFY(frame);
-    InstallInspector(*frame);
     auto* inspector = dynamic_cast<VInspector*>(frame->GetPanels().inspector);
     QVERIFY(inspector);
-    QCOMPARE(frame->GetToolWindow(VInspector::ControlId)->GetContent(), static_cast<QWidget*>(inspector));
+    // The frame's "Inspector" tool window is the Inspector itself, docked right.
+    QCOMPARE(frame->GetToolWindow(VInspector::ControlId), static_cast<VDockable*>(inspector));
+    QCOMPARE(frame->dockWidgetArea(inspector), Qt::RightDockWidgetArea);
     QVERIFY(frame->OpenProject(ToVString(project.path)));
     VSession* session = frame->GetSession();
     QVERIFY(session->Open(VPath(u"Application::Panel")));

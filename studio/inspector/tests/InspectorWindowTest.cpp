@@ -269,22 +269,22 @@ private slots:
 
   void searchBoxSitsAboveTheSplitterDockedAndFloating() {
     QMainWindow frame;
-    auto* bar = new VDockable(QStringLiteral("VInspector"), QStringLiteral("Inspector"), VInspector::ControlId, &frame);
-    frame.addDockWidget(Qt::RightDockWidgetArea, bar);
-    auto* inspector = new VInspector;
-    bar->SetContent(inspector);
+    auto* inspector = new VInspector(&frame);
+    VInspector* bar = inspector;
+    QWidget* panel = inspector->GetPanel();
+    frame.addDockWidget(Qt::RightDockWidgetArea, inspector);
     frame.resize(800, 600);
     frame.show();
     QVERIFY(QTest::qWaitForWindowExposed(&frame));
     const int h = inspector->GetSearchBox()->GetPreferredHeight();
     auto check = [&](bool floating) {
-      const int w = inspector->width() + (floating ? 1 : 0);
+      const int w = panel->width() + (floating ? 1 : 0);
       const QRect box = inspector->GetSearchBox()->geometry();
       const QRect expected = floating ? QRect(4, 28 - h - 1, w - 9, h) : QRect(0, 28 - h, w, h);
       QCOMPARE(box, expected);
-      QCOMPARE(inspector->GetSplitter()->geometry(), QRect(0, 32, w, inspector->height() - 32));
+      QCOMPARE(inspector->GetSplitter()->geometry(), QRect(0, 32, w, panel->height() - 32));
     };
-    QTRY_VERIFY(inspector->height() > 100);
+    QTRY_VERIFY(panel->height() > 100);
     check(false);
     bar->setFloating(true);
     QTRY_VERIFY(bar->isFloating());
