@@ -392,13 +392,5 @@ bool VCodeInspector::event(QEvent* event) {
 }
 
 void InstallCodeInspector() {
-  VMainFrame::SetToolWindowFactory(VCodeInspector::ControlId, [](VMainFrame& frame) -> VDockable* {
-    auto* panel = new VCodeInspector(&frame);
-    VFramePanels panels = frame.GetPanels();
-    if (!panels.codeInspector) {
-      panels.codeInspector = panel;
-      frame.SetPanels(panels);
-    }
-    return panel;
-  });
+  VMainFrame::SetPanelFactory<VCodeInspector>(VCodeInspector::ControlId, &VFramePanels::codeInspector);
 }

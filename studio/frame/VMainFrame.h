@@ -76,6 +76,20 @@ public:
   // windows. Set before Create; an empty factory removes it.
   using ToolWindowFactory = std::function<VDockable*(VMainFrame& frame)>;
   static void SetToolWindowFactory(int controlId, ToolWindowFactory factory);
+  // A factory making the panel class Window as the tool window, which also
+  // becomes the frame's panel in the given slot unless one is there.
+  template <class Window, class Ifc>
+  static void SetPanelFactory(int controlId, Ifc* VFramePanels::* slot) {
+    SetToolWindowFactory(controlId, [slot](VMainFrame& frame) -> VDockable* {
+      auto* window = new Window(&frame);
+      VFramePanels panels = frame.GetPanels();
+      if (!(panels.*slot)) {
+        panels.*slot = window;
+        frame.SetPanels(panels);
+      }
+      return window;
+    });
+  }
   const std::vector<VCustomToolBar*>& GetToolBars() const { return toolBars_; }
   VTabList* GetTabList() const { return tabList_; }
   VStatusBar* GetStatusBar() const { return statusBar_; }

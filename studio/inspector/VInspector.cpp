@@ -229,13 +229,5 @@ bool VInspector::RouteKey(QObject* watched, QKeyEvent* key) {
 }
 
 void InstallInspector() {
-  VMainFrame::SetToolWindowFactory(VInspector::ControlId, [](VMainFrame& frame) -> VDockable* {
-    auto* inspector = new VInspector(&frame);
-    VFramePanels panels = frame.GetPanels();
-    if (!panels.inspector) {
-      panels.inspector = inspector;
-      frame.SetPanels(panels);
-    }
-    return inspector;
-  });
+  VMainFrame::SetPanelFactory<VInspector>(VInspector::ControlId, &VFramePanels::inspector);
 }
