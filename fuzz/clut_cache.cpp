@@ -43,7 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // set, is the whole file.
   size_t pixels = std::min<size_t>(data[0] & 0x1F, (size - 1) / 4);
   std::vector<uint32_t> words(pixels);
-  std::memcpy(words.data(), data + 1, pixels * 4);
+  // An empty vector has no storage to copy into.
+  if (pixels) std::memcpy(words.data(), data + 1, pixels * 4);
   Probe probe;
   probe.CollectColors(words.data(), static_cast<int64_t>(words.size()));
   std::string bytes;
