@@ -182,6 +182,38 @@ int VScanner::SkipWhile(Keep keep) {
   return 1;
 }
 
+int VScanner::LineAhead(const char16_t*& units, int limit) const {
+  if (!block_ || freeze_ || !(block_->GetMode() & VStream::amRead)) return 0;
+  if (current_ == 0 || current_ == u'\n' || limit <= 0) return 0;
+  const int position = block_->VBufferStream::GetPosition();
+  const uint8_t* ahead = static_cast<const uint8_t*>(block_->GetMemory()) + position;
+  // The current unit must be the one just before the position, on a unit edge.
+  if (position < 2 || (reinterpret_cast<uintptr_t>(ahead) & 1) != 0) return 0;
+  const char16_t* first = reinterpret_cast<const char16_t*>(ahead) - 1;
+  if (first[0] != current_) return 0;
+  const int n = std::min((block_->VBufferStream::GetSize() - position) / 2 + 1, limit);
+  int i = 1;
+  for (; i < n; ++i) {
+    char16_t c = first[i];
+    if (c == 0 || c == u'\n' || c == BFeedChar || c == FFeedChar) break;
+  }
+  units = first;
+  return i;
+}
+
+void VScanner::Pass(int n) {
+  // The units before the last one move one column each; the last goes
+  // through GetChar, which reads on behind them by the usual rules.
+  if (n > 1) {
+    const int position = block_->VBufferStream::GetPosition();
+    const uint8_t* ahead = static_cast<const uint8_t*>(block_->GetMemory()) + position;
+    column_ += n - 1;
+    std::memcpy(&current_, ahead + 2 * (n - 2), sizeof current_);
+    block_->VBufferStream::SetPosition(position + 2 * (n - 1));
+  }
+  GetChar();
+}
+
 int VScanner::SkipSpace() { return SkipWhile(SpaceUnit); }
 
 int VScanner::SkipLine() {

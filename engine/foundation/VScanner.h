@@ -77,6 +77,16 @@ public:
   int SkipSpace();
   int SkipLine();
 
+  // Points units at the current unit in a block in memory and gives how many
+  // units from it on (at most limit) stand before a line end, a unit 0 or a
+  // feed character; 0 when the stream is no readable block, a column freeze
+  // is on or the current unit ends the text or a line. Readers match short
+  // known forms against them and Pass what they took.
+  int LineAhead(const char16_t*& units, int limit) const;
+  // Takes n units of the last LineAhead (1 <= n <= its count) as n calls of
+  // GetChar would.
+  void Pass(int n);
+
   VString ScanIdentifier();
   VString ScanNumber();
   // Append the same units to the caller's text.

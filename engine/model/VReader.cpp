@@ -181,6 +181,21 @@ VString Joined(const std::u16string& text) { return VString(text.data(), text.da
 
 void Append(VTag* owner, VTag* tag) { owner->Add(tag, static_cast<VTag*>(nullptr)); }
 
+bool AsciiLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
+
+// The length of a rectangle written as "<a,b,c,d>" with plain decimal digits
+// at the start of units, or 0 for any other form.
+int PlainRect(const char16_t* units, int n) {
+  int i = 0;
+  if (i == n || units[i++] != u'<') return 0;
+  for (int number = 0; number < 4; ++number) {
+    const int first = i;
+    while (i < n && i - first < 9 && units[i] >= u'0' && units[i] <= u'9') ++i;
+    if (i == first || i == n || units[i++] != (number < 3 ? u',' : u'>')) return 0;
+  }
+  return i;
+}
+
 }  // namespace
 
 VReader::VReader(VStream* stream, VLogSink* sink, const VFile& file)
@@ -229,6 +244,8 @@ VString VReader::Identifier() {
 
 int VReader::TryKeyword(const VString& keyword) {
   SkipSpaceNL();
+  // A word that begins with another unit is no match, whatever follows.
+  if (keyword.Length() > 0 && PeekChar() != keyword[0]) return 0;
   VMarker start(this, 1);
   // Most tests fail: the word is only looked at, not made into a string.
   word_.clear();
@@ -299,6 +316,14 @@ VString VReader::TextBlock(int column) {
   std::u16string& block = scratch_;
   block.clear();
   for (;;) {
+    // The indentation is passed at once where the block allows it.
+    if (const int room = column - GetCursor().GetColumn(); room > 0 && IsSpace()) {
+      const char16_t* ahead = nullptr;
+      const int n = LineAhead(ahead, room);
+      int blanks = 0;
+      while (blanks < n && (ahead[blanks] == u' ' || ahead[blanks] == u'\t')) ++blanks;
+      if (blanks > 0) Pass(blanks);
+    }
     while (GetCursor().GetColumn() < column && IsSpace()) GetChar();
     if (IsEOF()) break;
     if (GetCursor().GetColumn() < column && !IsEOL()) break;
@@ -365,7 +390,15 @@ int VReader::Directive() {
     return value;
   };
   if (name == u"$rect") {
-    // Every brick has one: the text is put together once.
+    SkipSpaceNL();
+    // Every brick has one, mostly in its plain form: that is taken as it stands.
+    const char16_t* ahead = nullptr;
+    const int units = LineAhead(ahead, 48);
+    if (const int plain = PlainRect(ahead, units)) {
+      rect_ = VString(ahead, ahead + plain);
+      Pass(plain);
+      return 1;
+    }
     std::u16string& rect = scratch_;
     rect.clear();
     Delimiter(u'<');
@@ -411,6 +444,10 @@ void VReader::DefinitionsHead() {
 
 int VReader::ReorderDirective(VTag* owner) {
   SkipSpaceNL();
+  if (!IsEqual(u'$')) return 0;
+  // A letter other than 'r' right behind the '$' names another directive.
+  const char16_t* ahead = nullptr;
+  if (LineAhead(ahead, 2) == 2 && ahead[1] != u'r' && AsciiLetter(ahead[1])) return 0;
   VMarker start(this, 1);
   if (DirectiveName() != u"$reorder") return 0;
   start.Disable();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <locale.h>
 #include <cstring>
 #include <string>
@@ -351,6 +352,46 @@ TEST(VScanner, BlocksScanAsUnitByUnitStreamsDo) {
     VBufferStream shifted(raw.data() + 1, static_cast<int>(2 * text.size()), VStream::amRead);
     EXPECT_EQ(Trace(shifted), Trace(units)) << Str(text).ToUtf8();
   }
+}
+
+// Units taken with LineAhead and Pass leave the scanner as GetChar would, and
+// a run never reaches past a line end, a unit 0, a feed character or a freeze.
+TEST(VScanner, PassedRunsMatchUnitByUnitReading) {
+  const std::u16string text = std::u16string(u"ab cd\tef;\ngh\bij\vkl m") + u'\0' + u"n\n\nxyz";
+  for (int limit : {1, 3, 64}) {
+    Source passed(text);
+    Source read(text);
+    VScanner p(&passed.stream);
+    VScanner r(&read.stream);
+    std::vector<int> runs;
+    for (int step = 0; step < 64 && !r.IsEOF(); ++step) {
+      const char16_t* units = nullptr;
+      const int n = p.LineAhead(units, limit);
+      runs.push_back(n);
+      const int take = n > 1 ? n - step % 2 : 1;
+      for (int i = 0; i < take; ++i) {
+        if (n > 0) {
+          EXPECT_EQ(units[i], r.PeekChar()) << limit << " " << step;
+        }
+        r.GetChar();
+      }
+      if (n > 0)
+        p.Pass(take);
+      else
+        p.GetChar();
+      ASSERT_EQ(p.PeekChar(), r.PeekChar()) << limit << " " << step;
+      ASSERT_EQ(p.GetCursor().GetLine(), r.GetCursor().GetLine()) << limit << " " << step;
+      ASSERT_EQ(p.GetCursor().GetColumn(), r.GetCursor().GetColumn()) << limit << " " << step;
+    }
+    EXPECT_EQ(runs.front(), std::min(limit, 9)) << limit;  // "ab cd\tef;" up to the line end
+    EXPECT_NE(std::find(runs.begin(), runs.end(), 0), runs.end()) << limit;  // at the line end and in the freeze
+  }
+  // Only a block in memory is looked into.
+  Source block(u"abc");
+  UnitStream units(block.stream);
+  VScanner s(&units);
+  const char16_t* ahead = nullptr;
+  EXPECT_EQ(s.LineAhead(ahead, 8), 0);
 }
 
 }  // namespace
