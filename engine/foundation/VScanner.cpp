@@ -182,23 +182,17 @@ int VScanner::SkipWhile(Keep keep) {
   return 1;
 }
 
-int VScanner::LineAhead(const char16_t*& units, int limit) const {
+int VScanner::BlockAhead(const char16_t*& units, int limit) const {
   if (!block_ || freeze_ || !(block_->GetMode() & VStream::amRead)) return 0;
-  if (current_ == 0 || current_ == u'\n' || limit <= 0) return 0;
+  if (current_ == 0 || limit <= 0) return 0;
   const int position = block_->VBufferStream::GetPosition();
   const uint8_t* ahead = static_cast<const uint8_t*>(block_->GetMemory()) + position;
   // The current unit must be the one just before the position, on a unit edge.
   if (position < 2 || (reinterpret_cast<uintptr_t>(ahead) & 1) != 0) return 0;
   const char16_t* first = reinterpret_cast<const char16_t*>(ahead) - 1;
   if (first[0] != current_) return 0;
-  const int n = std::min((block_->VBufferStream::GetSize() - position) / 2 + 1, limit);
-  int i = 1;
-  for (; i < n; ++i) {
-    char16_t c = first[i];
-    if (c == 0 || c == u'\n' || c == BFeedChar || c == FFeedChar) break;
-  }
   units = first;
-  return i;
+  return std::min((block_->VBufferStream::GetSize() - position) / 2 + 1, limit);
 }
 
 void VScanner::Pass(int n) {

@@ -78,13 +78,15 @@ public:
   int SkipLine();
 
   // Points units at the current unit in a block in memory and gives how many
-  // units from it on (at most limit) stand before a line end, a unit 0 or a
-  // feed character; 0 when the stream is no readable block, a column freeze
-  // is on or the current unit ends the text or a line. Readers match short
-  // known forms against them and Pass what they took.
-  int LineAhead(const char16_t*& units, int limit) const;
-  // Takes n units of the last LineAhead (1 <= n <= its count) as n calls of
-  // GetChar would.
+  // units from it on the block holds, at most limit; 0 when the stream is no
+  // readable block, a column freeze is on or the text has ended. Readers
+  // match short known forms against them and Pass what they took.
+  int BlockAhead(const char16_t*& units, int limit) const;
+  // A unit that Pass must not take: it ends a line or the text, or starts or
+  // ends a column freeze.
+  static bool IsPassStop(char16_t c) { return c == 0 || c == u'\n' || c == BFeedChar || c == FFeedChar; }
+  // Takes the first n units of the last BlockAhead, none of them a pass stop,
+  // as n calls of GetChar would.
   void Pass(int n);
 
   VString ScanIdentifier();

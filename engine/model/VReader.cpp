@@ -182,6 +182,7 @@ VString Joined(const std::u16string& text) { return VString(text.data(), text.da
 void Append(VTag* owner, VTag* tag) { owner->Add(tag, static_cast<VTag*>(nullptr)); }
 
 bool AsciiLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
+bool AsciiDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
 // The length of a rectangle written as "<a,b,c,d>" with plain decimal digits
 // at the start of units, or 0 for any other form.
@@ -190,7 +191,7 @@ int PlainRect(const char16_t* units, int n) {
   if (i == n || units[i++] != u'<') return 0;
   for (int number = 0; number < 4; ++number) {
     const int first = i;
-    while (i < n && i - first < 9 && units[i] >= u'0' && units[i] <= u'9') ++i;
+    while (i < n && i - first < 9 && AsciiDigit(units[i])) ++i;
     if (i == first || i == n || units[i++] != (number < 3 ? u',' : u'>')) return 0;
   }
   return i;
@@ -319,7 +320,7 @@ VString VReader::TextBlock(int column) {
     // The indentation is passed at once where the block allows it.
     if (const int room = column - GetCursor().GetColumn(); room > 0 && IsSpace()) {
       const char16_t* ahead = nullptr;
-      const int n = LineAhead(ahead, room);
+      const int n = BlockAhead(ahead, room);
       int blanks = 0;
       while (blanks < n && (ahead[blanks] == u' ' || ahead[blanks] == u'\t')) ++blanks;
       if (blanks > 0) Pass(blanks);
@@ -393,9 +394,11 @@ int VReader::Directive() {
     SkipSpaceNL();
     // Every brick has one, mostly in its plain form: that is taken as it stands.
     const char16_t* ahead = nullptr;
-    const int units = LineAhead(ahead, 48);
+    const int units = BlockAhead(ahead, 48);
     if (const int plain = PlainRect(ahead, units)) {
-      rect_ = VString(ahead, ahead + plain);
+      if (recentRect_.View() != std::u16string_view(ahead, static_cast<size_t>(plain)))
+        recentRect_ = VString(ahead, ahead + plain);
+      rect_ = recentRect_;
       Pass(plain);
       return 1;
     }
@@ -445,9 +448,14 @@ void VReader::DefinitionsHead() {
 int VReader::ReorderDirective(VTag* owner) {
   SkipSpaceNL();
   if (!IsEqual(u'$')) return 0;
-  // A letter other than 'r' right behind the '$' names another directive.
+  // A name right behind the '$' that parts from "reorder" within its plain
+  // letters is another directive, left to its reader.
+  static constexpr std::u16string_view kReorder = u"reorder";
   const char16_t* ahead = nullptr;
-  if (LineAhead(ahead, 2) == 2 && ahead[1] != u'r' && AsciiLetter(ahead[1])) return 0;
+  const int n = BlockAhead(ahead, 1 + static_cast<int>(kReorder.size()));
+  if (n >= 2 && (AsciiLetter(ahead[1]) || ahead[1] == u'_'))
+    for (int i = 1; i < n && (AsciiLetter(ahead[i]) || AsciiDigit(ahead[i]) || ahead[i] == u'_'); ++i)
+      if (ahead[i] != kReorder[i - 1]) return 0;
   VMarker start(this, 1);
   if (DirectiveName() != u"$reorder") return 0;
   start.Disable();

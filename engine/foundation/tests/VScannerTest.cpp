@@ -354,28 +354,32 @@ TEST(VScanner, BlocksScanAsUnitByUnitStreamsDo) {
   }
 }
 
-// Units taken with LineAhead and Pass leave the scanner as GetChar would, and
-// a run never reaches past a line end, a unit 0, a feed character or a freeze.
+// Units taken with BlockAhead and Pass leave the scanner as GetChar would;
+// nothing is shown from a unit-by-unit stream or while a freeze is on.
 TEST(VScanner, PassedRunsMatchUnitByUnitReading) {
-  const std::u16string text = std::u16string(u"ab cd\tef;\ngh\bij\vkl m") + u'\0' + u"n\n\nxyz";
+  const std::u16string text = u"ab cd\tef;\ngh\bij\vkl m\n\nxyz";
   for (int limit : {1, 3, 64}) {
     Source passed(text);
     Source read(text);
     VScanner p(&passed.stream);
     VScanner r(&read.stream);
-    std::vector<int> runs;
+    int shown = 0;
     for (int step = 0; step < 64 && !r.IsEOF(); ++step) {
       const char16_t* units = nullptr;
-      const int n = p.LineAhead(units, limit);
-      runs.push_back(n);
-      const int take = n > 1 ? n - step % 2 : 1;
+      const int n = p.BlockAhead(units, limit);
+      EXPECT_LE(n, limit);
+      // The units up to the first one Pass must not take.
+      int run = 0;
+      while (run < n && !VScanner::IsPassStop(units[run])) ++run;
+      shown = std::max(shown, n);
+      const int take = run > 1 ? run - step % 2 : 1;
       for (int i = 0; i < take; ++i) {
-        if (n > 0) {
+        if (run > 0) {
           EXPECT_EQ(units[i], r.PeekChar()) << limit << " " << step;
         }
         r.GetChar();
       }
-      if (n > 0)
+      if (run > 0)
         p.Pass(take);
       else
         p.GetChar();
@@ -383,15 +387,18 @@ TEST(VScanner, PassedRunsMatchUnitByUnitReading) {
       ASSERT_EQ(p.GetCursor().GetLine(), r.GetCursor().GetLine()) << limit << " " << step;
       ASSERT_EQ(p.GetCursor().GetColumn(), r.GetCursor().GetColumn()) << limit << " " << step;
     }
-    EXPECT_EQ(runs.front(), std::min(limit, 9)) << limit;  // "ab cd\tef;" up to the line end
-    EXPECT_NE(std::find(runs.begin(), runs.end(), 0), runs.end()) << limit;  // at the line end and in the freeze
+    EXPECT_EQ(shown, std::min(limit, static_cast<int>(text.size())));
   }
-  // Only a block in memory is looked into.
+  // Inside a freeze, and from a unit-by-unit stream, nothing is shown.
+  Source frozen(u"a\bbc\vd");
+  VScanner f(&frozen.stream);
+  f.GetChar();
+  const char16_t* ahead = nullptr;
+  EXPECT_EQ(f.BlockAhead(ahead, 8), 0);
   Source block(u"abc");
   UnitStream units(block.stream);
   VScanner s(&units);
-  const char16_t* ahead = nullptr;
-  EXPECT_EQ(s.LineAhead(ahead, 8), 0);
+  EXPECT_EQ(s.BlockAhead(ahead, 8), 0);
 }
 
 }  // namespace

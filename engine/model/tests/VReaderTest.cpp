@@ -275,7 +275,8 @@ TEST(VReader, ReorderDirectives) {
   Reading zero(u"$reorder Bounds 0");
   EXPECT_EQ(Thrown<Error>([&] { zero.reader.ReorderDirective(&owner); }), VReader::MsgReorderNumber.Format(u"Bounds"));
 
-  for (const char16_t* text : {u"$rect <1,2,3,4>", u"$r Caption 1", u"$_reorder Caption 1", u"$reorders X 1"}) {
+  for (const char16_t* text : {u"$rect <1,2,3,4>", u"$r Caption 1", u"$_reorder Caption 1", u"$reorders X 1", u"$reord1 X 1",
+                               u"$Reorder X 1"}) {
     Reading other(text);
     EXPECT_EQ(other.reader.ReorderDirective(&owner), 0) << Str(text).ToUtf8();
     EXPECT_EQ(other.Rest(), VString(text)) << Str(text).ToUtf8();
