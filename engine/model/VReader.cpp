@@ -4,7 +4,6 @@
 #include <memory>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "foundation/VLocator.h"
@@ -705,9 +704,33 @@ VTag* VReader::Read(VTag* owner) {
 int VReader::ReadIncludes(VStringVector& names) {
   return Guarded(0, [this, &names] {
     std::vector<VString> read;
-    // Views of the names kept in read: their buffers stay where they are
-    // when the vector grows.
-    std::unordered_set<std::u16string_view> seen;
+    // The names read so far by hash, open addressed: a slot holds the place
+    // of a name in read plus one, hashes the hash of each name in read. Four
+    // bytes a slot keep a long index in the cache, where a node per name
+    // would not.
+    std::vector<uint32_t> hashes;
+    std::vector<int32_t> seen(64, 0);
+    auto insert = [&](const VString& name) {
+      if (4 * (read.size() + 1) > 3 * seen.size()) {
+        std::vector<int32_t> grown(2 * seen.size(), 0);
+        for (int32_t place : seen) {
+          if (!place) continue;
+          size_t i = hashes[static_cast<size_t>(place - 1)] & (grown.size() - 1);
+          while (grown[i]) i = (i + 1) & (grown.size() - 1);
+          grown[i] = place;
+        }
+        seen.swap(grown);
+      }
+      const auto hash = static_cast<uint32_t>(std::hash<std::u16string_view>()(name.View()));
+      size_t i = hash & (seen.size() - 1);
+      for (; seen[i]; i = (i + 1) & (seen.size() - 1)) {
+        const auto place = static_cast<size_t>(seen[i] - 1);
+        if (hashes[place] == hash && read[place] == name) return false;
+      }
+      seen[i] = static_cast<int32_t>(read.size() + 1);
+      hashes.push_back(hash);
+      return true;
+    };
     for (;;) {
       SkipSpaceNL();
       if (!IsEqual(u'$')) break;
@@ -716,7 +739,7 @@ int VReader::ReadIncludes(VStringVector& names) {
       if (!TryKeyword(u"include")) LogError(MsgIncludeExpected, at);
       SkipSpaceNL();
       VString name = TextLine(0);
-      if (!seen.insert(name.View()).second) LogError(MsgIncludeDefined.Format(name), at);
+      if (!insert(name)) LogError(MsgIncludeDefined.Format(name), at);
       read.push_back(std::move(name));
     }
     if (!IsEOF()) LogError(MsgIncludeSign.Format(Sign(PeekChar())));
