@@ -744,7 +744,7 @@ int VReader::ReadIncludes(VStringVector& names) {
     }
     if (!IsEOF()) LogError(MsgIncludeSign.Format(Sign(PeekChar())));
     names.SetSize(static_cast<int>(read.size()));
-    for (int i = 0; i < static_cast<int>(read.size()); ++i) names.Set(i, read[i]);
+    for (int i = 0; i < static_cast<int>(read.size()); ++i) names.Set(i, std::move(read[i]));
     return 1;
   });
 }
