@@ -137,6 +137,16 @@ int VScanner::TakeRun(Keep keep, int limit, const char16_t*& run) {
 }
 
 template <class Keep>
+int VScanner::AsciiToken(Keep keep, int limit, const char16_t*& run) const {
+  const int n = BlockAhead(run, limit);
+  int length = 0;
+  while (length < n && run[length] < 128 && keep(run[length])) ++length;
+  if (length == 0 || length == n) return 0;
+  const char16_t end = run[length];
+  return end < 128 && end != BFeedChar && end != FFeedChar ? length : 0;
+}
+
+template <class Keep>
 VString VScanner::ScanWhile(Keep keep, int limit) {
   std::u16string units;
   while (static_cast<int>(units.size()) < limit && current_ != 0 && keep(current_)) {
@@ -222,17 +232,45 @@ bool IdentifierUnit(char16_t c) { return c == u'_' || AlphaNumUnit(c); }
 
 VString VScanner::ScanIdentifier() {
   if (!IsAlpha() && current_ != u'_') return VString();
+  const char16_t* run = nullptr;
+  if (const int length = AsciiToken([](char16_t c) { return IdentifierUnit(c); }, kMaxToken, run)) {
+    VString word(run, run + length);
+    Pass(length);
+    return word;
+  }
   return ScanWhile(IdentifierUnit, kMaxToken);
 }
 
 void VScanner::ScanIdentifier(std::u16string& units) {
   if (!IsAlpha() && current_ != u'_') return;
+  const char16_t* run = nullptr;
+  if (const int length = AsciiToken([](char16_t c) { return IdentifierUnit(c); }, kMaxToken, run)) {
+    units.append(run, static_cast<size_t>(length));
+    Pass(length);
+    return;
+  }
   AppendWhile(IdentifierUnit, kMaxToken, units);
 }
 
-VString VScanner::ScanNumber() { return ScanWhile(DigitUnit, kMaxToken); }
+VString VScanner::ScanNumber() {
+  const char16_t* run = nullptr;
+  if (const int length = AsciiToken([](char16_t c) { return DigitUnit(c); }, kMaxToken, run)) {
+    VString number(run, run + length);
+    Pass(length);
+    return number;
+  }
+  return ScanWhile(DigitUnit, kMaxToken);
+}
 
-void VScanner::ScanNumber(std::u16string& units) { AppendWhile(DigitUnit, kMaxToken, units); }
+void VScanner::ScanNumber(std::u16string& units) {
+  const char16_t* run = nullptr;
+  if (const int length = AsciiToken([](char16_t c) { return DigitUnit(c); }, kMaxToken, run)) {
+    units.append(run, static_cast<size_t>(length));
+    Pass(length);
+    return;
+  }
+  AppendWhile(DigitUnit, kMaxToken, units);
+}
 
 VString VScanner::ScanHexNumber() {
   std::u16string units;

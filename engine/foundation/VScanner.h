@@ -138,6 +138,11 @@ private:
   // end, a unit 0 and the feed characters.
   template <class Keep>
   int TakeRun(Keep keep, int limit, const char16_t*& run);
+  // The length of a token of plain ASCII units for which keep holds, from
+  // the current unit on, when the block shows it whole and another ASCII unit
+  // ends it (a feed character does not); 0 when the token has to be scanned.
+  template <class Keep>
+  int AsciiToken(Keep keep, int limit, const char16_t*& run) const;
   // The units for which keep holds from the current one on, at most limit.
   template <class Keep>
   VString ScanWhile(Keep keep, int limit);

@@ -341,6 +341,7 @@ TEST(VScanner, BlocksScanAsUnitByUnitStreamsDo) {
       u"\u00e4\u00df\u03b2 9\u0663x \U0001F600;tail",
       u"\bab\ncd ef",
       u"a;b=c\n\n\n  \t;=",
+      u"ab\u00e9cd 12\u0663 x_1\by 7\v8 z",
   };
   for (const std::u16string& text : texts) {
     Source block(text);
