@@ -230,47 +230,41 @@ bool IdentifierUnit(char16_t c) { return c == u'_' || AlphaNumUnit(c); }
 
 }  // namespace
 
+template <class Keep>
+VString VScanner::ScanToken(Keep keep) {
+  const char16_t* run = nullptr;
+  if (const int length = AsciiToken(keep, kMaxToken, run)) {
+    VString token(run, run + length);
+    Pass(length);
+    return token;
+  }
+  return ScanWhile(keep, kMaxToken);
+}
+
+template <class Keep>
+void VScanner::AppendToken(Keep keep, std::u16string& units) {
+  const char16_t* run = nullptr;
+  if (const int length = AsciiToken(keep, kMaxToken, run)) {
+    units.append(run, static_cast<size_t>(length));
+    Pass(length);
+    return;
+  }
+  AppendWhile(keep, kMaxToken, units);
+}
+
 VString VScanner::ScanIdentifier() {
   if (!IsAlpha() && current_ != u'_') return VString();
-  const char16_t* run = nullptr;
-  if (const int length = AsciiToken([](char16_t c) { return IdentifierUnit(c); }, kMaxToken, run)) {
-    VString word(run, run + length);
-    Pass(length);
-    return word;
-  }
-  return ScanWhile(IdentifierUnit, kMaxToken);
+  return ScanToken([](char16_t c) { return IdentifierUnit(c); });
 }
 
 void VScanner::ScanIdentifier(std::u16string& units) {
   if (!IsAlpha() && current_ != u'_') return;
-  const char16_t* run = nullptr;
-  if (const int length = AsciiToken([](char16_t c) { return IdentifierUnit(c); }, kMaxToken, run)) {
-    units.append(run, static_cast<size_t>(length));
-    Pass(length);
-    return;
-  }
-  AppendWhile(IdentifierUnit, kMaxToken, units);
+  AppendToken([](char16_t c) { return IdentifierUnit(c); }, units);
 }
 
-VString VScanner::ScanNumber() {
-  const char16_t* run = nullptr;
-  if (const int length = AsciiToken([](char16_t c) { return DigitUnit(c); }, kMaxToken, run)) {
-    VString number(run, run + length);
-    Pass(length);
-    return number;
-  }
-  return ScanWhile(DigitUnit, kMaxToken);
-}
+VString VScanner::ScanNumber() { return ScanToken([](char16_t c) { return DigitUnit(c); }); }
 
-void VScanner::ScanNumber(std::u16string& units) {
-  const char16_t* run = nullptr;
-  if (const int length = AsciiToken([](char16_t c) { return DigitUnit(c); }, kMaxToken, run)) {
-    units.append(run, static_cast<size_t>(length));
-    Pass(length);
-    return;
-  }
-  AppendWhile(DigitUnit, kMaxToken, units);
-}
+void VScanner::ScanNumber(std::u16string& units) { AppendToken([](char16_t c) { return DigitUnit(c); }, units); }
 
 VString VScanner::ScanHexNumber() {
   std::u16string units;

@@ -143,6 +143,12 @@ private:
   // ends it (a feed character does not); 0 when the token has to be scanned.
   template <class Keep>
   int AsciiToken(Keep keep, int limit, const char16_t*& run) const;
+  // A token of at most 255 units for which keep holds, taken at once when
+  // AsciiToken allows it.
+  template <class Keep>
+  VString ScanToken(Keep keep);
+  template <class Keep>
+  void AppendToken(Keep keep, std::u16string& units);
   // The units for which keep holds from the current one on, at most limit.
   template <class Keep>
   VString ScanWhile(Keep keep, int limit);
