@@ -1,20 +1,50 @@
 #include "foundation/VAllocator.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 
 namespace {
-constexpr int kMaxChunk = 1 << 20;
+// The largest chunk is one huge page: a big model's first load would
+// otherwise take a page fault for every 4 KB of its blocks.
+constexpr int kMaxChunk = 2 << 20;
+
+// A chunk of kMaxChunk bytes on a boundary of its size, so the kernel may back
+// it with one huge page; null when the mapping fails.
+void* MapHugeChunk() {
+  const size_t size = kMaxChunk;
+  void* raw = mmap(nullptr, 2 * size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (raw == MAP_FAILED) return nullptr;
+  const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
+  const uintptr_t aligned = (start + size - 1) & ~(static_cast<uintptr_t>(size) - 1);
+  if (aligned > start) munmap(raw, aligned - start);
+  if (const uintptr_t tail = start + 2 * size - (aligned + size)) munmap(reinterpret_cast<void*>(aligned + size), tail);
+  void* chunk = reinterpret_cast<void*>(aligned);
+#ifdef MADV_HUGEPAGE
+  madvise(chunk, size, MADV_HUGEPAGE);
+#endif
+  return chunk;
+}
 }  // namespace
 
 VAllocator::VAllocator(int blockSize) : blockSize_(blockSize > 0 ? (blockSize + 7) & ~7 : blockSize) {}
 
 VAllocator::~VAllocator() { FreePoolBlocks(); }
 
-void* VAllocator::AllocPoolBlock(int size) { return std::malloc(static_cast<size_t>(size)); }
+void* VAllocator::AllocPoolBlock(int size) {
+  if (size == kMaxChunk) return MapHugeChunk();
+  return std::malloc(static_cast<size_t>(size));
+}
 
-void VAllocator::FreePoolBlock(void* memory, int) { std::free(memory); }
+void VAllocator::FreePoolBlock(void* memory, int size) {
+  if (size == kMaxChunk)
+    munmap(memory, static_cast<size_t>(size));
+  else
+    std::free(memory);
+}
 
 void VAllocator::EntlargePool() {
   int size;

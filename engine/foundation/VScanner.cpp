@@ -137,6 +137,16 @@ int VScanner::TakeRun(Keep keep, int limit, const char16_t*& run) {
 }
 
 template <class Keep>
+int VScanner::AsciiToken(Keep keep, int limit, const char16_t*& run) const {
+  const int n = BlockAhead(run, limit);
+  int length = 0;
+  while (length < n && run[length] < 128 && keep(run[length])) ++length;
+  if (length == 0 || length == n) return 0;
+  const char16_t end = run[length];
+  return end < 128 && end != BFeedChar && end != FFeedChar ? length : 0;
+}
+
+template <class Keep>
 VString VScanner::ScanWhile(Keep keep, int limit) {
   std::u16string units;
   while (static_cast<int>(units.size()) < limit && current_ != 0 && keep(current_)) {
@@ -182,6 +192,32 @@ int VScanner::SkipWhile(Keep keep) {
   return 1;
 }
 
+int VScanner::BlockAhead(const char16_t*& units, int limit) const {
+  if (!block_ || freeze_ || !(block_->GetMode() & VStream::amRead)) return 0;
+  if (current_ == 0 || limit <= 0) return 0;
+  const int position = block_->VBufferStream::GetPosition();
+  const uint8_t* ahead = static_cast<const uint8_t*>(block_->GetMemory()) + position;
+  // The current unit must be the one just before the position, on a unit edge.
+  if (position < 2 || (reinterpret_cast<uintptr_t>(ahead) & 1) != 0) return 0;
+  const char16_t* first = reinterpret_cast<const char16_t*>(ahead) - 1;
+  if (first[0] != current_) return 0;
+  units = first;
+  return std::min((block_->VBufferStream::GetSize() - position) / 2 + 1, limit);
+}
+
+void VScanner::Pass(int n) {
+  // The units before the last one move one column each; the last goes
+  // through GetChar, which reads on behind them by the usual rules.
+  if (n > 1) {
+    const int position = block_->VBufferStream::GetPosition();
+    const uint8_t* ahead = static_cast<const uint8_t*>(block_->GetMemory()) + position;
+    column_ += n - 1;
+    std::memcpy(&current_, ahead + 2 * (n - 2), sizeof current_);
+    block_->VBufferStream::SetPosition(position + 2 * (n - 1));
+  }
+  GetChar();
+}
+
 int VScanner::SkipSpace() { return SkipWhile(SpaceUnit); }
 
 int VScanner::SkipLine() {
@@ -194,19 +230,41 @@ bool IdentifierUnit(char16_t c) { return c == u'_' || AlphaNumUnit(c); }
 
 }  // namespace
 
+template <class Keep>
+VString VScanner::ScanToken(Keep keep) {
+  const char16_t* run = nullptr;
+  if (const int length = AsciiToken(keep, kMaxToken, run)) {
+    VString token(run, run + length);
+    Pass(length);
+    return token;
+  }
+  return ScanWhile(keep, kMaxToken);
+}
+
+template <class Keep>
+void VScanner::AppendToken(Keep keep, std::u16string& units) {
+  const char16_t* run = nullptr;
+  if (const int length = AsciiToken(keep, kMaxToken, run)) {
+    units.append(run, static_cast<size_t>(length));
+    Pass(length);
+    return;
+  }
+  AppendWhile(keep, kMaxToken, units);
+}
+
 VString VScanner::ScanIdentifier() {
   if (!IsAlpha() && current_ != u'_') return VString();
-  return ScanWhile(IdentifierUnit, kMaxToken);
+  return ScanToken([](char16_t c) { return IdentifierUnit(c); });
 }
 
 void VScanner::ScanIdentifier(std::u16string& units) {
   if (!IsAlpha() && current_ != u'_') return;
-  AppendWhile(IdentifierUnit, kMaxToken, units);
+  AppendToken([](char16_t c) { return IdentifierUnit(c); }, units);
 }
 
-VString VScanner::ScanNumber() { return ScanWhile(DigitUnit, kMaxToken); }
+VString VScanner::ScanNumber() { return ScanToken([](char16_t c) { return DigitUnit(c); }); }
 
-void VScanner::ScanNumber(std::u16string& units) { AppendWhile(DigitUnit, kMaxToken, units); }
+void VScanner::ScanNumber(std::u16string& units) { AppendToken([](char16_t c) { return DigitUnit(c); }, units); }
 
 VString VScanner::ScanHexNumber() {
   std::u16string units;

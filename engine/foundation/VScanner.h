@@ -77,6 +77,18 @@ public:
   int SkipSpace();
   int SkipLine();
 
+  // Points units at the current unit in a block in memory and gives how many
+  // units from it on the block holds, at most limit; 0 when the stream is no
+  // readable block, a column freeze is on or the text has ended. Readers
+  // match short known forms against them and Pass what they took.
+  int BlockAhead(const char16_t*& units, int limit) const;
+  // A unit that Pass must not take: it ends a line or the text, or starts or
+  // ends a column freeze.
+  static bool IsPassStop(char16_t c) { return c == 0 || c == u'\n' || c == BFeedChar || c == FFeedChar; }
+  // Takes the first n units of the last BlockAhead, none of them a pass stop,
+  // as n calls of GetChar would.
+  void Pass(int n);
+
   VString ScanIdentifier();
   VString ScanNumber();
   // Append the same units to the caller's text.
@@ -126,6 +138,17 @@ private:
   // end, a unit 0 and the feed characters.
   template <class Keep>
   int TakeRun(Keep keep, int limit, const char16_t*& run);
+  // The length of a token of plain ASCII units for which keep holds, from
+  // the current unit on, when the block shows it whole and another ASCII unit
+  // ends it (a feed character does not); 0 when the token has to be scanned.
+  template <class Keep>
+  int AsciiToken(Keep keep, int limit, const char16_t*& run) const;
+  // A token of at most 255 units for which keep holds, taken at once when
+  // AsciiToken allows it.
+  template <class Keep>
+  VString ScanToken(Keep keep);
+  template <class Keep>
+  void AppendToken(Keep keep, std::u16string& units);
   // The units for which keep holds from the current one on, at most limit.
   template <class Keep>
   VString ScanWhile(Keep keep, int limit);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <type_traits>
+#include <utility>
 
 #include "foundation/VException.h"
 #include "foundation/VString.h"
@@ -44,6 +45,10 @@ public:
   void Set(int i, const VString& s) {
     if (i < 0 || i >= count_) InvalidIndex();
     data_[i] = s;
+  }
+  void Set(int i, VString&& s) {
+    if (i < 0 || i >= count_) InvalidIndex();
+    data_[i] = std::move(s);
   }
   void SetAll(const VString& s);
   // Discards every element, even at the same size, and makes n empty strings.

@@ -1,6 +1,7 @@
 // Classes, class variants and their members: type expressions,
 // initializers and code bodies, which the other definitions share.
 
+#include <algorithm>
 #include <memory>
 
 #include "model/AttrNames.h"
@@ -350,12 +351,31 @@ VEntity* VReader::ObjectPreset(VTag* owner) {
 
 // Type expressions and initializers -----------------------------------------
 
+VString VReader::TypeWord() {
+  const char16_t* ahead = nullptr;
+  const int n = BlockAhead(ahead, 64);
+  int length = 0;
+  while (length < n && ahead[length] != u' ' && ahead[length] != u'\t' && !IsPassStop(ahead[length])) ++length;
+  // A word the block does not show ending in a blank is scanned as usual.
+  if (length == 0 || length == n || IsPassStop(ahead[length])) return ScanUntil(u" \t");
+  const std::u16string_view word(ahead, static_cast<size_t>(length));
+  VString* known = std::find_if(std::begin(recentTypes_), std::end(recentTypes_),
+                                [word](const VString& type) { return type.View() == word; });
+  if (known == std::end(recentTypes_)) {
+    known = &recentTypes_[nextType_];
+    nextType_ = (nextType_ + 1) % kRecentTypes;
+    *known = VString(ahead, ahead + length);
+  }
+  Pass(length);
+  return *known;
+}
+
 VString VReader::TypeExpression() {
   SkipSpace();
   VString type;
   for (;;) {
     // Mostly one word: taken as it is instead of copied onto an empty text.
-    VString part = ScanUntil(u" \t");
+    VString part = type.Length() == 0 ? TypeWord() : ScanUntil(u" \t");
     if (type.Length() == 0)
       type = part;
     else

@@ -4,7 +4,6 @@
 #include <memory>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "foundation/VLocator.h"
@@ -181,6 +180,22 @@ VString Joined(const std::u16string& text) { return VString(text.data(), text.da
 
 void Append(VTag* owner, VTag* tag) { owner->Add(tag, static_cast<VTag*>(nullptr)); }
 
+bool AsciiLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
+bool AsciiDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+// The length of a rectangle written as "<a,b,c,d>" with plain decimal digits
+// at the start of units, or 0 for any other form.
+int PlainRect(const char16_t* units, int n) {
+  int i = 0;
+  if (i == n || units[i++] != u'<') return 0;
+  for (int number = 0; number < 4; ++number) {
+    const int first = i;
+    while (i < n && i - first < 9 && AsciiDigit(units[i])) ++i;
+    if (i == first || i == n || units[i++] != (number < 3 ? u',' : u'>')) return 0;
+  }
+  return i;
+}
+
 }  // namespace
 
 VReader::VReader(VStream* stream, VLogSink* sink, const VFile& file)
@@ -229,6 +244,8 @@ VString VReader::Identifier() {
 
 int VReader::TryKeyword(const VString& keyword) {
   SkipSpaceNL();
+  // A word that begins with another unit is no match, whatever follows.
+  if (keyword.Length() > 0 && PeekChar() != keyword[0]) return 0;
   VMarker start(this, 1);
   // Most tests fail: the word is only looked at, not made into a string.
   word_.clear();
@@ -299,6 +316,14 @@ VString VReader::TextBlock(int column) {
   std::u16string& block = scratch_;
   block.clear();
   for (;;) {
+    // The indentation is passed at once where the block allows it.
+    if (const int room = column - GetCursor().GetColumn(); room > 0 && IsSpace()) {
+      const char16_t* ahead = nullptr;
+      const int n = BlockAhead(ahead, room);
+      int blanks = 0;
+      while (blanks < n && (ahead[blanks] == u' ' || ahead[blanks] == u'\t')) ++blanks;
+      if (blanks > 0) Pass(blanks);
+    }
     while (GetCursor().GetColumn() < column && IsSpace()) GetChar();
     if (IsEOF()) break;
     if (GetCursor().GetColumn() < column && !IsEOL()) break;
@@ -365,7 +390,17 @@ int VReader::Directive() {
     return value;
   };
   if (name == u"$rect") {
-    // Every brick has one: the text is put together once.
+    SkipSpaceNL();
+    // Every brick has one, mostly in its plain form: that is taken as it stands.
+    const char16_t* ahead = nullptr;
+    const int units = BlockAhead(ahead, 48);
+    if (const int plain = PlainRect(ahead, units)) {
+      if (recentRect_.View() != std::u16string_view(ahead, static_cast<size_t>(plain)))
+        recentRect_ = VString(ahead, ahead + plain);
+      rect_ = recentRect_;
+      Pass(plain);
+      return 1;
+    }
     std::u16string& rect = scratch_;
     rect.clear();
     Delimiter(u'<');
@@ -411,6 +446,15 @@ void VReader::DefinitionsHead() {
 
 int VReader::ReorderDirective(VTag* owner) {
   SkipSpaceNL();
+  if (!IsEqual(u'$')) return 0;
+  // A name right behind the '$' that parts from "reorder" within its plain
+  // letters is another directive, left to its reader.
+  static constexpr std::u16string_view kReorder = u"reorder";
+  const char16_t* ahead = nullptr;
+  const int n = BlockAhead(ahead, 1 + static_cast<int>(kReorder.size()));
+  if (n >= 2 && (AsciiLetter(ahead[1]) || ahead[1] == u'_'))
+    for (int i = 1; i < n && (AsciiLetter(ahead[i]) || AsciiDigit(ahead[i]) || ahead[i] == u'_'); ++i)
+      if (ahead[i] != kReorder[i - 1]) return 0;
   VMarker start(this, 1);
   if (DirectiveName() != u"$reorder") return 0;
   start.Disable();
@@ -660,9 +704,33 @@ VTag* VReader::Read(VTag* owner) {
 int VReader::ReadIncludes(VStringVector& names) {
   return Guarded(0, [this, &names] {
     std::vector<VString> read;
-    // Views of the names kept in read: their buffers stay where they are
-    // when the vector grows.
-    std::unordered_set<std::u16string_view> seen;
+    // The names read so far by hash, open addressed: a slot holds the place
+    // of a name in read plus one, hashes the hash of each name in read. Four
+    // bytes a slot keep a long index in the cache, where a node per name
+    // would not.
+    std::vector<uint32_t> hashes;
+    std::vector<int32_t> seen(64, 0);
+    auto insert = [&](const VString& name) {
+      if (4 * (read.size() + 1) > 3 * seen.size()) {
+        std::vector<int32_t> grown(2 * seen.size(), 0);
+        for (int32_t place : seen) {
+          if (!place) continue;
+          size_t i = hashes[static_cast<size_t>(place - 1)] & (grown.size() - 1);
+          while (grown[i]) i = (i + 1) & (grown.size() - 1);
+          grown[i] = place;
+        }
+        seen.swap(grown);
+      }
+      const auto hash = static_cast<uint32_t>(std::hash<std::u16string_view>()(name.View()));
+      size_t i = hash & (seen.size() - 1);
+      for (; seen[i]; i = (i + 1) & (seen.size() - 1)) {
+        const auto place = static_cast<size_t>(seen[i] - 1);
+        if (hashes[place] == hash && read[place] == name) return false;
+      }
+      seen[i] = static_cast<int32_t>(read.size() + 1);
+      hashes.push_back(hash);
+      return true;
+    };
     for (;;) {
       SkipSpaceNL();
       if (!IsEqual(u'$')) break;
@@ -671,12 +739,12 @@ int VReader::ReadIncludes(VStringVector& names) {
       if (!TryKeyword(u"include")) LogError(MsgIncludeExpected, at);
       SkipSpaceNL();
       VString name = TextLine(0);
-      if (!seen.insert(name.View()).second) LogError(MsgIncludeDefined.Format(name), at);
+      if (!insert(name)) LogError(MsgIncludeDefined.Format(name), at);
       read.push_back(std::move(name));
     }
     if (!IsEOF()) LogError(MsgIncludeSign.Format(Sign(PeekChar())));
     names.SetSize(static_cast<int>(read.size()));
-    for (int i = 0; i < static_cast<int>(read.size()); ++i) names.Set(i, read[i]);
+    for (int i = 0; i < static_cast<int>(read.size()); ++i) names.Set(i, std::move(read[i]));
     return 1;
   });
 }

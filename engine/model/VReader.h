@@ -336,4 +336,12 @@ private:
   std::u16string scratch_;
   // The word a keyword test looks at, kept for the same reason.
   std::u16string word_;
+  // The first word of a type as ScanUntil gives it; a word read lately is
+  // shared instead of made again, as most members use a handful of types.
+  VString TypeWord();
+  static constexpr int kRecentTypes = 8;
+  VString recentTypes_[kRecentTypes];
+  int32_t nextType_ = 0;
+  // The last rectangle read in its plain form, shared the same way.
+  VString recentRect_;
 };

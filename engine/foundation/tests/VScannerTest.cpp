@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <locale.h>
 #include <cstring>
 #include <string>
@@ -340,6 +341,7 @@ TEST(VScanner, BlocksScanAsUnitByUnitStreamsDo) {
       u"\u00e4\u00df\u03b2 9\u0663x \U0001F600;tail",
       u"\bab\ncd ef",
       u"a;b=c\n\n\n  \t;=",
+      u"ab\u00e9cd 12\u0663 x_1\by 7\v8 z",
   };
   for (const std::u16string& text : texts) {
     Source block(text);
@@ -351,6 +353,53 @@ TEST(VScanner, BlocksScanAsUnitByUnitStreamsDo) {
     VBufferStream shifted(raw.data() + 1, static_cast<int>(2 * text.size()), VStream::amRead);
     EXPECT_EQ(Trace(shifted), Trace(units)) << Str(text).ToUtf8();
   }
+}
+
+// Units taken with BlockAhead and Pass leave the scanner as GetChar would;
+// nothing is shown from a unit-by-unit stream or while a freeze is on.
+TEST(VScanner, PassedRunsMatchUnitByUnitReading) {
+  const std::u16string text = u"ab cd\tef;\ngh\bij\vkl m\n\nxyz";
+  for (int limit : {1, 3, 64}) {
+    Source passed(text);
+    Source read(text);
+    VScanner p(&passed.stream);
+    VScanner r(&read.stream);
+    int shown = 0;
+    for (int step = 0; step < 64 && !r.IsEOF(); ++step) {
+      const char16_t* units = nullptr;
+      const int n = p.BlockAhead(units, limit);
+      EXPECT_LE(n, limit);
+      // The units up to the first one Pass must not take.
+      int run = 0;
+      while (run < n && !VScanner::IsPassStop(units[run])) ++run;
+      shown = std::max(shown, n);
+      const int take = run > 1 ? run - step % 2 : 1;
+      for (int i = 0; i < take; ++i) {
+        if (run > 0) {
+          EXPECT_EQ(units[i], r.PeekChar()) << limit << " " << step;
+        }
+        r.GetChar();
+      }
+      if (run > 0)
+        p.Pass(take);
+      else
+        p.GetChar();
+      ASSERT_EQ(p.PeekChar(), r.PeekChar()) << limit << " " << step;
+      ASSERT_EQ(p.GetCursor().GetLine(), r.GetCursor().GetLine()) << limit << " " << step;
+      ASSERT_EQ(p.GetCursor().GetColumn(), r.GetCursor().GetColumn()) << limit << " " << step;
+    }
+    EXPECT_EQ(shown, std::min(limit, static_cast<int>(text.size())));
+  }
+  // Inside a freeze, and from a unit-by-unit stream, nothing is shown.
+  Source frozen(u"a\bbc\vd");
+  VScanner f(&frozen.stream);
+  f.GetChar();
+  const char16_t* ahead = nullptr;
+  EXPECT_EQ(f.BlockAhead(ahead, 8), 0);
+  Source block(u"abc");
+  UnitStream units(block.stream);
+  VScanner s(&units);
+  EXPECT_EQ(s.BlockAhead(ahead, 8), 0);
 }
 
 }  // namespace

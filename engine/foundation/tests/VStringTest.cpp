@@ -3,6 +3,8 @@
 #include <atomic>
 #include <clocale>
 #include <climits>
+#include <cstdint>
+#include <memory>
 #include <cstring>
 #include <mutex>
 #include <set>
@@ -362,6 +364,31 @@ TEST(VAllocator, LaterChunksGrowAndFreedBlocksComeFirst) {
   EXPECT_EQ(pool.GetUsedBlocks(), 0);
   for (int i = 0; i < 3073; ++i) EXPECT_EQ(blocks.count(pool.Alloc()), 1u);
   EXPECT_EQ(pool.GetCreatedBlocks(), 1024 + 2048 + 4096);
+}
+
+// Chunks grow to 2 MB, placed on a 2 MB boundary; their blocks are all
+// usable and the pool gives the chunks back when it goes.
+TEST(VAllocator, LargestChunksSitOnTheirOwnSizeBoundary) {
+  constexpr int kBlock = 64;
+  constexpr uintptr_t kLargest = 2 << 20;
+  auto pool = std::make_unique<VAllocator>(kBlock);
+  std::vector<void*> blocks;
+  for (bool largest = false; !largest;) {
+    const int before = pool->GetCreatedBlocks();
+    void* block = pool->Alloc();
+    std::memset(block, 0x5A, kBlock);
+    blocks.push_back(block);
+    // The first block of a chunk is its last one.
+    if (pool->GetCreatedBlocks() - before == static_cast<int>(kLargest / kBlock)) {
+      largest = true;
+      EXPECT_EQ((reinterpret_cast<uintptr_t>(block) + kBlock) % kLargest, 0u);
+    }
+    ASSERT_LT(blocks.size(), 1u << 20);
+  }
+  for (int i = 0; i < 1000; ++i) std::memset(pool->Alloc(), 0xA5, kBlock);
+  for (void* block : blocks) pool->Free(block);
+  EXPECT_EQ(pool->GetUsedBlocks(), 1000);
+  pool.reset();
 }
 
 TEST(VException, DefaultsAndCatching) {

@@ -119,6 +119,9 @@ TEST(VReader, DirectiveErrors) {
       {u"$multilingual", VReader::MsgMultiLingualArgument, 1, 14},
       {u"$variant ", VReader::MsgVariantArgument, 1, 10},
       {u"$rect <1,2,3>", VReader::MsgDelimiterExpected.Format(u","), 1, 13},
+      {u"$rect <1,2,3,4", VReader::MsgDelimiterExpected.Format(u">"), 1, 15},
+      {u"$rect <1,2,3,4,>", VReader::MsgDelimiterExpected.Format(u">"), 1, 15},
+      {u"$rect <1,,3,4>", VReader::MsgConstantExpected, 1, 10},
   };
   for (const Case& c : cases) {
     Reading r(c.text);
@@ -128,6 +131,28 @@ TEST(VReader, DirectiveErrors) {
   EXPECT_EQ(VReader::MsgInvalidDirective.Format(u"$scope"),
             VString(u"Invalid directive name '$scope' found. Only $rect, $reorder and $output directives are "
                     u"supported."));
+}
+
+// The usual "<a,b,c,d>" and every other spelling give the same rectangle.
+TEST(VReader, RectanglesInAnyForm) {
+  struct Case {
+    const char16_t* text;
+    const char16_t* rect;
+    const char16_t* rest;
+  } cases[] = {
+      {u"$rect <1,2,3,4>;", u"<1,2,3,4>", u";"},
+      {u"$rect\n  <10,20,30,40> x", u"<10,20,30,40>", u"x"},
+      {u"$rect<1,2,3,4>", u"<1,2,3,4>", u""},
+      {u"$rect <+1,-2,3 ,4>", u"<1,-2,3,4>", u""},
+      {u"$rect <1234567890,2,3,4>", u"<1234567890,2,3,4>", u""},
+      {u"$rect <1,2,3,4\n>", u"<1,2,3,4>", u""},
+  };
+  for (const Case& c : cases) {
+    Reading r(c.text);
+    r.reader.DefinitionsHead();
+    EXPECT_EQ(r.reader.PendingRect(), VString(c.rect)) << Str(c.text).ToUtf8();
+    EXPECT_EQ(r.Rest(), VString(c.rest)) << Str(c.text).ToUtf8();
+  }
 }
 
 TEST(VReader, KeywordsMatchWholeWordsOnly) {
@@ -201,6 +226,9 @@ TEST(VReader, TextBlocks) {
       {u"\n \n  a\n", u"a", u""},
       {u"  a\n\n x", u"a\n", u"x"},
       {u"  a\n  b", u"a\nb", u""},
+      // A tab is one column; indentation beyond the block's column is text.
+      {u" \ta\n", u"a", u""},
+      {u"\t\t\tx\n  y", u"\tx\ny", u""},
   };
   for (const Case& c : cases) {
     Reading r(c.text);
@@ -247,9 +275,22 @@ TEST(VReader, ReorderDirectives) {
   Reading zero(u"$reorder Bounds 0");
   EXPECT_EQ(Thrown<Error>([&] { zero.reader.ReorderDirective(&owner); }), VReader::MsgReorderNumber.Format(u"Bounds"));
 
+  for (const char16_t* text : {u"$rect <1,2,3,4>", u"$r Caption 1", u"$_reorder Caption 1", u"$reorders X 1", u"$reord1 X 1",
+                               u"$Reorder X 1"}) {
+    Reading other(text);
+    EXPECT_EQ(other.reader.ReorderDirective(&owner), 0) << Str(text).ToUtf8();
+    EXPECT_EQ(other.Rest(), VString(text)) << Str(text).ToUtf8();
+  }
   Reading other(u"\n$rect <1,2,3,4>");
   EXPECT_EQ(other.reader.ReorderDirective(&owner), 0);
   EXPECT_EQ(other.Rest(), VString(u"$rect <1,2,3,4>"));
+  // Blanks may stand between the '$' and the name.
+  for (const char16_t* text : {u"$ reorder Spaced 1", u"$\nreorder Split 1"}) {
+    Reading spaced(text);
+    EXPECT_EQ(spaced.reader.ReorderDirective(&owner), 1) << Str(text).ToUtf8();
+  }
+  EXPECT_NE(owner.Find(u"#Spaced"), nullptr);
+  EXPECT_NE(owner.Find(u"#Split"), nullptr);
 }
 
 TEST(VReader, SplitUnitIndexes) {
