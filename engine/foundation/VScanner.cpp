@@ -84,20 +84,10 @@ int VScanner::IsEqual(const char16_t* set) const {
 
 template <class Keep>
 int VScanner::TakeRun(Keep keep, int limit, const char16_t*& run) {
-  if (!block_ || freeze_ || !(block_->GetMode() & VStream::amRead)) return 0;
-  // Qualified calls: the scanner reads the block as ReadUnit does.
-  const int position = block_->VBufferStream::GetPosition();
-  const uint8_t* ahead = static_cast<const uint8_t*>(block_->GetMemory()) + position;
-  // The current unit must be the one just before the position, on a unit edge.
-  if (position < 2 || (reinterpret_cast<uintptr_t>(ahead) & 1) != 0) return 0;
-  auto unit = [ahead](int i) {
-    char16_t c;
-    std::memcpy(&c, ahead + 2 * i, sizeof c);
-    return c;
-  };
-  if (unit(-1) != current_ || current_ == 0 || current_ == u'\n') return 0;
-  const int n = std::min((block_->VBufferStream::GetSize() - position) / 2, limit - 1);
-  int i = 0;
+  // The current unit is run[0]; the run goes on from run[1].
+  const int n = BlockAhead(run, limit);
+  if (n == 0 || current_ == u'\n') return 0;
+  int i = 1;
   bool stopped = false;
 #ifdef __SSE2__
   if constexpr (std::is_same_v<Keep, LineUnit>) {
@@ -109,7 +99,7 @@ int VScanner::TakeRun(Keep keep, int limit, const char16_t*& run) {
     const __m128i fFeed = _mm_set1_epi16(static_cast<short>(FFeedChar));
     for (; n - i >= 8; i += 8) {
       __m128i units;
-      std::memcpy(&units, ahead + 2 * i, sizeof units);
+      std::memcpy(&units, run + i, sizeof units);
       __m128i stops = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(units, lineEnd), _mm_cmpeq_epi16(units, zero)),
                                    _mm_or_si128(_mm_cmpeq_epi16(units, bFeed), _mm_cmpeq_epi16(units, fFeed)));
       if (int mask = _mm_movemask_epi8(stops)) {
@@ -120,20 +110,10 @@ int VScanner::TakeRun(Keep keep, int limit, const char16_t*& run) {
     }
   }
 #endif
-  for (; !stopped && i < n; ++i) {
-    char16_t c = unit(i);
-    if (c == 0 || c == u'\n' || c == BFeedChar || c == FFeedChar || !keep(c)) break;
-  }
-  // Each unit but the last moves one column; the last goes through GetChar,
-  // which reads on behind the run by the usual rules.
-  if (i > 0) {
-    column_ += i;
-    current_ = unit(i - 1);
-    block_->VBufferStream::SetPosition(position + 2 * i);
-  }
-  GetChar();
-  run = reinterpret_cast<const char16_t*>(ahead) - 1;
-  return i + 1;
+  for (; !stopped && i < n; ++i)
+    if (IsPassStop(run[i]) || !keep(run[i])) break;
+  Pass(i);
+  return i;
 }
 
 template <class Keep>
