@@ -210,6 +210,14 @@ VString VVerifier::GetCommonIntegerType(const VString& a, const VString& b) {
 
 // --- Folding -------------------------------------------------------------------------
 
+namespace {
+
+// A longer string is left to run time: the tree, the generated code and every
+// translation would carry it, and a typed count could ask for gigabytes.
+constexpr int kLongestFoldedString = 1 << 20;
+
+}  // namespace
+
 void VVerifier::ApplyOperator(VExpression*& link, VOperator* op) {
   VExpression* node = link;
   VString reference;
@@ -221,16 +229,20 @@ void VVerifier::ApplyOperator(VExpression*& link, VOperator* op) {
     reference = node->Arguments->Cast;
   bool fold = !node->Scope || node->Scope->Token == tokValue;
   for (VExpression* a = node->Arguments; a && fold; a = a->Next) fold = a->Token == tokValue;
+  VString result;
   if (fold && op) {
     int count = (node->Scope ? 1 : 0) + (node->Arguments ? node->Arguments->Count() : 0);
     VStringVector values(count);
     int i = 0;
     if (node->Scope) values.Set(i++, node->Scope->Value);
     for (VExpression* a = node->Arguments; a; a = a->Next) values.Set(i++, a->Value);
-    VString result, failure;
+    VString failure;
     int failed = 0;
     try {
+      VOperator::VStringLimit limit(kLongestFoldedString);
       result = op->Call(values);
+    } catch (const VOperator::VTooLong&) {
+      failed = 3;
     } catch (const VOperator::VError& e) {
       failure = e;
       failed = 1;
@@ -239,6 +251,9 @@ void VVerifier::ApplyOperator(VExpression*& link, VOperator* op) {
     }
     if (failed == 1) LogError(failure, node);
     if (failed == 2) LogError(MsgUnexpectedExceptionDuringEvaluationConstantExpression, node);
+    fold = failed != 3;
+  }
+  if (fold && op) {
     node->Cursor = node->Head()->Cursor;
     node->Token = tokValue;
     node->Name = VString();

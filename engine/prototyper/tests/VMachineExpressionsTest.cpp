@@ -1,3 +1,7 @@
+#include <sys/resource.h>
+
+#include <chrono>
+
 #include "MachineTesting.h"
 
 namespace {
@@ -90,6 +94,26 @@ TEST_F(ExpressionTest, OperatorErrorTrapsAtTheInnermostNode) {
   EXPECT_EQ(items[0].column, product->Cursor.GetColumn());
   EXPECT_EQ(items[0].line, 1);
   EXPECT_EQ(items[0].path, "Core::View.Calc");
+}
+
+// A typed count far beyond any string is neither folded nor allocated: the run
+// stops with a runtime error at once, and the process's peak memory stays put.
+TEST_F(ExpressionTest, ARepeatBeyondTheLongestStringIsARuntimeError) {
+  for (const char16_t* count : {u"1709019704", u"18888888888"}) {
+    log.Clear(0);
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Run(VString(u"var string s = string( 'n', ") + count + u" );\nreturn s.length;", u"int32"), VString());
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    ExpectOneMessage("Runtime error. The resulting string would have 1709019704 characters, more than the 16777216 "
+                     "a string can hold.",
+                     0);
+    EXPECT_LT(elapsed, std::chrono::seconds(1));
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64L * 1024) << "kB";
+  }
 }
 
 TEST_F(ExpressionTest, EnumerationCasts) {
