@@ -1,0 +1,53 @@
+// The sample project "BuiltIns", which uses every built-in of the language that
+// has a C form, built by the real code generator and bitmap converter; every
+// generated source must compile without a warning with gcc and with clang
+// against the stand-in run-time headers.
+#include "CodegenTesting.h"
+#include "GccCheck.h"
+
+namespace {
+
+struct BuiltInsBuild {
+  VLogSink sink;
+  VStorage storage{&sink};
+  VFile folder{NewFolder()};
+  std::unique_ptr<VBuilder> builder;
+
+  explicit BuiltInsBuild(const VString& profile) {
+    EXPECT_EQ(storage.Load(FixtureFile("projects/BuiltIns/BuiltIns.kvp")), 1) << ::testing::PrintToString(Messages(sink));
+    auto* entity = dynamic_cast<VEntity*>(storage.FindTag(VPath(profile)));
+    if (!entity) return;
+    if (auto* order = dynamic_cast<VTypedAttribute*>(entity->Find(AttrColorChannels)))
+      order->SetType(u"ColorChannelsOrder_RGBA8888");
+    dynamic_cast<VAttribute*>(entity->Find(AttrOutputDirectory))->SetValue(folder.GetPath());
+    sink.Clear(0);
+    builder = std::make_unique<VBuilder>(&storage, profile, &sink);
+  }
+  ~BuiltInsBuild() {
+    builder.reset();
+    if (!getenv("KEEP")) folder.DeleteDirectory(1);
+  }
+
+  std::string Run() {
+    if (!builder || builder->Init() != 1 || builder->Emit() != 1 || builder->Save() != 1)
+      return ::testing::PrintToString(Messages(sink, true));
+    return "ok";
+  }
+
+  std::string Compile(const std::string& compiler) {
+    const std::string source = builder->GetSrcDirectory().ToUtf8();
+    return CompileAllC(source, {KORVANE_RTE, builder->GetIncDirectory().ToUtf8(), source}, compiler);
+  }
+};
+
+}  // namespace
+
+TEST(BuiltInsProject, EveryGeneratedSourceCompilesWithGccAndClang) {
+  for (const char16_t* profile : {u"Packed", u"Plain"}) {
+    SCOPED_TRACE(VString(profile).ToUtf8());
+    BuiltInsBuild build(profile);
+    ASSERT_EQ(build.Run(), "ok");
+    EXPECT_EQ(build.Compile("gcc -std=gnu11 -fms-extensions -Wall -Werror"), "ok");
+    EXPECT_EQ(build.Compile("clang -Wall -Werror"), "ok");
+  }
+}
