@@ -15,17 +15,13 @@ struct BuiltInsBuild {
 
   explicit BuiltInsBuild(const VString& profile) {
     EXPECT_EQ(storage.Load(FixtureFile("projects/BuiltIns/BuiltIns.kvp")), 1) << ::testing::PrintToString(Messages(sink));
-    auto* entity = dynamic_cast<VEntity*>(storage.FindTag(VPath(profile)));
-    if (!entity) return;
-    if (auto* order = dynamic_cast<VTypedAttribute*>(entity->Find(AttrColorChannels)))
-      order->SetType(u"ColorChannelsOrder_RGBA8888");
-    dynamic_cast<VAttribute*>(entity->Find(AttrOutputDirectory))->SetValue(folder.GetPath());
+    if (!ProfileToBuild(storage, profile, folder.GetPath())) return;
     sink.Clear(0);
     builder = std::make_unique<VBuilder>(&storage, profile, &sink);
   }
   ~BuiltInsBuild() {
     builder.reset();
-    if (!getenv("KEEP")) folder.DeleteDirectory(1);
+    folder.DeleteDirectory(1);
   }
 
   std::string Run() {
