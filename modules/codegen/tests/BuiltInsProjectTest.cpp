@@ -36,14 +36,25 @@ struct BuiltInsBuild {
   }
 };
 
+// The compiler's words on the sources of both profiles (strings compressed
+// and plain); "ok" when it had none.
+std::string CompileBothProfiles(const std::string& compiler) {
+  std::string words;
+  for (const char16_t* profile : {u"Packed", u"Plain"}) {
+    BuiltInsBuild build(profile);
+    const std::string built = build.Run();
+    const std::string compiled = built == "ok" ? build.Compile(compiler) : built;
+    if (compiled != "ok") words += VString(profile).ToUtf8() + ": " + compiled;
+  }
+  return words.empty() ? "ok" : words;
+}
+
 }  // namespace
 
-TEST(BuiltInsProject, EveryGeneratedSourceCompilesWithGccAndClang) {
-  for (const char16_t* profile : {u"Packed", u"Plain"}) {
-    SCOPED_TRACE(VString(profile).ToUtf8());
-    BuiltInsBuild build(profile);
-    ASSERT_EQ(build.Run(), "ok");
-    EXPECT_EQ(build.Compile("gcc -std=gnu11 -fms-extensions -Wall -Werror"), "ok");
-    EXPECT_EQ(build.Compile("clang -Wall -Werror"), "ok");
-  }
+TEST(BuiltInsProject, EveryGeneratedSourceCompilesWithGcc) {
+  EXPECT_EQ(CompileBothProfiles("gcc -std=gnu11 -fms-extensions -Wall -Werror"), "ok");
+}
+
+TEST(BuiltInsProject, EveryGeneratedSourceCompilesWithClang) {
+  EXPECT_EQ(CompileBothProfiles("clang -Wall -Werror"), "ok");
 }
