@@ -175,6 +175,15 @@ TEST(Translation, EachBodyIsTranslatedOnceUntilItsStoredStampChanges) {
   EXPECT_EQ(e.env.Tree(u"Cases::Base.Size"), nullptr);
 }
 
+TEST(Translation, NoPlainEnvironmentIsAPrototyper) {
+  // Only the prototyper class is one, not an environment in its mode.
+  for (const char16_t* mode : {u"builder", u"composer", u"prototyper"}) {
+    FrontProject project(kClasses);
+    Environment e(project, mode);
+    EXPECT_EQ(VVerifierContext(&e.env).IsPrototyper(), 0) << VString(mode).ToUtf8();
+  }
+}
+
 TEST(Translation, BreakpointsReachTheTreeOnlyInThePrototyper) {
   for (const char16_t* mode : {u"builder", u"composer", u"prototyper"}) {
     FrontProject project(kClasses);
