@@ -135,3 +135,12 @@ TEST_F(ExpressionTest, NewOfNullClassLogsAndGivesNull) {
   ExpectOneMessage(VMachine::MsgNewNullClass.ToUtf8(), 1);
   EXPECT_EQ(context.created, (std::vector<std::string>{"Core::View in Core::View.Test2"}));
 }
+
+// A sum far longer than the deepest nesting the parser takes is no nesting:
+// it translates and runs.
+TEST_F(ExpressionTest, LongFlatSumsRun) {
+  std::u16string body = u"var int32 x = 1; return x";
+  for (int i = 1; i < 2000; ++i) body += u" + x";
+  body += u";";
+  EXPECT_EQ(Run(VString(body.c_str(), 0), u"int32"), VString(u"2000"));
+}
