@@ -175,9 +175,10 @@ TEST(Translation, EachBodyIsTranslatedOnceUntilItsStoredStampChanges) {
   EXPECT_EQ(e.env.Tree(u"Cases::Base.Size"), nullptr);
 }
 
-// A long flat sum is no nesting: it passes the parser and the verifier.
+// A long flat sum is no nesting: it passes the parser and the verifier,
+// whose walk does not deepen with the chain.
 TEST(Translation, LongFlatOperatorChainsTranslate) {
-  for (int operands : {254, 2000}) {
+  for (int operands : {254, 100000}) {
     std::u16string body = u"return 1";
     for (int i = 1; i < operands; ++i) body += u" + 1";
     body += u";";

@@ -271,7 +271,7 @@ TEST(VParserFrame, FlatOperatorChainsParseAtAnyLength) {
     int operands;
   };
   const Case cases[] = {
-      {u"1", u"+", 253}, {u"1", u"+", 254}, {u"1", u"+", 5000}, {u"a", u" || ", 1000}, {u"a", u" * ", 1000},
+      {u"1", u"+", 253}, {u"1", u"+", 254}, {u"1", u"+", 100000}, {u"a", u" || ", 1000}, {u"a", u" * ", 1000},
   };
   for (const Case& c : cases) {
     std::u16string text = u"x = ";
@@ -288,6 +288,9 @@ TEST(VParserFrame, FlatOperatorChainsParseAtAnyLength) {
       ++depth;
     }
     EXPECT_EQ(depth, c.operands - 1);
+    // Copying and freeing do not deepen with the chain either.
+    std::unique_ptr<VStatement> copy(p->tree->Clone());
+    EXPECT_EQ(copy->Expression->Arguments->Next->Name, p->First()->Arguments->Next->Name);
   }
   // Nesting within the chain still counts.
   std::u16string nested = u"x = 1";
