@@ -1,6 +1,7 @@
 // The expression dispatch, operators, types and constant folding of the verifier.
 
 #include <cstdint>
+#include <vector>
 
 #include "frontend/VVerifier.h"
 #include "frontend/VVerifierText.h"
@@ -323,6 +324,13 @@ void VVerifier::UnaryOperator(VExpression*& link) {
 
 void VVerifier::BinaryOperator(VExpression*& link) {
   VExpression* node = link;
+  // A chain of operators leans left, one level per operand: its inner
+  // operators are checked from the innermost outwards first, so that the
+  // walk grows with the nesting of the text, not with the chain's length.
+  std::vector<VExpression**> chain;
+  for (VExpression** inner = &node->Arguments; IsUncheckedOperator(*inner); inner = &(*inner)->Arguments)
+    chain.push_back(inner);
+  for (auto inner = chain.rbegin(); inner != chain.rend(); ++inner) Expression(**inner, accRead, 0);
   Expression(node->Arguments, accRead, 0);
   TypeToValue(node->Arguments);
   Expression(node->Arguments->Next, accRead, 0);
@@ -590,8 +598,17 @@ void VVerifier::ConditionalExp(VExpression*& link) {
 
 // --- Side effects and tree queries ---------------------------------------------------
 
-void VVerifier::DetectSideEffects(VExpression* node, VExpression* root) {
-  for (; node; node = node->Next) {
+void VVerifier::DetectSideEffects(VExpression* start, VExpression* root) {
+  // Depth first, a node before its Scope, its Arguments and then its Next,
+  // with a stack of its own: a long operator chain is as deep as it is long.
+  std::vector<VExpression*> pending{start};
+  while (!pending.empty()) {
+    VExpression* node = pending.back();
+    pending.pop_back();
+    if (!node) continue;
+    pending.push_back(node->Next);
+    pending.push_back(node->Arguments);
+    pending.push_back(node->Scope);
     VExpression* operand = node->Arguments;
     if (operand) {
       const VString* message = nullptr;
@@ -608,9 +625,12 @@ void VVerifier::DetectSideEffects(VExpression* node, VExpression* root) {
       }
       if (found) LogWarning(message->Format(found->Name), operand);
     }
-    DetectSideEffects(node->Scope, root);
-    DetectSideEffects(node->Arguments, root);
   }
+}
+
+int VVerifier::IsUncheckedOperator(const VExpression* node) {
+  return node && node->Cast.Length() == 0 &&
+         (node->Token == tokBinaryOperator || node->Token == tokLogicOrOperator || node->Token == tokLogicAndOperator);
 }
 
 int VVerifier::IsConstExpression(const VExpression* node) { return node && node->Token == tokValue; }
