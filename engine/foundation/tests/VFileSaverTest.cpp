@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include <cerrno>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -127,12 +129,14 @@ TEST_F(VFileSaverTest, CopyFilesTurnsAFileIntoAFolderAndBack) {
   EXPECT_EQ(Read("unit.kvu"), "single");
   EXPECT_EQ(List(), (std::set<std::string>{"file", "folder/", "unit/", "unit.kvu"}));
 
-  // A copy that fails half way puts the old target back.
+  // A copy that fails half way puts the old target back, and the message
+  // names the host's cause rather than a write protection.
   Write("folder/Big.kvui", std::string(8192, 'x'));
   {
     FileSizeLimit limit(4096);
     EXPECT_EQ(Thrown<VException>([&] { VFileSaver::CopyFiles(Path("folder"), Path("unit.kvu")); }),
-              Overwrite(VFileSaver::VSaveError::Msg1, VFile(Path("unit.kvu").GetPath(), u"Big.kvui", VString())));
+              VFileSaver::VSaveError::Msg3.Format(VFile(Path("unit.kvu").GetPath(), u"Big.kvui", VString()),
+                                                  VFile::GetHostText(EFBIG)));
   }
   EXPECT_EQ(Read("unit.kvu"), "single");
   EXPECT_EQ(List(), (std::set<std::string>{"file", "folder/", "unit/", "unit.kvu"}));
