@@ -420,6 +420,25 @@ TEST(VStorageSave, LoadSaveLoadOfTheFixtureKeepsTheModelAndTheBytes) {
   EXPECT_EQ(FolderBytes(temp.Path()), saved);
 }
 
+// The shipped example is stored exactly as the writer writes it: opened and
+// saved with every part counted as changed, no byte of it changes.
+TEST(VStorageSave, TheExampleSavedUnchangedKeepsEveryByte) {
+  TempFolder temp;
+  fs::copy(KORVANE_EXAMPLES "/01.Hello views", temp.Path("Example"), fs::copy_options::recursive);
+  fs::create_directories(temp.Path("Program"));
+  fs::copy(KORVANE_FIXTURES "/framework", temp.Path("Program/Wevra"), fs::copy_options::recursive);
+  auto original = FolderBytes(temp.Path("Example"));
+  VLogSink sink;
+  TestStorage storage(&sink);
+  storage.program = temp.Text("Program");
+  VString project = temp.Text("Example/Hello.kvp");
+  ASSERT_EQ(storage.Load(project), 1) << ::testing::PrintToString(Messages(sink));
+  TouchAll(storage);
+  ASSERT_EQ(storage.Save(project), 1) << ::testing::PrintToString(Messages(sink));
+  auto saved = FolderBytes(temp.Path("Example"));
+  for (auto& [name, bytes] : original) EXPECT_EQ(saved[name], bytes) << name;
+}
+
 // The fixture project as the template of a new project in another folder.
 TEST(VStorageSave, ANewProjectFromTheLoadedFixture) {
   class NewStorage : public VNewStorage {
