@@ -95,7 +95,6 @@ void VFileSaver::CheckWritable(const VFile& target) {
   if (IsWriteProtected(target)) throw Overwrite(target, 0);
 }
 
-
 VFile VFileSaver::GetTempPath(const VFile& file) { return VFile(file).SetExtension(u"tmp").GetUniquePath(0); }
 
 void VFileSaver::WriteText(const VFile& file, VStream& text) { Write(file, text, 1); }
