@@ -146,6 +146,39 @@ TEST_F(VFileSaverTest, CopyFilesTurnsAFileIntoAFolderAndBack) {
   EXPECT_FALSE(Path("unit").Exists());
 }
 
+// A finished file takes the target's place by renaming, never by a second
+// copy that would need the room twice; what did not change stays behind.
+TEST_F(VFileSaverTest, MoveFilesRenamesOnlyWhatChangedIntoPlace) {
+  auto inode = [&](const std::string& name) {
+    struct stat st {};
+    return stat(temp_.Path(name).c_str(), &st) == 0 ? st.st_ino : 0;
+  };
+  Write("new.kvu", "new");
+  Write("unit.kvu", "old");
+  chmod(temp_.Path("unit.kvu").c_str(), 0640);
+  const auto written = inode("new.kvu");
+  VFileSaver::MoveFiles(Path("new.kvu"), Path("unit.kvu"));
+  EXPECT_EQ(inode("unit.kvu"), written);
+  EXPECT_EQ(Read("unit.kvu"), "new");
+  EXPECT_EQ(fs::status(temp_.Path("unit.kvu")).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(List(), (std::set<std::string>{"unit.kvu"}));
+
+  temp_.MakeFolder("src");
+  temp_.MakeFolder("dst");
+  Write("src/Same.kvui", "same");
+  Write("src/Changed.kvui", "new");
+  Write("dst/Same.kvui", "same");
+  Write("dst/Changed.kvui", "old");
+  Write("dst/Stale.kvui", "gone");
+  const auto changed = inode("src/Changed.kvui"), same = inode("dst/Same.kvui");
+  VFileSaver::MoveFiles(Path("src"), Path("dst"));
+  EXPECT_EQ(List("dst"), (std::set<std::string>{"Same.kvui", "Changed.kvui"}));
+  EXPECT_EQ(inode("dst/Changed.kvui"), changed);
+  EXPECT_EQ(inode("dst/Same.kvui"), same);
+  EXPECT_EQ(List("src"), (std::set<std::string>{"Same.kvui"}));
+}
+
 TEST_F(VFileSaverTest, BackupIsACopyMadeAnew) {
   Write("a.kvp", "one");
   VFileSaver::Backup(Path("a.kvp"));
