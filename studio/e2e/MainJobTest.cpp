@@ -69,6 +69,18 @@ private Q_SLOTS:
     QCOMPARE(Errors(), QStringList());
   }
 
+  // Ctrl+S right after opening changes no byte of the example: it is shipped
+  // as the studio writes it.
+  void ctrlSOfTheUnchangedExampleChangesNoByte() {
+    frame_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(frame_));
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus ? focus : frame_, Qt::Key_S, Qt::ControlModifier);
+    Settle();
+    for (const char* name : {"Hello.kvp", "Application.kvu"}) QCOMPARE(example_.Read(name), Shipped(name));
+    QCOMPARE(Errors(), QStringList());
+  }
+
   // Clicking a view selects it (grips around it); dragging it moves its
   // bounds by the drag as one step of the composer's undo stack.
   void dragsAViewInTheClassComposer() {
@@ -223,14 +235,20 @@ private Q_SLOTS:
     QVERIFY(bitmap.contains("KV_BITMAP_FRAME("));
   }
 
-  // Ctrl+S writes the edited unit.
+  // Ctrl+S writes the edited unit, and only the edit: every other byte of the
+  // example stays as shipped (the drag and the colour were taken back).
   void ctrlSWritesTheUnit() {
     QVERIFY(!example_.Read("Application.kvu").contains("Caption = \"HI\""));
     QWidget* focus = QApplication::focusWidget();
     QTest::keyClick(focus ? focus : frame_, Qt::Key_S, Qt::ControlModifier);
     Settle();
-    QVERIFY(example_.Read("Application.kvu").contains("Caption = \"HI\";"));
+    const QByteArray unit = example_.Read("Application.kvu");
+    QVERIFY(unit.contains("Caption = \"HI\";"));
     QCOMPARE(Errors(), QStringList());
+    QList<QByteArray> lines = unit.split('\n');
+    lines.removeIf([](const QByteArray& line) { return line.contains("Caption = \"HI\";"); });
+    QCOMPARE(lines.join('\n'), Shipped("Application.kvu"));
+    QCOMPARE(example_.Read("Hello.kvp"), Shipped("Hello.kvp"));
   }
 
   // Closing asks nothing: everything is saved.
@@ -272,6 +290,12 @@ private:
     }
     QTest::mouseRelease(view, Qt::LeftButton, Qt::ShiftModifier, to);
     Settle();
+  }
+
+  // A file of the example as shipped.
+  static QByteArray Shipped(const char* name) {
+    QFile file(QDir(KORVANE_EXAMPLES "/01.Hello views").filePath(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
   }
 
   // The model's value of an object's preset in the class.

@@ -325,9 +325,13 @@ int VMainFrame::QuerySave() {
     }
     if (save) {
       VWaitCursor wait;
-      if (!storage_->SaveUnit(VPath(unit))) return 0;
+      if (!storage_->SaveUnit(VPath(unit))) {
+        storage_->ReportSaveOutcome();
+        return 0;
+      }
     }
   }
+  storage_->ReportSaveOutcome();
   return 1;
 }
 
@@ -370,6 +374,7 @@ void VMainFrame::SaveAll() {
     VWaitCursor wait;
     storage_->SaveUnit(VPath(unit));
   }
+  storage_->ReportSaveOutcome();
 }
 
 void VMainFrame::AutoSave() {
@@ -398,6 +403,7 @@ void VMainFrame::AutoSave() {
     else
       storage_->SaveUnit(path);
   }
+  storage_->ReportSaveOutcome();
 }
 
 void VMainFrame::PostOpenProject(const VString& path) {
