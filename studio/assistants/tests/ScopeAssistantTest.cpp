@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QObject>
+#include <QSettings>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
@@ -246,6 +247,8 @@ private slots:
   void helpGathersTheScopeAssistantKeyword() {
     QUrl opened;
     const VUrlOpener old = SetHelpUrlOpener([&](const QUrl& url) { opened = url; });
+    QSettings settings(QStringLiteral("Ombrel Systems"), QStringLiteral("Korvane"));
+    settings.setValue(HelpHomeKey, "https://help.test");
     VScopeAssistant assistant(u".", Members);
     int helps = 0;
     SetHelpUrlOpener([&](const QUrl& url) {
@@ -259,6 +262,7 @@ private slots:
     });
     Open(assistant);
     SetHelpUrlOpener(old);
+    settings.remove(HelpHomeKey);
     QCOMPARE(helps, 2);
     QVERIFY2(opened.toString().contains(QStringLiteral("Scope+Assistant+Window")), qPrintable(opened.toString()));
   }

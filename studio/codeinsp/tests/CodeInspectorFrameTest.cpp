@@ -13,6 +13,7 @@
 #include "codeinsp/VCodeInspector.h"
 #include "codeinsp/VTulanEditCtrlEx.h"
 #include "controls/HelpDocumentation.h"
+#include "controls/VComboButton.h"
 #include "frame/VApplication.h"
 #include "frame/VStatusBar.h"
 #include "model/VStorage.h"
@@ -254,6 +255,35 @@ private slots:
     QCOMPARE(keywords.value(0), QStringLiteral("Draw"));
     QCOMPARE(keywords.mid(keywords.size() - 2),
              QStringList({QStringLiteral("method+member"), QStringLiteral("Code+Editor+Window")}));
+  }
+
+  // F1, the Help menu's command and the documentation search box: without an
+  // address each says so in the log and beeps, and nothing is opened.
+  void helpWithoutAnAddressSaysSoAndBeeps() {
+    QSettings().remove(HelpHomeKey);
+    QList<QUrl> opened;
+    const VUrlOpener old = SetHelpUrlOpener([&](const QUrl& url) { opened << url; });
+    OpenMethod();
+    const auto warnings = [] {
+      int count = 0;
+      for (int i = 0; i < VLogSink::TheLog->GetCount(0); ++i)
+        count += ToQString(VLogSink::TheLog->At(i, 0)->GetMsg()) == QLatin1String(NoHelpAddressMessage);
+      return count;
+    };
+    Key(Qt::Key_F1);
+    QCOMPARE(warnings(), 1);
+    QCOMPARE(prompter_->beeps, 1);
+    frame_->RunCommand(57671);
+    QTRY_COMPARE(warnings(), 2);
+    const QList<VSearchEditButton*> boxes = frame_->findChildren<VSearchEditButton*>();
+    QVERIFY(!boxes.isEmpty());
+    boxes[0]->GetEdit()->setFocus();
+    QTest::keyClicks(boxes[0]->GetEdit(), "Draw");
+    QTest::keyClick(boxes[0]->GetEdit(), Qt::Key_Return);
+    QTRY_COMPARE(warnings(), 3);
+    QCOMPARE(prompter_->beeps, 3);
+    QVERIFY(opened.isEmpty());
+    SetHelpUrlOpener(old);
   }
 
   void f1InALinkedEditorSearchesTheAttributesKeywordsInTheirOrder() {
