@@ -5,10 +5,14 @@
 #include <QDir>
 #include <QSettings>
 #include <QTest>
+#include <QTimer>
 #include <QUrlQuery>
 
 #include "../../tests/StudioFixtures.h"
 #include "CodeInspTests.h"
+#include "assistants/VAssistantItem.h"
+#include "assistants/VAssistants.h"
+#include "assistants/VScopeAssistant.h"
 #include "codeinsp/VArgumentsList.h"
 #include "codeinsp/VCodeInspector.h"
 #include "codeinsp/VTulanEditCtrlEx.h"
@@ -255,6 +259,36 @@ private slots:
     QCOMPARE(keywords.value(0), QStringLiteral("Draw"));
     QCOMPARE(keywords.mid(keywords.size() - 2),
              QStringList({QStringLiteral("method+member"), QStringLiteral("Code+Editor+Window")}));
+  }
+
+  // A dot behind an object of the framework offers what its class and the
+  // ancestors document; the typed letters narrow the list by their prefix.
+  void completionAfterAnObjectListsItsClassMembers() {
+    OpenMethod();
+    Editor()->setCursorPosition(2, static_cast<int>(Editor()->GetLineText(2).size()));
+    Key(Qt::Key_Return);
+    VScopeAssistant* dot = ScopeAssistants.Find(u".");
+    QVERIFY(dot);
+    QStringList names, narrowed;
+    QString selected;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, [&] {
+      VScopeAssistant::VListBox* list = dot->GetList();
+      if (!list || !names.isEmpty() || !list->hasFocus()) return;
+      for (int i = 0; i < list->GetCount(); ++i) names << ToQString(list->GetAssistantItem(i)->GetName());
+      QTest::keyClicks(list, "Co");
+      for (int i = 0; i < list->GetCount(); ++i) narrowed << ToQString(list->GetAssistantItem(i)->GetName());
+      selected = ToQString(list->GetAssistantItem(list->GetCurSel())->GetName());
+      QTest::keyClick(list, Qt::Key_Return);
+    });
+    watch.start(10);
+    Type("Label.");
+    QTRY_VERIFY(!names.isEmpty());
+    for (const char* member : {"String", "Color", "Bounds", "Visible", "Invalidate()", "GetExtent()"})
+      QVERIFY2(names.contains(member), member);
+    QCOMPARE(narrowed, QStringList{"Color"});
+    QCOMPARE(selected, QStringLiteral("Color"));
+    QTRY_COMPARE(Editor()->GetLineText(3).trimmed(), QStringLiteral("Label.Color"));
   }
 
   // F1, the Help menu's command and the documentation search box: without an
