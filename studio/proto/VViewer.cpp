@@ -13,6 +13,7 @@
 #include <QPointingDevice>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTimer>
 #include <QTouchEvent>
 #include <QWheelEvent>
 #include <QWindow>
@@ -81,6 +82,18 @@ QRect VViewer::GetInitialRect() const {
   QRect rect(QPoint(0, 0), size);
   rect.moveBottomRight(work.bottomRight());
   return rect;
+}
+
+void VViewer::KeepFrameOnScreen() {
+  QScreen* on = screen() ? screen() : QGuiApplication::primaryScreen();
+  if (!on || isMaximized() || isFullScreen()) return;
+  const QRect work = on->availableGeometry(), frame = frameGeometry();
+  QPoint shift;
+  if (frame.right() > work.right()) shift.setX(work.right() - frame.right());
+  if (frame.bottom() > work.bottom()) shift.setY(work.bottom() - frame.bottom());
+  if (frame.left() + shift.x() < work.left()) shift.setX(work.left() - frame.left());
+  if (frame.top() + shift.y() < work.top()) shift.setY(work.top() - frame.top());
+  if (!shift.isNull()) move(pos() + shift);
 }
 
 int VViewer::Create(const QString& caption, int width, int height) {
@@ -179,6 +192,11 @@ bool VViewer::event(QEvent* event) {
       return true;
     case QEvent::WindowDeactivate:
       ReleaseCapture();
+      break;
+    case QEvent::Show:
+      // Once now and once the window manager has put its frame around.
+      QTimer::singleShot(0, this, [this] { KeepFrameOnScreen(); });
+      QTimer::singleShot(250, this, [this] { KeepFrameOnScreen(); });
       break;
     default:
       break;
