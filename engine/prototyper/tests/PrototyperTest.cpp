@@ -264,10 +264,10 @@ TEST(Prototyper, NestedPrologCallsTheModulesOnceAndLinksBuildersFirst) {
 }
 
 TEST(Prototyper, ColorStatisticNeedsEngineSupport) {
-  World world(0, 1);
+  World world(0, 1, u"Test.Stub.RGBA8888");
   EXPECT_EQ(world.proto->Init(), 0);
   EXPECT_EQ(world.Messages(u"Fatal error"),
-            std::vector<std::string>{VPrototyper::MsgNoColorStatistic.Format(u"Test.Linux.RGBA8888").ToUtf8()});
+            std::vector<std::string>{VPrototyper::MsgNoColorStatistic.Format(u"Test.Stub.RGBA8888").ToUtf8()});
 }
 
 // Opens the colour statistic of a prototyper that has started without it.
