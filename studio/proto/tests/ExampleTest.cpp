@@ -38,6 +38,14 @@ void SetProfileAttr(VStorage* storage, const VString& name, const VString& value
 
 }  // namespace
 
+// The studio with the example open and its application class shown.
+static std::unique_ptr<VMainFrame2> OpenExample(const ExampleCopy& example) {
+  std::unique_ptr<VMainFrame2> frame = ShownFrame();
+  if (!frame || !frame->OpenProject(ToVString(example.path))) return nullptr;
+  if (!frame->GetSession()->Open(VPath(u"Application::Application"))) return nullptr;
+  return frame;
+}
+
 class ExampleTest : public QObject {
   Q_OBJECT
 
@@ -51,9 +59,8 @@ private Q_SLOTS:
     VLogSink sink;
     ScriptedPrompter prompter;
     ExampleCopy example;
-    std::unique_ptr<VMainFrame2> frame = ShownFrame();
-    QVERIFY(frame && frame->OpenProject(ToVString(example.path)));
-    QVERIFY(frame->GetSession()->Open(VPath(u"Application::Application")));
+    std::unique_ptr<VMainFrame2> frame = OpenExample(example);
+    QVERIFY(frame);
     QWidget* focus = QApplication::focusWidget();
     QTest::keyClick(focus ? focus : frame.get(), Qt::Key_F5);
     QPointer<VProtoFrame> proto = VProtoFrame::Current;
@@ -86,9 +93,8 @@ private Q_SLOTS:
     VLogSink sink;
     ScriptedPrompter prompter;
     ExampleCopy example;
-    std::unique_ptr<VMainFrame2> frame = ShownFrame();
-    QVERIFY(frame && frame->OpenProject(ToVString(example.path)));
-    QVERIFY(frame->GetSession()->Open(VPath(u"Application::Application")));
+    std::unique_ptr<VMainFrame2> frame = OpenExample(example);
+    QVERIFY(frame);
     frame->RunCommand(33214);
     QPointer<VProtoFrame> proto = VProtoFrame::Current;
     QVERIFY2(proto, qPrintable(Errors().join('\n')));
