@@ -240,7 +240,8 @@ TEST(VIntrinsicsModulesTest, ColorStatisticOnlyWhenTheEngineSupportsIt) {
   const VString canvas = world.Call(u"GraphicsCreateBitmap", Args({}));
   world.Call(u"GraphicsFill", Args({canvas, u"<0,0,3,2>", FromColor(0, 255, 0, 255)}));
   EXPECT_EQ(statistic.GetCount(VColorStatistic::GetBin(0, 31, 0, 15)), 6);
-  world.Call(u"GraphicsColorStatistic", Args({u"false"}));
+  // As the engine starts: on, and reporting to nobody.
+  engine->InstallColorStatistic(nullptr, nullptr);
 }
 
 TEST(VIntrinsicsModulesTest, ModuleLogTextsLoseTrailingLineFeeds) {
