@@ -3,6 +3,7 @@
 // the help search, all with real keys.
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QSettings>
 #include <QTest>
 #include <QTimer>
@@ -291,9 +292,35 @@ private slots:
     QTRY_COMPARE(Editor()->GetLineText(3).trimmed(), QStringLiteral("Label.Color"));
   }
 
+  // "(" after a method's name shows its arguments until the call is closed.
+  void anOpenedCallShowsItsArguments() {
+    OpenMethod();
+    struct {
+      const char* typed;
+      QString hint;
+    } cases[] = {{"SetCaption(", "SetCaption( aCaption )"}, {"Label.Draw(", "Draw( aCanvas, aClip, aOffset )"}};
+    for (const auto& c : cases) {
+      Editor()->setCursorPosition(2, static_cast<int>(Editor()->GetLineText(2).size()));
+      Key(Qt::Key_Return);
+      Type(c.typed);
+      QTRY_VERIFY(Editor()->GetArgumentsHint());
+      QCOMPARE(Editor()->GetArgumentsHint()->text(), c.hint);
+      Type("Caption");
+      QCoreApplication::processEvents();
+      QVERIFY(Editor()->GetArgumentsHint());
+      Type(")");
+      QTRY_VERIFY(!Editor()->GetArgumentsHint());
+    }
+    // A name that is no method shows nothing.
+    Type("Caption(");
+    QCoreApplication::processEvents();
+    QVERIFY(!Editor()->GetArgumentsHint());
+  }
+
   // F1, the Help menu's command and the documentation search box: without an
   // address each says so in the log and beeps, and nothing is opened.
   void helpWithoutAnAddressSaysSoAndBeeps() {
+    VLogSink sink;
     QSettings().remove(HelpHomeKey);
     QList<QUrl> opened;
     const VUrlOpener old = SetHelpUrlOpener([&](const QUrl& url) { opened << url; });
