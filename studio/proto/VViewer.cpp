@@ -19,6 +19,7 @@
 #include <QWindow>
 
 #include "foundation/VThread.h"
+#include "frame/VDockable.h"
 
 namespace {
 
@@ -84,17 +85,7 @@ QRect VViewer::GetInitialRect() const {
   return rect;
 }
 
-void VViewer::KeepFrameOnScreen() {
-  QScreen* on = screen() ? screen() : QGuiApplication::primaryScreen();
-  if (!on || isMaximized() || isFullScreen()) return;
-  const QRect work = on->availableGeometry(), frame = frameGeometry();
-  QPoint shift;
-  if (frame.right() > work.right()) shift.setX(work.right() - frame.right());
-  if (frame.bottom() > work.bottom()) shift.setY(work.bottom() - frame.bottom());
-  if (frame.left() + shift.x() < work.left()) shift.setX(work.left() - frame.left());
-  if (frame.top() + shift.y() < work.top()) shift.setY(work.top() - frame.top());
-  if (!shift.isNull()) move(pos() + shift);
-}
+void VViewer::KeepFrameOnScreen() { VDockable::KeepOnScreen(this); }
 
 int VViewer::Create(const QString& caption, int width, int height) {
   if (width <= 0 || height <= 0) return 0;
