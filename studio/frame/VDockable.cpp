@@ -157,9 +157,16 @@ void VDockable::resizeEvent(QResizeEvent* event) {
   repaint_.start();
 }
 
-void VDockable::paintEvent(QPaintEvent*) {
+void VDockable::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   painter.fillRect(rect(), Face(this));
+  // Floating without the window manager's caption, the kit draws its own
+  // title strip: the window's title and buttons.
+  if (isFloating() && !titleBarWidget()) {
+    painter.end();
+    QDockWidget::paintEvent(event);
+    return;
+  }
   // A thin line over the content when the bar sits in the main window.
   auto* frame = qobject_cast<QMainWindow*>(parentWidget());
   if (!isFloating() && frame && frame->findChild<QStatusBar*>(QString(), Qt::FindDirectChildrenOnly)) {
