@@ -226,6 +226,10 @@ protected:
   // --- Expressions ---
   VString Expression(VExpression* node, int statementLevel);
   VString Evaluate(VExpression* node, int statementLevel);
+  // Runs f for the node, turning what it throws into the node's trap as
+  // Expression does.
+  template <class F>
+  VString Guarded(VExpression* node, F f);
   VStringVector ExpressionList(VExpression* first);
   VPath Scope(VExpression* node, const VString& name);
   VPath StartClass(const VPath& receiver, const VString& scopeClass);
@@ -256,9 +260,10 @@ protected:
   VString Value(VExpression* node);
   VString New(VExpression* node);
   VString UnaryOperator(VExpression* node);
-  VString BinaryOperator(VExpression* node);
-  VString LogicOrOperator(VExpression* node);
-  VString LogicAndOperator(VExpression* node);
+  // Binary and logic operators, with the chain of such operators that leans
+  // left below the node; one step applies one operator to its left value.
+  VString OperatorChain(VExpression* node);
+  VString ApplyOperator(VExpression* node, const VString& left);
   VString ObjectCast(VExpression* node);
   VString RefDownCast(VExpression* node);
   VString Reference(VExpression* node);

@@ -1,4 +1,5 @@
 #include <cstdint>
+#include <vector>
 
 #include "operators/VConvert.h"
 #include "operators/VOperator.h"
@@ -35,10 +36,10 @@ const VString kString = u"string";
 const VString kOnGet = u"OnGet";
 }  // namespace
 
-VString VMachine::Expression(VExpression* node, int statementLevel) {
-  if (!node) return VString();
+template <class F>
+VString VMachine::Guarded(VExpression* node, F f) {
   try {
-    return Evaluate(node, statementLevel);
+    return f();
   } catch (const VTrap&) {
     throw;
   } catch (const VReset&) {
@@ -48,6 +49,11 @@ VString VMachine::Expression(VExpression* node, int statementLevel) {
   } catch (...) {
     Trap(MsgUnexpectedException, node->Cursor);
   }
+}
+
+VString VMachine::Expression(VExpression* node, int statementLevel) {
+  if (!node) return VString();
+  return Guarded(node, [&] { return Evaluate(node, statementLevel); });
 }
 
 VString VMachine::Evaluate(VExpression* node, int statementLevel) {
@@ -76,9 +82,9 @@ VString VMachine::Evaluate(VExpression* node, int statementLevel) {
     case tokNew: return New(node);
     case tokUnaryOperator:
     case tokInstantCast: return UnaryOperator(node);
-    case tokBinaryOperator: return BinaryOperator(node);
-    case tokLogicOrOperator: return LogicOrOperator(node);
-    case tokLogicAndOperator: return LogicAndOperator(node);
+    case tokBinaryOperator:
+    case tokLogicOrOperator:
+    case tokLogicAndOperator: return OperatorChain(node);
     case tokObjectCast: return ObjectCast(node);
     case tokObjectDownCast:
     case tokRefDownCast: return RefDownCast(node);
@@ -306,10 +312,33 @@ VString VMachine::UnaryOperator(VExpression* node) {
   return Call(node, VStringVector(Expression(node->Arguments, 0)));
 }
 
-VString VMachine::BinaryOperator(VExpression* node) {
-  VString left = Expression(node->Arguments, 0);
-  VString right = Expression(node->Arguments ? node->Arguments->Next : nullptr, 0);
-  return Call(node, VStringVector(left, right));
+namespace {
+
+bool IsOperator(const VExpression* node) {
+  return node &&
+         (node->Token == tokBinaryOperator || node->Token == tokLogicOrOperator || node->Token == tokLogicAndOperator);
+}
+
+}  // namespace
+
+VString VMachine::OperatorChain(VExpression* node) {
+  // A chain of operators leans left, one level per operand: it is worked from
+  // the innermost operator outwards, each result the next one's left value,
+  // so that the machine's stack does not grow with the chain. An inner step
+  // answers for its own node, as its own Expression would have.
+  std::vector<VExpression*> chain{node};
+  for (VExpression* inner = node->Arguments; IsOperator(inner); inner = inner->Arguments) chain.push_back(inner);
+  VString value = Expression(chain.back()->Arguments, 0);
+  for (size_t i = chain.size() - 1; i > 0; --i)
+    value = Guarded(chain[i], [&] { return ApplyOperator(chain[i], value); });
+  return ApplyOperator(node, value);
+}
+
+VString VMachine::ApplyOperator(VExpression* node, const VString& left) {
+  VExpression* right = node->Arguments ? node->Arguments->Next : nullptr;
+  if (node->Token == tokLogicOrOperator) return left == kTrue ? kTrue : Expression(right, 0);
+  if (node->Token == tokLogicAndOperator) return left == kFalse ? kFalse : Expression(right, 0);
+  return Call(node, VStringVector(left, Expression(right, 0)));
 }
 
 VString VMachine::InstantConstructor(VExpression* node) { return Call(node, ExpressionList(node->Arguments)); }
@@ -346,16 +375,6 @@ VString VMachine::Intrinsic(VExpression* node) {
 }
 
 // --- Logic and selection ----------------------------------------------------------------
-
-VString VMachine::LogicOrOperator(VExpression* node) {
-  if (Expression(node->Arguments, 0) == kTrue) return kTrue;
-  return Expression(node->Arguments->Next, 0);
-}
-
-VString VMachine::LogicAndOperator(VExpression* node) {
-  if (Expression(node->Arguments, 0) == kFalse) return kFalse;
-  return Expression(node->Arguments->Next, 0);
-}
 
 VString VMachine::ConditionalExp(VExpression* node) {
   VExpression* second = node->Arguments->Next;

@@ -234,6 +234,13 @@ TEST(Prototyper, InitDefinesModeMacrosLanguageAndStyles) {
   }
 }
 
+TEST(Prototyper, TheVerifierKnowsAPrototyperInBothModes) {
+  for (int composer : {0, 1}) {
+    World world(composer);
+    EXPECT_EQ(VVerifierContext(world.proto.get()).IsPrototyper(), 1) << composer;
+  }
+}
+
 TEST(Prototyper, WithoutGraphicsEngineInitFailsButModulesExist) {
   World world(0, 0, u"Test.Linux.Index8");
   EXPECT_EQ(world.proto->Init(), 0);
