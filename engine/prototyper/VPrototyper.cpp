@@ -98,6 +98,10 @@ VPrototyper::~VPrototyper() {
   heap_ = nullptr;
   if (intrinsics_) {
     intrinsics_->Prolog();
+    // The engine stays loaded for the next prototype: it must not report to
+    // the statistic that goes with this one.
+    if (colorStatistic_)
+      if (VIntrinsicsModule* engine = intrinsics_->FindGraphicsEngine()) engine->InstallColorStatistic(nullptr, nullptr);
     intrinsics_->Unlink();
     intrinsics_->Epilog();
     intrinsics_.reset();

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "controls/DrawingHelpers.h"
+#include "controls/HelpDocumentation.h"
 #include "controls/VPopupMenu.h"
 #include "controls/VTabList.h"
 #include "controls/VToolBar.h"
@@ -26,6 +27,7 @@
 #include "frame/VLoadIntrinsicDialog.h"
 #include "frame/VMenuBar.h"
 #include "frame/VMenuTable.h"
+#include "frame/VPrompter.h"
 #include "frame/VStatusBar.h"
 #include "frame/VQtText.h"
 #include "frame/VStudioSettings.h"
@@ -90,6 +92,8 @@ VMainFrame::VMainFrame() : fonts_(VLogSink::TheLog) {
   connect(toolBarManager_.get(), &VToolBarManager::Command, this, [this](int id) { RunCommand(id); });
   UpdateTitle();
   connect(qGuiApp, &QGuiApplication::screenRemoved, this, [this](QScreen* gone) { OnScreenRemoved(gone); });
+  // Help that cannot be opened beeps as every other refusal of the studio.
+  SetHelpBeep([] { VPrompter::Current().Beep(); });
 }
 
 VMainFrame::~VMainFrame() {

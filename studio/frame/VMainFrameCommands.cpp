@@ -609,10 +609,7 @@ bool VMainFrame2::PreTranslateKey(QWidget* target, QKeyEvent* event) {
   }
   if (key == Qt::Key_F1 && !(mods & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier))) {
     if (!press) return true;
-    if (GetHelpHomeAddress().isEmpty())
-      VPrompter::Current().Beep();
-    else
-      GatherHelpKeywords(target, this);
+    GatherHelpKeywords(target, this);
     return true;
   }
   return false;

@@ -42,7 +42,7 @@ void Logging(Work work) {
   }
 }
 
-const VString DefaultClutFile(u".\\Clut.txt");
+const VString DefaultClutFile(u"./Clut.txt");
 }  // namespace
 
 void VMainFrame::ExtractDocumentation() {

@@ -303,6 +303,8 @@ int VMembersListEx::OnEvent(VEvent* event) {
       ClearFilter();
     else
       RebuildRow(e->name, e->descr);
+    // The description of the renamed member goes on under its new name.
+    if (info_ && info_->GetTitle() == e->name) ShowDescription(FindRow(e->descr.name));
   } else if (auto* e = dynamic_cast<VSelectShellIfc::VOnMarkMember*>(event)) {
     if (GetFilter().Length() > 0) ClearFilter();
     ScrollToRow(FindRow(e->name));

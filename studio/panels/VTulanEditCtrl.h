@@ -160,6 +160,7 @@ private:
   void PaintGutter();
   void UpdateGutterWidth();
   int FindText(const QString& text, bool wholeWord, bool matchCase, int from, int to);
+  int FindBefore(const QString& text, bool wholeWord, bool matchCase);
   void SelectRange(int start, int end);
   int CharWidth() const;
   void EndTypingGroup();

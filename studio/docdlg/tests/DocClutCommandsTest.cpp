@@ -198,11 +198,11 @@ private slots:
       ClickButton(modal, VDialog::IdOk);
     });
     frame->RunCommand(33216);
-    QCOMPARE(shownFile, QString(".\\Clut.txt"));
+    QCOMPARE(shownFile, QString("./Clut.txt"));
     QCOMPARE(workWhileRunning, 1);
     QCOMPARE(frame->GetModalWork(), 0);
     QVERIFY(QFile::exists(project.dir.filePath("Clut.txt")));
-    QCOMPARE(ToQString(frame->GetSession()->attrs.Get(u"generateClut_ClutFile")), QString(".\\Clut.txt"));
+    QCOMPARE(ToQString(frame->GetSession()->attrs.Get(u"generateClut_ClutFile")), QString("./Clut.txt"));
     QCOMPARE(ToQString(frame->GetSession()->attrs.Get(u"generateClut_Strategy")), QString("Popularity"));
     QVERIFY(frame->CloseProject());
   }

@@ -375,7 +375,9 @@ private Q_SLOTS:
     World other;
     frame = other.Start(QSize(320, 240));
     QVERIFY(frame);
-    QCOMPARE(frame->geometry(), frame->GetInitialRect());
+    // The window manager's frame, too, ends at the work area's corner.
+    QCOMPARE(frame->size(), frame->GetInitialRect().size());
+    QTRY_COMPARE(frame->frameGeometry().bottomRight(), frame->GetInitialRect().bottomRight());
     QCOMPARE(frame->GetScrollPosition(), QPoint(0, 0));
     frame->close();
   }
