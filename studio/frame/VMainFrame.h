@@ -55,7 +55,8 @@ public:
 
   static const VString MsgProjectModified, MsgUnitModified, MsgChangedOutside, MsgFrameworkClose,
       MsgFrameworkSave, MsgOldProject, MsgOldUnit, MsgAutoSave, MsgAutoSaveOldProject, MsgAutoSaveOldUnit,
-      MsgAutoSaveChangedOutside, MsgReload, MsgNewProjectFailed, MsgLoaded;
+      MsgAutoSaveChangedOutside, MsgReload, MsgNewProjectFailed, MsgLoaded, MsgNoProjectFile,
+      MsgProjectIsFolder;
   static constexpr const char* OpenTitle = "Choose the Korvane Project to open";
   static constexpr const char* OpenFilter = "Korvane Project (*.kvp)";
 
@@ -116,6 +117,9 @@ public:
   const VString& GetProjectFile() const { return projectFile_; }
   // The previous project must have been closed; false when it did not load.
   virtual bool OpenProject(const VString& path);
+  // False after telling the log and the welcome screen that the path is no
+  // project file (missing or a folder).
+  bool CheckProjectFile(const VString& path);
   // False when a running prototype refuses to end.
   virtual bool CloseProject();
   void CommitEdits();
@@ -170,6 +174,8 @@ public:
     // download page.
     std::function<int(uint32_t running, uint32_t newest)> newVersion;
     std::function<void()> closeWelcome;
+    // Why a project could not be opened, for the welcome screen to show.
+    std::function<void(const VString& text)> welcomeMessage;
   };
   Dialogs& GetDialogs() { return dialogs_; }
 
@@ -350,6 +356,9 @@ protected:
 private:
   bool PreTranslateKey(QWidget* target, QKeyEvent* event);
   bool IsKeyForPrototype() const;
+  // The debugger command of F5, Shift+F5, F9 to F12 and their Shift forms; 0 for other keys.
+  static int DebuggerKeyCommand(const QKeyEvent* event);
+  void RunDebuggerKey(int id, QWidget* target);
 
   QPointer<QWidget> protoWindow_;
   bool altRepeat_ = false;

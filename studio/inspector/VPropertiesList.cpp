@@ -358,6 +358,11 @@ VPropertyTracker::VPropertyTracker(VPropertiesList* grid, QWidget* parent) : QWi
 }
 
 void VPropertyTracker::MoveTo(int x) {
+  placed_ = true;
+  Place(x);
+}
+
+void VPropertyTracker::Place(int x) {
   x = std::max(2, std::min(x, grid_->viewport()->width() - Width));
   if (x == this->x()) return;
   move(x, 0);
@@ -423,6 +428,7 @@ void VPropertiesList::ReplaceRows(const std::vector<VPropertyRow>& rows) {
   }
   while (GetCount() > n) DeleteItem(GetCount() - 1, false);
   UpdateScrollBars();
+  KeepSplit();
   viewport()->update();
   int chosen = FindRow(selectedName_);
   if (chosen < 0 && GetCount() > 0) chosen = 0;
@@ -567,18 +573,24 @@ void VPropertiesList::OnScrolled(int) { PlacePanel(); }
 
 void VPropertiesList::resizeEvent(QResizeEvent* event) {
   VListBox::resizeEvent(event);
+  KeepSplit();
   PlacePanel();
-  // The split line stays inside the grid.
-  if (tracker_->x() > viewport()->width() - VPropertyTracker::Width) tracker_->MoveTo(viewport()->width());
 }
 
 void VPropertiesList::showEvent(QShowEvent* event) {
   VListBox::showEvent(event);
-  if (!trackerPlaced_) {
-    trackerPlaced_ = true;
-    tracker_->MoveTo(viewport()->width() / 2);
-  }
+  KeepSplit();
   PlacePanel();
+}
+
+void VPropertiesList::KeepSplit() {
+  // A dock lays the grid out several times, starting from no width at all:
+  // the split keeps to the middle until it is placed, then only stays inside.
+  const int width = viewport()->width();
+  if (!tracker_->IsPlaced())
+    tracker_->Place(width / 2);
+  else if (tracker_->x() > width - VPropertyTracker::Width)
+    tracker_->Place(width);
 }
 
 void VPropertiesList::mousePressEvent(QMouseEvent* event) {

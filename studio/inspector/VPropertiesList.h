@@ -147,7 +147,11 @@ public:
   static constexpr int Width = 5;
   explicit VPropertyTracker(VPropertiesList* grid, QWidget* parent);
   // Clamped to 2 .. the grid's width - 5; an unchanged x does nothing.
+  // The line stays where it was moved; Place leaves it free to follow the
+  // grid's middle.
   void MoveTo(int x);
+  void Place(int x);
+  bool IsPlaced() const { return placed_; }
 
 protected:
   void paintEvent(QPaintEvent* event) override;
@@ -158,6 +162,7 @@ protected:
 private:
   VPropertiesList* grid_;
   bool dragging_ = false;
+  bool placed_ = false;
 };
 
 // The property grid: a row per attribute with its label and value, a split
@@ -226,12 +231,12 @@ protected:
 
 private:
   void PlacePanel();
+  void KeepSplit();
 
   VPropertyTracker* tracker_;
   VPropertyPanel* panel_;
   VString selectedName_;
   int rowHeight_;
-  bool trackerPlaced_ = false;
   VBitmap glyphs_;
   VDropTarget dropTarget_{this, 0, 30};
 };

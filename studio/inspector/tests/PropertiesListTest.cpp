@@ -189,6 +189,24 @@ private slots:
     QCOMPARE(g.grid.GetPanel()->GetSplitPos(), 2);
   }
 
+  // Docks lay the grid out from no width at all: until the line is moved
+  // it keeps to the middle of every width, then it only stays inside.
+  void theSplitLineKeepsToTheMiddleUntilMoved() {
+    Grid g;
+    QVERIFY(QTest::qWaitForWindowExposed(&g.grid));
+    for (const int width : {0, 30, 420, 260}) {
+      g.grid.resize(width, 200);
+      QCOMPARE(g.grid.GetTrackerPos(), std::max(2, g.grid.viewport()->width() / 2));
+    }
+    g.grid.ReplaceRows({Row(u"Bounds", u"<1,2,3,4>")});
+    QCOMPARE(g.grid.GetPanel()->GetSplitPos(), g.grid.GetTrackerPos());
+    g.grid.GetTracker()->MoveTo(60);
+    g.grid.resize(500, 200);
+    QCOMPARE(g.grid.GetTrackerPos(), 60);
+    g.grid.resize(50, 200);
+    QCOMPARE(g.grid.GetTrackerPos(), g.grid.viewport()->width() - 5);
+  }
+
   void droppedTextIsTypedNotCommittedAndHoverTicksMoveTheSelection() {
     Grid g;
     QVERIFY(QTest::qWaitForWindowExposed(&g.grid));
