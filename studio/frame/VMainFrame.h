@@ -160,6 +160,9 @@ public:
   void ShowLocation(const VLocator* locator);
   void RenameInInspector();
   void NavigateTo(const VString& path, bool fallBackToEditor);
+  // The canvas area the current composer shows, where pasted views land;
+  // empty when the current editor is no composer.
+  VRect GetVisibleComposerArea() const;
   void OpenOrigin(const VString& path);
   void OpenUnit(const VString& path);
 

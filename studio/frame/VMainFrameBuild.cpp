@@ -1,3 +1,5 @@
+#include <exception>
+
 #include "foundation/VLogSink.h"
 #include "frame/VMainFrame.h"
 #include "shells/VSession.h"
@@ -21,6 +23,14 @@ public:
 private:
   VMainFrame* frame_;
 };
+
+constinit const VString MsgBuildFailed{u"The build stopped on an unexpected error%0."};
+
+void LogBuildFailure(const VString& what) {
+  if (!VLogSink::TheLog) return;
+  const VString detail = what.Length() ? VString(u": ") + what : VString();
+  VLogSink::TheLog->Add(new VLogFatalError(MsgBuildFailed.Format(detail)), 0);
+}
 }  // namespace
 
 void VMainFrame::RunBuild(const VStringVector& profiles) {
@@ -29,8 +39,11 @@ void VMainFrame::RunBuild(const VStringVector& profiles) {
     progress.DoModal();
   } catch (const VException& e) {
     if (VLogSink::TheLog) VLogSink::TheLog->Add(new VLogFatalError(e), 0);
+  } catch (const std::exception& e) {
+    // Never silent: the build ends normally, but the log says why it stopped.
+    LogBuildFailure(VString::FromUtf8(e.what()));
   } catch (...) {
-    // The engine reports its failures in the log; nothing more to show here.
+    LogBuildFailure(VString());
   }
 }
 

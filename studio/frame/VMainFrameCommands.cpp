@@ -72,6 +72,10 @@ bool VMainFrame::OnCmdMsg(int id, VCmdUI* ui) {
   return Dispatch(id, ui);
 }
 
+VRect VMainFrame::GetVisibleComposerArea() const {
+  return panels_.editorTab ? panels_.editorTab->GetVisibleComposerArea() : VRect();
+}
+
 void VMainFrame::RunCommand(int id) {
   // A command runs only when its update enables it, as a menu would show it.
   VCmdUI ui(id);
