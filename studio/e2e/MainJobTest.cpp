@@ -174,6 +174,54 @@ private Q_SLOTS:
     QVERIFY2(Body().contains("Caption = \"HI\";"), qPrintable(Body()));
   }
 
+  // A body stored with an error says so at once, located: F4 walks to the
+  // line, and F5 tells that the class runs with a method that does not
+  // compile. Taking the line back leaves the log quiet.
+  void storedBodyErrorIsLocatedInTheLog() {
+    auto* panel = dynamic_cast<VCodeInspector*>(frame_->GetPanels().codeInspector);
+    VTulanEditCtrlEx* editor = panel->GetEditor();
+    editor->setFocus();
+    QTRY_VERIFY(editor->hasFocus());
+    QTest::keyClick(editor, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTest::keyClicks(editor, "Caption = ;");
+    int line = 0, column = 0;
+    editor->getCursorPosition(&line, &column);
+    QTest::keyClick(editor, Qt::Key_Return, Qt::ControlModifier);
+    Settle();
+    QVERIFY2(Body().contains("Caption = ;"), qPrintable(Body()));
+    const QList<VLogItem*> located = LocatedErrors();
+    QVERIFY2(!located.isEmpty(), qPrintable(LogText()));
+
+    editor->setCursorPosition(0, 0);
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : frame_, Qt::Key_F4);
+    Settle();
+    int at = -1;
+    editor->getCursorPosition(&at, &column);
+    QCOMPARE(at, line);
+
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : frame_, Qt::Key_F5);
+    QTRY_VERIFY(IsPrototypeShown());
+    QVERIFY2(LogText().contains("runs although 1 of its method bodies do not compile"), qPrintable(LogText()));
+    ClosePrototype();
+    Settle();
+    QTRY_VERIFY(!IsPrototypeShown());
+
+    frame_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(frame_));
+    editor->setFocus();
+    QTRY_VERIFY(editor->hasFocus());
+    editor->setCursorPosition(line, column);
+    QTest::keyClick(editor, Qt::Key_Home, Qt::ShiftModifier);
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    for (int list = 0; list < 3; ++list) VLogSink::TheLog->Clear(list);
+    QTest::keyClick(editor, Qt::Key_Return, Qt::ControlModifier);
+    Settle();
+    QVERIFY2(!Body().contains("Caption = ;"), qPrintable(Body()));
+    QCOMPARE(Errors(), QStringList());
+  }
+
   // F5 runs the class in the prototyper, which shows the device's screen.
   void f5ShowsThePrototype() {
     QWidget* focus = QApplication::focusWidget();
@@ -300,6 +348,17 @@ private:
     for (int i = 0; sink && i < sink->GetCount(0); ++i)
       lines << ToQString(sink->At(i, 0)->GetLogClass() + VString(u": ") + sink->At(i, 0)->GetMsg());
     return lines.join('\n');
+  }
+
+  // Errors of the main log that point at a place.
+  static QList<VLogItem*> LocatedErrors() {
+    QList<VLogItem*> errors;
+    VLogSink* sink = VLogSink::TheLog;
+    for (int i = 0; sink && i < sink->GetCount(0); ++i) {
+      VLogItem* item = sink->At(i, 0);
+      if ((dynamic_cast<VLogError*>(item) || dynamic_cast<VLogFatalError*>(item)) && item->GetLocator()) errors << item;
+    }
+    return errors;
   }
 
   // Errors of the main log, as their texts.

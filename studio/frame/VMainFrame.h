@@ -30,6 +30,7 @@ class VCallFrame;
 class VLocator;
 class VMachineFiber;
 class VMonitorSet;
+class VPath;
 class VProtoFrame;
 class VSession;
 class VShell;
@@ -55,7 +56,7 @@ public:
 
   static const VString MsgProjectModified, MsgUnitModified, MsgChangedOutside, MsgFrameworkClose,
       MsgFrameworkSave, MsgOldProject, MsgOldUnit, MsgAutoSave, MsgAutoSaveOldProject, MsgAutoSaveOldUnit,
-      MsgAutoSaveChangedOutside, MsgReload, MsgNewProjectFailed, MsgLoaded, MsgNoProjectFile,
+      MsgAutoSaveChangedOutside, MsgReload, MsgNewProjectFailed, MsgLoaded, MsgNoProjectFile, MsgMethodsDoNotCompile,
       MsgProjectIsFolder;
   static constexpr const char* OpenTitle = "Choose the Korvane Project to open";
   static constexpr const char* OpenFilter = "Korvane Project (*.kvp)";
@@ -117,6 +118,10 @@ public:
   const VString& GetProjectFile() const { return projectFile_; }
   // The previous project must have been closed; false when it did not load.
   virtual bool OpenProject(const VString& path);
+  // Translates the stored bodies of the method, or of every method of the
+  // class, for the selected profile; their diagnostics go to the main log,
+  // located. The number of bodies that do not compile.
+  int CheckCode(const VPath& path);
   // False after telling the log and the welcome screen that the path is no
   // project file (missing or a folder).
   bool CheckProjectFile(const VString& path);
