@@ -241,6 +241,56 @@ private Q_SLOTS:
     QCOMPARE(Errors(), QStringList());
   }
 
+  // At a halt the debugger keys work in the prototyper window too: F10
+  // typed there steps.
+  void f10StepsInTheHaltedPrototypeWindow() {
+    frame_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(frame_));
+    VMembersListEx* members = Inspector()->GetMembersList();
+    QTRY_VERIFY(members->FindRow(u"Init") >= 0);
+    const int row = members->FindRow(u"Init");
+    members->scrollToItem(members->topLevelItem(row));
+    QTest::mouseClick(members->viewport(), Qt::LeftButton, {}, members->visualItemRect(members->topLevelItem(row)).center());
+    Settle();
+    QVERIFY2(members->topLevelItem(row)->isSelected(), qPrintable(QString("%1 %2 of %3").arg(row).arg(
+        members->topLevelItem(row)->text(0)).arg(members->topLevelItemCount())));
+    QTest::keyClick(members, Qt::Key_Return);
+    Settle();
+    VTulanEditCtrlEx* editor = dynamic_cast<VCodeInspector*>(frame_->GetPanels().codeInspector)->GetEditor();
+    QVERIFY2(ToQString(editor->GetShell()->GetPath()).endsWith(".Init"), qPrintable(ToQString(editor->GetShell()->GetPath())));
+    editor->setFocus();
+    QTRY_VERIFY(editor->hasFocus());
+    editor->setCursorPosition(0, 0);
+    QTest::keyClick(editor, Qt::Key_F9);
+    QTest::keyClick(editor, Qt::Key_F5);
+    QTRY_VERIFY(frame_->IsHalted());
+    const QString halted = GetHaltedStatement(frame_);
+    QVERIFY(halted.contains(".Init:"));
+
+    QWidget* window = GetPrototypeWindow();
+    QVERIFY(window);
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    window->setFocus();
+    QWidget* focus = QApplication::focusWidget();
+    QVERIFY(focus && focus->window() == window);
+    QTest::keyClick(focus, Qt::Key_F10);
+    QTRY_VERIFY2(GetHaltedStatement(frame_) != halted, qPrintable(halted));
+
+    if (frame_->IsHalted()) frame_->RunCommand(33152);
+    ClosePrototype();
+    Settle();
+    QTRY_VERIFY(!IsPrototypeShown());
+    frame_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(frame_));
+    editor->setFocus();
+    QTRY_VERIFY(editor->hasFocus());
+    editor->setCursorPosition(0, 0);
+    QTest::keyClick(editor, Qt::Key_F9);
+    Settle();
+    QCOMPARE(Errors(), QStringList());
+  }
+
   // F8 builds the profile with the real code generator and bitmap
   // converter into the profile's output folder.
   void f8BuildsTheProfile() {
