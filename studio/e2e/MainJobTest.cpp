@@ -203,14 +203,7 @@ private Q_SLOTS:
     QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : frame_, Qt::Key_F5);
     QTRY_VERIFY(IsPrototypeShown());
     QVERIFY2(LogText().contains("runs although 1 of its method bodies do not compile"), qPrintable(LogText()));
-    ClosePrototype();
-    Settle();
-    QTRY_VERIFY(!IsPrototypeShown());
-
-    frame_->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(frame_));
-    editor->setFocus();
-    QTRY_VERIFY(editor->hasFocus());
+    QVERIFY(BackToTheEditor(editor));
     editor->setCursorPosition(line, column);
     QTest::keyClick(editor, Qt::Key_Home, Qt::ShiftModifier);
     QTest::keyClick(editor, Qt::Key_Backspace);
@@ -278,13 +271,7 @@ private Q_SLOTS:
     QTRY_VERIFY2(GetHaltedStatement(frame_) != halted, qPrintable(halted));
 
     if (frame_->IsHalted()) frame_->RunCommand(33152);
-    ClosePrototype();
-    Settle();
-    QTRY_VERIFY(!IsPrototypeShown());
-    frame_->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(frame_));
-    editor->setFocus();
-    QTRY_VERIFY(editor->hasFocus());
+    QVERIFY(BackToTheEditor(editor));
     editor->setCursorPosition(0, 0);
     QTest::keyClick(editor, Qt::Key_F9);
     Settle();
@@ -348,6 +335,17 @@ private:
     for (auto* composer : frame_->findChildren<VComposerEditor*>())
       if (composer->isVisible() && composer->composerShell) return composer;
     return nullptr;
+  }
+
+  // Closes the prototype and gives the code editor the focus again.
+  bool BackToTheEditor(QWidget* editor) {
+    ClosePrototype();
+    Settle();
+    if (!QTest::qWaitFor([] { return !IsPrototypeShown(); })) return false;
+    frame_->activateWindow();
+    if (!QTest::qWaitForWindowActive(frame_)) return false;
+    editor->setFocus();
+    return QTest::qWaitFor([editor] { return editor->hasFocus(); });
   }
 
   // A canvas point in the composer's window pixels.
