@@ -16,6 +16,7 @@
 #include "codeinsp/VCodeInspector.h"
 #include "codeinsp/VTulanEditCtrlEx.h"
 #include "composer/VComposerEditor.h"
+#include "editors/VSessionCtrl.h"
 #include "frame/VApplication.h"
 #include "inspector/VInspector.h"
 #include "inspector/VMembersList.h"
@@ -316,6 +317,25 @@ private Q_SLOTS:
     Settle();
     QVERIFY(example_.Read("Application.kvu").contains("Caption = \"HI\";"));
     QCOMPARE(Errors(), QStringList());
+  }
+
+  // Closing and opening the project again keeps the pictures: every row of
+  // the members list and every tab has its icon.
+  void reopenKeepsTheIcons() {
+    QVERIFY(frame_->CloseProject());
+    QVERIFY(frame_->OpenProject(ToVString(example_.path)));
+    frame_->NavigateTo(ClassPath, false);
+    Settle();
+    VMembersListEx* members = Inspector()->GetMembersList();
+    QTRY_VERIFY(members->topLevelItemCount() > 0);
+    for (int row = 0; row < members->topLevelItemCount(); ++row) {
+      QTreeWidgetItem* item = members->topLevelItem(row);
+      QVERIFY2(!item->icon(0).isNull(), qPrintable(item->text(0)));
+      QVERIFY2(members->visualItemRect(item).height() >= members->iconSize().height(), qPrintable(item->text(0)));
+    }
+    auto* tabs = dynamic_cast<VSessionCtrl*>(frame_->GetPanels().editorTab);
+    QVERIFY(tabs && tabs->GetCount() > 0);
+    for (int tab = 0; tab < tabs->GetCount(); ++tab) QVERIFY2(tabs->GetItem(tab)->icon, qPrintable(ToQString(tabs->GetItem(tab)->path)));
   }
 
   // Closing asks nothing: everything is saved.

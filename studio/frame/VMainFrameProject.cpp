@@ -160,14 +160,15 @@ bool VMainFrame::OpenProject(const VString& path) {
   projectFile_ = path;
   if (VApplication* app = VApplication::Instance()) app->AddToRecentFileList(ToQString(path));
   UpdateTitle();
+  // The icon cache serves one project at a time. The session's views, the
+  // tabs, the Inspector's rows and the gallery take their icons from it, so
+  // it is filled before any of them.
+  VToons::Get().SetStorage(nullptr);
+  VToons::Get().SetStorage(storage_.get());
   session_ = std::make_unique<VSession>(storage_.get(), sink);
   session_->Load(file);
   if (panels_.editorTab) panels_.editorTab->SetSession(session_.get());
   session_->Attach(this);
-  // The icon cache serves one project at a time; the gallery's rows take
-  // their icons from it.
-  VToons::Get().SetStorage(nullptr);
-  VToons::Get().SetStorage(storage_.get());
   if (panels_.gallery) panels_.gallery->SetStorage(storage_.get());
   ReadProjectAttrs();
   if (panels_.editorTab) {
