@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <QApplication>
 
 #include "controls/ControlEvents.h"
@@ -40,18 +42,25 @@ void VMainFrame::RegisterComboButtons() {
     widget->setMinimumWidth(width);
   };
   // The composer's zoom and grid keep their lists in order.
-  auto list = [texts](int controlId, bool sorted, const char* tip, const char* prompt, int width) {
+  // The zoom and grid combos are narrow: their longest entry ("800 %",
+  // "32 x 32") must still show whole beside the drop-down arrow.
+  auto list = [texts](int controlId, bool sorted, const char* tip, const char* prompt, int width, int letters = 0) {
     return [=](QWidget* parent) -> QWidget* {
       auto* combo = new VListComboButton(controlId, sorted, parent);
       texts(combo, tip, prompt, width);
+      if (letters) {
+        combo->setMinimumContentsLength(letters);
+        combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        combo->setMinimumWidth(std::max(width, combo->minimumSizeHint().width()));
+      }
       Connect(combo);
       return combo;
     };
   };
   map[101] = list(1006, true, "Profile", "Select the profile for code generation and prototyping", 160);
   map[102] = list(1007, true, "Language", "Select the current language for prototyping", 160);
-  map[103] = list(1014, false, "Zoom", "Select the zoom factor to display Composer content", 60);
-  map[105] = list(1016, false, "Grid", "Select the grid value", 70);
+  map[103] = list(1014, false, "Zoom", "Select the zoom factor to display Composer content", 60, 5);
+  map[105] = list(1016, false, "Grid", "Select the grid value", 70, 7);
   map[106] = [texts](QWidget* parent) -> QWidget* {
     auto* combo = new VCheckComboButton(1027, parent);
     texts(combo, "Styles", "Select the styles for prototyping", 160);
