@@ -108,6 +108,30 @@ private Q_SLOTS:
     QVERIFY(core->CanUndo());
   }
 
+  // With a view selected the grid shows the attribute names beside the
+  // values: the name column is wide enough for "Bounds" and the name is drawn.
+  void gridShowsTheNames() {
+    if (!composer_) {
+      frame_->NavigateTo(ClassPath, false);
+      Settle();
+      composer_ = FindComposer();
+      QVERIFY(composer_);
+      QTest::mouseClick(composer_->viewport(), Qt::LeftButton, {}, ToClient(VPoint(100, 150)));
+      Settle();
+    }
+    VPropertiesListEx* grid = Inspector()->GetPropertiesList();
+    QTRY_VERIFY(grid->FindRow(u"Bounds") >= 0);
+    const int split = grid->GetTrackerPos();
+    QVERIFY2(split > 40, qPrintable(QString::number(split)));
+    const QRect row = grid->GetItemRect(grid->FindRow(u"Bounds"));
+    const QImage shown = grid->viewport()->grab().toImage();
+    const qreal scale = shown.devicePixelRatio();
+    int ink = 0;
+    for (int y = row.top(); y <= row.bottom(); ++y)
+      for (int x = 0; x < split; ++x) ink += qGray(shown.pixel(QPoint(x, y) * scale)) < 128;
+    QVERIFY2(ink > 20, qPrintable(QString::number(ink)));
+  }
+
   // A colour typed into the selected view's row of the property grid and
   // Enter changes the view.
   void typesAColourIntoTheGrid() {
@@ -145,6 +169,23 @@ private Q_SLOTS:
     Settle();
     QCOMPARE(Preset("Panel", "Bounds"), QString("<40,60,280,180>"));
     QVERIFY(!composer_->GetCore()->CanUndo());
+  }
+
+  // The main window as a user sees it after opening the example, kept
+  // beside the build; at any scale the code editor and the log keep room
+  // for several lines.
+  void grabsTheMainWindow() {
+    const QImage grab = frame_->grab().toImage();
+    QVERIFY(!grab.isNull());
+    const int percent = qRound(grab.devicePixelRatio() * 100);
+    const QString file = QString(KORVANE_E2E_GRABS "/main-window-%1.png").arg(percent);
+    QVERIFY2(grab.save(file), qPrintable(file));
+    for (QWidget* dock : {dynamic_cast<QWidget*>(frame_->GetPanels().codeInspector),
+                          dynamic_cast<QWidget*>(frame_->GetPanels().logBar)}) {
+      QVERIFY(dock && dock->isVisible());
+      QVERIFY2(dock->height() >= 5 * dock->fontMetrics().height(),
+               qPrintable(QString("%1: %2 px").arg(dock->objectName()).arg(dock->height())));
+    }
   }
 
   // The method picked in the Inspector's members list opens in the Editor;
