@@ -17,6 +17,11 @@
 #include "codeinsp/VTulanEditCtrlEx.h"
 #include "composer/VComposerEditor.h"
 #include "editors/VSessionCtrl.h"
+#include "gallery/VGallery.h"
+#include "gallery/VTemplatesBar.h"
+#include "model/VEntity.h"
+#include "shells/VCourier.h"
+#include "shells/VTemplatesShell.h"
 #include "frame/VApplication.h"
 #include "inspector/VInspector.h"
 #include "inspector/VMembersList.h"
@@ -357,6 +362,34 @@ private Q_SLOTS:
     QTest::keyClick(focus ? focus : frame_, Qt::Key_S, Qt::ControlModifier);
     Settle();
     QVERIFY(example_.Read("Application.kvu").contains("Caption = \"HI\";"));
+    QCOMPARE(Errors(), QStringList());
+  }
+
+  // The gallery offers the framework's basic views; one dropped onto the
+  // class's members becomes an object of that view class.
+  void galleryOffersTheFrameworkViews() {
+    auto* gallery = dynamic_cast<VGallery*>(frame_->GetPanels().gallery);
+    QVERIFY(gallery);
+    VTemplatesBarEx* bar = gallery->GetTemplates();
+    const int folder = bar->FindFolder(u"04.Views");
+    QVERIFY(folder >= 0);
+    VTemplatesList* list = bar->GetList(folder);
+    QStringList names;
+    for (int row = 0; row < list->GetCount(); ++row) names << ToQString(list->GetTemplate(row)->name);
+    QCOMPARE(names, QStringList({"01.Rectangle", "02.Text", "03.Image", "04.Group"}));
+    for (int row = 0; row < list->GetCount(); ++row) QVERIFY(list->GetTemplate(row)->icon);
+
+    frame_->NavigateTo(ClassPath, false);
+    Settle();
+    VCourier courier;
+    QVERIFY(gallery->GetTemplatesShell()->GetTemplate(u"04.Views", u"01.Rectangle", &courier));
+    VMembersListEx* members = Inspector()->GetMembersList();
+    QVERIFY(members->PasteCourier(&courier, 0));
+    Settle();
+    VTag* made = frame_->GetStorage()->FindTag(VPath(ClassPath))->Find(u"Rectangle");
+    auto* object = dynamic_cast<VEntity*>(made);
+    QVERIFY(object && object->GetEntityID() == IdOBJE);
+    QCOMPARE(Preset("Rectangle", "Color"), QString("#3070C0FF"));
     QCOMPARE(Errors(), QStringList());
   }
 
