@@ -766,13 +766,20 @@ def welcome():
             for paths, color in button_picture(kind):
                 va.paint(b, va.fill(20, 20, paths), color, 24 * col + 2, 2 if col < 2 else 3)
         b.save("%d.png" % png, WELCOME)
+    # The close button sits on the button face: a dark cross, darker when hot.
     x = Canvas(57, 19)
-    for col, ink in enumerate(((235, 240, 250), (255, 255, 255), (200, 210, 230))):
-        if col:
-            va.draw(x, [va.rounded(19 * col + 1, 1, 17, 17, 3)], (255, 255, 255, 40 * col))
+    for col, ink in enumerate(((96, 96, 96), (40, 40, 40), (0, 0, 0))):
         va.draw(x, [va.line(19 * col + 5, 5, 19 * col + 14, 14, 2), va.line(19 * col + 14, 5, 19 * col + 5, 14, 2)],
                 ink + (255,))
     x.save("34001.png", WELCOME)
+    # The blank project's picture in the new project dialog: a device with an empty screen.
+    i = Canvas(48, 48)
+    va.draw(i, [va.rounded(8, 2, 32, 44, 5)], (28, 34, 48, 255))
+    va.draw(i, [va.rect(11, 6, 26, 32)], (245, 248, 252, 255))
+    va.draw(i, [va.rect(11, 6, 26, 5)], (48, 112, 192, 255))
+    va.draw(i, [va.circle(24, 42, 2)], (120, 130, 150, 255))
+    va.draw(i, [va.rect(23, 17, 2, 12), va.rect(18, 22, 12, 2)], (30, 140, 60, 255))
+    i.save("icon.png", os.path.join("studio", "projectdlg", "ProjectTemplates", "01.Blank project"))
 
 
 def button_picture(kind):
