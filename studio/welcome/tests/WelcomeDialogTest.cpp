@@ -113,6 +113,20 @@ private slots:
     QCOMPARE(sent.first().first().toInt(), 1003);
   }
 
+  // Why the last project did not open shows on the screen that is up and
+  // on the next one, until a project opens.
+  void theMessageShowsOnTheOpenAndTheNextScreen() {
+    VWelcomeDialog* dialog = VWelcomeDialog::Show(nullptr, {});
+    QCOMPARE(dialog->GetMessage(), QString());
+    VWelcomeDialog::SetMessage("The project file '/x/Gone.kvp' does not exist.");
+    QCOMPARE(dialog->GetMessage(), QString("The project file '/x/Gone.kvp' does not exist."));
+    QVERIFY(VWelcomeDialog::Close());
+    dialog = VWelcomeDialog::Show(nullptr, {});
+    QCOMPARE(dialog->GetMessage(), QString("The project file '/x/Gone.kvp' does not exist."));
+    VWelcomeDialog::SetMessage(QString());
+    QCOMPARE(dialog->GetMessage(), QString());
+  }
+
   void enterDoesNothingAndEscapeCloses() {
     VWelcomeDialog* dialog = VWelcomeDialog::Show(nullptr, {});
     QVERIFY(dialog && dialog->isVisible());
