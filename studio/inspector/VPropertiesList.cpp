@@ -399,6 +399,7 @@ VPropertiesList::VPropertiesList(QWidget* parent) : VListBox(parent) {
   panel_->setEnabled(false);
   tracker_ = new VPropertyTracker(this, viewport());
   tracker_->setGeometry(0, 0, VPropertyTracker::Width, 32767);
+  viewport()->setMouseTracking(true);
   dropTarget_.Register(viewport());
 }
 
@@ -600,7 +601,38 @@ void VPropertiesList::mousePressEvent(QMouseEvent* event) {
     if (hit >= 0) SetCurSel(hit);
     return;
   }
+  if (event->button() == Qt::LeftButton && IsNearSplit(event->position().toPoint().x())) {
+    splitDragging_ = true;
+    return;
+  }
   VListBox::mousePressEvent(event);
+}
+
+bool VPropertiesList::IsNearSplit(int x) const {
+  // The line itself is thin; a few pixels either side take it as well.
+  const int left = tracker_->x() - SplitGrabMargin, right = tracker_->x() + VPropertyTracker::Width + SplitGrabMargin;
+  return x >= left && x < right;
+}
+
+void VPropertiesList::mouseMoveEvent(QMouseEvent* event) {
+  const int x = event->position().toPoint().x();
+  if (splitDragging_) {
+    tracker_->MoveTo(x);
+    return;
+  }
+  if (IsNearSplit(x))
+    viewport()->setCursor(Qt::SplitHCursor);
+  else
+    viewport()->unsetCursor();
+  VListBox::mouseMoveEvent(event);
+}
+
+void VPropertiesList::mouseReleaseEvent(QMouseEvent* event) {
+  if (splitDragging_ && event->button() == Qt::LeftButton) {
+    splitDragging_ = false;
+    return;
+  }
+  VListBox::mouseReleaseEvent(event);
 }
 
 void VPropertiesList::focusInEvent(QFocusEvent* event) {

@@ -173,6 +173,8 @@ class VPropertiesList : public VListBox, public VCommandTarget, public VDropTarg
 
 public:
   static constexpr int RestoreDefaultId = 32809;
+  // Pixels beside the split line that take it as well.
+  static constexpr int SplitGrabMargin = 3;
 
   explicit VPropertiesList(QWidget* parent = nullptr);
   ~VPropertiesList() override;
@@ -226,17 +228,21 @@ protected:
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
   void PlacePanel();
   void KeepSplit();
+  bool IsNearSplit(int x) const;
 
   VPropertyTracker* tracker_;
   VPropertyPanel* panel_;
   VString selectedName_;
   int rowHeight_;
+  bool splitDragging_ = false;
   VBitmap glyphs_;
   VDropTarget dropTarget_{this, 0, 30};
 };
