@@ -145,7 +145,9 @@ private Q_SLOTS:
     QTRY_VERIFY(grid->FindRow(u"Color") >= 0);
     const int row = grid->FindRow(u"Color");
     QCOMPARE(ToQString(grid->GetRow(row)->value), QString("#3070C0FF"));
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->GetItemRect(row).center());
+    // On the value, clear of the split line.
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                      QPoint(grid->GetTrackerPos() + 40, grid->GetItemRect(row).center().y()));
     Settle();
     QCOMPARE(grid->GetCurSel(), row);
     VPropertyEdit* edit = grid->GetPanel()->GetEdit();
