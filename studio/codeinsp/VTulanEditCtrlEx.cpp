@@ -19,6 +19,7 @@
 #include "frame/VMainFrame.h"
 #include "frame/VQtText.h"
 #include "frontend/VBreakpoints.h"
+#include "shells/VMethodShell.h"
 #include "shells/VShell.h"
 #include "shells/VSourceIfc.h"
 
@@ -170,6 +171,14 @@ void VTulanEditCtrlEx::OnBreakpointToggled(int line, bool on) {
     if (VApplication* app = VApplication::Instance())
       if (VMainFrame* frame = static_cast<VMainFrame*>(app->GetMainFrame()))
         frame->UpdateBreakpoints(shell_->GetPath());
+}
+
+void VTulanEditCtrlEx::CheckStoredText() {
+  // A method body is translated at once, so that its errors show now and not
+  // only at the next build or call.
+  if (!shell_ || !FindShellIfc<VMethodShell>(shell_)) return;
+  if (VApplication* app = VApplication::Instance())
+    if (VMainFrame* frame = static_cast<VMainFrame*>(app->GetMainFrame())) frame->CheckCode(shell_->GetPath());
 }
 
 void VTulanEditCtrlEx::ReturnToInspector() {

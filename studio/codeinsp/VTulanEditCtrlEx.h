@@ -48,6 +48,7 @@ public:
 protected:
   void StoreText() override;
   void ReturnToInspector() override;
+  void CheckStoredText() override;
   void OpenScopeAssistant(char16_t character) override;
   void OnBreakpointToggled(int line, bool on) override;
   bool event(QEvent* event) override;

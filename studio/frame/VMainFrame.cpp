@@ -258,7 +258,17 @@ bool VMainFrame::Create() {
   }
 
   if (!LoadWorkspace()) {
-    resize(MulDiv(1280, dpiX_, 96), MulDiv(860, dpiY_, 96));
+    // Never larger than the screen: at a high scale the default size would
+    // push the lower docks out of sight.
+    QSize size(MulDiv(1280, dpiX_, 96), MulDiv(860, dpiY_, 96));
+    if (const QScreen* shown = screen()) {
+      const QRect work = shown->availableGeometry();
+      size = size.boundedTo(work.size() - (frameGeometry().size() - geometry().size()));
+      resize(size);
+      move(work.topLeft() + QPoint((work.width() - size.width()) / 2, (work.height() - size.height()) / 2));
+    } else {
+      resize(size);
+    }
     defaultsPending_ = true;
   }
   if (windowState() & Qt::WindowMinimized) setWindowState(windowState() & ~Qt::WindowMinimized);

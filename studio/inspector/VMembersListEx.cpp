@@ -111,8 +111,10 @@ bool VMembersListEx::DropFilesHere(const VFiles& files) {
 }
 
 bool VMembersListEx::PasteCourier(VCourier* courier, int mode) {
-  return members_ &&
-         Execute(new VMembersEnumIfc::VPasteCourier(*courier, members_->GetMembersCount(), DropMode(mode)));
+  if (!members_) return false;
+  VMainFrame* frame = Frame();
+  return Execute(new VMembersEnumIfc::VPasteCourier(*courier, members_->GetMembersCount(), DropMode(mode),
+                                                   frame ? frame->GetVisibleComposerArea() : VRect()));
 }
 
 VShell* VMembersListEx::RemoveCourierMembers(VShell* shell, bool moved, VCourier* courier) {
@@ -166,7 +168,8 @@ void VMembersListEx::RenameMember(const VString& oldName, const VString& newName
 }
 
 void VMembersListEx::OverrideMember(const VString& name) {
-  if (members_) Execute(new VMembersEnumIfc::VOverrideMember(name));
+  VMainFrame* frame = Frame();
+  if (members_) Execute(new VMembersEnumIfc::VOverrideMember(name, frame ? frame->GetVisibleComposerArea() : VRect()));
 }
 
 void VMembersListEx::OpenMember(int flag) {

@@ -760,11 +760,13 @@ void VTulanEditCtrl::keyPressEvent(QKeyEvent* event) {
     return;
   }
   if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && ctrl) {
+    const bool storing = IsModified();
     try {
       CommitText();
     } catch (const VException&) {
       return;
     }
+    if (storing) CheckStoredText();
     ReturnToInspector();
     return;
   }
