@@ -286,7 +286,8 @@ void VBitmapReaderPng::StartNewDataSet() {
     uint8_t bytes[4];
     for (uint8_t& b : bytes) b = GetByte();
     const uint32_t length = bytes[0] | bytes[1] << 8, complement = bytes[2] | bytes[3] << 8;
-    if ((length ^ complement) != 0xFFFF || length == 0) Error();
+    // An empty stored block is what a sync flush leaves; it is valid.
+    if ((length ^ complement) != 0xFFFF) Error();
     stored_ = true;
     storedLeft_ = length;
   } else if (type == 1) {
@@ -305,11 +306,12 @@ void VBitmapReaderPng::StartNewDataSet() {
     for (int i = 0; i < codeCount; ++i) codeLengths[kCodeLengthOrder[i]] = static_cast<uint8_t>(GetBits(3));
     VHuffmanDecoderPng codes;
     codes.MakeTable(19, codeLengths);
-    uint8_t literals[288] = {}, distances[32] = {};
-    ReadLengths(codes, literals, literalCount);
-    ReadLengths(codes, distances, distanceCount);
-    literals_->MakeTable(literalCount, literals);
-    distances_->MakeTable(distanceCount, distances);
+    // One sequence: a repeat may run on from the literal lengths into the
+    // distance lengths (deflate allows it, and some encoders do it).
+    uint8_t lengths[288 + 32] = {};
+    ReadLengths(codes, lengths, literalCount + distanceCount);
+    literals_->MakeTable(literalCount, lengths);
+    distances_->MakeTable(distanceCount, lengths + literalCount);
   } else {
     Error();
   }
