@@ -106,10 +106,17 @@ VBitmap Make(int width, int height, const std::vector<uint32_t>& pixels) {
 
 // A colour statistic as the prototyper records it: binned colours with
 // counts that repeat, so that many merges meet equal counts and distances.
-void FillStatistic(VClutConverter& converter, int colors, unsigned seed) {
+// Unbinned, the colours are any words with some translucent ones.
+void FillStatistic(VClutConverter& converter, int colors, unsigned seed, bool binned = true) {
   std::mt19937 random(seed);
   auto widen5 = [](uint32_t c5) { return static_cast<int>(c5 << 3 | c5 >> 2); };
   for (int i = 0; i < colors; ++i) {
+    if (!binned) {
+      const uint32_t c = random();
+      converter.AddColor(c & 0xFF, c >> 8 & 0xFF, c >> 16 & 0xFF, i % 5 == 0 ? c >> 24 : 255,
+                         static_cast<int32_t>(1 + random() % 50));
+      continue;
+    }
     const uint32_t bin = random() & 0x7FFFF;
     const int alpha = (i % 7 == 0) ? static_cast<int>((bin & 15) * 17) : 255;
     converter.AddColor(widen5(bin >> 14 & 31), widen5(bin >> 9 & 31), widen5(bin >> 4 & 31), alpha,
@@ -124,17 +131,20 @@ TEST(ImagingGolden, ClutGenerationKeepsItsColourLists) {
     int colors;
     int free;
     bool reserve;
+    bool binned = true;
   };
   const Case cases[] = {
       {"clut_majority", Majority, 3000, 0, false},
       {"clut_majority_free", Majority, 1200, 16, false},
       {"clut_majority_reserved", Majority, 900, 0, true},
+      {"clut_majority_large", Majority, 20000, 0, false},
+      {"clut_majority_raw", Majority, 8000, 0, true, false},
       {"clut_diversity", Diversity, 700, 0, false},
       {"clut_popularity", Popularity, 700, 8, true},
   };
   for (const Case& c : cases) {
     VClutConverter converter(nullptr);
-    FillStatistic(converter, c.colors, 7);
+    FillStatistic(converter, c.colors, 7, c.binned);
     if (c.reserve) {
       // One colour already in the list (reserved where it stands), one new.
       const VClutEntry* middle = converter.GetFirst();
