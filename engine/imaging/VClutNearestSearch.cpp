@@ -22,6 +22,18 @@ void Coordinates(const VClutEntry* e, int32_t out[4]) {
   out[3] = e->alpha;
 }
 
+// A slot of the pool: a freed one again, or a new one.
+template <class T>
+int32_t Take(std::vector<T>& pool, std::vector<int32_t>& free) {
+  if (free.empty()) {
+    pool.emplace_back();
+    return static_cast<int32_t>(pool.size() - 1);
+  }
+  const int32_t slot = free.back();
+  free.pop_back();
+  return slot;
+}
+
 }  // namespace
 
 VClutConverter::VNearestSearch::VNearestSearch(VClutEntry* first) {
@@ -117,14 +129,7 @@ VClutEntry* VClutConverter::VNearestSearch::FirstWithSmallerCount(int32_t count)
 }
 
 void VClutConverter::VNearestSearch::Inserted(VClutEntry* entry, VClutEntry* before) {
-  int32_t node;
-  if (!free_.empty()) {
-    node = free_.back();
-    free_.pop_back();
-  } else {
-    node = static_cast<int32_t>(nodes_.size());
-    nodes_.emplace_back();
-  }
+  const int32_t node = Take(nodes_, free_);
   random_ ^= random_ << 13, random_ ^= random_ >> 17, random_ ^= random_ << 5;
   nodes_[node] = {entry, -1, -1, -1, random_, 1, entry->count, -1};
   ids_[entry] = node;
@@ -172,14 +177,7 @@ size_t VClutConverter::VNearestSearch::CellIndex(const int32_t cell[4]) const {
 
 void VClutConverter::VNearestSearch::AddPoint(int32_t node) {
   VClutEntry* entry = nodes_[node].entry;
-  int32_t point;
-  if (!freePoints_.empty()) {
-    point = freePoints_.back();
-    freePoints_.pop_back();
-  } else {
-    point = static_cast<int32_t>(points_.size());
-    points_.emplace_back();
-  }
+  const int32_t point = Take(points_, freePoints_);
   int32_t c[4], cell[4];
   Coordinates(entry, c);
   CellOf(entry, cell);
