@@ -22,8 +22,11 @@ constexpr VBlendTable kBlend;
 
 const uint16_t* VDib::GetBlendTable() { return kBlend.t; }
 
-namespace dib {
-void Blend(uint8_t* p, uint8_t* d, uint32_t color, int a) {
+namespace {
+// Inline here: the shared library's own functions are called through its
+// symbol table, which costs more than the blending of one pixel.
+inline void BlendPixel(uint8_t* p, uint8_t* d, uint32_t color, int a) {
+  using namespace dib;
   const uint32_t v = static_cast<uint32_t>(a) + 1;
   const uint32_t w = ((*d + 1u) * (256 - v)) >> 8;
   const uint32_t n = v + w - 1;
@@ -39,15 +42,21 @@ void Blend(uint8_t* p, uint8_t* d, uint32_t color, int a) {
   *d = static_cast<uint8_t>(n);
 }
 
-void Composite(uint8_t* p, uint8_t* d, uint32_t color, int a) {
+inline void CompositePixel(uint8_t* p, uint8_t* d, uint32_t color, int a) {
   if (a <= 0) return;
   if (a >= 255) {
-    Put(p, color);
+    dib::Put(p, color);
     *d = 255;
     return;
   }
-  Blend(p, d, color, a);
+  BlendPixel(p, d, color, a);
 }
+}  // namespace
+
+namespace dib {
+void Blend(uint8_t* p, uint8_t* d, uint32_t color, int a) { BlendPixel(p, d, color, a); }
+
+void Composite(uint8_t* p, uint8_t* d, uint32_t color, int a) { CompositePixel(p, d, color, a); }
 }  // namespace dib
 
 using namespace dib;
@@ -300,7 +309,7 @@ void VDib::CopyBitmap(const VBitmap& bitmap, int dstX, int dstY, int srcX, int s
 
 void VDib::DrawBitmap(const VBitmap& bitmap, int dstX, int dstY, int srcX, int srcY, int w, int h) {
   ForBitmap(bitmap, dstX, dstY, srcX, srcY, w, h, [](uint8_t* p, uint8_t* d, uint32_t color) {
-    Composite(p, d, color, static_cast<int>(Alpha(color)));
+    CompositePixel(p, d, color, static_cast<int>(Alpha(color)));
   });
 }
 
@@ -312,7 +321,7 @@ void VDib::DrawBitmapWithAlpha(const VBitmap& bitmap, int dstX, int dstY, int sr
     return;
   }
   ForBitmap(bitmap, dstX, dstY, srcX, srcY, w, h, [opacity](uint8_t* p, uint8_t* d, uint32_t color) {
-    Composite(p, d, color, static_cast<int>(((opacity + 1) * Alpha(color)) >> 8));
+    CompositePixel(p, d, color, static_cast<int>(((opacity + 1) * Alpha(color)) >> 8));
   });
 }
 
@@ -328,7 +337,7 @@ void VDib::DrawBitmapWithColor(const VBitmap& bitmap, int dstX, int dstY, int sr
       *d = 255;
       return;
     }
-    Composite(p, d, color, static_cast<int>(weight >> 8));
+    CompositePixel(p, d, color, static_cast<int>(weight >> 8));
   });
 }
 
