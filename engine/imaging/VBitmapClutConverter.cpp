@@ -57,6 +57,17 @@ Buddy SearchScalar(const uint32_t* colors, const uint32_t* weights, int count, i
   return buddy;
 }
 
+// The lanes of a vector search (index 0: nothing seen) joined by the rule
+// of Buddy, then the records from j on that did not fill a vector.
+Buddy JoinLanes(const int64_t* values, const int64_t* indices, int lanes, const uint32_t* colors,
+                const uint32_t* weights, int j, int count, uint32_t color, uint32_t weight) {
+  Buddy buddy;
+  for (int k = 0; k < lanes; ++k)
+    if (indices[k]) buddy.Take(static_cast<int32_t>(indices[k]), values[k]);
+  SearchRange(colors, weights, j, count, color, weight, buddy);
+  return buddy;
+}
+
 #if defined(__x86_64__)
 // Eight records at a time. Each lane keeps the first of its smallest
 // distances; the lanes are then joined with the same rule.
@@ -93,11 +104,7 @@ __attribute__((target("avx2"))) Buddy SearchAvx2(const uint32_t* colors, const u
   _mm256_store_si256(reinterpret_cast<__m256i*>(values + 4), bestOdd);
   _mm256_store_si256(reinterpret_cast<__m256i*>(indices), indexEven);
   _mm256_store_si256(reinterpret_cast<__m256i*>(indices + 4), indexOdd);
-  Buddy buddy;
-  for (int k = 0; k < 8; ++k)
-    if (indices[k]) buddy.Take(static_cast<int32_t>(indices[k]), values[k]);
-  SearchRange(colors, weights, j, count, color, weight, buddy);
-  return buddy;
+  return JoinLanes(values, indices, 8, colors, weights, j, count, color, weight);
 }
 #endif
 
@@ -151,11 +158,7 @@ __attribute__((target("avx512f,avx512bw"))) Buddy SearchAvx512(const uint32_t* c
   _mm512_store_si512(values + 8, bestOdd);
   _mm512_store_si512(indices, indexEven);
   _mm512_store_si512(indices + 8, indexOdd);
-  Buddy buddy;
-  for (int k = 0; k < 16; ++k)
-    if (indices[k]) buddy.Take(static_cast<int32_t>(indices[k]), values[k]);
-  SearchRange(colors, weights, j, count, color, weight, buddy);
-  return buddy;
+  return JoinLanes(values, indices, 16, colors, weights, j, count, color, weight);
 }
 
 __attribute__((target("avx512f"))) int64_t SmallestAvx512(const int64_t* values, int count) {
