@@ -296,7 +296,11 @@ void VDib::ForBitmap(const VBitmap& bitmap, int dstX, int dstY, int srcX, int sr
     const uint32_t* row = bitmap.GetPixel() + static_cast<ptrdiff_t>(Y + c.offY) * bitmap.GetWidth() + c.offX;
     uint8_t* p = PixelAt(c.x0, Y);
     uint8_t* d = AlphaAt(c.x0, Y);
-    for (int X = c.x0; X < c.x1; ++X, p += 3, ++d) op(p, d, SourceColor(palette, row, X));
+    if (palette) {
+      for (int X = c.x0; X < c.x1; ++X, p += 3, ++d) op(p, d, SourceColor(palette, row, X));
+    } else {
+      for (int X = c.x0; X < c.x1; ++X, p += 3, ++d) op(p, d, row[X]);
+    }
   }
 }
 
