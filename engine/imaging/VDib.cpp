@@ -28,6 +28,15 @@ namespace {
 inline void BlendPixel(uint8_t* p, uint8_t* d, uint32_t color, int a) {
   using namespace dib;
   const uint32_t v = static_cast<uint32_t>(a) + 1;
+  if (*d == 255) {
+    // Over an opaque pixel w = 256 - v, n = 255 and T[255] = 256: the same
+    // sums without the table, and none can pass 255.
+    const uint32_t keep = 256 - v;
+    p[0] = static_cast<uint8_t>((Blue(color) * v + p[0] * keep) >> 8);
+    p[1] = static_cast<uint8_t>((Green(color) * v + p[1] * keep) >> 8);
+    p[2] = static_cast<uint8_t>((Red(color) * v + p[2] * keep) >> 8);
+    return;
+  }
   const uint32_t w = ((*d + 1u) * (256 - v)) >> 8;
   const uint32_t n = v + w - 1;
   const uint32_t t = kBlend.t[n];
