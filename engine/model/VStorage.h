@@ -17,6 +17,7 @@ class VMemoryStream;
 class VLogSink;
 class VSearchContext;
 class VUnitEntity;
+class VTextShare;
 
 // The open project: the model tree of one project, the project file it came
 // from, and the state of its units. Every step is reported to the log sink;
@@ -203,6 +204,8 @@ protected:
   VFile projectFile_;
   // Null: the next pass of UpdateUnits builds it and looks at every unit.
   std::unique_ptr<VObservedDirs> observed_;
+  // The texts shared by the readers of the load under way; null between loads.
+  VTextShare* texts_ = nullptr;
 };
 
 // The children of a tag are tags (a tag adds only tags), so the walk follows
