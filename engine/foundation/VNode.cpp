@@ -18,15 +18,31 @@ constinit const VString VNode::VInvalidNode::Msg3{u"Can not remove the node '%0'
 constinit const VString VNode::VInvalidNode::Msg4{u"Can not reorder the node '%0' because different owners"};
 constinit const VString VNamedNode::VInvalidName::Msg2{u"The identifier '%0' does not exists"};
 
+namespace {
+
+// The extras of the nodes that have them. Locked only while the process has
+// more than one thread; built once and never destroyed, as static nodes may
+// die at exit in any order.
+template <class Value>
+struct VSideTable {
+  VMutex lock;
+  std::unordered_map<const VNode*, Value> entries;
+
+  VMutex* Lock() { return __libc_single_threaded ? nullptr : &lock; }
+  // Null when the node has no entry.
+  Value* Find(const VNode* node) {
+    VMutex::VAutoLock locked(Lock());
+    auto found = entries.find(node);
+    return found == entries.end() ? nullptr : &found->second;
+  }
+};
+
+}  // namespace
+
 // --- Removal hooks -----------------------------------------------------------
 
-// The newest hook of every node that has hooks. Locked only while the
-// process has more than one thread; built once and never destroyed, as
-// static nodes may die at exit in any order.
-struct VNode::VHookTable {
-  VMutex lock;
-  std::unordered_map<const VNode*, VRemoveHook*> hooks;
-};
+// The newest hook of each node.
+struct VNode::VHookTable : VSideTable<VRemoveHook*> {};
 
 VNode::VHookTable& VNode::HookTable() {
   static VHookTable* const table = new VHookTable();
@@ -35,17 +51,15 @@ VNode::VHookTable& VNode::HookTable() {
 
 VNode::VRemoveHook* VNode::Hooks() const {
   if (!Marked(kHooked)) return nullptr;
-  VHookTable& table = HookTable();
-  VMutex::VAutoLock lock(__libc_single_threaded ? nullptr : &table.lock);
-  auto found = table.hooks.find(this);
-  return found == table.hooks.end() ? nullptr : found->second;
+  VRemoveHook** newest = HookTable().Find(this);
+  return newest ? *newest : nullptr;
 }
 
 VNode::VRemoveHook::VRemoveHook(VNode* node) : node_(node) {
   if (!node_) return;
   VHookTable& table = HookTable();
-  VMutex::VAutoLock lock(__libc_single_threaded ? nullptr : &table.lock);
-  VRemoveHook*& newest = table.hooks[node_];
+  VMutex::VAutoLock lock(table.Lock());
+  VRemoveHook*& newest = table.entries[node_];
   next_ = newest;
   newest = this;
   node_->Mark(kHooked, true);
@@ -54,14 +68,14 @@ VNode::VRemoveHook::VRemoveHook(VNode* node) : node_(node) {
 VNode::VRemoveHook::~VRemoveHook() {
   if (!node_) return;
   VHookTable& table = HookTable();
-  VMutex::VAutoLock lock(__libc_single_threaded ? nullptr : &table.lock);
-  auto found = table.hooks.find(node_);
-  if (found == table.hooks.end()) return;
+  VMutex::VAutoLock lock(table.Lock());
+  auto found = table.entries.find(node_);
+  if (found == table.entries.end()) return;
   VRemoveHook** link = &found->second;
   while (*link && *link != this) link = &(*link)->next_;
   if (*link) *link = next_;
   if (!found->second) {
-    table.hooks.erase(found);
+    table.entries.erase(found);
     node_->Mark(kHooked, false);
   }
 }
@@ -78,10 +92,10 @@ VNode::~VNode() {
   // touch the node once it is gone.
   if (Marked(kHooked)) {
     VHookTable& table = HookTable();
-    VMutex::VAutoLock lock(__libc_single_threaded ? nullptr : &table.lock);
-    if (auto found = table.hooks.find(this); found != table.hooks.end()) {
+    VMutex::VAutoLock lock(table.Lock());
+    if (auto found = table.entries.find(this); found != table.entries.end()) {
       for (VRemoveHook* hook = found->second; hook; hook = hook->next_) hook->node_ = nullptr;
-      table.hooks.erase(found);
+      table.entries.erase(found);
     }
   }
   if (VNode* owner = GetOwner()) owner->Remove(this);
@@ -259,7 +273,7 @@ struct VNamedNode::VNameIndex {
 
   explicit VNameIndex(size_t expected) {
     size_t size = 16;
-    while (size < expected * 2) size *= 2;
+    while (4 * expected > 3 * size) size *= 2;
     slots.assign(size, Slot{nullptr, 0, 0});
   }
   size_t Mask() const { return slots.size() - 1; }
@@ -277,7 +291,9 @@ struct VNamedNode::VNameIndex {
   }
   // The slot for the name, taken with count 0 when it was free.
   Slot& Take(const VString& name) {
-    if (2 * (used + 1) > slots.size()) Grow();
+    // Up to three quarters full: a class holds tens of members, and every
+    // class of a project keeps its index.
+    if (4 * (used + 1) > 3 * slots.size()) Grow();
     const auto hash = static_cast<uint32_t>(NameHash(name));
     Slot& slot = Probe(name, hash);
     if (!slot.first) {
@@ -313,11 +329,7 @@ struct VNamedNode::VNameIndex {
   }
 };
 
-// The index of every node that has one, locked as the hook table is.
-struct VNamedNode::VIndexTable {
-  VMutex lock;
-  std::unordered_map<const VNamedNode*, std::unique_ptr<VNameIndex>> indexes;
-};
+struct VNamedNode::VIndexTable : VSideTable<std::unique_ptr<VNameIndex>> {};
 
 VNamedNode::VIndexTable& VNamedNode::IndexTable() {
   static VIndexTable* const table = new VIndexTable();
@@ -326,10 +338,8 @@ VNamedNode::VIndexTable& VNamedNode::IndexTable() {
 
 VNamedNode::VNameIndex* VNamedNode::Index() const {
   if (!Marked(kIndexed)) return nullptr;
-  VIndexTable& table = IndexTable();
-  VMutex::VAutoLock lock(__libc_single_threaded ? nullptr : &table.lock);
-  auto found = table.indexes.find(this);
-  return found == table.indexes.end() ? nullptr : found->second.get();
+  std::unique_ptr<VNameIndex>* index = IndexTable().Find(this);
+  return index ? index->get() : nullptr;
 }
 
 void VNamedNode::DropIndex() {
@@ -337,10 +347,10 @@ void VNamedNode::DropIndex() {
   VIndexTable& table = IndexTable();
   std::unique_ptr<VNameIndex> index;
   {
-    VMutex::VAutoLock lock(__libc_single_threaded ? nullptr : &table.lock);
-    if (auto found = table.indexes.find(this); found != table.indexes.end()) {
+    VMutex::VAutoLock lock(table.Lock());
+    if (auto found = table.entries.find(this); found != table.entries.end()) {
       index = std::move(found->second);
-      table.indexes.erase(found);
+      table.entries.erase(found);
     }
   }
   Mark(kIndexed, false);
@@ -411,8 +421,8 @@ VNamedNode* VNamedNode::Find(const VString& name) const {
     }
     index = made.get();
     VIndexTable& table = IndexTable();
-    VMutex::VAutoLock lock(__libc_single_threaded ? nullptr : &table.lock);
-    table.indexes[this] = std::move(made);
+    VMutex::VAutoLock lock(table.Lock());
+    table.entries[this] = std::move(made);
     // The mark sits in this node's own link word, which Find may set on a const node.
     const_cast<VNamedNode*>(this)->Mark(kIndexed, true);
   }
