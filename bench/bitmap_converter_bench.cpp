@@ -2,7 +2,7 @@
 // photo, a grid of 32 animation frames and an icon with alpha: native
 // (compressed and direct), Index8 with colour reduction and RGB565 with
 // dithering. Each run decodes the PNG file first, as a build does. Magick++
-// decodes and reduces the same files when it is installed.
+// decodes and reduces the same files when it is installed: the same work.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
