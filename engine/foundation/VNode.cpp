@@ -123,7 +123,7 @@ void VNode::Link(VNode* node, VNode* before) {
     first_ = node;
     node->prev_ = node;
   }
-  node->owner_ = reinterpret_cast<uintptr_t>(this) | (node->owner_ & kMarks);
+  node->owner_.store(reinterpret_cast<uintptr_t>(this) | node->Marks(), std::memory_order_relaxed);
   ++count_;
   ChildLinked(node);
 }
@@ -140,7 +140,7 @@ void VNode::Unlink(VNode* node) {
     (next ? next : first_)->prev_ = prev;
   }
   node->prev_ = node->next_ = nullptr;
-  node->owner_ &= kMarks;
+  node->owner_.store(node->Marks(), std::memory_order_relaxed);
   --count_;
 }
 
@@ -419,10 +419,10 @@ VNamedNode* VNamedNode::Find(const VString& name) const {
       slot.first = named;
       ++slot.count;
     }
-    index = made.get();
     VIndexTable& table = IndexTable();
     VMutex::VAutoLock lock(table.Lock());
-    table.entries[this] = std::move(made);
+    // Another thread's Find may have built one meanwhile: that one is kept.
+    index = table.entries.try_emplace(this, std::move(made)).first->second.get();
     // The mark sits in this node's own link word, which Find may set on a const node.
     const_cast<VNamedNode*>(this)->Mark(kIndexed, true);
   }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -72,7 +73,7 @@ public:
     return owner && owner->first_ != this ? prev_ : nullptr;
   }
   VNode* GetNext() const { return next_; }
-  VNode* GetOwner() const { return reinterpret_cast<VNode*>(owner_ & ~kMarks); }
+  VNode* GetOwner() const { return reinterpret_cast<VNode*>(owner_.load(std::memory_order_relaxed) & ~kMarks); }
   int GetCount() const { return count_; }
 
 private:
@@ -83,8 +84,17 @@ private:
   static constexpr uintptr_t kHooked = 1;
   static constexpr uintptr_t kIndexed = 2;
   static constexpr uintptr_t kMarks = kHooked | kIndexed;
-  bool Marked(uintptr_t mark) const { return (owner_ & mark) != 0; }
-  void Mark(uintptr_t mark, bool on) { owner_ = on ? owner_ | mark : owner_ & ~mark; }
+  bool Marked(uintptr_t mark) const { return (owner_.load(std::memory_order_relaxed) & mark) != 0; }
+  // A mark may be set on a tree that other threads read (a const Find builds
+  // an index), so the link word changes atomically; plain loads and stores
+  // on this processor.
+  void Mark(uintptr_t mark, bool on) {
+    if (on)
+      owner_.fetch_or(mark, std::memory_order_relaxed);
+    else
+      owner_.fetch_and(~mark, std::memory_order_relaxed);
+  }
+  uintptr_t Marks() const { return owner_.load(std::memory_order_relaxed) & kMarks; }
   // The newest hook of the node, in the side table; null without hooks.
   struct VHookTable;
   static VHookTable& HookTable();
@@ -105,7 +115,7 @@ private:
   VNode* prev_ = nullptr;
   VNode* next_ = nullptr;
   // The owner with the marks.
-  uintptr_t owner_ = 0;
+  std::atomic<uintptr_t> owner_{0};
   // Last, so that a derived class's first 4-byte field fills the rest of the word.
   int32_t count_ = 0;
 };
