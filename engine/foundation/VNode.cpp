@@ -25,15 +25,32 @@ namespace {
 // die at exit in any order.
 template <class Value>
 struct VSideTable {
+  using Map = std::unordered_map<const VNode*, Value>;
   VMutex lock;
-  std::unordered_map<const VNode*, Value> entries;
+  Map entries;
+  // The entry found last: a load asks for the same owner's index for every
+  // member it adds. Entries stay where they are until erased.
+  const VNode* lastKey = nullptr;
+  Value* lastValue = nullptr;
 
   VMutex* Lock() { return __libc_single_threaded ? nullptr : &lock; }
   // Null when the node has no entry.
   Value* Find(const VNode* node) {
     VMutex::VAutoLock locked(Lock());
+    if (node == lastKey) return lastValue;
     auto found = entries.find(node);
-    return found == entries.end() ? nullptr : &found->second;
+    if (found == entries.end()) return nullptr;
+    lastKey = node;
+    lastValue = &found->second;
+    return lastValue;
+  }
+  // Under the lock.
+  void Erase(typename Map::iterator at) {
+    if (at->first == lastKey) {
+      lastKey = nullptr;
+      lastValue = nullptr;
+    }
+    entries.erase(at);
   }
 };
 
@@ -75,7 +92,7 @@ VNode::VRemoveHook::~VRemoveHook() {
   while (*link && *link != this) link = &(*link)->next_;
   if (*link) *link = next_;
   if (!found->second) {
-    table.entries.erase(found);
+    table.Erase(found);
     node_->Mark(kHooked, false);
   }
 }
@@ -95,7 +112,7 @@ VNode::~VNode() {
     VMutex::VAutoLock lock(table.Lock());
     if (auto found = table.entries.find(this); found != table.entries.end()) {
       for (VRemoveHook* hook = found->second; hook; hook = hook->next_) hook->node_ = nullptr;
-      table.entries.erase(found);
+      table.Erase(found);
     }
   }
   if (VNode* owner = GetOwner()) owner->Remove(this);
@@ -350,7 +367,7 @@ void VNamedNode::DropIndex() {
     VMutex::VAutoLock lock(table.Lock());
     if (auto found = table.entries.find(this); found != table.entries.end()) {
       index = std::move(found->second);
-      table.entries.erase(found);
+      table.Erase(found);
     }
   }
   Mark(kIndexed, false);

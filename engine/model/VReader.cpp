@@ -1,6 +1,7 @@
 #include "model/VReader.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string_view>
 #include <unordered_map>
@@ -198,10 +199,31 @@ int PlainRect(const char16_t* units, int n) {
 
 }  // namespace
 
+namespace {
+
+// Every name and text of a load is hashed: inline, eight units a step.
+uint64_t TextHash(std::u16string_view text) {
+  const char16_t* p = text.data();
+  const size_t n = text.size();
+  uint64_t h = 0x9E3779B97F4A7C15ull + n;
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t low, high;
+    std::memcpy(&low, p + i, sizeof low);
+    std::memcpy(&high, p + i + 4, sizeof high);
+    h = (h ^ low ^ (high << 1 | high >> 63)) * 0xD6E8FEB86659FD93ull;
+    h ^= h >> 31;
+  }
+  for (; i < n; ++i) h = (h + p[i]) * 0x100000001B3ull;
+  return h ^ (h >> 33);
+}
+
+}  // namespace
+
 VString VTextShare::Get(std::u16string_view text) {
   if (text.empty()) return VString();
   if (2 * (used_ + 1) > slots_.size()) Grow();
-  const uint64_t hash = std::hash<std::u16string_view>()(text);
+  const uint64_t hash = TextHash(text);
   const size_t mask = slots_.size() - 1;
   size_t i = hash & mask;
   for (; slots_[i].text.Length() != 0; i = (i + 1) & mask)
