@@ -653,24 +653,14 @@ VRect ToRect(const VString& text) {
 // --- Lists and vectors -----------------------------------------------------------
 
 VString FromList(const VStringList* list) {
-  const int n = list ? list->GetCount() : 0;
-  // The names lie wherever they were made, not in list order. A list too long
-  // for the caches has each string fetched some steps before it is read, and
-  // its text before it is copied, so that it costs in step with its length.
-  const int ahead = n > 16384 ? 8 : 0;
-  auto fetch = [list](int i) { __builtin_prefetch(&list->GetString(i)); };
+  int n = list ? list->GetCount() : 0;
   int64_t size = 2 + (n > 0 ? n - 1 : 0);
-  for (int i = 0; i < n; ++i) {
-    if (ahead && i + ahead < n) fetch(i + ahead);
-    size += list->GetString(i).Length();
-  }
+  for (int i = 0; i < n; ++i) size += list->GetString(i).Length();
   if (size > std::numeric_limits<int32_t>::max()) throw VOutOfMemory();
   return VString::Filled(static_cast<int>(size), [&](char16_t* out) {
     char16_t* p = out;
     *p++ = u'[';
     for (int i = 0; i < n; ++i) {
-      if (ahead && i + 2 * ahead < n) fetch(i + 2 * ahead);
-      if (ahead && i + ahead < n) __builtin_prefetch(list->GetString(i + ahead).Get());
       if (i > 0) *p++ = u',';
       const VString& name = list->GetString(i);
       p = std::copy_n(name.Get(), name.Length(), p);
