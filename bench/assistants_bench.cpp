@@ -1,8 +1,8 @@
 // The value providers, the global completion and the completion behind ".",
 // "::", "[", "new " and "{" over a generated project of
-// 2000 classes in 10 units, against a plain walk over the same entities that
-// builds the same texts. Each provider call must stay under 50 ms; the
-// repetitions report the median and the worst call.
+// 2000 classes in 10 units, against the same work done plainly: a walk over
+// the same entities that builds the same texts. Each provider call must stay
+// under 50 ms; the repetitions report the median and the worst call.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // A profile's build of generated projects of 100 and 1000 classes with the
 // stand-in modules: Init, Emit and Clean plus Save timed apart, then the same
-// build again over the unchanged output. There is no peer: the counters give
-// the phases and the rebuild as a share of the first build.
+// build again over the unchanged output. There is no peer and the rebuild is
+// other work than the first build: the counters are absolute figures only.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -87,7 +87,6 @@ void ProfileBuild(benchmark::State& state) {
   state.counters["emit_ms"] = first.emit / runs;
   state.counters["save_ms"] = first.save / runs;
   state.counters["rebuild_ms"] = again.Total() / runs;
-  state.counters["rebuild_ratio"] = again.Total() / first.Total();
   fs::remove_all(folder);
 }
 

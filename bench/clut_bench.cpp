@@ -1,7 +1,9 @@
 // CLUT generation: the three strategies of the CLUT converter over random
 // colour statistics, and the bitmap CLUT converter on a photo-like image,
 // with a cache miss (collect and reduce) and a hit (collect and look up);
-// libimagequant quantizes the same image when it is installed.
+// libimagequant quantizes the same image when it is installed: the same
+// work, a palette for the same pixels. The strategies on colour statistics
+// have no peer and report absolute figures only.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 

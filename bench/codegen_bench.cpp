@@ -1,8 +1,9 @@
 // The code generator over a generated project of 200 classes with 10
 // methods each, through the builder with the real module; in the same run
-// gcc checks (-fsyntax-only) and compiles (-O0 -c) the output. The counters
-// give the generation time, the C lines written per second and the
-// generator's time as a share of gcc's.
+// gcc checks (-fsyntax-only) and compiles (-O0 -c) the output to show that it
+// is valid C. Writing C and compiling it are different work, so the counters
+// are absolute figures only: the generation time, the C lines written per
+// second and gcc's times.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -110,8 +111,6 @@ void BM_GenerateAndCompile(benchmark::State& state) {
   state.counters["lines_per_s"] = generation > 0 ? lines * 1000.0 / generation : 0;
   state.counters["gcc_syntax_ms"] = syntax;
   state.counters["gcc_O0_ms"] = compile;
-  state.counters["gen_over_syntax"] = syntax > 0 ? generation / syntax : 0;
-  state.counters["gen_over_O0"] = compile > 0 ? generation / compile : 0;
   fs::remove_all(folder);
 }
 

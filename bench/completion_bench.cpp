@@ -1,6 +1,6 @@
 // Typing "." after a local of a class with 200 members in the code editor,
-// until the completion popup is shown with its rows; the peer is a
-// QCompleter popup over the same 200 names in the same run.
+// until the completion popup is shown with its rows; the peer does the same
+// work, a QCompleter popup over the same 200 names in the same run.
 #include <benchmark/benchmark.h>
 
 #include <chrono>

@@ -1,6 +1,7 @@
 // Dragging one view across a class of 200 views in the composer, a repaint
-// per move with magnetic snapping on, at zoom 1 and 2; the peer is one full
-// static repaint of the same canvas in the same run.
+// per move with magnetic snapping on, at zoom 1 and 2; and one full static
+// repaint of the same canvas. A move does other work than a full repaint, so
+// both report absolute figures only.
 // Before any Qt header: the prototype interface has a field named like a Qt keyword.
 #include "shells/VProtoIfc.h"
 

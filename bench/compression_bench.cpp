@@ -1,6 +1,7 @@
 // The LZW compressors on the data generated code embeds, a per-language
 // string table and screen-like RGBA frames, beside zlib's compress2 at levels
-// 1 and 6 on the same bytes. "ratio" is input bytes per output byte.
+// 1 and 6 on the same bytes: the same work, a lossless stream of the same
+// input. "ratio" is input bytes per output byte.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 

@@ -1,7 +1,8 @@
 // The drawing surface's composite and resampler beside pixman on the same
 // sizes: DrawBitmap of a translucent RGBA bitmap over an opaque 24-bit
 // surface, and StretchDib to twice and one and a half times the size.
-// Throughput is in destination megapixels per second.
+// Throughput is in destination megapixels per second. Both do the same
+// work: the same pixels composited and scaled to the same sizes.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>

@@ -1,5 +1,6 @@
 // Path look-ups in an environment's own tree (build and prototype) beside
-// the project's own look-up of the same paths; counts allocations per look-up.
+// the project's own look-up of the same paths in a tree of the same shape:
+// the same work, finding the same tags. Counts allocations per look-up.
 #include <benchmark/benchmark.h>
 
 #include <atomic>

@@ -1,13 +1,16 @@
 // Converting 20000 codes of DejaVu Sans into a 4-bit glyph font, in ranges
-// small enough to bypass the font cache, beside a bare FreeType loop that
-// loads and renders the same characters at the same size; and reloading the
-// same codes from the cache.
+// small enough to bypass the font cache, beside the same work done with bare
+// FreeType: load and render the same characters at the same size and pack
+// their coverage into 4 bits a pixel. Reloading the same codes from the cache
+// has no peer and reports absolute figures only.
 #include <benchmark/benchmark.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include <stdlib.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "imaging/Imaging.h"
 
@@ -61,13 +64,22 @@ void BareFreeType(benchmark::State& state) {
   FT_Init_FreeType(&library);
   FT_New_Face(library, "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 0, &face);
   FT_Set_Pixel_Sizes(face, 0, 16);
+  std::vector<uint8_t> glyphs;
   for (auto _ : state) {
-    long ink = 0;
+    glyphs.clear();
     for (int code = kFirst; code < kFirst + kCodes; ++code) {
       if (FT_Load_Char(face, static_cast<FT_ULong>(code), FT_LOAD_RENDER)) continue;
-      ink += face->glyph->bitmap.rows;
+      const FT_Bitmap& bitmap = face->glyph->bitmap;
+      for (unsigned row = 0; row < bitmap.rows; ++row) {
+        const unsigned char* coverage = bitmap.buffer + static_cast<ptrdiff_t>(row) * bitmap.pitch;
+        for (unsigned x = 0; x < bitmap.width; x += 2) {
+          const unsigned high = coverage[x] >> 4;
+          const unsigned low = x + 1 < bitmap.width ? coverage[x + 1] >> 4 : 0;
+          glyphs.push_back(static_cast<uint8_t>(high << 4 | low));
+        }
+      }
     }
-    benchmark::DoNotOptimize(ink);
+    benchmark::DoNotOptimize(glyphs.data());
   }
   FT_Done_Face(face);
   FT_Done_FreeType(library);

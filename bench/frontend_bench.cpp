@@ -1,6 +1,9 @@
 // The three stages of translating a body (preprocess, parse, verify) over the
 // parser benchmark's corpus, with the real operator table and the model of the
-// verifier tests, against "gcc -fsyntax-only" on the same bodies written in C.
+// verifier tests. Translate (all three) is compared with the same work in
+// gcc: "gcc -fsyntax-only" preprocesses, parses and checks the same bodies
+// written in C, its start-up taken off (PeerProcess.h). The single stages
+// report absolute figures only.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -8,6 +11,7 @@
 #include <vector>
 
 #include "ParserCorpus.h"
+#include "PeerProcess.h"
 #include "frontend/tests/VerifierContext.h"
 #include "operators/VOperator.h"
 
@@ -162,14 +166,9 @@ void Translate(benchmark::State& state) {
 }
 
 void GccSyntaxOnly(benchmark::State& state) {
-  const Corpus& corpus = TheCorpus();
-  VStringVector arguments(VString(u"-fsyntax-only"), VString::FromUtf8(corpus.cFile.string()));
-  for (auto _ : state) {
-    VMemoryStream output;
-    VProcess gcc(VFile(u"/usr/bin/gcc"), arguments, VStringVector(),
-                 VFile(VString::FromUtf8(corpus.cFile.parent_path().string())), &output);
-    if (gcc.Execute() != 0) state.SkipWithError("gcc failed");
-  }
+  peer_process::Measure(state, VFile(u"/usr/bin/gcc"), TheCorpus().cFile, [](const std::filesystem::path& file) {
+    return VStringVector(VString(u"-fsyntax-only"), VString::FromUtf8(file.string()));
+  });
   SetCounters(state, 0);
 }
 
@@ -177,6 +176,6 @@ BENCHMARK(Preprocess)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Parse)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Verify)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Translate)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(GccSyntaxOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(GccSyntaxOnly)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The interpreter on the tests' in-memory program, one outermost call per
 // iteration on a fiber as the studio runs it. bench/interpreter_peers.sh runs
-// the same algorithms in Tcl, Lua and Python; "ns/op" is comparable with it.
+// the same algorithms in Tcl, Lua and Python; "ns/op" is comparable with it,
+// as both count the same operations of the same work.
 #include <benchmark/benchmark.h>
 
 #include <deque>

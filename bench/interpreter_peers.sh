@@ -1,7 +1,8 @@
 #!/bin/sh
 # The interpreter benchmark's algorithms in Tcl 8.6, Lua 5.4 and Python 3,
 # each printed as ns per operation (the same operations as interpreter_bench's
-# "ns/op"). A peer that is not installed is named and skipped.
+# "ns/op"): the same work as the benchmark's. A peer that is not installed is
+# named and skipped.
 set -u
 runs=${1:-3}
 

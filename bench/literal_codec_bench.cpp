@@ -1,4 +1,7 @@
-// The literal codec per call, against the standard library's float conversions on the same values.
+// The literal codec per call. The float conversions are compared with the
+// standard library doing the same work: writing nine significant digits into
+// a new string value, and reading back the very texts FromFloat wrote.
+// ToInt32 has no peer and reports absolute figures only.
 #include <benchmark/benchmark.h>
 
 #include <charconv>
@@ -42,13 +45,15 @@ void FromFloatBench(benchmark::State& state) {
 }
 BENCHMARK(FromFloatBench)->Arg(0)->Arg(1);
 
+// FromFloat gives a new string of up to nine significant digits.
 void StdToCharsBench(benchmark::State& state) {
   std::vector<float> values = Floats(state.range(0));
   char buffer[32];
   size_t i = 0;
   for (auto _ : state) {
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, values[i++ % kValues]);
-    benchmark::DoNotOptimize(result.ptr);
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, values[i++ % kValues], std::chars_format::general, 9);
+    std::u16string text(buffer, result.ptr);
+    benchmark::DoNotOptimize(text.data());
     benchmark::ClobberMemory();
   }
 }
@@ -65,8 +70,13 @@ BENCHMARK(ToFloatBench)->Arg(0)->Arg(1);
 void StdFromCharsBench(benchmark::State& state) {
   std::vector<std::string> texts;
   for (float f : Floats(state.range(0))) {
-    char buffer[32];
-    texts.emplace_back(buffer, std::to_chars(buffer, buffer + sizeof buffer, f).ptr);
+    texts.push_back(FromFloat(f).ToUtf8());
+    float back = 0;
+    const std::string& text = texts.back();
+    if (std::from_chars(text.data(), text.data() + text.size(), back).ptr != text.data() + text.size() || back != f) {
+      state.SkipWithError("the standard library does not read FromFloat's text");
+      return;
+    }
   }
   size_t i = 0;
   for (auto _ : state) {

@@ -1,5 +1,6 @@
 // Every normal float (both signs) and zero, written by FromFloat and read back
-// by ToFloat, must give the same bits; subnormal values write as zero. The
+// by ToFloat, must give the same bits; subnormal values write as zero. There
+// is no peer: the times are absolute figures only. The
 // range is cut into eight slices of a few minutes each. Threads would only
 // queue on the string pools' locks, so run slices side by side as processes:
 //   for s in 0 1 2 3 4 5 6 7; do ./literal_roundtrip_bench --benchmark_filter=Float/$s/ & done; wait

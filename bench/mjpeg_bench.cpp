@@ -1,8 +1,9 @@
 // Loading a motion-JPEG AVI of 96 distinct 320 x 240 frames into a
 // multi-frame bitmap resource (parse, decode, find duplicates, pack the
 // grid), beside decoding the same frames with libjpeg-turbo alone into RGBA
-// rows. Both report frames per second; their quotient is the cost of
-// everything around the decoder.
+// rows. The peer does only the decoding, the part of the work both do: both
+// report frames per second, and their quotient is the cost of everything
+// around the decoder, not a comparison of the same work.
 #include <benchmark/benchmark.h>
 #include <jpeglib.h>
 

@@ -1,4 +1,5 @@
 // The interpreter looks up and calls a built-in operator for every operation.
+// No other program does this work: absolute figures only.
 #include <benchmark/benchmark.h>
 
 #include "operators/Operators.h"

@@ -1,5 +1,6 @@
-// Parsing a generated corpus of about 1 MB of method bodies, against
-// "gcc -fsyntax-only" on the same bodies written as C functions.
+// Parsing a generated corpus of about 1 MB of method bodies. No peer parses
+// without also preprocessing and checking (frontend_bench compares the whole
+// front end with gcc's), so this reports absolute figures only.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -39,19 +40,6 @@ void Parse(benchmark::State& state) {
   SetCounters(state, corpus);
 }
 
-void GccSyntaxOnly(benchmark::State& state) {
-  const Corpus& corpus = TheCorpus();
-  VStringVector arguments(VString(u"-fsyntax-only"), VString::FromUtf8(corpus.cFile.string()));
-  for (auto _ : state) {
-    VMemoryStream output;
-    VProcess gcc(VFile(u"/usr/bin/gcc"), arguments, VStringVector(),
-                 VFile(VString::FromUtf8(corpus.cFile.parent_path().string())), &output);
-    if (gcc.Execute() != 0) state.SkipWithError("gcc failed");
-  }
-  SetCounters(state, corpus);
-}
-
 BENCHMARK(Parse)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(GccSyntaxOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The engine's own PNG decoder beside libpng on the same files: a small
 // 64 x 64 and a large 2048 x 2048 RGBA image of smooth gradients with some
 // noise, as resource images look. "bytes_per_second" counts decoded pixel
-// bytes (4 per pixel), "items_per_second" images.
+// bytes (4 per pixel), "items_per_second" images. Both do the same work:
+// the same files decoded to the same RGBA pixels.
 #include <benchmark/benchmark.h>
 #include <png.h>
 

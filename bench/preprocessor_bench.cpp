@@ -1,6 +1,7 @@
 // The preprocessor over one megabyte of generated text with directives and
-// macros, with and without position keeping, beside GNU "cpp -P" on the same
-// text written with #if and #define.
+// macros, with and without position keeping, beside GNU "cpp -P" doing the
+// same work on the same text written with #if and #define: choosing the same
+// parts and expanding the same macros, its start-up taken off (PeerProcess.h).
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "PeerProcess.h"
 #include "foundation/Foundation.h"
 #include "frontend/Frontend.h"
 
@@ -104,25 +106,15 @@ void PreprocessPlain(benchmark::State& state) { Preprocess(state, 0); }
 // The peer as a process, reading the file and writing nowhere.
 void GnuCppPeer(benchmark::State& state) {
   Texts& texts = TheTexts();
-  const VStringVector arguments(VString(u"-P"), VString::FromUtf8(texts.peerFile.string()), VString(u"-o"),
-                                VString(u"/dev/null"));
-  for (auto _ : state) {
-    VMemoryStream messages;
-    VProcess cpp(VFile(u"/usr/bin/cpp"), arguments, VStringVector(), VFile(VString::FromUtf8(texts.folder.string())),
-                 &messages);
-    try {
-      if (cpp.Execute() != 0) state.SkipWithError("cpp failed");
-    } catch (const VProcess::VInvalidProcess&) {
-      state.SkipWithError("cpp not found");
-      break;
-    }
-  }
+  peer_process::Measure(state, VFile(u"/usr/bin/cpp"), texts.peerFile, [](const std::filesystem::path& file) {
+    return VStringVector(VString(u"-P"), VString::FromUtf8(file.string()), VString(u"-o"), VString(u"/dev/null"));
+  });
   state.counters["lines/s"] = benchmark::Counter(static_cast<double>(texts.lines), benchmark::Counter::kIsIterationInvariantRate);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * texts.source.GetSize() / 2);
 }
 
 BENCHMARK(PreprocessKeepingPositions)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(PreprocessPlain)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(GnuCppPeer)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(GnuCppPeer)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The interpreter benchmark's algorithms run over a prototyper of the sample
 // project: with the method and variable caches (prototyper mode) and without
-// them (composer mode). Counters give the caches' hit rates.
+// them (composer mode): the same work both ways. Counters give the caches'
+// hit rates.
 #include <benchmark/benchmark.h>
 
 #include <memory>

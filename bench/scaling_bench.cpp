@@ -1,6 +1,7 @@
 // Work that must grow in step with its input: reading many definitions of one
 // owner, many include lines, many presets, and writing long string and set
-// literals. Each runs at N and 4N (N = 10,000); 4N should cost about 4 times N.
+// literals. Each compares itself on the same work at N and 4N (N = 10,000);
+// 4N should cost about 4 times N. The literals also run at larger sizes.
 #include <benchmark/benchmark.h>
 
 #include <string>

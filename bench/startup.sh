@@ -1,8 +1,10 @@
 #!/bin/sh
-# Start-up time of the studio on the "Hello views" example against a bare
-# Qt main window: each program is started RUNS times offscreen and reports
-# the milliseconds from its launch to the main window's first paint (and the
-# processor time spent until then, which a busy machine inflates less).
+# Start-up time of the studio on the "Hello views" example, and of a bare Qt
+# main window: each program is started RUNS times offscreen and reports the
+# milliseconds from its launch to the main window's first paint (and the
+# processor time spent until then, which a busy machine inflates less). The
+# bare window does far less work than the studio, so the two are absolute
+# figures side by side, not a ratio; the goal is absolute too.
 # Usage: bench/startup.sh [build folder]   (default: build/release, else build/asan)
 set -eu
 
@@ -51,8 +53,7 @@ measure "$BIN/bare_main_window" > "$WORK/peer"
 set -- $(summary 1 < "$WORK/studio") $(summary 1 < "$WORK/peer") $(summary 2 < "$WORK/studio") $(summary 2 < "$WORK/peer")
 echo "build: $BUILD, $RUNS runs each, offscreen"
 printf "KorvaneFree on the example: median %s ms, max %s ms\n" "$1" "$2"
-printf "bare QMainWindow (peer):    median %s ms, max %s ms\n" "$3" "$4"
-awk -v a="$1" -v b="$3" -v c="$2" -v d="$4" -v e="$5" -v f="$7" 'BEGIN {
-  printf "ratio studio/peer: median %.1f, max %.1f\n", a / b, c / d
-  printf "processor time to first paint (median): studio %.1f ms, peer %.1f ms, ratio %.1f\n", e, f, e / f
+printf "bare QMainWindow:           median %s ms, max %s ms\n" "$3" "$4"
+awk -v a="$1" -v e="$5" -v f="$7" 'BEGIN {
+  printf "processor time to first paint (median): studio %.1f ms, bare window %.1f ms\n", e, f
   printf "goal (median under 1500 ms): %s\n", (a < 1500 ? "met" : "missed") }'

@@ -1,8 +1,18 @@
-// Loading a generated project of more than 20 MB of unit text, against only
-// reading and decoding the same files into strings.
+// Loading a generated project of more than 20 MB of unit text. The peer does
+// the same reading and decoding without building a model: read() of every
+// file of the project into one reused buffer, then the project's own UTF-8
+// decoder into one reused buffer of UTF-16 units. FirstLoad compares a
+// process's first load with its second, of the same project, and reports the
+// resident size after the first against the project's size on disk.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "GeneratedProject.h"
@@ -15,40 +25,138 @@ using generated::kUnits;
 using generated::Project;
 using generated::TheProject;
 
+VFile ProjectFile(const Project& project) { return VFile(VString::FromUtf8((project.folder / "Bench.kvp").string())); }
+
+void SetBytes(benchmark::State& state, const Project& project) {
+  state.SetBytesProcessed(state.iterations() * project.bytes);
+  state.counters["MB"] = static_cast<double>(project.bytes) / 1e6;
+}
+
+std::unique_ptr<VStorage> LoadProject(const VFile& file) {
+  VLogSink sink;
+  auto storage = std::make_unique<VStorage>(&sink);
+  if (!storage->Load(file) || storage->GetUnits().GetSize() != kUnits + 1) return nullptr;
+  return storage;
+}
+
+void PlainReadAndDecode(benchmark::State& state) {
+  const Project& project = TheProject();
+  std::vector<char> bytes;
+  std::vector<char16_t> units;
+  for (auto _ : state) {
+    for (const auto& path : project.files) {
+      const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd < 0) {
+        state.SkipWithError("a file did not open");
+        return;
+      }
+      size_t used = 0;
+      for (;;) {
+        if (bytes.size() - used < 65536) bytes.resize(used + 65536);
+        const ssize_t n = read(fd, bytes.data() + used, bytes.size() - used);
+        if (n <= 0) break;
+        used += static_cast<size_t>(n);
+      }
+      close(fd);
+      if (units.size() < used) units.resize(used);
+      const int decoded = VString::DecodeUtf8(bytes.data(), static_cast<int>(used), units.data());
+      benchmark::DoNotOptimize(decoded);
+      benchmark::DoNotOptimize(units.data());
+    }
+  }
+  SetBytes(state, project);
+}
+
 void Load(benchmark::State& state) {
   const Project& project = TheProject();
-  VString file = VString::FromUtf8((project.folder / "Bench.kvp").string());
+  const VFile file = ProjectFile(project);
   for (auto _ : state) {
-    VLogSink sink;
-    auto storage = std::make_unique<VStorage>(&sink);
-    if (!storage->Load(file) || storage->GetUnits().GetSize() != kUnits + 1) state.SkipWithError("the load failed");
-    benchmark::DoNotOptimize(storage->GetTree());
+    std::unique_ptr<VStorage> storage = LoadProject(file);
+    if (!storage) state.SkipWithError("the load failed");
+    benchmark::DoNotOptimize(storage.get());
     // Freeing the model is no part of loading it.
     state.PauseTiming();
     storage.reset();
     state.ResumeTiming();
   }
-  state.SetBytesProcessed(state.iterations() * project.bytes);
-  state.counters["MB"] = static_cast<double>(project.bytes) / 1e6;
+  SetBytes(state, project);
 }
 
-void ReadAndDecode(benchmark::State& state) {
-  const Project& project = TheProject();
-  std::vector<VFile> files;
-  for (const auto& path : project.files) files.emplace_back(VString::FromUtf8(path.string()));
-  for (auto _ : state) {
-    for (const VFile& file : files) {
-      VMemoryStream text(4096);
-      VFileStream::ReadText(file, text);
-      VString units = text.ReadString();
-      benchmark::DoNotOptimize(units.Get());
-    }
+// The resident size of this process in bytes.
+double Resident() {
+  long pages = 0;
+  long resident = 0;
+  if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(statm);
   }
-  state.SetBytesProcessed(state.iterations() * project.bytes);
-  state.counters["MB"] = static_cast<double>(project.bytes) / 1e6;
+  return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
 }
 
-BENCHMARK(ReadAndDecode)->Unit(benchmark::kMillisecond);
+// Each iteration forks a process that has not loaded a model yet: it loads
+// the project, frees it and loads it again. The first load is the time
+// measured; "first_per_later" is its time over the second's.
+void FirstLoad(benchmark::State& state) {
+  const Project& project = TheProject();
+  const VFile file = ProjectFile(project);
+  struct Figures {
+    double first, later, before, after;
+  };
+  std::vector<Figures> runs;
+  for (auto _ : state) {
+    int fds[2];
+    if (pipe(fds) != 0) {
+      state.SkipWithError("no pipe");
+      return;
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+      close(fds[0]);
+      Figures figures{};
+      figures.before = Resident();
+      auto start = std::chrono::steady_clock::now();
+      std::unique_ptr<VStorage> storage = LoadProject(file);
+      figures.first = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      figures.after = Resident();
+      storage.reset();
+      start = std::chrono::steady_clock::now();
+      storage = LoadProject(file);
+      figures.later = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      if (!storage) figures.first = -1;
+      const bool written = write(fds[1], &figures, sizeof figures) == sizeof figures;
+      _exit(written ? 0 : 1);
+    }
+    close(fds[1]);
+    Figures figures{};
+    const bool read_all = child > 0 && read(fds[0], &figures, sizeof figures) == sizeof figures;
+    close(fds[0]);
+    int status = 0;
+    if (child > 0) waitpid(child, &status, 0);
+    if (!read_all || figures.first <= 0) {
+      state.SkipWithError("the load in the child failed");
+      return;
+    }
+    state.SetIterationTime(figures.first);
+    runs.push_back(figures);
+  }
+  double first = 0, later = 0, after = 0, grown = 0;
+  for (const Figures& run : runs) {
+    first += run.first;
+    later += run.later;
+    after += run.after;
+    grown += run.after - run.before;
+  }
+  const auto n = static_cast<double>(runs.size());
+  SetBytes(state, project);
+  state.counters["first_per_later"] = first / later;
+  state.counters["RSS_MB"] = after / n / 1e6;
+  state.counters["RSS_per_disk"] = after / n / static_cast<double>(project.bytes);
+  state.counters["load_RSS_MB"] = grown / n / 1e6;
+}
+
+// The first load runs before any other, in a process whose pools are still empty.
+BENCHMARK(FirstLoad)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(PlainReadAndDecode)->Unit(benchmark::kMillisecond);
 BENCHMARK(Load)->Unit(benchmark::kMillisecond);
 
 }  // namespace

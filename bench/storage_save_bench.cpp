@@ -1,12 +1,12 @@
 // Saving the generated project: everything written anew, and a save of the
-// unchanged project, which writes nothing, against comparing its files.
+// unchanged project, which writes nothing. No other program does the same
+// work, so both report absolute figures only.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
 
 #include <filesystem>
 #include <string>
-#include <vector>
 
 #include "GeneratedProject.h"
 #include "foundation/Foundation.h"
@@ -72,18 +72,7 @@ void SaveUnchanged(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * TheProject().bytes);
 }
 
-// What a save of an unchanged project would cost if it compared every file.
-void CompareFiles(benchmark::State& state) {
-  std::vector<VFile> files;
-  for (const auto& path : TheProject().files) files.emplace_back(VString::FromUtf8(path.string()));
-  for (auto _ : state) {
-    for (const VFile& file : files) benchmark::DoNotOptimize(file.Compare(file));
-  }
-  state.SetBytesProcessed(state.iterations() * TheProject().bytes);
-}
-
 BENCHMARK(SaveAll)->Unit(benchmark::kMillisecond);
 BENCHMARK(SaveUnchanged)->Unit(benchmark::kMillisecond);
-BENCHMARK(CompareFiles)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,4 +1,8 @@
-// The text-file converters over one megabyte of UTF-16 text.
+// The text-file converters over about a megabyte of text, each into one
+// output stream kept from run to run. The one comparison is of the same work:
+// the UTF-8 decoder on project text (CR LF becomes LF) beside glibc's iconv
+// followed by the same CR LF fold, into a buffer kept the same way. The other
+// converters have no peer and report absolute figures only.
 #include <benchmark/benchmark.h>
 
 #include <iconv.h>
@@ -29,9 +33,10 @@ void Encode(VMemoryStream& encoded, void (*encode)(VStream&, VStream&)) {
 
 void Convert(benchmark::State& state, void (*convert)(VStream&, VStream&), const VMemoryStream& source) {
   VBufferStream input(source.GetMemory(), source.GetSize(), VStream::amRead);
+  VMemoryStream output;
   for (auto _ : state) {
     input.SetPosition(0);
-    VMemoryStream output;
+    output.Clear();
     convert(output, input);
     benchmark::DoNotOptimize(output.GetMemory());
   }
@@ -66,7 +71,8 @@ const VMemoryStream& ProjectText() {
 
 void UTF82UnicodeProjectText(benchmark::State& state) { Convert(state, VStream::UTF82Unicode, ProjectText()); }
 
-// The peer: glibc's iconv over the same bytes into a buffer of the right size.
+// The peer: glibc's iconv over the same bytes into a buffer of the right
+// size, then CR LF folded to LF in place, as the decoder does.
 void IconvProjectText(benchmark::State& state) {
   const VMemoryStream& source = ProjectText();
   iconv_t cd = iconv_open("UTF-16LE", "UTF-8");
@@ -78,6 +84,12 @@ void IconvProjectText(benchmark::State& state) {
     size_t outLeft = out.size();
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
     if (iconv(cd, &in, &inLeft, &to, &outLeft) == static_cast<size_t>(-1)) state.SkipWithError("iconv failed");
+    auto* units = reinterpret_cast<char16_t*>(out.data());
+    const auto* end = reinterpret_cast<char16_t*>(to);
+    char16_t* w = units;
+    for (const char16_t* p = units; p < end; ++p)
+      if (*p != u'\r' || p + 1 == end || p[1] != u'\n') *w++ = *p;
+    benchmark::DoNotOptimize(w);
     benchmark::DoNotOptimize(out.data());
   }
   iconv_close(cd);

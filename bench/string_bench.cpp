@@ -1,4 +1,7 @@
-// VString against std::u16string doing the same work.
+// VString against std::u16string doing the same work: each pair gives an
+// equal string value from the same input (a copy, a concatenation, a message
+// with its two arguments put in). A VString copy shares its buffer where a
+// std::u16string copies it; both give the caller a value of its own.
 #include <benchmark/benchmark.h>
 
 #include <string>

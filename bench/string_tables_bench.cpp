@@ -1,7 +1,9 @@
 // String tables of generated C files: the records of a few MB of strings go
 // into 1024-byte LZW tables as the code generator writes them; the same
 // record bytes compressed as one stream by the table's compressor and by
-// `compress -b 12` (ncompress) show what the splitting costs.
+// `compress -b 12` (ncompress) show what the splitting costs in size. The
+// sizes ("percent_of_records") compare the same bytes; the times are of
+// different work (tables, one stream, a process) and are absolute figures.
 #include <benchmark/benchmark.h>
 
 #include <chrono>

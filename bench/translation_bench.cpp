@@ -1,6 +1,7 @@
-// Loading and translating every method of a generated project of 200 classes
-// with 10 methods each in a builder environment, against "luac5.4 -p" on Lua
-// source of the same shape and line count.
+// Loading the classes and translating every method of a generated project of
+// 200 classes with 10 methods each in a builder environment (its start-up not
+// timed), against the same work in Lua: "luac5.4 -p" reads and compiles source
+// of the same shape and line count, its own start-up taken off (PeerProcess.h).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -8,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "PeerProcess.h"
 #include "build/Build.h"
 #include "foundation/Foundation.h"
 #include "model/Model.h"
@@ -101,9 +103,12 @@ Project& TheProject() {
 void LoadAndTranslate(benchmark::State& state) {
   Project& project = TheProject();
   for (auto _ : state) {
+    state.PauseTiming();
     VLogSink sink;
     VEnvironment env(project.storage.get(), u"Bench", &sink);
-    if (!env.Init()) {
+    const int started = env.Init();
+    state.ResumeTiming();
+    if (!started) {
       state.SkipWithError(sink.GetCount(0) ? sink.At(0, 0)->GetMsg().ToUtf8().c_str() : "the environment did not start");
       break;
     }
@@ -124,18 +129,14 @@ void LoadAndTranslate(benchmark::State& state) {
 
 void LuacParseOnly(benchmark::State& state) {
   Project& project = TheProject();
-  VStringVector arguments(VString(u"-p"), VString::FromUtf8(project.luaFile.string()));
-  for (auto _ : state) {
-    VMemoryStream output;
-    VProcess luac(VFile(u"/usr/bin/luac5.4"), arguments, VStringVector(),
-                  VFile(VString::FromUtf8(project.folder.string())), &output);
-    if (luac.Execute() != 0) state.SkipWithError("luac5.4 failed");
-  }
+  peer_process::Measure(state, VFile(u"/usr/bin/luac5.4"), project.luaFile, [](const std::filesystem::path& file) {
+    return VStringVector(VString(u"-p"), VString::FromUtf8(file.string()));
+  });
   state.counters["lines/s"] = benchmark::Counter(project.luaLines, benchmark::Counter::kIsIterationInvariantRate);
   state.counters["lines"] = project.luaLines;
 }
 
 BENCHMARK(LoadAndTranslate)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(LuacParseOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(LuacParseOnly)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace

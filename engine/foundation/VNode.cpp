@@ -1,8 +1,13 @@
 #include "foundation/VNode.h"
 
+#include <sys/single_threaded.h>
+
 #include <cstdint>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
+
+#include "foundation/VMutex.h"
 
 constinit const VString VNode::VInvalidIndex::Msg1{u"Invalid node index '%0'"};
 constinit const VString VNode::VInvalidNode::Msg1{
@@ -13,20 +18,83 @@ constinit const VString VNode::VInvalidNode::Msg3{u"Can not remove the node '%0'
 constinit const VString VNode::VInvalidNode::Msg4{u"Can not reorder the node '%0' because different owners"};
 constinit const VString VNamedNode::VInvalidName::Msg2{u"The identifier '%0' does not exists"};
 
+namespace {
+
+// The extras of the nodes that have them. Locked only while the process has
+// more than one thread; built once and never destroyed, as static nodes may
+// die at exit in any order.
+template <class Value>
+struct VSideTable {
+  using Map = std::unordered_map<const VNode*, Value>;
+  VMutex lock;
+  Map entries;
+  // The entry found last: a load asks for the same owner's index for every
+  // member it adds. Entries stay where they are until erased.
+  const VNode* lastKey = nullptr;
+  Value* lastValue = nullptr;
+
+  VMutex* Lock() { return __libc_single_threaded ? nullptr : &lock; }
+  // Null when the node has no entry.
+  Value* Find(const VNode* node) {
+    VMutex::VAutoLock locked(Lock());
+    if (node == lastKey) return lastValue;
+    auto found = entries.find(node);
+    if (found == entries.end()) return nullptr;
+    lastKey = node;
+    lastValue = &found->second;
+    return lastValue;
+  }
+  // Under the lock.
+  void Erase(typename Map::iterator at) {
+    if (at->first == lastKey) {
+      lastKey = nullptr;
+      lastValue = nullptr;
+    }
+    entries.erase(at);
+  }
+};
+
+}  // namespace
+
 // --- Removal hooks -----------------------------------------------------------
 
+// The newest hook of each node.
+struct VNode::VHookTable : VSideTable<VRemoveHook*> {};
+
+VNode::VHookTable& VNode::HookTable() {
+  static VHookTable* const table = new VHookTable();
+  return *table;
+}
+
+VNode::VRemoveHook* VNode::Hooks() const {
+  if (!Marked(kHooked)) return nullptr;
+  VRemoveHook** newest = HookTable().Find(this);
+  return newest ? *newest : nullptr;
+}
+
 VNode::VRemoveHook::VRemoveHook(VNode* node) : node_(node) {
-  if (node_) {
-    next_ = node_->hooks_;
-    node_->hooks_ = this;
-  }
+  if (!node_) return;
+  VHookTable& table = HookTable();
+  VMutex::VAutoLock lock(table.Lock());
+  VRemoveHook*& newest = table.entries[node_];
+  next_ = newest;
+  newest = this;
+  node_->Mark(kHooked, true);
 }
 
 VNode::VRemoveHook::~VRemoveHook() {
   if (!node_) return;
-  VRemoveHook** link = &node_->hooks_;
+  VHookTable& table = HookTable();
+  VMutex::VAutoLock lock(table.Lock());
+  auto found = table.entries.find(node_);
+  if (found == table.entries.end()) return;
+  VRemoveHook** link = &found->second;
   while (*link && *link != this) link = &(*link)->next_;
   if (*link) *link = next_;
+  if (!found->second) {
+    table.Erase(found);
+    node_->Mark(kHooked, false);
+  }
 }
 
 void VNode::VRemoveHook::OnRemove(VNode* child) {
@@ -36,55 +104,73 @@ void VNode::VRemoveHook::OnRemove(VNode* child) {
 // --- VNode -------------------------------------------------------------------
 
 VNode::~VNode() {
-  while (last_) VNode::Remove(last_);
+  while (VNode* last = GetLast()) VNode::Remove(last);
   // A walk over this node may still hold hooks on the stack; they must not
   // touch the node once it is gone.
-  for (VRemoveHook* hook = hooks_; hook; hook = hook->next_) hook->node_ = nullptr;
-  if (owner_) owner_->Remove(this);
+  if (Marked(kHooked)) {
+    VHookTable& table = HookTable();
+    VMutex::VAutoLock lock(table.Lock());
+    if (auto found = table.entries.find(this); found != table.entries.end()) {
+      for (VRemoveHook* hook = found->second; hook; hook = hook->next_) hook->node_ = nullptr;
+      table.Erase(found);
+    }
+  }
+  if (VNode* owner = GetOwner()) owner->Remove(this);
 }
 
 void VNode::CheckChild(const VNode* node, const VString& message) const {
-  if (!node || node->owner_ != this) throw VInvalidNode(message.Format(VString::Addr(node)));
+  if (!node || node->GetOwner() != this) throw VInvalidNode(message.Format(VString::Addr(node)));
 }
 
 void VNode::Link(VNode* node, VNode* before) {
   if (before) {
     node->next_ = before;
     node->prev_ = before->prev_;
-    if (before->prev_) before->prev_->next_ = node;
+    if (before == first_)
+      first_ = node;
+    else
+      before->prev_->next_ = node;
     before->prev_ = node;
-    if (first_ == before) first_ = node;
+  } else if (first_) {
+    VNode* last = first_->prev_;
+    node->prev_ = last;
+    last->next_ = node;
+    first_->prev_ = node;
   } else {
-    node->prev_ = last_;
-    if (last_) last_->next_ = node;
-    last_ = node;
-    if (!first_) first_ = node;
+    first_ = node;
+    node->prev_ = node;
   }
-  node->owner_ = this;
+  node->owner_.store(reinterpret_cast<uintptr_t>(this) | node->Marks(), std::memory_order_relaxed);
   ++count_;
   ChildLinked(node);
 }
 
 void VNode::Unlink(VNode* node) {
   ChildUnlinking(node);
-  if (node->prev_) node->prev_->next_ = node->next_;
-  else first_ = node->next_;
-  if (node->next_) node->next_->prev_ = node->prev_;
-  else last_ = node->prev_;
-  node->prev_ = node->next_ = node->owner_ = nullptr;
+  VNode* prev = node->prev_;
+  VNode* next = node->next_;
+  if (node == first_) {
+    first_ = next;
+    if (next) next->prev_ = prev;
+  } else {
+    prev->next_ = next;
+    (next ? next : first_)->prev_ = prev;
+  }
+  node->prev_ = node->next_ = nullptr;
+  node->owner_.store(node->Marks(), std::memory_order_relaxed);
   --count_;
 }
 
 void VNode::Add(VNode* node, VNode* before) {
-  if (node->owner_) throw VInvalidNode(VInvalidNode::Msg1.Format(VString::Addr(node), VString::Addr(this)));
-  if (before && before->owner_ != this)
+  if (node->GetOwner()) throw VInvalidNode(VInvalidNode::Msg1.Format(VString::Addr(node), VString::Addr(this)));
+  if (before && before->GetOwner() != this)
     throw VInvalidNode(VInvalidNode::Msg2.Format(VString::Addr(node), VString::Addr(before)));
   Link(node, before);
 }
 
 void VNode::Remove(VNode* node) {
   CheckChild(node, VInvalidNode::Msg3);
-  if (hooks_) hooks_->OnRemove(node);
+  if (VRemoveHook* hooks = Hooks()) hooks->OnRemove(node);
   Unlink(node);
 }
 
@@ -94,11 +180,11 @@ void VNode::Delete(VNode* node) {
 }
 
 void VNode::DeleteAll() {
-  while (last_) delete last_;
+  while (VNode* last = GetLast()) delete last;
 }
 
 void VNode::RemoveAll() {
-  while (last_) Remove(last_);
+  while (VNode* last = GetLast()) Remove(last);
 }
 
 VNode* VNode::At(int index) const {
@@ -109,7 +195,7 @@ VNode* VNode::At(int index) const {
 }
 
 int VNode::IndexOf(const VNode* node) const {
-  if (!node || node->owner_ != this) return -1;
+  if (!node || node->GetOwner() != this) return -1;
   int index = 0;
   for (VNode* n = first_; n != node; n = n->next_) ++index;
   return index;
@@ -121,8 +207,9 @@ void VNode::Reorder(VNode* node, int n, VNode* stop) {
   if (n == 0) return;
   VNode* target = n < 0 ? node : node->next_;
   while (n < 0) {
-    if (!target->prev_ || target->prev_ == stop) break;
-    target = target->prev_;
+    VNode* prev = target->GetPrev();
+    if (!prev || prev == stop) break;
+    target = prev;
     ++n;
   }
   while (n > 0 && target) {
@@ -144,7 +231,7 @@ void VNode::ReorderFirst(VNode* node) {
 
 void VNode::ReorderLast(VNode* node) {
   CheckChild(node, VInvalidNode::Msg4);
-  if (last_ == node) return;
+  if (GetLast() == node) return;
   Unlink(node);
   Link(node, nullptr);
 }
@@ -203,7 +290,7 @@ struct VNamedNode::VNameIndex {
 
   explicit VNameIndex(size_t expected) {
     size_t size = 16;
-    while (size < expected * 2) size *= 2;
+    while (4 * expected > 3 * size) size *= 2;
     slots.assign(size, Slot{nullptr, 0, 0});
   }
   size_t Mask() const { return slots.size() - 1; }
@@ -221,7 +308,9 @@ struct VNamedNode::VNameIndex {
   }
   // The slot for the name, taken with count 0 when it was free.
   Slot& Take(const VString& name) {
-    if (2 * (used + 1) > slots.size()) Grow();
+    // Up to three quarters full: a class holds tens of members, and every
+    // class of a project keeps its index.
+    if (4 * (used + 1) > 3 * slots.size()) Grow();
     const auto hash = static_cast<uint32_t>(NameHash(name));
     Slot& slot = Probe(name, hash);
     if (!slot.first) {
@@ -257,12 +346,39 @@ struct VNamedNode::VNameIndex {
   }
 };
 
-VNamedNode::VNamedNode(const VString& name, int value) : name_(name), value_(value) {}
+struct VNamedNode::VIndexTable : VSideTable<std::unique_ptr<VNameIndex>> {};
 
-VNamedNode::VNamedNode(const VNamedNode& other) : VNode(other), name_(other.name_), value_(other.value_) {}
+VNamedNode::VIndexTable& VNamedNode::IndexTable() {
+  static VIndexTable* const table = new VIndexTable();
+  return *table;
+}
+
+VNamedNode::VNameIndex* VNamedNode::Index() const {
+  if (!Marked(kIndexed)) return nullptr;
+  std::unique_ptr<VNameIndex>* index = IndexTable().Find(this);
+  return index ? index->get() : nullptr;
+}
+
+void VNamedNode::DropIndex() {
+  if (!Marked(kIndexed)) return;
+  VIndexTable& table = IndexTable();
+  std::unique_ptr<VNameIndex> index;
+  {
+    VMutex::VAutoLock lock(table.Lock());
+    if (auto found = table.entries.find(this); found != table.entries.end()) {
+      index = std::move(found->second);
+      table.Erase(found);
+    }
+  }
+  Mark(kIndexed, false);
+}
+
+VNamedNode::VNamedNode(const VString& name, int value) : value_(value), name_(name) {}
+
+VNamedNode::VNamedNode(const VNamedNode& other) : VNode(other), value_(other.value_), name_(other.name_) {}
 
 VNamedNode::~VNamedNode() {
-  index_.reset();
+  DropIndex();
   // As VNode's destructor does, but while the name is still there for the
   // owner's index.
   while (VNode* last = GetLast()) VNode::Remove(last);
@@ -270,9 +386,10 @@ VNamedNode::~VNamedNode() {
 }
 
 void VNamedNode::ChildLinked(VNode* node) {
-  if (!index_) return;
+  VNameIndex* index = Index();
+  if (!index) return;
   auto* named = static_cast<VNamedNode*>(node);
-  VNameIndex::Slot& slot = index_->Take(named->name_);
+  VNameIndex::Slot& slot = index->Take(named->name_);
   if (slot.count++ == 0) {
     slot.first = named;
     return;
@@ -281,12 +398,13 @@ void VNamedNode::ChildLinked(VNode* node) {
 }
 
 void VNamedNode::ChildUnlinking(VNode* node) {
-  if (!index_) return;
+  VNameIndex* index = Index();
+  if (!index) return;
   auto* named = static_cast<VNamedNode*>(node);
-  VNameIndex::Slot* slot = index_->Lookup(named->name_);
+  VNameIndex::Slot* slot = index->Lookup(named->name_);
   if (!slot) return;
   if (--slot->count == 0) {
-    index_->Erase(*slot);
+    index->Erase(*slot);
     return;
   }
   if (slot->first != named) return;
@@ -308,18 +426,25 @@ void VNamedNode::SetName(const VString& name) {
 }
 
 VNamedNode* VNamedNode::Find(const VString& name) const {
-  if (!index_ && GetCount() >= kIndexFrom) {
-    index_ = std::make_unique<VNameIndex>(static_cast<size_t>(GetCount()));
+  VNameIndex* index = Index();
+  if (!index && GetCount() >= kIndexFrom) {
+    auto made = std::make_unique<VNameIndex>(static_cast<size_t>(GetCount()));
     // Walking backwards, the last one seen of a name is the first in order.
     for (VNode* node = GetLast(); node; node = node->GetPrev()) {
       auto* named = static_cast<VNamedNode*>(node);
-      VNameIndex::Slot& slot = index_->Take(named->name_);
+      VNameIndex::Slot& slot = made->Take(named->name_);
       slot.first = named;
       ++slot.count;
     }
+    VIndexTable& table = IndexTable();
+    VMutex::VAutoLock lock(table.Lock());
+    // Another thread's Find may have built one meanwhile: that one is kept.
+    index = table.entries.try_emplace(this, std::move(made)).first->second.get();
+    // The mark sits in this node's own link word, which Find may set on a const node.
+    const_cast<VNamedNode*>(this)->Mark(kIndexed, true);
   }
-  if (index_) {
-    VNameIndex::Slot* slot = index_->Lookup(name);
+  if (index) {
+    VNameIndex::Slot* slot = index->Lookup(name);
     return slot ? slot->first : nullptr;
   }
   for (VNode* node = GetFirst(); node; node = node->GetNext()) {

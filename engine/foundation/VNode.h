@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 
 #include "foundation/VException.h"
@@ -8,6 +10,9 @@
 // An ordered tree node: an owner, a doubly linked chain of children and
 // their count. A node does not own its children: destroying it leaves them
 // alive as roots. Classes that own their children delete them themselves.
+// A project holds a million nodes, so a node keeps only what every node
+// needs; the rare extras (removal hooks, a name index) live in side tables
+// that two bits of the owner link point to.
 class VNode {
 public:
   V_EXCEPTION_BEGIN(VInvalidIndex)
@@ -62,14 +67,38 @@ public:
   void ReorderLast(VNode* node);
 
   VNode* GetFirst() const { return first_; }
-  VNode* GetLast() const { return last_; }
-  VNode* GetPrev() const { return prev_; }
+  VNode* GetLast() const { return first_ ? first_->prev_ : nullptr; }
+  VNode* GetPrev() const {
+    const VNode* owner = GetOwner();
+    return owner && owner->first_ != this ? prev_ : nullptr;
+  }
   VNode* GetNext() const { return next_; }
-  VNode* GetOwner() const { return owner_; }
+  VNode* GetOwner() const { return reinterpret_cast<VNode*>(owner_.load(std::memory_order_relaxed) & ~kMarks); }
   int GetCount() const { return count_; }
 
 private:
   friend class VNamedNode;
+
+  // Marks in the low bits of the owner link: the node has removal hooks, or
+  // a name index, in the side tables.
+  static constexpr uintptr_t kHooked = 1;
+  static constexpr uintptr_t kIndexed = 2;
+  static constexpr uintptr_t kMarks = kHooked | kIndexed;
+  bool Marked(uintptr_t mark) const { return (owner_.load(std::memory_order_relaxed) & mark) != 0; }
+  // A mark may be set on a tree that other threads read (a const Find builds
+  // an index), so the link word changes atomically; plain loads and stores
+  // on this processor.
+  void Mark(uintptr_t mark, bool on) {
+    if (on)
+      owner_.fetch_or(mark, std::memory_order_relaxed);
+    else
+      owner_.fetch_and(~mark, std::memory_order_relaxed);
+  }
+  uintptr_t Marks() const { return owner_.load(std::memory_order_relaxed) & kMarks; }
+  // The newest hook of the node, in the side table; null without hooks.
+  struct VHookTable;
+  static VHookTable& HookTable();
+  VRemoveHook* Hooks() const;
 
   // Told after a child is linked in and before a child is unlinked, so that a
   // derived class can keep its own view of the children up to date.
@@ -81,12 +110,14 @@ private:
   void Unlink(VNode* node);
 
   VNode* first_ = nullptr;
-  VNode* last_ = nullptr;
+  // The first child's prev link is the last child, so the chain needs no
+  // link of its own to its end.
   VNode* prev_ = nullptr;
   VNode* next_ = nullptr;
-  VNode* owner_ = nullptr;
+  // The owner with the marks.
+  std::atomic<uintptr_t> owner_{0};
+  // Last, so that a derived class's first 4-byte field fills the rest of the word.
   int32_t count_ = 0;
-  VRemoveHook* hooks_ = nullptr;
 };
 
 // A node with a name that finds its children by name, and an integer kept
@@ -119,13 +150,17 @@ public:
 
 private:
   // Finds children by name without walking them; built by the first Find
-  // over many children and kept up to date from then on.
+  // over many children and kept up to date from then on, in a side table.
   struct VNameIndex;
+  struct VIndexTable;
+  static VIndexTable& IndexTable();
+  // Null while the node has no index.
+  VNameIndex* Index() const;
+  void DropIndex();
 
   void ChildLinked(VNode* node) override;
   void ChildUnlinking(VNode* node) override;
 
+  int32_t value_;
   VString name_;
-  int value_;
-  mutable std::unique_ptr<VNameIndex> index_;
 };

@@ -58,11 +58,6 @@ int VStringList::IndexOf(const VString& s) const {
   return Find(s, &index) ? index : -1;
 }
 
-const VString& VStringList::GetString(int index) const {
-  CheckIndex(index);
-  return *strings_[index];
-}
-
 void* VStringList::GetData(int index) const {
   CheckIndex(index);
   return data_[index];

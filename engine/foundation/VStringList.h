@@ -19,7 +19,11 @@ public:
   // 1 when found; index gets the found or the insertion index.
   int Find(const VString& s, int* index) const;
   int IndexOf(const VString& s) const;
-  const VString& GetString(int index) const;
+  // Inline: writers walk long lists by index.
+  const VString& GetString(int index) const {
+    if (index < 0 || index >= count_) throw VInvalidIndex();
+    return *strings_[index];
+  }
   void* GetData(int index) const;
   void SetData(int index, void* data);
   int GetCount() const { return count_; }

@@ -101,14 +101,16 @@ const char16_t* FormatTag(VColorFormat format) {
 // Face names become part of a file name: nothing but letters, digits,
 // space, '_' and '-' may keep a name inside the cache folder.
 VString SafeName(const VString& name) {
-  VString safe = name;
-  for (int i = 0; i < safe.Length(); ++i) {
-    const char16_t c = safe[i];
-    const bool keep = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') ||
-                      c == u' ' || c == u'_' || c == u'-';
-    if (!keep) safe[i] = u'_';
-  }
-  return safe;
+  // A new string: the name's buffer is shared with its other holders.
+  return VString::Filled(name.Length(), [&name](char16_t* out) {
+    for (int i = 0; i < name.Length(); ++i) {
+      const char16_t c = name[i];
+      const bool keep = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') ||
+                        c == u' ' || c == u'_' || c == u'-';
+      out[i] = keep ? c : u'_';
+    }
+    return name.Length();
+  });
 }
 }  // namespace
 

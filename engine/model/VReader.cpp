@@ -1,6 +1,7 @@
 #include "model/VReader.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string_view>
 #include <unordered_map>
@@ -198,6 +199,57 @@ int PlainRect(const char16_t* units, int n) {
 
 }  // namespace
 
+namespace {
+
+// Every name and text of a load is hashed: inline, eight units a step.
+uint64_t TextHash(std::u16string_view text) {
+  const char16_t* p = text.data();
+  const size_t n = text.size();
+  uint64_t h = 0x9E3779B97F4A7C15ull + n;
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t low, high;
+    std::memcpy(&low, p + i, sizeof low);
+    std::memcpy(&high, p + i + 4, sizeof high);
+    h = (h ^ low ^ (high << 1 | high >> 63)) * 0xD6E8FEB86659FD93ull;
+    h ^= h >> 31;
+  }
+  for (; i < n; ++i) h = (h + p[i]) * 0x100000001B3ull;
+  return h ^ (h >> 33);
+}
+
+}  // namespace
+
+VString VTextShare::Get(std::u16string_view text) {
+  if (text.empty()) return VString();
+  if (2 * (used_ + 1) > slots_.size()) Grow();
+  const uint64_t hash = TextHash(text);
+  const size_t mask = slots_.size() - 1;
+  size_t i = hash & mask;
+  for (; slots_[i].text.Length() != 0; i = (i + 1) & mask)
+    if (slots_[i].hash == hash && slots_[i].text.View() == text) return slots_[i].text;
+  VString made(text.data(), text.data() + text.size());
+  // A text cut short at a zero unit would never be found again.
+  if (static_cast<size_t>(made.Length()) != text.size()) return made;
+  slots_[i].hash = hash;
+  slots_[i].text = made;
+  ++used_;
+  return made;
+}
+
+void VTextShare::Grow() {
+  std::vector<Slot> old(std::max<size_t>(256, 2 * slots_.size()));
+  old.swap(slots_);
+  const size_t mask = slots_.size() - 1;
+  for (Slot& slot : old) {
+    if (slot.text.Length() == 0) continue;
+    size_t i = slot.hash & mask;
+    while (slots_[i].text.Length() != 0) i = (i + 1) & mask;
+    slots_[i].hash = slot.hash;
+    slots_[i].text = std::move(slot.text);
+  }
+}
+
 VReader::VReader(VStream* stream, VLogSink* sink, const VFile& file)
     : VScanner(stream),
       sink_(sink),
@@ -213,6 +265,10 @@ VReader::VReader(VStream* stream, VLogSink* sink, const VFile& file)
       failed_(0) {}
 
 VReader::~VReader() = default;
+
+VString VReader::Made(std::u16string_view units) {
+  return texts_ ? texts_->Get(units) : VString(units.data(), units.data() + units.size());
+}
 
 // --- Lexical operations ---------------------------------------------------------
 
@@ -235,7 +291,10 @@ int VReader::SkipSpaceNL() {
 VString VReader::Identifier() {
   SkipSpaceNL();
   VStringCursor start = GetCursor();
-  VString name = ScanIdentifier();
+  std::u16string& units = scratch_;
+  units.clear();
+  ScanIdentifier(units);
+  VString name = Made(units);
   if (name.Length() == 0) LogError(MsgIdentifierExpected);
   if (!IsValidIdentifier(name)) LogError(MsgInvalidIdentifier.Format(name), start);
   if (IsReservedIdentifier(name)) LogError(MsgReservedIdentifier.Format(name), start);
@@ -271,7 +330,7 @@ int VReader::TryDelimiter(char16_t delimiter) {
 VString VReader::Constant(int sign) {
   std::u16string text;
   Constant(sign, text);
-  return Joined(text);
+  return Made(text);
 }
 
 void VReader::Constant(int sign, std::u16string& text) {
@@ -309,7 +368,7 @@ VString VReader::TextLine(char16_t terminator) {
   size_t first = rest.find_first_not_of(u' ');
   if (first == std::u16string_view::npos) return VString();
   rest = rest.substr(first, rest.find_last_not_of(u' ') + 1 - first);
-  return VString(rest.data(), rest.data() + rest.size());
+  return Made(rest);
 }
 
 VString VReader::TextBlock(int column) {
@@ -332,7 +391,7 @@ VString VReader::TextBlock(int column) {
     ScanLine(block);
     if (IsEOL()) GetChar();
   }
-  return Joined(block);
+  return Made(block);
 }
 
 int VReader::Description() {
@@ -357,7 +416,7 @@ int VReader::Description() {
     ++lines;
   }
   if (lines == 0) return 0;
-  description_ = Joined(text);
+  description_ = Made(text);
   return 1;
 }
 

@@ -4,7 +4,9 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "foundation/VException.h"
 #include "foundation/VFile.h"
@@ -19,6 +21,25 @@ class VRoot;
 class VStream;
 class VTag;
 class VUnitEntity;
+
+// Equal texts of one load (names, descriptions, values, bodies) made into
+// one shared string: a project repeats most of them many times. The strings
+// live on with the tags that hold them when the table is gone.
+class VTextShare {
+public:
+  VString Get(std::u16string_view text);
+
+private:
+  struct Slot {
+    uint64_t hash = 0;
+    // Empty in a free slot; no empty text is kept.
+    VString text;
+  };
+  void Grow();
+
+  std::vector<Slot> slots_;
+  size_t used_ = 0;
+};
 
 // Reads the project text format into the model tree: project files, unit
 // files, split-unit indexes and member files, clipboard content and
@@ -122,6 +143,10 @@ public:
   VString ReadDescription();
   VString ReadScope();
   VTag* Read(VTag* owner);
+
+  // Texts read from now on are shared through the table, which stays the
+  // caller's; null ends the sharing.
+  void ShareTexts(VTextShare* texts) { texts_ = texts; }
 
   uint32_t GetVersionMajor() const { return major_; }
   uint32_t GetVersionMinor() const { return minor_; }
@@ -331,6 +356,9 @@ private:
 
   // Set by the first error: the text is not read any further.
   int failed_;
+  VTextShare* texts_ = nullptr;
+  // A new string of the units, or the shared one.
+  VString Made(std::u16string_view units);
   // The units of the token being put together; kept from token to token so
   // that its block is not allocated again for each.
   std::u16string scratch_;

@@ -77,6 +77,23 @@ void MoveMembers(VTag* from, VTag* to) {
   }
 }
 
+// The texts shared by every reader of one load: the outermost load makes the
+// table, nested ones use it.
+class VShareScope {
+public:
+  explicit VShareScope(VTextShare*& texts) : texts_(texts), outer_(texts) {
+    if (!texts_) texts_ = &own_;
+  }
+  ~VShareScope() { texts_ = outer_; }
+  VShareScope(const VShareScope&) = delete;
+  VShareScope& operator=(const VShareScope&) = delete;
+
+private:
+  VTextShare*& texts_;
+  VTextShare* const outer_;
+  VTextShare own_;
+};
+
 }  // namespace
 
 VStorage::VStorage(VLogSink* sink) : root_(new VRoot()), sink_(sink) { Start(3000, 3000); }
@@ -115,7 +132,9 @@ int VStorage::Load(const VFile& file) {
     FatalError(MsgProjectLoadFailed.Format(file), nullptr);
     return 0;
   }
+  VShareScope shared(texts_);
   VReader reader(&text, sink_, file);
+  reader.ShareTexts(texts_);
   int version = reader.ReadVersion();
   if (!version) return 0;
   std::unique_ptr<VRoot> root(reader.ReadRoot());
@@ -147,6 +166,7 @@ int VStorage::Load(const VFile& file) {
 }
 
 int VStorage::LoadUnit(const VPath& path) {
+  VShareScope shared(texts_);
   VUnitEntity* unit = FindUnit(path);
   observed_.reset();
   if (!unit) {
@@ -263,6 +283,7 @@ VUnitEntity* VStorage::LoadUnit1(const VString& name, const VFile& file) {
   VMemoryStream& text = lease.Get();
   if (!ReadText(file, text, name)) return nullptr;
   VReader reader(&text, sink_, file);
+  reader.ShareTexts(texts_);
   int version = reader.ReadVersion();
   if (!version) return nullptr;
   VUnitEntity* unit = reader.ReadUnit();

@@ -18,6 +18,7 @@ class VMemoryStream;
 class VLogSink;
 class VSearchContext;
 class VUnitEntity;
+class VTextShare;
 
 // The open project: the model tree of one project, the project file it came
 // from, and the state of its units. Every step is reported to the log sink;
@@ -216,6 +217,8 @@ protected:
     std::vector<VFile> saved;
     int failed = 0;
   } pass_;
+  // The texts shared by the readers of the load under way; null between loads.
+  VTextShare* texts_ = nullptr;
 };
 
 // The children of a tag are tags (a tag adds only tags), so the walk follows

@@ -164,6 +164,42 @@ TEST(VNode, HooksAreToldInStackOrder) {
   EXPECT_EQ(told, (std::vector<int>{2, 1, 1}));
 }
 
+// A node's name index and hooks are kept apart from the node and marked in
+// its owner link: moving it between owners keeps both, and the link still
+// reads as the owner.
+TEST(VNamedNode, AMovedNodeKeepsItsIndexAndHooks) {
+  VNamedNode first(u"first"), second(u"second"), moved(u"moved");
+  std::vector<std::unique_ptr<VNamedNode>> children;
+  for (int i = 0; i < 40; ++i) {
+    children.push_back(std::make_unique<VNamedNode>(VString(u"n") + VString::Int(i)));
+    moved.Add(children.back().get(), nullptr);
+  }
+  ASSERT_EQ(moved.Find(u"n39"), children[39].get());
+  int told = 0;
+  struct Counter : VNode::VRemoveHook {
+    Counter(VNode* node, int& told) : VRemoveHook(node), told(told) {}
+    int& told;
+    void OnRemove(VNode* child) override {
+      ++told;
+      VRemoveHook::OnRemove(child);
+    }
+  } hook(&moved, told);
+  first.Add(&moved, nullptr);
+  first.Remove(&moved);
+  second.Add(&moved, nullptr);
+  EXPECT_EQ(moved.GetOwner(), &second);
+  EXPECT_EQ(Children(second), VString(u"moved"));
+  children[39]->SetName(u"last");
+  moved.Remove(children[0].get());
+  EXPECT_EQ(told, 1);
+  EXPECT_EQ(moved.Find(u"last"), children[39].get());
+  EXPECT_EQ(moved.Find(u"n0"), nullptr);
+  EXPECT_EQ(moved.Find(u"n1"), children[1].get());
+  EXPECT_EQ(moved.GetCount(), 39);
+  second.RemoveAll();
+  moved.RemoveAll();
+}
+
 TEST(VNamedNode, FindsChildrenByName) {
   VNamedNode root, x1(u"x", 7), x2(u"x"), y(u"y");
   EXPECT_EQ(root.GetName(), VString());

@@ -1,0 +1,70 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "../../foundation/tests/TempFolder.h"
+#include "ModelDump.h"
+#include "StorageTesting.h"
+
+namespace {
+
+// A project whose units repeat names, descriptions, values and bodies, in
+// plain unit files and in the member files of a split unit.
+void WriteRepeatingProject(const TempFolder& temp) {
+  const std::string bom = "\xEF\xBB\xBF";
+  auto member = [](int n) {
+    const std::string id = std::to_string(n % 3);
+    return "$rect <10,10,150,50>\r\nclass Class" + std::to_string(n) +
+           " : Core::View\r\n{\r\n"
+           "  // The caption.\r\n  property string Caption = \"Gr\xC3\xBC\xC3\x9F" + "e " + id +
+           "\";\r\n\r\n"
+           "  var int32 Count = " + id + ";\r\n\r\n"
+           "  method int32 Compute( arg int32 aValue )\r\n  {\r\n"
+           "    return aValue * Count;\r\n  }\r\n\r\n"
+           "  inherited property Bounds = <0,0,100," + id + ">;\r\n}\r\n\r\n";
+  };
+  std::string project = "$version 10.00\r\n\r\n";
+  for (const char* unit : {"First", "Second", "Split"})
+    project += std::string("unit ") + unit + "\r\n{\r\n  attr Directory = .\\;\r\n}\r\n\r\n";
+  temp.Write("Repeat.kvp", bom + project);
+  temp.Write("First.kvu", bom + "$version 10.00\r\n\r\n" + member(0) + member(1) + member(2));
+  temp.Write("Second.kvu", bom + "$version 10.00\r\n\r\n" + member(3) + member(4) +
+                               "// The caption.\r\nconst int32 Count = 1;\r\n");
+  temp.MakeFolder("Split.kvu");
+  temp.Write("Split.kvu/.dir", bom + "$version 10.00\r\n\r\n$include Class5\r\n$include Class6\r\n");
+  temp.Write("Split.kvu/Class5.kvui", bom + "$version 10.00\r\n\r\n" + member(5));
+  temp.Write("Split.kvu/Class6.kvui", bom + "$version 10.00\r\n\r\n" + member(6));
+}
+
+// Each load gives the very model (tree, fields and messages) that it gave
+// before the nodes were packed and equal texts shared: the hashes were taken
+// of the dumps the earlier code made.
+TEST(LoadedModel, DumpsAsBeforeTheNodesWerePackedAndTextsShared) {
+  TempFolder temp;
+  WriteRepeatingProject(temp);
+  const std::string fixtures = KORVANE_FIXTURES;
+  temp.MakeFolder("Program");
+  std::filesystem::create_directory_symlink(fixtures + "/framework", temp.Path("Program/Wevra"));
+  const std::string model = KORVANE_MODEL_FIXTURES;
+  struct Case {
+    std::string project, program;
+    uint64_t hash;
+  } cases[] = {
+      {model + "/Project/App.kvp", model + "/Program", 3437079972590615251ull},
+      {fixtures + "/projects/Demo/Demo.kvp", temp.Path("Program"), 4957821799468391243ull},
+      {fixtures + "/projects/Assistants/Assistants.kvp", temp.Path("Program"), 10859315756690955110ull},
+      {fixtures + "/projects/Variants/Variants.kvp", temp.Path("Program"), 1063822929554913832ull},
+      {temp.Path("Repeat.kvp"), temp.Path("Program"), 6114612273059710772ull},
+  };
+  for (const Case& c : cases) {
+    VLogSink sink;
+    TestStorage storage(&sink);
+    storage.program = VString::FromUtf8(c.program);
+    EXPECT_EQ(storage.Load(VString::FromUtf8(c.project)), 1) << c.project;
+    const std::string dump = DumpLoad(sink, storage.GetTree(), std::filesystem::path(c.project).parent_path().string());
+    EXPECT_EQ(DumpHash(dump), c.hash) << c.project << "\n" << dump.substr(0, 2000);
+  }
+}
+
+}  // namespace
