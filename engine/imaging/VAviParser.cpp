@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "foundation/VFileStream.h"
+#include "imaging/ImageCodecs.h"
 #include "imaging/VBitmapReader.h"
 
 const VString VAviParser::VParserError::Msg1 =
@@ -168,7 +169,7 @@ void VAviParser::StartSequence(uint32_t& frameCount, uint32_t& frameDuration) {
   }
 }
 
-VBitmap* VAviParser::GetNextFrame() {
+void VAviParser::NextFrame(uint32_t& offset, uint32_t& length) {
   const uint64_t size = Size();
   if (sequence_) {
     const int64_t start = FindMarker(offset_, 0xD8);
@@ -176,10 +177,9 @@ VBitmap* VAviParser::GetNextFrame() {
     const int64_t end = FindImageEnd(static_cast<uint32_t>(start));
     if (end < 0) Fail();
     offset_ = static_cast<uint32_t>(end);
-    std::unique_ptr<VBitmap> frame(Decode(static_cast<uint32_t>(start), static_cast<uint32_t>(end - start)));
-    if (static_cast<uint32_t>(frame->GetWidth()) != width_ || static_cast<uint32_t>(frame->GetHeight()) != height_)
-      Fail();
-    return frame.release();
+    offset = static_cast<uint32_t>(start);
+    length = static_cast<uint32_t>(end - start);
+    return;
   }
   if (offset_ == 0) {
     const uint8_t* hit = nullptr;
@@ -194,17 +194,42 @@ VBitmap* VAviParser::GetNextFrame() {
   for (;;) {
     if (uint64_t{offset_} + 8 > size) Fail();
     const uint8_t* id = Data() + offset_;
-    const uint64_t length = U32(offset_ + 4);
+    const uint64_t chunk = U32(offset_ + 4);
     const uint64_t body = uint64_t{offset_} + 8;
-    if (length > size - body) Fail();
+    if (chunk > size - body) Fail();
     // An odd chunk is followed by a pad byte, which a cut file may lack.
-    offset_ = static_cast<uint32_t>(std::min(body + length + (length & 1), size));
+    offset_ = static_cast<uint32_t>(std::min(body + chunk + (chunk & 1), size));
     if (id[2] == 'w' && id[3] == 'b') continue;
     if (id[2] != 'd' || id[3] != 'c') Fail();
-    std::unique_ptr<VBitmap> frame(Decode(static_cast<uint32_t>(body), static_cast<uint32_t>(length)));
-    // The grid copies every frame as the header's size.
-    if (static_cast<uint32_t>(frame->GetWidth()) != width_ || static_cast<uint32_t>(frame->GetHeight()) != height_)
-      Fail();
-    return frame.release();
+    offset = static_cast<uint32_t>(body);
+    length = static_cast<uint32_t>(chunk);
+    return;
   }
+}
+
+VBitmap* VAviParser::GetNextFrame() {
+  uint32_t offset = 0, length = 0;
+  NextFrame(offset, length);
+  std::unique_ptr<VBitmap> frame(Decode(offset, length));
+  // The grid copies every frame as the header's size.
+  if (static_cast<uint32_t>(frame->GetWidth()) != width_ || static_cast<uint32_t>(frame->GetHeight()) != height_)
+    Fail();
+  return frame.release();
+}
+
+void VAviParser::ReadNextFrame(uint32_t* pixels, size_t stride) {
+  uint32_t offset = 0, length = 0;
+  NextFrame(offset, length);
+  const uint8_t* data = Data() + offset;
+  const int width = static_cast<int>(width_), height = static_cast<int>(height_);
+  if (ImageCodecs::Identify(data, length) == ImageCodecs::Kind::Jpeg) {
+    if (!ImageCodecs::DecodeJpegInto(data, length, pixels, width, height, stride)) Fail();
+    return;
+  }
+  // Frames of another kind are rare: through a bitmap of their own.
+  std::unique_ptr<VBitmap> frame(Decode(offset, length));
+  if (frame->GetWidth() != width || frame->GetHeight() != height) Fail();
+  for (int y = 0; y < height; ++y)
+    std::memcpy(pixels + static_cast<size_t>(y) * stride, frame->GetPixel() + static_cast<size_t>(y) * width,
+                static_cast<size_t>(width) * sizeof(uint32_t));
 }

@@ -28,6 +28,9 @@ public:
   void Start(uint32_t& frameCount, uint32_t& frameDuration, uint32_t& width, uint32_t& height);
   // A new bitmap the caller owns; every frame has the size Start reported.
   VBitmap* GetNextFrame();
+  // The same frame decoded straight into the caller's rows of the size
+  // Start reported, stride words apart; the rows may be left in part.
+  void ReadNextFrame(uint32_t* pixels, size_t stride);
 
 private:
   [[noreturn]] void Fail() const;
@@ -41,6 +44,8 @@ private:
   // start-of-image marker is at start, or -1 when it has none.
   int64_t FindImageEnd(uint32_t start) const;
   VBitmap* Decode(uint32_t offset, uint32_t size) const;
+  // Finds the bytes of the next frame and moves the read offset past them.
+  void NextFrame(uint32_t& offset, uint32_t& length);
   void StartAvi(uint32_t& frameCount, uint32_t& frameDuration);
   void StartSequence(uint32_t& frameCount, uint32_t& frameDuration);
 

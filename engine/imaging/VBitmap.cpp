@@ -111,11 +111,7 @@ void VBitmap::CopyAlpha(const VBitmap& source) const {
 
 void VBitmap::ConvertRGB2Alpha() {
   const size_t count = GetPixelCount();
-  for (size_t i = 0; i < count && pixels_; ++i) {
-    const uint32_t pixel = pixels_[i];
-    const uint32_t alpha = (static_cast<uint32_t>(Luminance(pixel)) * ((pixel >> 24) + 1)) >> 8;
-    pixels_[i] = alpha << 24 | 0x00FFFFFF;
-  }
+  for (size_t i = 0; i < count && pixels_; ++i) pixels_[i] = RGB2Alpha(pixels_[i]);
 }
 
 int VBitmap::AreaBitmapsEqual(const VBitmap& other) const {
@@ -126,10 +122,23 @@ int VBitmap::AreaBitmapsEqual(const VBitmap& other) const {
 }
 
 uint64_t VBitmap::CalcHash(const VRect& area) const {
+  // h x 37 + p taken four pixels at a time, so that the chain of dependent
+  // multiplications is a quarter as long; the value is the same.
+  constexpr uint64_t k1 = 37, k2 = k1 * 37, k3 = k2 * 37, k4 = k3 * 37;
+  const ptrdiff_t width = area.right - area.left;
   uint64_t h = 0;
   for (int y = area.top; y < area.bottom; ++y) {
-    for (int x = area.left; x < area.right; ++x) h = h * 37 + pixels_[static_cast<ptrdiff_t>(y) * width_ + x];
+    const uint32_t* p = pixels_.get() + static_cast<ptrdiff_t>(y) * width_ + area.left;
+    ptrdiff_t x = 0;
+    for (; x + 4 <= width; x += 4) h = h * k4 + (p[x] * k3 + p[x + 1] * k2 + (p[x + 2] * k1 + p[x + 3]));
+    for (; x < width; ++x) h = h * k1 + p[x];
     h += h >> 5;
   }
   return h;
+}
+
+void VBitmap::ExchangePixels(VBitmap& other) {
+  std::swap(width_, other.width_);
+  std::swap(height_, other.height_);
+  std::swap(pixels_, other.pixels_);
 }

@@ -57,9 +57,16 @@ public:
   static int Luminance(uint32_t pixel) {
     return static_cast<int>((77 * (pixel & 0xFF) + 151 * ((pixel >> 8) & 0xFF) + 28 * ((pixel >> 16) & 0xFF)) >> 8);
   }
+  // A white pixel whose opacity is the luminance times the old opacity.
+  static uint32_t RGB2Alpha(uint32_t pixel) {
+    const uint32_t alpha = (static_cast<uint32_t>(Luminance(pixel)) * ((pixel >> 24) + 1)) >> 8;
+    return alpha << 24 | 0x00FFFFFF;
+  }
 
 protected:
   void Realloc();
+  // Trades size and pixel buffer with another bitmap of the same format.
+  void ExchangePixels(VBitmap& other);
 
 private:
   struct FreeDeleter {
