@@ -23,8 +23,24 @@ constexpr VBlendTable kBlend;
 const uint16_t* VDib::GetBlendTable() { return kBlend.t; }
 
 namespace dib {
+void MixOpaque(uint8_t* p, uint32_t color, uint32_t v) {
+  // Red and blue share one multiplication in two 16-bit lanes.
+  const uint32_t u = 256 - v;
+  const uint32_t rb = ((color & 0x00FF00FFu) * v + (p[2] | static_cast<uint32_t>(p[0]) << 16) * u) >> 8;
+  const uint32_t g = (Green(color) * v + p[1] * u) >> 8;
+  p[0] = static_cast<uint8_t>(rb >> 16);
+  p[1] = static_cast<uint8_t>(g);
+  p[2] = static_cast<uint8_t>(rb);
+}
+
 void Blend(uint8_t* p, uint8_t* d, uint32_t color, int a) {
   const uint32_t v = static_cast<uint32_t>(a) + 1;
+  // Over an opaque pixel w = 256 - v, n = 255 and T[255] = 256: the pixel
+  // and its opacity follow without the table.
+  if (*d == 255) {
+    MixOpaque(p, color, v);
+    return;
+  }
   const uint32_t w = ((*d + 1u) * (256 - v)) >> 8;
   const uint32_t n = v + w - 1;
   const uint32_t t = kBlend.t[n];
@@ -300,7 +316,12 @@ void VDib::CopyBitmap(const VBitmap& bitmap, int dstX, int dstY, int srcX, int s
 
 void VDib::DrawBitmap(const VBitmap& bitmap, int dstX, int dstY, int srcX, int srcY, int w, int h) {
   ForBitmap(bitmap, dstX, dstY, srcX, srcY, w, h, [](uint8_t* p, uint8_t* d, uint32_t color) {
-    Composite(p, d, color, static_cast<int>(Alpha(color)));
+    // Over an opaque pixel, v = 0 for a = 0 and 256 for a = 255 give the
+    // pixel and the colour, so that no branch on a is needed.
+    if (*d == 255)
+      MixOpaque(p, color, Alpha(color) + (Alpha(color) != 0));
+    else
+      Composite(p, d, color, static_cast<int>(Alpha(color)));
   });
 }
 
