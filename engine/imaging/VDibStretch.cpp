@@ -139,6 +139,12 @@ inline uint8_t Mix(uint32_t a, uint32_t b, int32_t w) {
   return static_cast<uint8_t>(static_cast<int32_t>(b) + ((static_cast<int32_t>(a) - static_cast<int32_t>(b)) * w >> 16));
 }
 
+// (a x w + b x (65536 - w) + 32768) >> 16.
+inline uint8_t RoundedMix(uint32_t a, uint32_t b, int32_t w) {
+  return static_cast<uint8_t>(static_cast<int32_t>(b) +
+                              (((static_cast<int32_t>(a) - static_cast<int32_t>(b)) * w + 32768) >> 16));
+}
+
 void MixRows(uint8_t* out, const uint8_t* a, const uint8_t* b, int32_t w, size_t n) {
   for (size_t i = 0; i < n; ++i) out[i] = Mix(a[i], b[i], w);
 }
@@ -167,17 +173,6 @@ void VDib::StretchDib(const VDib& source) {
     for (int dy = 0; dy < height_; ++dy)
       span = std::max(span, lines.terms[lines.starts[dy + 1] - 1].index - lines.terms[lines.starts[dy]].index + 1);
     std::vector<uint8_t> ring(rowBytes * static_cast<size_t>(span));
-    // For two taps per column: the weight of the first tap of every byte of a row, and room for the taps.
-    std::vector<int32_t> byteWeights;
-    std::vector<uint8_t> gathered;
-    if (!copyColumns && !columnPairs.empty()) {
-      byteWeights.resize(rowBytes);
-      gathered.resize(rowBytes * 2);
-      for (int dx = 0; dx < width_; ++dx) {
-        for (int i = 0; i < 3; ++i) byteWeights[static_cast<size_t>(dx) * 3 + i] = columnPairs[dx].weight;
-        byteWeights[colourBytes + static_cast<size_t>(dx)] = columnPairs[dx].weight;
-      }
-    }
     auto row = [&](int sy) { return ring.data() + static_cast<size_t>(sy % span) * rowBytes; };
     auto sample = [&](int sy) {
       const uint8_t* pixels = source.PixelAt(0, sy);
@@ -193,19 +188,19 @@ void VDib::StretchDib(const VDib& source) {
         return;
       }
       if (!columnPairs.empty()) {
-        // Both taps gathered into rows of their own, then mixed in one pass
-        // over the bytes that the compiler can do several at a time.
-        uint8_t *a = gathered.data(), *b = a + rowBytes;
         for (int dx = 0; dx < width_; ++dx) {
-          const uint8_t *p = pixels + columnPairs[dx].first * 3, *q = pixels + columnPairs[dx].second * 3;
-          a[dx * 3] = p[0], a[dx * 3 + 1] = p[1], a[dx * 3 + 2] = p[2];
-          b[dx * 3] = q[0], b[dx * 3 + 1] = q[1], b[dx * 3 + 2] = q[2];
-          a[colourBytes + dx] = alpha[columnPairs[dx].first];
-          b[colourBytes + dx] = alpha[columnPairs[dx].second];
+          const VTaps& t = columnPairs[dx];
+          const uint8_t* a = pixels + t.first * 3;
+          uint8_t* out = colour + static_cast<size_t>(dx) * 3;
+          if (t.weight == kOne) {
+            out[0] = a[0], out[1] = a[1], out[2] = a[2];
+            opacity[dx] = alpha[t.first];
+            continue;
+          }
+          const uint8_t* b = pixels + t.second * 3;
+          for (int i = 0; i < 3; ++i) out[i] = RoundedMix(a[i], b[i], t.weight);
+          opacity[dx] = RoundedMix(alpha[t.first], alpha[t.second], t.weight);
         }
-        const int32_t* w = byteWeights.data();
-        for (size_t i = 0; i < rowBytes; ++i)
-          colour[i] = static_cast<uint8_t>(b[i] + (((a[i] - b[i]) * w[i] + 32768) >> 16));
         return;
       }
       for (int dx = 0; dx < width_; ++dx) {
