@@ -222,14 +222,23 @@ void VAviParser::ReadNextFrame(uint32_t* pixels, size_t stride) {
   NextFrame(offset, length);
   const uint8_t* data = Data() + offset;
   const int width = static_cast<int>(width_), height = static_cast<int>(height_);
+  const size_t words = static_cast<size_t>(width);
+  // The frame is decoded into a buffer of the parser's own, one word off the
+  // alignment at which the decoder would write past the caches, and copied
+  // from there while it is still at hand.
+  const uint32_t* rows;
+  std::unique_ptr<VBitmap> frame;
   if (ImageCodecs::Identify(data, length) == ImageCodecs::Kind::Jpeg) {
-    if (!ImageCodecs::DecodeJpegInto(data, length, pixels, width, height, stride)) Fail();
-    return;
+    scratch_.resize(words * static_cast<size_t>(height) + 1);
+    if (!ImageCodecs::DecodeJpegInto(data, length, scratch_.data() + 1, width, height, words)) Fail();
+    rows = scratch_.data() + 1;
+  } else {
+    // Frames of another kind are rare: through a bitmap of their own.
+    frame.reset(Decode(offset, length));
+    if (frame->GetWidth() != width || frame->GetHeight() != height) Fail();
+    rows = frame->GetPixel();
   }
-  // Frames of another kind are rare: through a bitmap of their own.
-  std::unique_ptr<VBitmap> frame(Decode(offset, length));
-  if (frame->GetWidth() != width || frame->GetHeight() != height) Fail();
   for (int y = 0; y < height; ++y)
-    std::memcpy(pixels + static_cast<size_t>(y) * stride, frame->GetPixel() + static_cast<size_t>(y) * width,
-                static_cast<size_t>(width) * sizeof(uint32_t));
+    std::memcpy(pixels + static_cast<size_t>(y) * stride, rows + static_cast<size_t>(y) * words, words * sizeof(uint32_t));
+  hash_ = VBitmap::HashRows(rows, words, width, height);
 }

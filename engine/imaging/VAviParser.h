@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "foundation/VException.h"
 #include "foundation/VFile.h"
@@ -31,6 +32,8 @@ public:
   // The same frame decoded straight into the caller's rows of the size
   // Start reported, stride words apart; the rows may be left in part.
   void ReadNextFrame(uint32_t* pixels, size_t stride);
+  // VBitmap::CalcHash of the frame that ReadNextFrame read last.
+  uint64_t GetFrameHash() const { return hash_; }
 
 private:
   [[noreturn]] void Fail() const;
@@ -55,4 +58,6 @@ private:
   uint32_t width_ = 0;
   uint32_t height_ = 0;
   int32_t sequence_ = 0;
+  std::vector<uint32_t> scratch_;
+  uint64_t hash_ = 0;
 };

@@ -47,7 +47,15 @@ VBitmap& VBitmap::operator=(const VBitmap& other) {
 
 VBitmap::~VBitmap() = default;
 
-void VBitmap::Realloc() {
+void VBitmap::Realloc() { Realloc(true); }
+
+void VBitmap::SetSizeUnfilled(int width, int height) {
+  width_ = width;
+  height_ = height;
+  Realloc(false);
+}
+
+void VBitmap::Realloc(bool zero) {
   pixels_.reset();
   if (width_ < 0 || height_ < 0) {
     width_ = height_ = 0;
@@ -57,7 +65,10 @@ void VBitmap::Realloc() {
   if (count == 0) return;
   // calloc checks the byte count for overflow and leaves big buffers to
   // zero pages instead of writing them.
-  pixels_.reset(static_cast<uint32_t*>(std::calloc(count, sizeof(uint32_t))));
+  if (zero)
+    pixels_.reset(static_cast<uint32_t*>(std::calloc(count, sizeof(uint32_t))));
+  else if (count <= SIZE_MAX / sizeof(uint32_t))
+    pixels_.reset(static_cast<uint32_t*>(std::malloc(count * sizeof(uint32_t))));
   if (!pixels_) {
     width_ = height_ = 0;
     throw VOutOfMemory();
@@ -122,14 +133,18 @@ int VBitmap::AreaBitmapsEqual(const VBitmap& other) const {
 }
 
 uint64_t VBitmap::CalcHash(const VRect& area) const {
+  if (area.bottom <= area.top) return 0;
+  return HashRows(pixels_.get() + static_cast<ptrdiff_t>(area.top) * width_ + area.left, static_cast<size_t>(width_),
+                  area.right - area.left, area.bottom - area.top);
+}
+
+uint64_t VBitmap::HashRows(const uint32_t* pixels, size_t stride, int width, int height, uint64_t h) {
   // h x 37 + p taken four pixels at a time, so that the chain of dependent
   // multiplications is a quarter as long; the value is the same.
   constexpr uint64_t k1 = 37, k2 = k1 * 37, k3 = k2 * 37, k4 = k3 * 37;
-  const ptrdiff_t width = area.right - area.left;
-  uint64_t h = 0;
-  for (int y = area.top; y < area.bottom; ++y) {
-    const uint32_t* p = pixels_.get() + static_cast<ptrdiff_t>(y) * width_ + area.left;
-    ptrdiff_t x = 0;
+  for (int y = 0; y < height; ++y) {
+    const uint32_t* p = pixels + static_cast<size_t>(y) * stride;
+    int x = 0;
     for (; x + 4 <= width; x += 4) h = h * k4 + (p[x] * k3 + p[x + 1] * k2 + (p[x + 2] * k1 + p[x + 3]));
     for (; x < width; ++x) h = h * k1 + p[x];
     h += h >> 5;

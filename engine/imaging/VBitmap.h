@@ -46,6 +46,8 @@ public:
   int AreaBitmapsEqual(const VBitmap& other) const;
   // Hash of the pixels of an area that lies inside the bitmap.
   uint64_t CalcHash(const VRect& area) const;
+  // The same hash over rows stride words apart, going on from h.
+  static uint64_t HashRows(const uint32_t* pixels, size_t stride, int width, int height, uint64_t h = 0);
 
   int GetWidth() const { return width_; }
   int GetHeight() const { return height_; }
@@ -65,10 +67,15 @@ public:
 
 protected:
   void Realloc();
+  // A new buffer whose words are left as they come, for a caller that
+  // writes every one of them.
+  void SetSizeUnfilled(int width, int height);
   // Trades size and pixel buffer with another bitmap of the same format.
   void ExchangePixels(VBitmap& other);
 
 private:
+  void Realloc(bool zero);
+
   struct FreeDeleter {
     void operator()(uint32_t* p) const { std::free(p); }
   };

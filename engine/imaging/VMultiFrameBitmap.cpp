@@ -147,12 +147,14 @@ VMultiFrameBitmap::VMultiFrameBitmap(const VFile& colorFile, const VFile& alphaF
     const VRect area = GetFrameArea(kept);
     uint32_t* at = GetPixel() + static_cast<size_t>(area.top) * static_cast<size_t>(GetWidth()) + area.left;
     parser.ReadNextFrame(at, static_cast<size_t>(GetWidth()));
-    if (!colorImage)
+    uint64_t hash = parser.GetFrameHash();
+    if (!colorImage) {
       for (uint32_t y = 0; y < height; ++y) {
         uint32_t* row = at + static_cast<size_t>(y) * static_cast<size_t>(GetWidth());
         for (uint32_t x = 0; x < width; ++x) row[x] = RGB2Alpha(row[x]);
       }
-    const uint64_t hash = CalcHash(area);
+      hash = CalcHash(area);
+    }
     int32_t slot = -1;
     auto [from, to] = hashes.equal_range(hash);
     for (auto it = from; it != to && slot < 0; ++it)
@@ -168,28 +170,31 @@ VMultiFrameBitmap::VMultiFrameBitmap(const VFile& colorFile, const VFile& alphaF
 
 void VMultiFrameBitmap::LayOutVideoGrid(uint64_t slots, int32_t kept) {
   const auto [columns, rowCount] = GridShape(slots, static_cast<uint64_t>(frameWidth), static_cast<uint64_t>(frameHeight));
-  const size_t frameWords = static_cast<size_t>(frameWidth);
-  if (GetPixel() && columns == static_cast<uint64_t>(cols) && rowCount == static_cast<uint64_t>(rows)) {
-    // Same shape: only the slot after the kept ones may hold a repeat.
-    if (static_cast<uint64_t>(kept) < columns * rowCount) {
-      const size_t left = static_cast<size_t>(kept % cols) * frameWords;
-      const size_t top = static_cast<size_t>(kept / cols) * static_cast<size_t>(frameHeight);
-      for (size_t y = top; y < top + static_cast<size_t>(frameHeight); ++y)
-        std::memset(GetPixel() + y * static_cast<size_t>(GetWidth()) + left, 0, frameWords * sizeof(uint32_t));
-    }
-    noOfDistinctFrames = static_cast<int32_t>(std::min<uint64_t>(slots, INT32_MAX));
-    return;
+  if (!GetPixel() || columns != static_cast<uint64_t>(cols) || rowCount != static_cast<uint64_t>(rows)) {
+    // Every slot is decoded into or cleared below before the grid is done.
+    VMultiFrameBitmap next(0, 0, frameWidth, frameHeight, nullptr);
+    const size_t width = columns * static_cast<size_t>(frameWidth);
+    const size_t height = rowCount * static_cast<size_t>(frameHeight);
+    if (width > INT_MAX || height > INT_MAX) throw VOutOfMemory();
+    next.SetSizeUnfilled(static_cast<int>(width), static_cast<int>(height));
+    next.cols = static_cast<int32_t>(columns);
+    next.rows = static_cast<int32_t>(rowCount);
+    next.noOfDistinctFrames = kept;
+    for (int32_t k = 0; k < kept; ++k) CopyFrame(next, k, k);
+    ExchangePixels(next);
+    cols = next.cols;
+    rows = next.rows;
   }
-  VMultiFrameBitmap next(0, 0, frameWidth, frameHeight, nullptr);
-  next.cols = static_cast<int32_t>(columns);
-  next.rows = static_cast<int32_t>(rowCount);
-  next.noOfDistinctFrames = kept;
-  next.SizeGrid(columns, rowCount);
-  for (int32_t k = 0; k < kept; ++k) CopyFrame(next, k, k);
-  ExchangePixels(next);
-  cols = next.cols;
-  rows = next.rows;
   noOfDistinctFrames = static_cast<int32_t>(std::min<uint64_t>(slots, INT32_MAX));
+  if (slots != static_cast<uint64_t>(kept)) return;
+  // The grid is done: the slots after the kept ones are cleared.
+  const size_t frameWords = static_cast<size_t>(frameWidth);
+  for (uint64_t k = static_cast<uint64_t>(kept); k < columns * rowCount; ++k) {
+    const size_t left = static_cast<size_t>(k % columns) * frameWords;
+    const size_t top = static_cast<size_t>(k / columns) * static_cast<size_t>(frameHeight);
+    for (size_t y = top; y < top + static_cast<size_t>(frameHeight); ++y)
+      std::memset(GetPixel() + y * static_cast<size_t>(GetWidth()) + left, 0, frameWords * sizeof(uint32_t));
+  }
 }
 
 VMultiFrameBitmap::~VMultiFrameBitmap() = default;

@@ -98,7 +98,8 @@ private:
                      int dithering, const VString& resourcePath, const VString& language, VLogSink* log);
   void SizeGrid(size_t columns, size_t rowCount);
   // Shapes the grid of a video for the number of slots, keeping the pixels
-  // of the first kept ones and zero elsewhere.
+  // of the first kept ones; when no more are to come (slots = kept) the
+  // rest of the grid is cleared.
   void LayOutVideoGrid(uint64_t slots, int32_t kept);
 
   // The size of the loaded image, to tell whether the grid still equals it.

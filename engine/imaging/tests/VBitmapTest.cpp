@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "foundation/tests/Thrown.h"
 #include "imaging/Imaging.h"
 
@@ -160,6 +162,21 @@ TEST(VBitmap, CalcHashOverAreas) {
   for (int i = 0; i < 8; ++i) h = h * 37 + 0xFFFFFFFFu;
   h += h >> 5;
   EXPECT_EQ(VBitmap(8, 1, white).CalcHash(VRect(0, 0, 8, 1)), h);
+
+  // Areas of every width from 0 to 11 at odd places, against the plain rule.
+  std::vector<uint32_t> words(17 * 5);
+  for (size_t i = 0; i < words.size(); ++i) words[i] = static_cast<uint32_t>(i * 2654435761u);
+  const VBitmap noise(17, 5, words.data());
+  for (int width = 0; width < 12; ++width) {
+    const VRect area(3, 1, 3 + width, 4);
+    uint64_t expected = 0;
+    for (int y = area.top; y < area.bottom; ++y) {
+      for (int x = area.left; x < area.right; ++x) expected = expected * 37 + noise[y * 17 + x];
+      expected += expected >> 5;
+    }
+    EXPECT_EQ(noise.CalcHash(area), expected) << width;
+    EXPECT_EQ(VBitmap::HashRows(noise.GetPixel() + 20, 17, width, 3), expected) << width;
+  }
 }
 
 }  // namespace

@@ -305,6 +305,24 @@ TEST(VMultiFrameBitmap, VideoGridGrowsToTheSameResult) {
   EXPECT_EQ(whole->noOfDistinctFrames, 9);
 }
 
+// The grid of 7 frames of 6 x 4 has 2 x 4 slots, as that of 8: the slot
+// that held the repeated last frame, or nothing, ends cleared.
+TEST(VMultiFrameBitmap, UnusedVideoSlotsAreClear) {
+  Resources r;
+  for (int count : {7, 8}) {
+    std::string bytes;
+    for (int i = 0; i < count; ++i)
+      bytes += images::SolidJpeg(6, 4, 0xFF000000u | uint32_t((i == 7 ? 3 : i) * 30 + 10));
+    auto video = r.Video(r.Write("slots.mjpg", bytes));
+    ASSERT_EQ(video->noOfDistinctFrames, 7) << count;
+    ASSERT_EQ(video->cols, 2) << count;
+    ASSERT_EQ(video->rows, 4) << count;
+    for (int y = 12; y < 16; ++y)
+      for (int x = 6; x < 12; ++x) EXPECT_EQ((*video)[y * 12 + x], 0u) << count << " " << x << "," << y;
+    EXPECT_NE((*video)[12 * 12 + 5], 0u) << count;
+  }
+}
+
 TEST(VMultiFrameBitmap, LargeVideosAreAnnounced) {
   Resources r;
   // The header promises 2000 frames of 100 x 100 pixels; the file holds one.
