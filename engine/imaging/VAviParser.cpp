@@ -223,15 +223,14 @@ void VAviParser::ReadNextFrame(uint32_t* pixels, size_t stride) {
   const uint8_t* data = Data() + offset;
   const int width = static_cast<int>(width_), height = static_cast<int>(height_);
   const size_t words = static_cast<size_t>(width);
-  // The frame is decoded into a buffer of the parser's own, one word off the
-  // alignment at which the decoder would write past the caches, and copied
-  // from there while it is still at hand.
+  // The frame is decoded into a buffer of the parser's own, which stays in
+  // the caches from frame to frame, and hashed and copied from there.
   const uint32_t* rows;
   std::unique_ptr<VBitmap> frame;
   if (ImageCodecs::Identify(data, length) == ImageCodecs::Kind::Jpeg) {
-    scratch_.resize(words * static_cast<size_t>(height) + 1);
-    if (!ImageCodecs::DecodeJpegInto(data, length, scratch_.data() + 1, width, height, words)) Fail();
-    rows = scratch_.data() + 1;
+    scratch_.resize(words * static_cast<size_t>(height));
+    if (!ImageCodecs::DecodeJpegInto(data, length, scratch_.data(), width, height, words)) Fail();
+    rows = scratch_.data();
   } else {
     // Frames of another kind are rare: through a bitmap of their own.
     frame.reset(Decode(offset, length));

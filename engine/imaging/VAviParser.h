@@ -30,7 +30,7 @@ public:
   // A new bitmap the caller owns; every frame has the size Start reported.
   VBitmap* GetNextFrame();
   // The same frame decoded straight into the caller's rows of the size
-  // Start reported, stride words apart; the rows may be left in part.
+  // Start reported, stride words apart; a frame that fails leaves them.
   void ReadNextFrame(uint32_t* pixels, size_t stride);
   // VBitmap::CalcHash of the frame that ReadNextFrame read last.
   uint64_t GetFrameHash() const { return hash_; }
