@@ -4,7 +4,9 @@
 // libjpeg-turbo alone into one RGBA buffer. Both report frames per second;
 // their quotient is the cost of everything around the decoder. The file is
 // read from the page cache every time. A second video shows each frame
-// twice (48 distinct), so that the grid is laid out anew at the end.
+// twice (48 distinct), so that the grid is laid out anew at the end; a
+// third holds the 96 frames as a plain sequence of JPEG images, whose frame
+// boundaries are found by walking the JPEG segments.
 #include <benchmark/benchmark.h>
 #include <jpeglib.h>
 
@@ -53,6 +55,20 @@ void MultiFrameBitmapFromAvi(benchmark::State& state) {
   state.counters["frames/s"] = benchmark::Counter(double(kFrames), benchmark::Counter::kIsIterationInvariantRate);
 }
 
+void MultiFrameBitmapFromSequence(benchmark::State& state) {
+  TempFolder folder;
+  std::string bytes;
+  for (const std::string& frame : Frames()) bytes += frame;
+  folder.Write("movie.mjpg", bytes);
+  const VFile file(folder.Text("movie.mjpg"));
+  for (auto _ : state) {
+    VMultiFrameBitmap bitmap(file, VFile(), 0, 0, 0, 0, u"Unit::Movie", u"Default", nullptr);
+    if (bitmap.noOfDistinctFrames != kFrames) state.SkipWithError("frames lost");
+    benchmark::DoNotOptimize(bitmap.GetPixel());
+  }
+  state.counters["frames/s"] = benchmark::Counter(double(kFrames), benchmark::Counter::kIsIterationInvariantRate);
+}
+
 void LibjpegTurboAlone(benchmark::State& state) {
   std::vector<uint32_t> pixels(size_t(kWidth) * kHeight);
   for (auto _ : state) {
@@ -78,6 +94,7 @@ void LibjpegTurboAlone(benchmark::State& state) {
 }
 
 BENCHMARK(MultiFrameBitmapFromAvi)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(MultiFrameBitmapFromSequence)->Unit(benchmark::kMillisecond);
 BENCHMARK(LibjpegTurboAlone)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -74,8 +74,13 @@ int64_t VAviParser::FindImageEnd(uint32_t start) const {
     // Entropy-coded data ends at the first marker that is neither a
     // stuffed zero nor a restart marker.
     while (i + 1 < size) {
-      if (data[i] == 0xFF && data[i + 1] != 0 && !(data[i + 1] >= 0xD0 && data[i + 1] <= 0xD7) && data[i + 1] != 0xFF)
+      const void* hit = std::memchr(data + i, 0xFF, size - 1 - i);
+      if (!hit) {
+        i = size - 1;
         break;
+      }
+      i = static_cast<uint64_t>(static_cast<const uint8_t*>(hit) - data);
+      if (data[i + 1] != 0 && !(data[i + 1] >= 0xD0 && data[i + 1] <= 0xD7) && data[i + 1] != 0xFF) break;
       ++i;
     }
   }
