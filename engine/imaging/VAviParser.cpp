@@ -243,6 +243,7 @@ void VAviParser::ReadNextFrame(uint32_t* pixels, size_t stride) {
     rows = frame->GetPixel();
   }
   for (int y = 0; y < height; ++y)
-    std::memcpy(pixels + static_cast<size_t>(y) * stride, rows + static_cast<size_t>(y) * words, words * sizeof(uint32_t));
+    std::memcpy(pixels + static_cast<size_t>(y) * stride, rows + static_cast<size_t>(y) * words,
+                words * sizeof(uint32_t));
   hash_ = VBitmap::HashRows(rows, words, width, height);
 }

@@ -136,13 +136,14 @@ std::vector<VTaps> Pairs(const VTerms& terms, size_t outputs) {
 
 // (a x w + b x (65536 - w)) >> 16, written as b + ((a - b) x w) >> 16.
 inline uint8_t Mix(uint32_t a, uint32_t b, int32_t w) {
-  return static_cast<uint8_t>(static_cast<int32_t>(b) + ((static_cast<int32_t>(a) - static_cast<int32_t>(b)) * w >> 16));
+  const int32_t d = static_cast<int32_t>(a) - static_cast<int32_t>(b);
+  return static_cast<uint8_t>(static_cast<int32_t>(b) + ((d * w) >> 16));
 }
 
 // (a x w + b x (65536 - w) + 32768) >> 16.
 inline uint8_t RoundedMix(uint32_t a, uint32_t b, int32_t w) {
-  return static_cast<uint8_t>(static_cast<int32_t>(b) +
-                              (((static_cast<int32_t>(a) - static_cast<int32_t>(b)) * w + 32768) >> 16));
+  const int32_t d = static_cast<int32_t>(a) - static_cast<int32_t>(b);
+  return static_cast<uint8_t>(static_cast<int32_t>(b) + ((d * w + 32768) >> 16));
 }
 
 void MixRows(uint8_t* out, const uint8_t* a, const uint8_t* b, int32_t w, size_t n) {
@@ -159,9 +160,9 @@ void VDib::StretchDib(const VDib& source) {
     const VTerms columns = Columns(fx, source.width_, width_);
     const VTerms lines = Lines(fy, source.height_, height_);
     const std::vector<VTaps> columnPairs = Pairs(columns, static_cast<size_t>(width_));
-    const bool copyColumns = !columnPairs.empty() && std::all_of(columnPairs.begin(), columnPairs.end(), [](const VTaps& t) {
-      return t.weight == kOne;
-    });
+    const bool copyColumns =
+        !columnPairs.empty() &&
+        std::all_of(columnPairs.begin(), columnPairs.end(), [](const VTaps& t) { return t.weight == kOne; });
     const std::vector<VTaps> linePairs = Pairs(lines, static_cast<size_t>(height_));
 
     // Horizontal samples of the source lines, each laid out as a surface

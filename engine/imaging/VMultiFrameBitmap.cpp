@@ -138,7 +138,8 @@ VMultiFrameBitmap::VMultiFrameBitmap(const VFile& colorFile, const VFile& alphaF
   // frames as if each were new; a repeated frame leaves its slot to the next.
   // A long video starts with a grid of limited size that doubles as needed.
   const uint64_t frameBytes = uint64_t{width} * height * sizeof(uint32_t);
-  const uint64_t first = std::min<uint64_t>(count, std::max<uint64_t>(1, firstVideoGridBytes / std::max<uint64_t>(frameBytes, 1)));
+  const uint64_t first =
+      std::min<uint64_t>(count, std::max<uint64_t>(1, firstVideoGridBytes / std::max<uint64_t>(frameBytes, 1)));
   LayOutVideoGrid(first, 0);
   std::unordered_multimap<uint64_t, int32_t> hashes;
   int32_t kept = 0;
@@ -169,7 +170,8 @@ VMultiFrameBitmap::VMultiFrameBitmap(const VFile& colorFile, const VFile& alphaF
 }
 
 void VMultiFrameBitmap::LayOutVideoGrid(uint64_t slots, int32_t kept) {
-  const auto [columns, rowCount] = GridShape(slots, static_cast<uint64_t>(frameWidth), static_cast<uint64_t>(frameHeight));
+  const auto [columns, rowCount] =
+      GridShape(slots, static_cast<uint64_t>(frameWidth), static_cast<uint64_t>(frameHeight));
   if (!GetPixel() || columns != static_cast<uint64_t>(cols) || rowCount != static_cast<uint64_t>(rows)) {
     // Every slot is decoded into or cleared below before the grid is done.
     VMultiFrameBitmap next(0, 0, frameWidth, frameHeight, nullptr);
