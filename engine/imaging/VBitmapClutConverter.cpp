@@ -8,7 +8,12 @@
 #include <random>
 
 #if defined(__x86_64__)
+// GCC 12 warns inside its own AVX-512 intrinsics (their undefined operands).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <immintrin.h>
+#pragma GCC diagnostic pop
 #endif
 
 #include "foundation/VFileStream.h"
@@ -52,6 +57,17 @@ Buddy SearchScalar(const uint32_t* colors, const uint32_t* weights, int count, i
   return buddy;
 }
 
+// The lanes of a vector search (index 0: nothing seen) joined by the rule
+// of Buddy, then the records from j on that did not fill a vector.
+Buddy JoinLanes(const int64_t* values, const int64_t* indices, int lanes, const uint32_t* colors,
+                const uint32_t* weights, int j, int count, uint32_t color, uint32_t weight) {
+  Buddy buddy;
+  for (int k = 0; k < lanes; ++k)
+    if (indices[k]) buddy.Take(static_cast<int32_t>(indices[k]), values[k]);
+  SearchRange(colors, weights, j, count, color, weight, buddy);
+  return buddy;
+}
+
 #if defined(__x86_64__)
 // Eight records at a time. Each lane keeps the first of its smallest
 // distances; the lanes are then joined with the same rule.
@@ -88,11 +104,7 @@ __attribute__((target("avx2"))) Buddy SearchAvx2(const uint32_t* colors, const u
   _mm256_store_si256(reinterpret_cast<__m256i*>(values + 4), bestOdd);
   _mm256_store_si256(reinterpret_cast<__m256i*>(indices), indexEven);
   _mm256_store_si256(reinterpret_cast<__m256i*>(indices + 4), indexOdd);
-  Buddy buddy;
-  for (int k = 0; k < 8; ++k)
-    if (indices[k]) buddy.Take(static_cast<int32_t>(indices[k]), values[k]);
-  SearchRange(colors, weights, j, count, color, weight, buddy);
-  return buddy;
+  return JoinLanes(values, indices, 8, colors, weights, j, count, color, weight);
 }
 #endif
 
@@ -105,8 +117,63 @@ bool HaveAvx2() {
 #endif
 }
 
+#if defined(__x86_64__)
+bool HaveAvx512() {
+  static const bool avx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+  return avx512;
+}
+
+// As SearchAvx2, sixteen records at a time.
+__attribute__((target("avx512f,avx512bw"))) Buddy SearchAvx512(const uint32_t* colors, const uint32_t* weights,
+                                                               int count, int i) {
+  const uint32_t color = colors[i], weight = weights[i];
+  const __m512i low = _mm512_set1_epi32(0x00FF00FF);
+  const __m512i qx = _mm512_set1_epi32(static_cast<int>(color & 0x00FF00FFu));
+  const __m512i qy = _mm512_set1_epi32(static_cast<int>(color >> 8 & 0x00FF00FFu));
+  const __m512i qw = _mm512_set1_epi32(static_cast<int>(weight));
+  __m512i bestEven = _mm512_set1_epi64(INT64_MAX), bestOdd = bestEven;
+  __m512i indexEven = _mm512_setzero_si512(), indexOdd = indexEven;
+  int j = i + 1;
+  __m512i even = _mm512_set_epi64(j + 14, j + 12, j + 10, j + 8, j + 6, j + 4, j + 2, j);
+  __m512i odd = _mm512_set_epi64(j + 15, j + 13, j + 11, j + 9, j + 7, j + 5, j + 3, j + 1);
+  const __m512i step = _mm512_set1_epi64(16);
+  for (; j + 16 <= count; j += 16) {
+    const __m512i c = _mm512_loadu_si512(colors + j);
+    const __m512i dx = _mm512_sub_epi16(_mm512_and_si512(c, low), qx);
+    const __m512i dy = _mm512_sub_epi16(_mm512_and_si512(_mm512_srli_epi32(c, 8), low), qy);
+    const __m512i sum = _mm512_add_epi32(_mm512_madd_epi16(dx, dx), _mm512_madd_epi16(dy, dy));
+    const __m512i w = _mm512_add_epi32(_mm512_loadu_si512(weights + j), qw);
+    const __m512i pe = _mm512_mul_epu32(sum, w);
+    const __m512i po = _mm512_mul_epu32(_mm512_srli_epi64(sum, 32), _mm512_srli_epi64(w, 32));
+    const __mmask8 le = _mm512_cmpgt_epi64_mask(bestEven, pe), lo = _mm512_cmpgt_epi64_mask(bestOdd, po);
+    bestEven = _mm512_mask_mov_epi64(bestEven, le, pe);
+    indexEven = _mm512_mask_mov_epi64(indexEven, le, even);
+    bestOdd = _mm512_mask_mov_epi64(bestOdd, lo, po);
+    indexOdd = _mm512_mask_mov_epi64(indexOdd, lo, odd);
+    even = _mm512_add_epi64(even, step);
+    odd = _mm512_add_epi64(odd, step);
+  }
+  alignas(64) int64_t values[16], indices[16];
+  _mm512_store_si512(values, bestEven);
+  _mm512_store_si512(values + 8, bestOdd);
+  _mm512_store_si512(indices, indexEven);
+  _mm512_store_si512(indices + 8, indexOdd);
+  return JoinLanes(values, indices, 16, colors, weights, j, count, color, weight);
+}
+
+__attribute__((target("avx512f"))) int64_t SmallestAvx512(const int64_t* values, int count) {
+  __m512i smallest = _mm512_set1_epi64(INT64_MAX);
+  int j = 0;
+  for (; j + 8 <= count; j += 8) smallest = _mm512_min_epi64(smallest, _mm512_loadu_si512(values + j));
+  int64_t result = _mm512_reduce_min_epi64(smallest);
+  for (; j < count; ++j) result = std::min(result, values[j]);
+  return result;
+}
+#endif
+
 Buddy Search(const uint32_t* colors, const uint32_t* weights, int count, int i) {
 #if defined(__x86_64__)
+  if (HaveAvx512()) return SearchAvx512(colors, weights, count, i);
   if (HaveAvx2()) return SearchAvx2(colors, weights, count, i);
 #endif
   return SearchScalar(colors, weights, count, i);
@@ -134,6 +201,7 @@ __attribute__((target("avx2"))) int64_t SmallestAvx2(const int64_t* values, int 
 
 int64_t Smallest(const int64_t* values, int count) {
 #if defined(__x86_64__)
+  if (HaveAvx512()) return SmallestAvx512(values, count);
   if (HaveAvx2()) return SmallestAvx2(values, count);
 #endif
   return SmallestScalar(values, count);

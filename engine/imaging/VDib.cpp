@@ -22,22 +22,27 @@ constexpr VBlendTable kBlend;
 
 const uint16_t* VDib::GetBlendTable() { return kBlend.t; }
 
-namespace dib {
-void MixOpaque(uint8_t* p, uint32_t color, uint32_t v) {
-  // Red and blue share one multiplication in two 16-bit lanes.
+namespace {
+// Each channel (s x v + c x (256 - v)) >> 8 for v in 0 to 256: the
+// composite over a pixel of opacity 255, which stays. Red and blue share
+// one multiplication in two 16-bit lanes.
+inline void MixOpaque(uint8_t* p, uint32_t color, uint32_t v) {
   const uint32_t u = 256 - v;
   const uint32_t rb = ((color & 0x00FF00FFu) * v + (p[2] | static_cast<uint32_t>(p[0]) << 16) * u) >> 8;
-  const uint32_t g = (Green(color) * v + p[1] * u) >> 8;
+  const uint32_t g = (dib::Green(color) * v + p[1] * u) >> 8;
   p[0] = static_cast<uint8_t>(rb >> 16);
   p[1] = static_cast<uint8_t>(g);
   p[2] = static_cast<uint8_t>(rb);
 }
 
-void Blend(uint8_t* p, uint8_t* d, uint32_t color, int a) {
+// Inline here: the shared library's own functions are called through its
+// symbol table, which costs more than the blending of one pixel.
+inline void BlendPixel(uint8_t* p, uint8_t* d, uint32_t color, int a) {
+  using namespace dib;
   const uint32_t v = static_cast<uint32_t>(a) + 1;
-  // Over an opaque pixel w = 256 - v, n = 255 and T[255] = 256: the pixel
-  // and its opacity follow without the table.
   if (*d == 255) {
+    // Over an opaque pixel w = 256 - v, n = 255 and T[255] = 256: the same
+    // sums without the table, and none can pass 255.
     MixOpaque(p, color, v);
     return;
   }
@@ -55,15 +60,21 @@ void Blend(uint8_t* p, uint8_t* d, uint32_t color, int a) {
   *d = static_cast<uint8_t>(n);
 }
 
-void Composite(uint8_t* p, uint8_t* d, uint32_t color, int a) {
+inline void CompositePixel(uint8_t* p, uint8_t* d, uint32_t color, int a) {
   if (a <= 0) return;
   if (a >= 255) {
-    Put(p, color);
+    dib::Put(p, color);
     *d = 255;
     return;
   }
-  Blend(p, d, color, a);
+  BlendPixel(p, d, color, a);
 }
+}  // namespace
+
+namespace dib {
+void Blend(uint8_t* p, uint8_t* d, uint32_t color, int a) { BlendPixel(p, d, color, a); }
+
+void Composite(uint8_t* p, uint8_t* d, uint32_t color, int a) { CompositePixel(p, d, color, a); }
 }  // namespace dib
 
 using namespace dib;
@@ -303,7 +314,11 @@ void VDib::ForBitmap(const VBitmap& bitmap, int dstX, int dstY, int srcX, int sr
     const uint32_t* row = bitmap.GetPixel() + static_cast<ptrdiff_t>(Y + c.offY) * bitmap.GetWidth() + c.offX;
     uint8_t* p = PixelAt(c.x0, Y);
     uint8_t* d = AlphaAt(c.x0, Y);
-    for (int X = c.x0; X < c.x1; ++X, p += 3, ++d) op(p, d, SourceColor(palette, row, X));
+    if (palette) {
+      for (int X = c.x0; X < c.x1; ++X, p += 3, ++d) op(p, d, SourceColor(palette, row, X));
+    } else {
+      for (int X = c.x0; X < c.x1; ++X, p += 3, ++d) op(p, d, row[X]);
+    }
   }
 }
 
@@ -321,7 +336,7 @@ void VDib::DrawBitmap(const VBitmap& bitmap, int dstX, int dstY, int srcX, int s
     if (*d == 255)
       MixOpaque(p, color, Alpha(color) + (Alpha(color) != 0));
     else
-      Composite(p, d, color, static_cast<int>(Alpha(color)));
+      CompositePixel(p, d, color, static_cast<int>(Alpha(color)));
   });
 }
 
@@ -333,7 +348,7 @@ void VDib::DrawBitmapWithAlpha(const VBitmap& bitmap, int dstX, int dstY, int sr
     return;
   }
   ForBitmap(bitmap, dstX, dstY, srcX, srcY, w, h, [opacity](uint8_t* p, uint8_t* d, uint32_t color) {
-    Composite(p, d, color, static_cast<int>(((opacity + 1) * Alpha(color)) >> 8));
+    CompositePixel(p, d, color, static_cast<int>(((opacity + 1) * Alpha(color)) >> 8));
   });
 }
 
@@ -349,7 +364,7 @@ void VDib::DrawBitmapWithColor(const VBitmap& bitmap, int dstX, int dstY, int sr
       *d = 255;
       return;
     }
-    Composite(p, d, color, static_cast<int>(weight >> 8));
+    CompositePixel(p, d, color, static_cast<int>(weight >> 8));
   });
 }
 

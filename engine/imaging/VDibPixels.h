@@ -20,9 +20,6 @@ inline void Put(uint8_t* p, uint32_t color) {
 // Source colour over the pixel with the opacity a (0 < a < 255) through the
 // reciprocal table; the pixel's opacity d becomes the combined one.
 void Blend(uint8_t* p, uint8_t* d, uint32_t color, int a);
-// Each channel (s x v + c x (256 - v)) >> 8 for v in 0 to 256: the
-// composite over a pixel of opacity 255, which stays.
-void MixOpaque(uint8_t* p, uint32_t color, uint32_t v);
 // a = 0 leaves the pixel, 255 copies the colour, the rest blends.
 void Composite(uint8_t* p, uint8_t* d, uint32_t color, int a);
 

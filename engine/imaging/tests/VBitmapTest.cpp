@@ -143,6 +143,26 @@ TEST(VBitmap, AreaBitmapsEqualComparesSizeFormatAndPixels) {
   EXPECT_EQ(VBitmap(Clut8).AreaBitmapsEqual(VBitmap(0, 3, Clut8)), 0);
 }
 
+// Against the definition, one pixel after the other, for area widths that
+// do and do not divide into groups of four.
+TEST(VBitmap, CalcHashIsTheRowByRowPolynomial) {
+  std::vector<uint32_t> pixels(23 * 6);
+  uint32_t seed = 1;
+  for (uint32_t& p : pixels) p = seed = seed * 1103515245u + 12345u;
+  const VBitmap bitmap(23, 6, pixels.data());
+  for (int left = 0; left < 4; ++left)
+    for (int right = left; right <= 23; ++right) {
+      const VRect area(left, 1, right, 6);
+      uint64_t h = 0;
+      for (int y = area.top; y < area.bottom; ++y) {
+        for (int x = area.left; x < area.right; ++x) h = h * 37 + pixels[static_cast<size_t>(y) * 23 + x];
+        h += h >> 5;
+      }
+      ASSERT_EQ(bitmap.CalcHash(area), h) << left << " " << right;
+      ASSERT_EQ(VBitmap::HashRows(pixels.data() + 23 + left, 23, right - left, 5), h) << left << " " << right;
+    }
+}
+
 TEST(VBitmap, CalcHashOverAreas) {
   const uint32_t one[] = {1};
   EXPECT_EQ(VBitmap(1, 1, one).CalcHash(VRect(0, 0, 1, 1)), 1u);
@@ -162,21 +182,6 @@ TEST(VBitmap, CalcHashOverAreas) {
   for (int i = 0; i < 8; ++i) h = h * 37 + 0xFFFFFFFFu;
   h += h >> 5;
   EXPECT_EQ(VBitmap(8, 1, white).CalcHash(VRect(0, 0, 8, 1)), h);
-
-  // Areas of every width from 0 to 11 at odd places, against the plain rule.
-  std::vector<uint32_t> words(17 * 5);
-  for (size_t i = 0; i < words.size(); ++i) words[i] = static_cast<uint32_t>(i * 2654435761u);
-  const VBitmap noise(17, 5, words.data());
-  for (int width = 0; width < 12; ++width) {
-    const VRect area(3, 1, 3 + width, 4);
-    uint64_t expected = 0;
-    for (int y = area.top; y < area.bottom; ++y) {
-      for (int x = area.left; x < area.right; ++x) expected = expected * 37 + noise[y * 17 + x];
-      expected += expected >> 5;
-    }
-    EXPECT_EQ(noise.CalcHash(area), expected) << width;
-    EXPECT_EQ(VBitmap::HashRows(noise.GetPixel() + 20, 17, width, 3), expected) << width;
-  }
 }
 
 }  // namespace
