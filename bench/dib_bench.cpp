@@ -2,7 +2,11 @@
 // sizes: DrawBitmap of a translucent RGBA bitmap over an opaque 24-bit
 // surface, and StretchDib to twice and one and a half times the size.
 // Throughput is in destination megapixels per second. Both do the same
-// work: the same pixels composited and scaled to the same sizes.
+// work: the same pixels composited and scaled to the same sizes. Over an opaque
+// surface the composite needs no reciprocal (translucent surface pixels
+// cost more), and at twice the size every destination pixel is a copy of
+// one source pixel, while at one and a half times a third of the columns
+// and lines mix two.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>

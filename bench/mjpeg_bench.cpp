@@ -1,9 +1,13 @@
 // Loading a motion-JPEG AVI of 96 distinct 320 x 240 frames into a
-// multi-frame bitmap resource (parse, decode, find duplicates, pack the
-// grid), beside decoding the same frames with libjpeg-turbo alone into RGBA
-// rows. The peer does only the decoding, the part of the work both do: both
-// report frames per second, and their quotient is the cost of everything
-// around the decoder, not a comparison of the same work.
+// multi-frame bitmap resource (read the file, parse, decode, find
+// duplicates, pack the grid), beside decoding the same frames with
+// libjpeg-turbo alone into one RGBA buffer. Both report frames per second;
+// their quotient is the cost of everything around the decoder, not a
+// comparison of the same work: the peer does only the decoding. The file is
+// read from the page cache every time. A second video shows each frame
+// twice (48 distinct), so that the grid is laid out anew at the end; a
+// third holds the 96 frames as a plain sequence of JPEG images, whose frame
+// boundaries are found by walking the JPEG segments.
 #include <benchmark/benchmark.h>
 #include <jpeglib.h>
 
@@ -35,13 +39,29 @@ const std::vector<std::string>& Frames() {
   return frames;
 }
 
+// Frame i of the video is frame i / repeat of Frames().
 void MultiFrameBitmapFromAvi(benchmark::State& state) {
+  const int repeat = static_cast<int>(state.range(0));
   TempFolder folder;
   images::Avi avi;
   avi.width = kWidth, avi.height = kHeight, avi.frames = kFrames;
-  for (const std::string& frame : Frames()) avi.chunks.push_back(images::Avi::Chunk("00dc", frame));
+  for (int i = 0; i < kFrames; ++i) avi.chunks.push_back(images::Avi::Chunk("00dc", Frames()[i / repeat]));
   folder.Write("movie.avi", avi.Bytes());
   const VFile file(folder.Text("movie.avi"));
+  for (auto _ : state) {
+    VMultiFrameBitmap bitmap(file, VFile(), 0, 0, 0, 0, u"Unit::Movie", u"Default", nullptr);
+    if (bitmap.noOfDistinctFrames != kFrames / repeat) state.SkipWithError("frames lost");
+    benchmark::DoNotOptimize(bitmap.GetPixel());
+  }
+  state.counters["frames/s"] = benchmark::Counter(double(kFrames), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void MultiFrameBitmapFromSequence(benchmark::State& state) {
+  TempFolder folder;
+  std::string bytes;
+  for (const std::string& frame : Frames()) bytes += frame;
+  folder.Write("movie.mjpg", bytes);
+  const VFile file(folder.Text("movie.mjpg"));
   for (auto _ : state) {
     VMultiFrameBitmap bitmap(file, VFile(), 0, 0, 0, 0, u"Unit::Movie", u"Default", nullptr);
     if (bitmap.noOfDistinctFrames != kFrames) state.SkipWithError("frames lost");
@@ -74,7 +94,8 @@ void LibjpegTurboAlone(benchmark::State& state) {
   state.counters["frames/s"] = benchmark::Counter(double(kFrames), benchmark::Counter::kIsIterationInvariantRate);
 }
 
-BENCHMARK(MultiFrameBitmapFromAvi)->Unit(benchmark::kMillisecond);
+BENCHMARK(MultiFrameBitmapFromAvi)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(MultiFrameBitmapFromSequence)->Unit(benchmark::kMillisecond);
 BENCHMARK(LibjpegTurboAlone)->Unit(benchmark::kMillisecond);
 
 }  // namespace

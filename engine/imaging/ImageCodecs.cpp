@@ -131,7 +131,9 @@ void JpegProgress(j_common_ptr info) {
 }
 
 // libjpeg may jump out of this function: it holds nothing with a destructor.
-bool JpegDecodeRows(jpeg_decompress_struct& info, Sink& sink) {
+// Rows lie stride words apart, or width words when stride is 0; a sink that
+// gives no buffer refuses the image.
+bool JpegDecodeRows(jpeg_decompress_struct& info, Sink& sink, size_t stride) {
   if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) return false;
   if (TooLarge(info.image_width, info.image_height)) return false;
   const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
@@ -141,8 +143,10 @@ bool JpegDecodeRows(jpeg_decompress_struct& info, Sink& sink) {
   if (width != info.image_width || info.output_height != info.image_height || info.output_components != 4)
     return false;
   uint32_t* pixels = sink.Allocate(static_cast<int>(width), static_cast<int>(info.output_height));
+  if (!pixels) return false;
+  if (stride == 0) stride = width;
   while (info.output_scanline < info.output_height) {
-    uint32_t* row = pixels + size_t{info.output_scanline} * width;
+    uint32_t* row = pixels + size_t{info.output_scanline} * stride;
     JSAMPROW rows[1] = {reinterpret_cast<JSAMPROW>(row)};
     if (jpeg_read_scanlines(&info, rows, 1) != 1) return false;
     if (!cmyk) continue;
@@ -158,9 +162,20 @@ bool JpegDecodeRows(jpeg_decompress_struct& info, Sink& sink) {
   return true;
 }
 
-}  // namespace
+// The caller's rows, for an image of their size only.
+class FixedSink final : public Sink {
+public:
+  FixedSink(uint32_t* pixels, int width, int height) : pixels_(pixels), width_(width), height_(height) {}
+  uint32_t* Allocate(int width, int height) override {
+    return width == width_ && height == height_ ? pixels_ : nullptr;
+  }
 
-bool DecodeJpeg(const uint8_t* data, size_t size, Sink& sink) {
+private:
+  uint32_t* pixels_;
+  int width_, height_;
+};
+
+bool DecodeJpegRows(const uint8_t* data, size_t size, Sink& sink, size_t stride) {
   jpeg_decompress_struct info;
   JpegErrors errors;
   jpeg_progress_mgr progress;
@@ -176,7 +191,7 @@ bool DecodeJpeg(const uint8_t* data, size_t size, Sink& sink) {
     info.progress = &progress;
     jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
     try {
-      done = JpegDecodeRows(info, sink);
+      done = JpegDecodeRows(info, sink, stride);
     } catch (...) {
       jpeg_destroy_decompress(&info);
       throw;
@@ -184,6 +199,15 @@ bool DecodeJpeg(const uint8_t* data, size_t size, Sink& sink) {
   }
   jpeg_destroy_decompress(&info);
   return done;
+}
+
+}  // namespace
+
+bool DecodeJpeg(const uint8_t* data, size_t size, Sink& sink) { return DecodeJpegRows(data, size, sink, 0); }
+
+bool DecodeJpegInto(const uint8_t* data, size_t size, uint32_t* pixels, int width, int height, size_t stride) {
+  FixedSink sink(pixels, width, height);
+  return DecodeJpegRows(data, size, sink, stride);
 }
 
 // --- GIF ---------------------------------------------------------------------

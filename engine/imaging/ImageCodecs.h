@@ -27,6 +27,9 @@ Kind Identify(const uint8_t* data, size_t size);
 // been filled in part. Exceptions of the sink pass through.
 bool DecodePng(const uint8_t* data, size_t size, Sink& sink);
 bool DecodeJpeg(const uint8_t* data, size_t size, Sink& sink);
+// A JPEG image of exactly width x height straight into the caller's rows,
+// stride words apart; false for another size too.
+bool DecodeJpegInto(const uint8_t* data, size_t size, uint32_t* pixels, int width, int height, size_t stride);
 bool DecodeGif(const uint8_t* data, size_t size, Sink& sink);
 
 // A PNG file of the words, alpha kept; false when the encoder fails or the

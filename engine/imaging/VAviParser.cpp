@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "foundation/VFileStream.h"
+#include "imaging/ImageCodecs.h"
 #include "imaging/VBitmapReader.h"
 
 const VString VAviParser::VParserError::Msg1 =
@@ -73,8 +74,13 @@ int64_t VAviParser::FindImageEnd(uint32_t start) const {
     // Entropy-coded data ends at the first marker that is neither a
     // stuffed zero nor a restart marker.
     while (i + 1 < size) {
-      if (data[i] == 0xFF && data[i + 1] != 0 && !(data[i + 1] >= 0xD0 && data[i + 1] <= 0xD7) && data[i + 1] != 0xFF)
+      const void* hit = std::memchr(data + i, 0xFF, size - 1 - i);
+      if (!hit) {
+        i = size - 1;
         break;
+      }
+      i = static_cast<uint64_t>(static_cast<const uint8_t*>(hit) - data);
+      if (data[i + 1] != 0 && !(data[i + 1] >= 0xD0 && data[i + 1] <= 0xD7) && data[i + 1] != 0xFF) break;
       ++i;
     }
   }
@@ -168,7 +174,7 @@ void VAviParser::StartSequence(uint32_t& frameCount, uint32_t& frameDuration) {
   }
 }
 
-VBitmap* VAviParser::GetNextFrame() {
+void VAviParser::NextFrame(uint32_t& offset, uint32_t& length) {
   const uint64_t size = Size();
   if (sequence_) {
     const int64_t start = FindMarker(offset_, 0xD8);
@@ -176,10 +182,9 @@ VBitmap* VAviParser::GetNextFrame() {
     const int64_t end = FindImageEnd(static_cast<uint32_t>(start));
     if (end < 0) Fail();
     offset_ = static_cast<uint32_t>(end);
-    std::unique_ptr<VBitmap> frame(Decode(static_cast<uint32_t>(start), static_cast<uint32_t>(end - start)));
-    if (static_cast<uint32_t>(frame->GetWidth()) != width_ || static_cast<uint32_t>(frame->GetHeight()) != height_)
-      Fail();
-    return frame.release();
+    offset = static_cast<uint32_t>(start);
+    length = static_cast<uint32_t>(end - start);
+    return;
   }
   if (offset_ == 0) {
     const uint8_t* hit = nullptr;
@@ -194,17 +199,51 @@ VBitmap* VAviParser::GetNextFrame() {
   for (;;) {
     if (uint64_t{offset_} + 8 > size) Fail();
     const uint8_t* id = Data() + offset_;
-    const uint64_t length = U32(offset_ + 4);
+    const uint64_t chunk = U32(offset_ + 4);
     const uint64_t body = uint64_t{offset_} + 8;
-    if (length > size - body) Fail();
+    if (chunk > size - body) Fail();
     // An odd chunk is followed by a pad byte, which a cut file may lack.
-    offset_ = static_cast<uint32_t>(std::min(body + length + (length & 1), size));
+    offset_ = static_cast<uint32_t>(std::min(body + chunk + (chunk & 1), size));
     if (id[2] == 'w' && id[3] == 'b') continue;
     if (id[2] != 'd' || id[3] != 'c') Fail();
-    std::unique_ptr<VBitmap> frame(Decode(static_cast<uint32_t>(body), static_cast<uint32_t>(length)));
-    // The grid copies every frame as the header's size.
-    if (static_cast<uint32_t>(frame->GetWidth()) != width_ || static_cast<uint32_t>(frame->GetHeight()) != height_)
-      Fail();
-    return frame.release();
+    offset = static_cast<uint32_t>(body);
+    length = static_cast<uint32_t>(chunk);
+    return;
   }
+}
+
+VBitmap* VAviParser::GetNextFrame() {
+  uint32_t offset = 0, length = 0;
+  NextFrame(offset, length);
+  std::unique_ptr<VBitmap> frame(Decode(offset, length));
+  // The grid copies every frame as the header's size.
+  if (static_cast<uint32_t>(frame->GetWidth()) != width_ || static_cast<uint32_t>(frame->GetHeight()) != height_)
+    Fail();
+  return frame.release();
+}
+
+void VAviParser::ReadNextFrame(uint32_t* pixels, size_t stride) {
+  uint32_t offset = 0, length = 0;
+  NextFrame(offset, length);
+  const uint8_t* data = Data() + offset;
+  const int width = static_cast<int>(width_), height = static_cast<int>(height_);
+  const size_t words = static_cast<size_t>(width);
+  // The frame is decoded into a buffer of the parser's own, which stays in
+  // the caches from frame to frame, and hashed and copied from there.
+  const uint32_t* rows;
+  std::unique_ptr<VBitmap> frame;
+  if (ImageCodecs::Identify(data, length) == ImageCodecs::Kind::Jpeg) {
+    scratch_.resize(words * static_cast<size_t>(height));
+    if (!ImageCodecs::DecodeJpegInto(data, length, scratch_.data(), width, height, words)) Fail();
+    rows = scratch_.data();
+  } else {
+    // Frames of another kind are rare: through a bitmap of their own.
+    frame.reset(Decode(offset, length));
+    if (frame->GetWidth() != width || frame->GetHeight() != height) Fail();
+    rows = frame->GetPixel();
+  }
+  for (int y = 0; y < height; ++y)
+    std::memcpy(pixels + static_cast<size_t>(y) * stride, rows + static_cast<size_t>(y) * words,
+                words * sizeof(uint32_t));
+  hash_ = VBitmap::HashRows(rows, words, width, height);
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "foundation/VException.h"
 #include "foundation/VFile.h"
@@ -28,6 +29,11 @@ public:
   void Start(uint32_t& frameCount, uint32_t& frameDuration, uint32_t& width, uint32_t& height);
   // A new bitmap the caller owns; every frame has the size Start reported.
   VBitmap* GetNextFrame();
+  // The same frame decoded straight into the caller's rows of the size
+  // Start reported, stride words apart; a frame that fails leaves them.
+  void ReadNextFrame(uint32_t* pixels, size_t stride);
+  // VBitmap::CalcHash of the frame that ReadNextFrame read last.
+  uint64_t GetFrameHash() const { return hash_; }
 
 private:
   [[noreturn]] void Fail() const;
@@ -41,6 +47,8 @@ private:
   // start-of-image marker is at start, or -1 when it has none.
   int64_t FindImageEnd(uint32_t start) const;
   VBitmap* Decode(uint32_t offset, uint32_t size) const;
+  // Finds the bytes of the next frame and moves the read offset past them.
+  void NextFrame(uint32_t& offset, uint32_t& length);
   void StartAvi(uint32_t& frameCount, uint32_t& frameDuration);
   void StartSequence(uint32_t& frameCount, uint32_t& frameDuration);
 
@@ -50,4 +58,6 @@ private:
   uint32_t width_ = 0;
   uint32_t height_ = 0;
   int32_t sequence_ = 0;
+  std::vector<uint32_t> scratch_;
+  uint64_t hash_ = 0;
 };

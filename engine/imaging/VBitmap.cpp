@@ -47,7 +47,15 @@ VBitmap& VBitmap::operator=(const VBitmap& other) {
 
 VBitmap::~VBitmap() = default;
 
-void VBitmap::Realloc() {
+void VBitmap::Realloc() { Realloc(true); }
+
+void VBitmap::SetSizeUnfilled(int width, int height) {
+  width_ = width;
+  height_ = height;
+  Realloc(false);
+}
+
+void VBitmap::Realloc(bool zero) {
   pixels_.reset();
   if (width_ < 0 || height_ < 0) {
     width_ = height_ = 0;
@@ -57,7 +65,10 @@ void VBitmap::Realloc() {
   if (count == 0) return;
   // calloc checks the byte count for overflow and leaves big buffers to
   // zero pages instead of writing them.
-  pixels_.reset(static_cast<uint32_t*>(std::calloc(count, sizeof(uint32_t))));
+  if (zero)
+    pixels_.reset(static_cast<uint32_t*>(std::calloc(count, sizeof(uint32_t))));
+  else if (count <= SIZE_MAX / sizeof(uint32_t))
+    pixels_.reset(static_cast<uint32_t*>(std::malloc(count * sizeof(uint32_t))));
   if (!pixels_) {
     width_ = height_ = 0;
     throw VOutOfMemory();
@@ -111,11 +122,7 @@ void VBitmap::CopyAlpha(const VBitmap& source) const {
 
 void VBitmap::ConvertRGB2Alpha() {
   const size_t count = GetPixelCount();
-  for (size_t i = 0; i < count && pixels_; ++i) {
-    const uint32_t pixel = pixels_[i];
-    const uint32_t alpha = (static_cast<uint32_t>(Luminance(pixel)) * ((pixel >> 24) + 1)) >> 8;
-    pixels_[i] = alpha << 24 | 0x00FFFFFF;
-  }
+  for (size_t i = 0; i < count && pixels_; ++i) pixels_[i] = RGB2Alpha(pixels_[i]);
 }
 
 int VBitmap::AreaBitmapsEqual(const VBitmap& other) const {
@@ -126,26 +133,27 @@ int VBitmap::AreaBitmapsEqual(const VBitmap& other) const {
 }
 
 uint64_t VBitmap::CalcHash(const VRect& area) const {
-  // Within a row the hash is a polynomial in 37 (modulo 2^64), so four
-  // interleaved sums in powers of 37^4 give it without the chain of one
-  // multiplication per pixel.
-  constexpr uint64_t p1 = 37, p2 = p1 * 37, p3 = p2 * 37, p4 = p3 * 37;
-  uint64_t h = 0;
-  for (int y = area.top; y < area.bottom; ++y) {
-    const uint32_t* row = pixels_.get() + static_cast<ptrdiff_t>(y) * width_ + area.left;
-    const int n = area.right - area.left;
-    uint64_t s0 = 0, s1 = 0, s2 = 0, s3 = 0, scale = 1;
+  if (area.bottom <= area.top) return 0;
+  return HashRows(pixels_.get() + static_cast<ptrdiff_t>(area.top) * width_ + area.left, static_cast<size_t>(width_),
+                  area.right - area.left, area.bottom - area.top);
+}
+
+uint64_t VBitmap::HashRows(const uint32_t* pixels, size_t stride, int width, int height, uint64_t h) {
+  // h x 37 + p taken four pixels at a time, so that the chain of dependent
+  // multiplications is a quarter as long; the value is the same.
+  constexpr uint64_t k1 = 37, k2 = k1 * 37, k3 = k2 * 37, k4 = k3 * 37;
+  for (int y = 0; y < height; ++y) {
+    const uint32_t* p = pixels + static_cast<size_t>(y) * stride;
     int x = 0;
-    for (; x + 4 <= n; x += 4) {
-      s0 = s0 * p4 + row[x];
-      s1 = s1 * p4 + row[x + 1];
-      s2 = s2 * p4 + row[x + 2];
-      s3 = s3 * p4 + row[x + 3];
-      scale *= p4;
-    }
-    h = h * scale + s0 * p3 + s1 * p2 + s2 * p1 + s3;
-    for (; x < n; ++x) h = h * 37 + row[x];
+    for (; x + 4 <= width; x += 4) h = h * k4 + (p[x] * k3 + p[x + 1] * k2 + (p[x + 2] * k1 + p[x + 3]));
+    for (; x < width; ++x) h = h * k1 + p[x];
     h += h >> 5;
   }
   return h;
+}
+
+void VBitmap::ExchangePixels(VBitmap& other) {
+  std::swap(width_, other.width_);
+  std::swap(height_, other.height_);
+  std::swap(pixels_, other.pixels_);
 }

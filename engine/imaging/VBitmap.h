@@ -46,6 +46,8 @@ public:
   int AreaBitmapsEqual(const VBitmap& other) const;
   // Hash of the pixels of an area that lies inside the bitmap.
   uint64_t CalcHash(const VRect& area) const;
+  // The same hash over rows stride words apart, going on from h.
+  static uint64_t HashRows(const uint32_t* pixels, size_t stride, int width, int height, uint64_t h = 0);
 
   int GetWidth() const { return width_; }
   int GetHeight() const { return height_; }
@@ -57,11 +59,23 @@ public:
   static int Luminance(uint32_t pixel) {
     return static_cast<int>((77 * (pixel & 0xFF) + 151 * ((pixel >> 8) & 0xFF) + 28 * ((pixel >> 16) & 0xFF)) >> 8);
   }
+  // A white pixel whose opacity is the luminance times the old opacity.
+  static uint32_t RGB2Alpha(uint32_t pixel) {
+    const uint32_t alpha = (static_cast<uint32_t>(Luminance(pixel)) * ((pixel >> 24) + 1)) >> 8;
+    return alpha << 24 | 0x00FFFFFF;
+  }
 
 protected:
   void Realloc();
+  // A new buffer whose words are left as they come, for a caller that
+  // writes every one of them.
+  void SetSizeUnfilled(int width, int height);
+  // Trades size and pixel buffer with another bitmap of the same format.
+  void ExchangePixels(VBitmap& other);
 
 private:
+  void Realloc(bool zero);
+
   struct FreeDeleter {
     void operator()(uint32_t* p) const { std::free(p); }
   };

@@ -23,6 +23,18 @@ constexpr VBlendTable kBlend;
 const uint16_t* VDib::GetBlendTable() { return kBlend.t; }
 
 namespace {
+// Each channel (s x v + c x (256 - v)) >> 8 for v in 0 to 256: the
+// composite over a pixel of opacity 255, which stays. Red and blue share
+// one multiplication in two 16-bit lanes.
+inline void MixOpaque(uint8_t* p, uint32_t color, uint32_t v) {
+  const uint32_t u = 256 - v;
+  const uint32_t rb = ((color & 0x00FF00FFu) * v + (p[2] | static_cast<uint32_t>(p[0]) << 16) * u) >> 8;
+  const uint32_t g = (dib::Green(color) * v + p[1] * u) >> 8;
+  p[0] = static_cast<uint8_t>(rb >> 16);
+  p[1] = static_cast<uint8_t>(g);
+  p[2] = static_cast<uint8_t>(rb);
+}
+
 // Inline here: the shared library's own functions are called through its
 // symbol table, which costs more than the blending of one pixel.
 inline void BlendPixel(uint8_t* p, uint8_t* d, uint32_t color, int a) {
@@ -31,10 +43,7 @@ inline void BlendPixel(uint8_t* p, uint8_t* d, uint32_t color, int a) {
   if (*d == 255) {
     // Over an opaque pixel w = 256 - v, n = 255 and T[255] = 256: the same
     // sums without the table, and none can pass 255.
-    const uint32_t keep = 256 - v;
-    p[0] = static_cast<uint8_t>((Blue(color) * v + p[0] * keep) >> 8);
-    p[1] = static_cast<uint8_t>((Green(color) * v + p[1] * keep) >> 8);
-    p[2] = static_cast<uint8_t>((Red(color) * v + p[2] * keep) >> 8);
+    MixOpaque(p, color, v);
     return;
   }
   const uint32_t w = ((*d + 1u) * (256 - v)) >> 8;
@@ -322,7 +331,12 @@ void VDib::CopyBitmap(const VBitmap& bitmap, int dstX, int dstY, int srcX, int s
 
 void VDib::DrawBitmap(const VBitmap& bitmap, int dstX, int dstY, int srcX, int srcY, int w, int h) {
   ForBitmap(bitmap, dstX, dstY, srcX, srcY, w, h, [](uint8_t* p, uint8_t* d, uint32_t color) {
-    CompositePixel(p, d, color, static_cast<int>(Alpha(color)));
+    // Over an opaque pixel, v = 0 for a = 0 and 256 for a = 255 give the
+    // pixel and the colour, so that no branch on a is needed.
+    if (*d == 255)
+      MixOpaque(p, color, Alpha(color) + (Alpha(color) != 0));
+    else
+      CompositePixel(p, d, color, static_cast<int>(Alpha(color)));
   });
 }
 

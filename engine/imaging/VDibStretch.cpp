@@ -2,6 +2,7 @@
 // surface and a bitmap laid along a line.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "imaging/VDib.h"
@@ -107,6 +108,49 @@ VTerms Lines(int64_t fy, int sourceHeight, int targetHeight) {
 }
 }  // namespace
 
+namespace {
+// Two taps whose weights make 65536: the first source entry with weight w,
+// the second with 65536 - w; an output of one tap has both entries equal.
+struct VTaps {
+  int first, second;
+  int32_t weight;
+};
+
+// The terms as pairs of taps when every output has one or two whose weights
+// make 65536 (always so when growing); empty otherwise.
+std::vector<VTaps> Pairs(const VTerms& terms, size_t outputs) {
+  std::vector<VTaps> out(outputs);
+  for (size_t i = 0; i < outputs; ++i) {
+    const size_t from = terms.starts[i], count = terms.starts[i + 1] - from;
+    const VTerm& a = terms.terms[from];
+    if (count == 1 && a.weight == kOne) {
+      out[i] = {a.index, a.index, static_cast<int32_t>(kOne)};
+    } else if (count == 2 && a.weight + terms.terms[from + 1].weight == kOne) {
+      out[i] = {a.index, terms.terms[from + 1].index, a.weight};
+    } else {
+      return {};
+    }
+  }
+  return out;
+}
+
+// (a x w + b x (65536 - w)) >> 16, written as b + ((a - b) x w) >> 16.
+inline uint8_t Mix(uint32_t a, uint32_t b, int32_t w) {
+  const int32_t d = static_cast<int32_t>(a) - static_cast<int32_t>(b);
+  return static_cast<uint8_t>(static_cast<int32_t>(b) + ((d * w) >> 16));
+}
+
+// (a x w + b x (65536 - w) + 32768) >> 16.
+inline uint8_t RoundedMix(uint32_t a, uint32_t b, int32_t w) {
+  const int32_t d = static_cast<int32_t>(a) - static_cast<int32_t>(b);
+  return static_cast<uint8_t>(static_cast<int32_t>(b) + ((d * w + 32768) >> 16));
+}
+
+void MixRows(uint8_t* out, const uint8_t* a, const uint8_t* b, int32_t w, size_t n) {
+  for (size_t i = 0; i < n; ++i) out[i] = Mix(a[i], b[i], w);
+}
+}  // namespace
+
 void VDib::StretchDib(const VDib& source) {
   if (!pixel_ || !source.pixel_ || &source == this) return;
   try {
@@ -115,21 +159,52 @@ void VDib::StretchDib(const VDib& source) {
     if (fx <= 0 || fy <= 0) return;
     const VTerms columns = Columns(fx, source.width_, width_);
     const VTerms lines = Lines(fy, source.height_, height_);
-    // Horizontal samples of every source line: blue, green, red, opacity per column.
-    std::vector<uint8_t> samples(static_cast<size_t>(source.height_) * width_ * 4);
-    for (int sy = 0; sy < source.height_; ++sy) {
+    const std::vector<VTaps> columnPairs = Pairs(columns, static_cast<size_t>(width_));
+    const bool copyColumns =
+        !columnPairs.empty() &&
+        std::all_of(columnPairs.begin(), columnPairs.end(), [](const VTaps& t) { return t.weight == kOne; });
+    const std::vector<VTaps> linePairs = Pairs(lines, static_cast<size_t>(height_));
+
+    // Horizontal samples of the source lines, each laid out as a surface
+    // row (blue, green, red per column) followed by its opacity bytes. Lines
+    // are sampled as the destination reaches them, into a ring that holds
+    // the most lines one destination line needs.
+    const size_t colourBytes = static_cast<size_t>(width_) * 3, rowBytes = colourBytes + static_cast<size_t>(width_);
+    int span = 1;
+    for (int dy = 0; dy < height_; ++dy)
+      span = std::max(span, lines.terms[lines.starts[dy + 1] - 1].index - lines.terms[lines.starts[dy]].index + 1);
+    std::vector<uint8_t> ring(rowBytes * static_cast<size_t>(span));
+    auto row = [&](int sy) { return ring.data() + static_cast<size_t>(sy % span) * rowBytes; };
+    auto sample = [&](int sy) {
       const uint8_t* pixels = source.PixelAt(0, sy);
       const uint8_t* alpha = source.AlphaAt(0, sy);
-      uint8_t* out = samples.data() + static_cast<size_t>(sy) * width_ * 4;
-      for (int dx = 0; dx < width_; ++dx, out += 4) {
-        const size_t first = columns.starts[dx];
-        if (columns.starts[dx + 1] == first + 1 && columns.terms[first].weight == kOne) {
-          // One whole source column: (32768 + v x 65536) >> 16 is v.
-          const int index = columns.terms[first].index;
-          const uint8_t* p = pixels + index * 3;
-          out[0] = p[0], out[1] = p[1], out[2] = p[2], out[3] = alpha[index];
-          continue;
+      uint8_t* colour = row(sy);
+      uint8_t* opacity = colour + colourBytes;
+      if (copyColumns) {
+        for (int dx = 0; dx < width_; ++dx) {
+          const uint8_t* p = pixels + columnPairs[dx].first * 3;
+          colour[dx * 3] = p[0], colour[dx * 3 + 1] = p[1], colour[dx * 3 + 2] = p[2];
+          opacity[dx] = alpha[columnPairs[dx].first];
         }
+        return;
+      }
+      if (!columnPairs.empty()) {
+        for (int dx = 0; dx < width_; ++dx) {
+          const VTaps& t = columnPairs[dx];
+          const uint8_t* a = pixels + t.first * 3;
+          uint8_t* out = colour + static_cast<size_t>(dx) * 3;
+          if (t.weight == kOne) {
+            out[0] = a[0], out[1] = a[1], out[2] = a[2];
+            opacity[dx] = alpha[t.first];
+            continue;
+          }
+          const uint8_t* b = pixels + t.second * 3;
+          for (int i = 0; i < 3; ++i) out[i] = RoundedMix(a[i], b[i], t.weight);
+          opacity[dx] = RoundedMix(alpha[t.first], alpha[t.second], t.weight);
+        }
+        return;
+      }
+      for (int dx = 0; dx < width_; ++dx) {
         int32_t sum[4] = {32768, 32768, 32768, 32768};
         for (size_t t = columns.starts[dx]; t < columns.starts[dx + 1]; ++t) {
           const VTerm& term = columns.terms[t];
@@ -139,36 +214,38 @@ void VDib::StretchDib(const VDib& source) {
           sum[2] += p[2] * term.weight;
           sum[3] += alpha[term.index] * term.weight;
         }
-        for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(std::min(sum[i] >> 16, 255));
+        for (int i = 0; i < 3; ++i) colour[dx * 3 + i] = static_cast<uint8_t>(std::min(sum[i] >> 16, 255));
+        opacity[dx] = static_cast<uint8_t>(std::min(sum[3] >> 16, 255));
       }
-    }
-    std::vector<int32_t> sums(static_cast<size_t>(width_) * 4);
+    };
+
+    std::vector<int32_t> sums;
+    int sampled = 0;
     for (int dy = 0; dy < height_; ++dy) {
+      const size_t from = lines.starts[dy], to = lines.starts[dy + 1];
+      while (sampled <= lines.terms[to - 1].index) sample(sampled++);
       uint8_t* p = PixelAt(0, dy);
       uint8_t* d = AlphaAt(0, dy);
-      const size_t first = lines.starts[dy];
-      if (lines.starts[dy + 1] == first + 1 && lines.terms[first].weight == kOne) {
-        // One whole source line: (v x 65536) >> 16 is v.
-        const uint8_t* in = samples.data() + static_cast<size_t>(lines.terms[first].index) * width_ * 4;
-        for (int dx = 0; dx < width_; ++dx, p += 3, in += 4) {
-          p[0] = in[0], p[1] = in[1], p[2] = in[2];
-          d[dx] = in[3];
+      if (!linePairs.empty()) {
+        const VTaps& t = linePairs[dy];
+        const uint8_t *a = row(t.first), *b = row(t.second);
+        if (t.weight == kOne) {
+          std::memcpy(p, a, colourBytes);
+          std::memcpy(d, a + colourBytes, static_cast<size_t>(width_));
+        } else {
+          MixRows(p, a, b, t.weight, colourBytes);
+          MixRows(d, a + colourBytes, b + colourBytes, t.weight, static_cast<size_t>(width_));
         }
         continue;
       }
-      std::fill(sums.begin(), sums.end(), 0);
-      for (size_t t = lines.starts[dy]; t < lines.starts[dy + 1]; ++t) {
+      sums.assign(rowBytes, 0);
+      for (size_t t = from; t < to; ++t) {
         const VTerm& term = lines.terms[t];
-        const uint8_t* in = samples.data() + static_cast<size_t>(term.index) * width_ * 4;
-        for (size_t i = 0; i < sums.size(); ++i) sums[i] += in[i] * term.weight;
+        const uint8_t* in = row(term.index);
+        for (size_t i = 0; i < rowBytes; ++i) sums[i] += in[i] * term.weight;
       }
-      for (int dx = 0; dx < width_; ++dx, p += 3) {
-        const int32_t* v = sums.data() + static_cast<size_t>(dx) * 4;
-        p[0] = static_cast<uint8_t>(std::min(v[0] >> 16, 255));
-        p[1] = static_cast<uint8_t>(std::min(v[1] >> 16, 255));
-        p[2] = static_cast<uint8_t>(std::min(v[2] >> 16, 255));
-        d[dx] = static_cast<uint8_t>(std::min(v[3] >> 16, 255));
-      }
+      for (size_t i = 0; i < colourBytes; ++i) p[i] = static_cast<uint8_t>(std::min(sums[i] >> 16, 255));
+      for (int dx = 0; dx < width_; ++dx) d[dx] = static_cast<uint8_t>(std::min(sums[colourBytes + dx] >> 16, 255));
     }
   } catch (...) {
     // Resampling is best effort: a surface that cannot be stretched keeps its content.

@@ -31,6 +31,18 @@ bool IsEmpty(const VFile& file) { return file.GetPath().Length() == 0; }
 
 bool HasPixels(const VBitmap* bitmap) { return bitmap && bitmap->GetWidth() > 0 && bitmap->GetHeight() > 0; }
 
+// The squarest grid for n frames: the least columns x width + rows x height,
+// the fewer columns on equal cost; 1 x 1 for none.
+std::pair<uint64_t, uint64_t> GridShape(uint64_t n, uint64_t width, uint64_t height) {
+  uint64_t bestColumns = 1, bestRows = n ? n : 1, bestCost = UINT64_MAX;
+  for (uint64_t c = 1; c <= n; ++c) {
+    const uint64_t r = (n + c - 1) / c;
+    const uint64_t cost = c * width + r * height;
+    if (cost < bestCost) bestCost = cost, bestColumns = c, bestRows = r;
+  }
+  return {bestColumns, bestRows};
+}
+
 }  // namespace
 
 VMultiFrameBitmap::VMultiFrameBitmap(int width, int height, int frameWidth, int frameHeight, VLogSink* log)
@@ -116,50 +128,74 @@ VMultiFrameBitmap::VMultiFrameBitmap(const VFile& colorFile, const VFile& alphaF
                                  VPathLocator::New(VPath(resourcePath))),
              -1);
 
-  std::vector<std::unique_ptr<VBitmap>> frames;
-  std::unordered_multimap<uint64_t, int32_t> hashes;
-  frameIndex = std::make_unique<int32_t[]>(count);
-  const VRect whole(0, 0, static_cast<int>(width), static_cast<int>(height));
-  for (uint32_t i = 0; i < count; ++i) {
-    std::unique_ptr<VBitmap> frame(parser.GetNextFrame());
-    if (!colorImage) frame->ConvertRGB2Alpha();
-    const uint64_t hash = frame->CalcHash(whole);
-    int32_t slot = -1;
-    auto [first, last] = hashes.equal_range(hash);
-    for (auto it = first; it != last && slot < 0; ++it)
-      if (frames[static_cast<size_t>(it->second)]->AreaBitmapsEqual(*frame)) slot = it->second;
-    if (slot < 0) {
-      slot = static_cast<int32_t>(frames.size());
-      hashes.emplace(hash, slot);
-      frames.push_back(std::move(frame));
-    }
-    frameIndex[i] = slot;
-  }
-
-  // The squarest grid: the least columns x width + rows x height.
-  const uint64_t n = frames.size();
-  uint64_t bestColumns = 1, bestRows = n ? n : 1, bestCost = UINT64_MAX;
-  for (uint64_t c = 1; c <= n; ++c) {
-    const uint64_t r = (n + c - 1) / c;
-    const uint64_t cost = c * width + r * height;
-    if (cost < bestCost) bestCost = cost, bestColumns = c, bestRows = r;
-  }
-
   frameWidth = static_cast<int32_t>(width);
   frameHeight = static_cast<int32_t>(height);
   if (frameDelay == 0) this->frameDelay = static_cast<int32_t>(duration / 1000);
   noOfFrames = static_cast<int32_t>(count);
-  noOfDistinctFrames = static_cast<int32_t>(n);
-  cols = static_cast<int32_t>(bestColumns);
-  rows = static_cast<int32_t>(bestRows);
-  SizeGrid(bestColumns, bestRows);
-  uint32_t* pixels = GetPixel();
-  for (size_t k = 0; k < frames.size(); ++k) {
-    const VRect area = GetFrameArea(static_cast<int>(k));
-    for (uint32_t y = 0; y < height; ++y)
-      std::memcpy(pixels + (static_cast<size_t>(area.top) + y) * static_cast<size_t>(GetWidth()) + area.left,
-                  frames[k]->GetPixel() + static_cast<size_t>(y) * width, width * sizeof(uint32_t));
-    frames[k].reset();
+  frameIndex = std::make_unique<int32_t[]>(count);
+
+  // Frames are decoded straight into the slots of a grid laid out for all
+  // frames as if each were new; a repeated frame leaves its slot to the next.
+  // A long video starts with a grid of limited size that doubles as needed.
+  const uint64_t frameBytes = uint64_t{width} * height * sizeof(uint32_t);
+  const uint64_t first =
+      std::min<uint64_t>(count, std::max<uint64_t>(1, firstVideoGridBytes / std::max<uint64_t>(frameBytes, 1)));
+  LayOutVideoGrid(first, 0);
+  std::unordered_multimap<uint64_t, int32_t> hashes;
+  int32_t kept = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (kept == noOfDistinctFrames) LayOutVideoGrid(std::min<uint64_t>(count, uint64_t{2} * kept), kept);
+    const VRect area = GetFrameArea(kept);
+    uint32_t* at = GetPixel() + static_cast<size_t>(area.top) * static_cast<size_t>(GetWidth()) + area.left;
+    parser.ReadNextFrame(at, static_cast<size_t>(GetWidth()));
+    uint64_t hash = parser.GetFrameHash();
+    if (!colorImage) {
+      for (uint32_t y = 0; y < height; ++y) {
+        uint32_t* row = at + static_cast<size_t>(y) * static_cast<size_t>(GetWidth());
+        for (uint32_t x = 0; x < width; ++x) row[x] = RGB2Alpha(row[x]);
+      }
+      hash = CalcHash(area);
+    }
+    int32_t slot = -1;
+    auto [from, to] = hashes.equal_range(hash);
+    for (auto it = from; it != to && slot < 0; ++it)
+      if (AreAreasEqual(GetFrameArea(it->second), area)) slot = it->second;
+    if (slot < 0) {
+      slot = kept++;
+      hashes.emplace(hash, slot);
+    }
+    frameIndex[i] = slot;
+  }
+  LayOutVideoGrid(static_cast<uint64_t>(kept), kept);
+}
+
+void VMultiFrameBitmap::LayOutVideoGrid(uint64_t slots, int32_t kept) {
+  const auto [columns, rowCount] =
+      GridShape(slots, static_cast<uint64_t>(frameWidth), static_cast<uint64_t>(frameHeight));
+  if (!GetPixel() || columns != static_cast<uint64_t>(cols) || rowCount != static_cast<uint64_t>(rows)) {
+    // Every slot is decoded into or cleared below before the grid is done.
+    VMultiFrameBitmap next(0, 0, frameWidth, frameHeight, nullptr);
+    const size_t width = columns * static_cast<size_t>(frameWidth);
+    const size_t height = rowCount * static_cast<size_t>(frameHeight);
+    if (width > INT_MAX || height > INT_MAX) throw VOutOfMemory();
+    next.SetSizeUnfilled(static_cast<int>(width), static_cast<int>(height));
+    next.cols = static_cast<int32_t>(columns);
+    next.rows = static_cast<int32_t>(rowCount);
+    next.noOfDistinctFrames = kept;
+    for (int32_t k = 0; k < kept; ++k) CopyFrame(next, k, k);
+    ExchangePixels(next);
+    cols = next.cols;
+    rows = next.rows;
+  }
+  noOfDistinctFrames = static_cast<int32_t>(std::min<uint64_t>(slots, INT32_MAX));
+  if (slots != static_cast<uint64_t>(kept)) return;
+  // The grid is done: the slots after the kept ones are cleared.
+  const size_t frameWords = static_cast<size_t>(frameWidth);
+  for (uint64_t k = static_cast<uint64_t>(kept); k < columns * rowCount; ++k) {
+    const size_t left = static_cast<size_t>(k % columns) * frameWords;
+    const size_t top = static_cast<size_t>(k / columns) * static_cast<size_t>(frameHeight);
+    for (size_t y = top; y < top + static_cast<size_t>(frameHeight); ++y)
+      std::memset(GetPixel() + y * static_cast<size_t>(GetWidth()) + left, 0, frameWords * sizeof(uint32_t));
   }
 }
 

@@ -70,6 +70,10 @@ public:
   VLogSink* log = nullptr;
 
 protected:
+  // The bytes of frames that the grid of a video holds at first; it doubles
+  // while the video goes on.
+  static inline uint64_t firstVideoGridBytes = uint64_t{256} << 20;
+
   // A zero-filled Rgba8888 grid of width / frame width columns and height /
   // frame height rows.
   VMultiFrameBitmap(int width, int height, int frameWidth, int frameHeight, VLogSink* log);
@@ -93,6 +97,10 @@ private:
   void SetAttributes(const VFile& colorFile, const VFile& alphaFile, int frameDelay, int orientation, int compressed,
                      int dithering, const VString& resourcePath, const VString& language, VLogSink* log);
   void SizeGrid(size_t columns, size_t rowCount);
+  // Shapes the grid of a video for the number of slots, keeping the pixels
+  // of the first kept ones; when no more are to come (slots = kept) the
+  // rest of the grid is cleared.
+  void LayOutVideoGrid(uint64_t slots, int32_t kept);
 
   // The size of the loaded image, to tell whether the grid still equals it.
   int32_t imageWidth_ = 0;

@@ -159,6 +159,7 @@ TEST(VBitmap, CalcHashIsTheRowByRowPolynomial) {
         h += h >> 5;
       }
       ASSERT_EQ(bitmap.CalcHash(area), h) << left << " " << right;
+      ASSERT_EQ(VBitmap::HashRows(pixels.data() + 23 + left, 23, right - left, 5), h) << left << " " << right;
     }
 }
 

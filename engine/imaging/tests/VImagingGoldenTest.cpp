@@ -253,6 +253,86 @@ TEST(ImagingGolden, MotionJpegGridStaysTheSame) {
   golden.Check("mjpeg_grid");
 }
 
+// Many repeats, so that the grid shape of the distinct frames differs from
+// that of all frames, read once as colour and once as opacity video.
+TEST(ImagingGolden, MotionJpegGridWithRepeatsStaysTheSame) {
+  const int width = 24, height = 16, frames = 13;
+  images::Avi avi;
+  avi.width = width, avi.height = height, avi.frames = frames;
+  for (int i = 0; i < frames; ++i) {
+    const int k = i % 4 == 3 ? i / 4 : i;
+    std::vector<uint32_t> pixels;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x)
+        pixels.push_back(0xFF000000u | uint32_t((x * 11 + 13 * k) & 0xFF) | uint32_t((y * 5 + k * 31) & 0xFF) << 8 |
+                         uint32_t(((x + y) * 7 + k) & 0xFF) << 16);
+    avi.chunks.push_back(images::Avi::Chunk("00dc", images::Jpeg(width, height, pixels, 90)));
+    if (i == 5) avi.chunks.push_back(images::Avi::Chunk("01wb", std::string(7, '\x55')));
+  }
+  TempFolder folder;
+  folder.Write("movie.avi", avi.Bytes());
+  const VFile movie(folder.Text("movie.avi"));
+  Golden golden;
+  for (bool opacity : {false, true}) {
+    VMultiFrameBitmap bitmap(opacity ? VFile() : movie, opacity ? movie : VFile(), 0, 1, 0, 1, u"Unit::Movie",
+                             u"Default", nullptr);
+    golden.Word(static_cast<uint32_t>(bitmap.noOfFrames));
+    golden.Word(static_cast<uint32_t>(bitmap.noOfDistinctFrames));
+    golden.Word(static_cast<uint32_t>(bitmap.cols));
+    golden.Word(static_cast<uint32_t>(bitmap.rows));
+    golden.Word(static_cast<uint32_t>(bitmap.transparent));
+    for (int i = 0; i < bitmap.noOfFrames; ++i) golden.Word(static_cast<uint32_t>(bitmap.frameIndex[i]));
+    golden.Bitmap(bitmap);
+  }
+  golden.Check("mjpeg_grid_repeats");
+}
+
+// Composites over translucent and transparent pixels, through an opacity
+// and through a palette, and resampling of a surface whose opacity varies,
+// growing and shrinking each way.
+TEST(ImagingGolden, SurfaceBlendsAndStretchesStayTheSame) {
+  const int size = 37;
+  const VBitmap photo = Make(size, size, Photo(size, size)), icon = Make(size, size, Icon(size));
+  std::vector<uint32_t> noise(static_cast<size_t>(size) * size);
+  std::mt19937 random(7);
+  for (uint32_t& w : noise) {
+    w = static_cast<uint32_t>(random());
+    if (w % 5 == 0) w |= 0xFF000000u;
+    if (w % 7 == 0) w &= 0x00FFFFFFu;
+  }
+  const VBitmap noisy = Make(size, size, noise);
+  Golden golden;
+  auto surface = [&](const VDib& dib) {
+    golden.Word(static_cast<uint32_t>(dib.GetWidth()));
+    golden.Word(static_cast<uint32_t>(dib.GetHeight()));
+    golden.Bytes(dib.GetPixel(), static_cast<size_t>(dib.GetStride()) * dib.GetHeight());
+    golden.Bytes(dib.GetAlpha(), static_cast<size_t>(dib.GetWidth()) * dib.GetHeight());
+  };
+  VDib canvas(noisy);  // translucent and transparent pixels
+  canvas.DrawBitmap(photo, 0, 0, 0, 0, size, size / 3);
+  canvas.DrawBitmap(noisy, 5, 3, 2, 1, size, size);
+  canvas.DrawBitmap(icon, -4, 6, 0, 0, size, size);
+  surface(canvas);
+  VDib veiled(photo);
+  veiled.DrawBitmapWithAlpha(noisy, 0, 0, 0, 0, size, size, 100);
+  veiled.DrawBitmapWithColor(icon, 2, 2, 0, 0, size, size, 0xC0336699u);
+  surface(veiled);
+  VPalette palette;
+  for (int i = 0; i < 256; ++i) palette.SetColor(static_cast<uint8_t>(i), noise[static_cast<size_t>(i)]);
+  VBitmap indexed(size, size, palette);
+  for (size_t i = 0; i < indexed.GetPixelCount(); ++i) indexed.GetPixel()[i] = static_cast<uint32_t>(i * 7 % 256);
+  VDib drawn(photo);
+  drawn.DrawBitmap(indexed, 1, 1, 0, 0, size, size);
+  surface(drawn);
+  for (const auto& [w, h] : {std::pair{74, 74}, std::pair{55, 55}, std::pair{111, 40}, std::pair{15, 90},
+                             std::pair{37, 37}, std::pair{1, 1}, std::pair{36, 38}}) {
+    VDib stretched(w, h);
+    stretched.StretchDib(canvas);
+    surface(stretched);
+  }
+  golden.Check("surfaces_blends");
+}
+
 TEST(ImagingGolden, SurfacesStayTheSame) {
   const int size = 40;
   const VBitmap photo = Make(size, size, Photo(size, size)), icon = Make(size, size, Icon(size));

@@ -278,6 +278,51 @@ TEST(VMultiFrameBitmap, VideoGridIsTheSquarestShape) {
   EXPECT_EQ(r.log.GetCount(0), 0);
 }
 
+// A grid that must grow while the frames come in ends as one laid out at once.
+TEST(VMultiFrameBitmap, VideoGridGrowsToTheSameResult) {
+  struct SmallGrid : VMultiFrameBitmap {
+    using VMultiFrameBitmap::firstVideoGridBytes;
+  };
+  Resources r;
+  std::string bytes;
+  for (int i = 0; i < 11; ++i)
+    bytes += images::SolidJpeg(6, 4, 0xFF000000u | uint32_t((i % 3 == 2 ? i / 3 : i) * 20));
+  const VString path = r.Write("grow.mjpg", bytes);
+  auto whole = r.Video(path);
+  const uint64_t saved = SmallGrid::firstVideoGridBytes;
+  for (uint64_t frames : {1, 2, 3}) {
+    SmallGrid::firstVideoGridBytes = frames * 6 * 4 * 4;
+    auto grown = r.Video(path);
+    SmallGrid::firstVideoGridBytes = saved;
+    EXPECT_EQ(grown->noOfDistinctFrames, whole->noOfDistinctFrames) << frames;
+    EXPECT_EQ(grown->cols, whole->cols) << frames;
+    EXPECT_EQ(grown->rows, whole->rows) << frames;
+    EXPECT_EQ(Pixels(grown->frameIndex.get(), grown->frameIndex.get() + 11),
+              Pixels(whole->frameIndex.get(), whole->frameIndex.get() + 11))
+        << frames;
+    EXPECT_EQ(Words(*grown), Words(*whole)) << frames;
+  }
+  EXPECT_EQ(whole->noOfDistinctFrames, 9);
+}
+
+// The grid of 7 frames of 6 x 4 has 2 x 4 slots, as that of 8: the slot
+// that held the repeated last frame, or nothing, ends cleared.
+TEST(VMultiFrameBitmap, UnusedVideoSlotsAreClear) {
+  Resources r;
+  for (int count : {7, 8}) {
+    std::string bytes;
+    for (int i = 0; i < count; ++i)
+      bytes += images::SolidJpeg(6, 4, 0xFF000000u | uint32_t((i == 7 ? 3 : i) * 30 + 10));
+    auto video = r.Video(r.Write("slots.mjpg", bytes));
+    ASSERT_EQ(video->noOfDistinctFrames, 7) << count;
+    ASSERT_EQ(video->cols, 2) << count;
+    ASSERT_EQ(video->rows, 4) << count;
+    for (int y = 12; y < 16; ++y)
+      for (int x = 6; x < 12; ++x) EXPECT_EQ((*video)[y * 12 + x], 0u) << count << " " << x << "," << y;
+    EXPECT_NE((*video)[12 * 12 + 5], 0u) << count;
+  }
+}
+
 TEST(VMultiFrameBitmap, LargeVideosAreAnnounced) {
   Resources r;
   // The header promises 2000 frames of 100 x 100 pixels; the file holds one.
