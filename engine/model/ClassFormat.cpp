@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 
 #include "model/AttrNames.h"
 #include "model/VAttribute.h"
@@ -13,6 +14,8 @@
 
 namespace {
 
+// The character that marks a line of a body with a breakpoint.
+constexpr char16_t kBreakpointMarker = 6;
 const VString kInherited(u"inherited");
 const VString kNative(u"native");
 const VString kArg(u"arg");
@@ -557,9 +560,15 @@ void VWriter::WriteCodeBody(VTag* tag) {
   NewLine(u"{");
   Indent(2);
   auto* body = dynamic_cast<VLogic*>(tag->Find(AttrLogic));
+  // Breakpoints belong to the session file: their markers in the model's
+  // text never reach a unit file.
+  std::u16string text;
+  if (body)
+    for (char16_t c : body->GetText().View())
+      if (c != kBreakpointMarker) text += c;
   // Empty lines of the body stay empty: the indentation goes only before a
   // line's first character.
-  if (body && body->GetText().Length() > 0) NewLine(body->GetText());
+  if (!text.empty()) NewLine(VString(text.data(), text.data() + text.size()));
   Indent(-2);
   NewLine(u"}");
   SoftNewLine(1);

@@ -2,6 +2,7 @@
 // a copy of the shipped example, driven by mouse and keyboard, from opening
 // the project to closing the studio.
 
+#include <functional>
 #include <memory>
 
 #include <QApplication>
@@ -73,6 +74,17 @@ private Q_SLOTS:
     QVERIFY(pluggedFirst_);
     QVERIFY(frame_->windowTitle().contains("Hello"));
     QCOMPARE(Errors(), QStringList());
+  }
+
+  // A project only opened has nothing to save: leaving it asks nothing.
+  void openingChangesNothing() {
+    Settle();
+    QCOMPARE(ModifiedTags(), QStringList());
+    prompter_.asked.clear();
+    QVERIFY(frame_->CanLeaveProject());
+    QCOMPARE(prompter_.asked, QStringList());
+    QCOMPARE(ModifiedTags(), QStringList());
+    QCOMPARE(frame_->GetStorage()->IsModified(), 0);
   }
 
   // Ctrl+S right after opening changes no byte of the example: it is shipped
@@ -507,6 +519,17 @@ private:
     for (VTag* part = tag ? tag->GetFirst() : nullptr; part; part = part->GetNext())
       if (auto* logic = dynamic_cast<VLogic*>(part)) text += ToQString(logic->GetText());
     return text;
+  }
+
+  // The paths of the model's tags that count as changed.
+  QStringList ModifiedTags() const {
+    QStringList paths;
+    std::function<void(VTag*)> walk = [&](VTag* tag) {
+      if (tag->GetModified()) paths << ToQString(tag->GetPath());
+      for (VTag* child = tag->GetFirst(); child; child = child->GetNext()) walk(child);
+    };
+    if (VTag* root = frame_->GetStorage()->GetTree()) walk(root);
+    return paths;
   }
 
   // The main log, one message a line.

@@ -255,6 +255,30 @@ private slots:
     QCOMPARE(ToQString(frame->GetProjectFile()), folder + "/Alpha.kvp");
   }
 
+  // A project made from the shipped blank template starts without a
+  // warning: the template carries its session file.
+  void BlankTemplateMakesAProjectWithoutWarnings() {
+    QTemporaryDir target;
+    auto frame = Created();
+    QVERIFY(frame);
+    const QString blank = QCoreApplication::applicationDirPath() + "/ProjectTemplates/01.Blank project/default.kvp";
+    QVERIFY(QFile::exists(blank));
+    frame->GetDialogs().newProject = [&](VFile& templateFile, VFile& destination) {
+      templateFile = VFile(ToVString(blank));
+      destination = VFile(ToVString(target.filePath("Blank")));
+      return true;
+    };
+    frame->RunCommand(32772);
+    QCOMPARE(ToQString(frame->GetProjectFile()), target.filePath("Blank/Blank.kvp"));
+    QStringList warnings;
+    for (int i = 0; i < VLogSink::TheLog->GetCount(0); ++i)
+      if (VLogItem* item = VLogSink::TheLog->At(i, 0); !dynamic_cast<VLogInformation*>(item) &&
+                                                      !dynamic_cast<VLogSuccess*>(item) &&
+                                                      !dynamic_cast<VLogWelcome*>(item))
+        warnings << ToQString(item->GetMsg());
+    QCOMPARE(warnings, QStringList());
+  }
+
   void ChangedOutsideUnitsAreOfferedForReload() {
     TempProject project;
     ScriptedPrompter prompter;

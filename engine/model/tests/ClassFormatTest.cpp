@@ -296,6 +296,18 @@ TEST(ClassFormat, MembersAreWrittenInTheCurrentForm) {
   }
 }
 
+// Breakpoints are kept in the session file; a body that carries their
+// markers in the model is written without them.
+TEST(ClassFormat, BreakpointMarkersAreNotWritten) {
+  Body b(u"method void Foo()\n{\n  a;\n  b;\n}\n");
+  ASSERT_TRUE(b.unit) << b.Error().ToUtf8();
+  auto* body = dynamic_cast<VLogic*>(b.At(u"A.Foo.Body"));
+  ASSERT_TRUE(body);
+  body->SetText(u"\x06" u"a;\n\x06" u"b;");
+  EXPECT_EQ(b.Members(), VString(u"  $rect <10,10,150,50>\n  method void Foo()\n  {\n    a;\n    b;\n  }\n"));
+  EXPECT_EQ(body->GetText(), VString(u"\x06" u"a;\n\x06" u"b;"));
+}
+
 TEST(ClassFormat, ValuesFollowTheInheritedFlag) {
   Body b(u"property int32 A;\ninherited property B;\nobject Core::Text C { preset X; }\n"
          u"inherited object D { preset X; }\n");
