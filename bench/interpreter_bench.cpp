@@ -124,7 +124,8 @@ void BM_PropertiesAndMethods(benchmark::State& state) {
 }
 BENCHMARK(BM_PropertiesAndMethods)->Unit(benchmark::kMillisecond);
 
-// 10000 objects made with new and dropped at once.
+// 10000 objects made with new, then dropped: the drop is timed, as the peers
+// time theirs.
 void BM_NewDropped(benchmark::State& state) {
   Program p;
   p.model.Method(u"Core::View.Make",
@@ -133,9 +134,7 @@ void BM_NewDropped(benchmark::State& state) {
   if (!p.Check(state, u"Make", u"10000")) return;
   for (auto _ : state) {
     benchmark::DoNotOptimize(p.Call(u"Make"));
-    state.PauseTiming();
     p.model.objects.resize(1);
-    state.ResumeTiming();
   }
   Report(state, 10000);
 }
