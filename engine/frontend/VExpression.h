@@ -5,10 +5,12 @@
 
 #include "foundation/VString.h"
 #include "frontend/VToken.h"
+#include "operators/VLiteralValue.h"
 
 class VAllocator;
 class VGenerator;
 class VOperator;
+class VSymbol;
 
 // An expression node of a syntax tree. A node owns its Scope, Arguments, Type
 // and Next, so deleting the first node of a chain deletes the chain; the two
@@ -60,6 +62,13 @@ public:
   VOperator* SecondOperator = nullptr;
   uint32_t Flags = 0;
   VString VariantName;
+  // The interpreter's binding, made at the first evaluation and never copied:
+  // 0 unbound; a literal's value kept decoded.
+  uint8_t Bound = 0;
+  VLiteralValue Decoded;
+  // A local's symbol in the frame whose symbol epoch is BoundEpoch.
+  VSymbol* BoundSymbol = nullptr;
+  uint64_t BoundEpoch = 0;
 
 private:
   friend class VStatement;

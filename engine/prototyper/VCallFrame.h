@@ -39,4 +39,7 @@ public:
   VString InitializedMember;
   int AutoCoded = 0;
   int EndStopDone = 0;
+  // Renewed whenever the symbols change, unique in the process: a node that
+  // bound a local in this frame at this epoch may use the symbol directly.
+  uint64_t Epoch = 0;
 };

@@ -1,5 +1,7 @@
 #include "prototyper/VMachine.h"
 
+#include <atomic>
+#include <ctime>
 #include <memory>
 
 #include "foundation/VLogSink.h"
@@ -80,6 +82,17 @@ void VMachine::VMonitor::OnChangeProperty(const VPath&, const VString&) {}
 
 // --- The machine ----------------------------------------------------------------------
 
+uint32_t VMachine::CoarseTicks() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  return static_cast<uint32_t>(static_cast<uint64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000);
+}
+
+uint64_t VMachine::NewEpoch() {
+  static std::atomic<uint64_t> epoch{0};
+  return epoch.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 VMachine::VMachine(VContext* context, VMonitor* monitor, VOperators* operators, VLogSink* log)
     : context_(context), monitor_(monitor), operators_(operators), log_(log) {}
 
@@ -131,6 +144,7 @@ VString VMachine::Run(const VPath& object, const VString& name, const VPath& sco
     frame.Symbols.Add(symbol.get());
     symbol.release();
   }
+  frame.Epoch = NewEpoch();
   frame_ = &frame;
   try {
     Block(frame.Body);

@@ -9,6 +9,7 @@
 #include "frontend/VExpression.h"
 #include "frontend/VStatement.h"
 #include "model/VPath.h"
+#include "operators/VLiteralValue.h"
 #include "prototyper/VCallFrame.h"
 #include "prototyper/VStopThread.h"
 #include "prototyper/VTulanProfiler.h"
@@ -177,7 +178,13 @@ public:
   VCallFrame* GetCurrentFrame() const { return frame_; }
   VStopThread* GetStopThread() const { return stopThread_.get(); }
   // Both default to the engine's own: the monotonic clock, a surface that shows nothing.
-  void SetTickSource(VTickSource ticks) { ticks_ = ticks ? ticks : &VThread::GetTickCount; }
+  void SetTickSource(VTickSource ticks) { ticks_ = ticks ? ticks : &CoarseTicks; }
+  // The default: the system's coarse monotonic tick, read at every statement,
+  // so it must be cheap; its few milliseconds of grain do not matter to a
+  // three-second limit.
+  static uint32_t CoarseTicks();
+  // A new symbol epoch for a frame whose symbols changed.
+  static uint64_t NewEpoch();
   void SetStopSurface(VStopSurface* surface) { surface_ = surface; }
   int GetDepth() const { return depth_; }
   // Times recorded by callers; reported when the interpreter goes.
@@ -224,8 +231,10 @@ protected:
   void NotifyObservers(VStatement* node);
 
   // --- Expressions ---
-  VString Expression(VExpression* node, int statementLevel);
-  VString Evaluate(VExpression* node, int statementLevel);
+  // Values inside the machine stay decoded where they can (VLiteralValue); their
+  // text is written where it becomes visible.
+  VLiteralValue Expression(VExpression* node, int statementLevel);
+  VLiteralValue Evaluate(VExpression* node, int statementLevel);
   VStringVector ExpressionList(VExpression* first);
   VPath Scope(VExpression* node, const VString& name);
   VPath StartClass(const VPath& receiver, const VString& scopeClass);
@@ -233,6 +242,9 @@ protected:
   VPath ReferenceClass(VPath& object);
   VSymbol* Local(VExpression* node);
   VString Call(VExpression* node, const VStringVector& arguments);
+  // The node's operator on count decoded operands.
+  VLiteralValue Call(VExpression* node, const VLiteralValue* operands, int count);
+  static VLiteralValue Call(VOperator* op, const VLiteralValue* operands, int count);
 
   VString Resource(VExpression* node);
   VString Constant(VExpression* node);
@@ -243,22 +255,22 @@ protected:
   VString Pure(VExpression* node);
   VString Method(VExpression* node);
   VString Intrinsic(VExpression* node);
-  VString Parameter(VExpression* node);
-  VString LocalVariable(VExpression* node);
+  VLiteralValue Parameter(VExpression* node);
+  VLiteralValue LocalVariable(VExpression* node);
   VString LocalArray(VExpression* node);
   VString InstantConstructor(VExpression* node);
-  VString InstantProperty(VExpression* node);
+  VLiteralValue InstantProperty(VExpression* node);
   VString InstantMethod(VExpression* node);
-  VString IndexOperator(VExpression* node);
+  VLiteralValue IndexOperator(VExpression* node);
   VString This(VExpression* node);
   VString Super(VExpression* node);
   VString Language(VExpression* node);
-  VString Value(VExpression* node);
+  VLiteralValue Value(VExpression* node);
   VString New(VExpression* node);
-  VString UnaryOperator(VExpression* node);
-  VString BinaryOperator(VExpression* node);
-  VString LogicOrOperator(VExpression* node);
-  VString LogicAndOperator(VExpression* node);
+  VLiteralValue UnaryOperator(VExpression* node);
+  VLiteralValue BinaryOperator(VExpression* node);
+  VLiteralValue LogicOrOperator(VExpression* node);
+  VLiteralValue LogicAndOperator(VExpression* node);
   VString ObjectCast(VExpression* node);
   VString RefDownCast(VExpression* node);
   VString Reference(VExpression* node);
@@ -272,22 +284,30 @@ protected:
   VString IntToSetCast(VExpression* node);
   VString EnumToIntCast(VExpression* node);
   VString SetToIntCast(VExpression* node);
-  VString ConditionalExp(VExpression* node);
+  VLiteralValue ConditionalExp(VExpression* node);
   VString EnumToBoolCast(VExpression* node);
 
   // --- Assignments ---
   // The write dispatcher: writes value to the target and returns it.
-  VString Expression(VExpression* target, const VString& value);
+  VLiteralValue Expression(VExpression* target, const VLiteralValue& value);
   // A new proxy for the target, null for a node that is no l-value.
   VProxy* ExpressionProxy(VExpression* target);
-  VString Assignment(VExpression* node);
-  VString CompAssignment(VExpression* node, int statementLevel);
-  VString PreOperator(VExpression* node, int statementLevel);
-  VString PostOperator(VExpression* node);
+  VLiteralValue Assignment(VExpression* node);
+  VLiteralValue CompAssignment(VExpression* node, int statementLevel);
+  VLiteralValue PreOperator(VExpression* node, int statementLevel);
+  VLiteralValue PostOperator(VExpression* node);
+  // The local variable or parameter that target names, checked as a proxy
+  // checks it; null when target is no local.
+  VSymbol* LocalTarget(VExpression* target);
+  // A character stored in place into an unshared local string; 0 when the
+  // store must go through the operator.
+  int StoreCharacterInPlace(VExpression* target, const VLiteralValue& index, const VLiteralValue& value);
   // Property writes tell the monitor before and after OnSet.
   void WriteProperty(const VPath& object, const VString& scopeClass, const VString& name, const VString& value);
   // The current value of a member of an object; an empty one traps with message.
   void CheckInitialized(const VString& value, const VString& message, VExpression* node);
+  // The same check; the message is formatted only when it traps.
+  void CheckInitialized(const VLiteralValue& value, const VString& message, const VString& name, VExpression* node);
   // Of the two operators of an instant property or index node, the setter ends with "=".
   static void GetterAndSetter(VExpression* node, VOperator*& getter, VOperator*& setter);
   // The class walk of both casts: value when a class from start on is target.
@@ -310,7 +330,7 @@ protected:
   int nesting_ = 0;
   uint32_t abortStart_ = 0;
   std::unique_ptr<VStopThread> stopThread_;
-  VTickSource ticks_ = &VThread::GetTickCount;
+  VTickSource ticks_ = &CoarseTicks;
   VStopSurface* surface_ = nullptr;
   VTulanProfilerList profiler_;
 };

@@ -35,8 +35,8 @@ const VString kString = u"string";
 const VString kOnGet = u"OnGet";
 }  // namespace
 
-VString VMachine::Expression(VExpression* node, int statementLevel) {
-  if (!node) return VString();
+VLiteralValue VMachine::Expression(VExpression* node, int statementLevel) {
+  if (!node) return VLiteralValue();
   try {
     return Evaluate(node, statementLevel);
   } catch (const VTrap&) {
@@ -50,7 +50,7 @@ VString VMachine::Expression(VExpression* node, int statementLevel) {
   }
 }
 
-VString VMachine::Evaluate(VExpression* node, int statementLevel) {
+VLiteralValue VMachine::Evaluate(VExpression* node, int statementLevel) {
   switch (node->Token) {
     case tokResource: return Resource(node);
     case tokConstant: return Constant(node);
@@ -111,20 +111,20 @@ VString VMachine::Evaluate(VExpression* node, int statementLevel) {
     case tokPreOperator: return PreOperator(node, statementLevel);
     case tokPostOperator: return PostOperator(node);
     case tokCompoundAssignment: return CompAssignment(node, statementLevel);
-    default: return VString();
+    default: return VLiteralValue();
   }
 }
 
 VStringVector VMachine::ExpressionList(VExpression* first) {
   VStringVector values(first ? first->Count() : 0);
   int i = 0;
-  for (VExpression* e = first; e; e = e->Next) values.Set(i++, Expression(e, 0));
+  for (VExpression* e = first; e; e = e->Next) values.Set(i++, Expression(e, 0).TakeText());
   return values;
 }
 
 VPath VMachine::Scope(VExpression* node, const VString& name) {
   if (!node->Scope) return frame_->Object;
-  VString receiver = Expression(node->Scope, 0);
+  VString receiver = Expression(node->Scope, 0).TakeText();
   if (receiver == kNull) Trap(MsgNullScope.Format(name), node->Cursor);
   return VPath(receiver);
 }
@@ -142,15 +142,30 @@ VPath VMachine::ReferenceClass(VPath& object) {
 }
 
 VSymbol* VMachine::Local(VExpression* node) {
+  if (node->BoundEpoch == frame_->Epoch) return node->BoundSymbol;
   VSymbol* symbol = frame_->Symbols.Find(node->Name);
   // The verifier only lets declared names through; a miss is our own fault.
   if (!symbol) throw VAssertion();
+  node->BoundSymbol = symbol;
+  node->BoundEpoch = frame_->Epoch;
   return symbol;
 }
 
 VString VMachine::Call(VExpression* node, const VStringVector& arguments) {
   if (!node->Operator) throw VAssertion();
   return node->Operator->Call(arguments);
+}
+
+VLiteralValue VMachine::Call(VExpression* node, const VLiteralValue* operands, int count) {
+  if (!node->Operator) throw VAssertion();
+  return Call(node->Operator, operands, count);
+}
+
+VLiteralValue VMachine::Call(VOperator* op, const VLiteralValue* operands, int count) {
+  if (VOperator::VNative native = op->GetNative()) return native(operands);
+  VStringVector arguments(count);
+  for (int i = 0; i < count; ++i) arguments.Set(i, operands[i].Text());
+  return op->Call(arguments);
 }
 
 // --- Members through the context -------------------------------------------------------
@@ -218,7 +233,7 @@ VString VMachine::Reference(VExpression* node) {
 }
 
 VString VMachine::Indirection(VExpression* node) {
-  VPath reference = Expression(node->Scope, 0);
+  VPath reference = Expression(node->Scope, 0).TakeText();
   if (reference == kNull) Trap(MsgNullIndirection, node->Cursor);
   VPath object = reference.GetMainScope();
   VPath start = ReferenceClass(object);
@@ -237,9 +252,41 @@ VString VMachine::Constant(VExpression* node) {
   return value;
 }
 
-VString VMachine::Value(VExpression* node) {
-  if (node->Cast == kString) context_->CollectConstString(node->Value);
-  return node->Value;
+namespace {
+// A literal of an integer or bool type kept decoded, when the codec writes
+// exactly its text back; any other literal stays text. A decoded number
+// carries no text, so that copies of it share no buffer.
+VLiteralValue DecodeLiteral(const VString& text, const VString& type) {
+  try {
+    if (type == VString(u"bool")) {
+      int value = ToBool(text);
+      if (FromBool(value) == text) return VLiteralValue(VLiteralValue::vkBool, value, text);
+    } else if (type == VString(u"int64")) {
+      int64_t value = ToInt64(text);
+      if (FromInt64(value) == text) return VLiteralValue(VLiteralValue::vkInt64, value);
+    } else if (type == VString(u"uint64")) {
+      uint64_t value = ToUInt64(text);
+      if (FromUInt64(value) == text) return VLiteralValue(VLiteralValue::vkUInt64, static_cast<int64_t>(value));
+    } else if (type == VString(u"uint32") || type == VString(u"uint16") || type == VString(u"uint8")) {
+      uint32_t value = ToUInt32(text);
+      if (FromUInt32(value) == text) return VLiteralValue(VLiteralValue::vkUInt32, value);
+    } else if (type == VString(u"int32") || type == VString(u"int16") || type == VString(u"int8")) {
+      int32_t value = ToInt32(text);
+      if (FromInt32(value) == text) return VLiteralValue(VLiteralValue::vkInt32, value);
+    }
+  } catch (const VConvertError&) {
+  }
+  return VLiteralValue(text);
+}
+}  // namespace
+
+VLiteralValue VMachine::Value(VExpression* node) {
+  if (!node->Bound) {
+    node->Decoded = DecodeLiteral(node->Value, node->Cast);
+    node->Bound = node->Cast == kString ? 2 : 1;
+  }
+  if (node->Bound == 2) context_->CollectConstString(node->Value);
+  return node->Decoded;
 }
 
 VString VMachine::Resource(VExpression* node) {
@@ -262,7 +309,7 @@ VExpression* ClassOperand(VExpression* node) { return node->Arguments ? node->Ar
 
 VString VMachine::New(VExpression* node) {
   VExpression* operand = ClassOperand(node);
-  VString cls = Expression(operand, 0);
+  VString cls = Expression(operand, 0).TakeText();
   if (cls == kNull) {
     Log(MsgNewNullClass, operand->Head()->Cursor);
     return kNull;
@@ -271,7 +318,7 @@ VString VMachine::New(VExpression* node) {
 }
 
 VString VMachine::ClassOf(VExpression* node) {
-  VString value = Expression(ClassOperand(node), 0);
+  VString value = Expression(ClassOperand(node), 0).TakeText();
   return value == kNull ? value : VString(context_->GetClassOf(value));
 }
 
@@ -283,11 +330,11 @@ VString VMachine::Styles(VExpression*) {
 
 // --- Locals -------------------------------------------------------------------------------
 
-VString VMachine::Parameter(VExpression* node) { return Local(node)->GetValue(); }
+VLiteralValue VMachine::Parameter(VExpression* node) { return Local(node)->GetDecoded(); }
 
-VString VMachine::LocalVariable(VExpression* node) {
-  const VString& value = Local(node)->GetValue();
-  if (value.Length() == 0) Trap(MsgUninitializedLocalVariable.Format(node->Name), node->Cursor);
+VLiteralValue VMachine::LocalVariable(VExpression* node) {
+  const VLiteralValue& value = Local(node)->GetDecoded();
+  if (value.IsEmpty()) Trap(MsgUninitializedLocalVariable.Format(node->Name), node->Cursor);
   return value;
 }
 
@@ -302,34 +349,35 @@ VString VMachine::LocalArray(VExpression* node) {
 
 // --- Built-in operations ----------------------------------------------------------------
 
-VString VMachine::UnaryOperator(VExpression* node) {
-  return Call(node, VStringVector(Expression(node->Arguments, 0)));
+VLiteralValue VMachine::UnaryOperator(VExpression* node) {
+  VLiteralValue operand = Expression(node->Arguments, 0);
+  return Call(node, &operand, 1);
 }
 
-VString VMachine::BinaryOperator(VExpression* node) {
-  VString left = Expression(node->Arguments, 0);
-  VString right = Expression(node->Arguments ? node->Arguments->Next : nullptr, 0);
-  return Call(node, VStringVector(left, right));
+VLiteralValue VMachine::BinaryOperator(VExpression* node) {
+  VLiteralValue operands[2] = {Expression(node->Arguments, 0),
+                                Expression(node->Arguments ? node->Arguments->Next : nullptr, 0)};
+  return Call(node, operands, 2);
 }
 
 VString VMachine::InstantConstructor(VExpression* node) { return Call(node, ExpressionList(node->Arguments)); }
 
-VString VMachine::InstantProperty(VExpression* node) {
-  return Call(node, VStringVector(Expression(node->Scope, 0)));
+VLiteralValue VMachine::InstantProperty(VExpression* node) {
+  VLiteralValue operand = Expression(node->Scope, 0);
+  return Call(node, &operand, 1);
 }
 
 VString VMachine::InstantMethod(VExpression* node) {
   VStringVector operands = ExpressionList(node->Arguments);
   VStringVector arguments(operands.GetSize() + 1);
-  arguments.Set(0, Expression(node->Scope, 0));
+  arguments.Set(0, Expression(node->Scope, 0).TakeText());
   arguments.Copy(operands, operands.GetSize(), 0, 1);
   return Call(node, arguments);
 }
 
-VString VMachine::IndexOperator(VExpression* node) {
-  VString indexed = Expression(node->Scope, 0);
-  VString index = Expression(node->Arguments, 0);
-  return Call(node, VStringVector(indexed, index));
+VLiteralValue VMachine::IndexOperator(VExpression* node) {
+  VLiteralValue operands[2] = {Expression(node->Scope, 0), Expression(node->Arguments, 0)};
+  return Call(node, operands, 2);
 }
 
 VString VMachine::Intrinsic(VExpression* node) {
@@ -347,19 +395,21 @@ VString VMachine::Intrinsic(VExpression* node) {
 
 // --- Logic and selection ----------------------------------------------------------------
 
-VString VMachine::LogicOrOperator(VExpression* node) {
-  if (Expression(node->Arguments, 0) == kTrue) return kTrue;
+VLiteralValue VMachine::LogicOrOperator(VExpression* node) {
+  if (Expression(node->Arguments, 0).IsTrue()) return VLiteralValue(VLiteralValue::vkBool, 1, kTrue);
   return Expression(node->Arguments->Next, 0);
 }
 
-VString VMachine::LogicAndOperator(VExpression* node) {
-  if (Expression(node->Arguments, 0) == kFalse) return kFalse;
+VLiteralValue VMachine::LogicAndOperator(VExpression* node) {
+  VLiteralValue left = Expression(node->Arguments, 0);
+  if (left.GetKind() == VLiteralValue::vkBool ? left.GetBits() == 0 : left.IsText(kFalse))
+    return VLiteralValue(VLiteralValue::vkBool, 0, kFalse);
   return Expression(node->Arguments->Next, 0);
 }
 
-VString VMachine::ConditionalExp(VExpression* node) {
+VLiteralValue VMachine::ConditionalExp(VExpression* node) {
   VExpression* second = node->Arguments->Next;
-  return Expression(Expression(node->Arguments, 0) == kTrue ? second : second->Next, 0);
+  return Expression(Expression(node->Arguments, 0).IsTrue() ? second : second->Next, 0);
 }
 
 // --- Casts between objects and classes --------------------------------------------------
@@ -371,23 +421,23 @@ VString VMachine::DerivedOrNull(const VPath& start, const VString& target, const
 }
 
 VString VMachine::ObjectCast(VExpression* node) {
-  VString value = Expression(node->Arguments, 0);
+  VString value = Expression(node->Arguments, 0).TakeText();
   if (value == kNull) return value;
   return DerivedOrNull(context_->GetClassOf(value), node->Cast, value);
 }
 
 VString VMachine::ClassCast(VExpression* node) {
-  VString value = Expression(node->Arguments, 0);
+  VString value = Expression(node->Arguments, 0).TakeText();
   if (value == kNull) return value;
   return DerivedOrNull(value, node->Value, value);
 }
 
-VString VMachine::RefDownCast(VExpression* node) { return Expression(node->Arguments, 0); }
+VString VMachine::RefDownCast(VExpression* node) { return Expression(node->Arguments, 0).TakeText(); }
 
 // --- Casts between numbers, enumerations, sets and bool -------------------------------------
 
 VString VMachine::IntToItemCast(VExpression* node, int isSet) {
-  VString value = Expression(node->Arguments, 0);
+  VString value = Expression(node->Arguments, 0).TakeText();
   VString number;
   try {
     number = FromUInt64(ToUInt64(value));
@@ -407,7 +457,7 @@ VString VMachine::IntToSetCast(VExpression* node) { return IntToItemCast(node, 1
 
 VString VMachine::ItemToIntCast(VExpression* node, int isSet) {
   VExpression* operand = node->Arguments;
-  VString literal = Expression(operand, 0);
+  VString literal = Expression(operand, 0).TakeText();
   VString number =
       isSet ? context_->GetSetValue(operand->Cast, literal) : context_->GetEnumValue(operand->Cast, literal);
   if (number.Length() == 0)
@@ -423,7 +473,7 @@ VString VMachine::SetToIntCast(VExpression* node) { return ItemToIntCast(node, 1
 
 VString VMachine::EnumToBoolCast(VExpression* node) {
   VExpression* operand = node->Arguments;
-  VString literal = Expression(operand, 0);
+  VString literal = Expression(operand, 0).TakeText();
   VString number = context_->GetEnumValue(operand->Cast, literal);
   if (number.Length() == 0) Trap(MsgEnumToBool.Format(literal, operand->Cast), operand->Head()->Cursor);
   return ToUInt32(number) != 0 ? kTrue : kFalse;
