@@ -13,8 +13,13 @@ namespace {
 // Posted signals wait in a queue until the benchmark processes them.
 class QueueingContext : public TestMachineContext {
  public:
-  using TestMachineContext::TestMachineContext;
   std::deque<std::pair<VPath, VString>> queue;
+  // The program does not change while the benchmark runs: call sites may
+  // keep what they found, as they do in the prototyper between two clears of
+  // its caches.
+  QueueingContext(TestModel& model, VOperators& operators) : TestMachineContext(model, operators) {
+    cacheEpoch = VMachine::NewEpoch();
+  }
   int PostSignal(const VPath& slot, const VString& sender, int) override {
     queue.emplace_back(slot, sender);
     return 1;

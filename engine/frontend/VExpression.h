@@ -2,15 +2,35 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "foundation/VString.h"
+#include "foundation/VStringVector.h"
 #include "frontend/VToken.h"
 #include "operators/VLiteralValue.h"
 
 class VAllocator;
 class VGenerator;
 class VOperator;
+class VStatement;
 class VSymbol;
+
+// The interpreter's binding of a call site: the method that the last call on
+// this receiver and start class ran, its tree and parameter list, valid while
+// the run-time context's cache epoch stays the same.
+struct VCallBinding {
+  uint64_t Epoch = 0;
+  VString Receiver;
+  VString Scope;
+  int Super = 0;
+  VString Method;
+  VString Class;
+  VString MethodName;
+  VStatement* Tree = nullptr;
+  const VStringVector* Parameters = nullptr;
+  // The accessor name a property node calls, built once.
+  VString Accessor;
+};
 
 // An expression node of a syntax tree. A node owns its Scope, Arguments, Type
 // and Next, so deleting the first node of a chain deletes the chain; the two
@@ -69,6 +89,7 @@ public:
   // A local's symbol in the frame whose symbol epoch is BoundEpoch.
   VSymbol* BoundSymbol = nullptr;
   uint64_t BoundEpoch = 0;
+  std::unique_ptr<VCallBinding> Binding;
 
 private:
   friend class VStatement;

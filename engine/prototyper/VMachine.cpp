@@ -75,6 +75,7 @@ VString VMachine::VContext::GetSetValue(const VString&, const VString&) { return
 VString VMachine::VContext::GetSetLiteral(const VString&, const VString&) { return VString(); }
 void VMachine::VContext::CollectConstString(const VString&) {}
 VString VMachine::VContext::GetZero(const VString&) const { return VString(); }
+uint64_t VMachine::VContext::GetCacheEpoch() const { return 0; }
 
 VMachine::VMonitor::VStatus VMachine::VMonitor::OnMonitor(VCallFrame*, int) { return stReset; }
 void VMachine::VMonitor::OnPreChangeProperty(const VPath&, const VString&) {}
@@ -100,44 +101,83 @@ VMachine::~VMachine() = default;
 
 VString VMachine::Invoke(const VPath& object, const VString& name, const VPath& scope,
                          const VStringVector& arguments, int super, int plain) {
+  return InvokeValue(object, name, scope, arguments, super, plain, nullptr).TakeText();
+}
+
+VLiteralValue VMachine::InvokeValue(const VPath& object, const VString& name, const VPath& scope,
+                                    const VStringVector& arguments, int super, int plain, VCallBinding* binding) {
   if (depth_ == MaxDepth) Trap(MsgEndlessRecursion, frame_ ? frame_->Position : VStringCursor());
   if (depth_++ == 0) {
-    return_ = VString();
+    return_ = VLiteralValue();
     stepTarget_ = 0;
     Begin();
   }
-  VString result;
+  VLiteralValue result;
   try {
-    result = Run(object, name, scope, arguments, super, plain);
+    result = Run(object, name, scope, arguments, super, plain, binding);
   } catch (...) {
     if (--depth_ > 0) throw;
     End();
-    return VString();
+    return VLiteralValue();
   }
   if (--depth_ == 0) End();
   return result;
 }
 
-VString VMachine::Run(const VPath& object, const VString& name, const VPath& scope, const VStringVector& arguments,
-                      int super, int plain) {
-  VPath method = scope.Length() > 0 ? context_->FindMethod(object, name, scope, super, plain) : VPath(name);
-  VStatement* tree = context_->GetSyntaxTree(method);
-  if (!tree) Reset(MsgCanNotExecute.Format(object, name), VStringCursor());
+VCallBinding* VMachine::BindingOf(VExpression* node) {
+  if (!node->Binding) node->Binding = std::make_unique<VCallBinding>();
+  return node->Binding.get();
+}
+
+VLiteralValue VMachine::Run(const VPath& object, const VString& name, const VPath& scope,
+                            const VStringVector& arguments, int super, int plain, VCallBinding* binding) {
+  uint64_t epoch = binding ? context_->GetCacheEpoch() : 0;
+  VStatement* tree;
+  const VStringVector* parameters = nullptr;
+  // The same call as the last one from this site: the context would answer alike.
+  if (epoch && binding->Epoch == epoch && binding->Super == super && !plain && binding->Receiver == object &&
+      binding->Scope == scope) {
+    tree = binding->Tree;
+    parameters = binding->Parameters;
+  } else {
+    VPath method = scope.Length() > 0 ? context_->FindMethod(object, name, scope, super, plain) : VPath(name);
+    tree = context_->GetSyntaxTree(method);
+    if (!tree) Reset(MsgCanNotExecute.Format(object, name), VStringCursor());
+    if (tree->Token != tokAutoOnGet && tree->Token != tokAutoOnSet)
+      parameters = &context_->GetParameterList(method);
+    if (!binding) return Execute(object, method, tree, parameters, arguments, nullptr);
+    binding->Epoch = epoch && !plain ? epoch : 0;
+    binding->Receiver = object;
+    binding->Scope = scope;
+    binding->Super = super;
+    binding->Method = method;
+    binding->Class = method.GetMainScope();
+    binding->MethodName = method.GetLastScope();
+    binding->Tree = tree;
+    binding->Parameters = parameters;
+  }
+  return Execute(object, binding->Method, tree, parameters, arguments, binding);
+}
+
+VLiteralValue VMachine::Execute(const VPath& object, const VPath& method, VStatement* tree,
+                                const VStringVector* parameterList, const VStringVector& arguments,
+                                const VCallBinding* binding) {
   if (tree->Token == tokAutoOnGet) {
     VString variable = tree->Declaration ? tree->Declaration->Name : VString();
-    return context_->GetValue(object, VString(), variable);
+    return VLiteralValue(context_->GetValue(object, VString(), variable));
   }
   if (tree->Token == tokAutoOnSet) {
     VString variable = tree->Declaration ? tree->Declaration->Name : VString();
     context_->SetValue(object, VString(), variable, arguments.Get(0));
-    return VString(u"void");
+    return VLiteralValue(u"void");
   }
-  VCallFrame frame(method, object, tree, arguments, frame_);
+  VCallFrame frame(method, binding ? VPath(binding->Class) : method.GetMainScope(),
+                   binding ? binding->MethodName : method.GetLastScope(), object, tree, arguments, frame_);
   if (tree->Token == tokAutoCoded) {
     frame.AutoCoded = 1;
     frame.Body = tree->Next;
   }
-  const VStringVector& parameters = context_->GetParameterList(method);
+  const VStringVector& parameters = *parameterList;
   for (int i = 0; 2 * i + 1 < parameters.GetSize(); ++i) {
     std::unique_ptr<VSymbol> symbol(
         new VSymbol(tokParameter, parameters.Get(2 * i), parameters.Get(2 * i + 1), arguments.Get(i)));
@@ -157,9 +197,9 @@ VString VMachine::Run(const VPath& object, const VString& name, const VPath& sco
     throw;
   }
   frame_ = frame.Caller;
-  VString result = return_;
-  return_ = VString();
-  return result.Length() > 0 ? result : VString(u"void");
+  VLiteralValue result = std::move(return_);
+  return_ = VLiteralValue();
+  return result.IsEmpty() ? VLiteralValue(u"void") : result;
 }
 
 void VMachine::Begin() {

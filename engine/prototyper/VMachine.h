@@ -70,6 +70,11 @@ public:
     virtual VString GetSetLiteral(const VString& set, const VString& number);
     virtual void CollectConstString(const VString& text);
     virtual VString GetZero(const VString& type) const;
+    // While this stays the same non-zero number, what FindMethod,
+    // GetSyntaxTree and GetParameterList answered for a call may be kept and
+    // used again for the same receiver, scope and flags. The base answers 0:
+    // nothing may be kept.
+    virtual uint64_t GetCacheEpoch() const;
   };
 
   // The debugger. OnMonitor shows the current statement of the frame and
@@ -204,8 +209,18 @@ protected:
   int AbortCondition();
   void EndStopThread();
   // Runs the call: depth and bracket bookkeeping are the caller's.
-  VString Run(const VPath& object, const VString& name, const VPath& scope, const VStringVector& arguments,
-              int super, int plain);
+  VLiteralValue Run(const VPath& object, const VString& name, const VPath& scope, const VStringVector& arguments,
+                    int super, int plain, VCallBinding* binding);
+  // Invoke for the machine itself: the result stays decoded, and a call site
+  // may bring its binding.
+  VLiteralValue InvokeValue(const VPath& object, const VString& name, const VPath& scope,
+                            const VStringVector& arguments, int super, int plain, VCallBinding* binding);
+  static VCallBinding* BindingOf(VExpression* node);
+  // Runs the method found: an automatic accessor at once, any other body in
+  // a new frame. The binding, when given, holds the class and name of the method.
+  VLiteralValue Execute(const VPath& object, const VPath& method, VStatement* tree,
+                        const VStringVector* parameterList, const VStringVector& arguments,
+                        const VCallBinding* binding);
 
   // --- Statements ---
   void Statement(VStatement* node);
@@ -251,9 +266,9 @@ protected:
   VString Slot(VExpression* node);
   VString Array(VExpression* node);
   VString Variable(VExpression* node);
-  VString Property(VExpression* node);
+  VLiteralValue Property(VExpression* node);
   VString Pure(VExpression* node);
-  VString Method(VExpression* node);
+  VLiteralValue Method(VExpression* node);
   VString Intrinsic(VExpression* node);
   VLiteralValue Parameter(VExpression* node);
   VLiteralValue LocalVariable(VExpression* node);
@@ -303,7 +318,8 @@ protected:
   // store must go through the operator.
   int StoreCharacterInPlace(VExpression* target, const VLiteralValue& index, const VLiteralValue& value);
   // Property writes tell the monitor before and after OnSet.
-  void WriteProperty(const VPath& object, const VString& scopeClass, const VString& name, const VString& value);
+  void WriteProperty(const VPath& object, const VString& scopeClass, const VString& name, const VString& value,
+                     VCallBinding* binding = nullptr);
   // The current value of a member of an object; an empty one traps with message.
   void CheckInitialized(const VString& value, const VString& message, VExpression* node);
   // The same check; the message is formatted only when it traps.
@@ -320,7 +336,7 @@ protected:
   VOperators* operators_;
   VLogSink* log_;
   VCallFrame* frame_ = nullptr;
-  VString return_;
+  VLiteralValue return_;
   int break_ = 0;
   int continue_ = 0;
   int fallThrough_ = 0;

@@ -89,9 +89,11 @@ void VMachine::VStylesProxy::Write(const VString& value) {
 // --- Writes ---------------------------------------------------------------------------------
 
 void VMachine::WriteProperty(const VPath& object, const VString& scopeClass, const VString& name,
-                             const VString& value) {
+                             const VString& value, VCallBinding* binding) {
   if (monitor_) monitor_->OnPreChangeProperty(object, name);
-  Invoke(object, kOnSet + name, StartClass(object, scopeClass), VStringVector(value), 0, 0);
+  if (binding && binding->Accessor.Length() == 0) binding->Accessor = kOnSet + name;
+  InvokeValue(object, binding ? binding->Accessor : kOnSet + name, StartClass(object, scopeClass),
+              VStringVector(value), 0, 0, binding);
   if (monitor_) monitor_->OnChangeProperty(object, name);
 }
 
@@ -118,7 +120,9 @@ VLiteralValue VMachine::Expression(VExpression* target, const VLiteralValue& val
         Trap(MsgIndexOutOfRange.Format(target->Name, indices.CommaList(0)), frame_->Position);
       break;
     }
-    case tokProperty: WriteProperty(Scope(target, target->Name), target->VariantName, target->Name, value); break;
+    case tokProperty:
+      WriteProperty(Scope(target, target->Name), target->VariantName, target->Name, value, BindingOf(target));
+      break;
     case tokInstantProperty: {
       std::unique_ptr<VProxy> proxy(ExpressionProxy(target->Scope));
       if (proxy) proxy->Write(Call(target, VStringVector(proxy->Read(), value)));

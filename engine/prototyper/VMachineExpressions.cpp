@@ -191,15 +191,19 @@ VString VMachine::Array(VExpression* node) {
   return value;
 }
 
-VString VMachine::Property(VExpression* node) {
+VLiteralValue VMachine::Property(VExpression* node) {
   VPath receiver = Scope(node, node->Name);
-  return Invoke(receiver, kOnGet + node->Name, StartClass(receiver, node->VariantName), VStringVector(), 0, 0);
+  VCallBinding* binding = BindingOf(node);
+  if (binding->Accessor.Length() == 0) binding->Accessor = kOnGet + node->Name;
+  return InvokeValue(receiver, binding->Accessor, StartClass(receiver, node->VariantName), VStringVector(), 0, 0,
+                     binding);
 }
 
-VString VMachine::Method(VExpression* node) {
+VLiteralValue VMachine::Method(VExpression* node) {
   VPath receiver = Scope(node, node->Name);
   VStringVector arguments = ExpressionList(node->Arguments);
-  return Invoke(receiver, node->Name, StartClass(receiver, node->VariantName), arguments, 0, 0);
+  return InvokeValue(receiver, node->Name, StartClass(receiver, node->VariantName), arguments, 0, 0,
+                     BindingOf(node));
 }
 
 VString VMachine::Super(VExpression* node) {

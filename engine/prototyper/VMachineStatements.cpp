@@ -74,7 +74,7 @@ void VMachine::Dispatch(VStatement* node) {
 
 void VMachine::Block(VStatement* first) {
   for (VStatement* node = first; node; node = node->Next) {
-    if (return_.Length() > 0 || break_ || continue_ || fallThrough_) return;
+    if (!return_.IsEmpty() || break_ || continue_ || fallThrough_) return;
     Statement(node);
   }
 }
@@ -100,7 +100,7 @@ void VMachine::DeclareVariable(VStatement* node) {
 }
 
 void VMachine::Return(VStatement* node) {
-  return_ = node->Expression ? Expression(node->Expression, 0).TakeText() : VString(u"void");
+  return_ = node->Expression ? Expression(node->Expression, 0) : VLiteralValue(u"void");
 }
 
 void VMachine::DeclareArray(VStatement* node) {
@@ -129,7 +129,7 @@ int VMachine::LoopPass(VStatement* loop, const VStringCursor& position) {
     break_ = 0;
     return 0;
   }
-  if (fallThrough_ || return_.Length() > 0) return 0;
+  if (fallThrough_ || !return_.IsEmpty()) return 0;
   frame_->Position = position;
   frame_->Previous = frame_->Current;
   frame_->Current = loop;

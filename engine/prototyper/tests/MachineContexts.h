@@ -277,11 +277,15 @@ class TestMachineContext : public VMachine::VContext {
   void SetStyles(const VStringVector& list) override { styles = list; }
   void CollectConstString(const VString& text) override { constStrings.push_back(text.ToUtf8()); }
   VString GetZero(const VString&) const override { return u"0"; }
+  uint64_t GetCacheEpoch() const override { return cacheEpoch; }
 
   std::vector<std::string> lookedUp;  // numbers asked of GetEnumLiteral
   std::vector<std::string> posted;    // PostSignal: slot, sender and idle flag
   int postResult = 1;
   VStringVector styles;
+  // 0: call sites look every call up; otherwise they keep what they found
+  // while it stays the same.
+  uint64_t cacheEpoch = 0;
 
  private:
   TestModel& model_;
