@@ -151,13 +151,22 @@ void BM_PostedSignals(benchmark::State& state) {
   p.model.Method(u"Core::View.Post",
                  u"var int32 i;\nfor ( i = 0; i < 10000; i++ )\npostsignal Changed;\nreturn i;", u"int32");
   if (!p.Check(state, u"Post", u"10000")) return;
+  // As the prototyper processes pending signals: one task on the fiber, one
+  // run bracket, an outermost call per slot.
   auto process = [&p] {
-    while (!p.context.queue.empty()) {
-      auto [slot, sender] = p.context.queue.front();
-      p.context.queue.pop_front();
-      InvokeOnFiber(*p.fiber, p.machine, slot.GetMainScope(), slot.GetLastScope(), VPath(u"Core::View"),
-                    VStringVector(sender));
-    }
+    p.fiber->Schedule(
+        [](void* first, void*) {
+          auto* program = static_cast<Program*>(first);
+          program->machine.Begin();
+          while (!program->context.queue.empty()) {
+            auto [slot, sender] = program->context.queue.front();
+            program->context.queue.pop_front();
+            program->machine.Invoke(slot.GetMainScope(), slot.GetLastScope(), VPath(u"Core::View"),
+                                    VStringVector(sender), 0, 0);
+          }
+          program->machine.End();
+        },
+        &p, nullptr);
   };
   process();
   if (p.model.objects[0].values[u"Count"] != VString(u"10000")) {

@@ -20,6 +20,7 @@ class VSymbol;
 // the run-time context's cache epoch stays the same.
 struct VCallBinding {
   uint64_t Epoch = 0;
+  VString Name;
   VString Receiver;
   VString Scope;
   int Super = 0;

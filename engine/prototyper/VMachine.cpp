@@ -131,12 +131,13 @@ VCallBinding* VMachine::BindingOf(VExpression* node) {
 
 VLiteralValue VMachine::Run(const VPath& object, const VString& name, const VPath& scope,
                             const VStringVector& arguments, int super, int plain, VCallBinding* binding) {
+  if (!binding && !plain) binding = &lastCall_;
   uint64_t epoch = binding ? context_->GetCacheEpoch() : 0;
   VStatement* tree;
   const VStringVector* parameters = nullptr;
   // The same call as the last one from this site: the context would answer alike.
-  if (epoch && binding->Epoch == epoch && binding->Super == super && !plain && binding->Receiver == object &&
-      binding->Scope == scope) {
+  if (epoch && binding->Epoch == epoch && binding->Super == super && !plain && binding->Name == name &&
+      binding->Receiver == object && binding->Scope == scope) {
     tree = binding->Tree;
     parameters = binding->Parameters;
   } else {
@@ -147,6 +148,7 @@ VLiteralValue VMachine::Run(const VPath& object, const VString& name, const VPat
       parameters = &context_->GetParameterList(method);
     if (!binding) return Execute(object, method, tree, parameters, arguments, nullptr);
     binding->Epoch = epoch && !plain ? epoch : 0;
+    binding->Name = name;
     binding->Receiver = object;
     binding->Scope = scope;
     binding->Super = super;

@@ -349,4 +349,7 @@ protected:
   VTickSource ticks_ = &CoarseTicks;
   VStopSurface* surface_ = nullptr;
   VTulanProfilerList profiler_;
+  // The binding of the last call that came without one (the prototyper's
+  // calls, signals, indirections), for a run of the same call.
+  VCallBinding lastCall_;
 };
