@@ -7,6 +7,7 @@
 #include "foundation/VString.h"
 #include "foundation/VStringVector.h"
 #include "frontend/VToken.h"
+#include "model/VPath.h"
 #include "operators/VLiteralValue.h"
 
 class VAllocator;
@@ -24,8 +25,8 @@ struct VCallBinding {
   VString Receiver;
   VString Scope;
   int Super = 0;
-  VString Method;
-  VString Class;
+  VPath Method;
+  VPath Class;
   VString MethodName;
   VStatement* Tree = nullptr;
   const VStringVector* Parameters = nullptr;

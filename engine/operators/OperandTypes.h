@@ -140,6 +140,8 @@ inline VString StringLiteral(std::u16string_view units) {
 }
 
 // --- Decoded operands ----------------------------------------------------------
+inline const VString kTrueLiteral{u"true"};
+inline const VString kFalseLiteral{u"false"};
 // The kind under which a decoded value of the operand type travels; vkText
 // for the types that travel as text.
 template <class K>
@@ -167,7 +169,7 @@ typename K::T ReadValue(const VLiteralValue& value) {
 template <class K>
 VLiteralValue ValueOf(typename K::T v) {
   if constexpr (kValueKind<K> == VLiteralValue::vkBool)
-    return VLiteralValue(VLiteralValue::vkBool, v ? 1 : 0, v ? VString(u"true") : VString(u"false"));
+    return VLiteralValue(VLiteralValue::vkBool, v ? 1 : 0, v ? kTrueLiteral : kFalseLiteral);
   else if constexpr (kValueKind<K> == VLiteralValue::vkUInt64)
     return VLiteralValue(VLiteralValue::vkUInt64, static_cast<int64_t>(v));
   else if constexpr (kValueKind<K> != VLiteralValue::vkText)

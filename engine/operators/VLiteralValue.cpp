@@ -6,7 +6,7 @@ namespace {
 const VString kTrue = u"true";
 }  // namespace
 
-bool VLiteralValue::IsTrue() const { return kind_ == vkBool ? bits_ != 0 : kind_ == vkText && text_ == kTrue; }
+bool VLiteralValue::IsTrueText() const { return text_ == kTrue; }
 
 void VLiteralValue::WriteText() const {
   switch (kind_) {

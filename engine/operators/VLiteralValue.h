@@ -40,7 +40,7 @@ public:
     return std::move(text_);
   }
   // Only "true" counts as a true condition.
-  bool IsTrue() const;
+  bool IsTrue() const { return kind_ == vkBool ? bits_ != 0 : kind_ == vkText && IsTrueText(); }
   bool IsEmpty() const { return kind_ == vkText && text_.Length() == 0; }
   bool IsText(const VString& text) const { return kind_ == vkText ? text_ == text : Text() == text; }
   // The literal of a string without escapes, when nothing else shares its
@@ -53,6 +53,7 @@ public:
 
 private:
   void WriteText() const;
+  bool IsTrueText() const;
 
   mutable VString text_;
   int64_t bits_ = 0;

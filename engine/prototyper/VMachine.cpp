@@ -3,6 +3,7 @@
 #include <atomic>
 #include <ctime>
 #include <memory>
+#include <optional>
 
 #include "foundation/VLogSink.h"
 #include "foundation/VThread.h"
@@ -173,8 +174,11 @@ VLiteralValue VMachine::Execute(const VPath& object, const VPath& method, VState
     context_->SetValue(object, VString(), variable, arguments.Get(0));
     return VLiteralValue(u"void");
   }
-  VCallFrame frame(method, binding ? VPath(binding->Class) : method.GetMainScope(),
-                   binding ? binding->MethodName : method.GetLastScope(), object, tree, arguments, frame_);
+  std::optional<VCallFrame> unbound;
+  if (!binding) unbound.emplace(method, object, tree, arguments, frame_);
+  std::optional<VCallFrame> bound;
+  if (binding) bound.emplace(method, binding->Class, binding->MethodName, object, tree, arguments, frame_);
+  VCallFrame& frame = binding ? *bound : *unbound;
   if (tree->Token == tokAutoCoded) {
     frame.AutoCoded = 1;
     frame.Body = tree->Next;

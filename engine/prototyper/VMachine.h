@@ -249,6 +249,16 @@ protected:
   // Values inside the machine stay decoded where they can (VLiteralValue); their
   // text is written where it becomes visible.
   VLiteralValue Expression(VExpression* node, int statementLevel);
+  // An operand: a local or a literal of a number is taken at once, since
+  // neither raises what Expression turns into a trap at its node.
+  VLiteralValue Operand(VExpression* node) {
+    if (node) {
+      if (node->Token == tokLocalVariable) return LocalVariable(node);
+      if (node->Token == tokParameter) return Parameter(node);
+      if (node->Token == tokValue && node->Bound == 1) return node->Decoded;
+    }
+    return Expression(node, 0);
+  }
   VLiteralValue Evaluate(VExpression* node, int statementLevel);
   VStringVector ExpressionList(VExpression* first);
   VPath Scope(VExpression* node, const VString& name);

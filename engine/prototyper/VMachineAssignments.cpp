@@ -272,7 +272,7 @@ VLiteralValue VMachine::CompAssignment(VExpression* node, int) {
   VExpression* target = node->Arguments;
   if (VSymbol* symbol = LocalTarget(target)) {
     VLiteralValue operands[2];
-    operands[1] = Expression(target->Next, 0);
+    operands[1] = Operand(target->Next);
     operands[0] = symbol->GetDecoded();
     VLiteralValue result = Call(node, operands, 2);
     if (node->SecondOperator) result = Call(node->SecondOperator, &result, 1);

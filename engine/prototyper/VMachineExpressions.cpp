@@ -354,13 +354,12 @@ VString VMachine::LocalArray(VExpression* node) {
 // --- Built-in operations ----------------------------------------------------------------
 
 VLiteralValue VMachine::UnaryOperator(VExpression* node) {
-  VLiteralValue operand = Expression(node->Arguments, 0);
+  VLiteralValue operand = Operand(node->Arguments);
   return Call(node, &operand, 1);
 }
 
 VLiteralValue VMachine::BinaryOperator(VExpression* node) {
-  VLiteralValue operands[2] = {Expression(node->Arguments, 0),
-                                Expression(node->Arguments ? node->Arguments->Next : nullptr, 0)};
+  VLiteralValue operands[2] = {Operand(node->Arguments), Operand(node->Arguments ? node->Arguments->Next : nullptr)};
   return Call(node, operands, 2);
 }
 
