@@ -31,3 +31,27 @@ VLiteralValue VLiteralValue::StringLiteral(VString&& literal) {
   value.kind_ = vkString;
   return value;
 }
+
+// A decoded number carries no text, so that copies of it share no buffer.
+VLiteralValue VLiteralValue::Decode(const VString& text, const VString& type) {
+  try {
+    if (type == VString(u"bool")) {
+      int value = ToBool(text);
+      if (FromBool(value) == text) return VLiteralValue(VLiteralValue::vkBool, value, text);
+    } else if (type == VString(u"int64")) {
+      int64_t value = ToInt64(text);
+      if (FromInt64(value) == text) return VLiteralValue(VLiteralValue::vkInt64, value);
+    } else if (type == VString(u"uint64")) {
+      uint64_t value = ToUInt64(text);
+      if (FromUInt64(value) == text) return VLiteralValue(VLiteralValue::vkUInt64, static_cast<int64_t>(value));
+    } else if (type == VString(u"uint32") || type == VString(u"uint16") || type == VString(u"uint8")) {
+      uint32_t value = ToUInt32(text);
+      if (FromUInt32(value) == text) return VLiteralValue(VLiteralValue::vkUInt32, value);
+    } else if (type == VString(u"int32") || type == VString(u"int16") || type == VString(u"int8")) {
+      int32_t value = ToInt32(text);
+      if (FromInt32(value) == text) return VLiteralValue(VLiteralValue::vkInt32, value);
+    }
+  } catch (const VConvertError&) {
+  }
+  return VLiteralValue(text);
+}

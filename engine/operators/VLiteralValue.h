@@ -46,6 +46,10 @@ public:
   // The literal of a string without escapes, when nothing else shares its
   // buffer: a character may be stored in place.
   VString* UnsharedString() { return kind_ == vkString && text_.RefCount() == 1 ? &text_ : nullptr; }
+  // The literal text of a value of the type, decoded when the type is an
+  // integer or bool one and the codec writes exactly this text back; any
+  // other text stays text.
+  static VLiteralValue Decode(const VString& text, const VString& type);
   // A string literal written by the codec, marked when it has no escape.
   static VLiteralValue StringLiteral(VString&& literal);
   // A unit that a string literal holds as it is, without an escape.

@@ -186,7 +186,8 @@ VLiteralValue VMachine::Execute(const VPath& object, const VPath& method, VState
   const VStringVector& parameters = *parameterList;
   for (int i = 0; 2 * i + 1 < parameters.GetSize(); ++i) {
     std::unique_ptr<VSymbol> symbol(
-        new VSymbol(tokParameter, parameters.Get(2 * i), parameters.Get(2 * i + 1), arguments.Get(i)));
+        new VSymbol(tokParameter, parameters.Get(2 * i), parameters.Get(2 * i + 1), VString()));
+    symbol->SetValue(VLiteralValue::Decode(arguments.Get(i), parameters.Get(2 * i + 1)));
     frame.Symbols.Add(symbol.get());
     symbol.release();
   }
