@@ -45,8 +45,8 @@ public:
   const VStringVector& GetValues() const { return values_; }
   const VString& GetValue(const VIndexVector& index) const;
   void SetValue(const VString& value) { value_ = value; }
-  void SetValue(const VLiteralValue& value) { value_ = value; }
-  void SetValue(VLiteralValue&& value) { value_ = std::move(value); }
+  void SetDecoded(const VLiteralValue& value) { value_ = value; }
+  void SetDecoded(VLiteralValue&& value) { value_ = std::move(value); }
   void SetValue(const VIndexVector& index, const VString& value);
 
   void Initialize() { initialized_ = 1; }

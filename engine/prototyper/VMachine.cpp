@@ -187,7 +187,7 @@ VLiteralValue VMachine::Execute(const VPath& object, const VPath& method, VState
   for (int i = 0; 2 * i + 1 < parameters.GetSize(); ++i) {
     std::unique_ptr<VSymbol> symbol(
         new VSymbol(tokParameter, parameters.Get(2 * i), parameters.Get(2 * i + 1), VString()));
-    symbol->SetValue(VLiteralValue::Decode(arguments.Get(i), parameters.Get(2 * i + 1)));
+    symbol->SetDecoded(VLiteralValue::Decode(arguments.Get(i), parameters.Get(2 * i + 1)));
     frame.Symbols.Add(symbol.get());
     symbol.release();
   }

@@ -102,7 +102,7 @@ VLiteralValue VMachine::Expression(VExpression* target, const VLiteralValue& val
     case tokLocalVariable:
     case tokParameter: {
       VSymbol* symbol = Local(target);
-      symbol->SetValue(value);
+      symbol->SetDecoded(value);
       symbol->Initialize();
       break;
     }
@@ -135,7 +135,7 @@ VLiteralValue VMachine::Expression(VExpression* target, const VLiteralValue& val
         if (StoreCharacterInPlace(target, operands[1], value)) break;
         operands[0] = symbol->GetDecoded();
         VLiteralValue stored = Call(target, operands, 3);
-        symbol->SetValue(VLiteralValue::StringLiteral(stored.TakeText()));
+        symbol->SetDecoded(VLiteralValue::StringLiteral(stored.TakeText()));
         symbol->Initialize();
         break;
       }
@@ -276,7 +276,7 @@ VLiteralValue VMachine::CompAssignment(VExpression* node, int) {
     operands[0] = symbol->GetDecoded();
     VLiteralValue result = Call(node, operands, 2);
     if (node->SecondOperator) result = Call(node->SecondOperator, &result, 1);
-    symbol->SetValue(result);
+    symbol->SetDecoded(result);
     symbol->Initialize();
     return result;
   }
@@ -293,7 +293,7 @@ VLiteralValue VMachine::CompAssignment(VExpression* node, int) {
 
 VLiteralValue VMachine::PreOperator(VExpression* node, int statementLevel) {
   if (VSymbol* symbol = LocalTarget(node->Arguments)) {
-    symbol->SetValue(Call(node, &symbol->GetDecoded(), 1));
+    symbol->SetDecoded(Call(node, &symbol->GetDecoded(), 1));
     symbol->Initialize();
     return statementLevel ? VLiteralValue() : symbol->GetDecoded();
   }
@@ -307,7 +307,7 @@ VLiteralValue VMachine::PreOperator(VExpression* node, int statementLevel) {
 VLiteralValue VMachine::PostOperator(VExpression* node) {
   if (VSymbol* symbol = LocalTarget(node->Arguments)) {
     VLiteralValue old = symbol->GetDecoded();
-    symbol->SetValue(Call(node, &old, 1));
+    symbol->SetDecoded(Call(node, &old, 1));
     symbol->Initialize();
     return old;
   }

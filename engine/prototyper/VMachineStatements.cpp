@@ -93,7 +93,7 @@ void VMachine::DeclareVariable(VStatement* node) {
   std::unique_ptr<VSymbol> symbol(value.IsEmpty() ? new VSymbol(tokLocalVariable, declared->Name, declared->Cast)
                                                   : new VSymbol(tokLocalVariable, declared->Name, declared->Cast,
                                                                 VString()));
-  if (!value.IsEmpty()) symbol->SetValue(std::move(value));
+  if (!value.IsEmpty()) symbol->SetDecoded(std::move(value));
   frame_->Symbols.Add(symbol.get());
   symbol.release();
   frame_->Epoch = NewEpoch();
