@@ -34,20 +34,24 @@ VLiteralValue VLiteralValue::StringLiteral(VString&& literal) {
 
 // A decoded number carries no text, so that copies of it share no buffer.
 VLiteralValue VLiteralValue::Decode(const VString& text, const VString& type) {
+  static const VString kBool = u"bool", kInt64 = u"int64", kUInt64 = u"uint64", kUInt32 = u"uint32",
+                       kUInt16 = u"uint16", kUInt8 = u"uint8", kInt32 = u"int32", kInt16 = u"int16", kInt8 = u"int8";
+  // Only the names of bool and the integer types begin so.
+  if (type[0] != u'b' && type[0] != u'i' && type[0] != u'u') return VLiteralValue(text);
   try {
-    if (type == VString(u"bool")) {
+    if (type == kBool) {
       int value = ToBool(text);
       if (FromBool(value) == text) return VLiteralValue(VLiteralValue::vkBool, value, text);
-    } else if (type == VString(u"int64")) {
+    } else if (type == kInt64) {
       int64_t value = ToInt64(text);
       if (FromInt64(value) == text) return VLiteralValue(VLiteralValue::vkInt64, value);
-    } else if (type == VString(u"uint64")) {
+    } else if (type == kUInt64) {
       uint64_t value = ToUInt64(text);
       if (FromUInt64(value) == text) return VLiteralValue(VLiteralValue::vkUInt64, static_cast<int64_t>(value));
-    } else if (type == VString(u"uint32") || type == VString(u"uint16") || type == VString(u"uint8")) {
+    } else if (type == kUInt32 || type == kUInt16 || type == kUInt8) {
       uint32_t value = ToUInt32(text);
       if (FromUInt32(value) == text) return VLiteralValue(VLiteralValue::vkUInt32, value);
-    } else if (type == VString(u"int32") || type == VString(u"int16") || type == VString(u"int8")) {
+    } else if (type == kInt32 || type == kInt16 || type == kInt8) {
       int32_t value = ToInt32(text);
       if (FromInt32(value) == text) return VLiteralValue(VLiteralValue::vkInt32, value);
     }

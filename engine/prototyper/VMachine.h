@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "foundation/VException.h"
 #include "foundation/VString.h"
@@ -317,6 +318,10 @@ protected:
   VLiteralValue Expression(VExpression* target, const VLiteralValue& value);
   // A new proxy for the target, null for a node that is no l-value.
   VProxy* ExpressionProxy(VExpression* target);
+  // The receiver of a variable or pure member target; traps when the member has no value.
+  VPath InitializedMember(VExpression* target);
+  // The same proxy; a member variable's lives in member instead of the heap.
+  VProxy* TargetProxy(VExpression* target, std::optional<VVariableProxy>& member, std::unique_ptr<VProxy>& owned);
   VLiteralValue Assignment(VExpression* node);
   VLiteralValue CompAssignment(VExpression* node, int statementLevel);
   VLiteralValue PreOperator(VExpression* node, int statementLevel);

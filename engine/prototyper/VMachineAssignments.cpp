@@ -1,4 +1,5 @@
 #include <memory>
+#include <optional>
 
 #include "operators/VConvert.h"
 #include "operators/VOperator.h"
@@ -219,13 +220,7 @@ VMachine::VProxy* VMachine::ExpressionProxy(VExpression* target) {
       return new VSymbolProxy(symbol, indices);
     }
     case tokVariable:
-    case tokPure: {
-      VPath receiver = Scope(target, target->Name);
-      if (context_->GetValue(receiver, target->VariantName, target->Name).Length() == 0)
-        Trap((target->Token == tokVariable ? MsgUninitializedVariable : MsgUninitializedProperty).Format(target->Name),
-             target->Cursor);
-      return new VVariableProxy(context_, receiver, target->VariantName, target->Name);
-    }
+    case tokPure: return new VVariableProxy(context_, InitializedMember(target), target->VariantName, target->Name);
     case tokArray: {
       VPath receiver = Scope(target, target->Name);
       VStringVector indices = ExpressionList(target->Arguments);
@@ -258,6 +253,24 @@ VMachine::VProxy* VMachine::ExpressionProxy(VExpression* target) {
   }
 }
 
+VPath VMachine::InitializedMember(VExpression* target) {
+  VPath receiver = Scope(target, target->Name);
+  if (context_->GetValue(receiver, target->VariantName, target->Name).Length() == 0)
+    Trap((target->Token == tokVariable ? MsgUninitializedVariable : MsgUninitializedProperty).Format(target->Name),
+         target->Cursor);
+  return receiver;
+}
+
+VMachine::VProxy* VMachine::TargetProxy(VExpression* target, std::optional<VVariableProxy>& member,
+                                        std::unique_ptr<VProxy>& owned) {
+  if (target && (target->Token == tokVariable || target->Token == tokPure)) {
+    member.emplace(context_, InitializedMember(target), target->VariantName, target->Name);
+    return &*member;
+  }
+  owned.reset(ExpressionProxy(target));
+  return owned.get();
+}
+
 // --- Assignment expressions -------------------------------------------------------------------
 
 VLiteralValue VMachine::Assignment(VExpression* node) {
@@ -280,7 +293,9 @@ VLiteralValue VMachine::CompAssignment(VExpression* node, int) {
     symbol->Initialize();
     return result;
   }
-  std::unique_ptr<VProxy> proxy(ExpressionProxy(target));
+  std::optional<VVariableProxy> member;
+  std::unique_ptr<VProxy> owned;
+  VProxy* proxy = TargetProxy(target, member, owned);
   VLiteralValue operands[2];
   operands[1] = Expression(target ? target->Next : nullptr, 0);
   if (!proxy) return VLiteralValue();
@@ -297,7 +312,9 @@ VLiteralValue VMachine::PreOperator(VExpression* node, int statementLevel) {
     symbol->Initialize();
     return statementLevel ? VLiteralValue() : symbol->GetDecoded();
   }
-  std::unique_ptr<VProxy> proxy(ExpressionProxy(node->Arguments));
+  std::optional<VVariableProxy> member;
+  std::unique_ptr<VProxy> owned;
+  VProxy* proxy = TargetProxy(node->Arguments, member, owned);
   if (!proxy) return VLiteralValue();
   VLiteralValue operand = proxy->Read();
   proxy->Write(Call(node, &operand, 1).Text());
@@ -311,7 +328,9 @@ VLiteralValue VMachine::PostOperator(VExpression* node) {
     symbol->Initialize();
     return old;
   }
-  std::unique_ptr<VProxy> proxy(ExpressionProxy(node->Arguments));
+  std::optional<VVariableProxy> member;
+  std::unique_ptr<VProxy> owned;
+  VProxy* proxy = TargetProxy(node->Arguments, member, owned);
   if (!proxy) return VLiteralValue();
   VLiteralValue old = proxy->Read();
   proxy->Write(Call(node, &old, 1).Text());

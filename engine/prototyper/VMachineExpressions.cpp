@@ -222,7 +222,12 @@ VString VMachine::Parent(VExpression*) {
 VString VMachine::Slot(VExpression* node) {
   VPath receiver = Scope(node, node->Name);
   if (node->VariantName.Length() > 0) receiver = context_->GetVariantScopeOf(receiver, node->VariantName);
+  // The path is text work alone: the one built last for the same receiver serves again.
+  VCallBinding* binding = BindingOf(node);
+  if (binding->Accessor.Length() > 0 && binding->Receiver == receiver) return binding->Accessor;
+  binding->Receiver = receiver;
   receiver.Ascend(node->Name);
+  binding->Accessor = receiver;
   return receiver;
 }
 
