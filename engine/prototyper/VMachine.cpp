@@ -3,7 +3,6 @@
 #include <atomic>
 #include <ctime>
 #include <memory>
-#include <optional>
 
 #include "foundation/VLogSink.h"
 #include "foundation/VThread.h"
@@ -91,8 +90,12 @@ uint32_t VMachine::CoarseTicks() {
 }
 
 uint64_t VMachine::NewEpoch() {
-  static std::atomic<uint64_t> epoch{0};
-  return epoch.fetch_add(1, std::memory_order_relaxed) + 1;
+  // Unique in the process without a shared counter on every call: a number
+  // per thread in the high bits, a count of its own in the low ones.
+  static std::atomic<uint64_t> threads{0};
+  thread_local const uint64_t thread = threads.fetch_add(1, std::memory_order_relaxed) + 1;
+  thread_local uint64_t count = 0;
+  return thread << 40 | (++count & ((uint64_t(1) << 40) - 1));
 }
 
 VMachine::VMachine(VContext* context, VMonitor* monitor, VOperators* operators, VLogSink* log)
@@ -174,11 +177,15 @@ VLiteralValue VMachine::Execute(const VPath& object, const VPath& method, VState
     context_->SetValue(object, VString(), variable, arguments.Get(0));
     return VLiteralValue(u"void");
   }
-  std::optional<VCallFrame> unbound;
-  if (!binding) unbound.emplace(method, object, tree, arguments, frame_);
-  std::optional<VCallFrame> bound;
-  if (binding) bound.emplace(method, binding->Class, binding->MethodName, object, tree, arguments, frame_);
-  VCallFrame& frame = binding ? *bound : *unbound;
+  // A binding knows the class and name of the method already.
+  VPath cls;
+  VString methodName;
+  if (!binding) {
+    cls = method.GetMainScope();
+    methodName = method.GetLastScope();
+  }
+  VCallFrame frame(method, binding ? binding->Class : cls, binding ? binding->MethodName : methodName, object, tree,
+                   arguments, frame_);
   if (tree->Token == tokAutoCoded) {
     frame.AutoCoded = 1;
     frame.Body = tree->Next;

@@ -264,6 +264,8 @@ protected:
   VStringVector ExpressionList(VExpression* first);
   VPath Scope(VExpression* node, const VString& name);
   VPath StartClass(const VPath& receiver, const VString& scopeClass);
+  // The same, taken from the binding when it was made for this receiver in this epoch.
+  VPath StartClass(const VPath& receiver, const VString& scopeClass, const VCallBinding* binding);
   // The start class of a call through a reference to an object's member.
   VPath ReferenceClass(VPath& object);
   VSymbol* Local(VExpression* node);

@@ -93,8 +93,9 @@ void VMachine::WriteProperty(const VPath& object, const VString& scopeClass, con
                              const VString& value, VCallBinding* binding) {
   if (monitor_) monitor_->OnPreChangeProperty(object, name);
   if (binding && binding->Accessor.Length() == 0) binding->Accessor = kOnSet + name;
-  InvokeValue(object, binding ? binding->Accessor : kOnSet + name, StartClass(object, scopeClass),
-              VStringVector(value), 0, 0, binding);
+  InvokeValue(object, binding ? binding->Accessor : kOnSet + name,
+              binding ? StartClass(object, scopeClass, binding) : StartClass(object, scopeClass), VStringVector(value),
+              0, 0, binding);
   if (monitor_) monitor_->OnChangeProperty(object, name);
 }
 

@@ -134,6 +134,13 @@ VPath VMachine::StartClass(const VPath& receiver, const VString& scopeClass) {
                                  : context_->GetClassOf(receiver);
 }
 
+VPath VMachine::StartClass(const VPath& receiver, const VString& scopeClass, const VCallBinding* binding) {
+  // An object's class and variant scopes change only where the epoch is renewed.
+  if (binding->Epoch != 0 && binding->Receiver == receiver && binding->Epoch == context_->GetCacheEpoch())
+    return binding->Scope;
+  return StartClass(receiver, scopeClass);
+}
+
 VPath VMachine::ReferenceClass(VPath& object) {
   VString variant = context_->GetVariantNameOf(object);
   if (variant.Length() == 0) return context_->GetClassOf(object);
@@ -195,15 +202,16 @@ VLiteralValue VMachine::Property(VExpression* node) {
   VPath receiver = Scope(node, node->Name);
   VCallBinding* binding = BindingOf(node);
   if (binding->Accessor.Length() == 0) binding->Accessor = kOnGet + node->Name;
-  return InvokeValue(receiver, binding->Accessor, StartClass(receiver, node->VariantName), VStringVector(), 0, 0,
-                     binding);
+  return InvokeValue(receiver, binding->Accessor, StartClass(receiver, node->VariantName, binding), VStringVector(),
+                     0, 0, binding);
 }
 
 VLiteralValue VMachine::Method(VExpression* node) {
   VPath receiver = Scope(node, node->Name);
   VStringVector arguments = ExpressionList(node->Arguments);
-  return InvokeValue(receiver, node->Name, StartClass(receiver, node->VariantName), arguments, 0, 0,
-                     BindingOf(node));
+  VCallBinding* binding = BindingOf(node);
+  return InvokeValue(receiver, node->Name, StartClass(receiver, node->VariantName, binding), arguments, 0, 0,
+                     binding);
 }
 
 VString VMachine::Super(VExpression* node) {
