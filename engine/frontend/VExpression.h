@@ -92,6 +92,9 @@ public:
   VSymbol* BoundSymbol = nullptr;
   uint64_t BoundEpoch = 0;
   std::unique_ptr<VCallBinding> Binding;
+  // The native form of Operator, looked up once (NativeBound 1).
+  VLiteralValue (*Native)(const VLiteralValue* operands) = nullptr;
+  uint8_t NativeBound = 0;
 
 private:
   friend class VStatement;

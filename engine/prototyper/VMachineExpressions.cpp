@@ -165,6 +165,11 @@ VString VMachine::Call(VExpression* node, const VStringVector& arguments) {
 
 VLiteralValue VMachine::Call(VExpression* node, const VLiteralValue* operands, int count) {
   if (!node->Operator) throw VAssertion();
+  if (!node->NativeBound) {
+    node->Native = node->Operator->GetNative();
+    node->NativeBound = 1;
+  }
+  if (node->Native) return node->Native(operands);
   return Call(node->Operator, operands, count);
 }
 
