@@ -9,7 +9,8 @@ cd "$(dirname "$0")"
 
 build=build/release
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
-cmake --build "$build"
+# Only what the studio needs; ./test.sh builds the tests, benchmarks and fuzz replays.
+cmake --build "$build" --target korvane_runtime
 
 studio="$build/bin/KorvaneFree"
 

@@ -1,8 +1,16 @@
 // The bitmap converter's frame producers on three images, a 1024 x 1024
 // photo, a grid of 32 animation frames and an icon with alpha: native
-// (compressed and direct), Index8 with colour reduction and RGB565 with
-// dithering. Each run decodes the PNG file first, as a build does. Magick++
-// decodes and reduces the same files when it is installed.
+// (compressed and direct), Index8 with colour reduction and RGB565. Each run
+// decodes the PNG file first, as a build does. Magick++ does the same work
+// on the same files when it is installed: Index8 (256 colours, error
+// diffusion) beside quantize to 256 colours with dithering; RGB565 (ordered
+// dithering) beside an ordered-dither depth reduction to 32/64/32 levels.
+// Cache effects: the Index8 palette of an image with more than 1024 colours
+// is kept in the user's CLUT cache (a temporary folder per process), so the
+// first repetition of a run reduces the colours and every later one loads
+// them; the median of five repetitions is therefore a cache hit. Magick++
+// keeps nothing between repetitions. The cache miss alone is measured by
+// clut_bench (BitmapClutMiss).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -109,7 +117,7 @@ void Producers(benchmark::State& state) {
   const int compressed = static_cast<int>(state.range(2));
   Environment env;
   for (auto _ : state) {
-    auto bitmap = Load(image, compressed, 2);
+    auto bitmap = Load(image, compressed, format == 2 ? 1 : 2);
     std::unique_ptr<VPalette> palette;
     if (format == 1)
       palette.reset(BitmapDriver::CreateBitmapPalette(&env.environment, u"Bench::Image", u"Default", bitmap.get()));
@@ -136,8 +144,8 @@ BENCHMARK(Producers)
     ->Unit(benchmark::kMillisecond);
 
 #ifdef KORVANE_HAVE_MAGICK
-// The peer: decode, then keep the pixels (0), reduce to 256 colours (1) or
-// reduce to RGB565 depth with dithering (2).
+// The peer: decode, then keep the pixels (0), reduce to 256 colours with
+// dithering (1) or to RGB565 levels with ordered dithering (2).
 void Magick(benchmark::State& state) {
   static const bool ready = [] {
     Magick::InitializeMagick(nullptr);
@@ -153,9 +161,7 @@ void Magick(benchmark::State& state) {
       picture.quantizeDither(true);
       picture.quantize();
     } else if (format == 2) {
-      picture.quantizeDither(true);
-      picture.depth(5);
-      picture.quantize();
+      picture.orderedDither("o8x8,32,64,32");
     }
     Magick::Blob blob;
     picture.write(&blob, "RGBA", 8);

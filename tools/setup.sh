@@ -18,6 +18,7 @@ packages=(
   libqscintilla2-qt6-dev  # the code editor's colouring kit
   xvfb xauth  # ./run.sh starts the studio on a virtual display when there is none
   python3  # ./run.sh registers the examples folder in the studio's settings
+  clang  # the code generator's tests compile generated C with clang beside gcc
 )
 
 missing=()

@@ -310,7 +310,9 @@ void VClass::StoreBaseMembers() {
 void VClass::PostDeriveMember(VEntity* member) {
   uint32_t flags = member->GetMemberFlags();
   if (flags & (mdInherited | mdCoreView)) delete member->Find(AttrBricksRect);
-  if (member->GetEntityID() == IdMETH) delete member->Find(AttrReturnType);
+  // An own method's return type is edited in its declaration, not here; an
+  // overriding one shows the type it must keep.
+  if (member->GetEntityID() == IdMETH && !(flags & mdOverriden)) delete member->Find(AttrReturnType);
   const int conflict = (flags & mdError) != 0;
   if (((flags & mdOverriden) && !conflict) || ((flags & mdNew) && conflict)) flags |= mdReallyOverriden;
   if (((flags & mdOverriden) && conflict) || ((flags & mdNew) && !conflict)) flags |= mdReallyNew;

@@ -187,6 +187,9 @@ VEntity* VClass::ExtractMember(const VString& name, VEntity* model) {
     model->Add(target, nullptr);
   }
   target->SetMemberFlags((member->GetMemberFlags() & mdOverriden) ? VEntity::Inherited : 0);
+  // A view loses its brick in the view (it shows as the view itself); the
+  // stored one stays, or an edit of the view would move its brick.
+  const VString brick = VAttribute::Attribute(target, AttrBricksRect, VString::Empty);
   const int kind = member->GetEntityID();
   if (member->IsEntityID(kCode)) {
     ExtractMethod(target, member);
@@ -203,7 +206,7 @@ VEntity* VClass::ExtractMember(const VString& name, VEntity* model) {
     ExtractDefault(target, member);
   }
   if (!member->IsEntityID(kNotes) && !target->Find(AttrBricksRect))
-    target->Add(new VAttribute(AttrBricksRect, kExtractBrick), nullptr);
+    target->Add(new VAttribute(AttrBricksRect, brick.Length() ? brick : kExtractBrick), nullptr);
   return target;
 }
 

@@ -161,6 +161,8 @@ public:
   // "builder", "composer" or "prototyper".
   VString GetMode() const;
   int IsBuilder() const { return builderMode_; }
+  // 1 for a prototyper, whichever its mode; a plain environment is none.
+  int IsPrototyper() const { return prototyper_; }
 
   // The tag at the path in the own tree, never loading; null when a step is missing.
   VTag* GetTag(const VPath& path, VTag* start = nullptr);
@@ -526,6 +528,7 @@ protected:
   VOperators* operators_;
   int builderMode_ = 0;
   int composerMode_ = 0;
+  int prototyper_ = 0;
   VStringVector filterWords_{4};
   std::atomic<int> break_{0};
   std::unordered_map<uint32_t, VTag*> objects_;

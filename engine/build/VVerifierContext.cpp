@@ -159,7 +159,7 @@ int VVerifierContext::IsNative() {
   return AsEntity(tag_) && VAttribute::Attribute(tag_, AttrNative, VString()) == u"true";
 }
 
-int VVerifierContext::IsPrototyper() { return !environment_->IsBuilder(); }
+int VVerifierContext::IsPrototyper() { return environment_->IsPrototyper(); }
 
 VStringVector VVerifierContext::GetConstValues() {
   if (!AsEntity(tag_)) return VStringVector(1);

@@ -2,12 +2,18 @@
 
 #include "foundation/VString.h"
 
-// Base of every exception of the engine: nothing but its message. Thrown by
-// value, caught by reference (as its own class, as VException or as VString).
+// Base of every exception of the engine: its message and, where a call of the
+// host failed, the host's error number. Thrown by value, caught by reference
+// (as its own class, as VException or as VString).
 class VException : public VString {
 public:
   static const VString Msg;
-  VException(const VString& message = Msg) : VString(message) {}
+  VException(const VString& message = Msg, int cause = 0) : VString(message), cause_(cause) {}
+  // The host's error number, 0 when none is known.
+  int GetCause() const { return cause_; }
+
+private:
+  int cause_;
 };
 
 class VOutOfMemory : public VException {

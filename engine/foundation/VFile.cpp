@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -104,6 +105,25 @@ VFile::VFileError Error(const VString& message, const VString& first, const VStr
 }  // namespace
 
 void VFile::Fail(const VString& message, const VString& other) const { throw Error(message, path_, other); }
+
+void VFile::FailHost(const VString& message, const VString& other) const {
+  int cause = errno;
+  if (IsRefusal(cause)) throw VFileError(message.Format(path_, other), cause);
+  // The message's own reason would be wrong: its first sentence with the host's.
+  std::u16string_view text = message.View();
+  size_t end = text.find(u". ");
+  VString first = end == std::u16string_view::npos ? message : VString(text.data(), text.data() + end);
+  throw VFileError(first.Format(path_, other) + u": " + GetHostText(cause), cause);
+}
+
+int VFile::IsRefusal(int cause) {
+  return cause == 0 || cause == EACCES || cause == EPERM || cause == EROFS || cause == EBUSY || cause == ETXTBSY;
+}
+
+VString VFile::GetHostText(int cause) {
+  char buffer[256];
+  return VString::FromUtf8(strerror_r(cause, buffer, sizeof buffer));
+}
 
 std::string VFile::ToHost() const {
   if (path_.View().find(u'\0') != std::u16string_view::npos) return {};
@@ -380,7 +400,8 @@ void VFile::CreateDirectory() const {
     return;
   }
   std::string host = ToHost();
-  if (host.empty() || mkdir(host.c_str(), 0777) != 0) Fail(VFileError::Msg8B);
+  if (host.empty()) Fail(VFileError::Msg8B);
+  if (mkdir(host.c_str(), 0777) != 0) FailHost(VFileError::Msg8B);
 }
 
 void VFile::Copy(const VFile& destination) const {
@@ -410,8 +431,10 @@ void VFile::Move(const VFile& destination) const {
   int result = renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
   if (result != 0 && (errno == EINVAL || errno == ENOSYS)) result = std::rename(from.c_str(), to.c_str());
   if (result == 0) return;
+  int cause = errno;
   if (destination.Exists()) Fail(taken, destination);
-  Fail(folder ? VFileError::Msg7A : VFileError::Msg7B, destination);
+  errno = cause;
+  FailHost(folder ? VFileError::Msg7A : VFileError::Msg7B, destination);
 }
 
 void VFile::Delete() const {
@@ -422,12 +445,12 @@ void VFile::Delete() const {
     VFiles entries;
     entries.AddDirectory(*this, u"*");
     if (entries.GetCount() > 0 || IsReadOnly()) Fail(VFileError::Msg11);
-    if (rmdir(host.c_str()) != 0) Fail(VFileError::Msg12);
+    if (rmdir(host.c_str()) != 0) FailHost(VFileError::Msg12);
     return;
   }
   // A link is removed itself; it has no permission bits of its own.
   if (!link && IsReadOnly()) Fail(VFileError::Msg3);
-  if (unlink(host.c_str()) != 0) Fail(VFileError::Msg4);
+  if (unlink(host.c_str()) != 0) FailHost(VFileError::Msg4);
 }
 
 void VFile::DeleteDirectory(int recursive) const {
@@ -449,7 +472,7 @@ void VFile::DeleteDirectory(int recursive) const {
     else
       entries.At(i).Delete();
   }
-  if (rmdir(ToHost().c_str()) != 0) Fail(VFileError::Msg12);
+  if (rmdir(ToHost().c_str()) != 0) FailHost(VFileError::Msg12);
 }
 
 void VFile::ChangeDirectory() const {

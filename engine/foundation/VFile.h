@@ -17,6 +17,7 @@ public:
   V_EXCEPTION_BEGIN(VFileError)
   static const VString Msg1, Msg2, Msg3, Msg4, Msg5, Msg5A, Msg5B, Msg6A, Msg6B, Msg7A, Msg7B, Msg8A, Msg8B, Msg9,
       Msg10, Msg11, Msg12, Msg18, Msg19, Msg20, Msg21, Msg22, Msg31, Msg32, Msg33, Msg41, Msg42, Msg51, Msg52, Msg53;
+  VFileError(const VString& message, int cause) : VException(message, cause) {}
   V_EXCEPTION_END;
 
   VFile() = default;
@@ -84,6 +85,12 @@ public:
   // 32 upper-case hex digits.
   VString CalcMD5Hash() const;
 
+  // 1 for the host's error numbers of a refusal: permission bits, a
+  // write-protected file system, a file in use; also for 0 (none known).
+  static int IsRefusal(int cause);
+  // The host's text of an error number.
+  static VString GetHostText(int cause);
+
 protected:
   void Split(VString* folder, VString* name, VString* extension) const;
   void Merge(const VString& folder, const VString& name, const VString& extension);
@@ -91,6 +98,8 @@ protected:
 private:
   bool IsLink() const;
   [[noreturn]] void Fail(const VString& message, const VString& other = VString()) const;
+  // The same after a failed call of the host, with its error number.
+  [[noreturn]] void FailHost(const VString& message, const VString& other = VString()) const;
 
   VString path_;
 };

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -18,6 +19,8 @@ constinit const VString VFileSaver::VSaveError::Msg1{
 constinit const VString VFileSaver::VSaveError::Msg2{
     u"Can not overwrite the directory '%0'. Probably the directory is write protected or it is in use by another "
     u"application."};
+constinit const VString VFileSaver::VSaveError::Msg3{u"Can not overwrite the file '%0': %1"};
+constinit const VString VFileSaver::VSaveError::Msg4{u"Can not overwrite the directory '%0': %1"};
 
 namespace {
 
@@ -44,24 +47,33 @@ VString NameOf(const VFile& file) {
   return VString(name.data(), name.data() + name.size());
 }
 
-VFileSaver::VSaveError Overwrite(const VFile& target) {
+// The refusal message where the host refused, else the host's own cause.
+VFileSaver::VSaveError Overwrite(const VFile& target, int cause) {
+  using VSaveError = VFileSaver::VSaveError;
   bool folder = false;
   try {
     folder = IsFolder(target);
   } catch (const VException&) {
   }
-  return VFileSaver::VSaveError((folder ? VFileSaver::VSaveError::Msg2 : VFileSaver::VSaveError::Msg1).Format(target));
+  if (VFile::IsRefusal(cause)) return VSaveError((folder ? VSaveError::Msg2 : VSaveError::Msg1).Format(target), cause);
+  return VSaveError((folder ? VSaveError::Msg4 : VSaveError::Msg3).Format(target, VFile::GetHostText(cause)), cause);
 }
 
-// Puts the finished temporary file in the target's place, with the target's
-// permission bits; the temporary file is gone afterwards either way.
-void Commit(const VFile& temp, const VFile& target) {
-  std::string from = temp.ToHost(), to = target.ToHost();
+// Renames the finished file over the target with the target's permission
+// bits; the host's error number, 0 when done.
+int RenameOver(const VFile& source, const VFile& target) {
+  std::string from = source.ToHost(), to = target.ToHost();
   struct stat st;
   if (stat(to.c_str(), &st) == 0) chmod(from.c_str(), st.st_mode & 07777);
-  if (std::rename(from.c_str(), to.c_str()) != 0) {
-    unlink(from.c_str());
-    throw Overwrite(target);
+  return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+// Puts the finished temporary file in the target's place; the temporary file
+// is gone afterwards either way.
+void Commit(const VFile& temp, const VFile& target) {
+  if (int cause = RenameOver(temp, target)) {
+    unlink(temp.ToHost().c_str());
+    throw Overwrite(target, cause);
   }
 }
 
@@ -80,7 +92,7 @@ void Restore(const VFile& aside, const VFile& target) {
 int VFileSaver::IsWriteProtected(const VFile& file) { return file.Exists() && file.IsReadOnly() ? 1 : 0; }
 
 void VFileSaver::CheckWritable(const VFile& target) {
-  if (IsWriteProtected(target)) throw Overwrite(target);
+  if (IsWriteProtected(target)) throw Overwrite(target, 0);
 }
 
 VFile VFileSaver::GetTempPath(const VFile& file) { return VFile(file).SetExtension(u"tmp").GetUniquePath(0); }
@@ -105,11 +117,13 @@ void VFileSaver::Write(const VFile& file, VStream& source, int text) {
       VStream::Copy(stream, source);
     }
     stream.Close();
-  } catch (const VFileStream::VFileError&) {
+  } catch (const VFileStream::VFileError& e) {
     unlink(temp.ToHost().c_str());
     // The user knows the target, not the temporary file.
     using VFileError = VFileStream::VFileError;
-    throw VFileError((opened ? VFileError::Msg5 : VFileError::Msg2).Format(target));
+    VString message = (opened ? VFileError::Msg5 : VFileError::Msg2).Format(target);
+    if (!VFile::IsRefusal(e.GetCause())) message += u": " + VFile::GetHostText(e.GetCause());
+    throw VFileError(message, e.GetCause());
   } catch (...) {
     unlink(temp.ToHost().c_str());
     throw;
@@ -131,7 +145,22 @@ int VFileSaver::Update(const VFile& source, const VFile& target) {
   return 1;
 }
 
-void VFileSaver::CopyFiles(const VFile& source, const VFile& target) {
+void VFileSaver::Place(const VFile& source, const VFile& target) {
+  VFile resolved = Resolve(target);
+  CheckWritable(resolved);
+  int cause = RenameOver(source, resolved);
+  // A link that leads to another file system: its file is written as a copy.
+  if (cause == EXDEV)
+    Replace(source, resolved);
+  else if (cause)
+    throw Overwrite(resolved, cause);
+}
+
+void VFileSaver::CopyFiles(const VFile& source, const VFile& target) { Transfer(source, target, 0); }
+
+void VFileSaver::MoveFiles(const VFile& source, const VFile& target) { Transfer(source, target, 1); }
+
+void VFileSaver::Transfer(const VFile& source, const VFile& target, int move) {
   if (!source.Exists()) return;
   bool folder = IsFolder(source);
   VFile aside;
@@ -140,14 +169,17 @@ void VFileSaver::CopyFiles(const VFile& source, const VFile& target) {
       aside = GetTempPath(target);
       target.Move(aside);
     }
-    if (!folder) Update(source, target);
-  } catch (const VException&) {
+    if (!folder && !move) Update(source, target);
+    if (!folder && move && !(target.Exists() && !target.IsDirectory() && source.Compare(target) == 1))
+      Place(source, target);
+  } catch (const VException& e) {
+    int cause = e.GetCause();
     Restore(aside, target);
-    throw Overwrite(target);
+    throw Overwrite(target, cause);
   }
   if (folder) {
     try {
-      CopyFolder(source, target);
+      TransferFolder(source, target, move);
     } catch (const VException&) {
       Restore(aside, target);
       throw;
@@ -159,7 +191,7 @@ void VFileSaver::CopyFiles(const VFile& source, const VFile& target) {
   }
 }
 
-void VFileSaver::CopyFolder(const VFile& source, const VFile& target) {
+void VFileSaver::TransferFolder(const VFile& source, const VFile& target, int move) {
   target.CreateDirectory();
   VFiles sources;
   sources.AddDirectory(source, u"*");
@@ -194,9 +226,12 @@ void VFileSaver::CopyFolder(const VFile& source, const VFile& target) {
   for (auto& change : changes) {
     try {
       if (IsFolder(change.second)) change.second.DeleteDirectory(1);
-      Replace(change.first, change.second);
-    } catch (const VException&) {
-      throw Overwrite(change.second);
+      if (move)
+        Place(change.first, change.second);
+      else
+        Replace(change.first, change.second);
+    } catch (const VException& e) {
+      throw Overwrite(change.second, e.GetCause());
     }
   }
   for (const VFile& file : stale) {

@@ -10,8 +10,12 @@
 // operation here refuses a target whose permission bits forbid writing.
 class VFileSaver {
 public:
+  // Msg1 and Msg2 for a refusal (permission bits, a write-protected or busy
+  // file system); Msg3 and Msg4, with the host's text of the cause, for
+  // everything else, such as a full disk.
   V_EXCEPTION_BEGIN(VSaveError)
-  static const VString Msg1, Msg2;
+  static const VString Msg1, Msg2, Msg3, Msg4;
+  VSaveError(const VString& message, int cause) : VException(message, cause) {}
   V_EXCEPTION_END;
 
   // 1 when the file exists and its permission bits forbid writing.
@@ -34,10 +38,17 @@ public:
   // are removed, sub-folders are left alone. A target of the other kind is
   // moved aside first and put back when the copy fails.
   static void CopyFiles(const VFile& source, const VFile& target);
+  // As CopyFiles, but the files that differ are renamed from the source into
+  // the target instead of copied, so no second copy needs room on disk; the
+  // source must lie on the same file system, and what is left of it is the
+  // caller's to delete.
+  static void MoveFiles(const VFile& source, const VFile& target);
   // A file, or a folder with everything in it; nothing when absent.
   static void DeleteFiles(const VFile& file);
-  // A fresh copy of the file or folder at its backup path.
+  // A fresh copy of the file or folder at its backup path; each file of an
+  // earlier backup stays until its replacement is complete.
   static void Backup(const VFile& file);
+
 
   // A free path beside the file: its name with the extension "tmp" and four
   // hex digits.
@@ -47,5 +58,8 @@ private:
   static void Write(const VFile& file, VStream& source, int text);
   // Refuses a write-protected target with the overwrite message.
   static void CheckWritable(const VFile& target);
-  static void CopyFolder(const VFile& source, const VFile& target);
+  static void Transfer(const VFile& source, const VFile& target, int move);
+  static void TransferFolder(const VFile& source, const VFile& target, int move);
+  // Renames the finished source file over the target.
+  static void Place(const VFile& source, const VFile& target);
 };

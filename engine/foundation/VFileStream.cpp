@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 
@@ -14,6 +15,14 @@ constinit const VString VFileStream::VFileError::Msg2{u"Can not create file '%0'
 constinit const VString VFileStream::VFileError::Msg3{u"Can not open nor create file '%0'"};
 constinit const VString VFileStream::VFileError::Msg4{u"Read error from file '%0'"};
 constinit const VString VFileStream::VFileError::Msg5{u"Write error to file '%0'"};
+
+namespace {
+
+std::atomic<long long> writeLimit{-1};
+
+}  // namespace
+
+void VFileStream::LimitWrites(long long bytes) { writeLimit.store(bytes < 0 ? -1 : bytes); }
 
 VFileStream::VFileStream(const VFile& file, int mode) : VStream(mode), name_(file) {
   int flags;
@@ -41,7 +50,10 @@ VFileStream::VFileStream(const VFile& file, int mode) : VStream(mode), name_(fil
     close(fd_);
     fd_ = -1;
   }
-  if (fd_ < 0) throw VFileError(message->Format(name_));
+  if (fd_ < 0) {
+    int cause = host.empty() ? 0 : errno;
+    throw VFileError(message->Format(name_), cause);
+  }
   if (mode == amAppend) lseek(fd_, 0, SEEK_END);
 }
 
@@ -65,7 +77,10 @@ void VFileStream::Close() {
   fd_ = -1;
   bool wrote = mode_ & amWrite;
   mode_ = 0;
-  if (result != 0 && wrote) throw VFileError(VFileError::Msg5.Format(name_));
+  if (result != 0 && wrote) {
+    int cause = errno;
+    throw VFileError(VFileError::Msg5.Format(name_), cause);
+  }
 }
 
 // Files beyond 2 GB show as 2 GB - 1 to the int interface of the streams.
@@ -91,7 +106,10 @@ int VFileStream::ReadData(void* buffer, int count) {
   while (done < count) {
     ssize_t n = read(fd_, static_cast<char*>(buffer) + done, static_cast<size_t>(count - done));
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw VFileError(VFileError::Msg4.Format(name_));
+    if (n < 0) {
+      int cause = errno;
+      throw VFileError(VFileError::Msg4.Format(name_), cause);
+    }
     if (n == 0) break;
     done += static_cast<int>(n);
   }
@@ -104,9 +122,18 @@ int VFileStream::WriteData(const void* data, int count) {
   if (!(mode_ & amWrite)) throw VInvalidRequest();
   int done = 0;
   while (done < count) {
-    ssize_t n = write(fd_, static_cast<const char*>(data) + done, static_cast<size_t>(count - done));
+    size_t size = static_cast<size_t>(count - done);
+    long long left = writeLimit.load(std::memory_order_relaxed);
+    if (left >= 0) size = static_cast<size_t>(std::min<long long>(left, static_cast<long long>(size)));
+    ssize_t n = size ? write(fd_, static_cast<const char*>(data) + done, size) : -1;
+    if (size == 0) errno = ENOSPC;
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) throw VFileError(VFileError::Msg5.Format(name_));
+    if (n <= 0) {
+      // A write that takes nothing on a regular file means the disk is full.
+      int cause = n == 0 ? ENOSPC : errno;
+      throw VFileError(VFileError::Msg5.Format(name_), cause);
+    }
+    if (left >= 0) writeLimit.fetch_sub(n, std::memory_order_relaxed);
     done += static_cast<int>(n);
   }
   return done;

@@ -11,8 +11,13 @@ public:
   class VFileError : public VException {
   public:
     static const VString Msg, Msg1, Msg2, Msg3, Msg4, Msg5;
-    VFileError(const VString& message = Msg) : VException(message) {}
+    VFileError(const VString& message = Msg, int cause = 0) : VException(message, cause) {}
   };
+
+  // For tests of a full disk: writes of all streams may put this many more
+  // bytes on disk, then fail as on a full disk; negative (the default) for
+  // no limit.
+  static void LimitWrites(long long bytes);
 
   // amRead, amWrite (creates or truncates) or amAppend (writes at the end).
   VFileStream(const VFile& file, int mode);

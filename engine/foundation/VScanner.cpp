@@ -45,7 +45,15 @@ VScanner::VScanner(VStream* stream)
 }
 
 VScanner::~VScanner() {
-  if (current_ != 0) stream_->SetPosition(stream_->GetPosition() - 2);
+  if (current_ == 0) return;
+  // The stream may have been rewound or rewritten since the last read (a
+  // courier's content is refilled between two restores): the unread is then
+  // meaningless and is left out, for a destructor must not throw.
+  try {
+    const int position = stream_->GetPosition();
+    if (position >= 2) stream_->SetPosition(position - 2);
+  } catch (...) {
+  }
 }
 
 namespace {

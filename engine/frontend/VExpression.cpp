@@ -1,5 +1,7 @@
 #include "frontend/VExpression.h"
 
+#include <vector>
+
 #include "foundation/VAllocator.h"
 #include "foundation/VGenerator.h"
 
@@ -64,33 +66,36 @@ void VExpression::DeleteChains(VExpression* list) {
   }
 }
 
-VExpression* VExpression::CloneNode() const {
-  VExpression* copy = new VExpression(Token, Cursor);
-  try {
-    if (Scope) copy->Scope = Scope->Clone();
-    if (Arguments) copy->Arguments = Arguments->Clone();
-    if (Type) copy->Type = Type->Clone();
-  } catch (...) {
-    delete copy;
-    throw;
-  }
-  copy->Name = Name;
-  copy->Value = Value;
-  copy->Cast = Cast;
-  copy->VariantName = VariantName;
-  copy->Operator = Operator;
-  copy->SecondOperator = SecondOperator;
-  copy->Flags = Flags;
-  return copy;
-}
-
 VExpression* VExpression::Clone() const {
+  // Each chain copied is a work item with the link its copy goes into; the
+  // copies are linked at once, so that a failure frees them with the head.
+  // No call level per node: an operator chain is as deep as it is long.
+  struct Work {
+    const VExpression* source;
+    VExpression** target;
+  };
   VExpression* head = nullptr;
-  VExpression** tail = &head;
+  std::vector<Work> work{{this, &head}};
   try {
-    for (const VExpression* node = this; node; node = node->Next) {
-      *tail = node->CloneNode();
-      tail = &(*tail)->Next;
+    while (!work.empty()) {
+      const Work item = work.back();
+      work.pop_back();
+      VExpression** tail = item.target;
+      for (const VExpression* node = item.source; node; node = node->Next) {
+        VExpression* copy = new VExpression(node->Token, node->Cursor);
+        *tail = copy;
+        tail = &copy->Next;
+        copy->Name = node->Name;
+        copy->Value = node->Value;
+        copy->Cast = node->Cast;
+        copy->VariantName = node->VariantName;
+        copy->Operator = node->Operator;
+        copy->SecondOperator = node->SecondOperator;
+        copy->Flags = node->Flags;
+        if (node->Type) work.push_back({node->Type, &copy->Type});
+        if (node->Arguments) work.push_back({node->Arguments, &copy->Arguments});
+        if (node->Scope) work.push_back({node->Scope, &copy->Scope});
+      }
     }
   } catch (...) {
     delete head;
@@ -146,13 +151,18 @@ int VExpression::IsEqual(const VExpression* other, int flag) const {
 }
 
 VExpression* VExpression::FindEqual(VExpression* list, VExpression* skip) {
-  for (VExpression* node = list; node; node = node->Next) {
+  // Depth first with a stack of its own (a node, its Scope, its Arguments,
+  // its Next): an operator chain is as deep as it is long.
+  std::vector<VExpression*> pending{list};
+  while (!pending.empty()) {
+    VExpression* node = pending.back();
+    pending.pop_back();
+    if (!node) continue;
+    pending.push_back(node->Next);
     if (node == skip) continue;
     if (node != this && IsEqual(node, 1)) return node;
-    if (node->Scope)
-      if (VExpression* found = FindEqual(node->Scope, skip)) return found;
-    if (node->Arguments)
-      if (VExpression* found = FindEqual(node->Arguments, skip)) return found;
+    pending.push_back(node->Arguments);
+    pending.push_back(node->Scope);
   }
   return nullptr;
 }

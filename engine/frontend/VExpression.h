@@ -103,6 +103,4 @@ private:
   static void DeleteChains(VExpression* list);
   // Moves the node's children and Next onto the list and clears them.
   VExpression* Detach(VExpression* list);
-  // One node and its subtrees, without its Next.
-  VExpression* CloneNode() const;
 };

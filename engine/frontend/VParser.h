@@ -115,24 +115,21 @@ protected:
   void LogWarning(const VString& text, const VStringCursor& cursor);
 
 private:
-  // Counts the levels of a rule's recursion and of the operator chains it
-  // builds; past MaxNesting the pass ends.
+  // Counts the levels of a rule's recursion; past MaxNesting the pass ends.
   class VNesting {
   public:
-    explicit VNesting(VParser* parser, int levels = 1) : parser_(parser) {
-      for (int i = 0; i < levels; ++i) Deepen();
+    explicit VNesting(VParser* parser) : parser_(parser) {
+      if (++parser_->depth_ > MaxNesting) {
+        --parser_->depth_;
+        parser_->LogError(MsgTooDeep);
+      }
     }
     VNesting(const VNesting&) = delete;
     VNesting& operator=(const VNesting&) = delete;
-    ~VNesting() { parser_->depth_ -= levels_; }
-    void Deepen() {
-      ++levels_;
-      if (++parser_->depth_ > MaxNesting) parser_->LogError(MsgTooDeep);
-    }
+    ~VNesting() { --parser_->depth_; }
 
   private:
     VParser* parser_;
-    int levels_ = 0;
   };
   struct VBinaryLevel;
 

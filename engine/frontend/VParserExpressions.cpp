@@ -187,8 +187,8 @@ VExpression* VParser::ConditionalExp() {
 VExpression* VParser::Binary(const VBinaryLevel& level) {
   ExpressionPtr left((this->*level.operand)());
   if (!left) return nullptr;
-  // Each operator makes the left operand one level deeper.
-  VNesting nesting(this, 0);
+  // A chain of operators of one level is read in this loop, not by
+  // recursion: however long, it is no nesting.
   for (;;) {
     SkipSpace();
     if (!scanner_->IsEqual(level.starts)) return left.release();
@@ -199,7 +199,6 @@ VExpression* VParser::Binary(const VBinaryLevel& level) {
     VString op = scanner_->ScanOperator();
     if (op.IsToken(level.operators) < 0) return left.release();
     start.Disable();
-    nesting.Deepen();
     ExpressionPtr node(new VExpression(level.token, at));
     node->Name = op;
     left->Next = (this->*level.operand)();

@@ -173,7 +173,9 @@ class VVerifier {
   void InstantType(VExpression*& link);
   void Value(VExpression*& link);
   void TypeToValue(VExpression*& link);
-  void DetectSideEffects(VExpression* node, VExpression* root);
+  void DetectSideEffects(VExpression* start, VExpression* root);
+  // A binary or logic operator node not checked yet.
+  static int IsUncheckedOperator(const VExpression* node);
   static int IsConstExpression(const VExpression* node);
   static int IsConstExpressions(const VExpression* node);
   static int IsConstScope(const VExpression* node);

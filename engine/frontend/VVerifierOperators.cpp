@@ -1,6 +1,7 @@
 // The expression dispatch, operators, types and constant folding of the verifier.
 
 #include <cstdint>
+#include <vector>
 
 #include "frontend/VVerifier.h"
 #include "frontend/VVerifierText.h"
@@ -210,6 +211,14 @@ VString VVerifier::GetCommonIntegerType(const VString& a, const VString& b) {
 
 // --- Folding -------------------------------------------------------------------------
 
+namespace {
+
+// A longer string is left to run time: the tree, the generated code and every
+// translation would carry it, and a typed count could ask for gigabytes.
+constexpr int kLongestFoldedString = 1 << 20;
+
+}  // namespace
+
 void VVerifier::ApplyOperator(VExpression*& link, VOperator* op) {
   VExpression* node = link;
   VString reference;
@@ -221,16 +230,20 @@ void VVerifier::ApplyOperator(VExpression*& link, VOperator* op) {
     reference = node->Arguments->Cast;
   bool fold = !node->Scope || node->Scope->Token == tokValue;
   for (VExpression* a = node->Arguments; a && fold; a = a->Next) fold = a->Token == tokValue;
+  VString result;
   if (fold && op) {
     int count = (node->Scope ? 1 : 0) + (node->Arguments ? node->Arguments->Count() : 0);
     VStringVector values(count);
     int i = 0;
     if (node->Scope) values.Set(i++, node->Scope->Value);
     for (VExpression* a = node->Arguments; a; a = a->Next) values.Set(i++, a->Value);
-    VString result, failure;
+    VString failure;
     int failed = 0;
     try {
+      VOperator::VStringLimit limit(kLongestFoldedString);
       result = op->Call(values);
+    } catch (const VOperator::VTooLong&) {
+      failed = 3;
     } catch (const VOperator::VError& e) {
       failure = e;
       failed = 1;
@@ -239,6 +252,9 @@ void VVerifier::ApplyOperator(VExpression*& link, VOperator* op) {
     }
     if (failed == 1) LogError(failure, node);
     if (failed == 2) LogError(MsgUnexpectedExceptionDuringEvaluationConstantExpression, node);
+    fold = failed != 3;
+  }
+  if (fold && op) {
     node->Cursor = node->Head()->Cursor;
     node->Token = tokValue;
     node->Name = VString();
@@ -308,6 +324,13 @@ void VVerifier::UnaryOperator(VExpression*& link) {
 
 void VVerifier::BinaryOperator(VExpression*& link) {
   VExpression* node = link;
+  // A chain of operators leans left, one level per operand: its inner
+  // operators are checked from the innermost outwards first, so that the
+  // walk grows with the nesting of the text, not with the chain's length.
+  std::vector<VExpression**> chain;
+  for (VExpression** inner = &node->Arguments; IsUncheckedOperator(*inner); inner = &(*inner)->Arguments)
+    chain.push_back(inner);
+  for (auto inner = chain.rbegin(); inner != chain.rend(); ++inner) Expression(**inner, accRead, 0);
   Expression(node->Arguments, accRead, 0);
   TypeToValue(node->Arguments);
   Expression(node->Arguments->Next, accRead, 0);
@@ -575,8 +598,17 @@ void VVerifier::ConditionalExp(VExpression*& link) {
 
 // --- Side effects and tree queries ---------------------------------------------------
 
-void VVerifier::DetectSideEffects(VExpression* node, VExpression* root) {
-  for (; node; node = node->Next) {
+void VVerifier::DetectSideEffects(VExpression* start, VExpression* root) {
+  // Depth first, a node before its Scope, its Arguments and then its Next,
+  // with a stack of its own: a long operator chain is as deep as it is long.
+  std::vector<VExpression*> pending{start};
+  while (!pending.empty()) {
+    VExpression* node = pending.back();
+    pending.pop_back();
+    if (!node) continue;
+    pending.push_back(node->Next);
+    pending.push_back(node->Arguments);
+    pending.push_back(node->Scope);
     VExpression* operand = node->Arguments;
     if (operand) {
       const VString* message = nullptr;
@@ -593,9 +625,12 @@ void VVerifier::DetectSideEffects(VExpression* node, VExpression* root) {
       }
       if (found) LogWarning(message->Format(found->Name), operand);
     }
-    DetectSideEffects(node->Scope, root);
-    DetectSideEffects(node->Arguments, root);
   }
+}
+
+int VVerifier::IsUncheckedOperator(const VExpression* node) {
+  return node && node->Cast.Length() == 0 &&
+         (node->Token == tokBinaryOperator || node->Token == tokLogicOrOperator || node->Token == tokLogicAndOperator);
 }
 
 int VVerifier::IsConstExpression(const VExpression* node) { return node && node->Token == tokValue; }

@@ -32,7 +32,7 @@ const VString VHtmlBuilder::MsgNoTopic(
 const VString VHtmlBuilder::MsgNothing(
     u"Nothing to generate the HTML documentation. Possibly the project is empty or the settings for the HTML "
     u"generation are wrong.");
-const VString VHtmlBuilder::MsgLaunching(u"Launching external 'hhc.exe' help compiler ...");
+const VString VHtmlBuilder::MsgLaunching(u"Launching external '%0' help compiler ...");
 const VString VHtmlBuilder::MsgHelpViewer(
     u"Can not write to the file '%0'. Probably the file is protected for writing operations or it is opened in a "
     u"'Help Viewer'. Remove the write protection, close all 'Help Viewer' applications and try again.");

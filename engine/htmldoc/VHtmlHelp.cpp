@@ -144,7 +144,16 @@ VFile VHtmlBuilder::FindCompiler() {
 }
 
 int VHtmlBuilder::Compile() {
-  Information(MsgLaunching);
+  VFile compiler;
+  try {
+    compiler = FindCompiler();
+  } catch (const VException& e) {
+    Information(MsgLaunching.Format(Compiler));
+    LogError(e);
+    return 0;
+  }
+  // The program that really runs, as the host found it.
+  Information(MsgLaunching.Format(compiler));
   const VFile project = VFile(ProjectFile).AbsoluteTo(DestDir);
   const VFile output = GetDestination();
   const VString protectedOutput = MsgHelpViewer.Format(output);
@@ -161,7 +170,7 @@ int VHtmlBuilder::Compile() {
   try {
     VMemoryStream log(4096);
     // The project's path is the one argument as it is: no quotes to strip.
-    VProcess process(FindCompiler(), VStringVector(project.GetPath()), VStringVector(), DestDir, &log);
+    VProcess process(compiler, VStringVector(project.GetPath()), VStringVector(), DestDir, &log);
     process.Execute();
     WriteToFile(&log, LogFile, 0);
     if (!output.Exists()) {

@@ -126,9 +126,25 @@ int VBitmap::AreaBitmapsEqual(const VBitmap& other) const {
 }
 
 uint64_t VBitmap::CalcHash(const VRect& area) const {
+  // Within a row the hash is a polynomial in 37 (modulo 2^64), so four
+  // interleaved sums in powers of 37^4 give it without the chain of one
+  // multiplication per pixel.
+  constexpr uint64_t p1 = 37, p2 = p1 * 37, p3 = p2 * 37, p4 = p3 * 37;
   uint64_t h = 0;
   for (int y = area.top; y < area.bottom; ++y) {
-    for (int x = area.left; x < area.right; ++x) h = h * 37 + pixels_[static_cast<ptrdiff_t>(y) * width_ + x];
+    const uint32_t* row = pixels_.get() + static_cast<ptrdiff_t>(y) * width_ + area.left;
+    const int n = area.right - area.left;
+    uint64_t s0 = 0, s1 = 0, s2 = 0, s3 = 0, scale = 1;
+    int x = 0;
+    for (; x + 4 <= n; x += 4) {
+      s0 = s0 * p4 + row[x];
+      s1 = s1 * p4 + row[x + 1];
+      s2 = s2 * p4 + row[x + 2];
+      s3 = s3 * p4 + row[x + 3];
+      scale *= p4;
+    }
+    h = h * scale + s0 * p3 + s1 * p2 + s2 * p1 + s3;
+    for (; x < n; ++x) h = h * 37 + row[x];
     h += h >> 5;
   }
   return h;

@@ -62,12 +62,20 @@ private:
     uint32_t color;
     int32_t count;
     int32_t next;
+    int32_t previous;
   };
 
   template <class Visit>
   void ForEachNode(Visit visit) const;
+  // The node of a colour, or -1.
+  int32_t Lookup(uint32_t color) const;
+  void Index(int32_t node);
+  void Reindex();
 
   int32_t heads_[BucketCount];
   std::vector<VNode> nodes_;
   int32_t count_ = 0;
+  // Open addressing from colour to node: a bucket's list keeps the order
+  // the histogram needs, not the way to find a colour in it.
+  std::vector<int32_t> slots_;
 };

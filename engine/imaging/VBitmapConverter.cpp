@@ -208,6 +208,21 @@ void VBitmapConverter::ConvertToClut8() {
   if (!palette) throw VBitmapError();
   const int mode = dithering_ == 1 || dithering_ == 2 ? dithering_ : 0;
   const int count = palette->GetNoOfColors();
+  // The palette's colours with their highest index, found by hashing.
+  constexpr uint32_t kSlots = 1024;
+  int32_t slots[kSlots];
+  std::fill(std::begin(slots), std::end(slots), -1);
+  auto slotOf = [](uint32_t color) { return (color * 0x9E3779B1u) >> 22; };
+  auto exactIndex = [&](uint32_t color) {
+    for (uint32_t at = slotOf(color);; at = (at + 1) & (kSlots - 1))
+      if (slots[at] < 0 || palette->GetColor(static_cast<uint8_t>(slots[at])) == color) return slots[at];
+  };
+  for (int j = 0; j < count; ++j) {
+    const uint32_t color = palette->GetColor(static_cast<uint8_t>(j));
+    uint32_t at = slotOf(color);
+    while (slots[at] >= 0 && palette->GetColor(static_cast<uint8_t>(slots[at])) != color) at = (at + 1) & (kSlots - 1);
+    slots[at] = j;
+  }
   Pass pass(*this, mode, true);
   for (int y = 0; y < pass.height; ++y) {
     pass.StartRow(y);
@@ -215,9 +230,7 @@ void VBitmapConverter::ConvertToClut8() {
       const uint32_t word = pass.Read(x, y);
       // A colour of the palette itself is taken as it is, highest index
       // first; its incoming error passes on untouched.
-      int exact = -1;
-      for (int j = count - 1; j >= 0 && exact < 0; --j)
-        if (palette->GetColor(static_cast<uint8_t>(j)) == word) exact = j;
+      const int exact = exactIndex(word);
       if (exact >= 0) {
         pass.Write(x, y, static_cast<uint32_t>(exact));
         continue;

@@ -47,6 +47,19 @@ void VHuffmanDecoderPng::MakeTable(int count, const uint8_t* lengths) {
     firstCode_[length] = code;
     maxCode_[length] = perLength[length] ? code + perLength[length] - 1 : -1;
   }
+  // The shortest length wins a bit pattern, as in Decode.
+  std::fill(std::begin(fast_), std::end(fast_), 0);
+  for (int length = 1; length <= FastBits; ++length) {
+    for (int n = 0; n < perLength[length]; ++n) {
+      const int32_t value = firstCode_[length] + n;
+      if (value >= (1 << length)) break;
+      uint32_t reversed = 0;
+      for (int bit = 0; bit < length; ++bit) reversed |= ((value >> bit) & 1u) << (length - 1 - bit);
+      const uint16_t entry = static_cast<uint16_t>(symbols_[firstIndex_[length] + n] << 4 | length);
+      for (uint32_t fill = reversed; fill < (1u << FastBits); fill += 1u << length)
+        if (!fast_[fill]) fast_[fill] = entry;
+    }
+  }
 }
 
 int VHuffmanDecoderPng::Decode(VBitmapReaderPng& reader) const {
@@ -241,15 +254,61 @@ uint8_t VBitmapReaderPng::GetByte() {
 }
 
 uint32_t VBitmapReaderPng::GetBits(int count) {
-  uint32_t value = 0;
-  for (int i = 0; i < count; ++i) {
-    if (bitsUsed_ == 8) {
-      bitByte_ = GetByte();
-      bitsUsed_ = 0;
-    }
-    value |= uint32_t((bitByte_ >> bitsUsed_++) & 1) << i;
+  // Further chunks are read only for bits that are needed.
+  while (bitCount_ < count) {
+    bits_ |= uint64_t{GetByte()} << bitCount_;
+    bitCount_ += 8;
   }
+  const uint32_t value = static_cast<uint32_t>(bits_ & ((uint64_t{1} << count) - 1));
+  bits_ >>= count;
+  bitCount_ -= count;
   return value;
+}
+
+void VBitmapReaderPng::Refill() {
+  while (bitCount_ <= 56 && position_ < chunkLength_) {
+    bits_ |= uint64_t{chunk_[position_++]} << bitCount_;
+    bitCount_ += 8;
+  }
+}
+
+void VBitmapReaderPng::Align() {
+  bits_ >>= bitCount_ % 8;
+  bitCount_ -= bitCount_ % 8;
+}
+
+uint8_t VBitmapReaderPng::AlignedByte() {
+  if (bitCount_ < 8) return GetByte();
+  return static_cast<uint8_t>(GetBits(8));
+}
+
+int VBitmapReaderPng::DecodeSymbol(const VHuffmanDecoderPng& table) {
+  if (bitCount_ < VHuffmanDecoderPng::FastBits) Refill();
+  const uint16_t entry = table.fast_[bits_ & ((1u << VHuffmanDecoderPng::FastBits) - 1)];
+  const int length = entry & 15;
+  if (length && length <= bitCount_) {
+    bits_ >>= length;
+    bitCount_ -= length;
+    return entry >> 4;
+  }
+  return table.Decode(*this);
+}
+
+void VBitmapReaderPng::AddAdler(const uint8_t* bytes, size_t length) {
+  uint32_t a = adler_ & 0xFFFF, b = adler_ >> 16;
+  while (length > 0) {
+    // 5552 bytes keep the sums within 32 bits.
+    const size_t n = std::min<size_t>(length, 5552);
+    for (size_t i = 0; i < n; ++i) {
+      a += bytes[i];
+      b += a;
+    }
+    a %= 65521;
+    b %= 65521;
+    bytes += n;
+    length -= n;
+  }
+  adler_ = b << 16 | a;
 }
 
 void VBitmapReaderPng::ReadPixelData() {
@@ -271,7 +330,8 @@ void VBitmapReaderPng::OpenStream() {
   const uint32_t cmf = GetByte(), flg = GetByte();
   if ((cmf & 0x0F) != 8 || (cmf * 256 + flg) % 31 != 0 || (cmf & 0x80) || (flg & 0x20)) Error();
   adler_ = 1;
-  bitsUsed_ = 8;
+  bits_ = 0;
+  bitCount_ = 0;
   streamEnd_ = lastBlock_ = false;
   windowPosition_ = copyPosition_ = copyLeft_ = 0;
   StartNewDataSet();
@@ -282,11 +342,12 @@ void VBitmapReaderPng::StartNewDataSet() {
   const uint32_t type = GetBits(2);
   stored_ = false;
   if (type == 0) {
-    bitsUsed_ = 8;
+    Align();
     uint8_t bytes[4];
-    for (uint8_t& b : bytes) b = GetByte();
+    for (uint8_t& b : bytes) b = AlignedByte();
     const uint32_t length = bytes[0] | bytes[1] << 8, complement = bytes[2] | bytes[3] << 8;
-    if ((length ^ complement) != 0xFFFF || length == 0) Error();
+    // An empty stored block is what a sync flush leaves; it is valid.
+    if ((length ^ complement) != 0xFFFF) Error();
     stored_ = true;
     storedLeft_ = length;
   } else if (type == 1) {
@@ -305,11 +366,12 @@ void VBitmapReaderPng::StartNewDataSet() {
     for (int i = 0; i < codeCount; ++i) codeLengths[kCodeLengthOrder[i]] = static_cast<uint8_t>(GetBits(3));
     VHuffmanDecoderPng codes;
     codes.MakeTable(19, codeLengths);
-    uint8_t literals[288] = {}, distances[32] = {};
-    ReadLengths(codes, literals, literalCount);
-    ReadLengths(codes, distances, distanceCount);
-    literals_->MakeTable(literalCount, literals);
-    distances_->MakeTable(distanceCount, distances);
+    // One sequence: a repeat may run on from the literal lengths into the
+    // distance lengths (deflate allows it, and some encoders do it).
+    uint8_t lengths[288 + 32] = {};
+    ReadLengths(codes, lengths, literalCount + distanceCount);
+    literals_->MakeTable(literalCount, lengths);
+    distances_->MakeTable(distanceCount, lengths + literalCount);
   } else {
     Error();
   }
@@ -342,57 +404,61 @@ void VBitmapReaderPng::ReadLengths(const VHuffmanDecoderPng& decoder, uint8_t* l
   }
 }
 
-void VBitmapReaderPng::Emit(uint8_t byte) {
-  window_[windowPosition_++ & kWindowMask] = byte;
-  adler_ = Adler(adler_, byte);
-}
-
 void VBitmapReaderPng::CheckAdler() {
-  bitsUsed_ = 8;
+  Align();
   uint8_t bytes[4];
-  for (uint8_t& b : bytes) b = GetByte();
+  for (uint8_t& b : bytes) b = AlignedByte();
   if (BigEndianToSystem32(bytes) != adler_) Error();
   streamEnd_ = true;
 }
 
 int VBitmapReaderPng::Decode(int count, uint8_t* buffer) {
-  int produced = 0;
+  uint8_t* const window = window_.get();
+  int produced = 0, summed = 0;
   while (produced < count && !streamEnd_) {
     if (copyLeft_ > 0) {
-      const uint8_t byte = window_[copyPosition_++ & kWindowMask];
-      --copyLeft_;
-      buffer[produced++] = byte;
-      Emit(byte);
+      // Byte by byte: a match may overlap the bytes it writes.
+      const uint32_t n = std::min<uint32_t>(copyLeft_, static_cast<uint32_t>(count - produced));
+      for (uint32_t i = 0; i < n; ++i) {
+        const uint8_t byte = window[copyPosition_++ & kWindowMask];
+        window[windowPosition_++ & kWindowMask] = byte;
+        buffer[produced++] = byte;
+      }
+      copyLeft_ -= n;
       continue;
     }
     int symbol = 256;
     if (stored_) {
       if (storedLeft_ > 0) {
         --storedLeft_;
-        symbol = GetByte();
+        symbol = AlignedByte();
       }
     } else {
-      symbol = literals_->Decode(*this);
+      symbol = DecodeSymbol(*literals_);
     }
     if (symbol < 256) {
+      window[windowPosition_++ & kWindowMask] = static_cast<uint8_t>(symbol);
       buffer[produced++] = static_cast<uint8_t>(symbol);
-      Emit(static_cast<uint8_t>(symbol));
     } else if (symbol == 256) {
-      if (lastBlock_)
+      if (lastBlock_) {
+        AddAdler(buffer + summed, static_cast<size_t>(produced - summed));
+        summed = produced;
         CheckAdler();
-      else
+      } else {
         StartNewDataSet();
+      }
     } else {
       if (symbol > 285) Error();
       const int k = symbol - 257;
       const uint32_t length = kLengthBase[k] + GetBits(kLengthExtra[k]);
-      const int code = distances_->Decode(*this);
+      const int code = DecodeSymbol(*distances_);
       if (code > 29) Error();
       const uint32_t distance = kDistanceBase[code] + GetBits(kDistanceExtra[code]);
       copyPosition_ = windowPosition_ - distance;
       copyLeft_ = length;
     }
   }
+  AddAdler(buffer + summed, static_cast<size_t>(produced - summed));
   return produced;
 }
 
@@ -416,15 +482,20 @@ void VBitmapReaderPng::FilterRow(int filterType) {
     case 2:
       for (size_t i = 0; i < rowLength_; ++i) row[i] = static_cast<uint8_t>(row[i] + prior[i]);
       break;
-    case 3:
-      for (size_t i = 0; i < rowLength_; ++i)
-        row[i] = static_cast<uint8_t>(row[i] + ((i >= d ? row[i - d] : 0) + prior[i]) / 2);
+    case 3: {
+      // The first pixel has no left neighbour.
+      const size_t head = std::min(d, rowLength_);
+      for (size_t i = 0; i < head; ++i) row[i] = static_cast<uint8_t>(row[i] + prior[i] / 2);
+      for (size_t i = head; i < rowLength_; ++i) row[i] = static_cast<uint8_t>(row[i] + (row[i - d] + prior[i]) / 2);
       break;
-    case 4:
-      for (size_t i = 0; i < rowLength_; ++i)
-        row[i] = static_cast<uint8_t>(row[i] + PaethPredictor(i >= d ? row[i - d] : 0, prior[i],
-                                                                  i >= d ? prior[i - d] : 0));
+    }
+    case 4: {
+      const size_t head = std::min(d, rowLength_);
+      for (size_t i = 0; i < head; ++i) row[i] = static_cast<uint8_t>(row[i] + PaethPredictor(0, prior[i], 0));
+      for (size_t i = head; i < rowLength_; ++i)
+        row[i] = static_cast<uint8_t>(row[i] + PaethPredictor(row[i - d], prior[i], prior[i - d]));
       break;
+    }
     default: Error();
   }
 }
@@ -502,5 +573,16 @@ void VBitmapReaderPng::CopyInterlacedRowToImage(uint32_t row, uint32_t firstColu
   if (!pixels) Error();
   uint32_t* out = pixels + size_t{row} * width_ + firstColumn;
   const uint8_t* data = rows_[current_].data();
+  if (depth_ == 8 && colorType_ == 6 && columnStep == 1) {
+    // The bytes red, green, blue, alpha are the pixel word read little-endian.
+    for (uint32_t j = 0; j < count; ++j, data += 4)
+      out[j] = uint32_t(data[0]) | uint32_t(data[1]) << 8 | uint32_t(data[2]) << 16 | uint32_t(data[3]) << 24;
+    return;
+  }
+  if (depth_ == 8 && colorType_ == 2) {
+    for (uint32_t j = 0; j < count; ++j, data += 3)
+      out[size_t{j} * columnStep] = uint32_t(data[0]) | uint32_t(data[1]) << 8 | uint32_t(data[2]) << 16 | 0xFF000000u;
+    return;
+  }
   for (uint32_t j = 0; j < count; ++j) out[size_t{j} * columnStep] = PixelWord(data, j);
 }

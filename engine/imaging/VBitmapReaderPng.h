@@ -10,10 +10,13 @@ class VBitmapReaderPng;
 
 // A canonical Huffman table of deflate: at most 288 symbols, codes of 1 to
 // 15 bits, read one bit at a time against the largest code of each length.
+// Codes of up to FastBits bits are also found at once, by the next FastBits
+// bits of the stream.
 class VHuffmanDecoderPng {
 public:
   static constexpr int MaxSymbols = 288;
   static constexpr int Invalid = 0x0FFFFFFF;
+  static constexpr int FastBits = 9;
 
   virtual ~VHuffmanDecoderPng();
 
@@ -28,6 +31,10 @@ private:
   int32_t firstIndex_[16] = {};
   uint16_t symbols_[MaxSymbols] = {};
   int32_t count_ = 0;
+  // By the next FastBits bits (first bit lowest): symbol << 4 | code
+  // length, or 0 when the code is longer.
+  uint16_t fast_[1 << FastBits] = {};
+  friend class VBitmapReaderPng;
 };
 
 // The engine's own PNG decoder: chunks with their CRC-32, the zlib stream
@@ -78,7 +85,14 @@ private:
   void MakeCrcTable();
   uint32_t PixelWord(const uint8_t* row, uint32_t index) const;
   void ReadRow(size_t length);
-  void Emit(uint8_t byte);
+  // Takes the bytes of the current chunk into the bit buffer, as far as it
+  // holds them; never reads the next chunk.
+  void Refill();
+  // The next byte at a byte boundary, from the bit buffer first.
+  uint8_t AlignedByte();
+  void Align();
+  int DecodeSymbol(const VHuffmanDecoderPng& table);
+  void AddAdler(const uint8_t* bytes, size_t length);
 
   uint32_t crcTable_[256];
   uint8_t chunkType_[4] = {};
@@ -96,8 +110,9 @@ private:
   size_t filterDistance_ = 1;
   int pass_ = 0;
   size_t position_ = 0;
-  int bitsUsed_ = 8;
-  uint8_t bitByte_ = 0;
+  // Bits not yet used, the next one lowest.
+  uint64_t bits_ = 0;
+  int bitCount_ = 0;
   bool headerSeen_ = false, paletteSeen_ = false, dataComplete_ = false, endSeen_ = false, lastBlock_ = false,
        streamEnd_ = false;
   uint32_t adler_ = 1;

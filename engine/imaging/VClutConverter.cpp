@@ -5,6 +5,7 @@
 #include "foundation/VLogSink.h"
 #include "foundation/VStream.h"
 #include "imaging/VClutFile.h"
+#include "imaging/VClutNearestSearch.h"
 #include "imaging/VColorStatistic.h"
 
 const VFile VClutConverter::ClutFile{u"GeneratedClut.txt"};
@@ -79,7 +80,11 @@ void VClutConverter::Insert(std::unique_ptr<VClutEntry> owned) {
   } else if (entry->count > first_->count) {
     before = first_;
   } else if (entry->count > last_->count) {
-    for (before = first_->next; before->count >= entry->count;) before = before->next;
+    if (search_) {
+      before = search_->FirstWithSmallerCount(entry->count);
+    } else {
+      for (before = first_->next; before->count >= entry->count;) before = before->next;
+    }
   }
   if (before) {
     entry->next = before;
@@ -93,10 +98,12 @@ void VClutConverter::Insert(std::unique_ptr<VClutEntry> owned) {
   }
   ++count_;
   if (indexValid_) index_.try_emplace(entry->GetKey(), entry);
+  if (search_) search_->Inserted(entry, before);
 }
 
 void VClutConverter::Remove(VClutEntry* entry) {
   if (!entry || (entry != first_ && !entry->previous)) return;
+  if (search_) search_->Removed(entry);
   (entry->previous ? entry->previous->next : first_) = entry->next;
   (entry->next ? entry->next->previous : last_) = entry->previous;
   --count_;
@@ -144,15 +151,9 @@ void VClutConverter::ReserveColor(int red, int green, int blue, int alpha) {
 
 namespace {
 
-// Kept out of the class so that the searches inline them: the members of a
+// Kept out of the class so that the searches inline it: the members of a
 // shared library are called through its symbol table.
-inline int32_t Distance(const VClutEntry* a, const VClutEntry* b) {
-  int dr = (b->red * b->alpha - a->red * a->alpha) / 255;
-  int dg = (b->green * b->alpha - a->green * a->alpha) / 255;
-  int db = (b->blue * b->alpha - a->blue * a->alpha) / 255;
-  int da = b->alpha - a->alpha;
-  return dr * dr + dg * dg + db * db + da * da;
-}
+inline int32_t Distance(const VClutEntry* a, const VClutEntry* b) { return ClutDistance(a, b); }
 
 // A reserved count is 2^31 here; the sum wraps at 2^32.
 inline int64_t Weighted(const VClutEntry* a, const VClutEntry* b, bool popularity) {
@@ -206,16 +207,7 @@ VClutEntry* VClutConverter::Merge(VClutEntry* a, VClutEntry* b) {
 int VClutConverter::Majority() {
   VClutEntry* last = last_;
   if (!last) return 0;
-  VClutEntry* best = nullptr;
-  int32_t bestDistance = 0;
-  for (VClutEntry* candidate = last->previous; candidate; candidate = candidate->previous) {
-    if (last->IsReserved() && candidate->IsReserved()) continue;
-    int32_t distance = Distance(last, candidate);
-    if (!best || distance < bestDistance) {
-      best = candidate;
-      bestDistance = distance;
-    }
-  }
+  VClutEntry* best = search_ ? search_->NearestTo(last) : ClutNearestByScan(last);
   return best && Merge(last, best) ? 1 : 0;
 }
 
@@ -292,7 +284,12 @@ int VClutConverter::Convert(VClutStrategy strategy, int free) {
   strategy_ = strategy;
   int result = 1;
   switch (strategy) {
-    case VClutStrategy::Majority:
+    case VClutStrategy::Majority: {
+      if (count_ > target) search_ = std::make_unique<VNearestSearch>(first_);
+      struct Drop {
+        std::unique_ptr<VNearestSearch>& search;
+        ~Drop() { search.reset(); }
+      } drop{search_};
       while (count_ > target) {
         if (!Majority()) return 0;
         if (cancel_.load(std::memory_order_relaxed)) {
@@ -301,6 +298,7 @@ int VClutConverter::Convert(VClutStrategy strategy, int free) {
         }
       }
       break;
+    }
     case VClutStrategy::Diversity:
     case VClutStrategy::Popularity:
       result = ReduceByPairs(target);

@@ -100,6 +100,7 @@ protected:
   int64_t BuddyDistance(const VClutEntry* a, const VClutEntry* b) const;
 
 private:
+  class VNearestSearch;
   int ReduceByPairs(int target);
   VClutEntry* Find(uint32_t key);
   void Log(const VString& message, int kind) const;
@@ -114,4 +115,7 @@ private:
   // bring two entries of one colour, so it is rebuilt after them.
   std::unordered_map<uint32_t, VClutEntry*> index_;
   bool indexValid_ = true;
+  // While a Majority conversion runs: the list order and the colours, so
+  // that placing an entry and finding the nearest one cost about log n.
+  std::unique_ptr<VNearestSearch> search_;
 };

@@ -22,9 +22,21 @@ constexpr VBlendTable kBlend;
 
 const uint16_t* VDib::GetBlendTable() { return kBlend.t; }
 
-namespace dib {
-void Blend(uint8_t* p, uint8_t* d, uint32_t color, int a) {
+namespace {
+// Inline here: the shared library's own functions are called through its
+// symbol table, which costs more than the blending of one pixel.
+inline void BlendPixel(uint8_t* p, uint8_t* d, uint32_t color, int a) {
+  using namespace dib;
   const uint32_t v = static_cast<uint32_t>(a) + 1;
+  if (*d == 255) {
+    // Over an opaque pixel w = 256 - v, n = 255 and T[255] = 256: the same
+    // sums without the table, and none can pass 255.
+    const uint32_t keep = 256 - v;
+    p[0] = static_cast<uint8_t>((Blue(color) * v + p[0] * keep) >> 8);
+    p[1] = static_cast<uint8_t>((Green(color) * v + p[1] * keep) >> 8);
+    p[2] = static_cast<uint8_t>((Red(color) * v + p[2] * keep) >> 8);
+    return;
+  }
   const uint32_t w = ((*d + 1u) * (256 - v)) >> 8;
   const uint32_t n = v + w - 1;
   const uint32_t t = kBlend.t[n];
@@ -39,15 +51,21 @@ void Blend(uint8_t* p, uint8_t* d, uint32_t color, int a) {
   *d = static_cast<uint8_t>(n);
 }
 
-void Composite(uint8_t* p, uint8_t* d, uint32_t color, int a) {
+inline void CompositePixel(uint8_t* p, uint8_t* d, uint32_t color, int a) {
   if (a <= 0) return;
   if (a >= 255) {
-    Put(p, color);
+    dib::Put(p, color);
     *d = 255;
     return;
   }
-  Blend(p, d, color, a);
+  BlendPixel(p, d, color, a);
 }
+}  // namespace
+
+namespace dib {
+void Blend(uint8_t* p, uint8_t* d, uint32_t color, int a) { BlendPixel(p, d, color, a); }
+
+void Composite(uint8_t* p, uint8_t* d, uint32_t color, int a) { CompositePixel(p, d, color, a); }
 }  // namespace dib
 
 using namespace dib;
@@ -287,7 +305,11 @@ void VDib::ForBitmap(const VBitmap& bitmap, int dstX, int dstY, int srcX, int sr
     const uint32_t* row = bitmap.GetPixel() + static_cast<ptrdiff_t>(Y + c.offY) * bitmap.GetWidth() + c.offX;
     uint8_t* p = PixelAt(c.x0, Y);
     uint8_t* d = AlphaAt(c.x0, Y);
-    for (int X = c.x0; X < c.x1; ++X, p += 3, ++d) op(p, d, SourceColor(palette, row, X));
+    if (palette) {
+      for (int X = c.x0; X < c.x1; ++X, p += 3, ++d) op(p, d, SourceColor(palette, row, X));
+    } else {
+      for (int X = c.x0; X < c.x1; ++X, p += 3, ++d) op(p, d, row[X]);
+    }
   }
 }
 
@@ -300,7 +322,7 @@ void VDib::CopyBitmap(const VBitmap& bitmap, int dstX, int dstY, int srcX, int s
 
 void VDib::DrawBitmap(const VBitmap& bitmap, int dstX, int dstY, int srcX, int srcY, int w, int h) {
   ForBitmap(bitmap, dstX, dstY, srcX, srcY, w, h, [](uint8_t* p, uint8_t* d, uint32_t color) {
-    Composite(p, d, color, static_cast<int>(Alpha(color)));
+    CompositePixel(p, d, color, static_cast<int>(Alpha(color)));
   });
 }
 
@@ -312,7 +334,7 @@ void VDib::DrawBitmapWithAlpha(const VBitmap& bitmap, int dstX, int dstY, int sr
     return;
   }
   ForBitmap(bitmap, dstX, dstY, srcX, srcY, w, h, [opacity](uint8_t* p, uint8_t* d, uint32_t color) {
-    Composite(p, d, color, static_cast<int>(((opacity + 1) * Alpha(color)) >> 8));
+    CompositePixel(p, d, color, static_cast<int>(((opacity + 1) * Alpha(color)) >> 8));
   });
 }
 
@@ -328,7 +350,7 @@ void VDib::DrawBitmapWithColor(const VBitmap& bitmap, int dstX, int dstY, int sr
       *d = 255;
       return;
     }
-    Composite(p, d, color, static_cast<int>(weight >> 8));
+    CompositePixel(p, d, color, static_cast<int>(weight >> 8));
   });
 }
 

@@ -122,6 +122,14 @@ void VDib::StretchDib(const VDib& source) {
       const uint8_t* alpha = source.AlphaAt(0, sy);
       uint8_t* out = samples.data() + static_cast<size_t>(sy) * width_ * 4;
       for (int dx = 0; dx < width_; ++dx, out += 4) {
+        const size_t first = columns.starts[dx];
+        if (columns.starts[dx + 1] == first + 1 && columns.terms[first].weight == kOne) {
+          // One whole source column: (32768 + v x 65536) >> 16 is v.
+          const int index = columns.terms[first].index;
+          const uint8_t* p = pixels + index * 3;
+          out[0] = p[0], out[1] = p[1], out[2] = p[2], out[3] = alpha[index];
+          continue;
+        }
         int32_t sum[4] = {32768, 32768, 32768, 32768};
         for (size_t t = columns.starts[dx]; t < columns.starts[dx + 1]; ++t) {
           const VTerm& term = columns.terms[t];
@@ -136,14 +144,24 @@ void VDib::StretchDib(const VDib& source) {
     }
     std::vector<int32_t> sums(static_cast<size_t>(width_) * 4);
     for (int dy = 0; dy < height_; ++dy) {
+      uint8_t* p = PixelAt(0, dy);
+      uint8_t* d = AlphaAt(0, dy);
+      const size_t first = lines.starts[dy];
+      if (lines.starts[dy + 1] == first + 1 && lines.terms[first].weight == kOne) {
+        // One whole source line: (v x 65536) >> 16 is v.
+        const uint8_t* in = samples.data() + static_cast<size_t>(lines.terms[first].index) * width_ * 4;
+        for (int dx = 0; dx < width_; ++dx, p += 3, in += 4) {
+          p[0] = in[0], p[1] = in[1], p[2] = in[2];
+          d[dx] = in[3];
+        }
+        continue;
+      }
       std::fill(sums.begin(), sums.end(), 0);
       for (size_t t = lines.starts[dy]; t < lines.starts[dy + 1]; ++t) {
         const VTerm& term = lines.terms[t];
         const uint8_t* in = samples.data() + static_cast<size_t>(term.index) * width_ * 4;
         for (size_t i = 0; i < sums.size(); ++i) sums[i] += in[i] * term.weight;
       }
-      uint8_t* p = PixelAt(0, dy);
-      uint8_t* d = AlphaAt(0, dy);
       for (int dx = 0; dx < width_; ++dx, p += 3) {
         const int32_t* v = sums.data() + static_cast<size_t>(dx) * 4;
         p[0] = static_cast<uint8_t>(std::min(v[0] >> 16, 255));

@@ -1,24 +1,47 @@
 #include "imaging/VPalette.h"
 
 #include <algorithm>
+#include <cstdlib>
 
-VPalette::VPalette(VColorFormat format) : format_(format) {}
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace {
+
+// Above every distance of two colours (4 x 255 x 255).
+constexpr int32_t kUnused = 1 << 30;
+
+}  // namespace
+
+VPalette::VPalette(VColorFormat format) : format_(format) { ClearKeys(); }
 
 VPalette::VPalette(const uint32_t* colors, int count, VColorMappingFormat mapping)
     : format_(Rgba8888), mapping_(mapping), noOfColors_(std::clamp(count, 0, MaxColors)) {
-  for (int i = 0; i < noOfColors_; ++i) {
-    colors_[i] = colors[i];
-    used_[i] = 1;
-  }
+  ClearKeys();
+  for (int i = 0; i < noOfColors_; ++i) Store(i, colors[i]);
   CalcIndexTable();
 }
 
 VPalette::~VPalette() = default;
 
-void VPalette::SetColor(uint8_t index, uint32_t color) {
-  colors_[index] = color & GetColorFormatMask(format_);
-  used_[index] = 1;
+void VPalette::ClearKeys() {
+  for (int i = 0; i < MaxColors; ++i) {
+    for (auto& key : keys_) key[i] = 0;
+    unused_[i] = kUnused;
+  }
 }
+
+void VPalette::Store(int index, uint32_t color) {
+  colors_[index] = color;
+  used_[index] = 1;
+  const int32_t alpha = static_cast<int32_t>(color >> 24);
+  for (int k = 0; k < 3; ++k) keys_[k][index] = static_cast<int32_t>((color >> (8 * k)) & 0xFF) * alpha;
+  keys_[3][index] = alpha;
+  unused_[index] = 0;
+}
+
+void VPalette::SetColor(uint8_t index, uint32_t color) { Store(index, color & GetColorFormatMask(format_)); }
 
 int VPalette::GetIndex(uint32_t color) const {
   return FindNearest(color & GetColorFormatMask(format_));
@@ -37,19 +60,68 @@ int VPalette::Distance(uint32_t wanted, uint32_t entry) {
   return sum;
 }
 
-int VPalette::FindNearest(uint32_t color) const {
-  int best = -1;
-  int bestDistance = 0;
-  for (int i = 0; i < MaxColors; ++i) {
-    if (!used_[i]) continue;
-    const int d = Distance(color, colors_[i]);
-    if (best < 0 || d < bestDistance) {
-      best = i;
-      bestDistance = d;
-      if (d == 0) break;
+namespace {
+
+// |x| / 255 rounded down, exact for |x| up to 255 x 255; the sign does not
+// matter, the result is squared.
+inline int32_t Per255(int32_t x) { return (std::abs(x) * 32897) >> 23; }
+
+#if defined(__x86_64__)
+// The distances of eight entries at a time; each lane keeps the first of
+// its smallest, and the lanes are joined with the same rule.
+__attribute__((target("avx2"))) int NearestAvx2(const int32_t (*keys)[VPalette::MaxColors], const int32_t* unused,
+                                                const int32_t wanted[4]) {
+  __m256i want[4];
+  for (int k = 0; k < 4; ++k) want[k] = _mm256_set1_epi32(wanted[k]);
+  const __m256i scale = _mm256_set1_epi32(32897);
+  __m256i best = _mm256_set1_epi32(INT32_MAX), bestIndex = _mm256_setzero_si256();
+  __m256i index = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  const __m256i step = _mm256_set1_epi32(8);
+  for (int i = 0; i < VPalette::MaxColors; i += 8) {
+    __m256i sum = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(unused + i));
+    for (int k = 0; k < 3; ++k) {
+      const __m256i x = _mm256_abs_epi32(
+          _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(keys[k] + i)), want[k]));
+      const __m256i d = _mm256_srli_epi32(_mm256_mullo_epi32(x, scale), 23);
+      sum = _mm256_add_epi32(sum, _mm256_mullo_epi32(d, d));
     }
+    const __m256i da = _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(keys[3] + i)), want[3]);
+    sum = _mm256_add_epi32(sum, _mm256_mullo_epi32(da, da));
+    const __m256i less = _mm256_cmpgt_epi32(best, sum);
+    best = _mm256_blendv_epi8(best, sum, less);
+    bestIndex = _mm256_blendv_epi8(bestIndex, index, less);
+    index = _mm256_add_epi32(index, step);
   }
-  return best < 0 ? 0 : best;
+  alignas(32) int32_t values[8], indices[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(values), best);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(indices), bestIndex);
+  int nearest = indices[0], smallest = values[0];
+  for (int k = 1; k < 8; ++k)
+    if (values[k] < smallest || (values[k] == smallest && indices[k] < nearest)) smallest = values[k], nearest = indices[k];
+  return smallest >= kUnused ? 0 : nearest;
+}
+#endif
+
+}  // namespace
+
+// The first used entry at the smallest distance (as Distance).
+int VPalette::FindNearest(uint32_t color) const {
+  const int32_t alpha = static_cast<int32_t>(color >> 24);
+  int32_t wanted[4];
+  for (int k = 0; k < 3; ++k) wanted[k] = static_cast<int32_t>((color >> (8 * k)) & 0xFF) * alpha;
+  wanted[3] = alpha;
+#if defined(__x86_64__)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) return NearestAvx2(keys_, unused_, wanted);
+#endif
+  int best = 0;
+  int32_t bestDistance = INT32_MAX;
+  for (int i = 0; i < MaxColors; ++i) {
+    int32_t d = unused_[i] + (keys_[3][i] - alpha) * (keys_[3][i] - alpha);
+    for (int k = 0; k < 3; ++k) d += Per255(keys_[k][i] - wanted[k]) * Per255(keys_[k][i] - wanted[k]);
+    if (d < bestDistance) best = i, bestDistance = d;
+  }
+  return bestDistance >= kUnused ? 0 : best;
 }
 
 void VPalette::CalcIndexTable() {

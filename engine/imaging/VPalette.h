@@ -40,6 +40,8 @@ public:
 private:
   int FindNearest(uint32_t color) const;
   void CalcIndexTable();
+  void Store(int index, uint32_t color);
+  void ClearKeys();
 
   uint32_t colors_[MaxColors] = {};
   uint8_t used_[MaxColors] = {};
@@ -47,4 +49,9 @@ private:
   uint8_t indexTable_[IndexTableSize] = {};
   VColorMappingFormat mapping_ = Mapping4442;
   int32_t noOfColors_ = 0;
+  // What the search compares, kept beside the entries: red, green and blue
+  // times alpha, alpha, and 0 for a used entry or a distance that no used
+  // entry reaches for an unused one.
+  alignas(32) int32_t keys_[4][MaxColors];
+  alignas(32) int32_t unused_[MaxColors];
 };

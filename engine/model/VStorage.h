@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "foundation/VDate.h"
 #include "foundation/VFile.h"
@@ -131,6 +132,11 @@ public:
   int Save(const VFile& file);
   int SaveProject(const VFile& file);
   int SaveUnit(const VPath& unit);
+  // Ends a save of the project file and units one by one (Save calls it):
+  // when a unit failed after the project file was written, a warning names
+  // the files that hold the new content and those that hold the previous.
+  static const VString MsgSavedInPart;
+  void ReportSaveOutcome();
   // One hex digit per four characters of the name, one bit per "A" to "Z",
   // the first character in the most significant bit.
   static VString GetCaseMask(const VString& name);
@@ -203,6 +209,13 @@ protected:
   VFile projectFile_;
   // Null: the next pass of UpdateUnits builds it and looks at every unit.
   std::unique_ptr<VObservedDirs> observed_;
+  // The save since the project file was last written: that file (empty when
+  // none was), the unit files written since and whether a unit failed.
+  struct SavePass {
+    VFile project;
+    std::vector<VFile> saved;
+    int failed = 0;
+  } pass_;
 };
 
 // The children of a tag are tags (a tag adds only tags), so the walk follows

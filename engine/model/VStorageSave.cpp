@@ -1,6 +1,7 @@
 // Writing an open project back to disk: the project file, single unit files
-// and split-unit folders. Every file is replaced through a temporary file, so
-// a failed save leaves what was on disk before.
+// and split-unit folders. Every file is replaced by renaming a complete
+// temporary file over it, so a failed save leaves what was on disk before,
+// and each backup stays until its replacement is complete.
 #include <set>
 #include <vector>
 
@@ -29,6 +30,9 @@ constinit const VString VStorage::MsgUnitOldBackup{
 constinit const VString VStorage::MsgUnitBackupFailed{
     u"Could not create the backup copy of the unit '%0'. The saving of this unit is aborted."};
 constinit const VString VStorage::MsgUnitSaved{u"The unit '%0' has been saved successfully."};
+constinit const VString VStorage::MsgSavedInPart{
+    u"The project was saved only in part. These files hold the new content: %0. These files still hold their "
+    u"previous content: %1."};
 constinit const VString VStorage::MsgUnitNotLoaded{
     u"Can not save the unit '%0' because the loading of the unit has failed. Its file is left as it is. Reload the "
     u"unit before saving it."};
@@ -77,13 +81,33 @@ int VStorage::Save(const VFile& file) {
        unit = VUnitEntity::FindNext(root_.get(), unit)) {
     if (IsUnitModified(unit)) result &= SaveUnit(unit->GetPath());
   }
+  ReportSaveOutcome();
   return result;
+}
+
+void VStorage::ReportSaveOutcome() {
+  SavePass pass = std::move(pass_);
+  pass_ = SavePass();
+  if (pass.project.GetPath().Length() == 0 || !pass.failed) return;
+  auto list = [](const std::vector<VFile>& files) {
+    VString text;
+    for (const VFile& file : files) text += (text.Length() ? u", '" : u"'") + file.GetPath() + u"'";
+    return text;
+  };
+  std::vector<VFile> previous;
+  for (VUnitEntity* unit = VUnitEntity::FindNext(root_.get(), nullptr); unit;
+       unit = VUnitEntity::FindNext(root_.get(), unit)) {
+    if (IsUnitModified(unit)) previous.push_back(GetUnitFile(unit->GetPath()));
+  }
+  pass.saved.insert(pass.saved.begin(), pass.project);
+  Warning(MsgSavedInPart.Format(list(pass.saved), list(previous)), nullptr);
 }
 
 int VStorage::SaveProject(const VFile& file) {
   VMemoryStream text(4096);
   VWriter writer(&text, sink_);
   observed_.reset();
+  pass_ = SavePass();
   if (!writer.WriteVersion() || !writer.Write(root_.get())) {
     FatalError(MsgProjectSaveFailed.Format(file), nullptr);
     return 0;
@@ -91,6 +115,7 @@ int VStorage::SaveProject(const VFile& file) {
   static const VString* const messages[] = {&MsgProjectProtected, &MsgProjectBackupFailed, &MsgProjectSaveFailed};
   if (!ReplaceFile(file, &text, messages, nullptr)) return 0;
   Success(MsgProjectSaved.Format(file.GetShortPath()), nullptr);
+  pass_.project = file;
 
   root_->SetModified(0);
   for (VTag* child = root_->GetFirst(); child; child = child->GetNext()) {
@@ -109,25 +134,33 @@ int VStorage::SaveProject(const VFile& file) {
 
 int VStorage::SaveUnit(const VPath& path) {
   VUnitEntity* unit = FindUnitToSave(path);
-  if (!unit) return 0;
+  if (!unit) {
+    pass_.failed = 1;
+    return 0;
+  }
   VFile file = GetUnitFile(path);
   VFile backup = file.GetBackupPath();
   VFile temp = VFileSaver::GetTempPath(file);
   int split = VAttribute::Attribute(unit, AttrSplit, VString()).SimpleTrim() == VString(u"true");
   int result = split ? SaveUnit2(unit, temp) : SaveUnit1(unit, temp);
   if (result) {
+    // The old backup goes only when there is no file to take its place; else
+    // each of its files is replaced once the new copy is complete. The new
+    // files are then renamed into place, never copied a second time.
     struct Step {
-      void (*run)(const VFile&, const VFile&);
-      VFile source, target;
+      void (*run)(const VFile& file, const VFile& backup, const VFile& temp);
       const VString& message;
     } steps[] = {
-        {[](const VFile& f, const VFile&) { DeleteFiles(f); }, backup, backup, MsgUnitOldBackup},
-        {CopyFiles, file, backup, MsgUnitBackupFailed},
-        {CopyFiles, temp, file, MsgUnitSaveFailed},
+        {[](const VFile& f, const VFile& b, const VFile&) {
+           if (!f.Exists()) DeleteFiles(b);
+         },
+         MsgUnitOldBackup},
+        {[](const VFile& f, const VFile&, const VFile&) { VFileSaver::Backup(f); }, MsgUnitBackupFailed},
+        {[](const VFile& f, const VFile&, const VFile& t) { VFileSaver::MoveFiles(t, f); }, MsgUnitSaveFailed},
     };
     for (const Step& step : steps) {
       try {
-        step.run(step.source, step.target);
+        step.run(file, backup, temp);
       } catch (const VException& e) {
         ReportException(e, VPathLocator::New(path));
         FatalError(step.message.Format(path), VPathLocator::New(path));
@@ -144,7 +177,11 @@ int VStorage::SaveUnit(const VPath& path) {
     DeleteFiles(temp);
   } catch (const VException&) {
   }
-  if (!result) return 0;
+  if (!result) {
+    pass_.failed = 1;
+    return 0;
+  }
+  if (pass_.project.GetPath().Length()) pass_.saved.push_back(file);
 
   Success(MsgUnitSaved.Format(path), nullptr);
   unit->SetFileModified(0);

@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
-#include <limits>
 #include <string>
 #include <string_view>
 
@@ -39,11 +38,13 @@ VString StringPlusString(const VStringVector& arguments) {
   int rightCount = 0;
   ToString(left, units.data(), left.Length(), &leftCount);
   ToString(right, units.data() + leftCount, right.Length(), &rightCount);
+  VOperator::CheckStringLength(int64_t(leftCount) + rightCount);
   return StringLiteral(std::u16string_view(units).substr(0, static_cast<size_t>(leftCount + rightCount)));
 }
 
 VString StringPlusChar(const VStringVector& arguments) {
   std::u16string units = ReadString(arguments, 0);
+  VOperator::CheckStringLength(int64_t(units.size()) + 1);
   units += ReadOperand<Chr>(arguments, 1);
   return StringLiteral(units);
 }
@@ -51,7 +52,9 @@ VString StringPlusChar(const VStringVector& arguments) {
 VString CharPlusString(const VStringVector& arguments) {
   (void)arguments.Get(1);
   const char16_t ch = ReadOperand<Chr>(arguments, 0);
-  return StringLiteral(ch + ReadString(arguments, 1));
+  const std::u16string units = ReadString(arguments, 1);
+  VOperator::CheckStringLength(int64_t(units.size()) + 1);
+  return StringLiteral(ch + units);
 }
 
 // Characters count modulo 65536 with the low 16 bits of the number.
@@ -156,6 +159,7 @@ VString StringInsert(const VStringVector& arguments) {
   std::u16string text(UpToNul(units));
   const std::u16string inserted = ReadString(arguments, 1);
   const int64_t index = ReadOperand<I32>(arguments, 2);
+  VOperator::CheckStringLength(int64_t(text.size()) + int64_t(UpToNul(inserted).size()));
   return StringLiteral(text.insert(size_t(std::clamp<int64_t>(index, 0, int64_t(text.size()))), UpToNul(inserted)));
 }
 
@@ -263,22 +267,11 @@ VString ParseFloatOperand(const VStringVector& arguments) {
 
 VString EmptyString(const VStringVector&) { return VString(u"\"\""); }
 
-// The units that FromString writes for one code unit.
-int64_t LiteralUnits(char16_t ch) {
-  switch (ch) {
-    case 0: case 7: case 8: case 9: case 10: case 11: case 12: case 13: case 34: case 92:
-      return 2;
-    default:
-      return ch >= 0x20 && ch <= 0x52F ? 1 : 6;
-  }
-}
-
 VString RepeatChar(const VStringVector& arguments) {
   const char16_t ch = ReadOperand<Chr>(arguments, 0);
   const int32_t count = ReadOperand<I32>(arguments, 1);
   if (count <= 0 || ch == 0) return EmptyString(arguments);
-  // The literal must fit in a string.
-  if (int64_t(count) * LiteralUnits(ch) + 2 > std::numeric_limits<int32_t>::max()) throw VOutOfMemory();
+  VOperator::CheckStringLength(count);
   // The literal of one unit gives the form of every unit; the result is
   // written once, without a decoded copy of its own size before it.
   const VString one = StringLiteral(std::u16string_view(&ch, 1));

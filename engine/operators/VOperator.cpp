@@ -1,13 +1,21 @@
 #include "operators/VOperator.h"
 
+#include <algorithm>
+
+#include "operators/VConvert.h"
+
 constinit const VString VOperator::VError::Msg1{u"Division by zero"};
 constinit const VString VOperator::VError::Msg2{u"Modulo division by zero"};
 constinit const VString VOperator::VError::Msg3{u"String character index '%0' out of range"};
 constinit const VString VOperator::VError::Msg4{u"The operation is not available yet"};
+constinit const VString VOperator::VTooLong::Msg{
+    u"The resulting string would have %0 characters, more than the %1 a string can hold"};
 
 namespace {
 
 constinit const VString kFunction{u"function"};
+
+thread_local int stringLimit = VOperator::kMaxStringLength;
 
 }  // namespace
 
@@ -20,6 +28,17 @@ VOperator::VOperator(const VString& name, const VString& parameterTypes, const V
       sideEffect_(sideEffect) {}
 
 VOperator::~VOperator() = default;
+
+VOperator::VStringLimit::VStringLimit(int length) : previous_(stringLimit) {
+  stringLimit = std::min(length, previous_);
+}
+
+VOperator::VStringLimit::~VStringLimit() { stringLimit = previous_; }
+
+void VOperator::CheckStringLength(int64_t length) {
+  if (length > stringLimit)
+    throw VTooLong(VTooLong::Msg.Format(FromInt64(length), FromInt32(stringLimit)));
+}
 
 VString VOperator::Call(const VStringVector&) { return VString::Empty; }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "foundation/VException.h"
 #include "foundation/VList.h"
 #include "foundation/VString.h"
@@ -21,6 +23,31 @@ public:
   V_EXCEPTION_BEGIN(VError)
   static const VString Msg1, Msg2, Msg3, Msg4;
   V_EXCEPTION_END;
+
+  // A string result longer than the calling thread's limit, raised before the
+  // result is built: at run time an error, while constant folding leaves such
+  // an operation to run time instead.
+  V_EXCEPTION_BEGIN(VTooLong)
+  static const VString Msg;
+  V_EXCEPTION_END;
+
+  // The longest string the engine builds, in code units.
+  static constexpr int kMaxStringLength = 1 << 24;
+
+  // Lowers the calling thread's string limit while it lives.
+  class VStringLimit {
+  public:
+    explicit VStringLimit(int length);
+    ~VStringLimit();
+    VStringLimit(const VStringLimit&) = delete;
+    VStringLimit& operator=(const VStringLimit&) = delete;
+
+  private:
+    int previous_;
+  };
+
+  // Raises VTooLong when a string of this many code units passes the limit.
+  static void CheckStringLength(int64_t length);
 
   // Both lists are split at every "," without trimming; "" gives no entry.
   VOperator(const VString& name, const VString& parameterTypes, const VString& parameterNames, const VString& type,

@@ -261,6 +261,10 @@ protected:
     return Expression(node, 0);
   }
   VLiteralValue Evaluate(VExpression* node, int statementLevel);
+  // Runs f for the node, turning what it throws into the node's trap as
+  // Expression does.
+  template <class F>
+  VLiteralValue Guarded(VExpression* node, F f);
   VStringVector ExpressionList(VExpression* first);
   VPath Scope(VExpression* node, const VString& name);
   VPath StartClass(const VPath& receiver, const VString& scopeClass);
@@ -296,9 +300,10 @@ protected:
   VLiteralValue Value(VExpression* node);
   VString New(VExpression* node);
   VLiteralValue UnaryOperator(VExpression* node);
-  VLiteralValue BinaryOperator(VExpression* node);
-  VLiteralValue LogicOrOperator(VExpression* node);
-  VLiteralValue LogicAndOperator(VExpression* node);
+  // Binary and logic operators, with the chain of such operators that leans
+  // left below the node; one step applies one operator to its left value.
+  VLiteralValue OperatorChain(VExpression* node);
+  VLiteralValue ApplyOperator(VExpression* node, const VLiteralValue& left);
   VString ObjectCast(VExpression* node);
   VString RefDownCast(VExpression* node);
   VString Reference(VExpression* node);

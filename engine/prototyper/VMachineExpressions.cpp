@@ -1,4 +1,5 @@
 #include <cstdint>
+#include <vector>
 
 #include "operators/VConvert.h"
 #include "operators/VOperator.h"
@@ -35,10 +36,10 @@ const VString kString = u"string";
 const VString kOnGet = u"OnGet";
 }  // namespace
 
-VLiteralValue VMachine::Expression(VExpression* node, int statementLevel) {
-  if (!node) return VLiteralValue();
+template <class F>
+VLiteralValue VMachine::Guarded(VExpression* node, F f) {
   try {
-    return Evaluate(node, statementLevel);
+    return f();
   } catch (const VTrap&) {
     throw;
   } catch (const VReset&) {
@@ -48,6 +49,11 @@ VLiteralValue VMachine::Expression(VExpression* node, int statementLevel) {
   } catch (...) {
     Trap(MsgUnexpectedException, node->Cursor);
   }
+}
+
+VLiteralValue VMachine::Expression(VExpression* node, int statementLevel) {
+  if (!node) return VLiteralValue();
+  return Guarded(node, [&] { return Evaluate(node, statementLevel); });
 }
 
 VLiteralValue VMachine::Evaluate(VExpression* node, int statementLevel) {
@@ -76,9 +82,9 @@ VLiteralValue VMachine::Evaluate(VExpression* node, int statementLevel) {
     case tokNew: return New(node);
     case tokUnaryOperator:
     case tokInstantCast: return UnaryOperator(node);
-    case tokBinaryOperator: return BinaryOperator(node);
-    case tokLogicOrOperator: return LogicOrOperator(node);
-    case tokLogicAndOperator: return LogicAndOperator(node);
+    case tokBinaryOperator:
+    case tokLogicOrOperator:
+    case tokLogicAndOperator: return OperatorChain(node);
     case tokObjectCast: return ObjectCast(node);
     case tokObjectDownCast:
     case tokRefDownCast: return RefDownCast(node);
@@ -349,8 +355,46 @@ VLiteralValue VMachine::UnaryOperator(VExpression* node) {
   return Call(node, &operand, 1);
 }
 
-VLiteralValue VMachine::BinaryOperator(VExpression* node) {
-  VLiteralValue operands[2] = {Operand(node->Arguments), Operand(node->Arguments ? node->Arguments->Next : nullptr)};
+namespace {
+
+bool IsOperator(const VExpression* node) {
+  return node &&
+         (node->Token == tokBinaryOperator || node->Token == tokLogicOrOperator || node->Token == tokLogicAndOperator);
+}
+
+}  // namespace
+
+VLiteralValue VMachine::OperatorChain(VExpression* node) {
+  // A chain of operators leans left, one level per operand: it is worked from
+  // the innermost operator outwards, each result the next one's left value,
+  // so that the machine's stack does not grow with the chain. An inner step
+  // answers for its own node, as its own Expression would have. Short chains,
+  // the most, keep their nodes on the stack.
+  int count = 1;
+  for (VExpression* inner = node->Arguments; IsOperator(inner); inner = inner->Arguments) ++count;
+  VExpression* room[16];
+  std::vector<VExpression*> large;
+  VExpression** chain = room;
+  if (count > 16) {
+    large.resize(static_cast<size_t>(count));
+    chain = large.data();
+  }
+  VExpression* inner = node;
+  for (int i = 0; i < count; ++i, inner = inner->Arguments) chain[i] = inner;
+  VLiteralValue value = Operand(chain[count - 1]->Arguments);
+  for (int i = count - 1; i > 0; --i) value = Guarded(chain[i], [&] { return ApplyOperator(chain[i], value); });
+  return ApplyOperator(node, value);
+}
+
+VLiteralValue VMachine::ApplyOperator(VExpression* node, const VLiteralValue& left) {
+  VExpression* right = node->Arguments ? node->Arguments->Next : nullptr;
+  if (node->Token == tokLogicOrOperator)
+    return left.IsTrue() ? VLiteralValue(VLiteralValue::vkBool, 1, kTrue) : Expression(right, 0);
+  if (node->Token == tokLogicAndOperator) {
+    bool isFalse = left.GetKind() == VLiteralValue::vkBool ? left.GetBits() == 0 : left.IsText(kFalse);
+    return isFalse ? VLiteralValue(VLiteralValue::vkBool, 0, kFalse) : Expression(right, 0);
+  }
+  VLiteralValue operands[2] = {left, Operand(right)};
   return Call(node, operands, 2);
 }
 
@@ -388,18 +432,6 @@ VString VMachine::Intrinsic(VExpression* node) {
 }
 
 // --- Logic and selection ----------------------------------------------------------------
-
-VLiteralValue VMachine::LogicOrOperator(VExpression* node) {
-  if (Expression(node->Arguments, 0).IsTrue()) return VLiteralValue(VLiteralValue::vkBool, 1, kTrue);
-  return Expression(node->Arguments->Next, 0);
-}
-
-VLiteralValue VMachine::LogicAndOperator(VExpression* node) {
-  VLiteralValue left = Expression(node->Arguments, 0);
-  if (left.GetKind() == VLiteralValue::vkBool ? left.GetBits() == 0 : left.IsText(kFalse))
-    return VLiteralValue(VLiteralValue::vkBool, 0, kFalse);
-  return Expression(node->Arguments->Next, 0);
-}
 
 VLiteralValue VMachine::ConditionalExp(VExpression* node) {
   VExpression* second = node->Arguments->Next;

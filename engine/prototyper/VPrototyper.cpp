@@ -80,6 +80,7 @@ VPrototyper::VPrototyper(VStorage* storage, const VString& profile, VMachine::VM
                          int colorStatistic, VLogSink* sink)
     : VEnvironment(storage, profile, sink), colorStatisticOn_(colorStatistic), monitor_(monitor) {
   composerMode_ = composer ? 1 : 0;
+  prototyper_ = 1;
   context_ = std::make_unique<VMachineContext>(this);
   machine_ = std::make_unique<VMachine>(context_.get(), monitor_, GetOperators(), sink);
   // Composer edits replace value nodes behind the cache's back.
@@ -97,6 +98,10 @@ VPrototyper::~VPrototyper() {
   heap_ = nullptr;
   if (intrinsics_) {
     intrinsics_->Prolog();
+    // The engine stays loaded for the next prototype: it must not report to
+    // the statistic that goes with this one.
+    if (colorStatistic_)
+      if (VIntrinsicsModule* engine = intrinsics_->FindGraphicsEngine()) engine->InstallColorStatistic(nullptr, nullptr);
     intrinsics_->Unlink();
     intrinsics_->Epilog();
     intrinsics_.reset();

@@ -69,6 +69,15 @@ Target FindTarget(VCmd* cmd, const VString& member, const VAttrName& name) {
   return target;
 }
 
+// The notice after a change goes through an adapter obtained afresh: the
+// shell's notification may have rebuilt the member (a class reloads it, a
+// unit refills it), leaving the first adapter with freed entities.
+int NoticeAfter(Target& t, const VString& member, const VAttrName& name, int result) {
+  t.adapter.reset(t.shell->GetAdapter(member, VAttrName(name.GetPrefix())));
+  if (result && t.adapter) result = t.adapter->OnChangeValue(name.GetName(), 1) && result;
+  return result;
+}
+
 }  // namespace
 
 int VAttrsEnumIfc::VChangeValue::Prepare(VAttrAdapter*, const VAttrName&, VString&) { return 1; }
@@ -84,8 +93,7 @@ int VAttrsEnumIfc::VChangeValue::Redo() {
   info = 0;
   int result = t.adapter->ChangeValue(step, value, &oldValue);
   t.shell->OnChangeValue(member, name, &info);
-  if (result) result = t.adapter->OnChangeValue(step, 1) && result;
-  return result;
+  return NoticeAfter(t, member, name, result);
 }
 
 int VAttrsEnumIfc::VChangeValue::Undo() {
@@ -101,8 +109,7 @@ int VAttrsEnumIfc::VChangeValue::Undo() {
     result = t.adapter->RestoreValue(step, nullptr);
     t.shell->OnRestoreValue(member, name, info);
   }
-  if (result) result = t.adapter->OnChangeValue(step, 1) && result;
-  return result;
+  return NoticeAfter(t, member, name, result);
 }
 
 int VAttrsEnumIfc::VRestoreValue::Redo() {
@@ -112,10 +119,8 @@ int VAttrsEnumIfc::VRestoreValue::Redo() {
   t.adapter->OnChangeValue(step, 0);
   int result = t.adapter->RestoreValue(step, &oldValue);
   t.shell->OnRestoreValue(member, name, 0);
-  // The restore may change which adapter serves the member.
-  t.adapter.reset(t.shell->GetAdapter(member, VAttrName(name.GetPrefix())));
-  if (result && t.adapter) result = t.adapter->OnChangeValue(step, 1) && result;
-  return result;
+  // The restore may also change which adapter serves the member.
+  return NoticeAfter(t, member, name, result);
 }
 
 int VAttrsEnumIfc::VRestoreValue::Undo() {
@@ -125,6 +130,5 @@ int VAttrsEnumIfc::VRestoreValue::Undo() {
   t.adapter->OnChangeValue(step, 0);
   int result = t.adapter->UndoChangeValue(step, oldValue);
   t.shell->OnChangeValue(member, name, nullptr);
-  if (result) result = t.adapter->OnChangeValue(step, 1) && result;
-  return result;
+  return NoticeAfter(t, member, name, result);
 }

@@ -1,5 +1,6 @@
 #include "shells/VClassAdapters.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "model/VAttribute.h"
 #include "model/VEntity.h"
 #include "shells/VAttrItem.h"
+#include "shells/VClassShell.h"
 #include "shells/VMembersEnum.h"
 #include "shells/VShell.h"
 
@@ -82,6 +84,36 @@ VString IndexText(const VString& item) {
 VString Trimmed(const VTag* tag, const VString& name) {
   return VAttribute::Attribute(tag, name, VString::Empty).Trim();
 }
+
+// Which values of a resolved array some class stores. The resolved class
+// pads an array with an empty value for every index, which the code
+// generator wants and the Inspector leaves out: a value counts when this
+// class sets it or a class up the chain stores one of its name.
+class StoredItems {
+public:
+  StoredItems(VShell* shell, VTag* array) {
+    auto* classShell = dynamic_cast<VClassShell*>(shell);
+    VClass* view = classShell ? classShell->GetClass() : nullptr;
+    auto* member = dynamic_cast<VEntity*>(array);
+    if (!view || !member) {
+      all_ = true;
+      return;
+    }
+    const VString& name = member->GetName();
+    for (VEntity* definition = view->GetAncestor(name, classShell->VEntityShell::GetEntity()); definition;
+         definition = view->GetAncestor(name, dynamic_cast<VEntity*>(definition->GetOwner())))
+      for (VValue* v = VValue::FindNext(definition, nullptr); v; v = VValue::FindNext(definition, v))
+        names_.push_back(v->GetName());
+  }
+  bool Has(const VValue* value) const {
+    return all_ || value->GetModified() != 0 ||
+           std::find(names_.begin(), names_.end(), value->GetName()) != names_.end();
+  }
+
+private:
+  std::vector<VString> names_;
+  bool all_ = false;
+};
 
 }  // namespace
 
@@ -176,7 +208,9 @@ VAttrItem* VArrayAdapter::GetAttrItem() {
   int set = 0;
   int valid = 0;
   int invalid = 0;
+  const StoredItems stored(shell, entity);
   for (VValue* v = VValue::FindNext(entity, nullptr); v; v = VValue::FindNext(entity, v)) {
+    if (!stored.Has(v)) continue;
     if (!VItemsAdapter::IsValidItem(v->GetName(), dimension)) {
       ++invalid;
       continue;
@@ -210,6 +244,11 @@ VString VArrayAdapter::GetComment(const VString& name) {
 VItemsAdapter::VItemsAdapter(const VString& prefix, VAttrAdapter* parent, VTag* array)
     : VValueRowsAdapter(prefix, parent, array), type_(Trimmed(array, AttrType)) {
   composite_ = type_ == u"rect" || type_ == u"point" || type_ == u"color";
+}
+
+int VItemsAdapter::LoadAttrList(VAttrList* list) {
+  const StoredItems stored(GetShell(), owner_);
+  return LoadRows(list, [&](const VValue* value) { return stored.Has(value); });
 }
 
 VAttrItem* VItemsAdapter::Row(VValue* value, const VAttrItem& parentRow) {

@@ -52,6 +52,9 @@ class VItemsAdapter : public VValueRowsAdapter {
 public:
   VItemsAdapter(const VString& prefix, VAttrAdapter* parent, VTag* array);
 
+  // The stored values only, not the resolved class's padding.
+  int LoadAttrList(VAttrList* list) override;
+
   VAttrAdapter* GetAdapter(const VString& name) override;
   int RestoreValue(const VString& name, VString* oldValue) override;
   int OnChangeValue(const VString& name, int phase) override;

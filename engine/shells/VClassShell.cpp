@@ -432,7 +432,11 @@ int VClassShell::CopyToCourier(const VString& name, VCourier* courier) {
   return 1;
 }
 
-VEntity* VClassShell::StoreMember(const VString& name, VCourier* courier) { return origin_.StoreMember(name, courier); }
+VEntity* VClassShell::StoreMember(const VString& name, VCourier* courier) {
+  VEntity* stored = origin_.StoreMember(name, courier);
+  if (stored) storedAt_[courier] = origin_.FindMember(name);
+  return stored;
+}
 
 // --- Member changes --------------------------------------------------------------
 
@@ -595,7 +599,13 @@ int VClassShell::RestackMember(const VString& name, int distance) {
 VEntity* VClassShell::RestoreMember(VCourier* courier, int position, int* cover) {
   VEntity* cls = ClassEntity();
   if (!class_ || !cls) return nullptr;
-  VEntity* entity = origin_.RestoreMember(courier, origin_.GetMembersCount(), nullptr);
+  auto at = storedAt_.find(courier);
+  int storedPosition = origin_.GetMembersCount();
+  if (at != storedAt_.end()) {
+    if (at->second >= 0 && at->second < storedPosition) storedPosition = at->second;
+    storedAt_.erase(at);
+  }
+  VEntity* entity = origin_.RestoreMember(courier, storedPosition, nullptr);
   if (!entity) return nullptr;
   const VString name = entity->GetName();
   VEntity* member = class_->ReloadMember(name, cls);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 
 #include "foundation/VGeometry.h"
@@ -130,6 +131,9 @@ private:
   VTag* pendingViews_ = nullptr;
   int32_t running_ = 0;
   std::unique_ptr<VEntity> removedOverride_;
+  // Where each courier's member stood among the stored members when it was
+  // stored, so that restoring it leaves the unit text as it was.
+  std::map<const VCourier*, int> storedAt_;
 };
 
 // The editor of a class variant.

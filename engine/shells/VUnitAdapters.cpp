@@ -356,10 +356,15 @@ VString VResourceAdapter::GetComment(const VString& name) {
 VValue* VValueRowsAdapter::FindValue(const VString& name) const { return FindValueTag(owner_, name); }
 
 int VValueRowsAdapter::LoadAttrList(VAttrList* list) {
+  return LoadRows(list, [](const VValue*) { return true; });
+}
+
+int VValueRowsAdapter::LoadRows(VAttrList* list, const std::function<bool(const VValue*)>& listed) {
   std::unique_ptr<VAttrItem> parentRow(parent ? parent->GetAttrItem(prefix) : nullptr);
   if (!parentRow) return 0;
   int added = 0;
   for (VValue* v = VValue::FindNext(owner_, nullptr); v; v = VValue::FindNext(owner_, v)) {
+    if (!listed(v)) continue;
     list->Add(Row(v, *parentRow));
     ++added;
   }
@@ -381,7 +386,7 @@ int VValueRowsAdapter::UndoChangeValue(const VString& name, const VString& oldVa
 }
 
 VVariantsAdapter::VVariantsAdapter(const VString& prefix, VAttrAdapter* parent, VEntity* owner, const VString& type)
-    : VValueRowsAdapter(prefix, parent, owner), type_(type), compound_(IsCompound(type)) {}
+    : VValueRowsAdapter(prefix, parent, owner), type_(type), compound_(IsCompound(type)), ownerName_(owner->GetName()) {}
 
 VAttrItem* VVariantsAdapter::Row(VValue* value, const VAttrItem& parentRow) {
   const VString& name = value->GetName();
@@ -401,7 +406,7 @@ int VVariantsAdapter::RestoreValue(const VString& name, VString* oldValue) {
 
 int VVariantsAdapter::OnChangeValue(const VString& name, int phase) {
   if (VShell* shell = GetShell()) {
-    VAttrsEnumIfc::VOnChangeValue event(owner_->GetName(), VAttrName(GetPrefix() + name), 0, phase);
+    VAttrsEnumIfc::VOnChangeValue event(ownerName_, VAttrName(GetPrefix() + name), 0, phase);
     shell->Event(&event);
   }
   return 1;

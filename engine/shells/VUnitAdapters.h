@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "shells/VMemberAdapters.h"
 
@@ -111,6 +112,8 @@ public:
 protected:
   virtual VAttrItem* Row(VValue* value, const VAttrItem& parentRow) = 0;
   VValue* FindValue(const VString& name) const;
+  // The rows of the value tags that listed accepts, in the model's order.
+  int LoadRows(VAttrList* list, const std::function<bool(const VValue*)>& listed);
 
   VTag* owner_;
 };
@@ -133,4 +136,7 @@ protected:
 private:
   VString type_;
   int32_t compound_;
+  // Taken at construction: the reload after a change replaces a resource's
+  // attribute entities while this adapter still has its after-notice to send.
+  VString ownerName_;
 };

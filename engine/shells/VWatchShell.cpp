@@ -58,8 +58,9 @@ int VWatchShell::OnEvent(VEvent* event) {
     Monitor(object->path, object->prototyper, object->path != object->previous ? 1 : 0);
   } else {
     VDebugStop stop = VDebugStop::Read(event);
+    // At the first halt nothing is known to have changed.
     if (stop.stopped && operands_)
-      Monitor(stop.frame, stop.prototyper, 0);
+      Monitor(stop.frame, stop.prototyper, list_ ? 0 : 1);
     else if (stop.monitor && !stop.stopped)
       Monitor();
   }

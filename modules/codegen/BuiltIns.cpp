@@ -1,3 +1,5 @@
+#include <utility>
+
 #include "CTypes.h"
 #include "Expressions.h"
 #include "TreeRewriting.h"
@@ -24,10 +26,12 @@ VString CharIndex(VExpression* index, VString* before) {
   return text;
 }
 
+// Appends the text; the elements before it stay.
 void Push(VStringVector& vector, const VString& text) {
-  const int size = vector.GetSize();
-  vector.SetSize(size + 1);
-  vector.Set(size, text);
+  VStringVector longer(vector.GetSize() + 1);
+  longer.Copy(vector, vector.GetSize(), 0, 0);
+  longer.Set(vector.GetSize(), text);
+  vector = std::move(longer);
 }
 
 bool IsVariadic(const VString& name) { return name.Left(8) == u"math_max" || name.Left(8) == u"math_min"; }

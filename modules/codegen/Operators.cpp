@@ -1,3 +1,5 @@
+#include <vector>
+
 #include "CTypes.h"
 #include "Expressions.h"
 #include "VTemplates.h"
@@ -66,13 +68,19 @@ VString TranslateUnaryOperator(VExpression* node) {
   return VTemplates::Expand(text, VStringVector(operand));
 }
 
-// Objects of two classes compared: the operand of the shorter C type name
-// casts the other one.
-VString TranslateBinaryOperator(VExpression* node) {
+namespace {
+
+bool IsChained(const VExpression* node) {
+  return node &&
+         (node->Token == tokBinaryOperator || node->Token == tokLogicOrOperator || node->Token == tokLogicAndOperator);
+}
+
+// One operator applied to the text of its left operand. Objects of two
+// classes compared: the operand of the shorter C type name casts the other one.
+VString ApplyBinaryOperator(VExpression* node, VString x) {
   const VTemplates& table = VTemplates::Table();
   VExpression* left = node->Arguments;
   VExpression* right = left ? left->Next : nullptr;
-  VString x = TranslateExpression(left);
   VString y = TranslateExpression(right);
   if ((node->Name == u"==(object,object)" || node->Name == u"!=(object,object)") && left && right && T().Builder &&
       T().Builder->IsClass(left->Cast) && left->Cast != right->Cast) {
@@ -85,6 +93,19 @@ VString TranslateBinaryOperator(VExpression* node) {
   }
   AddMetric(table.GetWeight(node->Name) * 4);
   return VTemplates::Expand(table.GetText(node->Name), VStringVector(x, y));
+}
+
+}  // namespace
+
+// A chain of operators leans left, one level per operand: it is translated
+// from the innermost operator outwards, each text the next one's left
+// operand, so that the translation does not recurse once per operand.
+VString TranslateBinaryOperator(VExpression* node) {
+  std::vector<VExpression*> chain{node};
+  for (VExpression* inner = node->Arguments; IsChained(inner); inner = inner->Arguments) chain.push_back(inner);
+  VString text = TranslateExpression(chain.back()->Arguments);
+  for (auto step = chain.rbegin(); step != chain.rend(); ++step) text = ApplyBinaryOperator(*step, text);
+  return text;
 }
 
 VString TranslatePreOperator(VExpression* node, int discarded) { return Increment(node, discarded, false); }

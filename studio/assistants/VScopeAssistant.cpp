@@ -1,5 +1,7 @@
 #include "assistants/VScopeAssistant.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QWidget>
@@ -25,6 +27,11 @@ void WithoutModified(VTulanEditCtrl* editor, Action&& action) {
   editor->SetModified(true);
 }
 
+// What a name that completion offers is made of.
+bool IsWordStart(char16_t c) {
+  return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'_' || c == u'$';
+}
+
 bool IsWordCharacter(char16_t c) {
   return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'_' ||
          c == u'(' || c == u'*' || c == u'?';
@@ -42,11 +49,26 @@ int VScopeAssistant::Open(VTulanEditCtrl* editor, const VString& text, const VSt
   if (provider_) entries_.reset(provider_(text, cursor, scope, shell, nullptr));
   if (!entries_ || entries_->GetCount() == 0 || !editor) return 0;
   editor_ = editor;
+  // Asked for without a trigger, the list starts filtered by the word the
+  // caret ends: it leaves the editor here and comes back as the typed word.
+  initialWord_ = VString();
+  if (GetName() == VString(u"\u0007")) {
+    const QPoint at = editor->GetCaretPos();
+    const QString line = editor->GetLineText(at.y());
+    int first = std::min(static_cast<int>(line.size()), at.x());
+    while (first > 0 && IsWordStart(line.at(first - 1).unicode())) --first;
+    if (first < at.x()) {
+      initialWord_ = ToVString(line.mid(first, at.x() - first));
+      editor->SetSelection(QPoint(first, at.y()), at, false);
+      editor->removeSelectedText();
+    }
+  }
   const QRect caret = editor->GetCaretRect();
   const QRect anchor(editor->viewport()->mapToGlobal(caret.topLeft()), caret.size());
   bool shown = false;
   WithoutModified(editor, [&] { shown = ShowAt(anchor, editor); });
   if (!shown) {
+    if (initialWord_.Length() > 0) editor->InsertText(ToQString(initialWord_), false);
     editor_.clear();
     return 0;
   }
@@ -55,7 +77,10 @@ int VScopeAssistant::Open(VTulanEditCtrl* editor, const VString& text, const VSt
 
 bool VScopeAssistant::OnCreate(QWidget* window) {
   list_ = new VListBox(this, editor_.data(), entries_.get());
-  return list_->Create(window);
+  if (!list_->Create(window)) return false;
+  // The first focus puts the word back into the editor as typed.
+  if (initialWord_.Length() > 0) list_->StartWith(initialWord_);
+  return true;
 }
 
 void VScopeAssistant::OnSize(int width, int height) {
@@ -121,6 +146,27 @@ void VScopeAssistant::VListBox::SetEditText(const VString& text) {
   preview_ = true;
   word_ = text;
   cursor_ = text.Length();
+}
+
+void VScopeAssistant::VListBox::StartWith(const VString& word) {
+  initial_ = word;
+  SetFilter(word, false);
+}
+
+void VScopeAssistant::VListBox::keyPressEvent(QKeyEvent* event) {
+  // The word was there before the list: Escape takes back only what was
+  // typed since, and then closes, leaving the word.
+  if (event->key() == Qt::Key_Escape && initial_.Length() > 0) {
+    event->accept();
+    if (word_ != initial_) {
+      SetEditText(initial_);
+      SetFilter(initial_, true);
+    } else if (frame_) {
+      frame_->Cancel();
+    }
+    return;
+  }
+  VAssistantListBox::keyPressEvent(event);
 }
 
 void VScopeAssistant::VListBox::OnFocusChange(bool gained) {

@@ -52,6 +52,8 @@ public:
     void Relayout() override;
     void SetFilter(const VString& text, bool relayout) override;
 
+    // The list starts filtered by a word the editor held before it opened.
+    void StartWith(const VString& word);
     const VString& GetWord() const { return word_; }
     void Detach() {
       frame_ = nullptr;
@@ -59,12 +61,16 @@ public:
     }
     int GetWordCursor() const { return cursor_; }
 
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
   private:
     void Post(QKeyEvent* event);
 
     VScopeAssistant* frame_;
     QPointer<VTulanEditCtrl> editor_;
     VString word_;
+    VString initial_;
     int cursor_ = 0;
     bool preview_ = false;
   };
@@ -84,4 +90,6 @@ private:
   VScopeAssistantProvider provider_;
   std::unique_ptr<VAssistantEntries> entries_;
   VListBox* list_ = nullptr;
+  // The word before the caret that Ctrl+Space took into the list.
+  VString initialWord_;
 };

@@ -11,6 +11,7 @@
 #include "codeinsp/VTulanEditCtrlEx.h"
 #include "controls/ControlEvents.h"
 #include "controls/DrawingHelpers.h"
+#include "controls/VPngButton.h"
 #include "controls/VSplitter.h"
 #include "controls/core/VHelpKeywords.h"
 #include "frame/VApplication.h"
@@ -386,6 +387,12 @@ bool VCodeInspector::event(QEvent* event) {
     AddHelpKeywords(*static_cast<VHelpKeywordsEvent*>(event)->GetKeywords());
   } else if (event->type() == VCommandEvent::EventType()) {
     OnCommand(static_cast<VCommandEvent*>(event)->GetId());
+    return true;
+  } else if (event->type() == VUpdateCommandUIEvent::EventType()) {
+    // The search bar's buttons ask here when idle; unanswered they stay grey.
+    VPngButtonCmdUI* button = static_cast<VUpdateCommandUIEvent*>(event)->GetCmdUI();
+    VCmdUI ui(button->GetId());
+    if (OnUpdateCommand(ui)) button->Enable(ui.IsEnabled());
     return true;
   }
   return VDockable::event(event);

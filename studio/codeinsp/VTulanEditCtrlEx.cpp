@@ -1,7 +1,16 @@
 #include "codeinsp/VTulanEditCtrlEx.h"
 
-#include <QGuiApplication>
+#include <algorithm>
+#include <memory>
 
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QToolTip>
+
+#include "assistants/GlobalCompletion.h"
+#include "assistants/ScopeCompletion.h"
+#include "assistants/VAssistantEntries.h"
 #include "assistants/VAssistants.h"
 #include "assistants/VScopeAssistant.h"
 #include "controls/ControlEvents.h"
@@ -10,6 +19,7 @@
 #include "frame/VMainFrame.h"
 #include "frame/VQtText.h"
 #include "frontend/VBreakpoints.h"
+#include "shells/VMethodShell.h"
 #include "shells/VShell.h"
 #include "shells/VSourceIfc.h"
 
@@ -163,6 +173,14 @@ void VTulanEditCtrlEx::OnBreakpointToggled(int line, bool on) {
         frame->UpdateBreakpoints(shell_->GetPath());
 }
 
+void VTulanEditCtrlEx::CheckStoredText() {
+  // A method body is translated at once, so that its errors show now and not
+  // only at the next build or call.
+  if (!shell_ || !FindShellIfc<VMethodShell>(shell_)) return;
+  if (VApplication* app = VApplication::Instance())
+    if (VMainFrame* frame = static_cast<VMainFrame*>(app->GetMainFrame())) frame->CheckCode(shell_->GetPath());
+}
+
 void VTulanEditCtrlEx::ReturnToInspector() {
   VApplication* app = VApplication::Instance();
   VMainFrame* frame = app ? static_cast<VMainFrame*>(app->GetMainFrame()) : nullptr;
@@ -174,6 +192,11 @@ void VTulanEditCtrlEx::ReturnToInspector() {
 void VTulanEditCtrlEx::OpenScopeAssistant(char16_t character) {
   if (!source_) return;
   const int style = source_->GetStyle();
+  if (character == u')') HideArgumentsHint();
+  if (character == u'(' && (style == VCodeSourceIfc::csExpression || style == VCodeSourceIfc::csMethod)) {
+    ShowArgumentsHint();
+    return;
+  }
   if (style == VCodeSourceIfc::csInline) {
     if (character != u'$') return;
   } else if (style != VCodeSourceIfc::csExpression && style != VCodeSourceIfc::csMethod) {
@@ -185,6 +208,58 @@ void VTulanEditCtrlEx::OpenScopeAssistant(char16_t character) {
   const VString text = ToVString(GetText()).ConvertToNL();
   const QPoint caret = GetCaretPos();
   assistant->Open(this, text, VStringCursor(text, caret.y(), caret.x() - 1), shell_->GetPath(), shell_);
+}
+
+QLabel* VTulanEditCtrlEx::GetArgumentsHint() const { return hint_ && hint_->isVisible() ? hint_.data() : nullptr; }
+
+void VTulanEditCtrlEx::ShowArgumentsHint() {
+  HideArgumentsHint();
+  const QPoint caret = GetCaretPos();
+  const QString line = GetLineText(caret.y());
+  // The name before the "(" just typed, and the dot before the name if any.
+  int end = std::min(static_cast<int>(line.size()), caret.x() - 1);
+  while (end > 0 && line.at(end - 1) == u' ') --end;
+  int first = end;
+  while (first > 0 && (line.at(first - 1).isLetterOrNumber() || line.at(first - 1) == u'_')) --first;
+  if (first == end) return;
+  const VString name = ToVString(line.mid(first, end - first));
+  const VString text = ToVString(GetText()).ConvertToNL();
+  std::unique_ptr<VAssistantEntries> entries;
+  if (first > 0 && line.at(first - 1) == u'.')
+    entries.reset(ScopeAssistantMembersProvider(text, VStringCursor(text, caret.y(), first - 1), shell_->GetPath(),
+                                                shell_, nullptr));
+  else
+    entries.reset(ScopeAssistantGlobalProvider(text, VStringCursor(text, caret.y(), caret.x() - 1),
+                                               shell_->GetPath(), shell_, nullptr));
+  VString call;
+  for (int i = 0; entries && i < entries->GetCount() && !call.Length(); ++i) {
+    const VAssistantEntry* entry = entries->At(i);
+    if (entry->Name.Length() > name.Length() && entry->Name.Left(name.Length()) == name &&
+        entry->Name[name.Length()] == u'(')
+      call = entry->Name;
+  }
+  if (!call.Length()) return;
+  if (!hint_) {
+    hint_ = new QLabel(this, Qt::ToolTip);
+    hint_->setObjectName(QStringLiteral("VArgumentsHint"));
+    hint_->setPalette(QToolTip::palette());
+    hint_->setFont(QToolTip::font());
+    hint_->setMargin(3);
+    hint_->setFrameStyle(QFrame::Box | QFrame::Plain);
+    connect(this, &QsciScintilla::cursorPositionChanged, this, [this](int at, int column) {
+      if (GetArgumentsHint() && (at != hintAt_.y() || column <= hintAt_.x())) HideArgumentsHint();
+    });
+  }
+  hintAt_ = QPoint(caret.x() - 1, caret.y());
+  hint_->setText(ToQString(call));
+  hint_->adjustSize();
+  const QRect cell = GetCaretRect();
+  hint_->move(viewport()->mapToGlobal(QPoint(cell.left(), cell.bottom() + 2)));
+  hint_->show();
+}
+
+void VTulanEditCtrlEx::HideArgumentsHint() {
+  if (hint_) hint_->hide();
 }
 
 VString VTulanEditCtrlEx::GetHelpWord() const {
@@ -219,6 +294,9 @@ VString VTulanEditCtrlEx::GetHelpWord() const {
 }
 
 bool VTulanEditCtrlEx::event(QEvent* event) {
+  if (event->type() == QEvent::FocusOut ||
+      (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape))
+    HideArgumentsHint();
   if (event->type() == static_cast<QEvent::Type>(HelpKeywordsEvent)) {
     const VString word = GetHelpWord();
     if (word.Length() > 0) static_cast<VHelpKeywordsEvent*>(event)->GetKeywords()->Add(word);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QTimer>
 
 #include "foundation/VHandler.h"
@@ -8,6 +9,7 @@
 class VShell;
 class VCodeSourceIfc;
 class VHelpKeywords;
+class QLabel;
 
 // The code editor bound to the code source of a shell: how code reaches the
 // editor, when typed text is stored, breakpoints both ways and completion.
@@ -34,6 +36,10 @@ public:
 
   // The word at the caret that the help search is given; empty for none.
   VString GetHelpWord() const;
+  // The call hint that "(" after a method's name shows until ")", a move of
+  // the caret out of the call, Escape or the loss of the focus; null when
+  // none is shown.
+  QLabel* GetArgumentsHint() const;
 
   // The configuration name, read-only state and breakpoint switch a style
   // value stands for.
@@ -42,11 +48,14 @@ public:
 protected:
   void StoreText() override;
   void ReturnToInspector() override;
+  void CheckStoredText() override;
   void OpenScopeAssistant(char16_t character) override;
   void OnBreakpointToggled(int line, bool on) override;
   bool event(QEvent* event) override;
 
 private:
+  void ShowArgumentsHint();
+  void HideArgumentsHint();
   void ApplyStyle();
   void MarkBreakpoints(const VString& code);
   VString TextWithMarkers();
@@ -57,4 +66,6 @@ private:
   bool virtualSpace_ = false;
   bool showWhiteSpace_ = false;
   QTimer reset_;
+  QPointer<QLabel> hint_;
+  QPoint hintAt_;  // the "(" of the hinted call: column, line
 };

@@ -45,6 +45,7 @@ public:
   QWidget* GetWindow() override { return this; }
   void SetPixelAccurate(bool on) override { VComposer::SetPixelAccurate(on); }
   void SetMagneticSnap(bool on) override { VComposer::SetMagneticSnap(on); }
+  VRect GetVisibleComposerArea() const override { return GetVisibleArea(); }
 
   // ---- handler
   void OnAttach(::VHandler* owner) override;

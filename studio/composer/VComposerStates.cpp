@@ -109,21 +109,8 @@ int VComposer::VDefault::OnLButtonDown(const VPoint& point) {
   }
   const bool inside = IsInsideShape(sel, point);
   if (owner->IsKeyDown(KeyControl) && inside) {
-    if (caps & 0x2) {
-      VOleCourier courier(CoreId(owner->GetCore()), 0);
-      if (owner->CopySelectionToCourier(&courier)) {
-        int effects = 1;
-        if (caps & 0x1) effects |= 2;
-        if (caps & 0x20) effects |= 0x14;
-        if (caps & 0x40) effects |= 0x24;
-        if (caps & 0x80) effects |= 0x44;
-        owner->NotifyFocus(false);
-        const int answer = owner->DragCourier(courier, effects, false);
-        owner->NotifyFocus(true);
-        // The target answers move only once its paste went through.
-        if (answer == 2) owner->RemoveCourierMembers(&courier);
-      }
-    }
+    // The copy starts only once the mouse moves: a Ctrl+click copies nothing.
+    if (caps & 0x2) owner->SetState(new VComposerCopyPress(point));
     return 1;
   }
   if (owner->IsKeyDown(KeyAlt)) {
@@ -372,6 +359,42 @@ bool VComposer::VSelecting::GetSizeInfo(VPoint& point) {
   return true;
 }
 
+void VComposerCopyPress::DragCopy(VComposer* owner) {
+  const int caps = owner->GetCapabilities();
+  VOleCourier courier(VComposer::CoreId(owner->GetCore()), 0);
+  if (!owner->CopySelectionToCourier(&courier)) return;
+  int effects = 1;
+  if (caps & 0x1) effects |= 2;
+  if (caps & 0x20) effects |= 0x14;
+  if (caps & 0x40) effects |= 0x24;
+  if (caps & 0x80) effects |= 0x44;
+  owner->NotifyFocus(false);
+  const int answer = owner->DragCourier(courier, effects, false);
+  owner->NotifyFocus(true);
+  // The target answers move only once its paste went through.
+  if (answer == 2) owner->RemoveCourierMembers(&courier);
+}
+
+void VComposerCopyPress::DragNow() {
+  VComposer* owner = GetOwner();
+  GoIdle();
+  DragCopy(owner);
+}
+
+int VComposerCopyPress::HandleMessage(unsigned message, int key, const VPoint& point) {
+  VComposer* owner = GetOwner();
+  if (message == VComposer::MsgMouseMove) {
+    if (LeftStartSquare(start, point)) DragNow();
+    return 1;
+  }
+  if (message == VComposer::MsgLButtonUp) {
+    owner->SelectAt(owner->ToCanvas(point), !owner->IsKeyDown(VComposer::KeyShift));
+    GoIdle();
+    return 1;
+  }
+  return VComposerGesture::HandleMessage(message, key, point);
+}
+
 int VComposer::VSelectOrMove::HandleMessage(unsigned message, int key, const VPoint& point) {
   VComposer* owner = GetOwner();
   if (message == MsgMouseMove) {
@@ -420,6 +443,8 @@ int VComposer::VMovingSelection::HandleMessage(unsigned message, int key, const 
     owner->GetState()->HandleMessage(MsgKeyDown, KeyControl, VPoint());
     owner->UpdateCursor();
     owner->GetState()->HandleMessage(MsgLButtonDown, 0, from);
+    // The mouse has left the press point already: the copy starts now.
+    if (auto* press = dynamic_cast<VComposerCopyPress*>(owner->GetState())) press->DragNow();
     owner->UpdateCursor();
     return 1;
   }

@@ -94,6 +94,19 @@ public:
   int HandleMessage(unsigned message, int key, const VPoint& point) override;
 };
 
+// A press with Ctrl inside the selection: leaving the press square drags a
+// copy of the selection, a release before that is a click.
+class VComposerCopyPress : public VComposerGesture {
+public:
+  explicit VComposerCopyPress(const VPoint& start) : VComposerGesture(start) {}
+  int HandleMessage(unsigned message, int key, const VPoint& point) override;
+  // Goes back to idle and drags the copy.
+  void DragNow();
+
+private:
+  static void DragCopy(VComposer* owner);
+};
+
 class VComposer::VMovingSelection : public VComposerDrag {
 public:
   explicit VMovingSelection(const VPoint& start) : VComposerDrag(start) {}

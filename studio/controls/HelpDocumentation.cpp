@@ -1,6 +1,6 @@
 #include "controls/HelpDocumentation.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDesktopServices>
 #include <QSettings>
 #include <QWidget>
@@ -8,11 +8,17 @@
 #include "controls/ControlEvents.h"
 #include "controls/core/VHelpKeywords.h"
 #include "foundation/VException.h"
+#include "foundation/VLogSink.h"
 
 namespace {
 VUrlOpener& Opener() {
   static VUrlOpener opener;
   return opener;
+}
+
+VHelpBeep& Beeper() {
+  static VHelpBeep beep;
+  return beep;
 }
 }  // namespace
 
@@ -27,17 +33,40 @@ VUrlOpener SetHelpUrlOpener(VUrlOpener opener) {
   return old;
 }
 
-void OpenUrl(const QUrl& url) {
-  if (Opener())
+bool OpenUrl(const QUrl& url) {
+  if (Opener()) {
     Opener()(url);
+    return true;
+  }
+  return QDesktopServices::openUrl(url);
+}
+
+VHelpBeep SetHelpBeep(VHelpBeep beep) {
+  VHelpBeep old = std::move(Beeper());
+  Beeper() = std::move(beep);
+  return old;
+}
+
+void ReportHelpUnavailable(const QString& message) {
+  if (VLogSink::TheLog) VLogSink::TheLog->Add(new VLogWarning(VString::FromUtf8(message.toStdString())), 0);
+  if (Beeper())
+    Beeper()();
   else
-    QDesktopServices::openUrl(url);
+    QApplication::beep();
 }
 
 void VHelpKeywords::OpenDocumentation() const {
-  const VString home = VString::FromUtf8(GetHelpHomeAddress().toStdString());
+  const QString configured = GetHelpHomeAddress().trimmed();
+  if (configured.isEmpty()) {
+    ReportHelpUnavailable(QLatin1String(NoHelpAddressMessage));
+    return;
+  }
+  const VString home = VString::FromUtf8(configured.toStdString());
   // The keywords are encoded already; StrictMode keeps them as they are.
-  OpenUrl(QUrl(QString::fromStdString(GetAddress(home).ToUtf8()), QUrl::StrictMode));
+  const QUrl url(QString::fromStdString(GetAddress(home).ToUtf8()), QUrl::StrictMode);
+  // An address without a scheme, or a web address without a host, leads nowhere.
+  const bool usable = url.isValid() && !url.scheme().isEmpty() && (url.isLocalFile() || !url.host().isEmpty());
+  if (!usable || !OpenUrl(url)) ReportHelpUnavailable(QLatin1String(HelpOpenFailedMessage) + url.toString());
 }
 
 void GatherHelpKeywords(QWidget* focus, QWidget* last) {

@@ -13,9 +13,19 @@ using VUrlOpener = std::function<void(const QUrl&)>;
 // Returns the opener it replaces; an empty opener restores the browser.
 VUrlOpener SetHelpUrlOpener(VUrlOpener opener);
 
-// Opens the address through the current opener.
-void OpenUrl(const QUrl& url);
+// Opens the address through the current opener; false when it could not.
+bool OpenUrl(const QUrl& url);
+
+// Says in the log why the documentation cannot be opened, and beeps.
+inline constexpr const char* NoHelpAddressMessage =
+    "No documentation address is set: enter the address of the documentation as HomeAddress in the [Help] "
+    "group of the studio's settings file";
+inline constexpr const char* HelpOpenFailedMessage = "The documentation could not be opened at ";
+void ReportHelpUnavailable(const QString& message);
+// Replaces the beep of ReportHelpUnavailable (tests count the beeps); returns the one it replaces.
+using VHelpBeep = std::function<void()>;
+VHelpBeep SetHelpBeep(VHelpBeep beep);
 
 inline constexpr const char* HelpHomeKey = "Help/HomeAddress";
-// No address is built in: until one is configured, F1 only beeps.
+// No address is built in: until one is configured, F1 says so and beeps.
 inline constexpr const char* DefaultHelpHome = "";

@@ -25,8 +25,9 @@ public:
     return text;
   }
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < captions_.size())
-      return captions_[section];
+    if (orientation != Qt::Horizontal || section < 0 || section >= captions_.size()) return {};
+    if (role == Qt::DisplayRole) return captions_[section];
+    if (role == Qt::TextAlignmentRole) return QVariant::fromValue(alignments_[section]);
     return {};
   }
   void SetCount(int count) {
@@ -34,10 +35,11 @@ public:
     count_ = count < 0 ? 0 : count;
     endResetModel();
   }
-  void InsertColumn(int column, const QString& caption) {
+  void InsertColumn(int column, const QString& caption, Qt::Alignment alignment) {
     column = std::clamp(column, 0, static_cast<int>(captions_.size()));
     beginInsertColumns({}, column, column);
     captions_.insert(column, caption);
+    alignments_.insert(column, alignment);
     endInsertColumns();
   }
   int Count() const { return count_; }
@@ -45,6 +47,7 @@ public:
 private:
   VListCtrl* list_;
   QStringList captions_;
+  QList<Qt::Alignment> alignments_;
   int count_ = 0;
 };
 
@@ -94,7 +97,10 @@ void VHeaderCtrl::paintSection(QPainter* painter, const QRect& rect, int logical
   painter->setPen(ToQColor(caption));
   const QRect box = rect.adjusted(4, 1, -4, -2);
   const QString title = model() ? model()->headerData(logicalIndex, Qt::Horizontal).toString().left(64) : QString();
-  painter->drawText(box, Qt::AlignCenter | Qt::TextSingleLine,
+  const QVariant align = model() ? model()->headerData(logicalIndex, Qt::Horizontal, Qt::TextAlignmentRole) : QVariant();
+  const Qt::Alignment horizontal = align.isValid() ? align.value<Qt::Alignment>() & Qt::AlignHorizontal_Mask
+                                                   : Qt::Alignment(Qt::AlignHCenter);
+  painter->drawText(box, horizontal | Qt::AlignVCenter | Qt::TextSingleLine,
                     QFontMetrics(font).elidedText(title, Qt::ElideRight, box.width()));
   painter->restore();
 }
@@ -166,8 +172,8 @@ VListCtrl::VListCtrl(QWidget* parent, bool showHeader, bool fullRow, int iconWid
 
 VListCtrl::~VListCtrl() = default;
 
-void VListCtrl::InsertColumn(int column, const QString& caption, int width) {
-  model_->InsertColumn(column, caption);
+void VListCtrl::InsertColumn(int column, const QString& caption, int width, Qt::Alignment alignment) {
+  model_->InsertColumn(column, caption, alignment);
   setColumnWidth(std::clamp(column, 0, model_->columnCount({}) - 1), width);
 }
 

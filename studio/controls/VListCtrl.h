@@ -43,7 +43,8 @@ public:
   VListCtrl(QWidget* parent, bool showHeader, bool fullRow, int iconWidth, int iconHeight);
   ~VListCtrl() override;
 
-  void InsertColumn(int column, const QString& caption, int width);
+  // The caption is centred unless the alignment says otherwise.
+  void InsertColumn(int column, const QString& caption, int width, Qt::Alignment alignment = Qt::AlignHCenter);
   void SetItemCount(int count);
   int GetItemCount() const;
   int GetSelectedItem() const;

@@ -122,6 +122,9 @@ void VSearchEdit::paintEvent(QPaintEvent*) {
     DrawPictureCell(painter, this, button_, pressed_ ? 2 : 1, 0, 11, 11, window,
                     QPoint(button.left() + (button.width() - cell) / 2, button.top() + (button.height() - cell) / 2));
   }
+  // The cue stands for an empty box only; behind a text it would show
+  // around the clear button.
+  if (!edit_->text().isEmpty()) return;
   painter.setFont(cueFont_);
   painter.setPen(ToQColor(ShadeColor(ShadeColor(GetSysColor(this, ColorWindowText), 128), 40)));
   const QRect text = rect().adjusted(VDpi::ScaleX(this, 4), 0, 0, 0);

@@ -1,5 +1,6 @@
 #include "docdlg/VClutDialogs.h"
 
+#include <algorithm>
 #include <exception>
 
 #include <QLabel>
@@ -179,8 +180,9 @@ VGenerateClutDialog::VGenerateClutDialog(QWidget* parent) : VDialog(parent) {
   setWindowTitle(QString::fromLatin1(Caption));
   setFixedSize(DialogUnits(0, 0, 311, 147).size());
   const Qt::Alignment right = Qt::AlignRight;
-  Label(this, "&Number of reserved CLUT entries:", DialogUnits(7, 7, 140, 12), right)->setBuddy(reservedEdit_ =
-                                                                                                  new QLineEdit(this));
+  QLabel* labels[4];
+  (labels[0] = Label(this, "&Number of reserved CLUT entries:", DialogUnits(7, 7, 140, 12), right))
+      ->setBuddy(reservedEdit_ = new QLineEdit(this));
   reservedEdit_->setObjectName(QStringLiteral("Edit1051"));
   reservedEdit_->setGeometry(DialogUnits(151, 7, 40, 12));
   reservedEdit_->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this));
@@ -188,16 +190,16 @@ VGenerateClutDialog::VGenerateClutDialog(QWidget* parent) : VDialog(parent) {
   spin_->setObjectName(QStringLiteral("VSpinButtonCtrl1052"));
   spin_->setGeometry(DialogUnits(191, 7, 10, 12));
   spin_->SetBuddy(reservedEdit_);
-  Label(this, "&Strategy for the generation algorithm:", DialogUnits(7, 23, 140, 12), right)
+  (labels[1] = Label(this, "&Strategy for the generation algorithm:", DialogUnits(7, 23, 140, 12), right))
       ->setBuddy(strategyPlace_ = new QLineEdit(this));
   strategyPlace_->setObjectName(QStringLiteral("Edit1050"));
   strategyPlace_->setGeometry(DialogUnits(151, 23, 153, 12));
   strategyPlace_->hide();
-  Label(this, "Name of the &destination CLUT file:", DialogUnits(7, 39, 140, 12), right)
+  (labels[2] = Label(this, "Name of the &destination CLUT file:", DialogUnits(7, 39, 140, 12), right))
       ->setBuddy(fileEdit_ = new QLineEdit(this));
   fileEdit_->setObjectName(QStringLiteral("Edit1058"));
   fileEdit_->setGeometry(DialogUnits(151, 39, 153, 12));
-  Label(this, "Additional &user defined colors:", DialogUnits(7, 56, 297, 8), Qt::AlignHCenter)
+  (labels[3] = Label(this, "Additional &user defined colors:", DialogUnits(7, 56, 297, 8), Qt::AlignHCenter))
       ->setBuddy(list_ = new VUserColorList(this));
   list_->setGeometry(DialogUnits(7, 67, 200, 54));
   buttons_[0] = Button(this, IdOk, VButton::DefaultPushButton, "&Generate", DialogUnits(200, 128, 50, 14));
@@ -205,12 +207,40 @@ VGenerateClutDialog::VGenerateClutDialog(QWidget* parent) : VDialog(parent) {
   buttons_[2] = Button(this, IdAddColor, VButton::PushButton, "&Add user defined color ...", DialogUnits(214, 67, 90, 14));
   buttons_[3] = Button(this, IdRemoveColor, VButton::PushButton, "&Remove selected color", DialogUnits(214, 84, 90, 14));
   buttons_[4] = Button(this, IdEditColor, VButton::PushButton, "&Edit selected color", DialogUnits(214, 101, 90, 14));
+  FitTexts(labels);
   connect(buttons_[0], &QPushButton::clicked, this, Protect([this] { OnGenerate(); }));
   connect(buttons_[1], &QPushButton::clicked, this, [this] { done(IdCancel); });
   connect(buttons_[2], &QPushButton::clicked, this, Protect([this] { OnAddColor(); }));
   connect(buttons_[3], &QPushButton::clicked, this, Protect([this] { OnRemoveColor(); }));
   connect(buttons_[4], &QPushButton::clicked, this, Protect([this] { OnEditColor(); }));
   connect(list_, &VUserColorList::SelectionChanged, this, &VGenerateClutDialog::UpdateButtons);
+}
+
+void VGenerateClutDialog::FitTexts(QLabel* const* labels) {
+  // The layout is in dialog units; a wider font than the template's must not
+  // cut the texts: the column right of the labels moves, the side buttons
+  // grow and the dialog grows by both.
+  const auto need = [](const QWidget* w, const QString& text) {
+    return w->fontMetrics().horizontalAdvance(QString(text).remove(u'&')) + 12;
+  };
+  int labelLack = 0, buttonLack = 0;
+  for (int i = 0; i < 3; ++i) labelLack = std::max(labelLack, need(labels[i], labels[i]->text()) - labels[i]->width());
+  for (int i = 2; i < 5; ++i)
+    buttonLack = std::max(buttonLack, need(buttons_[i], buttons_[i]->text()) - buttons_[i]->width());
+  if (labelLack <= 0 && buttonLack <= 0) return;
+  labelLack = std::max(labelLack, 0);
+  buttonLack = std::max(buttonLack, 0);
+  for (int i = 0; i < 3; ++i) labels[i]->resize(labels[i]->width() + labelLack, labels[i]->height());
+  labels[3]->resize(labels[3]->width() + labelLack + buttonLack, labels[3]->height());
+  for (QWidget* w : {static_cast<QWidget*>(reservedEdit_), static_cast<QWidget*>(spin_)}) w->move(w->x() + labelLack, w->y());
+  for (QWidget* w : {strategyPlace_, fileEdit_})
+    w->setGeometry(w->x() + labelLack, w->y(), w->width() + buttonLack, w->height());
+  list_->resize(list_->width() + labelLack, list_->height());
+  for (int i = 2; i < 5; ++i)
+    buttons_[i]->setGeometry(buttons_[i]->x() + labelLack, buttons_[i]->y(), buttons_[i]->width() + buttonLack,
+                             buttons_[i]->height());
+  for (int i = 0; i < 2; ++i) buttons_[i]->move(buttons_[i]->x() + labelLack + buttonLack, buttons_[i]->y());
+  setFixedSize(width() + labelLack + buttonLack, height());
 }
 
 VButton* VGenerateClutDialog::GetButton(int id) const {

@@ -115,6 +115,7 @@ protected:
   bool event(QEvent* event) override;
 
 private:
+  void FitTexts(QLabel* const* labels);
   void UpdateButtons();
   void OnAddColor();
   void OnRemoveColor();

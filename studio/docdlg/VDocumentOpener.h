@@ -2,16 +2,28 @@
 
 #include <functional>
 
+#include <QString>
 #include <QUrl>
 
-class VFile;
+#include "foundation/VString.h"
 
-// Opens a generated document with the desktop's viewer. Tests put their own
-// opener in place; it returns false when nothing could open the address.
-using VDocumentOpener = std::function<bool(const QUrl&)>;
+class VFile;
+class VLogSink;
+
+// Opens a generated document with a program installed on the desktop and
+// returns that program's name, or an empty text when no installed program
+// takes such a document. Tests put their own opener in place.
+using VDocumentOpener = std::function<QString(const QUrl&)>;
 // Returns the opener it replaces; an empty opener restores the desktop's.
 VDocumentOpener SetDocumentOpener(VDocumentOpener opener);
 
-// The compiled help file, or, when no viewer takes it, the start page that
-// the help project in the destination folder names; false when neither opened.
-bool OpenDocumentation(const VFile& helpFile, const VFile& destination);
+// The texts with which OpenDocumentation reports what it did.
+struct VDocumentOpenerTexts {
+  static const VString MsgOpenedHelp, MsgOpenedStartPage, MsgNoViewer, MsgNoStartPage;
+};
+
+// The compiled help file with an installed viewer, or else the start page
+// that the help project in the destination folder names; says in the log
+// which it opened and with what, or that nothing could open them. False when
+// nothing opened.
+bool OpenDocumentation(const VFile& helpFile, const VFile& destination, VLogSink* sink);

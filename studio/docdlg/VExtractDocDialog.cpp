@@ -31,6 +31,14 @@ constexpr int editIds[] = {VExtractDocDialog::IdTopic, VExtractDocDialog::IdTitl
 QLabel* Label(QWidget* parent, const char* text, const QRect& rect) {
   auto* label = new QLabel(QString::fromLatin1(text), parent);
   label->setGeometry(rect);
+  // The dialog's units fit the narrow face it was laid out for; a wider
+  // stand-in face is made a little smaller rather than cut.
+  const QString shown = QString(label->text()).remove('&');
+  QFont font = label->font();
+  while (QFontMetrics(font).horizontalAdvance(shown) > rect.width() && font.pointSizeF() > 6.5) {
+    font.setPointSizeF(font.pointSizeF() - 0.25);
+    label->setFont(font);
+  }
   return label;
 }
 }  // namespace

@@ -16,6 +16,12 @@
 #include "codeinsp/VCodeInspector.h"
 #include "codeinsp/VTulanEditCtrlEx.h"
 #include "composer/VComposerEditor.h"
+#include "editors/VSessionCtrl.h"
+#include "gallery/VGallery.h"
+#include "gallery/VTemplatesBar.h"
+#include "model/VEntity.h"
+#include "shells/VCourier.h"
+#include "shells/VTemplatesShell.h"
 #include "frame/VApplication.h"
 #include "inspector/VInspector.h"
 #include "inspector/VMembersList.h"
@@ -69,6 +75,18 @@ private Q_SLOTS:
     QCOMPARE(Errors(), QStringList());
   }
 
+  // Ctrl+S right after opening changes no byte of the example: it is shipped
+  // as the studio writes it.
+  void ctrlSOfTheUnchangedExampleChangesNoByte() {
+    frame_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(frame_));
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus ? focus : frame_, Qt::Key_S, Qt::ControlModifier);
+    Settle();
+    for (const char* name : {"Hello.kvp", "Application.kvu"}) QCOMPARE(example_.Read(name), Shipped(name));
+    QCOMPARE(Errors(), QStringList());
+  }
+
   // Clicking a view selects it (grips around it); dragging it moves its
   // bounds by the drag as one step of the composer's undo stack.
   void dragsAViewInTheClassComposer() {
@@ -107,6 +125,30 @@ private Q_SLOTS:
     QVERIFY(core->CanUndo());
   }
 
+  // With a view selected the grid shows the attribute names beside the
+  // values: the name column is wide enough for "Bounds" and the name is drawn.
+  void gridShowsTheNames() {
+    if (!composer_) {
+      frame_->NavigateTo(ClassPath, false);
+      Settle();
+      composer_ = FindComposer();
+      QVERIFY(composer_);
+      QTest::mouseClick(composer_->viewport(), Qt::LeftButton, {}, ToClient(VPoint(100, 150)));
+      Settle();
+    }
+    VPropertiesListEx* grid = Inspector()->GetPropertiesList();
+    QTRY_VERIFY(grid->FindRow(u"Bounds") >= 0);
+    const int split = grid->GetTrackerPos();
+    QVERIFY2(split > 40, qPrintable(QString::number(split)));
+    const QRect row = grid->GetItemRect(grid->FindRow(u"Bounds"));
+    const QImage shown = grid->viewport()->grab().toImage();
+    const qreal scale = shown.devicePixelRatio();
+    int ink = 0;
+    for (int y = row.top(); y <= row.bottom(); ++y)
+      for (int x = 0; x < split; ++x) ink += qGray(shown.pixel(QPoint(x, y) * scale)) < 128;
+    QVERIFY2(ink > 20, qPrintable(QString::number(ink)));
+  }
+
   // A colour typed into the selected view's row of the property grid and
   // Enter changes the view.
   void typesAColourIntoTheGrid() {
@@ -115,7 +157,9 @@ private Q_SLOTS:
     QTRY_VERIFY(grid->FindRow(u"Color") >= 0);
     const int row = grid->FindRow(u"Color");
     QCOMPARE(ToQString(grid->GetRow(row)->value), QString("#3070C0FF"));
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->GetItemRect(row).center());
+    // On the value, clear of the split line.
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                      QPoint(grid->GetTrackerPos() + 40, grid->GetItemRect(row).center().y()));
     Settle();
     QCOMPARE(grid->GetCurSel(), row);
     VPropertyEdit* edit = grid->GetPanel()->GetEdit();
@@ -146,6 +190,23 @@ private Q_SLOTS:
     QVERIFY(!composer_->GetCore()->CanUndo());
   }
 
+  // The main window as a user sees it after opening the example, kept
+  // beside the build; at any scale the code editor and the log keep room
+  // for several lines.
+  void grabsTheMainWindow() {
+    const QImage grab = frame_->grab().toImage();
+    QVERIFY(!grab.isNull());
+    const int percent = qRound(grab.devicePixelRatio() * 100);
+    const QString file = QString(KORVANE_E2E_GRABS "/main-window-%1.png").arg(percent);
+    QVERIFY2(grab.save(file), qPrintable(file));
+    for (QWidget* dock : {dynamic_cast<QWidget*>(frame_->GetPanels().codeInspector),
+                          dynamic_cast<QWidget*>(frame_->GetPanels().logBar)}) {
+      QVERIFY(dock && dock->isVisible());
+      QVERIFY2(dock->height() >= 5 * dock->fontMetrics().height(),
+               qPrintable(QString("%1: %2 px").arg(dock->objectName()).arg(dock->height())));
+    }
+  }
+
   // The method picked in the Inspector's members list opens in the Editor;
   // a statement typed into its body reaches the model on Ctrl+Enter.
   void editsTheMethodInTheEditor() {
@@ -174,6 +235,47 @@ private Q_SLOTS:
     QVERIFY2(Body().contains("Caption = \"HI\";"), qPrintable(Body()));
   }
 
+  // A body stored with an error says so at once, located: F4 walks to the
+  // line, and F5 tells that the class runs with a method that does not
+  // compile. Taking the line back leaves the log quiet.
+  void storedBodyErrorIsLocatedInTheLog() {
+    auto* panel = dynamic_cast<VCodeInspector*>(frame_->GetPanels().codeInspector);
+    VTulanEditCtrlEx* editor = panel->GetEditor();
+    editor->setFocus();
+    QTRY_VERIFY(editor->hasFocus());
+    QTest::keyClick(editor, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTest::keyClicks(editor, "Caption = ;");
+    int line = 0, column = 0;
+    editor->getCursorPosition(&line, &column);
+    QTest::keyClick(editor, Qt::Key_Return, Qt::ControlModifier);
+    Settle();
+    QVERIFY2(Body().contains("Caption = ;"), qPrintable(Body()));
+    const QList<VLogItem*> located = LocatedErrors();
+    QVERIFY2(!located.isEmpty(), qPrintable(LogText()));
+
+    editor->setCursorPosition(0, 0);
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : frame_, Qt::Key_F4);
+    Settle();
+    int at = -1;
+    editor->getCursorPosition(&at, &column);
+    QCOMPARE(at, line);
+
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : frame_, Qt::Key_F5);
+    QTRY_VERIFY(IsPrototypeShown());
+    QVERIFY2(LogText().contains("runs although 1 of its method bodies do not compile"), qPrintable(LogText()));
+    QVERIFY(BackToTheEditor(editor));
+    editor->setCursorPosition(line, column);
+    QTest::keyClick(editor, Qt::Key_Home, Qt::ShiftModifier);
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    for (int list = 0; list < 3; ++list) VLogSink::TheLog->Clear(list);
+    QTest::keyClick(editor, Qt::Key_Return, Qt::ControlModifier);
+    Settle();
+    QVERIFY2(!Body().contains("Caption = ;"), qPrintable(Body()));
+    QCOMPARE(Errors(), QStringList());
+  }
+
   // F5 runs the class in the prototyper, which shows the device's screen.
   void f5ShowsThePrototype() {
     QWidget* focus = QApplication::focusWidget();
@@ -190,6 +292,50 @@ private Q_SLOTS:
     ClosePrototype();
     Settle();
     QTRY_VERIFY(!IsPrototypeShown());
+    QCOMPARE(Errors(), QStringList());
+  }
+
+  // At a halt the debugger keys work in the prototyper window too: F10
+  // typed there steps.
+  void f10StepsInTheHaltedPrototypeWindow() {
+    frame_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(frame_));
+    VMembersListEx* members = Inspector()->GetMembersList();
+    QTRY_VERIFY(members->FindRow(u"Init") >= 0);
+    const int row = members->FindRow(u"Init");
+    members->scrollToItem(members->topLevelItem(row));
+    QTest::mouseClick(members->viewport(), Qt::LeftButton, {}, members->visualItemRect(members->topLevelItem(row)).center());
+    Settle();
+    QVERIFY2(members->topLevelItem(row)->isSelected(), qPrintable(QString("%1 %2 of %3").arg(row).arg(
+        members->topLevelItem(row)->text(0)).arg(members->topLevelItemCount())));
+    QTest::keyClick(members, Qt::Key_Return);
+    Settle();
+    VTulanEditCtrlEx* editor = dynamic_cast<VCodeInspector*>(frame_->GetPanels().codeInspector)->GetEditor();
+    QVERIFY2(ToQString(editor->GetShell()->GetPath()).endsWith(".Init"), qPrintable(ToQString(editor->GetShell()->GetPath())));
+    editor->setFocus();
+    QTRY_VERIFY(editor->hasFocus());
+    editor->setCursorPosition(0, 0);
+    QTest::keyClick(editor, Qt::Key_F9);
+    QTest::keyClick(editor, Qt::Key_F5);
+    QTRY_VERIFY(frame_->IsHalted());
+    const QString halted = GetHaltedStatement(frame_);
+    QVERIFY(halted.contains(".Init:"));
+
+    QWidget* window = GetPrototypeWindow();
+    QVERIFY(window);
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    window->setFocus();
+    QWidget* focus = QApplication::focusWidget();
+    QVERIFY(focus && focus->window() == window);
+    QTest::keyClick(focus, Qt::Key_F10);
+    QTRY_VERIFY2(GetHaltedStatement(frame_) != halted, qPrintable(halted));
+
+    if (frame_->IsHalted()) frame_->RunCommand(33152);
+    QVERIFY(BackToTheEditor(editor));
+    editor->setCursorPosition(0, 0);
+    QTest::keyClick(editor, Qt::Key_F9);
+    Settle();
     QCOMPARE(Errors(), QStringList());
   }
 
@@ -223,14 +369,67 @@ private Q_SLOTS:
     QVERIFY(bitmap.contains("KV_BITMAP_FRAME("));
   }
 
-  // Ctrl+S writes the edited unit.
+  // Ctrl+S writes the edited unit, and only the edit: every other byte of the
+  // example stays as shipped (the drag and the colour were taken back).
   void ctrlSWritesTheUnit() {
     QVERIFY(!example_.Read("Application.kvu").contains("Caption = \"HI\""));
     QWidget* focus = QApplication::focusWidget();
     QTest::keyClick(focus ? focus : frame_, Qt::Key_S, Qt::ControlModifier);
     Settle();
-    QVERIFY(example_.Read("Application.kvu").contains("Caption = \"HI\";"));
+    const QByteArray unit = example_.Read("Application.kvu");
+    QVERIFY(unit.contains("Caption = \"HI\";"));
     QCOMPARE(Errors(), QStringList());
+    QList<QByteArray> lines = unit.split('\n');
+    lines.removeIf([](const QByteArray& line) { return line.contains("Caption = \"HI\";"); });
+    QCOMPARE(lines.join('\n'), Shipped("Application.kvu"));
+    QCOMPARE(example_.Read("Hello.kvp"), Shipped("Hello.kvp"));
+  }
+
+  // The gallery offers the framework's basic views; one dropped onto the
+  // class's members becomes an object of that view class.
+  void galleryOffersTheFrameworkViews() {
+    auto* gallery = dynamic_cast<VGallery*>(frame_->GetPanels().gallery);
+    QVERIFY(gallery);
+    VTemplatesBarEx* bar = gallery->GetTemplates();
+    const int folder = bar->FindFolder(u"04.Views");
+    QVERIFY(folder >= 0);
+    VTemplatesList* list = bar->GetList(folder);
+    QStringList names;
+    for (int row = 0; row < list->GetCount(); ++row) names << ToQString(list->GetTemplate(row)->name);
+    QCOMPARE(names, QStringList({"01.Rectangle", "02.Text", "03.Image", "04.Group"}));
+    for (int row = 0; row < list->GetCount(); ++row) QVERIFY(list->GetTemplate(row)->icon);
+
+    frame_->NavigateTo(ClassPath, false);
+    Settle();
+    VCourier courier;
+    QVERIFY(gallery->GetTemplatesShell()->GetTemplate(u"04.Views", u"01.Rectangle", &courier));
+    VMembersListEx* members = Inspector()->GetMembersList();
+    QVERIFY(members->PasteCourier(&courier, 0));
+    Settle();
+    VTag* made = frame_->GetStorage()->FindTag(VPath(ClassPath))->Find(u"Rectangle");
+    auto* object = dynamic_cast<VEntity*>(made);
+    QVERIFY(object && object->GetEntityID() == IdOBJE);
+    QCOMPARE(Preset("Rectangle", "Color"), QString("#3070C0FF"));
+    QCOMPARE(Errors(), QStringList());
+  }
+
+  // Closing and opening the project again keeps the pictures: every row of
+  // the members list and every tab has its icon.
+  void reopenKeepsTheIcons() {
+    QVERIFY(frame_->CloseProject());
+    QVERIFY(frame_->OpenProject(ToVString(example_.path)));
+    frame_->NavigateTo(ClassPath, false);
+    Settle();
+    VMembersListEx* members = Inspector()->GetMembersList();
+    QTRY_VERIFY(members->topLevelItemCount() > 0);
+    for (int row = 0; row < members->topLevelItemCount(); ++row) {
+      QTreeWidgetItem* item = members->topLevelItem(row);
+      QVERIFY2(!item->icon(0).isNull(), qPrintable(item->text(0)));
+      QVERIFY2(members->visualItemRect(item).height() >= members->iconSize().height(), qPrintable(item->text(0)));
+    }
+    auto* tabs = dynamic_cast<VSessionCtrl*>(frame_->GetPanels().editorTab);
+    QVERIFY(tabs && tabs->GetCount() > 0);
+    for (int tab = 0; tab < tabs->GetCount(); ++tab) QVERIFY2(tabs->GetItem(tab)->icon, qPrintable(ToQString(tabs->GetItem(tab)->path)));
   }
 
   // Closing asks nothing: everything is saved.
@@ -250,6 +449,17 @@ private:
     for (auto* composer : frame_->findChildren<VComposerEditor*>())
       if (composer->isVisible() && composer->composerShell) return composer;
     return nullptr;
+  }
+
+  // Closes the prototype and gives the code editor the focus again.
+  bool BackToTheEditor(QWidget* editor) {
+    ClosePrototype();
+    Settle();
+    if (!QTest::qWaitFor([] { return !IsPrototypeShown(); })) return false;
+    frame_->activateWindow();
+    if (!QTest::qWaitForWindowActive(frame_)) return false;
+    editor->setFocus();
+    return QTest::qWaitFor([editor] { return editor->hasFocus(); });
   }
 
   // A canvas point in the composer's window pixels.
@@ -272,6 +482,12 @@ private:
     }
     QTest::mouseRelease(view, Qt::LeftButton, Qt::ShiftModifier, to);
     Settle();
+  }
+
+  // A file of the example as shipped.
+  static QByteArray Shipped(const char* name) {
+    QFile file(QDir(KORVANE_EXAMPLES "/01.Hello views").filePath(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
   }
 
   // The model's value of an object's preset in the class.
@@ -300,6 +516,17 @@ private:
     for (int i = 0; sink && i < sink->GetCount(0); ++i)
       lines << ToQString(sink->At(i, 0)->GetLogClass() + VString(u": ") + sink->At(i, 0)->GetMsg());
     return lines.join('\n');
+  }
+
+  // Errors of the main log that point at a place.
+  static QList<VLogItem*> LocatedErrors() {
+    QList<VLogItem*> errors;
+    VLogSink* sink = VLogSink::TheLog;
+    for (int i = 0; sink && i < sink->GetCount(0); ++i) {
+      VLogItem* item = sink->At(i, 0);
+      if ((dynamic_cast<VLogError*>(item) || dynamic_cast<VLogFatalError*>(item)) && item->GetLocator()) errors << item;
+    }
+    return errors;
   }
 
   // Errors of the main log, as their texts.

@@ -1,6 +1,9 @@
 #include "PrototypeProbe.h"
 
+#include "frame/VMainFrame.h"
+#include "frame/VQtText.h"
 #include "proto/VProtoFrame.h"
+#include "prototyper/VCallFrame.h"
 
 bool IsPrototypeShown() { return VProtoFrame::Current && VProtoFrame::Current->isVisible(); }
 
@@ -12,4 +15,12 @@ QImage GrabPrototype() {
 
 void ClosePrototype() {
   if (VProtoFrame::Current) VProtoFrame::Current->close();
+}
+
+QWidget* GetPrototypeWindow() { return VProtoFrame::Current; }
+
+QString GetHaltedStatement(const VMainFrame* frame) {
+  const VCallFrame* at = frame->IsHalted() ? frame->GetCurrentCallFrame() : nullptr;
+  return at ? ToQString(at->GetLocationPath()) + ":" + QString::number(at->Position.GetLine()) + ":" + QString::number(at->Position.GetColumn()) +
+                    (at->EndStopDone ? ":end" : "") : QString();
 }

@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QSize>
+#include <QString>
 
 // What the test sees of the live prototyper window. Apart from the test,
 // because the engine's prototype headers and the editor's headers disagree
@@ -10,3 +11,9 @@ bool IsPrototypeShown();
 QSize GetPrototypeScreenSize();
 QImage GrabPrototype();
 void ClosePrototype();
+class QWidget;
+class VMainFrame;
+QWidget* GetPrototypeWindow();
+// The statement the prototype is halted at as "path:line:column",
+// with ":end" at the stop after its last statement; empty while it runs.
+QString GetHaltedStatement(const VMainFrame* frame);

@@ -3,6 +3,7 @@
 #include <QRect>
 
 #include "foundation/VString.h"
+#include "foundation/VGeometry.h"
 
 class QWidget;
 class VView;
@@ -34,6 +35,8 @@ public:
   virtual QWidget* GetWindow() { return nullptr; }
   virtual void SetPixelAccurate(bool on) { (void)on; }
   virtual void SetMagneticSnap(bool on) { (void)on; }
+  // The canvas area a composer shows; empty for other editors.
+  virtual VRect GetVisibleComposerArea() const { return VRect(); }
 
   // The shown view.
   VView* view = nullptr;

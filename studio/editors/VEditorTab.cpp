@@ -240,3 +240,7 @@ bool VEditorTab::OnControlNotify(QWidget* control, int controlId, int code) {
     return true;
   return VSessionCtrl::OnControlNotify(control, controlId, code);
 }
+
+VRect VEditorTab::GetVisibleComposerArea() const {
+  return currentEditor_ ? currentEditor_->GetVisibleComposerArea() : VRect();
+}

@@ -36,6 +36,7 @@ public:
   bool IsPixelAccurate() const { return pixelAccurate_; }
   bool IsMagneticSnap() const { return magneticSnap_; }
   void ClearSelectedTab() override { SetSelectedTab(-1); }
+  VRect GetVisibleComposerArea() const override;
 
   void CloseView(const VString& path) override;
   void NewView() override;

@@ -237,7 +237,13 @@ void VSessionCtrl::DrawTabContent(QPainter& painter, const QRect& rect, int inde
     const QRect box(left, top, std::max(right - left, 0), lineHeight);
     painter.setFont(font);
     painter.setPen(color);
-    painter.drawText(box, flags, QFontMetrics(font, this).elidedText(ToQString(line), Qt::ElideRight, box.width()));
+    // The tab is measured by the text's advance; only a narrower box elides.
+    const QFontMetrics metrics(font, this);
+    const QString shown = ToQString(line);
+    if (metrics.horizontalAdvance(shown) <= box.width())
+      painter.drawText(box, flags | Qt::TextDontClip, shown);
+    else
+      painter.drawText(box, flags, metrics.elidedText(shown, Qt::ElideRight, box.width()));
   };
   if (item->path.Length()) {
     const int top = rect.y() + (rect.height() - 2 * lineHeight) / 2;

@@ -59,9 +59,9 @@ void VApplication::AddToRecentFileList(const QString& path) { VStudioSettings::A
 
 QString VApplication::CommandLineProject(const QStringList& arguments) {
   if (arguments.size() < 2 || arguments[1].isEmpty()) return QString();
-  const QFileInfo info(arguments[1]);
-  if (!info.exists() || info.isDir()) return QString();
-  return QDir::cleanPath(info.absoluteFilePath());
+  // A path that is no project file is still handed on, so that the frame
+  // says what is wrong with it.
+  return QDir::cleanPath(QFileInfo(arguments[1]).absoluteFilePath());
 }
 
 void VApplication::InstallCrashReports() {

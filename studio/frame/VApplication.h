@@ -54,8 +54,8 @@ public:
   VFile GetRecentFile(int index) const;
   void AddToRecentFileList(const QString& path);
 
-  // The project named by the command line as an absolute path; empty when
-  // there is none or no such file exists.
+  // The project named by the command line as an absolute path, whether it
+  // exists or not; empty when there is none.
   static QString CommandLineProject(const QStringList& arguments);
 
   // The counted wait cursor: one override cursor however deep the nesting.

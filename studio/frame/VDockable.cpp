@@ -111,6 +111,14 @@ void VDockable::UpdateLook() {
   if (titleBarWidget()) titleBarWidget()->updateGeometry();
 }
 
+void VDockable::KeepOnScreen(QWidget* window) {
+  QScreen* on = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+  if (!on || window->isMaximized() || window->isFullScreen()) return;
+  const QRect frame = window->frameGeometry();
+  const QPoint shift = PlaceOnScreen(frame, on->availableGeometry()).topLeft() - frame.topLeft();
+  if (!shift.isNull()) window->move(window->pos() + shift);
+}
+
 QRect VDockable::PlaceOnScreen(const QRect& window, const QRect& work) {
   const int left = std::max(work.left(), std::min(window.left(), work.left() + work.width() - window.width()));
   const int top = std::max(work.top(), std::min(window.top(), work.top() + work.height() - window.height()));
@@ -136,6 +144,11 @@ bool VDockable::event(QEvent* event) {
   // activated again.
   if (event->type() == QEvent::WindowDeactivate && isFloating())
     if (auto* frame = qobject_cast<VMainFrame*>(parentWidget())) frame->RememberFocus();
+  // A floating window shows whole, also once the window manager has framed it.
+  if (event->type() == QEvent::Show && isFloating()) {
+    QTimer::singleShot(0, this, [this] { if (isFloating()) KeepOnScreen(this); });
+    QTimer::singleShot(250, this, [this] { if (isFloating()) KeepOnScreen(this); });
+  }
   return QDockWidget::event(event);
 }
 
@@ -144,9 +157,16 @@ void VDockable::resizeEvent(QResizeEvent* event) {
   repaint_.start();
 }
 
-void VDockable::paintEvent(QPaintEvent*) {
+void VDockable::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   painter.fillRect(rect(), Face(this));
+  // Floating without the window manager's caption, the kit draws its own
+  // title strip: the window's title and buttons.
+  if (isFloating() && !titleBarWidget()) {
+    painter.end();
+    QDockWidget::paintEvent(event);
+    return;
+  }
   // A thin line over the content when the bar sits in the main window.
   auto* frame = qobject_cast<QMainWindow*>(parentWidget());
   if (!isFloating() && frame && frame->findChild<QStatusBar*>(QString(), Qt::FindDirectChildrenOnly)) {

@@ -42,6 +42,9 @@ public:
   // A floating window whose screen went away comes back into the work area
   // of the nearest screen: fully when it fits, else its top left.
   static QRect PlaceOnScreen(const QRect& window, const QRect& work);
+  // Moves a top-level window, its window manager's frame included, into the
+  // work area of its screen; maximised and full-screen windows stay.
+  static void KeepOnScreen(QWidget* window);
 
   // Caption and margins for where the window is now; during a drag the
   // change waits for its end.

@@ -3,6 +3,7 @@
 #include "foundation/VString.h"
 #include "foundation/VStringVector.h"
 #include "frame/VCommandTarget.h"
+#include "foundation/VGeometry.h"
 
 class QWidget;
 class VSession;
@@ -86,6 +87,8 @@ public:
   virtual void SetMagneticSnap(bool on) { (void)on; }
   // Clears the tab highlighted during a preview walk.
   virtual void ClearSelectedTab() {}
+  // The canvas area the current editor shows when it is a composer, else empty.
+  virtual VRect GetVisibleComposerArea() const { return VRect(); }
 };
 
 class VCallFrame;

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "controls/DrawingHelpers.h"
+#include "controls/HelpDocumentation.h"
 #include "controls/VPopupMenu.h"
 #include "controls/VTabList.h"
 #include "controls/VToolBar.h"
@@ -26,6 +27,7 @@
 #include "frame/VLoadIntrinsicDialog.h"
 #include "frame/VMenuBar.h"
 #include "frame/VMenuTable.h"
+#include "frame/VPrompter.h"
 #include "frame/VStatusBar.h"
 #include "frame/VQtText.h"
 #include "frame/VStudioSettings.h"
@@ -90,6 +92,8 @@ VMainFrame::VMainFrame() : fonts_(VLogSink::TheLog) {
   connect(toolBarManager_.get(), &VToolBarManager::Command, this, [this](int id) { RunCommand(id); });
   UpdateTitle();
   connect(qGuiApp, &QGuiApplication::screenRemoved, this, [this](QScreen* gone) { OnScreenRemoved(gone); });
+  // Help that cannot be opened beeps as every other refusal of the studio.
+  SetHelpBeep([] { VPrompter::Current().Beep(); });
 }
 
 VMainFrame::~VMainFrame() {
@@ -254,7 +258,17 @@ bool VMainFrame::Create() {
   }
 
   if (!LoadWorkspace()) {
-    resize(MulDiv(1280, dpiX_, 96), MulDiv(860, dpiY_, 96));
+    // Never larger than the screen: at a high scale the default size would
+    // push the lower docks out of sight.
+    QSize size(MulDiv(1280, dpiX_, 96), MulDiv(860, dpiY_, 96));
+    if (const QScreen* shown = screen()) {
+      const QRect work = shown->availableGeometry();
+      size = size.boundedTo(work.size() - (frameGeometry().size() - geometry().size()));
+      resize(size);
+      move(work.topLeft() + QPoint((work.width() - size.width()) / 2, (work.height() - size.height()) / 2));
+    } else {
+      resize(size);
+    }
     defaultsPending_ = true;
   }
   if (windowState() & Qt::WindowMinimized) setWindowState(windowState() & ~Qt::WindowMinimized);

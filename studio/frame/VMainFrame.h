@@ -30,6 +30,7 @@ class VCallFrame;
 class VLocator;
 class VMachineFiber;
 class VMonitorSet;
+class VPath;
 class VProtoFrame;
 class VSession;
 class VShell;
@@ -55,7 +56,8 @@ public:
 
   static const VString MsgProjectModified, MsgUnitModified, MsgChangedOutside, MsgFrameworkClose,
       MsgFrameworkSave, MsgOldProject, MsgOldUnit, MsgAutoSave, MsgAutoSaveOldProject, MsgAutoSaveOldUnit,
-      MsgAutoSaveChangedOutside, MsgReload, MsgNewProjectFailed, MsgLoaded;
+      MsgAutoSaveChangedOutside, MsgReload, MsgNewProjectFailed, MsgLoaded, MsgNoProjectFile, MsgMethodsDoNotCompile,
+      MsgProjectIsFolder;
   static constexpr const char* OpenTitle = "Choose the Korvane Project to open";
   static constexpr const char* OpenFilter = "Korvane Project (*.kvp)";
 
@@ -116,6 +118,13 @@ public:
   const VString& GetProjectFile() const { return projectFile_; }
   // The previous project must have been closed; false when it did not load.
   virtual bool OpenProject(const VString& path);
+  // Translates the stored bodies of the method, or of every method of the
+  // class, for the selected profile; their diagnostics go to the main log,
+  // located. The number of bodies that do not compile.
+  int CheckCode(const VPath& path);
+  // False after telling the log and the welcome screen that the path is no
+  // project file (missing or a folder).
+  bool CheckProjectFile(const VString& path);
   // False when a running prototype refuses to end.
   virtual bool CloseProject();
   void CommitEdits();
@@ -156,6 +165,9 @@ public:
   void ShowLocation(const VLocator* locator);
   void RenameInInspector();
   void NavigateTo(const VString& path, bool fallBackToEditor);
+  // The canvas area the current composer shows, where pasted views land;
+  // empty when the current editor is no composer.
+  VRect GetVisibleComposerArea() const;
   void OpenOrigin(const VString& path);
   void OpenUnit(const VString& path);
 
@@ -170,6 +182,8 @@ public:
     // download page.
     std::function<int(uint32_t running, uint32_t newest)> newVersion;
     std::function<void()> closeWelcome;
+    // Why a project could not be opened, for the welcome screen to show.
+    std::function<void(const VString& text)> welcomeMessage;
   };
   Dialogs& GetDialogs() { return dialogs_; }
 
@@ -350,6 +364,9 @@ protected:
 private:
   bool PreTranslateKey(QWidget* target, QKeyEvent* event);
   bool IsKeyForPrototype() const;
+  // The debugger command of F5, Shift+F5, F9 to F12 and their Shift forms; 0 for other keys.
+  static int DebuggerKeyCommand(const QKeyEvent* event);
+  void RunDebuggerKey(int id, QWidget* target);
 
   QPointer<QWidget> protoWindow_;
   bool altRepeat_ = false;

@@ -1,4 +1,10 @@
+#include <exception>
+
+#include "build/VEnvironment.h"
 #include "foundation/VLogSink.h"
+#include "model/VEntity.h"
+#include "model/VStorage.h"
+#include "frame/VApplication.h"
 #include "frame/VMainFrame.h"
 #include "shells/VSession.h"
 #include "windows/VBuildDialogs.h"
@@ -21,6 +27,14 @@ public:
 private:
   VMainFrame* frame_;
 };
+
+constinit const VString MsgBuildFailed{u"The build stopped on an unexpected error%0."};
+
+void LogBuildFailure(const VString& what) {
+  if (!VLogSink::TheLog) return;
+  const VString detail = what.Length() ? VString(u": ") + what : VString();
+  VLogSink::TheLog->Add(new VLogFatalError(MsgBuildFailed.Format(detail)), 0);
+}
 }  // namespace
 
 void VMainFrame::RunBuild(const VStringVector& profiles) {
@@ -29,8 +43,11 @@ void VMainFrame::RunBuild(const VStringVector& profiles) {
     progress.DoModal();
   } catch (const VException& e) {
     if (VLogSink::TheLog) VLogSink::TheLog->Add(new VLogFatalError(e), 0);
+  } catch (const std::exception& e) {
+    // Never silent: the build ends normally, but the log says why it stopped.
+    LogBuildFailure(VString::FromUtf8(e.what()));
   } catch (...) {
-    // The engine reports its failures in the log; nothing more to show here.
+    LogBuildFailure(VString());
   }
 }
 
@@ -49,4 +66,36 @@ void VMainFrame::BuildBatch() {
   buildSelection_ = selection.selection;
   VBuildGuard guard(this);
   RunBuild(buildSelection_);
+}
+
+int VMainFrame::CheckCode(const VPath& path) {
+  auto* member = storage_ && session_ ? dynamic_cast<VEntity*>(storage_->FindTag(path)) : nullptr;
+  if (!member) return 0;
+  std::vector<VPath> bodies;
+  const auto hasBody = [](int kind) {
+    return kind == IdMETH || kind == IdSLOT || kind == IdONGE || kind == IdONSE;
+  };
+  if (hasBody(member->GetEntityID())) {
+    bodies.push_back(path);
+  } else {
+    for (VTag* child = member->GetFirst(); child; child = child->GetNext())
+      if (auto* entity = dynamic_cast<VEntity*>(child); entity && hasBody(entity->GetEntityID()))
+        bodies.push_back(entity->GetPath());
+  }
+  if (bodies.empty()) return 0;
+  VWaitCursor wait;
+  VEnvironment environment(storage_.get(), session_->GetProfile(), VLogSink::TheLog);
+  if (!environment.Init()) return 0;
+  int failed = 0;
+  for (const VPath& body : bodies) {
+    try {
+      // Loads the member and its class first: the translation reads only
+      // what is loaded.
+      failed += !environment.FindEntity(body) || environment.Translate(body) == nullptr;
+    } catch (const VException&) {
+      ++failed;
+    }
+  }
+  if (failed && panels_.logBar) panels_.logBar->ShowMainLog();
+  return failed;
 }

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <QApplication>
 
 #include "controls/ControlEvents.h"
@@ -33,40 +35,41 @@ void Connect(Button* button) {
 void VMainFrame::RegisterComboButtons() {
   auto& map = VCustomToolBar::ButtonMap();
   if (map.count(101)) return;
-  auto list = [](int controlId, const char* tip, int width) {
-    return [controlId, tip, width](QWidget* parent) -> QWidget* {
-      auto* combo = new VListComboButton(controlId, true, parent);
-      combo->setToolTip(QString::fromLatin1(tip));
-      combo->setMinimumWidth(width);
-      Connect(combo);
-      return combo;
-    };
+  // Tooltip and status-bar prompt, as the toolbar's string table gives them.
+  const auto texts = [](QWidget* widget, const char* tip, const char* prompt, int width) {
+    widget->setToolTip(QString::fromLatin1(tip));
+    widget->setStatusTip(QString::fromLatin1(prompt));
+    widget->setMinimumWidth(width);
   };
-  map[101] = list(1006, "Profile", 160);
-  map[102] = list(1007, "Language", 160);
   // The composer's zoom and grid keep their lists in order.
-  auto composerList = [](int controlId, const char* tip, int width) {
-    return [controlId, tip, width](QWidget* parent) -> QWidget* {
-      auto* combo = new VListComboButton(controlId, false, parent);
-      combo->setToolTip(QString::fromLatin1(tip));
-      combo->setMinimumWidth(width);
+  // The zoom and grid combos are narrow: their longest entry ("800 %",
+  // "32 x 32") must still show whole beside the drop-down arrow.
+  auto list = [texts](int controlId, bool sorted, const char* tip, const char* prompt, int width, int letters = 0) {
+    return [=](QWidget* parent) -> QWidget* {
+      auto* combo = new VListComboButton(controlId, sorted, parent);
+      texts(combo, tip, prompt, width);
+      if (letters) {
+        combo->setMinimumContentsLength(letters);
+        combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        combo->setMinimumWidth(std::max(width, combo->minimumSizeHint().width()));
+      }
       Connect(combo);
       return combo;
     };
   };
-  map[103] = composerList(1014, "Zoom", 60);
-  map[105] = composerList(1016, "Grid", 70);
-  map[106] = [](QWidget* parent) -> QWidget* {
+  map[101] = list(1006, true, "Profile", "Select the profile for code generation and prototyping", 160);
+  map[102] = list(1007, true, "Language", "Select the current language for prototyping", 160);
+  map[103] = list(1014, false, "Zoom", "Select the zoom factor to display Composer content", 60, 5);
+  map[105] = list(1016, false, "Grid", "Select the grid value", 70, 7);
+  map[106] = [texts](QWidget* parent) -> QWidget* {
     auto* combo = new VCheckComboButton(1027, parent);
-    combo->setToolTip(QStringLiteral("Styles"));
-    combo->setMinimumWidth(160);
+    texts(combo, "Styles", "Select the styles for prototyping", 160);
     Connect(combo);
     return combo;
   };
-  map[107] = [](QWidget* parent) -> QWidget* {
+  map[107] = [texts](QWidget* parent) -> QWidget* {
     auto* box = new VSearchEditButton(1025, parent);
-    box->setToolTip(QStringLiteral("Search documentation"));
-    box->setMinimumWidth(160);
+    texts(box, "Search documentation", "Search the online documentation", 160);
     Connect(box);
     return box;
   };

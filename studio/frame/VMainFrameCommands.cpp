@@ -72,6 +72,10 @@ bool VMainFrame::OnCmdMsg(int id, VCmdUI* ui) {
   return Dispatch(id, ui);
 }
 
+VRect VMainFrame::GetVisibleComposerArea() const {
+  return panels_.editorTab ? panels_.editorTab->GetVisibleComposerArea() : VRect();
+}
+
 void VMainFrame::RunCommand(int id) {
   // A command runs only when its update enables it, as a menu would show it.
   VCmdUI ui(id);
@@ -554,6 +558,16 @@ bool VMainFrame2::eventFilter(QObject* watched, QEvent* event) {
   if (!widget) return false;
   QWidget* focus = QApplication::focusWidget();
   if (focus ? widget != focus : !widget->isWindow()) return false;
+  // At a halt the debugger keys are the studio's in every one of its
+  // windows, the halted prototype's own included.
+  if (IsHalted()) {
+    const int id = DebuggerKeyCommand(static_cast<QKeyEvent*>(event));
+    if (id) {
+      event->accept();
+      if (type == QEvent::KeyPress) RunDebuggerKey(id, widget);
+      return true;
+    }
+  }
   if (IsKeyForPrototype()) {
     // Accepting the override keeps every shortcut of the studio away.
     if (type == QEvent::ShortcutOverride) event->accept();
@@ -563,6 +577,39 @@ bool VMainFrame2::eventFilter(QObject* watched, QEvent* event) {
   // Only keys typed in the studio's own windows.
   if (widget->window() != this && widget->window()->parentWidget() != this) return false;
   return PreTranslateKey(widget, static_cast<QKeyEvent*>(event));
+}
+
+int VMainFrame2::DebuggerKeyCommand(const QKeyEvent* event) {
+  static const struct {
+    int key;
+    Qt::KeyboardModifiers mods;
+    int id;
+  } keys[] = {{Qt::Key_F5, Qt::NoModifier, 33152},    {Qt::Key_F5, Qt::ShiftModifier, 33154},
+              {Qt::Key_F10, Qt::NoModifier, 33150},   {Qt::Key_F11, Qt::NoModifier, 33148},
+              {Qt::Key_F11, Qt::ShiftModifier, 33149}, {Qt::Key_F10, Qt::ShiftModifier, 33161},
+              {Qt::Key_F9, Qt::NoModifier, 33160},    {Qt::Key_F12, Qt::NoModifier, 33175}};
+  const Qt::KeyboardModifiers mods =
+      event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+  for (const auto& k : keys)
+    if (event->key() == k.key && mods == k.mods) return k.id;
+  return 0;
+}
+
+void VMainFrame2::RunDebuggerKey(int id, QWidget* target) {
+  // A breakpoint set from outside the code editor goes to the editor's caret line.
+  if (id == 33160 && target->window() != this) {
+    auto* editor = dynamic_cast<QWidget*>(GetPanels().codeInspector);
+    for (auto* w : editor ? editor->findChildren<QWidget*>() : QList<QWidget*>()) {
+      auto* command = dynamic_cast<VCommandTarget*>(w);
+      VCmdUI ui(id);
+      if (command && w->isVisible() && command->Dispatch(id, &ui) && ui.IsEnabled()) {
+        command->Dispatch(id, nullptr);
+        return;
+      }
+    }
+    return;
+  }
+  RunCommand(id);
 }
 
 bool VMainFrame2::PreTranslateKey(QWidget* target, QKeyEvent* event) {
@@ -609,10 +656,7 @@ bool VMainFrame2::PreTranslateKey(QWidget* target, QKeyEvent* event) {
   }
   if (key == Qt::Key_F1 && !(mods & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier))) {
     if (!press) return true;
-    if (GetHelpHomeAddress().isEmpty())
-      VPrompter::Current().Beep();
-    else
-      GatherHelpKeywords(target, this);
+    GatherHelpKeywords(target, this);
     return true;
   }
   return false;

@@ -42,7 +42,7 @@ void Logging(Work work) {
   }
 }
 
-const VString DefaultClutFile(u".\\Clut.txt");
+const VString DefaultClutFile(u"./Clut.txt");
 }  // namespace
 
 void VMainFrame::ExtractDocumentation() {
@@ -60,7 +60,7 @@ void VMainFrame::ExtractDocumentation() {
   VModalWork work(this);
   Logging([this] {
     VHtmlBuilder builder(storage_.get(), &htmlOptions_, VString(), VLogSink::TheLog);
-    if (builder.Build()) OpenDocumentation(builder.GetDestination(), builder.GetDestDir());
+    if (builder.Build()) OpenDocumentation(builder.GetDestination(), builder.GetDestDir(), VLogSink::TheLog);
   });
 }
 

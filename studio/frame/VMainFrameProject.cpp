@@ -58,6 +58,9 @@ constinit const VString VMainFrame::MsgAutoSaveChangedOutside{
 constinit const VString VMainFrame::MsgReload{u"Do you really want to reload the content of the unit '%0'?"};
 constinit const VString VMainFrame::MsgNewProjectFailed{u"Failed to create the new project. %0."};
 constinit const VString VMainFrame::MsgLoaded{u"The project '%0' has been loaded successfully."};
+constinit const VString VMainFrame::MsgNoProjectFile{u"The project file '%0' does not exist."};
+constinit const VString VMainFrame::MsgProjectIsFolder{
+    u"'%0' is a folder, not a project file. Open the project file (*.kvp) inside it."};
 
 namespace {
 
@@ -123,7 +126,23 @@ void VMainFrame::AddBanner() {
   VLogSink::TheLog->Add(new VLogWelcome(ToVString(banner)), -1);
 }
 
+bool VMainFrame::CheckProjectFile(const VString& path) {
+  const VFile file(path);
+  const VString* problem = nullptr;
+  if (!file.Exists())
+    problem = &MsgNoProjectFile;
+  else if (file.IsDirectory())
+    problem = &MsgProjectIsFolder;
+  if (!problem) return true;
+  const VString text = problem->Format(file.GetFullPath().GetPath());
+  if (panels_.logBar) panels_.logBar->ShowMainLog();
+  Log(new VLogError(text));
+  if (dialogs_.welcomeMessage) dialogs_.welcomeMessage(text);
+  return false;
+}
+
 bool VMainFrame::OpenProject(const VString& path) {
+  if (!CheckProjectFile(path)) return false;
   VWaitCursor wait;
   if (dialogs_.closeWelcome) dialogs_.closeWelcome();
   if (panels_.logBar) panels_.logBar->ShowMainLog();
@@ -141,14 +160,15 @@ bool VMainFrame::OpenProject(const VString& path) {
   projectFile_ = path;
   if (VApplication* app = VApplication::Instance()) app->AddToRecentFileList(ToQString(path));
   UpdateTitle();
+  // The icon cache serves one project at a time. The session's views, the
+  // tabs, the Inspector's rows and the gallery take their icons from it, so
+  // it is filled before any of them.
+  VToons::Get().SetStorage(nullptr);
+  VToons::Get().SetStorage(storage_.get());
   session_ = std::make_unique<VSession>(storage_.get(), sink);
   session_->Load(file);
   if (panels_.editorTab) panels_.editorTab->SetSession(session_.get());
   session_->Attach(this);
-  // The icon cache serves one project at a time; the gallery's rows take
-  // their icons from it.
-  VToons::Get().SetStorage(nullptr);
-  VToons::Get().SetStorage(storage_.get());
   if (panels_.gallery) panels_.gallery->SetStorage(storage_.get());
   ReadProjectAttrs();
   if (panels_.editorTab) {
@@ -325,9 +345,13 @@ int VMainFrame::QuerySave() {
     }
     if (save) {
       VWaitCursor wait;
-      if (!storage_->SaveUnit(VPath(unit))) return 0;
+      if (!storage_->SaveUnit(VPath(unit))) {
+        storage_->ReportSaveOutcome();
+        return 0;
+      }
     }
   }
+  storage_->ReportSaveOutcome();
   return 1;
 }
 
@@ -370,6 +394,7 @@ void VMainFrame::SaveAll() {
     VWaitCursor wait;
     storage_->SaveUnit(VPath(unit));
   }
+  storage_->ReportSaveOutcome();
 }
 
 void VMainFrame::AutoSave() {
@@ -398,6 +423,7 @@ void VMainFrame::AutoSave() {
     else
       storage_->SaveUnit(path);
   }
+  storage_->ReportSaveOutcome();
 }
 
 void VMainFrame::PostOpenProject(const VString& path) {
@@ -430,7 +456,9 @@ void VMainFrame::OpenExample() {
 void VMainFrame::OpenRecent(int index) {
   VApplication* app = VApplication::Instance();
   const VFile file = app ? app->GetRecentFile(index) : VFile();
-  if (!file.GetPath().Length() || !CanLeaveProject() || !CloseProject()) return;
+  // A project that is gone leaves the open one open.
+  if (!file.GetPath().Length() || !CheckProjectFile(file.GetPath()) || !CanLeaveProject() || !CloseProject())
+    return;
   OpenProject(file);
 }
 

@@ -17,6 +17,9 @@
 #include "shells/VSession.h"
 #include "shells/VShell.h"
 
+constinit const VString VMainFrame::MsgMethodsDoNotCompile{
+    u"'%0' runs although %1 of its method bodies do not compile; see the errors above."};
+
 namespace {
 constexpr const char* MsgRemoveBreakpoints = "Do you really want to remove all breakpoints?";
 constexpr int EditorWindow = 59524, ObjectsWindow = 59526;
@@ -50,6 +53,11 @@ void VMainFrame::StartPrototyper(bool colorStatistic, bool appClass) {
     const VPath app = session_->GetAppClassPath();
     if (app.Length()) classPath = app;
   }
+  // The prototype translates a method only when it is called: a body that
+  // does not compile is said at the start, not at some later click.
+  if (const int broken = CheckCode(classPath))
+    if (VLogSink::TheLog)
+      VLogSink::TheLog->Add(new VLogWarning(MsgMethodsDoNotCompile.Format(classPath, VString::Int(broken))), 0);
   VShell* shell = session_->OpenProtoShell(classPath, this, colorStatistic, trackUpdates_, appClass);
   if (panels_.monitors) panels_.monitors->AttachShell(shell);
   auto* proto = shell ? FindShellIfc<VProtoIfc>(shell) : nullptr;

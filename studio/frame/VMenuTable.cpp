@@ -193,6 +193,9 @@ const std::vector<VAccelerator>& MainAccelerators() {
         {32850, K(Ctrl | Shift, Qt::Key_T)},
         {32854, K(Ctrl | Pad, Qt::Key_Plus)},
         {32854, K(Ctrl, Qt::Key_Equal)},
+        // The plus of the "=" key, typed with Shift as the menu shows it.
+        {32854, K(Ctrl, Qt::Key_Plus)},
+        {32854, K(Ctrl | Shift, Qt::Key_Plus)},
         {32856, K(Ctrl | Pad, Qt::Key_Minus)},
         {32856, K(Ctrl, Qt::Key_Minus)},
         {32857, K(Ctrl, Qt::Key_0)},

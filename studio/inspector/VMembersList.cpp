@@ -30,10 +30,13 @@ public:
 };
 
 // The member's icon at 18 x 18 over the window colour, made once per icon.
+// The icon cache is refilled for every project, so an address alone may
+// name another icon later.
 QIcon IconOf(const QWidget* list, VToon* toon) {
-  static std::map<VToon*, QIcon> made;
+  static std::map<std::pair<VToon*, QString>, QIcon> made;
   if (!toon) return QIcon();
-  auto found = made.find(toon);
+  const std::pair<VToon*, QString> key(toon, ToQString(toon->GetName()));
+  auto found = made.find(key);
   if (found != made.end()) return found->second;
   QPixmap picture(VDpi::ScaleX(list, 18), VDpi::ScaleY(list, 18));
   const VColorRef window = GetSysColor(list, ColorWindow);
@@ -42,7 +45,7 @@ QIcon IconOf(const QWidget* list, VToon* toon) {
     QPainter painter(&picture);
     toon->Draw(painter, 0, 0, window);
   }
-  return made.emplace(toon, QIcon(picture)).first->second;
+  return made.emplace(key, QIcon(picture)).first->second;
 }
 
 VMemberItem* ItemAt(const QTreeWidget* list, int index) { return static_cast<VMemberItem*>(list->topLevelItem(index)); }

@@ -111,8 +111,10 @@ bool VMembersListEx::DropFilesHere(const VFiles& files) {
 }
 
 bool VMembersListEx::PasteCourier(VCourier* courier, int mode) {
-  return members_ &&
-         Execute(new VMembersEnumIfc::VPasteCourier(*courier, members_->GetMembersCount(), DropMode(mode)));
+  if (!members_) return false;
+  VMainFrame* frame = Frame();
+  return Execute(new VMembersEnumIfc::VPasteCourier(*courier, members_->GetMembersCount(), DropMode(mode),
+                                                   frame ? frame->GetVisibleComposerArea() : VRect()));
 }
 
 VShell* VMembersListEx::RemoveCourierMembers(VShell* shell, bool moved, VCourier* courier) {
@@ -166,7 +168,8 @@ void VMembersListEx::RenameMember(const VString& oldName, const VString& newName
 }
 
 void VMembersListEx::OverrideMember(const VString& name) {
-  if (members_) Execute(new VMembersEnumIfc::VOverrideMember(name));
+  VMainFrame* frame = Frame();
+  if (members_) Execute(new VMembersEnumIfc::VOverrideMember(name, frame ? frame->GetVisibleComposerArea() : VRect()));
 }
 
 void VMembersListEx::OpenMember(int flag) {
@@ -303,6 +306,8 @@ int VMembersListEx::OnEvent(VEvent* event) {
       ClearFilter();
     else
       RebuildRow(e->name, e->descr);
+    // The description of the renamed member goes on under its new name.
+    if (info_ && info_->GetTitle() == e->name) ShowDescription(FindRow(e->descr.name));
   } else if (auto* e = dynamic_cast<VSelectShellIfc::VOnMarkMember*>(event)) {
     if (GetFilter().Length() > 0) ClearFilter();
     ScrollToRow(FindRow(e->name));

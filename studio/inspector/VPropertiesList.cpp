@@ -358,6 +358,11 @@ VPropertyTracker::VPropertyTracker(VPropertiesList* grid, QWidget* parent) : QWi
 }
 
 void VPropertyTracker::MoveTo(int x) {
+  placed_ = true;
+  Place(x);
+}
+
+void VPropertyTracker::Place(int x) {
   x = std::max(2, std::min(x, grid_->viewport()->width() - Width));
   if (x == this->x()) return;
   move(x, 0);
@@ -394,6 +399,7 @@ VPropertiesList::VPropertiesList(QWidget* parent) : VListBox(parent) {
   panel_->setEnabled(false);
   tracker_ = new VPropertyTracker(this, viewport());
   tracker_->setGeometry(0, 0, VPropertyTracker::Width, 32767);
+  viewport()->setMouseTracking(true);
   dropTarget_.Register(viewport());
 }
 
@@ -423,6 +429,7 @@ void VPropertiesList::ReplaceRows(const std::vector<VPropertyRow>& rows) {
   }
   while (GetCount() > n) DeleteItem(GetCount() - 1, false);
   UpdateScrollBars();
+  KeepSplit();
   viewport()->update();
   int chosen = FindRow(selectedName_);
   if (chosen < 0 && GetCount() > 0) chosen = 0;
@@ -567,18 +574,24 @@ void VPropertiesList::OnScrolled(int) { PlacePanel(); }
 
 void VPropertiesList::resizeEvent(QResizeEvent* event) {
   VListBox::resizeEvent(event);
+  KeepSplit();
   PlacePanel();
-  // The split line stays inside the grid.
-  if (tracker_->x() > viewport()->width() - VPropertyTracker::Width) tracker_->MoveTo(viewport()->width());
 }
 
 void VPropertiesList::showEvent(QShowEvent* event) {
   VListBox::showEvent(event);
-  if (!trackerPlaced_) {
-    trackerPlaced_ = true;
-    tracker_->MoveTo(viewport()->width() / 2);
-  }
+  KeepSplit();
   PlacePanel();
+}
+
+void VPropertiesList::KeepSplit() {
+  // A dock lays the grid out several times, starting from no width at all:
+  // the split keeps to the middle until it is placed, then only stays inside.
+  const int width = viewport()->width();
+  if (!tracker_->IsPlaced())
+    tracker_->Place(width / 2);
+  else if (tracker_->x() > width - VPropertyTracker::Width)
+    tracker_->Place(width);
 }
 
 void VPropertiesList::mousePressEvent(QMouseEvent* event) {
@@ -588,7 +601,38 @@ void VPropertiesList::mousePressEvent(QMouseEvent* event) {
     if (hit >= 0) SetCurSel(hit);
     return;
   }
+  if (event->button() == Qt::LeftButton && IsNearSplit(event->position().toPoint().x())) {
+    splitDragging_ = true;
+    return;
+  }
   VListBox::mousePressEvent(event);
+}
+
+bool VPropertiesList::IsNearSplit(int x) const {
+  // The line itself is thin; a few pixels either side take it as well.
+  const int left = tracker_->x() - SplitGrabMargin, right = tracker_->x() + VPropertyTracker::Width + SplitGrabMargin;
+  return x >= left && x < right;
+}
+
+void VPropertiesList::mouseMoveEvent(QMouseEvent* event) {
+  const int x = event->position().toPoint().x();
+  if (splitDragging_) {
+    tracker_->MoveTo(x);
+    return;
+  }
+  if (IsNearSplit(x))
+    viewport()->setCursor(Qt::SplitHCursor);
+  else
+    viewport()->unsetCursor();
+  VListBox::mouseMoveEvent(event);
+}
+
+void VPropertiesList::mouseReleaseEvent(QMouseEvent* event) {
+  if (splitDragging_ && event->button() == Qt::LeftButton) {
+    splitDragging_ = false;
+    return;
+  }
+  VListBox::mouseReleaseEvent(event);
 }
 
 void VPropertiesList::focusInEvent(QFocusEvent* event) {

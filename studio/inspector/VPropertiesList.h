@@ -147,7 +147,11 @@ public:
   static constexpr int Width = 5;
   explicit VPropertyTracker(VPropertiesList* grid, QWidget* parent);
   // Clamped to 2 .. the grid's width - 5; an unchanged x does nothing.
+  // The line stays where it was moved; Place leaves it free to follow the
+  // grid's middle.
   void MoveTo(int x);
+  void Place(int x);
+  bool IsPlaced() const { return placed_; }
 
 protected:
   void paintEvent(QPaintEvent* event) override;
@@ -158,6 +162,7 @@ protected:
 private:
   VPropertiesList* grid_;
   bool dragging_ = false;
+  bool placed_ = false;
 };
 
 // The property grid: a row per attribute with its label and value, a split
@@ -168,6 +173,8 @@ class VPropertiesList : public VListBox, public VCommandTarget, public VDropTarg
 
 public:
   static constexpr int RestoreDefaultId = 32809;
+  // Pixels beside the split line that take it as well.
+  static constexpr int SplitGrabMargin = 3;
 
   explicit VPropertiesList(QWidget* parent = nullptr);
   ~VPropertiesList() override;
@@ -221,17 +228,21 @@ protected:
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
   void PlacePanel();
+  void KeepSplit();
+  bool IsNearSplit(int x) const;
 
   VPropertyTracker* tracker_;
   VPropertyPanel* panel_;
   VString selectedName_;
   int rowHeight_;
-  bool trackerPlaced_ = false;
+  bool splitDragging_ = false;
   VBitmap glyphs_;
   VDropTarget dropTarget_{this, 0, 30};
 };

@@ -76,6 +76,10 @@ void VCallFramesBox::OnSelectItem(int index, VListBoxItem*) {
   if (shell_) shell_->Focus(index);
 }
 
+void VCallFramesBox::DrawBackground(QPainter& painter, const QRect& rect) {
+  painter.fillRect(rect, ToQColor(GetSysColor(this, ColorWindow)));
+}
+
 void VCallFramesBox::DrawItem(QPainter& painter, const QRect& rect, int index, VListBoxItem* item, bool selected) {
   auto* row = static_cast<VItem*>(item);
   const int dpi = VDpi::X(this);

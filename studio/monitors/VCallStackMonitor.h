@@ -61,6 +61,8 @@ public:
 protected:
   void OnSelectItem(int index, VListBoxItem* item) override;
   void DrawItem(QPainter& painter, const QRect& rect, int index, VListBoxItem* item, bool selected) override;
+  // Below the rows: the window colour, as the rows have it.
+  void DrawBackground(QPainter& painter, const QRect& rect) override;
   void OnOpenItem(int index, VListBoxItem* item) override;
   bool OnKeyDown(QKeyEvent* event) override;
   bool event(QEvent* event) override;

@@ -41,8 +41,8 @@ VWatchCtrl::VWatchCtrl(int mode, QWidget* parent)
       glyphs_(QStringLiteral(":/pictures/%1.png").arg(GlyphPicture)) {
   setObjectName(QStringLiteral("VWatchCtrl"));
   shell_->Attach(this);
-  InsertColumn(0, QStringLiteral("Name"), VDpi::ScaleX(this, 200));
-  InsertColumn(1, QStringLiteral("Value"), VDpi::ScaleX(this, 10000));
+  InsertColumn(0, QStringLiteral("Name"), VDpi::ScaleX(this, 200), Qt::AlignLeft);
+  InsertColumn(1, QStringLiteral("Value"), VDpi::ScaleX(this, 10000), Qt::AlignLeft);
   setContextMenuPolicy(Qt::DefaultContextMenu);
 }
 

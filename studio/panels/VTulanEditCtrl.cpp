@@ -369,8 +369,15 @@ bool VTulanEditCtrl::CanFindNext(const QString& find, bool wholeWord, bool match
   return FindText(find, wholeWord, matchCase, static_cast<int>(SendScintilla(SCI_GETSELECTIONEND)), length) >= 0;
 }
 
+// A backward search finds a match that starts at its first position too,
+// so it begins one before the selection, which is never found again.
+int VTulanEditCtrl::FindBefore(const QString& find, bool wholeWord, bool matchCase) {
+  const int start = static_cast<int>(SendScintilla(SCI_GETSELECTIONSTART));
+  return start > 0 ? FindText(find, wholeWord, matchCase, start - 1, 0) : -1;
+}
+
 bool VTulanEditCtrl::CanFindPrevious(const QString& find, bool wholeWord, bool matchCase) {
-  return FindText(find, wholeWord, matchCase, static_cast<int>(SendScintilla(SCI_GETSELECTIONSTART)), 0) >= 0;
+  return FindBefore(find, wholeWord, matchCase) >= 0;
 }
 
 bool VTulanEditCtrl::FindNext(const QString& find, bool wholeWord, bool matchCase) {
@@ -382,7 +389,7 @@ bool VTulanEditCtrl::FindNext(const QString& find, bool wholeWord, bool matchCas
 }
 
 bool VTulanEditCtrl::FindPrevious(const QString& find, bool wholeWord, bool matchCase) {
-  const int found = FindText(find, wholeWord, matchCase, static_cast<int>(SendScintilla(SCI_GETSELECTIONSTART)), 0);
+  const int found = FindBefore(find, wholeWord, matchCase);
   if (found < 0) return false;
   SelectRange(found, static_cast<int>(SendScintilla(SCI_GETTARGETEND)));
   return true;
@@ -753,11 +760,13 @@ void VTulanEditCtrl::keyPressEvent(QKeyEvent* event) {
     return;
   }
   if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && ctrl) {
+    const bool storing = IsModified();
     try {
       CommitText();
     } catch (const VException&) {
       return;
     }
+    if (storing) CheckStoredText();
     ReturnToInspector();
     return;
   }

@@ -137,6 +137,8 @@ public:
 protected:
   virtual void StoreText() = 0;
   virtual void ReturnToInspector() = 0;
+  // After Ctrl+Enter stored the text: a place to tell what is wrong with it.
+  virtual void CheckStoredText() {}
   virtual void OpenScopeAssistant(char16_t character) = 0;
   virtual void OnBreakpointToggled(int line, bool on) = 0;
 
@@ -160,6 +162,7 @@ private:
   void PaintGutter();
   void UpdateGutterWidth();
   int FindText(const QString& text, bool wholeWord, bool matchCase, int from, int to);
+  int FindBefore(const QString& text, bool wholeWord, bool matchCase);
   void SelectRange(int start, int end);
   int CharWidth() const;
   void EndTypingGroup();

@@ -13,11 +13,13 @@
 #include <QPointingDevice>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTimer>
 #include <QTouchEvent>
 #include <QWheelEvent>
 #include <QWindow>
 
 #include "foundation/VThread.h"
+#include "frame/VDockable.h"
 
 namespace {
 
@@ -82,6 +84,8 @@ QRect VViewer::GetInitialRect() const {
   rect.moveBottomRight(work.bottomRight());
   return rect;
 }
+
+void VViewer::KeepFrameOnScreen() { VDockable::KeepOnScreen(this); }
 
 int VViewer::Create(const QString& caption, int width, int height) {
   if (width <= 0 || height <= 0) return 0;
@@ -179,6 +183,11 @@ bool VViewer::event(QEvent* event) {
       return true;
     case QEvent::WindowDeactivate:
       ReleaseCapture();
+      break;
+    case QEvent::Show:
+      // Once now and once the window manager has put its frame around.
+      QTimer::singleShot(0, this, [this] { KeepFrameOnScreen(); });
+      QTimer::singleShot(250, this, [this] { KeepFrameOnScreen(); });
       break;
     default:
       break;

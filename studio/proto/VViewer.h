@@ -47,6 +47,9 @@ public:
   // The frame rectangle of a new window: the screen expanded by the window
   // frame, at most three quarters of the work area, at its bottom right.
   QRect GetInitialRect() const;
+  // Moves the window, frame and all, into the work area of its screen; the
+  // window manager's frame is known only once the window is shown.
+  void KeepFrameOnScreen();
 
   // The simulated fingers, for the cursor shape and for tests.
   int GetFingerCount() const { return fingerCount_; }

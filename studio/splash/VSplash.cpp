@@ -1,6 +1,7 @@
 #include "splash/VSplash.h"
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include <QGuiApplication>
@@ -14,23 +15,16 @@ namespace {
 std::atomic<int> hideFlag{0};
 QPointer<VSplashWindow> current;
 
-// The placeholder picture: a dark panel with a soft, premultiplied edge and
-// a light band, built once.
+// The product picture, drawn by tools/draw-pictures.py and built into the
+// library; converted once into the form a layered window blends.
 std::vector<unsigned char> MakePicture() {
-  const int w = VSplashPicture::Width, h = VSplashPicture::Height;
-  std::vector<unsigned char> pixels(VSplashPicture::ImageSize);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      const int edge = std::min(std::min(x, w - 1 - x), std::min(y, h - 1 - y));
-      const int alpha = edge >= 16 ? 255 : edge * 255 / 16;
-      int r = 24 + 40 * y / h, g = 38 + 60 * y / h, b = 72 + 90 * y / h;
-      if (y > h / 2 + 60 && y < h / 2 + 66) r = g = b = 220;
-      unsigned char* p = &pixels[(size_t(y) * w + x) * 4];
-      p[0] = static_cast<unsigned char>(b * alpha / 255);
-      p[1] = static_cast<unsigned char>(g * alpha / 255);
-      p[2] = static_cast<unsigned char>(r * alpha / 255);
-      p[3] = static_cast<unsigned char>(alpha);
-    }
+  std::vector<unsigned char> pixels(VSplashPicture::ImageSize, 0);
+  QImage picture(QStringLiteral(":/splash.png"));
+  if (picture.width() != VSplashPicture::Width || picture.height() != VSplashPicture::Height) return pixels;
+  picture = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  // Premultiplied ARGB32 is blue, green, red, alpha in memory on this host.
+  for (int y = 0; y < VSplashPicture::Height; ++y)
+    std::memcpy(&pixels[size_t(y) * VSplashPicture::Width * 4], picture.constScanLine(y), VSplashPicture::Width * 4);
   return pixels;
 }
 

@@ -76,19 +76,19 @@ private slots:
     QSettings().remove(VStudioSettings::RecentGroup);
   }
 
-  void CommandLineProjectIsAnExistingFileMadeAbsolute() {
+  // Missing files and folders are handed on too: the frame says what is
+  // wrong with them instead of starting silently without a project.
+  void CommandLineProjectIsMadeAbsolute() {
     QTemporaryDir dir;
     QFile project(dir.filePath("Demo.kvp"));
     QVERIFY(project.open(QIODevice::WriteOnly));
     project.close();
-    const QString relative = QDir::current().relativeFilePath(project.fileName());
-    QCOMPARE(VApplication::CommandLineProject({"KorvaneFree", relative}), QFileInfo(project).absoluteFilePath());
-    const QStringList none[] = {{"KorvaneFree"},
-                                {"KorvaneFree", ""},
-                                {"KorvaneFree", dir.filePath("Missing.kvp")},
-                                {"KorvaneFree", "\"" + project.fileName() + "\""},
-                                {"KorvaneFree", dir.path()}};
-    for (const QStringList& args : none) QVERIFY2(VApplication::CommandLineProject(args).isEmpty(), qPrintable(args.join(' ')));
+    for (const QString& path : {project.fileName(), dir.filePath("Missing.kvp"), dir.path()}) {
+      const QString relative = QDir::current().relativeFilePath(path);
+      QCOMPARE(VApplication::CommandLineProject({"KorvaneFree", relative}), QFileInfo(path).absoluteFilePath());
+    }
+    QVERIFY(VApplication::CommandLineProject({"KorvaneFree"}).isEmpty());
+    QVERIFY(VApplication::CommandLineProject({"KorvaneFree", ""}).isEmpty());
   }
 
   void EngineTimersRunFromTheQtLoop() {

@@ -1,10 +1,13 @@
 #include <QAbstractItemView>
+#include <QStatusTipEvent>
 #include <QSettings>
 #include <QTest>
 
 #include "FrameTests.h"
 #include "StudioFixtures.h"
 #include "controls/VComboButton.h"
+#include "controls/VToolBar.h"
+#include "frame/VStatusBar.h"
 #include "model/VStorage.h"
 #include "panels/VToons.h"
 #include "shells/VSession.h"
@@ -45,6 +48,35 @@ private slots:
     QVERIFY(!combo->IsListOpen());
     QCOMPARE(ToQString(frame->GetSession()->GetProfile()), combo->itemText(other));
     QVERIFY(frame->CloseProject());
+  }
+
+  // The mouse over a combo says what it is for in the status bar; leaving
+  // it takes the prompt back.
+  void combosPromptInTheStatusBar() {
+    auto frame = ShownFrame();
+    QVERIFY(frame);
+    const struct {
+      int buttonId;
+      const char* prompt;
+    } cases[] = {{101, "Select the profile for code generation and prototyping"},
+                 {102, "Select the current language for prototyping"},
+                 {103, "Select the zoom factor to display Composer content"},
+                 {105, "Select the grid value"},
+                 {106, "Select the styles for prototyping"},
+                 {107, "Search the online documentation"}};
+    VStatusBarContent* pane = frame->GetStatusBar()->GetContent();
+    QWidget* bar = frame->findChild<VCustomToolBar*>();
+    QVERIFY(bar);
+    for (const auto& c : cases) {
+      std::unique_ptr<QWidget> combo(VCustomToolBar::ButtonMap()[c.buttonId](bar));
+      QEvent enter(QEvent::Enter);
+      QApplication::sendEvent(combo.get(), &enter);
+      QCOMPARE(pane->GetPaneText(0), QString(c.prompt));
+      QStatusTipEvent none{QString()};
+      QApplication::sendEvent(combo.get(), &none);
+      QCOMPARE(pane->GetPaneText(0), QString());
+    }
+    QVERIFY(FindCombo(frame.get(), 1006)->statusTip().startsWith("Select the profile"));
   }
 
   void iconCacheFollowsTheProject() {

@@ -184,6 +184,22 @@ private slots:
     frame->OnScreenRemoved(nullptr);
     QTRY_VERIFY(screen.contains(watch->frameGeometry()));
   }
+
+  // The debugger windows float at their places but always show whole, also
+  // when a place lies partly beyond the screen.
+  void DebuggerWindowsShowWholeOnTheScreen() {
+    auto frame = ShownFrame();
+    QVERIFY(frame);
+    const QRect screen = frame->screen()->availableGeometry();
+    for (int id : {59525, 59526, 59527, 59528}) {
+      VDockable* monitor = frame->GetToolWindow(id);
+      QVERIFY(monitor->isFloating());
+      monitor->hide();
+      monitor->move(screen.right() - monitor->width() / 2, screen.bottom() - 10);
+      monitor->show();
+      QTRY_VERIFY2(screen.contains(monitor->frameGeometry()), qPrintable(monitor->windowTitle()));
+    }
+  }
 };
 
 }  // namespace

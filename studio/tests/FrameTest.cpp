@@ -94,6 +94,8 @@ private slots:
                  {Qt::Key_3, Qt::AltModifier, 32822},
                  {Qt::Key_3, Qt::AltModifier | Qt::KeypadModifier, 32822},
                  {Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier, 32854},
+                 {Qt::Key_Plus, Qt::ControlModifier | Qt::ShiftModifier, 32854},
+                 {Qt::Key_Equal, Qt::ControlModifier, 32854},
                  {Qt::Key_Backspace, Qt::AltModifier | Qt::ShiftModifier, 57644},
                  {Qt::Key_V, Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier, 32880}};
     for (const auto& c : cases) {

@@ -64,6 +64,36 @@ private slots:
     QCOMPARE(frame->windowTitle(), QString("Korvane Studio Free"));
   }
 
+  // A path that is no project file is said so in the log and to the
+  // welcome screen; from the recent list it leaves the open project open.
+  void MissingOrFolderPathsAreReported() {
+    TempProject project;
+    auto frame = Created();
+    QVERIFY(frame);
+    QStringList told;
+    frame->GetDialogs().welcomeMessage = [&told](const VString& text) { told << ToQString(text); };
+    const struct {
+      QString path;
+      QString message;
+    } cases[] = {{project.dir.filePath("Missing.kvp"), "The project file '%1' does not exist."},
+                 {project.dir.path(), "'%1' is a folder, not a project file."}};
+    for (const auto& c : cases) {
+      told.clear();
+      const QString message = c.message.arg(c.path);
+      QVERIFY(!frame->OpenProject(ToVString(c.path)));
+      QCOMPARE(CountLogged(message), 1);
+      QCOMPARE(told.size(), 1);
+      QVERIFY(told[0].startsWith(message));
+
+      QVERIFY(frame->OpenProject(ToVString(project.path)));
+      VStudioSettings::AddRecentFile(c.path);
+      frame->RunCommand(57616);
+      QCOMPARE(CountLogged(message), 2);
+      QCOMPARE(ToQString(frame->GetProjectFile()), project.path);
+      QVERIFY(frame->CloseProject());
+    }
+  }
+
   void ProjectAttributesSurviveSaveAndReopen() {
     TempProject project;
     auto frame = Created();

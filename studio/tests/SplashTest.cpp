@@ -26,6 +26,9 @@ private slots:
 
     const QImage picture = VSplashPicture::GetImage();
     QCOMPARE(picture.sizeInBytes(), qsizetype(VSplashPicture::ImageSize));
+    // The drawn picture, not an empty one: an opaque card with clear corners.
+    QCOMPARE(qAlpha(picture.pixel(425, 248)), 255);
+    QCOMPARE(qAlpha(picture.pixel(0, 0)), 0);
     // Premultiplied: no colour channel above alpha.
     for (const QPoint p : {QPoint(0, 0), QPoint(5, 200), QPoint(425, 248)}) {
       const QRgb px = picture.pixel(p);

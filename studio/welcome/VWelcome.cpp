@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include "frame/VMainFrame.h"
+#include "frame/VQtText.h"
 #include "frame/VStudioSettings.h"
 #include "welcome/VUpdateCheck.h"
 #include "welcome/VWelcomeContent.h"
@@ -17,7 +18,11 @@ void InstallWelcome(VMainFrame& frame) {
   frame.SetWelcomeHook([owner](const QStringList& recent) {
     if (owner) VWelcomeDialog::Show(owner, recent);
   });
-  frame.GetDialogs().closeWelcome = [] { VWelcomeDialog::Close(); };
+  frame.GetDialogs().closeWelcome = [] {
+    VWelcomeDialog::SetMessage(QString());
+    VWelcomeDialog::Close();
+  };
+  frame.GetDialogs().welcomeMessage = [](const VString& text) { VWelcomeDialog::SetMessage(ToQString(text)); };
   frame.GetDialogs().newVersion = [owner](uint32_t running, uint32_t newest) {
     VGetServerDialog dialog(running, newest, owner);
     return dialog.DoModal();

@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -15,6 +16,7 @@
 namespace {
 
 QPointer<VWelcomeDialog> shown;
+QString message;
 
 const struct {
   const char* title;
@@ -289,6 +291,15 @@ bool VWelcomeDialog::OnInitDialog() {
   add(new VWelcomeButton1(1002, QStringLiteral("Open an example project ..."),
                           QStringLiteral("Open one of the provided Korvane example projects"), Picture(34008), this),
       open.translated(0, -(step + step / 2)));
+  message_ = new QLabel(this);
+  message_->setObjectName("WelcomeMessage");
+  message_->setWordWrap(true);
+  message_->setMargin(VDpi::ScaleX(this, 4));
+  message_->setStyleSheet("QLabel { background: #fff4f4; color: #b00000; border: 1px solid #e0a0a0; }");
+  message_->setGeometry(Scaled(9, 52, 741, 84));
+  message_->setText(message);
+  message_->setToolTip(message);
+  message_->setVisible(!message.isEmpty());
   auto* caption = new VWelcomeText(QString::fromLatin1(RecentCaption), this);
   caption->setEnabled(false);
   caption->setGeometry(Scaled(505, 89, 741, 116));
@@ -299,6 +310,18 @@ bool VWelcomeDialog::OnInitDialog() {
   timer_.start();
   return true;
 }
+
+void VWelcomeDialog::SetMessage(const QString& text) {
+  message = text;
+  VWelcomeDialog* dialog = shown;
+  if (!dialog || !dialog->message_) return;
+  dialog->message_->setText(text);
+  dialog->message_->setToolTip(text);
+  dialog->message_->setVisible(!text.isEmpty());
+  dialog->message_->raise();
+}
+
+QString VWelcomeDialog::GetMessage() const { return message_ && message_->isVisible() ? message_->text() : QString(); }
 
 VWelcomeButtonBase* VWelcomeDialog::GetButton(int id) const {
   for (VWelcomeButtonBase* button : buttons_)

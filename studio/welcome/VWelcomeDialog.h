@@ -10,6 +10,7 @@
 #include "foundation/VString.h"
 #include "imaging/VBitmap.h"
 
+class QLabel;
 class VMainFrame;
 
 // A picture button of the welcome screen: three state columns side by side
@@ -121,6 +122,10 @@ public:
   // Closes the screen that Show made; false when none is open.
   static bool Close();
   static VWelcomeDialog* Current();
+  // Why the last project could not be opened, shown under the header of the
+  // open screen and of the next one; empty hides it.
+  static void SetMessage(const QString& text);
+  QString GetMessage() const;
 
   VWelcomeDialog(VMainFrame* frame, const QStringList& recent);
 
@@ -149,6 +154,7 @@ private:
   QStringList recent_;
   QList<VWelcomeButtonBase*> buttons_;
   VWelcomeImage* header_ = nullptr;
+  QLabel* message_ = nullptr;
   QTimer timer_;
   bool dragging_ = false;
   QPoint pressed_;

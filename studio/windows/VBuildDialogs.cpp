@@ -6,7 +6,9 @@
 #include <QPainter>
 
 #include "build/VBuilderMgr.h"
+#include "controls/ControlEvents.h"
 #include "controls/DrawingHelpers.h"
+#include "controls/core/VHelpKeywords.h"
 #include "controls/VButton.h"
 #include "foundation/VException.h"
 #include "foundation/VLogSink.h"
@@ -59,6 +61,12 @@ VBuildSelection::VBuildSelection(VStorage* storage, QWidget* parent) : VDialog(p
 }
 
 VButton* VBuildSelection::GetButton(int id) const { return id >= 1 && id <= 4 ? buttons_[id - 1] : nullptr; }
+
+bool VBuildSelection::event(QEvent* event) {
+  if (event->type() == static_cast<QEvent::Type>(HelpKeywordsEvent))
+    static_cast<VHelpKeywordsEvent*>(event)->GetKeywords()->Add(HelpKeyword);
+  return VDialog::event(event);
+}
 
 bool VBuildSelection::OnInitDialog() {
   VDialog::OnInitDialog();

@@ -34,6 +34,7 @@ class VBuildSelection : public VDialog {
 
 public:
   static constexpr const char* Caption = "Select profiles for code generation";
+  static constexpr const char16_t* HelpKeyword = u"Build Batch Dialog";
   explicit VBuildSelection(VStorage* storage, QWidget* parent = nullptr);
 
   VStringVector selection;
@@ -42,6 +43,7 @@ public:
 
 protected:
   bool OnInitDialog() override;
+  bool event(QEvent* event) override;
 
 private:
   void SetAll(int check);

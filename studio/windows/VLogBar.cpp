@@ -4,7 +4,9 @@
 #include <QKeyEvent>
 #include <QThread>
 
+#include "controls/ControlEvents.h"
 #include "controls/DrawingHelpers.h"
+#include "controls/core/VHelpKeywords.h"
 #include "controls/VSearchEdit.h"
 #include "controls/VTabCtrl.h"
 #include "foundation/VRegExp.h"
@@ -203,6 +205,12 @@ void VLogBar::Layout() {
   const int top = third.top() + (third.height() - height) / 2 + (isFloating() ? 1 : 2);
   const int right = inside.right() - (isFloating() ? 4 : 0);
   filter_->setGeometry(QRect(QPoint(2 * third.right() - third.left(), top), QPoint(right, top + height - 1)));
+}
+
+bool VLogBar::event(QEvent* event) {
+  if (event->type() == static_cast<QEvent::Type>(HelpKeywordsEvent))
+    static_cast<VHelpKeywordsEvent*>(event)->GetKeywords()->Add(HelpKeyword);
+  return VDockable::event(event);
 }
 
 bool VLogBar::eventFilter(QObject* watched, QEvent* event) {

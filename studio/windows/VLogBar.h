@@ -61,7 +61,10 @@ public:
   // Rows of the Debug list afresh from the log, through the filter.
   void RebuildDebug();
 
+  static constexpr const char16_t* HelpKeyword = u"Log Window";
+
 protected:
+  bool event(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 

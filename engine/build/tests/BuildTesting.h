@@ -44,6 +44,18 @@ inline std::string Fatal(const VString& message) { return "Fatal error: " + mess
 inline std::string Err(const VString& message) { return "Error: " + message.ToUtf8(); }
 inline std::string Warn(const VString& message) { return "Warning: " + message.ToUtf8(); }
 
+// A profile of a loaded sample project made ready for a build into the output
+// folder: ColorChannelsOrder gets the type that the RGBA8888 package gives it
+// (the reader gives every attribute its own name as type).
+inline VEntity* ProfileToBuild(VStorage& storage, const VString& profile, const VString& output) {
+  auto* entity = dynamic_cast<VEntity*>(storage.FindTag(VPath(profile)));
+  if (!entity) return nullptr;
+  if (auto* order = dynamic_cast<VTypedAttribute*>(entity->Find(AttrColorChannels)))
+    order->SetType(u"ColorChannelsOrder_RGBA8888");
+  if (auto* folder = dynamic_cast<VAttribute*>(entity->Find(AttrOutputDirectory))) folder->SetValue(output);
+  return entity;
+}
+
 // The sample project "Demo" with the framework. The reader gives every
 // attribute its own name as type; the platform package gives ColorChannelsOrder
 // the type of its colour format.

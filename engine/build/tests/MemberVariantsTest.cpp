@@ -208,7 +208,7 @@ TEST_F(MemberVariants, ResourceVariantsKeepTheLanguagesTheyDoNotGive) {
   ASSERT_NE(dark, nullptr);
   EXPECT_EQ(dark->GetEntityID(), IdVRES);
   EXPECT_EQ(Values(dark->Find(u"FileName")),
-            (std::vector<std::string>{"Default=\"logo_dark.png\"/0", "German=\"logo_de.png\"/1"}));
+            (std::vector<std::string>{"Default=logo_dark.png/0", "German=logo_de.png/1"}));
   EXPECT_EQ(env->IsMultiLingualRes(dark), 1);
 }
 

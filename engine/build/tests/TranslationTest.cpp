@@ -175,6 +175,32 @@ TEST(Translation, EachBodyIsTranslatedOnceUntilItsStoredStampChanges) {
   EXPECT_EQ(e.env.Tree(u"Cases::Base.Size"), nullptr);
 }
 
+// A long flat sum is no nesting: it passes the parser and the verifier,
+// whose walk does not deepen with the chain.
+TEST(Translation, LongFlatOperatorChainsTranslate) {
+  for (int operands : {254, 100000}) {
+    std::u16string body = u"return 1";
+    for (int i = 1; i < operands; ++i) body += u" + 1";
+    body += u";";
+    std::u16string text = u"class Sum\n{\n  method int32 Total()\n  {\n    ";
+    text += body;
+    text += u"\n  }\n}\n";
+    FrontProject project(text);
+    Environment e(project);
+    VStatement* tree = e.env.Tree(u"Cases::Sum.Total");
+    EXPECT_NE(tree, nullptr) << operands << ::testing::PrintToString(Messages(project.sink));
+  }
+}
+
+TEST(Translation, NoPlainEnvironmentIsAPrototyper) {
+  // Only the prototyper class is one, not an environment in its mode.
+  for (const char16_t* mode : {u"builder", u"composer", u"prototyper"}) {
+    FrontProject project(kClasses);
+    Environment e(project, mode);
+    EXPECT_EQ(VVerifierContext(&e.env).IsPrototyper(), 0) << VString(mode).ToUtf8();
+  }
+}
+
 TEST(Translation, BreakpointsReachTheTreeOnlyInThePrototyper) {
   for (const char16_t* mode : {u"builder", u"composer", u"prototyper"}) {
     FrontProject project(kClasses);

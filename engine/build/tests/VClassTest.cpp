@@ -58,6 +58,7 @@ class Loop2 : Cases::Loop1
 
 class Panel : Core::Group
 {
+  $rect <10,10,150,50>
   object Core::View Child;
 }
 
@@ -141,6 +142,10 @@ TEST_F(ClassView, ViewObjectsAreMarkedOnlyInGroups) {
   EXPECT_NE(child->Find(u"Visible"), nullptr);
   EXPECT_EQ(panel.IsCoreGroup(), 1);
   EXPECT_EQ(panel.GetViewOrder(u"Child"), 0);
+  // Written back after an edit of the view, the stored brick stays where it was.
+  VEntity* stored = panel.ExtractMember(u"Child", Class(u"Panel"));
+  ASSERT_NE(stored, nullptr);
+  EXPECT_EQ(VAttribute::Attribute(stored, AttrBricksRect, u"-"), VString(u"<10,10,150,50>"));
 
   VClass holder(&project.storage, Class(u"Holder"), u"Demo", &project.sink);
   auto* plain = dynamic_cast<VEntity*>(holder.Find(u"Child"));

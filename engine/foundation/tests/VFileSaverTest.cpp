@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include <cerrno>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -127,12 +129,14 @@ TEST_F(VFileSaverTest, CopyFilesTurnsAFileIntoAFolderAndBack) {
   EXPECT_EQ(Read("unit.kvu"), "single");
   EXPECT_EQ(List(), (std::set<std::string>{"file", "folder/", "unit/", "unit.kvu"}));
 
-  // A copy that fails half way puts the old target back.
+  // A copy that fails half way puts the old target back, and the message
+  // names the host's cause rather than a write protection.
   Write("folder/Big.kvui", std::string(8192, 'x'));
   {
     FileSizeLimit limit(4096);
     EXPECT_EQ(Thrown<VException>([&] { VFileSaver::CopyFiles(Path("folder"), Path("unit.kvu")); }),
-              Overwrite(VFileSaver::VSaveError::Msg1, VFile(Path("unit.kvu").GetPath(), u"Big.kvui", VString())));
+              VFileSaver::VSaveError::Msg3.Format(VFile(Path("unit.kvu").GetPath(), u"Big.kvui", VString()),
+                                                  VFile::GetHostText(EFBIG)));
   }
   EXPECT_EQ(Read("unit.kvu"), "single");
   EXPECT_EQ(List(), (std::set<std::string>{"file", "folder/", "unit/", "unit.kvu"}));
@@ -140,6 +144,39 @@ TEST_F(VFileSaverTest, CopyFilesTurnsAFileIntoAFolderAndBack) {
   VFileSaver::DeleteFiles(Path("unit"));
   VFileSaver::DeleteFiles(Path("unit"));
   EXPECT_FALSE(Path("unit").Exists());
+}
+
+// A finished file takes the target's place by renaming, never by a second
+// copy that would need the room twice; what did not change stays behind.
+TEST_F(VFileSaverTest, MoveFilesRenamesOnlyWhatChangedIntoPlace) {
+  auto inode = [&](const std::string& name) {
+    struct stat st {};
+    return stat(temp_.Path(name).c_str(), &st) == 0 ? st.st_ino : 0;
+  };
+  Write("new.kvu", "new");
+  Write("unit.kvu", "old");
+  chmod(temp_.Path("unit.kvu").c_str(), 0640);
+  const auto written = inode("new.kvu");
+  VFileSaver::MoveFiles(Path("new.kvu"), Path("unit.kvu"));
+  EXPECT_EQ(inode("unit.kvu"), written);
+  EXPECT_EQ(Read("unit.kvu"), "new");
+  EXPECT_EQ(fs::status(temp_.Path("unit.kvu")).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(List(), (std::set<std::string>{"unit.kvu"}));
+
+  temp_.MakeFolder("src");
+  temp_.MakeFolder("dst");
+  Write("src/Same.kvui", "same");
+  Write("src/Changed.kvui", "new");
+  Write("dst/Same.kvui", "same");
+  Write("dst/Changed.kvui", "old");
+  Write("dst/Stale.kvui", "gone");
+  const auto changed = inode("src/Changed.kvui"), same = inode("dst/Same.kvui");
+  VFileSaver::MoveFiles(Path("src"), Path("dst"));
+  EXPECT_EQ(List("dst"), (std::set<std::string>{"Same.kvui", "Changed.kvui"}));
+  EXPECT_EQ(inode("dst/Changed.kvui"), changed);
+  EXPECT_EQ(inode("dst/Same.kvui"), same);
+  EXPECT_EQ(List("src"), (std::set<std::string>{"Same.kvui"}));
 }
 
 TEST_F(VFileSaverTest, BackupIsACopyMadeAnew) {

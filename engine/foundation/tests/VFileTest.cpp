@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -311,8 +313,10 @@ TEST_F(VFileOnDisk, MoveRefusesAnExistingDestinationAndKeepsItsBytes) {
   EXPECT_EQ(Message([&] { Path("d1").Move(Path("d2")); }), Expected(VFile::VFileError::Msg6A, Path("d1"), Path("d2")));
   Path("d1").Move(Path("d3"));
   EXPECT_TRUE(Path("d3").IsDirectory());
+  // A failure that is no refusal names the host's cause, not "Access denied".
   EXPECT_EQ(Message([&] { Path("c").Move(Path("no/such/folder")); }),
-            Expected(VFile::VFileError::Msg7B, Path("c"), Path("no/such/folder")));
+            VString(u"Can not rename the file '%0' in '%1': ").Format(Path("c"), Path("no/such/folder")) +
+                VFile::GetHostText(ENOENT));
 }
 
 TEST_F(VFileOnDisk, DeleteRemovesFilesAndOnlyEmptyFolders) {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstddef>
+#include <random>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -28,6 +31,77 @@ TEST(VRegExp, Wildcards) {
 TEST(VRegExp, ManyStarsStayFast) {
   VString text(u'a', 200);
   EXPECT_EQ(VRegExp(u"*a*a*a*a*a*a*a*a*b").DoesMatch(text), 0);
+}
+
+// The earlier matcher, which retried the last star at every text position.
+int BacktrackingMatch(std::u16string_view pattern, std::u16string_view text) {
+  const size_t pn = pattern.size();
+  const size_t tn = text.size();
+  size_t p = 0, t = 0;
+  std::ptrdiff_t starP = -1, starT = -1;
+  while (t < tn) {
+    if (p < pn && pattern[p] == u'*') {
+      while (p < pn && pattern[p] == u'*') ++p;
+      starP = std::ptrdiff_t(p);
+      starT = std::ptrdiff_t(t);
+      continue;
+    }
+    if (p < pn) {
+      char16_t c = pattern[p];
+      size_t width = 1;
+      const bool any = c == u'?';
+      if (c == u'\\' && p + 1 < pn) {
+        c = pattern[p + 1];
+        width = 2;
+      }
+      if (any || (text[t] == c && !(c == u'\\' && width == 1))) {
+        p += width;
+        ++t;
+        continue;
+      }
+    }
+    if (starP < 0) return 0;
+    p = size_t(starP);
+    t = size_t(++starT);
+  }
+  while (p < pn && pattern[p] == u'*') ++p;
+  return p == pn;
+}
+
+TEST(VRegExp, AgreesWithTheBacktrackingMatcherOnRandomPatterns) {
+  std::mt19937 random(20261213);
+  const auto draw = [&](std::u16string_view alphabet, size_t length) {
+    std::u16string s(length, u' ');
+    for (char16_t& c : s) c = alphabet[random() % alphabet.size()];
+    return s;
+  };
+  // A text the pattern would match, then perhaps one unit changed.
+  const auto instance = [&](const std::u16string& pattern) {
+    std::u16string text;
+    for (size_t i = 0; i < pattern.size(); ++i) {
+      if (pattern[i] == u'*') text += draw(u"ab", random() % 4);
+      else if (pattern[i] == u'?') text += draw(u"ab", 1);
+      else if (pattern[i] == u'\\' && i + 1 < pattern.size()) text += pattern[++i];
+      else text += pattern[i];
+    }
+    if (!text.empty() && random() % 2) text[random() % text.size()] = u"ab*"[random() % 3];
+    return text;
+  };
+  int matches = 0;
+  for (int i = 0; i < 100000; ++i) {
+    // Every 20th pattern has segments longer than 64 units with "?".
+    const bool longSegments = i % 20 == 0;
+    std::u16string pattern = longSegments ? draw(u"aab?", 40 + random() % 200) : draw(u"ab*?\\", random() % 11);
+    if (longSegments)
+      for (int stars = int(random() % 4); stars > 0; --stars) pattern[random() % pattern.size()] = u'*';
+    const std::u16string text = i % 3 == 0 ? draw(u"ab*?\\", random() % 15) : instance(pattern);
+    const int expected = BacktrackingMatch(pattern, text);
+    matches += expected;
+    const VString p(pattern.data(), int(pattern.size()));
+    const VString t(text.data(), int(text.size()));
+    ASSERT_EQ(VRegExp(p).DoesMatch(t), expected) << p.ToUtf8() << " ~ " << t.ToUtf8();
+  }
+  EXPECT_GT(matches, 20000);
 }
 
 TEST(VProfiler, NestingAndFormat) {

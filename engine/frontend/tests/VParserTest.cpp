@@ -257,15 +257,47 @@ TEST(VParserFrame, NestingIsLimitedAndTooLargeLiteralsAreReported) {
   for (int i = 0; i < 300; ++i) ifs += u"if (a) ";
   ifs += u"x();";
   EXPECT_EQ(Parse(VString(ifs.c_str(), 0))->Error(), VParser::MsgTooDeep);
-  // A long operator chain nests its left operands just as deeply.
-  std::u16string sum = u"x = a";
-  for (int i = 0; i < 1000; ++i) sum += u" + a";
-  sum += u";";
-  EXPECT_EQ(Parse(VString(sum.c_str(), 0))->Error(), VParser::MsgTooDeep);
   std::u16string members = u"x = a";
   for (int i = 0; i < 1000; ++i) members += u".b";
   members += u";";
   EXPECT_EQ(Parse(VString(members.c_str(), 0))->Error(), VParser::MsgTooDeep);
+}
+
+// A flat chain of one operator level is no nesting, however long.
+TEST(VParserFrame, FlatOperatorChainsParseAtAnyLength) {
+  struct Case {
+    const char16_t* first;
+    const char16_t* op;
+    int operands;
+  };
+  const Case cases[] = {
+      {u"1", u"+", 253}, {u"1", u"+", 254}, {u"1", u"+", 100000}, {u"a", u" || ", 1000}, {u"a", u" * ", 1000},
+  };
+  for (const Case& c : cases) {
+    std::u16string text = u"x = ";
+    text += c.first;
+    for (int i = 1; i < c.operands; ++i) (text += c.op) += c.first;
+    text += u";";
+    auto p = Parse(VString(text.c_str(), 0));
+    ASSERT_TRUE(p->tree) << c.operands << " " << p->Error().ToUtf8();
+    // The chain leans left: the first operand lies operands - 1 levels down.
+    int depth = 0;
+    const VExpression* node = p->First()->Arguments->Next;
+    while (node->Arguments) {
+      node = node->Arguments;
+      ++depth;
+    }
+    EXPECT_EQ(depth, c.operands - 1);
+    // Copying and freeing do not deepen with the chain either.
+    std::unique_ptr<VStatement> copy(p->tree->Clone());
+    EXPECT_EQ(copy->Expression->Arguments->Next->Name, p->First()->Arguments->Next->Name);
+  }
+  // Nesting within the chain still counts.
+  std::u16string nested = u"x = 1";
+  for (int i = 0; i < 300; ++i) nested += u" + (1";
+  nested.append(300, u')');
+  nested += u";";
+  EXPECT_EQ(Parse(VString(nested.c_str(), 0))->Error(), VParser::MsgTooDeep);
 }
 
 TEST(VParserFrame, LongBodiesParseCloneAndFree) {

@@ -78,6 +78,19 @@ TEST_F(VerifierTest, DivisionByZero) {
   EXPECT_EQ(U(v->Last()->Name), "/(int32,int32)");
 }
 
+TEST_F(VerifierTest, LongStringsAreLeftToRunTime) {
+  auto v = ExpectTree(u"trace string( 'n', 1048576), string( 'n', 1048577), string( 'n', 1709019704);");
+  const VExpression* e = v->Last();
+  EXPECT_EQ(e->Token, tokValue);
+  EXPECT_EQ(e->Value.Length(), 1048578);
+  for (e = e->Next; e; e = e->Next) {
+    EXPECT_NE(e->Token, tokValue);
+    EXPECT_EQ(U(e->Name), "string(char,#1)");
+    EXPECT_EQ(U(e->Cast), "string");
+  }
+  EXPECT_TRUE(v->Errors().empty());
+}
+
 TEST_F(VerifierTest, UnaryMinusOnUnsignedWarnsAndStaysUnsigned) {
   auto v = ExpectTree(u"var uint32 u = 1;\ntrace -u;");
   EXPECT_EQ(U(v->Last()->Name), "-(uint32)");

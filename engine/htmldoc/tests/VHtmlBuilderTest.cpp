@@ -139,7 +139,8 @@ TEST_F(BuilderTest, BuildsPagesProjectContentsAndHelpFile) {
   // The project's full path as the one argument, the destination as working folder.
   EXPECT_EQ(ReadBytes(Dest("hhc.log")), "args: 1 [" + Dest("project.hhp") + "]\r\nin: " + Dest() + "\r\n");
   EXPECT_TRUE(Logged("Information: Generating HTML documentation in the directory '" + Dest() + "' ..."));
-  EXPECT_TRUE(Logged("Information: Launching external 'hhc.exe' help compiler ..."));
+  // The program that really runs, as the host found it.
+  EXPECT_TRUE(Logged("Information: Launching external '" + tools.Path("bin/chmcmd") + "' help compiler ..."));
   EXPECT_TRUE(Logged("Success: The HTML documentation has been stored successfully in the file '" +
                        Dest("documentation.chm") + "'. This file is ready for the distribution."));
   EXPECT_EQ(U8(builder.GetDestination()), Dest("documentation.chm"));

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <fstream>
+#include <iterator>
 #include <random>
 
 #include "foundation/tests/TempFolder.h"
@@ -214,7 +216,7 @@ TEST(VBitmapReaderPng, RefusesBrokenFilesWithoutLargeAllocations) {
       {"palette image without PLTE", with([](auto& c) { c[0].data = Header(2, 2, 8, 3); })},
       {"PLTE in a grey image",
        with([](auto& c) { c[0].data = Header(2, 2, 8, 0), c.insert(c.begin() + 1, {"PLTE", "abc"}); })},
-      {"empty stored block", with([&](auto& c) { at(c, "IDAT").data = zlibHeader + std::string("\x01\x00\x00\xFF\xFF", 5); })},
+      {"only an empty stored block", with([&](auto& c) { at(c, "IDAT").data = zlibHeader + std::string("\x01\x00\x00\xFF\xFF", 5); })},
       {"dynamic block starting with a repeat", with([&](auto& c) { at(c, "IDAT").data = zlibHeader + repeatFirst.bytes; })},
       {"preset dictionary", with([&](auto& c) { at(c, "IDAT").data[1] = '\x20' + 0x1B; })},
       {"bad Adler", with([&](auto& c) { at(c, "IDAT").data.back() ^= 1; })},
@@ -244,6 +246,30 @@ TEST(VBitmapReaderPng, RefusesBrokenFilesWithoutLargeAllocations) {
   for (const auto& [name, bytes] : cases) check(name, bytes);
   longChunk[33] = '\x7F';
   check("chunk longer than the file", longChunk);
+}
+
+}  // namespace
+
+namespace {
+
+// Valid streams that other encoders write: a run of zero code lengths that
+// runs on from the literal lengths into the distance lengths, and the empty
+// stored block of a sync flush between two blocks.
+TEST(VBitmapReaderPng, ReadsDeflateStreamsOfOtherEncoders) {
+  struct Case {
+    const char* file;
+    Pixels pixels;
+  };
+  const Case cases[] = {
+      {"repeat_across_lengths.png", {0xFF1E140Au, 0xC83C3228u, 0x805A5046u, 0xFE786E64u}},
+      {"empty_stored_block.png", {0xFF030201u, 0xFF060504u, 0xFF090807u}},
+  };
+  for (const Case& c : cases) {
+    std::ifstream in(std::string(KORVANE_SOURCE_DIR) + "/fuzz/corpus/png_own/" + c.file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(bytes.empty()) << c.file;
+    EXPECT_EQ(Words(Own(bytes)), c.pixels) << c.file;
+  }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "foundation/tests/Thrown.h"
 #include "imaging/Imaging.h"
 
@@ -139,6 +141,25 @@ TEST(VBitmap, AreaBitmapsEqualComparesSizeFormatAndPixels) {
   EXPECT_EQ(a.AreaBitmapsEqual(VBitmap(4, 1, Rgba8888)), 0);
   EXPECT_EQ(VBitmap(0, 3, Clut8).AreaBitmapsEqual(VBitmap(0, 3, Clut8)), 1);
   EXPECT_EQ(VBitmap(Clut8).AreaBitmapsEqual(VBitmap(0, 3, Clut8)), 0);
+}
+
+// Against the definition, one pixel after the other, for area widths that
+// do and do not divide into groups of four.
+TEST(VBitmap, CalcHashIsTheRowByRowPolynomial) {
+  std::vector<uint32_t> pixels(23 * 6);
+  uint32_t seed = 1;
+  for (uint32_t& p : pixels) p = seed = seed * 1103515245u + 12345u;
+  const VBitmap bitmap(23, 6, pixels.data());
+  for (int left = 0; left < 4; ++left)
+    for (int right = left; right <= 23; ++right) {
+      const VRect area(left, 1, right, 6);
+      uint64_t h = 0;
+      for (int y = area.top; y < area.bottom; ++y) {
+        for (int x = area.left; x < area.right; ++x) h = h * 37 + pixels[static_cast<size_t>(y) * 23 + x];
+        h += h >> 5;
+      }
+      ASSERT_EQ(bitmap.CalcHash(area), h) << left << " " << right;
+    }
 }
 
 TEST(VBitmap, CalcHashOverAreas) {

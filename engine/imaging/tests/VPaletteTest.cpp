@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 #include "imaging/Imaging.h"
@@ -89,6 +90,32 @@ TEST(VPalette, CopiesCarryTheIndexTable) {
   EXPECT_EQ(copy.GetIndexTable()[16383], 1);
   EXPECT_EQ(copy.GetNoOfColors(), 2);
   EXPECT_EQ(copy.GetMapping(), Mapping4442);
+}
+
+// The search against its definition: the first used entry at the smallest
+// Distance, over palettes with gaps, translucent and repeated colours.
+TEST(VPalette, GetIndexIsTheFirstNearestUsedEntry) {
+  std::mt19937 random(11);
+  for (int round = 0; round < 40; ++round) {
+    VPalette palette(round % 2 ? Rgba8888 : Rgba5654);
+    const int used = round == 0 ? 0 : 1 + static_cast<int>(random() % 256);
+    for (int i = 0; i < used; ++i) {
+      const uint32_t c = random();
+      // Some colours repeat and some entries stay unused.
+      palette.SetColor(static_cast<uint8_t>(random() % 256), i % 5 == 0 ? 0xFF808080u : (i % 3 ? c | 0xFF000000u : c));
+    }
+    for (int n = 0; n < 300; ++n) {
+      const uint32_t wanted = n % 4 ? random() : palette.GetColor(static_cast<uint8_t>(n)) ^ (n & 1);
+      const uint32_t masked = wanted & GetColorFormatMask(palette.GetFormat());
+      int expected = -1, best = 0;
+      for (int i = 0; i < VPalette::MaxColors; ++i) {
+        if (!palette.GetValid(static_cast<uint8_t>(i))) continue;
+        const int d = VPalette::Distance(masked, palette.GetColor(static_cast<uint8_t>(i)));
+        if (expected < 0 || d < best) expected = i, best = d;
+      }
+      ASSERT_EQ(palette.GetIndex(wanted), expected < 0 ? 0 : expected) << round << " " << std::hex << wanted;
+    }
+  }
 }
 
 }  // namespace

@@ -1,5 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -13,6 +21,7 @@
 #include "../../foundation/tests/FileSizeLimit.h"
 #include "../../foundation/tests/TempFolder.h"
 #include "foundation/VFileSaver.h"
+#include "foundation/VFileStream.h"
 #include "foundation/VLogSink.h"
 #include "foundation/VStream.h"
 #include "StorageTesting.h"
@@ -411,6 +420,25 @@ TEST(VStorageSave, LoadSaveLoadOfTheFixtureKeepsTheModelAndTheBytes) {
   EXPECT_EQ(FolderBytes(temp.Path()), saved);
 }
 
+// The shipped example is stored exactly as the writer writes it: opened and
+// saved with every part counted as changed, no byte of it changes.
+TEST(VStorageSave, TheExampleSavedUnchangedKeepsEveryByte) {
+  TempFolder temp;
+  fs::copy(KORVANE_EXAMPLES "/01.Hello views", temp.Path("Example"), fs::copy_options::recursive);
+  fs::create_directories(temp.Path("Program"));
+  fs::copy(KORVANE_FIXTURES "/framework", temp.Path("Program/Wevra"), fs::copy_options::recursive);
+  auto original = FolderBytes(temp.Path("Example"));
+  VLogSink sink;
+  TestStorage storage(&sink);
+  storage.program = temp.Text("Program");
+  VString project = temp.Text("Example/Hello.kvp");
+  ASSERT_EQ(storage.Load(project), 1) << ::testing::PrintToString(Messages(sink));
+  TouchAll(storage);
+  ASSERT_EQ(storage.Save(project), 1) << ::testing::PrintToString(Messages(sink));
+  auto saved = FolderBytes(temp.Path("Example"));
+  for (auto& [name, bytes] : original) EXPECT_EQ(saved[name], bytes) << name;
+}
+
 // The fixture project as the template of a new project in another folder.
 TEST(VStorageSave, ANewProjectFromTheLoadedFixture) {
   class NewStorage : public VNewStorage {
@@ -443,6 +471,174 @@ TEST(VStorageSave, ANewProjectFromTheLoadedFixture) {
   ASSERT_EQ(opened.Load(temp.Text("New/New.kvp")), 1);
   EXPECT_EQ(ModelText(opened), ModelText(created));
   EXPECT_EQ(VAttribute::Attribute(opened.FindTag(u"Application"), AttrSplit, VString()), VString(u"false"));
+}
+
+// A small disk that fills up: a tmpfs of its own where the test may mount one
+// (as root, in a mount namespace of its own), else the file layer's write
+// limit, which fails writes as a full disk does but frees nothing.
+class SmallDisk {
+public:
+  explicit SmallDisk(bool mayMount) {
+    mounted_ = mayMount && geteuid() == 0 && unshare(CLONE_NEWNS) == 0 &&
+               mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+               mount("korvane-test", root_.Path().c_str(), "tmpfs", 0, "size=512k,mode=0755") == 0;
+    fs::create_directory(Folder());
+  }
+  ~SmallDisk() {
+    VFileStream::LimitWrites(-1);
+    if (mounted_) umount2(root_.Path().c_str(), MNT_DETACH);
+  }
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+
+  bool IsTmpfs() const { return mounted_; }
+  std::string Folder() const { return root_.Path("project"); }
+  // Leaves this many blocks free; negative for no limit.
+  void Leave(int blocks) {
+    VFileStream::LimitWrites(-1);
+    std::error_code error;
+    fs::remove(root_.Path("filler"), error);
+    if (blocks < 0) return;
+    if (!mounted_) {
+      VFileStream::LimitWrites(blocks * 512LL);
+      return;
+    }
+    struct statvfs disk {};
+    ASSERT_EQ(statvfs(root_.Path().c_str(), &disk), 0);
+    long long free = static_cast<long long>(disk.f_bavail) * disk.f_frsize;
+    int fd = open(root_.Path("filler").c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(posix_fallocate(fd, 0, free - blocks * static_cast<long long>(disk.f_frsize)), 0);
+    close(fd);
+  }
+
+private:
+  TempFolder root_;
+  bool mounted_ = false;
+};
+
+// Every file below the folder with its bytes, in order of their paths.
+std::map<std::string, std::string> AllBytes(const std::string& folder) {
+  std::map<std::string, std::string> files;
+  for (auto& entry : fs::recursive_directory_iterator(folder)) {
+    if (!entry.is_regular_file()) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    files[fs::relative(entry.path(), folder).string()] = std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  return files;
+}
+
+// The project of the save tests in three versions, each changing the project
+// file and both units; in the last one a member of the split unit changes,
+// one is added and one is gone.
+std::unique_ptr<SaveStorage> ProjectVersion(int version, const std::string& folder, VLogSink* sink) {
+  static const char16_t* const languages[] = {u"language Default;\n", u"language German;\n", u"language French;\n"};
+  static const char16_t* const widgets[] = {
+      u"$version 10.00\nnote group Foo;\nnote group FOO;\nnote group Bar;\n",
+      u"$version 10.00\nnote group Foo;\nnote group FOO;\nnote group Bar;\nnote group Baz;\n",
+      u"$version 10.00\nnote group Foo;\nnote legend Bar;\nnote group Baz;\nnote group Qux;\n"};
+  auto storage = std::make_unique<SaveStorage>(sink);
+  std::u16string project = std::u16string(u"$version 10.00\n") + languages[version] + (kProject + 15);
+  // Units of several blocks, so that a write can stop in the middle.
+  std::u16string application = u"$version 10.00\n";
+  for (int i = 0; i < 400; ++i)
+    application += u"note group " + std::u16string(1, static_cast<char16_t>(u'A' + version)) +
+                   std::u16string(VString::FromUtf8(std::to_string(i)).View()) + u";\n";
+  VString file = VString::FromUtf8(folder + "/Application.kvp");
+  if (!storage->Adopt(file, project) || !storage->Fill(u"Application", application) ||
+      !storage->Fill(u"Widgets", widgets[version]))
+    return nullptr;
+  dynamic_cast<VAttribute*>(storage->GetTree()->Find(u"Widgets")->Find(AttrSplit))->SetValue(u"true");
+  storage->ModifyProject();
+  return storage;
+}
+
+// A save driven into a full disk at every step: the disk keeps one more block
+// free on each round until the save succeeds. After each round every file
+// holds its old or its new bytes (backups their old bytes or the previous
+// content of their file), no temporary file is left, and the log names the
+// cause and, when the project file was written, which files are new and old.
+void DriveIntoAFullDisk(SmallDisk& disk) {
+  std::string folder = disk.Folder();
+  VLogSink sink;
+  auto saveVersion = [&](int version) {
+    auto storage = ProjectVersion(version, folder, &sink);
+    return storage && storage->Save(VString::FromUtf8(folder + "/Application.kvp"));
+  };
+  // Old: the files of version 1 with the backups of version 0; new: version 2
+  // with the backups of version 1.
+  auto messages = [&] {
+    std::string log;
+    for (int i = 0; i < sink.GetCount(0); ++i)
+      log += sink.At(i, 0)->GetLogClass().ToUtf8() + ": " + sink.At(i, 0)->GetMsg().ToUtf8() + "\n";
+    return log;
+  };
+  ASSERT_TRUE(saveVersion(0) && saveVersion(1)) << messages();
+  const auto before = AllBytes(folder);
+  ASSERT_TRUE(saveVersion(2)) << messages();
+  const auto after = AllBytes(folder);
+  ASSERT_EQ(after.count("Widgets/Widgets.kvu.bak/Baz.kvui"), 1u);
+  ASSERT_NE(before, after);
+
+  const std::string full = VFile::GetHostText(ENOSPC).ToUtf8();
+  int blocks = 0, failed = 0;
+  for (;; ++blocks) {
+    ASSERT_LT(blocks, 400) << "the save never succeeded";
+    fs::remove_all(folder);
+    for (auto& [name, bytes] : before) {
+      fs::create_directories(fs::path(folder + "/" + name).parent_path());
+      std::ofstream(folder + "/" + name, std::ios::binary) << bytes;
+    }
+    sink.Clear(0);
+    auto storage = ProjectVersion(2, folder, &sink);
+    ASSERT_TRUE(storage);
+    disk.Leave(blocks);
+    int saved = storage->Save(VString::FromUtf8(folder + "/Application.kvp"));
+    disk.Leave(-1);
+
+    std::string log = messages();
+    const std::string round = "with " + std::to_string(blocks) + " blocks free:\n" + log;
+    auto now = AllBytes(folder);
+    std::set<std::string> names;
+    for (auto* files : std::initializer_list<const std::map<std::string, std::string>*>{&before, &after, &now})
+      for (auto& file : *files) names.insert(file.first);
+    for (const std::string& name : names) {
+      EXPECT_EQ(name.find(".tmp"), std::string::npos) << name << " " << round;
+      auto bytes = [&](const std::map<std::string, std::string>& files) {
+        auto at = files.find(name);
+        return at == files.end() ? std::string("<none>") : at->second;
+      };
+      std::string is = bytes(now);
+      EXPECT_TRUE(is == bytes(before) || is == bytes(after)) << name << " is neither old nor new " << round;
+    }
+    if (saved) {
+      EXPECT_EQ(now, after) << round;
+      break;
+    }
+    ++failed;
+    EXPECT_NE(log.find(full), std::string::npos) << round;
+    EXPECT_EQ(log.find("write protected"), std::string::npos) << round;
+    bool projectWritten = log.find(VStorage::MsgProjectSaved.Format(u"Application.kvp").ToUtf8()) != std::string::npos;
+    bool unitFailed = log.find("The saving of the unit") != std::string::npos ||
+                      log.find("backup copy of the unit") != std::string::npos;
+    if (projectWritten && unitFailed) {
+      EXPECT_NE(log.find("The project was saved only in part. These files hold the new content: '" + folder +
+                         "/Application.kvp'"),
+                std::string::npos)
+          << round;
+    }
+  }
+  // Every step had its turn: the project file, the unit file and the split folder.
+  EXPECT_GT(failed, 5) << disk.IsTmpfs();
+}
+
+TEST(VStorageSave, AFullDiskAtEveryStepLeavesEachFileOldOrNew) {
+  for (bool tmpfs : {true, false}) {
+    SmallDisk disk(tmpfs);
+    SCOPED_TRACE(disk.IsTmpfs() ? "on a small tmpfs" : "under the write limit");
+    if (tmpfs && !disk.IsTmpfs()) continue;
+    DriveIntoAFullDisk(disk);
+  }
 }
 
 }  // namespace

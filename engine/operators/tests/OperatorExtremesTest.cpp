@@ -79,7 +79,7 @@ TEST(BuiltInOperators, EveryOperatorTakesExtremeOperands) {
       try {
         op->Call(arguments);
       } catch (const VOperator::VError&) {
-      } catch (const VOutOfMemory&) {  // a repeated character beyond any string's length
+      } catch (const VOperator::VTooLong&) {  // a repeated character beyond the longest string
       } catch (const VException& e) {
         ADD_FAILURE() << op->GetName().ToUtf8() << " " << arguments.CommaList(0).ToUtf8() << ": " << e.ToUtf8();
       }

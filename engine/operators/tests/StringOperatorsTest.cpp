@@ -193,8 +193,34 @@ TEST(StringOperators, FloatAndCharacterFormatting) {
       {u"string(char,#1)", {u"'*'", u"-1"}, u"\"\""},
       {u"string(char,#1)", {u"'\\0'", u"3"}, u"\"\""},
   });
-  // A repetition whose literal cannot be a string is refused before allocating.
-  EXPECT_THROW(CallBuiltIn(u"string(char,#1)", {u"'\\x1234'", u"2147483647"}), VOutOfMemory);
+}
+
+// Every operation that lengthens a string stops at the limit before it builds
+// the result; a count read modulo 2^32 counts as its wrapped value.
+TEST(StringOperators, ResultsLongerThanTheLimitAreRefused) {
+  try {
+    CallBuiltIn(u"string(char,#1)", {u"'n'", u"18888888888"});
+    ADD_FAILURE() << "no error";
+  } catch (const VOperator::VTooLong& e) {
+    EXPECT_EQ(e.ToUtf8(), "The resulting string would have 1709019704 characters, more than the 16777216 a string "
+                          "can hold");
+  }
+  VOperator::VStringLimit limit(4);
+  struct Case {
+    const char16_t* op;
+    std::initializer_list<const char16_t*> fits, passes;
+  };
+  const Case cases[] = {
+           Case{u"string(char,#1)", {u"'\\x2603'", u"4"}, {u"'a'", u"5"}},
+           Case{u"+(string,string)", {u"\"ab\"", u"\"\\x2603\\n\""}, {u"\"abc\"", u"\"\\0\\0\""}},
+           Case{u"+(string,char)", {u"\"abc\"", u"'d'"}, {u"\"abcd\"", u"'e'"}},
+           Case{u"+(char,string)", {u"'a'", u"\"bcd\""}, {u"'a'", u"\"bcde\""}},
+           Case{u"string.insert()", {u"\"ab\"", u"\"cd\"", u"1"}, {u"\"ab\"", u"\"cde\"", u"9"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_NO_THROW(CallBuiltIn(c.op, c.fits)) << VString(c.op).ToUtf8();
+    EXPECT_THROW(CallBuiltIn(c.op, c.passes), VOperator::VTooLong) << VString(c.op).ToUtf8();
+  }
 }
 
 TEST(StringOperators, MissingOrBadOperandsRaise) {

@@ -234,6 +234,13 @@ TEST(Prototyper, InitDefinesModeMacrosLanguageAndStyles) {
   }
 }
 
+TEST(Prototyper, TheVerifierKnowsAPrototyperInBothModes) {
+  for (int composer : {0, 1}) {
+    World world(composer);
+    EXPECT_EQ(VVerifierContext(world.proto.get()).IsPrototyper(), 1) << composer;
+  }
+}
+
 TEST(Prototyper, WithoutGraphicsEngineInitFailsButModulesExist) {
   World world(0, 0, u"Test.Linux.Index8");
   EXPECT_EQ(world.proto->Init(), 0);
@@ -264,10 +271,10 @@ TEST(Prototyper, NestedPrologCallsTheModulesOnceAndLinksBuildersFirst) {
 }
 
 TEST(Prototyper, ColorStatisticNeedsEngineSupport) {
-  World world(0, 1);
+  World world(0, 1, u"Test.Stub.RGBA8888");
   EXPECT_EQ(world.proto->Init(), 0);
   EXPECT_EQ(world.Messages(u"Fatal error"),
-            std::vector<std::string>{VPrototyper::MsgNoColorStatistic.Format(u"Test.Linux.RGBA8888").ToUtf8()});
+            std::vector<std::string>{VPrototyper::MsgNoColorStatistic.Format(u"Test.Stub.RGBA8888").ToUtf8()});
 }
 
 // Opens the colour statistic of a prototyper that has started without it.
@@ -284,6 +291,9 @@ TEST(Prototyper, ColorStatisticIsWrittenWhenThePrototyperGoes) {
   Fixture("projects/Demo/Demo.kvp").Copy(VFile(dir + u"/Demo.kvp"));
   Fixture("projects/Demo/Application.kvu").Copy(VFile(dir + u"/Application.kvu"));
   const VFile file(dir + u"/ColorStatistic.txt");
+  // A composer's prototype keeps the engine loaded from one run to the next.
+  World keeper(1, 0, VString(), VFile(dir + u"/Demo.kvp"));
+  ASSERT_EQ(keeper.proto->Init(), 1) << keeper.All();
   {
     World world(0, 0, VString(), VFile(dir + u"/Demo.kvp"));
     auto* statistic = new StatisticPrototyper(&world.storage, u"Demo", nullptr, 0, 0, &world.sink);
@@ -295,10 +305,16 @@ TEST(Prototyper, ColorStatisticIsWrittenWhenThePrototyperGoes) {
     EXPECT_EQ(world.Messages(u"Information"),
               std::vector<std::string>{VPrototyper::MsgColorStatisticOn.Format(file.GetPath()).ToUtf8()});
     world.Call(u"GraphicsDrawColor", VStringVector(VString(u"#FF0000FF")));
-    world.Call(u"GraphicsColorStatistic", VStringVector(VString(u"false")));
     EXPECT_FALSE(file.Exists());
   }
   EXPECT_TRUE(file.Exists());
+  {
+    // The next prototype over the same engine draws without a statistic.
+    World world(0, 0, VString(), VFile(dir + u"/Demo.kvp"));
+    ASSERT_EQ(world.proto->Init(), 1) << world.All();
+    world.Call(u"GraphicsColorStatistic", VStringVector(VString(u"true")));
+    world.Call(u"GraphicsDrawColor", VStringVector(VString(u"#FF0000FF")));
+  }
   VFile(dir).DeleteDirectory(1);
 }
 

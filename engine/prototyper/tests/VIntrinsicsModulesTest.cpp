@@ -236,7 +236,12 @@ TEST(VIntrinsicsModulesTest, ColorStatisticOnlyWhenTheEngineSupportsIt) {
   world.Call(u"GraphicsDrawColor", Args({FromColor(255, 0, 0, 255)}));
   world.Call(u"GraphicsDrawColor", Args({FromColor(255, 0, 0, 255)}));
   EXPECT_EQ(statistic.GetCount(VColorStatistic::GetBin(31, 0, 0, 15)), 2);
-  world.Call(u"GraphicsColorStatistic", Args({u"false"}));
+  // What the engine draws is counted pixel by pixel, as it ends on the screen.
+  const VString canvas = world.Call(u"GraphicsCreateBitmap", Args({}));
+  world.Call(u"GraphicsFill", Args({canvas, u"<0,0,3,2>", FromColor(0, 255, 0, 255)}));
+  EXPECT_EQ(statistic.GetCount(VColorStatistic::GetBin(0, 31, 0, 15)), 6);
+  // As the engine starts: on, and reporting to nobody.
+  engine->InstallColorStatistic(nullptr, nullptr);
 }
 
 TEST(VIntrinsicsModulesTest, ModuleLogTextsLoseTrailingLineFeeds) {

@@ -1,3 +1,7 @@
+#include <sys/resource.h>
+
+#include <chrono>
+
 #include "MachineTesting.h"
 
 namespace {
@@ -36,6 +40,11 @@ TEST_F(ExpressionTest, LogicOperatorsShortCircuit) {
                         Case{u"No() || Check()", "true", {"No", "Check"}},
                         Case{u"No() && Check()", "false", {"No"}},
                         Case{u"Yes() && Check()", "true", {"Yes", "Check"}},
+                        // Chains are worked from their innermost operator out.
+                        Case{u"No() || No() || Yes() || Check()", "true", {"No", "No", "Yes"}},
+                        Case{u"Yes() && Yes() && No() && Check()", "false", {"Yes", "Yes", "No"}},
+                        Case{u"No() && Check() || Yes() && Yes()", "true", {"No", "Yes", "Yes"}},
+                        Case{u"Yes() || Check() && Check()", "true", {"Yes"}},
                         Case{u"Yes() ? Num() : 5", "2", {"Yes", "Num"}},
                         Case{u"No() ? 5 : Num()", "2", {"No", "Num"}}}) {
     context.calls.clear();
@@ -92,6 +101,26 @@ TEST_F(ExpressionTest, OperatorErrorTrapsAtTheInnermostNode) {
   EXPECT_EQ(items[0].path, "Core::View.Calc");
 }
 
+// A typed count far beyond any string is neither folded nor allocated: the run
+// stops with a runtime error at once, and the process's peak memory stays put.
+TEST_F(ExpressionTest, ARepeatBeyondTheLongestStringIsARuntimeError) {
+  for (const char16_t* count : {u"1709019704", u"18888888888"}) {
+    log.Clear(0);
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Run(VString(u"var string s = string( 'n', ") + count + u" );\nreturn s.length;", u"int32"), VString());
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    ExpectOneMessage("Runtime error. The resulting string would have 1709019704 characters, more than the 16777216 "
+                     "a string can hold.",
+                     0);
+    EXPECT_LT(elapsed, std::chrono::seconds(1));
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64L * 1024) << "kB";
+  }
+}
+
 TEST_F(ExpressionTest, EnumerationCasts) {
   struct Case {
     const char16_t* body;
@@ -134,4 +163,13 @@ TEST_F(ExpressionTest, NewOfNullClassLogsAndGivesNull) {
   EXPECT_EQ(Run(u"return new Core::View;", u"object").ToUtf8(), "@00000002");
   ExpectOneMessage(VMachine::MsgNewNullClass.ToUtf8(), 1);
   EXPECT_EQ(context.created, (std::vector<std::string>{"Core::View in Core::View.Test2"}));
+}
+
+// A sum far longer than the deepest nesting the parser takes is no nesting:
+// it is copied, verified and run without a call level per operand.
+TEST_F(ExpressionTest, LongFlatSumsRun) {
+  std::u16string body = u"var int32 x = 1; return x";
+  for (int i = 1; i < 100000; ++i) body += u" + x";
+  body += u";";
+  EXPECT_EQ(Run(VString(body.c_str(), 0), u"int32"), VString(u"100000"));
 }

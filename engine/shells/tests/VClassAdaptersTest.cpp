@@ -19,16 +19,6 @@ public:
   void OnRestoreValue(const VString&, const VAttrName&, int) override {}
 };
 
-class ChangeCatcher : public VHandler {
-public:
-  int OnEvent(VEvent* event) override {
-    if (auto* change = dynamic_cast<VAttrsEnumIfc::VOnChangeValue*>(event))
-      heard.push_back(Text(change->member) + "/" + Text(change->name) + "/" + std::to_string(change->phase));
-    return 0;
-  }
-  std::vector<std::string> heard;
-};
-
 VValue* AddValue(VTag* owner, const char16_t* name, const char16_t* text, int modified) {
   auto* value = new VValue(name, text, 0);
   value->SetModified(modified);
@@ -39,7 +29,7 @@ VValue* AddValue(VTag* owner, const char16_t* name, const char16_t* text, int mo
 struct ClassAdapters : ::testing::Test {
   VEntity cls{u"View", IdCLAS};
   std::unique_ptr<ClassView> view;
-  ChangeCatcher catcher;
+  HeardChanges catcher;
 
   void Open() {
     view = std::make_unique<ClassView>(&cls);

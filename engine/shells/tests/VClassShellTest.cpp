@@ -90,17 +90,7 @@ struct ClassShell : ::testing::Test {
 
   void SetUp() override {
     ASSERT_EQ(storage.Load(VFile(VString::FromUtf8(KORVANE_FIXTURES "/projects/Demo/Demo.kvp"))), 1);
-    VMemoryStream stream;
-    stream.WriteString(VString(u"$version 10.00\n") + CasesText);
-    stream.SetPosition(0);
-    VReader reader(&stream, &sink, VFile(u"Cases.kvu"));
-    ASSERT_EQ(reader.ReadVersion(), 1);
-    VUnitEntity* unit = reader.ReadUnit();
-    ASSERT_NE(unit, nullptr);
-    unit->SetName(u"Cases");
-    unit->Add(new VAttribute(AttrUnitDirectory, u".\\"), nullptr);
-    unit->Add(new VAttribute(AttrDescription, VString()), nullptr);
-    storage.GetTree()->Add(unit, nullptr);
+    ASSERT_NE(AddUnit(storage, sink, VString(u"$version 10.00\n") + CasesText, u"Cases"), nullptr);
     sink.Clear(0);
     root = std::make_unique<VRootShell>(&storage, &sink);
   }

@@ -244,6 +244,22 @@ TEST(Courier, ContentTextIsRewrittenEntityByEntity) {
   EXPECT_EQ(first->GetName(), VString(u"Counter"));
 }
 
+// A remove command refills its courier on every redo and reads it on every
+// undo; the reader left from the last read must go quietly each time.
+TEST(Courier, RefilledAndReadAnyNumberOfTimes) {
+  VEntity long_(u"ALongerNameThanTheOther", IdVARI);
+  VEntity short_(u"b", IdVARI);
+  VCourier courier;
+  for (int round = 0; round < 4; ++round) {
+    VEntity& entity = round % 2 ? short_ : long_;
+    courier.Reset();
+    courier.Add(&entity);
+    std::unique_ptr<VEntity> first(courier.GetFirst());
+    ASSERT_NE(first, nullptr) << round;
+    EXPECT_EQ(first->GetName(), entity.GetName()) << round;
+  }
+}
+
 TEST(Courier, AssignmentReplacesWhatTheTargetHeld) {
   VCourier source(1, 2), target(8, 9);
   source.SetName(u"Source");

@@ -140,17 +140,7 @@ struct Proto : ::testing::Test {
 
   void SetUp() override {
     ASSERT_EQ(storage.Load(VFile(VString::FromUtf8(KORVANE_FIXTURES "/projects/Demo/Demo.kvp"))), 1);
-    VMemoryStream stream;
-    stream.WriteString(VString(kUnit));
-    stream.SetPosition(0);
-    VReader reader(&stream, &sink, VFile(u"Proto.kvu"));
-    ASSERT_EQ(reader.ReadVersion(), 1);
-    VUnitEntity* unit = reader.ReadUnit();
-    ASSERT_NE(unit, nullptr);
-    unit->SetName(u"Proto");
-    unit->Add(new VAttribute(AttrUnitDirectory, u".\\"), nullptr);
-    unit->Add(new VAttribute(AttrDescription, VString()), nullptr);
-    storage.GetTree()->Add(unit, nullptr);
+    ASSERT_NE(AddUnit(storage, sink, kUnit, u"Proto"), nullptr);
     sink.Clear(0);
   }
   void TearDown() override { host.reset(); }

@@ -276,6 +276,12 @@ TEST_F(WatchTest, OperandsListEachValueOnceAndTheLanguageLast) {
   EXPECT_EQ(keys, (std::vector<std::string>{". ", ".A", ".x", "language", "styles"}));
   EXPECT_EQ(Text(shell->GetItem(Row(u"language"))->text), "language \aDefault\a");
   EXPECT_EQ(Text(shell->GetItem(Row(u".A"))->text), "0 \t(0x0)");
+  // The first halt has nothing to compare with: no row counts as changed.
+  EXPECT_EQ(shell->GetItem(Row(u".x"))->wastage, 255);
+  frame.Symbols.Find(u"x")->SetValue(u"4");
+  world.Stop(&frame);
+  EXPECT_EQ(shell->GetItem(Row(u".x"))->wastage, 0);
+  EXPECT_EQ(shell->GetItem(Row(u".A"))->wastage, 256);
 
   // A call stack focus in operands mode shows the operands too; a
   // resumption forgets the frame.

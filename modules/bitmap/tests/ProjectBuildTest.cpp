@@ -207,4 +207,29 @@ TEST(ProjectBuild, BitmapResourcesOfAWholeBuildCompile) {
   EXPECT_EQ(build.Compile(), "ok") << gallery;
 }
 
+// The sample project "Variants" names its images as plain file names, which the
+// real converter finds beside the project.
+TEST(ProjectBuild, VariantsSampleBuildsWithTheRealConverter) {
+  UserFolder user;
+  TempFolder folder;
+  VLogSink sink;
+  VStorage storage{&sink};
+  ASSERT_EQ(storage.Load(FixtureFile("projects/Variants/Variants.kvp")), 1);
+  VEntity* profile = ProfileToBuild(storage, u"Linux", folder.Text("out"));
+  ASSERT_NE(profile, nullptr);
+  // The profile's own package holds the stand-in converter.
+  dynamic_cast<VAttribute*>(profile->Find(AttrPlatform))->SetValue(u"Test.Linux.RGBA8888");
+  sink.Clear(0);
+  VBuilder builder(&storage, u"Linux", &sink);
+  ASSERT_TRUE(builder.Init() == 1 && builder.Emit() == 1 && builder.Save() == 1)
+      << ::testing::PrintToString(Messages(sink, true));
+  std::ifstream in(builder.GetSrcEmitterFile(u"_ApplicationLogo.h").ToHost(), std::ios::binary);
+  std::stringstream logo;
+  logo << in.rdbuf();
+  EXPECT_TRUE(Contains(logo.str(), "KV_BITMAP( ApplicationLogo, German ),")) << logo.str();
+  const std::string source = builder.GetSrcDirectory().ToUtf8();
+  EXPECT_EQ(CompileAllC(source, {std::string(KORVANE_FIXTURES) + "/rte", builder.GetIncDirectory().ToUtf8(), source}),
+            "ok");
+}
+
 }  // namespace

@@ -45,6 +45,17 @@ class Text : Core::View
   {
     language = Default;
   }
+
+  method string Cut( arg string t, arg int32 i )
+  {
+    return t.insert( t.left( i ), 2 );
+  }
+
+  method char Put( arg string t, arg int32 i )
+  {
+    var string s = t;
+    return s[ i + 1 ] = 'b';
+  }
 }
 )";
 
@@ -62,6 +73,13 @@ TEST_F(BuiltInBodies, StringCharactersAreReadAndReplaced) {
 
 TEST_F(BuiltInBodies, VariadicFunctionsCountTheirArguments) {
   EXPECT_EQ(build.Body(u"Cases::Text", u"Largest"), "return KvGetInt32Max( 3, a, b, c );\n");
+}
+
+// The receiver comes first, then every argument in order; an assigned
+// character is also the value of the assignment.
+TEST_F(BuiltInBodies, BuiltInMethodsPassTheirReceiverAndArguments) {
+  EXPECT_EQ(build.Body(u"Cases::Text", u"Cut"), "return KvStringInsert( t, KvStringLeft( t, i ), 2 );\n");
+  EXPECT_EQ(build.Body(u"Cases::Text", u"Put"), "XString s = t;\n\nreturn ( s = KvSetStringChar( s, i + 1, 'b' ), 'b' );\n");
 }
 
 TEST_F(BuiltInBodies, LanguageIsSetThroughTheRunTime) {

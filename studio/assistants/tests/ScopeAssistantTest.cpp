@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QObject>
+#include <QSettings>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
@@ -183,6 +184,44 @@ private slots:
     QVERIFY(!assistant.GetEditor());
   }
 
+  // Ctrl+Space takes the word before the caret as typed: the list starts
+  // narrowed by it and a choice replaces it; Escape keeps it.
+  void theRequestKeyStartsWithTheWordBeforeTheCaret() {
+    struct {
+      std::vector<Qt::Key> keys;
+      QString text;
+    } cases[] = {
+        {{Qt::Key_Return}, "x = Collapse()"},
+        {{Qt::Key_Escape}, "x = Co"},
+        {{Qt::Key_L, Qt::Key_Escape, Qt::Key_Escape}, "x = Co"},
+        {{Qt::Key_L, Qt::Key_O, Qt::Key_R, Qt::Key_Return}, "x = Color()"},
+    };
+    for (const auto& c : cases) {
+      editor_->SetText(QStringLiteral("x = Co"));
+      editor_->setCursorPosition(0, 6);
+      VScopeAssistant assistant(u"\u0007", Members);
+      QString shown, selected;
+      int rows = 0;
+      During([&] {
+        shown = Text();
+        rows = List(assistant)->GetCount();
+        selected = Selected(assistant);
+        for (Qt::Key key : c.keys) {
+          QTest::keyClick(List(assistant), key);
+          Settle();
+        }
+      });
+      Open(assistant);
+      Settle();
+      QCOMPARE(shown, QStringLiteral("x = Co"));
+      // Collapse, Color, ColorKey: the names that hold the word.
+      QCOMPARE(rows, 3);
+      QCOMPARE(selected, QStringLiteral("Collapse"));
+      QCOMPARE(Text(), c.text);
+      QTRY_VERIFY(!assistant.GetWindow());
+    }
+  }
+
   void cursorKeysMoveInsideTheWord() {
     VScopeAssistant assistant(u".", Members);
     int cursor = -1;
@@ -246,6 +285,8 @@ private slots:
   void helpGathersTheScopeAssistantKeyword() {
     QUrl opened;
     const VUrlOpener old = SetHelpUrlOpener([&](const QUrl& url) { opened = url; });
+    QSettings settings(QStringLiteral("Ombrel Systems"), QStringLiteral("Korvane"));
+    settings.setValue(HelpHomeKey, "https://help.test");
     VScopeAssistant assistant(u".", Members);
     int helps = 0;
     SetHelpUrlOpener([&](const QUrl& url) {
@@ -259,6 +300,7 @@ private slots:
     });
     Open(assistant);
     SetHelpUrlOpener(old);
+    settings.remove(HelpHomeKey);
     QCOMPARE(helps, 2);
     QVERIFY2(opened.toString().contains(QStringLiteral("Scope+Assistant+Window")), qPrintable(opened.toString()));
   }

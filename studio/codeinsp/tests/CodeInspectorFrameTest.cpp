@@ -3,16 +3,22 @@
 // the help search, all with real keys.
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QSettings>
 #include <QTest>
+#include <QTimer>
 #include <QUrlQuery>
 
 #include "../../tests/StudioFixtures.h"
 #include "CodeInspTests.h"
+#include "assistants/VAssistantItem.h"
+#include "assistants/VAssistants.h"
+#include "assistants/VScopeAssistant.h"
 #include "codeinsp/VArgumentsList.h"
 #include "codeinsp/VCodeInspector.h"
 #include "codeinsp/VTulanEditCtrlEx.h"
 #include "controls/HelpDocumentation.h"
+#include "controls/VComboButton.h"
 #include "frame/VApplication.h"
 #include "frame/VStatusBar.h"
 #include "model/VStorage.h"
@@ -254,6 +260,91 @@ private slots:
     QCOMPARE(keywords.value(0), QStringLiteral("Draw"));
     QCOMPARE(keywords.mid(keywords.size() - 2),
              QStringList({QStringLiteral("method+member"), QStringLiteral("Code+Editor+Window")}));
+  }
+
+  // A dot behind an object of the framework offers what its class and the
+  // ancestors document; the typed letters narrow the list by their prefix.
+  void completionAfterAnObjectListsItsClassMembers() {
+    OpenMethod();
+    Editor()->setCursorPosition(2, static_cast<int>(Editor()->GetLineText(2).size()));
+    Key(Qt::Key_Return);
+    VScopeAssistant* dot = ScopeAssistants.Find(u".");
+    QVERIFY(dot);
+    QStringList names, narrowed;
+    QString selected;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, [&] {
+      VScopeAssistant::VListBox* list = dot->GetList();
+      if (!list || !names.isEmpty() || !list->hasFocus()) return;
+      for (int i = 0; i < list->GetCount(); ++i) names << ToQString(list->GetAssistantItem(i)->GetName());
+      QTest::keyClicks(list, "Co");
+      for (int i = 0; i < list->GetCount(); ++i) narrowed << ToQString(list->GetAssistantItem(i)->GetName());
+      selected = ToQString(list->GetAssistantItem(list->GetCurSel())->GetName());
+      QTest::keyClick(list, Qt::Key_Return);
+    });
+    watch.start(10);
+    Type("Label.");
+    QTRY_VERIFY(!names.isEmpty());
+    for (const char* member : {"String", "Color", "Bounds", "Visible", "Invalidate()", "GetExtent()"})
+      QVERIFY2(names.contains(member), member);
+    QCOMPARE(narrowed, QStringList{"Color"});
+    QCOMPARE(selected, QStringLiteral("Color"));
+    QTRY_COMPARE(Editor()->GetLineText(3).trimmed(), QStringLiteral("Label.Color"));
+  }
+
+  // "(" after a method's name shows its arguments until the call is closed.
+  void anOpenedCallShowsItsArguments() {
+    OpenMethod();
+    struct {
+      const char* typed;
+      QString hint;
+    } cases[] = {{"SetCaption(", "SetCaption( aCaption )"}, {"Label.Draw(", "Draw( aCanvas, aClip, aOffset )"}};
+    for (const auto& c : cases) {
+      Editor()->setCursorPosition(2, static_cast<int>(Editor()->GetLineText(2).size()));
+      Key(Qt::Key_Return);
+      Type(c.typed);
+      QTRY_VERIFY(Editor()->GetArgumentsHint());
+      QCOMPARE(Editor()->GetArgumentsHint()->text(), c.hint);
+      Type("Caption");
+      QCoreApplication::processEvents();
+      QVERIFY(Editor()->GetArgumentsHint());
+      Type(")");
+      QTRY_VERIFY(!Editor()->GetArgumentsHint());
+    }
+    // A name that is no method shows nothing.
+    Type("Caption(");
+    QCoreApplication::processEvents();
+    QVERIFY(!Editor()->GetArgumentsHint());
+  }
+
+  // F1, the Help menu's command and the documentation search box: without an
+  // address each says so in the log and beeps, and nothing is opened.
+  void helpWithoutAnAddressSaysSoAndBeeps() {
+    VLogSink sink;
+    QSettings().remove(HelpHomeKey);
+    QList<QUrl> opened;
+    const VUrlOpener old = SetHelpUrlOpener([&](const QUrl& url) { opened << url; });
+    OpenMethod();
+    const auto warnings = [] {
+      int count = 0;
+      for (int i = 0; i < VLogSink::TheLog->GetCount(0); ++i)
+        count += ToQString(VLogSink::TheLog->At(i, 0)->GetMsg()) == QLatin1String(NoHelpAddressMessage);
+      return count;
+    };
+    Key(Qt::Key_F1);
+    QCOMPARE(warnings(), 1);
+    QCOMPARE(prompter_->beeps, 1);
+    frame_->RunCommand(57671);
+    QTRY_COMPARE(warnings(), 2);
+    const QList<VSearchEditButton*> boxes = frame_->findChildren<VSearchEditButton*>();
+    QVERIFY(!boxes.isEmpty());
+    boxes[0]->GetEdit()->setFocus();
+    QTest::keyClicks(boxes[0]->GetEdit(), "Draw");
+    QTest::keyClick(boxes[0]->GetEdit(), Qt::Key_Return);
+    QTRY_COMPARE(warnings(), 3);
+    QCOMPARE(prompter_->beeps, 3);
+    QVERIFY(opened.isEmpty());
+    SetHelpUrlOpener(old);
   }
 
   void f1InALinkedEditorSearchesTheAttributesKeywordsInTheirOrder() {

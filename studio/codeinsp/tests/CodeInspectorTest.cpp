@@ -7,6 +7,8 @@
 #include "codeinsp/VCodeInspector.h"
 #include "codeinsp/VTulanEditCtrlEx.h"
 #include "controls/VSplitter.h"
+#include "controls/VPngButton.h"
+#include "controls/VSearchEdit.h"
 #include "panels/VSearchPanel.h"
 #include "frame/VQtText.h"
 #include "shells/VViews.h"
@@ -108,6 +110,53 @@ private slots:
     QCOMPARE(panel_->GetSearchPanel()->GetSearchText(), QStringLiteral("return"));
     // The bar takes its strip below the splitter.
     QVERIFY(panel_->GetSplitter()->geometry().bottom() < panel_->GetSearchPanel()->geometry().top());
+  }
+
+  // The bar's buttons are enabled by the inspector's answers and their
+  // clicks change the text.
+  void theReplaceBarsButtonsFindAndReplace() {
+    project_ = std::make_unique<CodeProject>(u"int aX;\naX = aX + 1;\nreturn aX;");
+    panel_->AttachShell(project_->Method(project_->calc));
+    VTulanEditCtrlEx* editor = panel_->GetEditor();
+    QApplication::setActiveWindow(panel_.get());
+    QVERIFY(QTest::qWaitForWindowActive(panel_.get()));
+    editor->setFocus();
+    editor->setCursorPosition(0, 0);
+    panel_->ShowReplacePanel();
+    VSearchPanel* bar = panel_->GetSearchPanel();
+    // The bar asks for its buttons' states when the event loop goes idle.
+    const auto enabled = [bar](int id) {
+      bar->UpdateButtons();
+      return bar->GetButton(id)->isEnabled();
+    };
+    const auto click = [bar](int id) {
+      QTest::mouseClick(bar->GetButton(id), Qt::LeftButton);
+      QCoreApplication::processEvents();
+    };
+    QVERIFY(!enabled(VSearchPanel::IdFindNext));
+    QTest::keyClicks(bar->GetSearchBox()->GetEdit(), QStringLiteral("aX"));
+    QTest::keyClick(bar->GetSearchBox()->GetEdit(), Qt::Key_Tab);
+    QTest::keyClicks(bar->GetReplaceBox()->GetEdit(), QStringLiteral("count"));
+    QVERIFY(enabled(VSearchPanel::IdFindNext));
+    QVERIFY(enabled(VSearchPanel::IdReplaceOne));
+    QVERIFY(enabled(VSearchPanel::IdReplaceAll));
+    click(VSearchPanel::IdFindNext);
+    QCOMPARE(editor->GetSelectedText(), QStringLiteral("aX"));
+    // The selected match is not a previous one.
+    QVERIFY(!enabled(VSearchPanel::IdFindPrevious));
+    click(VSearchPanel::IdReplaceOne);
+    QVERIFY(editor->GetText().startsWith(QStringLiteral("int count;")));
+    // Replace moved on to the next match; after one more there is one behind.
+    QCOMPARE(editor->GetSelectedText(), QStringLiteral("aX"));
+    click(VSearchPanel::IdFindNext);
+    QVERIFY(enabled(VSearchPanel::IdFindPrevious));
+    click(VSearchPanel::IdFindPrevious);
+    QPoint anchor, caret;
+    editor->GetSelection(anchor, caret);
+    QCOMPARE(anchor, QPoint(0, 1));
+    click(VSearchPanel::IdReplaceAll);
+    QCOMPARE(editor->GetText(), QStringLiteral("int count;\r\ncount = count + 1;\r\nreturn count;"));
+    QVERIFY(!enabled(VSearchPanel::IdReplaceAll));
   }
 
   void viewAttributesKeepSelectionAndScrollPosition() {

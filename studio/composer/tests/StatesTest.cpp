@@ -171,6 +171,30 @@ private slots:
     }
   }
 
+  // Ctrl inside the selection copies only what is dragged: a click, or a
+  // wobble within the press square, copies nothing and is a click.
+  void ctrlCopiesOnlyOnADrag() {
+    struct {
+      QPoint to;
+      QStringList calls;
+    } cases[] = {
+        {{30, 30}, {"SelectAt 30,30 1"}},
+        {{33, 27}, {"SelectAt 33,27 1"}},
+        {{50, 40}, {"CopySelection", QString("Drag %1 0").arg(1 | 2)}},
+    };
+    for (const auto& c : cases) {
+      VStage stage(0x8 | 0x2 | 0x1);
+      stage.composer.copyOk = true;
+      stage.composer.dragAnswer = 1;
+      stage.Press({30, 30}, Qt::ControlModifier);
+      QVERIFY(stage.composer.calls.isEmpty());
+      stage.Move(c.to, Qt::ControlModifier);
+      stage.Release(c.to, Qt::ControlModifier);
+      QCOMPARE(stage.composer.calls, c.calls);
+      QVERIFY(stage.composer.IsIdle());
+    }
+  }
+
   void altDragsTheMemberUnderThePointAsLinks() {
     VStage stage(0x8 | 0x2);
     stage.composer.memberUnderPoint = true;

@@ -21,8 +21,8 @@ public:
   // The home address without keywords, else its search page for them.
   VString GetAddress(const VString& home) const;
   // Opens GetAddress of the configured home address in the default browser;
-  // a failure to open is ignored. Lives with the Qt controls, which own the
-  // settings and the browser.
+  // without an address, or when it cannot be opened, the log says so and it
+  // beeps. Lives with the Qt controls, which own the settings and the browser.
   void OpenDocumentation() const;
 
   // Blanks become "+", the reserved characters "%" and two hex digits.

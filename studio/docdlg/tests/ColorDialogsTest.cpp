@@ -1,3 +1,6 @@
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 
@@ -92,6 +95,28 @@ private slots:
     WhenDialog("VDiscardColorStatistic",
                [&](QWidget* modal) { QTest::keyClick(modal->focusWidget() ? modal->focusWidget() : modal, Qt::Key_Escape); });
     QCOMPARE(ask.DoModal(), int(VDialog::IdCancel));
+  }
+
+  // Whatever the font, no label or button of the dialog is cut, and they
+  // stay inside it.
+  void generateDialogTextsFit() {
+    for (const int points : {9, 12}) {
+      QFont font = QApplication::font();
+      font.setPointSize(points);
+      const QFont old = QApplication::font();
+      QApplication::setFont(font);
+      VGenerateClutDialog dialog;
+      QApplication::setFont(old);
+      for (QWidget* w : dialog.findChildren<QWidget*>()) {
+        QString text;
+        if (auto* label = qobject_cast<QLabel*>(w)) text = label->text();
+        if (auto* button = qobject_cast<QAbstractButton*>(w)) text = button->text();
+        if (text.isEmpty() || !w->isVisibleTo(&dialog)) continue;
+        text.remove(u'&');
+        QVERIFY2(w->fontMetrics().horizontalAdvance(text) <= w->width(), qPrintable(text));
+        QVERIFY2(dialog.rect().contains(w->geometry()), qPrintable(text));
+      }
+    }
   }
 
   void strategyFallsBackToPopularity_data() {

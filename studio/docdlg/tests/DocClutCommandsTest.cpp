@@ -55,12 +55,13 @@ QString WriteCompiler(const QTemporaryDir& tools) {
   return tools.path();
 }
 
-// Keeps what was opened; answers with the given result per address.
+// Keeps what was opened; a program named "viewer" takes the addresses for
+// which the answer is true, none takes the others.
 struct Opened {
   Opened(std::function<bool(const QUrl&)> answer = [](const QUrl&) { return true; }) {
     old = SetDocumentOpener([this, answer](const QUrl& url) {
       urls << url;
-      return answer(url);
+      return answer(url) ? QString("viewer") : QString();
     });
   }
   ~Opened() { SetDocumentOpener(old); }
@@ -118,6 +119,11 @@ private slots:
     QVERIFY(units.GetSize() > 0);
     QCOMPARE(units.GetSize(), frame->GetStorage()->GetUnits().GetSize());
     QCOMPARE(CountLogged(ToQString(VHtmlBuilder::MsgSuccess).section('%', 0, 0)), 1);
+    // The log names the compiler that ran and the viewer that opened the file.
+    QCOMPARE(CountLogged(ToQString(VHtmlBuilder::MsgLaunching.Format(ToVString(tools.filePath("chmcmd"))))), 1);
+    QCOMPARE(CountLogged(ToQString(VDocumentOpenerTexts::MsgOpenedHelp.Format(ToVString(opened.urls[0].toLocalFile()),
+                                                                              u"viewer"))),
+             1);
     QVERIFY(frame->CloseProject());
   }
 
@@ -137,6 +143,16 @@ private slots:
     QVERIFY2(opened.urls.size() == 2, qPrintable(LogText(sink)));
     const QString page = opened.urls[1].toLocalFile();
     QVERIFY2(page.endsWith(".html") && QFile::exists(page), qPrintable(page));
+    const VString help = ToVString(opened.urls[0].toLocalFile());
+    QCOMPARE(CountLogged(ToQString(VDocumentOpenerTexts::MsgOpenedStartPage.Format(help, ToVString(page), u"viewer"))),
+             1);
+
+    // Without a web browser either, the log says so and where the page is.
+    Opened none([](const QUrl&) { return false; });
+    WhenDialog("VExtractDocDialog", [&](QWidget* modal) { ClickButton(modal, VDialog::IdOk); });
+    frame->RunCommand(33305);
+    QCOMPARE(none.urls.size(), 2);
+    QCOMPARE(CountLogged(ToQString(VDocumentOpenerTexts::MsgNoViewer.Format(help, ToVString(page)))), 1);
     QVERIFY(frame->CloseProject());
   }
 
@@ -182,11 +198,11 @@ private slots:
       ClickButton(modal, VDialog::IdOk);
     });
     frame->RunCommand(33216);
-    QCOMPARE(shownFile, QString(".\\Clut.txt"));
+    QCOMPARE(shownFile, QString("./Clut.txt"));
     QCOMPARE(workWhileRunning, 1);
     QCOMPARE(frame->GetModalWork(), 0);
     QVERIFY(QFile::exists(project.dir.filePath("Clut.txt")));
-    QCOMPARE(ToQString(frame->GetSession()->attrs.Get(u"generateClut_ClutFile")), QString(".\\Clut.txt"));
+    QCOMPARE(ToQString(frame->GetSession()->attrs.Get(u"generateClut_ClutFile")), QString("./Clut.txt"));
     QCOMPARE(ToQString(frame->GetSession()->attrs.Get(u"generateClut_Strategy")), QString("Popularity"));
     QVERIFY(frame->CloseProject());
   }

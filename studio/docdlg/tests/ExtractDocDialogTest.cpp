@@ -1,3 +1,4 @@
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 
@@ -35,6 +36,17 @@ class ExtractDocDialogTest : public QObject {
   Q_OBJECT
 
 private slots:
+  // Every caption shows whole at the dialog's size.
+  void noLabelIsCut() {
+    VExtractDocDialog dialog;
+    const QList<QLabel*> labels = dialog.findChildren<QLabel*>();
+    QVERIFY(labels.size() >= 4);
+    for (QLabel* label : labels) {
+      const QString shown = QString(label->text()).remove('&');
+      QVERIFY2(label->fontMetrics().horizontalAdvance(shown) <= label->width(), qPrintable(shown));
+    }
+  }
+
   void firstRunShowsTheDefaultsAndTheSortedUnits() {
     VExtractDocDialog dialog;
     dialog.unitNames = VStringVector(VString(u"Zeta"), VString(u"Alpha"), VString(u"Core"));

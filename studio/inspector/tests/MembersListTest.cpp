@@ -215,6 +215,8 @@ private slots:
       QTest::keyClicks(edit, shift ? "d" : "c");
       QTest::keyClick(edit, Qt::Key_Return, shift ? Qt::ShiftModifier : Qt::NoModifier);
       QTRY_VERIFY(!f.list->IsEditingName());
+      // The description's heading follows the new name.
+      QCOMPARE(ToQString(f.info.GetTitle()), QString(shift ? "d" : "c"));
     }
     QCOMPARE(f.list->renames, QStringList({"a>c 1", "c>d 0"}));
     QCOMPARE(f.Names(), QStringList({"b", "d"}));

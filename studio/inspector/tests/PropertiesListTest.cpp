@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QMimeData>
 #include <QTest>
 
@@ -187,6 +188,47 @@ private slots:
     QCOMPARE(g.grid.GetTracker()->cursor().shape(), Qt::SplitHCursor);
     g.grid.ReplaceRows({Row(u"A", u"1")});
     QCOMPARE(g.grid.GetPanel()->GetSplitPos(), 2);
+  }
+
+  // Docks lay the grid out from no width at all: until the line is moved
+  // it keeps to the middle of every width, then it only stays inside.
+  void theSplitLineKeepsToTheMiddleUntilMoved() {
+    Grid g;
+    QVERIFY(QTest::qWaitForWindowExposed(&g.grid));
+    for (const int width : {0, 30, 420, 260}) {
+      g.grid.resize(width, 200);
+      QCOMPARE(g.grid.GetTrackerPos(), std::max(2, g.grid.viewport()->width() / 2));
+    }
+    g.grid.ReplaceRows({Row(u"Bounds", u"<1,2,3,4>")});
+    QCOMPARE(g.grid.GetPanel()->GetSplitPos(), g.grid.GetTrackerPos());
+    g.grid.GetTracker()->MoveTo(60);
+    g.grid.resize(500, 200);
+    QCOMPARE(g.grid.GetTrackerPos(), 60);
+    g.grid.resize(50, 200);
+    QCOMPARE(g.grid.GetTrackerPos(), g.grid.viewport()->width() - 5);
+  }
+
+  // The line is taken a few pixels beside it too, on any row; the press
+  // there drags it and selects nothing.
+  void theSplitLineIsDraggedFromBesideIt() {
+    Grid g;
+    QVERIFY(QTest::qWaitForWindowExposed(&g.grid));
+    g.grid.ReplaceRows({Row(u"Left", u"1"), Row(u"Top", u"2")});
+    QWidget* view = g.grid.viewport();
+    const int split = g.grid.GetTrackerPos();
+    const QPoint beside(split - 2, g.grid.GetItemRect(1).center().y());
+    QMouseEvent hover(QEvent::MouseMove, beside, view->mapToGlobal(beside), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &hover);
+    QCOMPARE(view->cursor().shape(), Qt::SplitHCursor);
+    QTest::mousePress(view, Qt::LeftButton, {}, beside);
+    const QPoint to(split - 60, beside.y());
+    QMouseEvent move(QEvent::MouseMove, to, view->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &move);
+    QTest::mouseRelease(view, Qt::LeftButton, {}, to);
+    QCOMPARE(g.grid.GetTrackerPos(), split - 60);
+    QCOMPARE(g.grid.GetCurSel(), 0);
+    QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(split - 80, beside.y()));
+    QCOMPARE(g.grid.GetCurSel(), 1);
   }
 
   void droppedTextIsTypedNotCommittedAndHoverTicksMoveTheSelection() {

@@ -1,9 +1,12 @@
 #include "MonitorTesting.h"
+#include "controls/DrawingHelpers.h"
 #include "controls/VSplitter.h"
 #include "monitors/VCallStackMonitor.h"
 #include "monitors/VHeapMonitor.h"
 #include "monitors/VWatchCtrl.h"
 #include "monitors/VWatchMonitor.h"
+
+#include <QImage>
 
 namespace {
 
@@ -35,6 +38,24 @@ TEST_F(CallStackMonitorTest, AOneFrameHaltShowsTopSelectedWithItsLocals) {
   int indent = 0;
   monitor.GetLocals()->GetItemInfo(0, 0, &name, &indent);
   EXPECT_EQ(name, "this");
+}
+
+// The frames list paints its whole area: below the rows the window colour.
+TEST_F(CallStackMonitorTest, BelowTheFramesTheListIsPainted) {
+  const VPath vals = world.New(u"Proto::Vals");
+  auto frame = world.Frame(u"Proto::Vals.Run", vals);
+  world.Stop(frame.get());
+  monitor.resize(500, 400);
+  monitor.show();
+  Drain();
+  VCallFramesBox* frames = monitor.GetFrames();
+  const QImage image = frames->viewport()->grab().toImage();
+  const int below = frames->GetRowHeight() + 4;
+  ASSERT_LT(below, image.height() - 2);
+  const QColor window = ToQColor(GetSysColor(frames, ColorWindow));
+  EXPECT_EQ(image.pixelColor(image.width() / 2, image.height() - 2), window);
+  EXPECT_EQ(image.pixelColor(4, below), window);
+  monitor.hide();
 }
 
 TEST_F(CallStackMonitorTest, FramesListInnermostFirstWithTheirArguments) {

@@ -4,6 +4,9 @@
 #include "monitors/VWatchCtrl.h"
 #include "monitors/VWatchMonitor.h"
 
+#include <QHeaderView>
+#include <QImage>
+
 namespace {
 
 TEST(WatchCtrlColours, AgesFadeFromGreenToTheWindowColour) {
@@ -78,6 +81,21 @@ struct WatchCtrlTest : ::testing::Test {
   }
   QRect RowRect(int row) { return List()->visualRect(List()->model()->index(row, 0)); }
 };
+
+// Both captions are drawn where their columns begin, also the one of the
+// very wide value column.
+TEST_F(WatchCtrlTest, TheCaptionsStandAtTheirColumnsStart) {
+  QHeaderView* header = List()->header();
+  const QImage image = header->grab().toImage();
+  const QColor face = image.pixelColor(image.width() - 2, 2);
+  for (int column : {0, 1}) {
+    const int left = header->sectionViewportPosition(column);
+    int ink = 0;
+    for (int x = left + 2; x < left + 60 && x < image.width(); ++x)
+      for (int y = 2; y < image.height() - 2; ++y) ink += image.pixelColor(x, y).lightness() < face.lightness() - 60;
+    EXPECT_GT(ink, 10) << column;
+  }
+}
 
 TEST_F(WatchCtrlTest, KeysAndTheNodeGlyphOpenAndCloseRows) {
   const int self = Row("this");

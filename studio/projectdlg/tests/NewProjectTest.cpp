@@ -9,6 +9,8 @@
 #include "controls/VButton.h"
 #include "controls/core/VHelpKeywords.h"
 #include "foundation/VModule.h"
+#include "model/VAttribute.h"
+#include "model/VEntity.h"
 #include "model/VStorage.h"
 #include "projectdlg/VNewProjectDialog.h"
 #include "projectdlg/VProjectDialogs.h"
@@ -212,7 +214,15 @@ private slots:
     frame->RunCommand(32772);
     QCOMPARE(ToQString(frame->GetProjectFile()), dir.filePath("Alpha/Alpha.kvp"));
     QVERIFY(QFile::exists(dir.filePath("Alpha/Application.kvu")));
-    QVERIFY(frame->GetStorage()->FindTag(VPath(u"Application::Application")));
+    // The application class is a screen of the profile's size, ready to take views.
+    VTag* bounds = frame->GetStorage()->FindTag(VPath(u"Application::Application"));
+    bounds = bounds ? bounds->Find(u"Bounds") : nullptr;
+    VValue* value = bounds ? VValue::FindNext(bounds, nullptr) : nullptr;
+    QVERIFY(value);
+    auto* profile = dynamic_cast<VEntity*>(frame->GetStorage()->FindTag(VPath(u"Linux")));
+    QVERIFY(profile);
+    const QString size = ToQString(VAttribute::Attribute(profile, u"ScreenSize", VString::Empty));
+    QCOMPARE(ToQString(value->GetValue()), "<0,0," + size.mid(1));
     QVERIFY(frame->CloseProject());
 
     // Given a folder that already holds that project, the frame refuses too.

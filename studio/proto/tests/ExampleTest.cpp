@@ -6,8 +6,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "../../docdlg/tests/DocDialogTests.h"
 #include "../../tests/StudioFixtures.h"
 #include "ProtoTests.h"
+#include "controls/VDialog.h"
+#include "model/AttrNames.h"
+#include "model/VAttribute.h"
+#include "model/VStorage.h"
 #include "proto/VProtoFrame.h"
 #include "shells/VSession.h"
 
@@ -15,7 +20,31 @@ namespace {
 
 QRgb At(const QImage& image, int x, int y) { return image.pixel(x, y) & 0xffffff; }
 
+QStringList Errors() {
+  QStringList errors;
+  for (int i = 0; VLogSink::TheLog && i < VLogSink::TheLog->GetCount(0); ++i) {
+    VLogItem* item = VLogSink::TheLog->At(i, 0);
+    if (dynamic_cast<VLogError*>(item) || dynamic_cast<VLogFatalError*>(item)) errors << ToQString(item->GetMsg());
+  }
+  return errors;
+}
+
+void SetProfileAttr(VStorage* storage, const VString& name, const VString& value) {
+  VTag* profile = storage->FindTag(VPath(u"Linux"));
+  auto* attr = profile ? dynamic_cast<VAttribute*>(profile->Find(name)) : nullptr;
+  QVERIFY2(attr, qPrintable(ToQString(name)));
+  attr->SetValue(value);
+}
+
 }  // namespace
+
+// The studio with the example open and its application class shown.
+static std::unique_ptr<VMainFrame2> OpenExample(const ExampleCopy& example) {
+  std::unique_ptr<VMainFrame2> frame = ShownFrame();
+  if (!frame || !frame->OpenProject(ToVString(example.path))) return nullptr;
+  if (!frame->GetSession()->Open(VPath(u"Application::Application"))) return nullptr;
+  return frame;
+}
 
 class ExampleTest : public QObject {
   Q_OBJECT
@@ -30,9 +59,8 @@ private Q_SLOTS:
     VLogSink sink;
     ScriptedPrompter prompter;
     ExampleCopy example;
-    std::unique_ptr<VMainFrame2> frame = ShownFrame();
-    QVERIFY(frame && frame->OpenProject(ToVString(example.path)));
-    QVERIFY(frame->GetSession()->Open(VPath(u"Application::Application")));
+    std::unique_ptr<VMainFrame2> frame = OpenExample(example);
+    QVERIFY(frame);
     QWidget* focus = QApplication::focusWidget();
     QTest::keyClick(focus ? focus : frame.get(), Qt::Key_F5);
     QPointer<VProtoFrame> proto = VProtoFrame::Current;
@@ -54,6 +82,49 @@ private Q_SLOTS:
 
     proto->close();
     Settle();
+    frame->CloseProject();
+    Settle();
+  }
+
+  // On Linux the whole colour-table path works: a prototype run with the
+  // colour statistic records what the views draw, a colour table is made of
+  // it, and an Index8 profile builds with that table.
+  void theColourStatisticFeedsAnIndex8Build() {
+    VLogSink sink;
+    ScriptedPrompter prompter;
+    ExampleCopy example;
+    std::unique_ptr<VMainFrame2> frame = OpenExample(example);
+    QVERIFY(frame);
+    frame->RunCommand(33214);
+    QPointer<VProtoFrame> proto = VProtoFrame::Current;
+    QVERIFY2(proto, qPrintable(Errors().join('\n')));
+    QTest::qWait(100);
+    proto->close();
+    Settle();
+    QCOMPARE(Errors(), QStringList());
+    // The statistic is written when the prototype ends.
+    const QString statistic = example.dir.filePath("ColorStatistic.txt");
+    QTRY_VERIFY(QFile::exists(statistic));
+
+    WhenDialog("VGenerateClutDialog", [](QWidget* modal) { ClickButton(modal, VDialog::IdOk); });
+    frame->RunCommand(33216);
+    Settle();
+    const QString clut = example.dir.filePath("Clut.txt");
+    QVERIFY2(QFile::exists(clut), qPrintable(Errors().join('\n')));
+    QCOMPARE(Errors(), QStringList());
+    // The label's white and the panel's blue, as the statistic's bins hold them.
+    QFile table(clut);
+    QVERIFY(table.open(QIODevice::ReadOnly));
+    const QByteArray colours = table.readAll();
+    QVERIFY2(colours.contains("#FFFFFFFF") && colours.contains("#3173BDFF"), colours.constData());
+
+    SetProfileAttr(frame->GetStorage(), AttrPlatform, u"Test.Linux.Index8");
+    SetProfileAttr(frame->GetStorage(), AttrClut, u"./Clut.txt");
+    frame->RunCommand(33300);
+    Settle();
+    QCOMPARE(Errors(), QStringList());
+    QVERIFY(QFile::exists(example.dir.filePath("Generated/Application.c")));
+    prompter.answers.assign(8, QMessageBox::No);
     frame->CloseProject();
     Settle();
   }

@@ -336,9 +336,8 @@ private Q_SLOTS:
       world.SetRoot(u"UpdateArea", u"<10,10,20,20>");
       // Any request marks the screen for an update; the ticks draw it.
       world.shell->KeyEvent(VString(u"Tab"), 1);
-      QTest::qWait(100);
       const int centre = 15 * dpi / 96;
-      QCOMPARE(qRed(PixelAt(frame, QPoint(centre, centre))), 42);
+      QTRY_COMPARE(qRed(PixelAt(frame, QPoint(centre, centre))), 42);
       QCOMPARE(PixelAt(frame, QPoint(1, 1)), QRgb(0xbbbbbb));
       QCOMPARE(PixelAt(frame, QPoint(35 * dpi / 96, centre)), QRgb(0xbbbbbb));
       QCOMPARE(PixelAt(frame, QPoint(6, 1)), QRgb(0xdddddd));
@@ -375,7 +374,9 @@ private Q_SLOTS:
     World other;
     frame = other.Start(QSize(320, 240));
     QVERIFY(frame);
-    QCOMPARE(frame->geometry(), frame->GetInitialRect());
+    // The window manager's frame, too, ends at the work area's corner.
+    QCOMPARE(frame->size(), frame->GetInitialRect().size());
+    QTRY_COMPARE(frame->frameGeometry().bottomRight(), frame->GetInitialRect().bottomRight());
     QCOMPARE(frame->GetScrollPosition(), QPoint(0, 0));
     frame->close();
   }

@@ -85,7 +85,8 @@ private Q_SLOTS:
     const QRect work = viewer->screen()->availableGeometry();
     QCOMPARE(viewer->objectName(), QString("Kova_Viewer"));
     QVERIFY(viewer->windowFlags() & Qt::WindowStaysOnTopHint);
-    QCOMPARE(viewer->geometry().bottomRight(), work.bottomRight());
+    // With the window manager's frame.
+    QTRY_COMPARE(viewer->frameGeometry().bottomRight(), work.bottomRight());
     // Never larger than the screen with its frame.
     const int frame = 2 * viewer->frameWidth();
     QCOMPARE(viewer->maximumSize(), QSize(400 + frame, 300 + frame));
@@ -95,6 +96,14 @@ private Q_SLOTS:
     QCOMPARE(huge.GetInitialRect().size(), QSize(3 * work.width() / 4, 3 * work.height() / 4));
     QCOMPARE(huge.GetInitialRect().bottomRight(), work.bottomRight());
     QCOMPARE(huge.Create("Empty", 0, 10), 0);
+
+    // A window that lies partly outside, as a frame added by the window
+    // manager pushes it, comes back inside the work area when shown.
+    viewer->move(work.right() - 100, work.bottom() - 50);
+    viewer->hide();
+    viewer->show();
+    QTRY_VERIFY(work.contains(viewer->frameGeometry()));
+    QCOMPARE(viewer->frameGeometry().bottomRight(), work.bottomRight());
   }
 
   void maximisedItGrowsSixteenPastTheFramedScreenAtMost() {

@@ -75,8 +75,11 @@ private slots:
     QCOMPARE(tile->GetLines(), QString("Check out the updates"));
     QCOMPARE(tile->GetPicture().GetWidth(), 714);
     const QImage image = tile->grab().toImage();
-    // The built-in picture's normal column is red on its upper part.
-    QCOMPARE(image.pixelColor(tile->width() / 2, 20).rgb(), QColor(200, 60, 50).rgb());
+    // The built-in picture's normal column: blue on its upper part, with a
+    // white pictogram in the middle.
+    const QColor band = image.pixelColor(10, 20);
+    QVERIFY2(band.blue() > 150 && band.red() < 100, qPrintable(band.name()));
+    QCOMPARE(image.pixelColor(tile->width() / 2, 48).rgb(), QColor(Qt::white).rgb());
     // The title in dark grey near the bottom.
     bool grey = false;
     for (int y = tile->height() - 60; y < tile->height() && !grey; ++y)
@@ -108,6 +111,20 @@ private slots:
     QTest::mouseRelease(button, Qt::LeftButton, {}, inside);
     QTRY_COMPARE(sent.count(), 1);
     QCOMPARE(sent.first().first().toInt(), 1003);
+  }
+
+  // Why the last project did not open shows on the screen that is up and
+  // on the next one, until a project opens.
+  void theMessageShowsOnTheOpenAndTheNextScreen() {
+    VWelcomeDialog* dialog = VWelcomeDialog::Show(nullptr, {});
+    QCOMPARE(dialog->GetMessage(), QString());
+    VWelcomeDialog::SetMessage("The project file '/x/Gone.kvp' does not exist.");
+    QCOMPARE(dialog->GetMessage(), QString("The project file '/x/Gone.kvp' does not exist."));
+    QVERIFY(VWelcomeDialog::Close());
+    dialog = VWelcomeDialog::Show(nullptr, {});
+    QCOMPARE(dialog->GetMessage(), QString("The project file '/x/Gone.kvp' does not exist."));
+    VWelcomeDialog::SetMessage(QString());
+    QCOMPARE(dialog->GetMessage(), QString());
   }
 
   void enterDoesNothingAndEscapeCloses() {

@@ -5,12 +5,15 @@
 
 #include "WindowTests.h"
 #include "build/VBuilderMgr.h"
+#include "controls/ControlEvents.h"
 #include "controls/VButton.h"
+#include "controls/core/VHelpKeywords.h"
 #include "foundation/VFile.h"
 #include "foundation/VLogSink.h"
 #include "frame/VQtText.h"
 #include "model/VStorage.h"
 #include "windows/VBuildDialogs.h"
+#include "windows/VLogBar.h"
 
 namespace {
 bool Logged(VLogSink& sink, const VString& text) {
@@ -57,6 +60,20 @@ private slots:
     QCOMPARE(dialog.DoModal(), int(VDialog::IdOk));
     QCOMPARE(dialog.selection.GetSize(), 1);
     QCOMPARE(dialog.selection.Get(0), kept);
+  }
+
+  // F1 in the build selection and in the log window finds their pages.
+  void helpKeywordsNameTheWindows() {
+    VBuildSelection dialog(storage_.get());
+    VLogBar log(sink_.get());
+    const std::pair<QWidget*, QString> cases[] = {{&dialog, "Build+Batch+Dialog"}, {&log, "Log+Window"}};
+    for (const auto& [window, keyword] : cases) {
+      VHelpKeywords keywords;
+      VHelpKeywordsEvent help(&keywords);
+      QApplication::sendEvent(window, &help);
+      QCOMPARE(keywords.GetCount(), 1);
+      QCOMPARE(ToQString(keywords.Get(0)), keyword);
+    }
   }
 
   void cancelKeepsSelectionAndSelectAllChecksEveryRow() {

@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QTest>
 #include <QTimer>
 
@@ -51,6 +52,8 @@ private slots:
     QStringList log;
     QList<QUrl> opened;
     const VUrlOpener old = SetHelpUrlOpener([&](const QUrl& url) { opened.append(url); });
+    QSettings settings(QStringLiteral("Ombrel Systems"), QStringLiteral("Korvane"));
+    settings.setValue(HelpHomeKey, "https://help.test");
     Recorder<QWidget> top("Top", &log, nullptr);
     auto* dialog = new Recorder<VDialog>("Dialog", &log, &top);
     auto* group = new Recorder<QWidget>("Group", &log, dialog);
@@ -66,6 +69,7 @@ private slots:
     QTest::keyClick(edit, Qt::Key_F1, Qt::ShiftModifier);
     QCOMPARE(opened.size(), 1);
     SetHelpUrlOpener(old);
+    settings.remove(HelpHomeKey);
   }
 
   void CtrlASelectsAllInLineEdits() {

@@ -1,5 +1,7 @@
 #include <QApplication>
 #include <QDialog>
+#include <QImage>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
@@ -22,6 +24,26 @@ class SearchEditTest : public QObject {
 private slots:
   void init() { VDpi::SetOverride(96, 96); }
   void cleanup() { VDpi::ClearOverride(); }
+
+  // With a text the clear button stands on the plain box: no cue text
+  // shows around it.
+  void TheClearButtonHasNothingBehindIt() {
+    QWidget window;
+    auto* box = new VSearchEdit(QStringLiteral("Search Documentation ... and more words than fit"));
+    box->Create(QRect(0, 0, 160, 24), &window, 77, false);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    box->SetText(QStringLiteral("Draw method of views and more"));
+    const QRect button = box->GetButtonRect();
+    QVERIFY(!button.isEmpty());
+    const QImage image = box->grab().toImage();
+    const QColor window_ = ToQColor(GetSysColor(box, ColorWindow));
+    const int cell = VDpi::ScaleX(box, 11);
+    const int glyphLeft = button.left() + (button.width() - cell) / 2;
+    for (int x = button.left(); x < glyphLeft; ++x)
+      for (int y = 2; y < button.height() - 2; ++y)
+        QVERIFY2(image.pixelColor(x, y) == window_, qPrintable(QString("%1,%2").arg(x).arg(y)));
+  }
 
   void CueShowsOnlyWhileEmptyAndUnfocused() {
     QWidget window;

@@ -1,0 +1,59 @@
+// The wildcard comparison of a preprocessor condition at N and 4N code units
+// (N = 48K, so 4N is a 192 KB condition line): one star before a long literal
+// tail, and many stars between short segments. 4N should cost about 4 times N.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include "foundation/Foundation.h"
+#include "frontend/Frontend.h"
+
+namespace {
+
+constexpr int kN = 48 * 1024;
+
+class BenchContext : public VPreprocessor::VContext {
+public:
+  int FindMacro(const VString&) override { return 0; }
+  VString ReplaceMacro(const VString&) override { return VString(); }
+  VString GetPlatformName() override { return u"Test.Linux.RGBA8888"; }
+  VString GetVersionString() override { return u"10.00"; }
+};
+
+// A body whose only condition compares the pattern with the text.
+void Compare(benchmark::State& state, const std::u16string& pattern, const std::u16string& text) {
+  const std::u16string line = u"$if " + pattern + u" == " + text + u"\nx = 1;\n$else\nx = 2;\n$endif\n";
+  VMemoryStream source(4096);
+  source.WriteString(VString(line.data(), line.data() + line.size()));
+  BenchContext context;
+  VPreprocessor preprocessor(&context, nullptr, 0);
+  for (auto _ : state) {
+    source.SetPosition(0);
+    std::unique_ptr<VStream> output(preprocessor.Pass(&source, u"Bench::View.Run"));
+    if (!output) state.SkipWithError("the pass failed");
+    benchmark::DoNotOptimize(output.get());
+  }
+  state.SetItemsProcessed(state.iterations() * int64_t(line.size()));
+}
+
+// "*aaa...ab" against "aaa...a": the tail is tried at the text's end only.
+void OneStar(benchmark::State& state) {
+  const size_t n = size_t(state.range(0)) / 2;
+  Compare(state, u"*" + std::u16string(n - 1, u'a') + u"b", std::u16string(n, u'a'));
+}
+BENCHMARK(OneStar)->Arg(kN)->Arg(4 * kN)->Unit(benchmark::kMicrosecond);
+
+// "*aab?*aaabc*...*b" against a text in which every segment is found a few
+// units on, after false starts: plain segments and segments with "?".
+void ManyStars(benchmark::State& state) {
+  std::u16string pattern, text;
+  while (int(pattern.size() + text.size()) < state.range(0)) {
+    pattern += u"*aab?*aaabc";
+    text += u"abaabxaaaaabc";
+  }
+  Compare(state, pattern + u"*b", text + u"b");
+}
+BENCHMARK(ManyStars)->Arg(kN)->Arg(4 * kN)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

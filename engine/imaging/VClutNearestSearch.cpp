@@ -1,0 +1,288 @@
+#include "imaging/VClutNearestSearch.h"
+
+#include <algorithm>
+
+namespace {
+
+// Largest power of two up to 32 whose fourth power is at most 16 x count:
+// a few entries per occupied cell.
+int DimensionFor(int count) {
+  int dimension = 1;
+  while (dimension < 32 && int64_t{2 * dimension} * 2 * dimension * 2 * dimension * 2 * dimension <= 16 * int64_t{count})
+    dimension *= 2;
+  return dimension;
+}
+
+// The four coordinates of an entry: premultiplied red, green and blue
+// (c x a, 0 to 65025) and alpha.
+void Coordinates(const VClutEntry* e, int32_t out[4]) {
+  out[0] = e->red * e->alpha;
+  out[1] = e->green * e->alpha;
+  out[2] = e->blue * e->alpha;
+  out[3] = e->alpha;
+}
+
+// A slot of the pool: a freed one again, or a new one.
+template <class T>
+int32_t Take(std::vector<T>& pool, std::vector<int32_t>& free) {
+  if (free.empty()) {
+    pool.emplace_back();
+    return static_cast<int32_t>(pool.size() - 1);
+  }
+  const int32_t slot = free.back();
+  free.pop_back();
+  return slot;
+}
+
+}  // namespace
+
+VClutConverter::VNearestSearch::VNearestSearch(VClutEntry* first) {
+  for (VClutEntry* entry = first; entry; entry = entry->next) Inserted(entry, nullptr);
+  BuildGrid(DimensionFor(count_));
+}
+
+// --- The list order ------------------------------------------------------------
+
+void VClutConverter::VNearestSearch::Update(int32_t node) {
+  VNode& n = nodes_[node];
+  n.size = 1 + Size(n.left) + Size(n.right);
+  n.minCount = std::min({n.entry->count, MinCount(n.left), MinCount(n.right)});
+}
+
+void VClutConverter::VNearestSearch::RotateUp(int32_t node) {
+  const int32_t parent = nodes_[node].parent, grand = nodes_[parent].parent;
+  if (nodes_[parent].left == node) {
+    const int32_t moved = nodes_[node].right;
+    nodes_[parent].left = moved;
+    if (moved >= 0) nodes_[moved].parent = parent;
+    nodes_[node].right = parent;
+  } else {
+    const int32_t moved = nodes_[node].left;
+    nodes_[parent].right = moved;
+    if (moved >= 0) nodes_[moved].parent = parent;
+    nodes_[node].left = parent;
+  }
+  nodes_[parent].parent = node;
+  nodes_[node].parent = grand;
+  if (grand < 0)
+    root_ = node;
+  else
+    (nodes_[grand].left == parent ? nodes_[grand].left : nodes_[grand].right) = node;
+  Update(parent);
+  Update(node);
+}
+
+void VClutConverter::VNearestSearch::Link(int32_t node, int32_t before) {
+  int32_t parent = -1;
+  bool left = false;
+  if (root_ < 0) {
+    root_ = node;
+  } else if (before < 0) {
+    for (parent = root_; nodes_[parent].right >= 0;) parent = nodes_[parent].right;
+  } else if (nodes_[before].left < 0) {
+    parent = before;
+    left = true;
+  } else {
+    for (parent = nodes_[before].left; nodes_[parent].right >= 0;) parent = nodes_[parent].right;
+  }
+  if (parent >= 0) (left ? nodes_[parent].left : nodes_[parent].right) = node;
+  nodes_[node].parent = parent;
+  for (int32_t up = node; up >= 0; up = nodes_[up].parent) Update(up);
+  while (nodes_[node].parent >= 0 && nodes_[node].priority > nodes_[nodes_[node].parent].priority) RotateUp(node);
+}
+
+void VClutConverter::VNearestSearch::Unlink(int32_t node) {
+  while (nodes_[node].left >= 0 && nodes_[node].right >= 0) {
+    const int32_t l = nodes_[node].left, r = nodes_[node].right;
+    RotateUp(nodes_[l].priority > nodes_[r].priority ? l : r);
+  }
+  const int32_t child = nodes_[node].left >= 0 ? nodes_[node].left : nodes_[node].right;
+  const int32_t parent = nodes_[node].parent;
+  if (child >= 0) nodes_[child].parent = parent;
+  if (parent < 0)
+    root_ = child;
+  else
+    (nodes_[parent].left == node ? nodes_[parent].left : nodes_[parent].right) = child;
+  for (int32_t up = parent; up >= 0; up = nodes_[up].parent) Update(up);
+}
+
+int32_t VClutConverter::VNearestSearch::Position(int32_t node) const {
+  int32_t position = Size(nodes_[node].left);
+  for (int32_t up = node; nodes_[up].parent >= 0; up = nodes_[up].parent) {
+    const int32_t parent = nodes_[up].parent;
+    if (nodes_[parent].right == up) position += Size(nodes_[parent].left) + 1;
+  }
+  return position;
+}
+
+VClutEntry* VClutConverter::VNearestSearch::FirstWithSmallerCount(int32_t count) const {
+  for (int32_t node = root_; node >= 0;) {
+    const VNode& n = nodes_[node];
+    if (MinCount(n.left) < count)
+      node = n.left;
+    else if (n.entry->count < count)
+      return n.entry;
+    else
+      node = n.right;
+  }
+  return nullptr;
+}
+
+void VClutConverter::VNearestSearch::Inserted(VClutEntry* entry, VClutEntry* before) {
+  const int32_t node = Take(nodes_, free_);
+  random_ ^= random_ << 13, random_ ^= random_ >> 17, random_ ^= random_ << 5;
+  nodes_[node] = {entry, -1, -1, -1, random_, 1, entry->count, -1};
+  ids_[entry] = node;
+  Link(node, before ? NodeOf(before) : -1);
+  ++count_;
+  if (!heads_.empty()) AddPoint(node);
+}
+
+void VClutConverter::VNearestSearch::Removed(const VClutEntry* entry) {
+  auto found = ids_.find(entry);
+  if (found == ids_.end()) return;
+  const int32_t node = found->second;
+  ids_.erase(found);
+  Unlink(node);
+  nodes_[node].entry = nullptr;
+  free_.push_back(node);
+  --count_;
+  int32_t cell[4];
+  CellOf(entry, cell);
+  const int32_t point = nodes_[node].point;
+  for (int32_t* link = &heads_[CellIndex(cell)]; *link >= 0; link = &points_[*link].next)
+    if (*link == point) {
+      *link = points_[point].next;
+      break;
+    }
+  freePoints_.push_back(point);
+  for (int k = 0; k < 4; ++k) --slabs_[k][cell[k]];
+  // Sparser cells cost longer searches: coarser ones when the list has shrunk.
+  if (dimension_ > 1 && DimensionFor(count_) * 2 <= dimension_) BuildGrid(DimensionFor(count_));
+}
+
+// --- The colours -----------------------------------------------------------------
+
+void VClutConverter::VNearestSearch::CellOf(const VClutEntry* entry, int32_t cell[4]) const {
+  int32_t c[4];
+  Coordinates(entry, c);
+  for (int k = 0; k < 4; ++k) cell[k] = (k < 3 ? c[k] / 255 : c[k]) >> shift_;
+}
+
+size_t VClutConverter::VNearestSearch::CellIndex(const int32_t cell[4]) const {
+  size_t index = 0;
+  for (int k = 0; k < 4; ++k) index = index * dimension_ + static_cast<size_t>(cell[k]);
+  return index;
+}
+
+void VClutConverter::VNearestSearch::AddPoint(int32_t node) {
+  VClutEntry* entry = nodes_[node].entry;
+  const int32_t point = Take(points_, freePoints_);
+  int32_t c[4], cell[4];
+  Coordinates(entry, c);
+  CellOf(entry, cell);
+  int32_t& head = heads_[CellIndex(cell)];
+  points_[point] = {static_cast<uint16_t>(c[0]), static_cast<uint16_t>(c[1]), static_cast<uint16_t>(c[2]),
+                    static_cast<uint8_t>(c[3]), static_cast<uint8_t>(entry->IsReserved()), head, node};
+  head = point;
+  nodes_[node].point = point;
+  for (int k = 0; k < 4; ++k) ++slabs_[k][cell[k]];
+}
+
+void VClutConverter::VNearestSearch::BuildGrid(int dimension) {
+  dimension_ = dimension;
+  shift_ = 0;
+  while ((256 >> shift_) > dimension) ++shift_;
+  heads_.assign(static_cast<size_t>(dimension) * dimension * dimension * dimension, -1);
+  for (auto& slab : slabs_) slab.assign(static_cast<size_t>(dimension), 0);
+  points_.clear();
+  freePoints_.clear();
+  // The points of a cell next to each other in memory.
+  std::vector<std::pair<size_t, int32_t>> order;
+  order.reserve(static_cast<size_t>(count_));
+  for (int32_t node = 0; node < static_cast<int32_t>(nodes_.size()); ++node)
+    if (nodes_[node].entry) {
+      int32_t cell[4];
+      CellOf(nodes_[node].entry, cell);
+      order.emplace_back(CellIndex(cell), node);
+    }
+  std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  for (const auto& [cell, node] : order) AddPoint(node);
+}
+
+VClutEntry* VClutConverter::VNearestSearch::NearestTo(const VClutEntry* last) const {
+  const bool reserved = last->IsReserved();
+  int32_t q[4], center[4];
+  Coordinates(last, q);
+  for (int k = 0; k < 4; ++k) center[k] = (k < 3 ? q[k] / 255 : q[k]) >> shift_;
+  const int32_t side = 1 << shift_, top = dimension_ - 1;
+
+  const int32_t lastNode = NodeOf(last);
+  int32_t best = -1, bestDistance = 0, bestPosition = -1;
+  auto consider = [&](const VPoint& point) {
+    if (point.node == lastNode || (reserved && point.reserved)) return;
+    // As ClutDistance, from the point's copy of the colour.
+    const int32_t dr = (point.red - q[0]) / 255, dg = (point.green - q[1]) / 255, db = (point.blue - q[2]) / 255,
+                  da = point.alpha - q[3];
+    const int32_t distance = dr * dr + dg * dg + db * db + da * da;
+    if (best < 0 || distance < bestDistance) {
+      best = point.node;
+      bestDistance = distance;
+      bestPosition = -1;
+    } else if (distance == bestDistance) {
+      // The entry nearer the end of the list wins.
+      if (bestPosition < 0) bestPosition = Position(best);
+      const int32_t position = Position(point.node);
+      if (position > bestPosition) {
+        best = point.node;
+        bestPosition = position;
+      }
+    }
+  };
+  auto visit = [&](int32_t a, int32_t b, int32_t c, int32_t d) {
+    if (!slabs_[3][d]) return;
+    const size_t cell = ((static_cast<size_t>(a) * dimension_ + b) * dimension_ + c) * dimension_ + d;
+    for (int32_t point = heads_[cell]; point >= 0; point = points_[point].next) consider(points_[point]);
+  };
+
+  for (int32_t ring = 0;; ++ring) {
+    int32_t lo[4], hi[4];
+    int64_t cells = 1;
+    for (int k = 0; k < 4; ++k) {
+      lo[k] = std::max(center[k] - ring, 0);
+      hi[k] = std::min(center[k] + ring, top);
+      cells *= hi[k] - lo[k] + 1;
+    }
+    if (cells > 2 * int64_t{count_} + 64) return ClutNearestByScan(last);
+    // The cells of this ring: at Chebyshev distance ring from the centre.
+    for (int32_t a = lo[0]; a <= hi[0]; ++a) {
+      if (!slabs_[0][a]) continue;
+      for (int32_t b = lo[1]; b <= hi[1]; ++b) {
+        if (!slabs_[1][b]) continue;
+        for (int32_t c = lo[2]; c <= hi[2]; ++c) {
+          if (!slabs_[2][c]) continue;
+          const int32_t outer = std::max({std::abs(a - center[0]), std::abs(b - center[1]), std::abs(c - center[2])});
+          if (outer == ring) {
+            for (int32_t d = lo[3]; d <= hi[3]; ++d) visit(a, b, c, d);
+          } else {
+            if (center[3] - ring >= 0) visit(a, b, c, center[3] - ring);
+            if (ring > 0 && center[3] + ring <= top) visit(a, b, c, center[3] + ring);
+          }
+        }
+      }
+    }
+    // The smallest distance an entry outside the searched box can have: its
+    // difference on one axis alone.
+    int64_t bound = INT64_MAX;
+    for (int k = 0; k < 4; ++k) {
+      const int32_t scale = k < 3 ? 255 : 1;
+      auto term = [&](int32_t difference) {
+        const int64_t t = difference / scale;
+        bound = std::min(bound, t * t);
+      };
+      if (lo[k] > 0) term(q[k] - scale * lo[k] * side + 1);
+      if (hi[k] < top) term(scale * (hi[k] + 1) * side - q[k]);
+    }
+    if (bound == INT64_MAX || (best >= 0 && bound > bestDistance)) return best >= 0 ? nodes_[best].entry : nullptr;
+  }
+}

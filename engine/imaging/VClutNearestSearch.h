@@ -1,0 +1,114 @@
+#pragma once
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "imaging/VClutConverter.h"
+
+// The colour distance of two entries: the premultiplied colour differences
+// truncated toward zero, squared, plus the squared alpha difference.
+inline int32_t ClutDistance(const VClutEntry* a, const VClutEntry* b) {
+  int dr = (b->red * b->alpha - a->red * a->alpha) / 255;
+  int dg = (b->green * b->alpha - a->green * a->alpha) / 255;
+  int db = (b->blue * b->alpha - a->blue * a->alpha) / 255;
+  int da = b->alpha - a->alpha;
+  return dr * dr + dg * dg + db * db + da * da;
+}
+
+// The entry before the last one at the smallest distance from it, the one
+// nearer the end among equal ones; reserved ones are skipped when the last
+// one is reserved. Null when there is none.
+inline VClutEntry* ClutNearestByScan(const VClutEntry* last) {
+  VClutEntry* best = nullptr;
+  int32_t bestDistance = 0;
+  for (VClutEntry* candidate = last->previous; candidate; candidate = candidate->previous) {
+    if (last->IsReserved() && candidate->IsReserved()) continue;
+    int32_t distance = ClutDistance(last, candidate);
+    if (!best || distance < bestDistance) {
+      best = candidate;
+      bestDistance = distance;
+    }
+  }
+  return best;
+}
+
+// The entries of a running Majority conversion seen two ways, so that each
+// merge costs about log n instead of a walk over the list:
+// - their list order as a treap keyed by position, whose nodes know the size
+//   and the smallest count of their subtree: the place of a new entry is the
+//   first one with a smaller count, and equal distances are decided by the
+//   position;
+// - their premultiplied colours in a uniform grid of cells, searched ring by
+//   ring around the wanted colour until no unseen cell can hold a nearer one.
+// The grid grows coarser as the list shrinks, and a search that would visit
+// more cells than there are entries walks the list instead.
+class VClutConverter::VNearestSearch {
+public:
+  // The list from its first entry.
+  explicit VNearestSearch(VClutEntry* first);
+
+  // The first entry with a count below the given one; the list must hold one.
+  VClutEntry* FirstWithSmallerCount(int32_t count) const;
+  // The entry was linked in before the given one, or at the end without one.
+  void Inserted(VClutEntry* entry, VClutEntry* before);
+  // The entry is about to leave the list.
+  void Removed(const VClutEntry* entry);
+  // As ClutNearestByScan (last is the list's last entry).
+  VClutEntry* NearestTo(const VClutEntry* last) const;
+
+private:
+  struct VNode {
+    VClutEntry* entry;
+    int32_t left, right, parent;
+    uint32_t priority;
+    int32_t size;
+    int32_t minCount;
+    // The entry's point in the grid.
+    int32_t point;
+  };
+
+  int32_t Size(int32_t node) const { return node < 0 ? 0 : nodes_[node].size; }
+  int32_t MinCount(int32_t node) const { return node < 0 ? INT32_MAX : nodes_[node].minCount; }
+  void Update(int32_t node);
+  void RotateUp(int32_t node);
+  void Link(int32_t node, int32_t before);
+  void Unlink(int32_t node);
+  int32_t Position(int32_t node) const;
+  int32_t NodeOf(const VClutEntry* entry) const { return ids_.at(entry); }
+
+  // An entry with what the search compares, so that the search does not
+  // visit the entries themselves.
+  // The points of a cell are chained from its head.
+  // Sixteen bytes, so that the points of a large list stay in the cache.
+  struct VPoint {
+    uint16_t red, green, blue;
+    uint8_t alpha;
+    uint8_t reserved;
+    int32_t next;
+    int32_t node;
+  };
+
+  void CellOf(const VClutEntry* entry, int32_t cell[4]) const;
+  size_t CellIndex(const int32_t cell[4]) const;
+  void AddPoint(int32_t node);
+  void BuildGrid(int dimension);
+
+  std::vector<VNode> nodes_;
+  std::vector<int32_t> free_;
+  int32_t root_ = -1;
+  uint32_t random_ = 0x9E3779B9u;
+  std::unordered_map<const VClutEntry*, int32_t> ids_;
+
+  int count_ = 0;
+  // Cells per axis (a power of two up to 32) and the bits a coordinate drops.
+  int dimension_ = 1;
+  int shift_ = 8;
+  // The first point of every cell (-1 for none), the points, and per axis
+  // the number of points in each slab of cells, so that empty slabs, such
+  // as every alpha but the opaque one of an opaque image, are not visited.
+  std::vector<int32_t> heads_;
+  std::vector<VPoint> points_;
+  std::vector<int32_t> freePoints_;
+  std::vector<int32_t> slabs_[4];
+};
