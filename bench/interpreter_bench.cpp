@@ -14,8 +14,13 @@ namespace {
 // Posted signals wait in a queue until the benchmark processes them.
 class QueueingContext : public TestMachineContext {
  public:
-  using TestMachineContext::TestMachineContext;
   std::deque<std::pair<VPath, VString>> queue;
+  // The program does not change while the benchmark runs: call sites may
+  // keep what they found, as they do in the prototyper between two clears of
+  // its caches.
+  QueueingContext(TestModel& model, VOperators& operators) : TestMachineContext(model, operators) {
+    cacheEpoch = VMachine::NewEpoch();
+  }
   int PostSignal(const VPath& slot, const VString& sender, int) override {
     queue.emplace_back(slot, sender);
     return 1;
@@ -125,7 +130,8 @@ void BM_PropertiesAndMethods(benchmark::State& state) {
 }
 BENCHMARK(BM_PropertiesAndMethods)->Unit(benchmark::kMillisecond);
 
-// 10000 objects made with new and dropped at once.
+// 10000 objects made with new, then dropped: the drop is timed, as the peers
+// time theirs.
 void BM_NewDropped(benchmark::State& state) {
   Program p;
   p.model.Method(u"Core::View.Make",
@@ -134,9 +140,7 @@ void BM_NewDropped(benchmark::State& state) {
   if (!p.Check(state, u"Make", u"10000")) return;
   for (auto _ : state) {
     benchmark::DoNotOptimize(p.Call(u"Make"));
-    state.PauseTiming();
     p.model.objects.resize(1);
-    state.ResumeTiming();
   }
   Report(state, 10000);
 }
@@ -148,13 +152,22 @@ void BM_PostedSignals(benchmark::State& state) {
   p.model.Method(u"Core::View.Post",
                  u"var int32 i;\nfor ( i = 0; i < 10000; i++ )\npostsignal Changed;\nreturn i;", u"int32");
   if (!p.Check(state, u"Post", u"10000")) return;
+  // As the prototyper processes pending signals: one task on the fiber, one
+  // run bracket, an outermost call per slot.
   auto process = [&p] {
-    while (!p.context.queue.empty()) {
-      auto [slot, sender] = p.context.queue.front();
-      p.context.queue.pop_front();
-      InvokeOnFiber(*p.fiber, p.machine, slot.GetMainScope(), slot.GetLastScope(), VPath(u"Core::View"),
-                    VStringVector(sender));
-    }
+    p.fiber->Schedule(
+        [](void* first, void*) {
+          auto* program = static_cast<Program*>(first);
+          program->machine.Begin();
+          while (!program->context.queue.empty()) {
+            auto [slot, sender] = program->context.queue.front();
+            program->context.queue.pop_front();
+            program->machine.Invoke(slot.GetMainScope(), slot.GetLastScope(), VPath(u"Core::View"),
+                                    VStringVector(sender), 0, 0);
+          }
+          program->machine.End();
+        },
+        &p, nullptr);
   };
   process();
   if (p.model.objects[0].values[u"Count"] != VString(u"10000")) {

@@ -1,13 +1,29 @@
 #!/bin/sh
 # The interpreter benchmark's algorithms in Tcl 8.6, Lua 5.4 and Python 3,
 # each printed as ns per operation (the same operations as interpreter_bench's
-# "ns/op"): the same work as the benchmark's. A peer that is not installed is
-# named and skipped.
+# "ns/op"). Every language is timed the same way: CPU time of the running
+# thread, `runs` repetitions (default 5), each repetition one timed batch of
+# the algorithm, and the median of the repetitions printed. Run
+# interpreter_bench with --benchmark_repetitions set to the same number and
+# compare its median. A peer that is not installed is named and skipped.
+#
+# The rows do the same work as the interpreter, with two exceptions that the
+# output says: Tcl and Lua have no mutable string, so their string building
+# cannot change a character in place (Tcl copies the string at every store,
+# Lua stores into a table of characters); compare that row only with Python,
+# whose array of Unicode characters is changed in place.
 set -u
-runs=${1:-3}
+runs=${1:-5}
 
 run_tcl() {
   tclsh8.6 <<TCL
+# CPU time of this thread in ns, from the scheduler.
+proc cpu {} {
+  set f [open /proc/thread-self/schedstat]
+  set t [lindex [read \$f] 0]
+  close \$f
+  return \$t
+}
 proc fib {n} { if {\$n < 2} { return \$n }; return [expr {[fib [expr {\$n - 1}]] + [fib [expr {\$n - 2}]]}] }
 proc loops {} { set s 0; for {set i 0} {\$i < 1000} {incr i} { for {set j 0} {\$j < 1000} {incr j} { incr s [expr {(\$i * \$j) % 7}] } }; return \$s }
 proc build {} { set s [string repeat . 1000]; for {set i 0} {\$i < 1000} {incr i} { set s [string replace \$s \$i \$i x] }; return [string length \$s] }
@@ -24,20 +40,23 @@ oo::class create Root {}
 proc make {} { for {set i 0} {\$i < 10000} {incr i} { set o [Root new]; \$o destroy } }
 proc post {v} { set q {}; for {set i 0} {\$i < 10000} {incr i} { lappend q \$v }; foreach s \$q { \$v changed \$s } }
 set v [View new]
-proc measure {name ops script} {
-  set best {}
+proc measure {name ops batch script {note {}}} {
+  set times {}
   for {set r 0} {\$r < $runs} {incr r} {
-    set t [lindex [time {uplevel #0 \$script}] 0]
-    if {\$best eq {} || \$t < \$best} { set best \$t }
+    set t0 [cpu]
+    for {set k 0} {\$k < \$batch} {incr k} { uplevel #0 \$script }
+    lappend times [expr {([cpu] - \$t0) / double(\$batch)}]
   }
-  puts [format "tcl    %-22s %10.1f ns/op" \$name [expr {\$best * 1000.0 / \$ops}]]
+  set times [lsort -real \$times]
+  set median [lindex \$times [expr {[llength \$times] / 2}]]
+  puts [format "tcl    %-22s %10.1f ns/op%s" \$name [expr {\$median / \$ops}] \$note]
 }
-measure fib(24) 150049 {fib 24}
-measure loops 1000000 {loops}
-measure string-building 1000 {build}
-measure properties-methods 10000 {props \$v}
-measure new-dropped 10000 {make}
-measure posted-signals 10000 {post \$v}
+measure fib(24) 150049 2 {fib 24}
+measure loops 1000000 1 {loops}
+measure string-building 1000 50 {build} "  (not the same work: a new string at every store)"
+measure properties-methods 10000 10 {props \$v}
+measure new-dropped 10000 10 {make}
+measure posted-signals 10000 10 {post \$v}
 TCL
 }
 
@@ -53,30 +72,36 @@ function View:getWidth() return self.width end
 function View:setWidth(v) self.width = v end
 function View:num() return 2 end
 function View:changed(sender) self.count = self.count + 1 end
+local Root = {} Root.__index = Root
+function Root.new() return setmetatable({}, Root) end
 local v = View.new()
 local function props() local s = 0 for i = 0, 9999 do v:setWidth(i) s = s + v:getWidth() + v:num() end return s end
-local function make() for i = 1, 10000 do local o = View.new() end collectgarbage() end
+-- The drop is timed: the collector runs inside the batch.
+local function make() for i = 1, 10000 do local o = Root.new() end collectgarbage() end
 local function post() local q = {} for i = 1, 10000 do q[#q + 1] = v end for _, s in ipairs(q) do v:changed(s) end end
-local function measure(name, ops, f)
-  local best
-  for _ = 1, $runs do
-    local t0 = os.clock() f() local t = os.clock() - t0
-    if not best or t < best then best = t end
+local function measure(name, ops, batch, f, note)
+  local times = {}
+  for r = 1, $runs do
+    local t0 = os.clock()
+    for k = 1, batch do f() end
+    times[r] = (os.clock() - t0) / batch
   end
-  print(string.format("lua    %-22s %10.1f ns/op", name, best * 1e9 / ops))
+  table.sort(times)
+  print(string.format("lua    %-22s %10.1f ns/op%s", name, times[(#times + 1) // 2] * 1e9 / ops, note or ""))
 end
-measure("fib(24)", 150049, function() fib(24) end)
-measure("loops", 1000000, loops)
-measure("string-building", 1000, build)
-measure("properties-methods", 10000, props)
-measure("new-dropped", 10000, make)
-measure("posted-signals", 10000, post)
+measure("fib(24)", 150049, 2, function() fib(24) end)
+measure("loops", 1000000, 1, loops)
+measure("string-building", 1000, 50, build, "  (not the same work: a table of characters)")
+measure("properties-methods", 10000, 10, props)
+measure("new-dropped", 10000, 10, make)
+measure("posted-signals", 10000, 10, post)
 LUA
 }
 
 run_python() {
   python3 - <<PY
 import time
+from array import array
 from collections import deque
 def fib(n): return n if n < 2 else fib(n - 1) + fib(n - 2)
 def loops():
@@ -84,10 +109,11 @@ def loops():
     for i in range(1000):
         for j in range(1000): s += (i * j) % 7
     return s
+# A mutable string of Unicode characters, changed in place.
 def build():
-    s = ["."] * 1000
+    s = array("u", "." * 1000)
     for i in range(1000): s[i] = "x"
-    return len("".join(s))
+    return len(s.tounicode())
 class Root: pass
 class View:
     def __init__(self): self._width = 0; self.count = 0
@@ -104,24 +130,28 @@ def props():
         v.width = i
         s += v.width + v.num()
     return s
+# Each object is dropped when o is bound to the next.
 def make():
     for i in range(10000): o = Root()
+    o = None
 def post():
     q = deque()
     for i in range(10000): q.append(v)
     while q: v.changed(q.popleft())
-def measure(name, ops, f):
-    best = None
+def measure(name, ops, batch, f):
+    times = []
     for _ in range($runs):
-        t0 = time.perf_counter_ns(); f(); t = time.perf_counter_ns() - t0
-        best = t if best is None or t < best else best
-    print("python %-22s %10.1f ns/op" % (name, best / ops))
-measure("fib(24)", 150049, lambda: fib(24))
-measure("loops", 1000000, loops)
-measure("string-building", 1000, build)
-measure("properties-methods", 10000, props)
-measure("new-dropped", 10000, make)
-measure("posted-signals", 10000, post)
+        t0 = time.thread_time_ns()
+        for k in range(batch): f()
+        times.append((time.thread_time_ns() - t0) / batch)
+    times.sort()
+    print("python %-22s %10.1f ns/op" % (name, times[len(times) // 2] / ops))
+measure("fib(24)", 150049, 2, lambda: fib(24))
+measure("loops", 1000000, 1, loops)
+measure("string-building", 1000, 50, build)
+measure("properties-methods", 10000, 10, props)
+measure("new-dropped", 10000, 10, make)
+measure("posted-signals", 10000, 10, post)
 PY
 }
 

@@ -200,8 +200,7 @@ void VString::Alloc(int n) {
 
 // While the process has one thread, counts are plain numbers: no other thread
 // can see them until one is started, and starting it orders what came before.
-void VString::Share() const noexcept {
-  if (capacity_ == 0) return;
+void VString::ShareOwned() const noexcept {
   Count* count = CountOf(text_);
   if (__libc_single_threaded)
     count->store(count->load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);

@@ -128,7 +128,11 @@ public:
 
 protected:
   void Alloc(int n);
-  void Share() const noexcept;
+  // Inline for the strings that own no buffer, which copies meet most.
+  void Share() const noexcept {
+    if (capacity_ != 0) ShareOwned();
+  }
+  void ShareOwned() const noexcept;
   void Release() noexcept;
   void Init() noexcept {
     text_ = EmptyText();

@@ -2,13 +2,37 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "foundation/VString.h"
+#include "foundation/VStringVector.h"
 #include "frontend/VToken.h"
+#include "model/VPath.h"
+#include "operators/VLiteralValue.h"
 
 class VAllocator;
 class VGenerator;
 class VOperator;
+class VStatement;
+class VSymbol;
+
+// The interpreter's binding of a call site: the method that the last call on
+// this receiver and start class ran, its tree and parameter list, valid while
+// the run-time context's cache epoch stays the same.
+struct VCallBinding {
+  uint64_t Epoch = 0;
+  VString Name;
+  VString Receiver;
+  VString Scope;
+  int Super = 0;
+  VPath Method;
+  VPath Class;
+  VString MethodName;
+  VStatement* Tree = nullptr;
+  const VStringVector* Parameters = nullptr;
+  // The accessor name a property node calls, built once.
+  VString Accessor;
+};
 
 // An expression node of a syntax tree. A node owns its Scope, Arguments, Type
 // and Next, so deleting the first node of a chain deletes the chain; the two
@@ -60,6 +84,17 @@ public:
   VOperator* SecondOperator = nullptr;
   uint32_t Flags = 0;
   VString VariantName;
+  // The interpreter's binding, made at the first evaluation and never copied:
+  // 0 unbound; a literal's value kept decoded.
+  uint8_t Bound = 0;
+  VLiteralValue Decoded;
+  // A local's symbol in the frame whose symbol epoch is BoundEpoch.
+  VSymbol* BoundSymbol = nullptr;
+  uint64_t BoundEpoch = 0;
+  std::unique_ptr<VCallBinding> Binding;
+  // The native form of Operator, looked up once (NativeBound 1).
+  VLiteralValue (*Native)(const VLiteralValue* operands) = nullptr;
+  uint8_t NativeBound = 0;
 
 private:
   friend class VStatement;

@@ -140,7 +140,8 @@ void VSymbol::PopUsage(int count, int excludeInitialization, int discard) {
 
 VSymbols::~VSymbols() { DeleteAll(); }
 
-VSymbol* VSymbols::At(int index) const { return dynamic_cast<VSymbol*>(VNamedList::At(index)); }
+// Add takes only symbols, so every item is one.
+VSymbol* VSymbols::At(int index) const { return static_cast<VSymbol*>(VList::At(index)); }
 
 VSymbol* VSymbols::Find(const VString& name) const {
   const int count = GetCount();

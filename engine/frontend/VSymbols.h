@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 #include "foundation/VException.h"
 #include "foundation/VIndexVector.h"
@@ -9,6 +10,7 @@
 #include "foundation/VString.h"
 #include "foundation/VStringVector.h"
 #include "frontend/VToken.h"
+#include "operators/VLiteralValue.h"
 
 // One local of a method body: a parameter, a local variable or a local array
 // with its declared type, its value texts and three flow flags. The usage
@@ -36,10 +38,15 @@ public:
   VToken GetToken() const { return token_; }
   const VString& GetType() const { return type_; }
   const VIndexVector& GetDimensions() const { return dimensions_; }
-  const VString& GetValue() const { return value_; }
+  // The literal text of the value; the interpreter may hold it decoded.
+  const VString& GetValue() const { return value_.Text(); }
+  const VLiteralValue& GetDecoded() const { return value_; }
+  VLiteralValue& GetDecoded() { return value_; }
   const VStringVector& GetValues() const { return values_; }
   const VString& GetValue(const VIndexVector& index) const;
   void SetValue(const VString& value) { value_ = value; }
+  void SetDecoded(const VLiteralValue& value) { value_ = value; }
+  void SetDecoded(VLiteralValue&& value) { value_ = std::move(value); }
   void SetValue(const VIndexVector& index, const VString& value);
 
   void Initialize() { initialized_ = 1; }
@@ -77,7 +84,7 @@ private:
   uint8_t initialized_;
   uint8_t used_ = 0;
   uint8_t zero_ = 0;
-  VString value_;
+  VLiteralValue value_;
   VStringVector values_;
 };
 

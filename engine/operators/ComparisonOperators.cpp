@@ -59,19 +59,22 @@ struct GreaterEqual {
 // Both operands come in at the same width. A signed with an unsigned operand
 // compares as unsigned: the signed value's bit pattern counts.
 template <class L, class R, class Cmp>
-VString CompareIntegers(const VStringVector& arguments) {
-  using LT = typename L::T;
-  using RT = typename R::T;
-  static_assert(sizeof(LT) == sizeof(RT));
-  LT left = ReadOperand<L>(arguments, 0);
-  RT right = ReadOperand<R>(arguments, 1);
-  if constexpr (std::is_signed_v<LT> && std::is_signed_v<RT>) {
-    return FromBool(Cmp::Apply(left, right));
-  } else {
-    using Bits = std::make_unsigned_t<LT>;
-    return FromBool(Cmp::Apply(static_cast<Bits>(left), static_cast<Bits>(right)));
+struct CompareIntegers {
+  template <class IO>
+  static typename IO::Out Run(typename IO::In arguments) {
+    using LT = typename L::T;
+    using RT = typename R::T;
+    static_assert(sizeof(LT) == sizeof(RT));
+    LT left = IO::template Read<L>(arguments, 0);
+    RT right = IO::template Read<R>(arguments, 1);
+    if constexpr (std::is_signed_v<LT> && std::is_signed_v<RT>) {
+      return IO::template Write<VBoolOperand>(Cmp::Apply(left, right));
+    } else {
+      using Bits = std::make_unsigned_t<LT>;
+      return IO::template Write<VBoolOperand>(Cmp::Apply(static_cast<Bits>(left), static_cast<Bits>(right)));
+    }
   }
-}
+};
 
 // Reads both operands, the left one first, and compares what it read: float
 // under IEEE rules, bool by value, char as unsigned 16-bit codes, strings by
@@ -133,22 +136,22 @@ VString CompareHandleWithNull(const VStringVector& arguments) {
 // A 32-bit operand beside a 64-bit one is read by the 64-bit reader of its
 // own signedness.
 #define V_INTEGER_COMPARISONS(symbol, Cmp) \
-  {u"" symbol "(int32,int32)", &CompareIntegers<I32, I32, Cmp>}, \
-  {u"" symbol "(int32,uint32)", &CompareIntegers<I32, U32, Cmp>}, \
-  {u"" symbol "(int32,int64)", &CompareIntegers<I64, I64, Cmp>}, \
-  {u"" symbol "(int32,uint64)", &CompareIntegers<I64, U64, Cmp>}, \
-  {u"" symbol "(uint32,int32)", &CompareIntegers<U32, I32, Cmp>}, \
-  {u"" symbol "(uint32,uint32)", &CompareIntegers<U32, U32, Cmp>}, \
-  {u"" symbol "(uint32,int64)", &CompareIntegers<U64, I64, Cmp>}, \
-  {u"" symbol "(uint32,uint64)", &CompareIntegers<U64, U64, Cmp>}, \
-  {u"" symbol "(int64,int32)", &CompareIntegers<I64, I64, Cmp>}, \
-  {u"" symbol "(int64,uint32)", &CompareIntegers<I64, U64, Cmp>}, \
-  {u"" symbol "(int64,int64)", &CompareIntegers<I64, I64, Cmp>}, \
-  {u"" symbol "(int64,uint64)", &CompareIntegers<I64, U64, Cmp>}, \
-  {u"" symbol "(uint64,int32)", &CompareIntegers<U64, I64, Cmp>}, \
-  {u"" symbol "(uint64,uint32)", &CompareIntegers<U64, U64, Cmp>}, \
-  {u"" symbol "(uint64,int64)", &CompareIntegers<U64, I64, Cmp>}, \
-  {u"" symbol "(uint64,uint64)", &CompareIntegers<U64, U64, Cmp>},
+  V_ROW(u"" symbol "(int32,int32)", CompareIntegers<I32, I32, Cmp>), \
+  V_ROW(u"" symbol "(int32,uint32)", CompareIntegers<I32, U32, Cmp>), \
+  V_ROW(u"" symbol "(int32,int64)", CompareIntegers<I64, I64, Cmp>), \
+  V_ROW(u"" symbol "(int32,uint64)", CompareIntegers<I64, U64, Cmp>), \
+  V_ROW(u"" symbol "(uint32,int32)", CompareIntegers<U32, I32, Cmp>), \
+  V_ROW(u"" symbol "(uint32,uint32)", CompareIntegers<U32, U32, Cmp>), \
+  V_ROW(u"" symbol "(uint32,int64)", CompareIntegers<U64, I64, Cmp>), \
+  V_ROW(u"" symbol "(uint32,uint64)", CompareIntegers<U64, U64, Cmp>), \
+  V_ROW(u"" symbol "(int64,int32)", CompareIntegers<I64, I64, Cmp>), \
+  V_ROW(u"" symbol "(int64,uint32)", CompareIntegers<I64, U64, Cmp>), \
+  V_ROW(u"" symbol "(int64,int64)", CompareIntegers<I64, I64, Cmp>), \
+  V_ROW(u"" symbol "(int64,uint64)", CompareIntegers<I64, U64, Cmp>), \
+  V_ROW(u"" symbol "(uint64,int32)", CompareIntegers<U64, I64, Cmp>), \
+  V_ROW(u"" symbol "(uint64,uint32)", CompareIntegers<U64, U64, Cmp>), \
+  V_ROW(u"" symbol "(uint64,int64)", CompareIntegers<U64, I64, Cmp>), \
+  V_ROW(u"" symbol "(uint64,uint64)", CompareIntegers<U64, U64, Cmp>),
 
 #define V_ORDERED_COMPARISONS(symbol, Cmp) \
   V_INTEGER_COMPARISONS(symbol, Cmp) \
@@ -159,7 +162,7 @@ VString CompareHandleWithNull(const VStringVector& arguments) {
 #define V_EQUALITY_COMPARISONS(symbol, Cmp, Inside) \
   V_INTEGER_COMPARISONS(symbol, Cmp) \
   {u"" symbol "(float,float)", &CompareOperands<ReadOperand<VFloatOperand>, Cmp>}, \
-  {u"" symbol "(bool,bool)", &CompareOperands<ReadOperand<VBoolOperand>, Cmp>}, \
+  V_ROW(u"" symbol "(bool,bool)", BoolPair<Cmp>), \
   {u"" symbol "(char,char)", &CompareOperands<ReadOperand<VCharOperand>, Cmp>}, \
   {u"" symbol "(string,string)", &CompareOperands<DecodeString, Cmp>}, \
   {u"" symbol "(rect,rect)", &CompareOperands<ReadOperand<VRectOperand>, Cmp>}, \

@@ -784,13 +784,13 @@ constexpr VCatalogueRow kCatalogue[] = {
 
 static_assert(std::size(kCatalogue) == 753);
 
-using VEvaluatorIndex = std::unordered_map<std::u16string_view, VInstantOperator::VEvaluator>;
+using VEvaluatorIndex = std::unordered_map<std::u16string_view, const VEvaluatorEntry*>;
 
 const VEvaluatorIndex& EvaluatorIndex() {
   static const VEvaluatorIndex index = [] {
     VEvaluatorIndex built;
     for (const VEvaluatorTable* table : AllEvaluatorTables())
-      for (const VEvaluatorEntry& entry : *table) built.emplace(entry.key, entry.evaluator);
+      for (const VEvaluatorEntry& entry : *table) built.emplace(entry.key, &entry);
     return built;
   }();
   return index;
@@ -811,8 +811,8 @@ void LoadInstantOperators(VOperators* operators) {
   for (const VCatalogueRow& row : kCatalogue) {
     auto found = index.find(row.key);
     auto op = std::make_unique<VInstantOperator>(row.key, row.parameterTypes, row.parameterNames, row.type,
-                                                 found != index.end() ? found->second : &NotAvailableEvaluator,
-                                                 row.sideEffect);
+                                                 found != index.end() ? found->second->evaluator : &NotAvailableEvaluator,
+                                                 row.sideEffect, found != index.end() ? found->second->native : nullptr);
     operators->Add(op.get());
     op.release();
   }

@@ -11,6 +11,7 @@
 
 #include "foundation/VStringVector.h"
 #include "operators/VConvert.h"
+#include "operators/VLiteralValue.h"
 
 struct VInt32Operand {
   using T = int32_t;
@@ -137,3 +138,95 @@ inline std::u16string_view UpToNul(std::u16string_view units) { return units.sub
 inline VString StringLiteral(std::u16string_view units) {
   return FromString(units.data(), static_cast<int>(units.size()), 1);
 }
+
+// --- Decoded operands ----------------------------------------------------------
+inline const VString kTrueLiteral{u"true"};
+inline const VString kFalseLiteral{u"false"};
+// The kind under which a decoded value of the operand type travels; vkText
+// for the types that travel as text.
+template <class K>
+constexpr VLiteralValue::VKind kValueKind = VLiteralValue::vkText;
+template <>
+inline constexpr VLiteralValue::VKind kValueKind<VInt32Operand> = VLiteralValue::vkInt32;
+template <>
+inline constexpr VLiteralValue::VKind kValueKind<VUInt32Operand> = VLiteralValue::vkUInt32;
+template <>
+inline constexpr VLiteralValue::VKind kValueKind<VInt64Operand> = VLiteralValue::vkInt64;
+template <>
+inline constexpr VLiteralValue::VKind kValueKind<VUInt64Operand> = VLiteralValue::vkUInt64;
+template <>
+inline constexpr VLiteralValue::VKind kValueKind<VBoolOperand> = VLiteralValue::vkBool;
+
+// A value decoded as this type is taken as it is; any other is read from its
+// text, exactly as the text evaluator reads it.
+template <class K>
+typename K::T ReadValue(const VLiteralValue& value) {
+  if constexpr (kValueKind<K> != VLiteralValue::vkText)
+    if (value.GetKind() == kValueKind<K>) return static_cast<typename K::T>(value.GetBits());
+  return K::Read(value.Text());
+}
+
+template <class K>
+VLiteralValue ValueOf(typename K::T v) {
+  if constexpr (kValueKind<K> == VLiteralValue::vkBool)
+    return VLiteralValue(VLiteralValue::vkBool, v ? 1 : 0, v ? kTrueLiteral : kFalseLiteral);
+  else if constexpr (kValueKind<K> == VLiteralValue::vkUInt64)
+    return VLiteralValue(VLiteralValue::vkUInt64, static_cast<int64_t>(v));
+  else if constexpr (kValueKind<K> != VLiteralValue::vkText)
+    return VLiteralValue(kValueKind<K>, static_cast<int64_t>(v));
+  else
+    return VLiteralValue(K::Write(v));
+}
+
+// The two forms of an evaluator's operands and result: literal texts, or
+// decoded values. One evaluator body serves both, so both compute alike.
+struct VTextIO {
+  using In = const VStringVector&;
+  using Out = VString;
+  template <class K>
+  static typename K::T Read(In arguments, int i) {
+    return ReadOperand<K>(arguments, i);
+  }
+  template <class K>
+  static Out Write(typename K::T v) {
+    return K::Write(v);
+  }
+  static Out Same(In arguments) { return arguments.Get(0); }
+};
+
+struct VLiteralIO {
+  using In = const VLiteralValue*;
+  using Out = VLiteralValue;
+  template <class K>
+  static typename K::T Read(In arguments, int i) {
+    return ReadValue<K>(arguments[i]);
+  }
+  template <class K>
+  static Out Write(typename K::T v) {
+    return ValueOf<K>(v);
+  }
+  static Out Same(In arguments) { return arguments[0]; }
+};
+
+// Two bool operands, the left one read first, combined by Op::Apply into a bool.
+template <class Op>
+struct BoolPair {
+  template <class IO>
+  static typename IO::Out Run(typename IO::In arguments) {
+    int left = IO::template Read<VBoolOperand>(arguments, 0);
+    int right = IO::template Read<VBoolOperand>(arguments, 1);
+    return IO::template Write<VBoolOperand>(Op::Apply(left, right));
+  }
+};
+
+// An evaluator E (a struct with a Run template over the IO forms) as the two
+// function pointers of its table row.
+template <class E>
+VString TextEvaluator(const VStringVector& arguments) {
+  return E::template Run<VTextIO>(arguments);
+}
+template <class E>
+VLiteralValue NativeEvaluator(const VLiteralValue* arguments) {
+  return E::template Run<VLiteralIO>(arguments);
+}
+#define V_ROW(key, ...) {key, &TextEvaluator<__VA_ARGS__>, &NativeEvaluator<__VA_ARGS__>}

@@ -12,6 +12,8 @@
 struct VEvaluatorEntry {
   const char16_t* key;
   VInstantOperator::VEvaluator evaluator;
+  // The same operation on decoded values, where the family has it.
+  VInstantOperator::VNative native = nullptr;
 };
 
 using VEvaluatorTable = std::span<const VEvaluatorEntry>;

@@ -309,7 +309,18 @@ int ToBool(const VString& text, int* value) {
 
 // --- Integers ------------------------------------------------------------------
 
-VString FromInt32(int32_t value) { return SignedText(value); }
+VString FromInt32(int32_t value) {
+  // The small numbers that counters, indices and arguments meet most are
+  // written once and shared.
+  constexpr int32_t kFirst = -128, kLast = 1023;
+  static const std::vector<VString> kSmall = [] {
+    std::vector<VString> texts;
+    for (int32_t n = kFirst; n <= kLast; ++n) texts.push_back(SignedText(n));
+    return texts;
+  }();
+  if (value >= kFirst && value <= kLast) return kSmall[static_cast<size_t>(value - kFirst)];
+  return SignedText(value);
+}
 
 VString FromInt64(int64_t value) { return SignedText(value); }
 

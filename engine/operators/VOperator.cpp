@@ -46,10 +46,12 @@ int VOperator::HasSideEffect() const { return sideEffect_; }
 
 const VString& VOperator::GetCategory() const { return kFunction; }
 
+VOperator::VNative VOperator::GetNative() const { return nullptr; }
+
 VInstantOperator::VInstantOperator(const VString& name, const VString& parameterTypes,
                                    const VString& parameterNames, const VString& type, VEvaluator evaluator,
-                                   int sideEffect)
-    : VOperator(name, parameterTypes, parameterNames, type, sideEffect), evaluator_(evaluator) {}
+                                   int sideEffect, VNative native)
+    : VOperator(name, parameterTypes, parameterNames, type, sideEffect), evaluator_(evaluator), native_(native) {}
 
 VString VInstantOperator::Call(const VStringVector& arguments) {
   if (!evaluator_) throw VError(VError::Msg4);

@@ -6,6 +6,7 @@
 #include "foundation/VList.h"
 #include "foundation/VString.h"
 #include "foundation/VStringVector.h"
+#include "operators/VLiteralValue.h"
 
 // One built-in operation of the language, named by its signature text:
 // "+(int32,uint32)", "int32(float)", "rect.w", "rect.w=", "++int32",
@@ -53,7 +54,12 @@ public:
             int sideEffect);
   ~VOperator() override;
 
+  // The operation on decoded operands, with the results and errors of Call;
+  // null for an operator that only computes on texts.
+  using VNative = VLiteralValue (*)(const VLiteralValue* arguments);
+
   virtual VString Call(const VStringVector& arguments);
+  virtual VNative GetNative() const;
   virtual int HasSideEffect() const;
   virtual const VString& GetCategory() const;
 
@@ -72,15 +78,16 @@ private:
 class VInstantOperator : public VOperator {
 public:
   using VEvaluator = VString (*)(const VStringVector& arguments);
-
   VInstantOperator(const VString& name, const VString& parameterTypes, const VString& parameterNames,
-                   const VString& type, VEvaluator evaluator, int sideEffect);
+                   const VString& type, VEvaluator evaluator, int sideEffect, VNative native = nullptr);
 
   VString Call(const VStringVector& arguments) override;
   VEvaluator GetEvaluator() const { return evaluator_; }
+  VNative GetNative() const override { return native_; }
 
 private:
   VEvaluator evaluator_;
+  VNative native_;
 };
 
 // The operator table of an environment: sorted by signature text in code-unit

@@ -7,9 +7,13 @@
 
 VCallFrame::VCallFrame(const VPath& method, const VPath& object, VStatement* body, const VStringVector& arguments,
                        VCallFrame* caller)
+    : VCallFrame(method, method.GetMainScope(), method.GetLastScope(), object, body, arguments, caller) {}
+
+VCallFrame::VCallFrame(const VPath& method, const VPath& cls, const VString& methodName, const VPath& object,
+                       VStatement* body, const VStringVector& arguments, VCallFrame* caller)
     : Method(method),
-      Class(method.GetMainScope()),
-      MethodName(method.GetLastScope()),
+      Class(cls),
+      MethodName(methodName),
       Object(object),
       Arguments(&arguments),
       Body(body),

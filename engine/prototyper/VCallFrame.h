@@ -15,6 +15,9 @@ public:
   // The arguments are borrowed: the caller's vector outlives the frame.
   VCallFrame(const VPath& method, const VPath& object, VStatement* body, const VStringVector& arguments,
              VCallFrame* caller);
+  // With the class path and method name of the method path known already.
+  VCallFrame(const VPath& method, const VPath& cls, const VString& methodName, const VPath& object,
+             VStatement* body, const VStringVector& arguments, VCallFrame* caller);
   VCallFrame(const VCallFrame&) = delete;
   VCallFrame& operator=(const VCallFrame&) = delete;
   ~VCallFrame();
@@ -39,4 +42,7 @@ public:
   VString InitializedMember;
   int AutoCoded = 0;
   int EndStopDone = 0;
+  // Renewed whenever the symbols change, unique in the process: a node that
+  // bound a local in this frame at this epoch may use the symbol directly.
+  uint64_t Epoch = 0;
 };

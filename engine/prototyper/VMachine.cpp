@@ -1,5 +1,7 @@
 #include "prototyper/VMachine.h"
 
+#include <atomic>
+#include <ctime>
 #include <memory>
 
 #include "foundation/VLogSink.h"
@@ -73,12 +75,28 @@ VString VMachine::VContext::GetSetValue(const VString&, const VString&) { return
 VString VMachine::VContext::GetSetLiteral(const VString&, const VString&) { return VString(); }
 void VMachine::VContext::CollectConstString(const VString&) {}
 VString VMachine::VContext::GetZero(const VString&) const { return VString(); }
+uint64_t VMachine::VContext::GetCacheEpoch() const { return 0; }
 
 VMachine::VMonitor::VStatus VMachine::VMonitor::OnMonitor(VCallFrame*, int) { return stReset; }
 void VMachine::VMonitor::OnPreChangeProperty(const VPath&, const VString&) {}
 void VMachine::VMonitor::OnChangeProperty(const VPath&, const VString&) {}
 
 // --- The machine ----------------------------------------------------------------------
+
+uint32_t VMachine::CoarseTicks() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  return static_cast<uint32_t>(static_cast<uint64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000);
+}
+
+uint64_t VMachine::NewEpoch() {
+  // Unique in the process without a shared counter on every call: a number
+  // per thread in the high bits, a count of its own in the low ones.
+  static std::atomic<uint64_t> threads{0};
+  thread_local const uint64_t thread = threads.fetch_add(1, std::memory_order_relaxed) + 1;
+  thread_local uint64_t count = 0;
+  return thread << 40 | (++count & ((uint64_t(1) << 40) - 1));
+}
 
 VMachine::VMachine(VContext* context, VMonitor* monitor, VOperators* operators, VLogSink* log)
     : context_(context), monitor_(monitor), operators_(operators), log_(log) {}
@@ -87,50 +105,100 @@ VMachine::~VMachine() = default;
 
 VString VMachine::Invoke(const VPath& object, const VString& name, const VPath& scope,
                          const VStringVector& arguments, int super, int plain) {
+  return InvokeValue(object, name, scope, arguments, super, plain, nullptr).TakeText();
+}
+
+VLiteralValue VMachine::InvokeValue(const VPath& object, const VString& name, const VPath& scope,
+                                    const VStringVector& arguments, int super, int plain, VCallBinding* binding) {
   if (depth_ == MaxDepth) Trap(MsgEndlessRecursion, frame_ ? frame_->Position : VStringCursor());
   if (depth_++ == 0) {
-    return_ = VString();
+    return_ = VLiteralValue();
     stepTarget_ = 0;
     Begin();
   }
-  VString result;
+  VLiteralValue result;
   try {
-    result = Run(object, name, scope, arguments, super, plain);
+    result = Run(object, name, scope, arguments, super, plain, binding);
   } catch (...) {
     if (--depth_ > 0) throw;
     End();
-    return VString();
+    return VLiteralValue();
   }
   if (--depth_ == 0) End();
   return result;
 }
 
-VString VMachine::Run(const VPath& object, const VString& name, const VPath& scope, const VStringVector& arguments,
-                      int super, int plain) {
-  VPath method = scope.Length() > 0 ? context_->FindMethod(object, name, scope, super, plain) : VPath(name);
-  VStatement* tree = context_->GetSyntaxTree(method);
-  if (!tree) Reset(MsgCanNotExecute.Format(object, name), VStringCursor());
+VCallBinding* VMachine::BindingOf(VExpression* node) {
+  if (!node->Binding) node->Binding = std::make_unique<VCallBinding>();
+  return node->Binding.get();
+}
+
+VLiteralValue VMachine::Run(const VPath& object, const VString& name, const VPath& scope,
+                            const VStringVector& arguments, int super, int plain, VCallBinding* binding) {
+  if (!binding && !plain) binding = &lastCall_;
+  uint64_t epoch = binding ? context_->GetCacheEpoch() : 0;
+  VStatement* tree;
+  const VStringVector* parameters = nullptr;
+  // The same call as the last one from this site: the context would answer alike.
+  if (epoch && binding->Epoch == epoch && binding->Super == super && !plain && binding->Name == name &&
+      binding->Receiver == object && binding->Scope == scope) {
+    tree = binding->Tree;
+    parameters = binding->Parameters;
+  } else {
+    VPath method = scope.Length() > 0 ? context_->FindMethod(object, name, scope, super, plain) : VPath(name);
+    tree = context_->GetSyntaxTree(method);
+    if (!tree) Reset(MsgCanNotExecute.Format(object, name), VStringCursor());
+    if (tree->Token != tokAutoOnGet && tree->Token != tokAutoOnSet)
+      parameters = &context_->GetParameterList(method);
+    if (!binding) return Execute(object, method, tree, parameters, arguments, nullptr);
+    binding->Epoch = epoch && !plain ? epoch : 0;
+    binding->Name = name;
+    binding->Receiver = object;
+    binding->Scope = scope;
+    binding->Super = super;
+    binding->Method = method;
+    binding->Class = method.GetMainScope();
+    binding->MethodName = method.GetLastScope();
+    binding->Tree = tree;
+    binding->Parameters = parameters;
+  }
+  return Execute(object, binding->Method, tree, parameters, arguments, binding);
+}
+
+VLiteralValue VMachine::Execute(const VPath& object, const VPath& method, VStatement* tree,
+                                const VStringVector* parameterList, const VStringVector& arguments,
+                                const VCallBinding* binding) {
   if (tree->Token == tokAutoOnGet) {
     VString variable = tree->Declaration ? tree->Declaration->Name : VString();
-    return context_->GetValue(object, VString(), variable);
+    return VLiteralValue(context_->GetValue(object, VString(), variable));
   }
   if (tree->Token == tokAutoOnSet) {
     VString variable = tree->Declaration ? tree->Declaration->Name : VString();
     context_->SetValue(object, VString(), variable, arguments.Get(0));
-    return VString(u"void");
+    return VLiteralValue(u"void");
   }
-  VCallFrame frame(method, object, tree, arguments, frame_);
+  // A binding knows the class and name of the method already.
+  VPath cls;
+  VString methodName;
+  if (!binding) {
+    cls = method.GetMainScope();
+    methodName = method.GetLastScope();
+  }
+  VCallFrame frame(method, binding ? binding->Class : cls, binding ? binding->MethodName : methodName, object, tree,
+                   arguments, frame_);
   if (tree->Token == tokAutoCoded) {
     frame.AutoCoded = 1;
     frame.Body = tree->Next;
   }
-  const VStringVector& parameters = context_->GetParameterList(method);
+  const VStringVector& parameters = *parameterList;
   for (int i = 0; 2 * i + 1 < parameters.GetSize(); ++i) {
     std::unique_ptr<VSymbol> symbol(
-        new VSymbol(tokParameter, parameters.Get(2 * i), parameters.Get(2 * i + 1), arguments.Get(i)));
+        new VSymbol(tokParameter, parameters.Get(2 * i), parameters.Get(2 * i + 1), VString()));
+    symbol->SetDecoded(VLiteralValue::Decode(arguments.Get(i), parameters.Get(2 * i + 1)));
     frame.Symbols.Add(symbol.get());
     symbol.release();
   }
+  frame.Epoch = NewEpoch();
   frame_ = &frame;
   try {
     Block(frame.Body);
@@ -143,9 +211,9 @@ VString VMachine::Run(const VPath& object, const VString& name, const VPath& sco
     throw;
   }
   frame_ = frame.Caller;
-  VString result = return_;
-  return_ = VString();
-  return result.Length() > 0 ? result : VString(u"void");
+  VLiteralValue result = std::move(return_);
+  return_ = VLiteralValue();
+  return result.IsEmpty() ? VLiteralValue(u"void") : result;
 }
 
 void VMachine::Begin() {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "foundation/VException.h"
 #include "foundation/VString.h"
@@ -9,6 +10,7 @@
 #include "frontend/VExpression.h"
 #include "frontend/VStatement.h"
 #include "model/VPath.h"
+#include "operators/VLiteralValue.h"
 #include "prototyper/VCallFrame.h"
 #include "prototyper/VStopThread.h"
 #include "prototyper/VTulanProfiler.h"
@@ -69,6 +71,11 @@ public:
     virtual VString GetSetLiteral(const VString& set, const VString& number);
     virtual void CollectConstString(const VString& text);
     virtual VString GetZero(const VString& type) const;
+    // While this stays the same non-zero number, what FindMethod,
+    // GetSyntaxTree and GetParameterList answered for a call may be kept and
+    // used again for the same receiver, scope and flags. The base answers 0:
+    // nothing may be kept.
+    virtual uint64_t GetCacheEpoch() const;
   };
 
   // The debugger. OnMonitor shows the current statement of the frame and
@@ -177,7 +184,13 @@ public:
   VCallFrame* GetCurrentFrame() const { return frame_; }
   VStopThread* GetStopThread() const { return stopThread_.get(); }
   // Both default to the engine's own: the monotonic clock, a surface that shows nothing.
-  void SetTickSource(VTickSource ticks) { ticks_ = ticks ? ticks : &VThread::GetTickCount; }
+  void SetTickSource(VTickSource ticks) { ticks_ = ticks ? ticks : &CoarseTicks; }
+  // The default: the system's coarse monotonic tick, read at every statement,
+  // so it must be cheap; its few milliseconds of grain do not matter to a
+  // three-second limit.
+  static uint32_t CoarseTicks();
+  // A new symbol epoch for a frame whose symbols changed.
+  static uint64_t NewEpoch();
   void SetStopSurface(VStopSurface* surface) { surface_ = surface; }
   int GetDepth() const { return depth_; }
   // Times recorded by callers; reported when the interpreter goes.
@@ -197,8 +210,18 @@ protected:
   int AbortCondition();
   void EndStopThread();
   // Runs the call: depth and bracket bookkeeping are the caller's.
-  VString Run(const VPath& object, const VString& name, const VPath& scope, const VStringVector& arguments,
-              int super, int plain);
+  VLiteralValue Run(const VPath& object, const VString& name, const VPath& scope, const VStringVector& arguments,
+                    int super, int plain, VCallBinding* binding);
+  // Invoke for the machine itself: the result stays decoded, and a call site
+  // may bring its binding.
+  VLiteralValue InvokeValue(const VPath& object, const VString& name, const VPath& scope,
+                            const VStringVector& arguments, int super, int plain, VCallBinding* binding);
+  static VCallBinding* BindingOf(VExpression* node);
+  // Runs the method found: an automatic accessor at once, any other body in
+  // a new frame. The binding, when given, holds the class and name of the method.
+  VLiteralValue Execute(const VPath& object, const VPath& method, VStatement* tree,
+                        const VStringVector* parameterList, const VStringVector& arguments,
+                        const VCallBinding* binding);
 
   // --- Statements ---
   void Statement(VStatement* node);
@@ -224,46 +247,63 @@ protected:
   void NotifyObservers(VStatement* node);
 
   // --- Expressions ---
-  VString Expression(VExpression* node, int statementLevel);
-  VString Evaluate(VExpression* node, int statementLevel);
+  // Values inside the machine stay decoded where they can (VLiteralValue); their
+  // text is written where it becomes visible.
+  VLiteralValue Expression(VExpression* node, int statementLevel);
+  // An operand: a local or a literal of a number is taken at once, since
+  // neither raises what Expression turns into a trap at its node.
+  VLiteralValue Operand(VExpression* node) {
+    if (node) {
+      if (node->Token == tokLocalVariable) return LocalVariable(node);
+      if (node->Token == tokParameter) return Parameter(node);
+      if (node->Token == tokValue && node->Bound == 1) return node->Decoded;
+    }
+    return Expression(node, 0);
+  }
+  VLiteralValue Evaluate(VExpression* node, int statementLevel);
   // Runs f for the node, turning what it throws into the node's trap as
   // Expression does.
   template <class F>
-  VString Guarded(VExpression* node, F f);
+  VLiteralValue Guarded(VExpression* node, F f);
   VStringVector ExpressionList(VExpression* first);
   VPath Scope(VExpression* node, const VString& name);
   VPath StartClass(const VPath& receiver, const VString& scopeClass);
+  // The same, taken from the binding when it was made for this receiver in this epoch.
+  VPath StartClass(const VPath& receiver, const VString& scopeClass, const VCallBinding* binding);
   // The start class of a call through a reference to an object's member.
   VPath ReferenceClass(VPath& object);
   VSymbol* Local(VExpression* node);
   VString Call(VExpression* node, const VStringVector& arguments);
+  // The node's operator on count decoded operands.
+  VLiteralValue Call(VExpression* node, const VLiteralValue* operands, int count);
+  static VLiteralValue Call(VOperator* op, const VLiteralValue* operands, int count);
 
   VString Resource(VExpression* node);
   VString Constant(VExpression* node);
   VString Slot(VExpression* node);
   VString Array(VExpression* node);
   VString Variable(VExpression* node);
-  VString Property(VExpression* node);
+  VLiteralValue Property(VExpression* node);
   VString Pure(VExpression* node);
-  VString Method(VExpression* node);
+  VLiteralValue Method(VExpression* node);
   VString Intrinsic(VExpression* node);
-  VString Parameter(VExpression* node);
-  VString LocalVariable(VExpression* node);
+  VLiteralValue Parameter(VExpression* node);
+  VLiteralValue LocalVariable(VExpression* node);
   VString LocalArray(VExpression* node);
   VString InstantConstructor(VExpression* node);
-  VString InstantProperty(VExpression* node);
+  VLiteralValue InstantProperty(VExpression* node);
   VString InstantMethod(VExpression* node);
-  VString IndexOperator(VExpression* node);
+  VLiteralValue IndexOperator(VExpression* node);
   VString This(VExpression* node);
   VString Super(VExpression* node);
   VString Language(VExpression* node);
-  VString Value(VExpression* node);
+  VLiteralValue Value(VExpression* node);
   VString New(VExpression* node);
-  VString UnaryOperator(VExpression* node);
+  VLiteralValue UnaryOperator(VExpression* node);
   // Binary and logic operators, with the chain of such operators that leans
   // left below the node; one step applies one operator to its left value.
-  VString OperatorChain(VExpression* node);
-  VString ApplyOperator(VExpression* node, const VString& left);
+  VLiteralValue OperatorChain(VExpression* node);
+  VLiteralValue ApplyOperator(VExpression* node, const VLiteralValue& left);
   VString ObjectCast(VExpression* node);
   VString RefDownCast(VExpression* node);
   VString Reference(VExpression* node);
@@ -277,22 +317,35 @@ protected:
   VString IntToSetCast(VExpression* node);
   VString EnumToIntCast(VExpression* node);
   VString SetToIntCast(VExpression* node);
-  VString ConditionalExp(VExpression* node);
+  VLiteralValue ConditionalExp(VExpression* node);
   VString EnumToBoolCast(VExpression* node);
 
   // --- Assignments ---
   // The write dispatcher: writes value to the target and returns it.
-  VString Expression(VExpression* target, const VString& value);
+  VLiteralValue Expression(VExpression* target, const VLiteralValue& value);
   // A new proxy for the target, null for a node that is no l-value.
   VProxy* ExpressionProxy(VExpression* target);
-  VString Assignment(VExpression* node);
-  VString CompAssignment(VExpression* node, int statementLevel);
-  VString PreOperator(VExpression* node, int statementLevel);
-  VString PostOperator(VExpression* node);
+  // The receiver of a variable or pure member target; traps when the member has no value.
+  VPath InitializedMember(VExpression* target);
+  // The same proxy; a member variable's lives in member instead of the heap.
+  VProxy* TargetProxy(VExpression* target, std::optional<VVariableProxy>& member, std::unique_ptr<VProxy>& owned);
+  VLiteralValue Assignment(VExpression* node);
+  VLiteralValue CompAssignment(VExpression* node, int statementLevel);
+  VLiteralValue PreOperator(VExpression* node, int statementLevel);
+  VLiteralValue PostOperator(VExpression* node);
+  // The local variable or parameter that target names, checked as a proxy
+  // checks it; null when target is no local.
+  VSymbol* LocalTarget(VExpression* target);
+  // A character stored in place into an unshared local string; 0 when the
+  // store must go through the operator.
+  int StoreCharacterInPlace(VExpression* target, const VLiteralValue& index, const VLiteralValue& value);
   // Property writes tell the monitor before and after OnSet.
-  void WriteProperty(const VPath& object, const VString& scopeClass, const VString& name, const VString& value);
+  void WriteProperty(const VPath& object, const VString& scopeClass, const VString& name, const VString& value,
+                     VCallBinding* binding = nullptr);
   // The current value of a member of an object; an empty one traps with message.
   void CheckInitialized(const VString& value, const VString& message, VExpression* node);
+  // The same check; the message is formatted only when it traps.
+  void CheckInitialized(const VLiteralValue& value, const VString& message, const VString& name, VExpression* node);
   // Of the two operators of an instant property or index node, the setter ends with "=".
   static void GetterAndSetter(VExpression* node, VOperator*& getter, VOperator*& setter);
   // The class walk of both casts: value when a class from start on is target.
@@ -305,7 +358,7 @@ protected:
   VOperators* operators_;
   VLogSink* log_;
   VCallFrame* frame_ = nullptr;
-  VString return_;
+  VLiteralValue return_;
   int break_ = 0;
   int continue_ = 0;
   int fallThrough_ = 0;
@@ -315,7 +368,10 @@ protected:
   int nesting_ = 0;
   uint32_t abortStart_ = 0;
   std::unique_ptr<VStopThread> stopThread_;
-  VTickSource ticks_ = &VThread::GetTickCount;
+  VTickSource ticks_ = &CoarseTicks;
   VStopSurface* surface_ = nullptr;
   VTulanProfilerList profiler_;
+  // The binding of the last call that came without one (the prototyper's
+  // calls, signals, indirections), for a run of the same call.
+  VCallBinding lastCall_;
 };

@@ -1,4 +1,5 @@
 #include <memory>
+#include <optional>
 
 #include "operators/VConvert.h"
 #include "operators/VOperator.h"
@@ -11,6 +12,7 @@ namespace {
 const VString kNull = u"null";
 const VString kOnGet = u"OnGet";
 const VString kOnSet = u"OnSet";
+const VString kStringStore = u"[](string,int32)=";
 }  // namespace
 
 // --- Proxies --------------------------------------------------------------------------------
@@ -88,24 +90,27 @@ void VMachine::VStylesProxy::Write(const VString& value) {
 // --- Writes ---------------------------------------------------------------------------------
 
 void VMachine::WriteProperty(const VPath& object, const VString& scopeClass, const VString& name,
-                             const VString& value) {
+                             const VString& value, VCallBinding* binding) {
   if (monitor_) monitor_->OnPreChangeProperty(object, name);
-  Invoke(object, kOnSet + name, StartClass(object, scopeClass), VStringVector(value), 0, 0);
+  if (binding && binding->Accessor.Length() == 0) binding->Accessor = kOnSet + name;
+  InvokeValue(object, binding ? binding->Accessor : kOnSet + name,
+              binding ? StartClass(object, scopeClass, binding) : StartClass(object, scopeClass), VStringVector(value),
+              0, 0, binding);
   if (monitor_) monitor_->OnChangeProperty(object, name);
 }
 
-VString VMachine::Expression(VExpression* target, const VString& value) {
+VLiteralValue VMachine::Expression(VExpression* target, const VLiteralValue& value) {
   switch (target->Token) {
     case tokLocalVariable:
     case tokParameter: {
       VSymbol* symbol = Local(target);
-      symbol->SetValue(value);
+      symbol->SetDecoded(value);
       symbol->Initialize();
       break;
     }
     case tokLocalArray: {
       VSymbol* symbol = Local(target);
-      symbol->SetValue(ToInt32Vector(ExpressionList(target->Arguments)), value);
+      symbol->SetValue(ToInt32Vector(ExpressionList(target->Arguments)), value.Text());
       break;
     }
     case tokVariable:
@@ -117,20 +122,32 @@ VString VMachine::Expression(VExpression* target, const VString& value) {
         Trap(MsgIndexOutOfRange.Format(target->Name, indices.CommaList(0)), frame_->Position);
       break;
     }
-    case tokProperty: WriteProperty(Scope(target, target->Name), target->VariantName, target->Name, value); break;
+    case tokProperty:
+      WriteProperty(Scope(target, target->Name), target->VariantName, target->Name, value, BindingOf(target));
+      break;
     case tokInstantProperty: {
       std::unique_ptr<VProxy> proxy(ExpressionProxy(target->Scope));
       if (proxy) proxy->Write(Call(target, VStringVector(proxy->Read(), value)));
       break;
     }
     case tokIndexOperator: {
+      // A local string is changed without a proxy, in place when nothing shares it.
+      if (VSymbol* symbol = LocalTarget(target->Scope)) {
+        VLiteralValue operands[3] = {VLiteralValue(), Expression(target->Arguments, 0), value};
+        if (StoreCharacterInPlace(target, operands[1], value)) break;
+        operands[0] = symbol->GetDecoded();
+        VLiteralValue stored = Call(target, operands, 3);
+        symbol->SetDecoded(VLiteralValue::StringLiteral(stored.TakeText()));
+        symbol->Initialize();
+        break;
+      }
       std::unique_ptr<VProxy> proxy(ExpressionProxy(target->Scope));
-      VString index = Expression(target->Arguments, 0);
-      if (proxy) proxy->Write(Call(target, VStringVector(proxy->Read(), index, value)));
+      VString index = Expression(target->Arguments, 0).TakeText();
+      if (proxy) proxy->Write(Call(target, VStringVector(proxy->Read(), index, value.Text())));
       break;
     }
     case tokIndirection: {
-      VPath reference = Expression(target->Scope, 0);
+      VPath reference = Expression(target->Scope, 0).TakeText();
       if (reference == kNull) Trap(MsgNullIndirection, target->Cursor);
       VPath object = reference.GetMainScope();
       VPath start = ReferenceClass(object);
@@ -148,6 +165,37 @@ void VMachine::CheckInitialized(const VString& value, const VString& message, VE
   if (value.Length() == 0) Trap(message, node->Cursor);
 }
 
+void VMachine::CheckInitialized(const VLiteralValue& value, const VString& message, const VString& name,
+                                VExpression* node) {
+  if (value.IsEmpty()) Trap(message.Format(name), node->Cursor);
+}
+
+VSymbol* VMachine::LocalTarget(VExpression* target) {
+  if (!target || (target->Token != tokLocalVariable && target->Token != tokParameter)) return nullptr;
+  VSymbol* symbol = Local(target);
+  if (target->Token == tokLocalVariable)
+    CheckInitialized(symbol->GetDecoded(), MsgUninitializedLocalVariable, target->Name, target);
+  return symbol;
+}
+
+int VMachine::StoreCharacterInPlace(VExpression* target, const VLiteralValue& index, const VLiteralValue& value) {
+  // Bound 3: the node stores a string character; 4: it does something else.
+  if (!target->Bound) target->Bound = target->Operator && target->Operator->GetName() == kStringStore ? 3 : 4;
+  if (target->Bound != 3) return 0;
+  VString* text = Local(target->Scope)->GetDecoded().UnsharedString();
+  if (!text) return 0;
+  try {
+    int32_t at = index.GetKind() == VLiteralValue::vkInt32 ? static_cast<int32_t>(index.GetBits()) : ToInt32(index.Text());
+    char16_t unit = ToChar(value.Text());
+    // Out of range, or a unit the literal escapes: the operator decides.
+    if (at < 0 || at >= text->Length() - 2 || !VLiteralValue::IsPlainUnit(unit)) return 0;
+    (*text)[at + 1] = unit;
+    return 1;
+  } catch (const VConvertError&) {
+    return 0;
+  }
+}
+
 void VMachine::GetterAndSetter(VExpression* node, VOperator*& getter, VOperator*& setter) {
   getter = node->Operator;
   setter = node->SecondOperator;
@@ -160,7 +208,7 @@ VMachine::VProxy* VMachine::ExpressionProxy(VExpression* target) {
   switch (target->Token) {
     case tokLocalVariable: {
       VSymbol* symbol = Local(target);
-      CheckInitialized(symbol->GetValue(), MsgUninitializedLocalVariable.Format(target->Name), target);
+      CheckInitialized(symbol->GetDecoded(), MsgUninitializedLocalVariable, target->Name, target);
       return new VSymbolProxy(symbol);
     }
     case tokParameter: return new VSymbolProxy(Local(target));
@@ -168,24 +216,17 @@ VMachine::VProxy* VMachine::ExpressionProxy(VExpression* target) {
       VSymbol* symbol = Local(target);
       VStringVector values = ExpressionList(target->Arguments);
       VIndexVector indices = ToInt32Vector(values);
-      CheckInitialized(symbol->GetValue(indices),
-                       MsgUninitializedLocalArrayMember.Format(target->Name, values.CommaList(0)), target);
+      if (symbol->GetValue(indices).Length() == 0)
+        Trap(MsgUninitializedLocalArrayMember.Format(target->Name, values.CommaList(0)), target->Cursor);
       return new VSymbolProxy(symbol, indices);
     }
     case tokVariable:
-    case tokPure: {
-      VPath receiver = Scope(target, target->Name);
-      CheckInitialized(context_->GetValue(receiver, target->VariantName, target->Name),
-                       (target->Token == tokVariable ? MsgUninitializedVariable : MsgUninitializedProperty)
-                           .Format(target->Name),
-                       target);
-      return new VVariableProxy(context_, receiver, target->VariantName, target->Name);
-    }
+    case tokPure: return new VVariableProxy(context_, InitializedMember(target), target->VariantName, target->Name);
     case tokArray: {
       VPath receiver = Scope(target, target->Name);
       VStringVector indices = ExpressionList(target->Arguments);
-      CheckInitialized(context_->GetValue(receiver, target->VariantName, target->Name, indices),
-                       MsgUninitializedArrayMember.Format(target->Name, indices.CommaList(0)), target);
+      if (context_->GetValue(receiver, target->VariantName, target->Name, indices).Length() == 0)
+        Trap(MsgUninitializedArrayMember.Format(target->Name, indices.CommaList(0)), target->Cursor);
       return new VVariableProxy(context_, receiver, target->VariantName, target->Name, indices);
     }
     case tokProperty: return new VPropertyProxy(this, Scope(target, target->Name), target->VariantName, target->Name);
@@ -197,11 +238,11 @@ VMachine::VProxy* VMachine::ExpressionProxy(VExpression* target) {
       std::unique_ptr<VProxy> parent(ExpressionProxy(target->Scope));
       if (!parent) return nullptr;
       if (target->Token == tokInstantProperty) return new VOperatorProxy(parent.release(), getter, setter);
-      VString index = Expression(target->Arguments, 0);
+      VString index = Expression(target->Arguments, 0).TakeText();
       return new VOperatorProxy(parent.release(), index, getter, setter);
     }
     case tokIndirection: {
-      VPath reference = Expression(target->Scope, 0);
+      VPath reference = Expression(target->Scope, 0).TakeText();
       if (reference == kNull) Trap(MsgNullIndirection, target->Cursor);
       VPath object = reference.GetMainScope();
       VPath start = ReferenceClass(object);
@@ -213,35 +254,86 @@ VMachine::VProxy* VMachine::ExpressionProxy(VExpression* target) {
   }
 }
 
+VPath VMachine::InitializedMember(VExpression* target) {
+  VPath receiver = Scope(target, target->Name);
+  if (context_->GetValue(receiver, target->VariantName, target->Name).Length() == 0)
+    Trap((target->Token == tokVariable ? MsgUninitializedVariable : MsgUninitializedProperty).Format(target->Name),
+         target->Cursor);
+  return receiver;
+}
+
+VMachine::VProxy* VMachine::TargetProxy(VExpression* target, std::optional<VVariableProxy>& member,
+                                        std::unique_ptr<VProxy>& owned) {
+  if (target && (target->Token == tokVariable || target->Token == tokPure)) {
+    member.emplace(context_, InitializedMember(target), target->VariantName, target->Name);
+    return &*member;
+  }
+  owned.reset(ExpressionProxy(target));
+  return owned.get();
+}
+
 // --- Assignment expressions -------------------------------------------------------------------
 
-VString VMachine::Assignment(VExpression* node) {
+VLiteralValue VMachine::Assignment(VExpression* node) {
   VExpression* target = node->Arguments;
-  VString value = Expression(target ? target->Next : nullptr, 0);
+  VLiteralValue value = Expression(target ? target->Next : nullptr, 0);
   return target ? Expression(target, value) : value;
 }
 
-VString VMachine::CompAssignment(VExpression* node, int) {
-  std::unique_ptr<VProxy> proxy(ExpressionProxy(node->Arguments));
-  VString right = Expression(node->Arguments ? node->Arguments->Next : nullptr, 0);
-  if (!proxy) return VString();
-  VString result = Call(node, VStringVector(proxy->Read(), right));
-  if (node->SecondOperator) result = node->SecondOperator->Call(VStringVector(result));
-  proxy->Write(result);
+// Locals are read and written in their symbol; every other target through
+// its proxy. Both read the target after the right operand, as a proxy does.
+VLiteralValue VMachine::CompAssignment(VExpression* node, int) {
+  VExpression* target = node->Arguments;
+  if (VSymbol* symbol = LocalTarget(target)) {
+    VLiteralValue operands[2];
+    operands[1] = Operand(target->Next);
+    operands[0] = symbol->GetDecoded();
+    VLiteralValue result = Call(node, operands, 2);
+    if (node->SecondOperator) result = Call(node->SecondOperator, &result, 1);
+    symbol->SetDecoded(result);
+    symbol->Initialize();
+    return result;
+  }
+  std::optional<VVariableProxy> member;
+  std::unique_ptr<VProxy> owned;
+  VProxy* proxy = TargetProxy(target, member, owned);
+  VLiteralValue operands[2];
+  operands[1] = Expression(target ? target->Next : nullptr, 0);
+  if (!proxy) return VLiteralValue();
+  operands[0] = proxy->Read();
+  VLiteralValue result = Call(node, operands, 2);
+  if (node->SecondOperator) result = Call(node->SecondOperator, &result, 1);
+  proxy->Write(result.Text());
   return result;
 }
 
-VString VMachine::PreOperator(VExpression* node, int statementLevel) {
-  std::unique_ptr<VProxy> proxy(ExpressionProxy(node->Arguments));
-  if (!proxy) return VString();
-  proxy->Write(Call(node, VStringVector(proxy->Read())));
-  return statementLevel ? VString() : proxy->Read();
+VLiteralValue VMachine::PreOperator(VExpression* node, int statementLevel) {
+  if (VSymbol* symbol = LocalTarget(node->Arguments)) {
+    symbol->SetDecoded(Call(node, &symbol->GetDecoded(), 1));
+    symbol->Initialize();
+    return statementLevel ? VLiteralValue() : symbol->GetDecoded();
+  }
+  std::optional<VVariableProxy> member;
+  std::unique_ptr<VProxy> owned;
+  VProxy* proxy = TargetProxy(node->Arguments, member, owned);
+  if (!proxy) return VLiteralValue();
+  VLiteralValue operand = proxy->Read();
+  proxy->Write(Call(node, &operand, 1).Text());
+  return statementLevel ? VLiteralValue() : VLiteralValue(proxy->Read());
 }
 
-VString VMachine::PostOperator(VExpression* node) {
-  std::unique_ptr<VProxy> proxy(ExpressionProxy(node->Arguments));
-  if (!proxy) return VString();
-  VString old = proxy->Read();
-  proxy->Write(Call(node, VStringVector(old)));
+VLiteralValue VMachine::PostOperator(VExpression* node) {
+  if (VSymbol* symbol = LocalTarget(node->Arguments)) {
+    VLiteralValue old = symbol->GetDecoded();
+    symbol->SetDecoded(Call(node, &old, 1));
+    symbol->Initialize();
+    return old;
+  }
+  std::optional<VVariableProxy> member;
+  std::unique_ptr<VProxy> owned;
+  VProxy* proxy = TargetProxy(node->Arguments, member, owned);
+  if (!proxy) return VLiteralValue();
+  VLiteralValue old = proxy->Read();
+  proxy->Write(Call(node, &old, 1).Text());
   return old;
 }

@@ -69,9 +69,17 @@ int VMachineContext::SetIndex(uint32_t key) {
   return static_cast<int>(((key ^ (key >> 10) ^ (key >> 20)) & 0x3FF) ^ (key >> 30));
 }
 
-void VMachineContext::EnableCache(int enable) { disabled_ += enable ? -1 : 1; }
+void VMachineContext::EnableCache(int enable) {
+  disabled_ += enable ? -1 : 1;
+  RenewEpoch();
+}
+
+uint64_t VMachineContext::GetCacheEpoch() const { return disabled_ ? 0 : epoch_; }
+
+void VMachineContext::RenewEpoch() { epoch_ = VMachine::NewEpoch(); }
 
 void VMachineContext::ClearCache() {
+  RenewEpoch();
   for (int i = 0; i < kEntries; ++i) {
     variables_[i].value = nullptr;
     methods_[i].result = VPath();

@@ -45,6 +45,11 @@ public:
 
   void EnableCache(int enable) override;
   void ClearCache() override;
+  // Renewed by ClearCache, by EnableCache and by RenewEpoch; 0 while disabled.
+  uint64_t GetCacheEpoch() const override;
+  // For a change that the method cache sees by its keys and call sites do not:
+  // the class in effect for a variant scope.
+  void RenewEpoch();
   VPath FindMethod(const VPath& object, const VString& name, const VPath& scope, int super, int plain) override;
   VPath GetClassOf(const VPath& object) override;
   VPath GetSuperClassOf(const VPath& cls) override;
@@ -102,6 +107,7 @@ protected:
 private:
   VPrototyper* prototyper_;
   int disabled_ = 0;
+  uint64_t epoch_ = VMachine::NewEpoch();
   VVariableCacheEntry* variables_;
   int variableCursors_[SetCount] = {};
   VMethodCacheEntry* methods_;

@@ -37,7 +37,7 @@ const VString kOnGet = u"OnGet";
 }  // namespace
 
 template <class F>
-VString VMachine::Guarded(VExpression* node, F f) {
+VLiteralValue VMachine::Guarded(VExpression* node, F f) {
   try {
     return f();
   } catch (const VTrap&) {
@@ -51,12 +51,12 @@ VString VMachine::Guarded(VExpression* node, F f) {
   }
 }
 
-VString VMachine::Expression(VExpression* node, int statementLevel) {
-  if (!node) return VString();
+VLiteralValue VMachine::Expression(VExpression* node, int statementLevel) {
+  if (!node) return VLiteralValue();
   return Guarded(node, [&] { return Evaluate(node, statementLevel); });
 }
 
-VString VMachine::Evaluate(VExpression* node, int statementLevel) {
+VLiteralValue VMachine::Evaluate(VExpression* node, int statementLevel) {
   switch (node->Token) {
     case tokResource: return Resource(node);
     case tokConstant: return Constant(node);
@@ -117,20 +117,20 @@ VString VMachine::Evaluate(VExpression* node, int statementLevel) {
     case tokPreOperator: return PreOperator(node, statementLevel);
     case tokPostOperator: return PostOperator(node);
     case tokCompoundAssignment: return CompAssignment(node, statementLevel);
-    default: return VString();
+    default: return VLiteralValue();
   }
 }
 
 VStringVector VMachine::ExpressionList(VExpression* first) {
   VStringVector values(first ? first->Count() : 0);
   int i = 0;
-  for (VExpression* e = first; e; e = e->Next) values.Set(i++, Expression(e, 0));
+  for (VExpression* e = first; e; e = e->Next) values.Set(i++, Expression(e, 0).TakeText());
   return values;
 }
 
 VPath VMachine::Scope(VExpression* node, const VString& name) {
   if (!node->Scope) return frame_->Object;
-  VString receiver = Expression(node->Scope, 0);
+  VString receiver = Expression(node->Scope, 0).TakeText();
   if (receiver == kNull) Trap(MsgNullScope.Format(name), node->Cursor);
   return VPath(receiver);
 }
@@ -138,6 +138,13 @@ VPath VMachine::Scope(VExpression* node, const VString& name) {
 VPath VMachine::StartClass(const VPath& receiver, const VString& scopeClass) {
   return scopeClass.Length() > 0 ? context_->GetVariantClassOf(receiver, scopeClass)
                                  : context_->GetClassOf(receiver);
+}
+
+VPath VMachine::StartClass(const VPath& receiver, const VString& scopeClass, const VCallBinding* binding) {
+  // An object's class and variant scopes change only where the epoch is renewed.
+  if (binding->Epoch != 0 && binding->Receiver == receiver && binding->Epoch == context_->GetCacheEpoch())
+    return binding->Scope;
+  return StartClass(receiver, scopeClass);
 }
 
 VPath VMachine::ReferenceClass(VPath& object) {
@@ -148,15 +155,35 @@ VPath VMachine::ReferenceClass(VPath& object) {
 }
 
 VSymbol* VMachine::Local(VExpression* node) {
+  if (node->BoundEpoch == frame_->Epoch) return node->BoundSymbol;
   VSymbol* symbol = frame_->Symbols.Find(node->Name);
   // The verifier only lets declared names through; a miss is our own fault.
   if (!symbol) throw VAssertion();
+  node->BoundSymbol = symbol;
+  node->BoundEpoch = frame_->Epoch;
   return symbol;
 }
 
 VString VMachine::Call(VExpression* node, const VStringVector& arguments) {
   if (!node->Operator) throw VAssertion();
   return node->Operator->Call(arguments);
+}
+
+VLiteralValue VMachine::Call(VExpression* node, const VLiteralValue* operands, int count) {
+  if (!node->Operator) throw VAssertion();
+  if (!node->NativeBound) {
+    node->Native = node->Operator->GetNative();
+    node->NativeBound = 1;
+  }
+  if (node->Native) return node->Native(operands);
+  return Call(node->Operator, operands, count);
+}
+
+VLiteralValue VMachine::Call(VOperator* op, const VLiteralValue* operands, int count) {
+  if (VOperator::VNative native = op->GetNative()) return native(operands);
+  VStringVector arguments(count);
+  for (int i = 0; i < count; ++i) arguments.Set(i, operands[i].Text());
+  return op->Call(arguments);
 }
 
 // --- Members through the context -------------------------------------------------------
@@ -182,15 +209,20 @@ VString VMachine::Array(VExpression* node) {
   return value;
 }
 
-VString VMachine::Property(VExpression* node) {
+VLiteralValue VMachine::Property(VExpression* node) {
   VPath receiver = Scope(node, node->Name);
-  return Invoke(receiver, kOnGet + node->Name, StartClass(receiver, node->VariantName), VStringVector(), 0, 0);
+  VCallBinding* binding = BindingOf(node);
+  if (binding->Accessor.Length() == 0) binding->Accessor = kOnGet + node->Name;
+  return InvokeValue(receiver, binding->Accessor, StartClass(receiver, node->VariantName, binding), VStringVector(),
+                     0, 0, binding);
 }
 
-VString VMachine::Method(VExpression* node) {
+VLiteralValue VMachine::Method(VExpression* node) {
   VPath receiver = Scope(node, node->Name);
   VStringVector arguments = ExpressionList(node->Arguments);
-  return Invoke(receiver, node->Name, StartClass(receiver, node->VariantName), arguments, 0, 0);
+  VCallBinding* binding = BindingOf(node);
+  return InvokeValue(receiver, node->Name, StartClass(receiver, node->VariantName, binding), arguments, 0, 0,
+                     binding);
 }
 
 VString VMachine::Super(VExpression* node) {
@@ -209,7 +241,12 @@ VString VMachine::Parent(VExpression*) {
 VString VMachine::Slot(VExpression* node) {
   VPath receiver = Scope(node, node->Name);
   if (node->VariantName.Length() > 0) receiver = context_->GetVariantScopeOf(receiver, node->VariantName);
+  // The path is text work alone: the one built last for the same receiver serves again.
+  VCallBinding* binding = BindingOf(node);
+  if (binding->Accessor.Length() > 0 && binding->Receiver == receiver) return binding->Accessor;
+  binding->Receiver = receiver;
   receiver.Ascend(node->Name);
+  binding->Accessor = receiver;
   return receiver;
 }
 
@@ -224,7 +261,7 @@ VString VMachine::Reference(VExpression* node) {
 }
 
 VString VMachine::Indirection(VExpression* node) {
-  VPath reference = Expression(node->Scope, 0);
+  VPath reference = Expression(node->Scope, 0).TakeText();
   if (reference == kNull) Trap(MsgNullIndirection, node->Cursor);
   VPath object = reference.GetMainScope();
   VPath start = ReferenceClass(object);
@@ -243,9 +280,14 @@ VString VMachine::Constant(VExpression* node) {
   return value;
 }
 
-VString VMachine::Value(VExpression* node) {
-  if (node->Cast == kString) context_->CollectConstString(node->Value);
-  return node->Value;
+
+VLiteralValue VMachine::Value(VExpression* node) {
+  if (!node->Bound) {
+    node->Decoded = VLiteralValue::Decode(node->Value, node->Cast);
+    node->Bound = node->Cast == kString ? 2 : 1;
+  }
+  if (node->Bound == 2) context_->CollectConstString(node->Value);
+  return node->Decoded;
 }
 
 VString VMachine::Resource(VExpression* node) {
@@ -268,7 +310,7 @@ VExpression* ClassOperand(VExpression* node) { return node->Arguments ? node->Ar
 
 VString VMachine::New(VExpression* node) {
   VExpression* operand = ClassOperand(node);
-  VString cls = Expression(operand, 0);
+  VString cls = Expression(operand, 0).TakeText();
   if (cls == kNull) {
     Log(MsgNewNullClass, operand->Head()->Cursor);
     return kNull;
@@ -277,7 +319,7 @@ VString VMachine::New(VExpression* node) {
 }
 
 VString VMachine::ClassOf(VExpression* node) {
-  VString value = Expression(ClassOperand(node), 0);
+  VString value = Expression(ClassOperand(node), 0).TakeText();
   return value == kNull ? value : VString(context_->GetClassOf(value));
 }
 
@@ -289,11 +331,11 @@ VString VMachine::Styles(VExpression*) {
 
 // --- Locals -------------------------------------------------------------------------------
 
-VString VMachine::Parameter(VExpression* node) { return Local(node)->GetValue(); }
+VLiteralValue VMachine::Parameter(VExpression* node) { return Local(node)->GetDecoded(); }
 
-VString VMachine::LocalVariable(VExpression* node) {
-  const VString& value = Local(node)->GetValue();
-  if (value.Length() == 0) Trap(MsgUninitializedLocalVariable.Format(node->Name), node->Cursor);
+VLiteralValue VMachine::LocalVariable(VExpression* node) {
+  const VLiteralValue& value = Local(node)->GetDecoded();
+  if (value.IsEmpty()) Trap(MsgUninitializedLocalVariable.Format(node->Name), node->Cursor);
   return value;
 }
 
@@ -308,8 +350,9 @@ VString VMachine::LocalArray(VExpression* node) {
 
 // --- Built-in operations ----------------------------------------------------------------
 
-VString VMachine::UnaryOperator(VExpression* node) {
-  return Call(node, VStringVector(Expression(node->Arguments, 0)));
+VLiteralValue VMachine::UnaryOperator(VExpression* node) {
+  VLiteralValue operand = Operand(node->Arguments);
+  return Call(node, &operand, 1);
 }
 
 namespace {
@@ -321,44 +364,58 @@ bool IsOperator(const VExpression* node) {
 
 }  // namespace
 
-VString VMachine::OperatorChain(VExpression* node) {
+VLiteralValue VMachine::OperatorChain(VExpression* node) {
   // A chain of operators leans left, one level per operand: it is worked from
   // the innermost operator outwards, each result the next one's left value,
   // so that the machine's stack does not grow with the chain. An inner step
-  // answers for its own node, as its own Expression would have.
-  std::vector<VExpression*> chain{node};
-  for (VExpression* inner = node->Arguments; IsOperator(inner); inner = inner->Arguments) chain.push_back(inner);
-  VString value = Expression(chain.back()->Arguments, 0);
-  for (size_t i = chain.size() - 1; i > 0; --i)
-    value = Guarded(chain[i], [&] { return ApplyOperator(chain[i], value); });
+  // answers for its own node, as its own Expression would have. Short chains,
+  // the most, keep their nodes on the stack.
+  int count = 1;
+  for (VExpression* inner = node->Arguments; IsOperator(inner); inner = inner->Arguments) ++count;
+  VExpression* room[16];
+  std::vector<VExpression*> large;
+  VExpression** chain = room;
+  if (count > 16) {
+    large.resize(static_cast<size_t>(count));
+    chain = large.data();
+  }
+  VExpression* inner = node;
+  for (int i = 0; i < count; ++i, inner = inner->Arguments) chain[i] = inner;
+  VLiteralValue value = Operand(chain[count - 1]->Arguments);
+  for (int i = count - 1; i > 0; --i) value = Guarded(chain[i], [&] { return ApplyOperator(chain[i], value); });
   return ApplyOperator(node, value);
 }
 
-VString VMachine::ApplyOperator(VExpression* node, const VString& left) {
+VLiteralValue VMachine::ApplyOperator(VExpression* node, const VLiteralValue& left) {
   VExpression* right = node->Arguments ? node->Arguments->Next : nullptr;
-  if (node->Token == tokLogicOrOperator) return left == kTrue ? kTrue : Expression(right, 0);
-  if (node->Token == tokLogicAndOperator) return left == kFalse ? kFalse : Expression(right, 0);
-  return Call(node, VStringVector(left, Expression(right, 0)));
+  if (node->Token == tokLogicOrOperator)
+    return left.IsTrue() ? VLiteralValue(VLiteralValue::vkBool, 1, kTrue) : Expression(right, 0);
+  if (node->Token == tokLogicAndOperator) {
+    bool isFalse = left.GetKind() == VLiteralValue::vkBool ? left.GetBits() == 0 : left.IsText(kFalse);
+    return isFalse ? VLiteralValue(VLiteralValue::vkBool, 0, kFalse) : Expression(right, 0);
+  }
+  VLiteralValue operands[2] = {left, Operand(right)};
+  return Call(node, operands, 2);
 }
 
 VString VMachine::InstantConstructor(VExpression* node) { return Call(node, ExpressionList(node->Arguments)); }
 
-VString VMachine::InstantProperty(VExpression* node) {
-  return Call(node, VStringVector(Expression(node->Scope, 0)));
+VLiteralValue VMachine::InstantProperty(VExpression* node) {
+  VLiteralValue operand = Expression(node->Scope, 0);
+  return Call(node, &operand, 1);
 }
 
 VString VMachine::InstantMethod(VExpression* node) {
   VStringVector operands = ExpressionList(node->Arguments);
   VStringVector arguments(operands.GetSize() + 1);
-  arguments.Set(0, Expression(node->Scope, 0));
+  arguments.Set(0, Expression(node->Scope, 0).TakeText());
   arguments.Copy(operands, operands.GetSize(), 0, 1);
   return Call(node, arguments);
 }
 
-VString VMachine::IndexOperator(VExpression* node) {
-  VString indexed = Expression(node->Scope, 0);
-  VString index = Expression(node->Arguments, 0);
-  return Call(node, VStringVector(indexed, index));
+VLiteralValue VMachine::IndexOperator(VExpression* node) {
+  VLiteralValue operands[2] = {Expression(node->Scope, 0), Expression(node->Arguments, 0)};
+  return Call(node, operands, 2);
 }
 
 VString VMachine::Intrinsic(VExpression* node) {
@@ -376,9 +433,9 @@ VString VMachine::Intrinsic(VExpression* node) {
 
 // --- Logic and selection ----------------------------------------------------------------
 
-VString VMachine::ConditionalExp(VExpression* node) {
+VLiteralValue VMachine::ConditionalExp(VExpression* node) {
   VExpression* second = node->Arguments->Next;
-  return Expression(Expression(node->Arguments, 0) == kTrue ? second : second->Next, 0);
+  return Expression(Expression(node->Arguments, 0).IsTrue() ? second : second->Next, 0);
 }
 
 // --- Casts between objects and classes --------------------------------------------------
@@ -390,23 +447,23 @@ VString VMachine::DerivedOrNull(const VPath& start, const VString& target, const
 }
 
 VString VMachine::ObjectCast(VExpression* node) {
-  VString value = Expression(node->Arguments, 0);
+  VString value = Expression(node->Arguments, 0).TakeText();
   if (value == kNull) return value;
   return DerivedOrNull(context_->GetClassOf(value), node->Cast, value);
 }
 
 VString VMachine::ClassCast(VExpression* node) {
-  VString value = Expression(node->Arguments, 0);
+  VString value = Expression(node->Arguments, 0).TakeText();
   if (value == kNull) return value;
   return DerivedOrNull(value, node->Value, value);
 }
 
-VString VMachine::RefDownCast(VExpression* node) { return Expression(node->Arguments, 0); }
+VString VMachine::RefDownCast(VExpression* node) { return Expression(node->Arguments, 0).TakeText(); }
 
 // --- Casts between numbers, enumerations, sets and bool -------------------------------------
 
 VString VMachine::IntToItemCast(VExpression* node, int isSet) {
-  VString value = Expression(node->Arguments, 0);
+  VString value = Expression(node->Arguments, 0).TakeText();
   VString number;
   try {
     number = FromUInt64(ToUInt64(value));
@@ -426,7 +483,7 @@ VString VMachine::IntToSetCast(VExpression* node) { return IntToItemCast(node, 1
 
 VString VMachine::ItemToIntCast(VExpression* node, int isSet) {
   VExpression* operand = node->Arguments;
-  VString literal = Expression(operand, 0);
+  VString literal = Expression(operand, 0).TakeText();
   VString number =
       isSet ? context_->GetSetValue(operand->Cast, literal) : context_->GetEnumValue(operand->Cast, literal);
   if (number.Length() == 0)
@@ -442,7 +499,7 @@ VString VMachine::SetToIntCast(VExpression* node) { return ItemToIntCast(node, 1
 
 VString VMachine::EnumToBoolCast(VExpression* node) {
   VExpression* operand = node->Arguments;
-  VString literal = Expression(operand, 0);
+  VString literal = Expression(operand, 0).TakeText();
   VString number = context_->GetEnumValue(operand->Cast, literal);
   if (number.Length() == 0) Trap(MsgEnumToBool.Format(literal, operand->Cast), operand->Head()->Cursor);
   return ToUInt32(number) != 0 ? kTrue : kFalse;

@@ -74,7 +74,7 @@ void VMachine::Dispatch(VStatement* node) {
 
 void VMachine::Block(VStatement* first) {
   for (VStatement* node = first; node; node = node->Next) {
-    if (return_.Length() > 0 || break_ || continue_ || fallThrough_) return;
+    if (!return_.IsEmpty() || break_ || continue_ || fallThrough_) return;
     Statement(node);
   }
 }
@@ -87,32 +87,37 @@ void VMachine::DeclareVariable(VStatement* node) {
   VExpression* declared = node->Declaration;
   if (!declared) return;
   delete frame_->Symbols.Find(declared->Name);
-  VString value = Expression(declared->Arguments, 0);
+  frame_->Epoch = NewEpoch();
+  VLiteralValue value = Expression(declared->Arguments, 0);
   // Without an initializer the symbol stays uninitialised until assigned.
-  std::unique_ptr<VSymbol> symbol(value.Length() > 0
-                                      ? new VSymbol(tokLocalVariable, declared->Name, declared->Cast, value)
-                                      : new VSymbol(tokLocalVariable, declared->Name, declared->Cast));
+  std::unique_ptr<VSymbol> symbol(value.IsEmpty() ? new VSymbol(tokLocalVariable, declared->Name, declared->Cast)
+                                                  : new VSymbol(tokLocalVariable, declared->Name, declared->Cast,
+                                                                VString()));
+  if (!value.IsEmpty()) symbol->SetDecoded(std::move(value));
   frame_->Symbols.Add(symbol.get());
   symbol.release();
+  frame_->Epoch = NewEpoch();
 }
 
 void VMachine::Return(VStatement* node) {
-  return_ = node->Expression ? Expression(node->Expression, 0) : VString(u"void");
+  return_ = node->Expression ? Expression(node->Expression, 0) : VLiteralValue(u"void");
 }
 
 void VMachine::DeclareArray(VStatement* node) {
   VExpression* declared = node->Declaration;
   if (!declared) return;
   delete frame_->Symbols.Find(declared->Name);
+  frame_->Epoch = NewEpoch();
   VIndexVector sizes = ToInt32Vector(ExpressionList(declared->Arguments));
   std::unique_ptr<VSymbol> symbol(
       new VSymbol(tokLocalArray, declared->Name, declared->Cast, sizes, context_->GetZero(declared->Cast)));
   frame_->Symbols.Add(symbol.get());
   symbol.release();
+  frame_->Epoch = NewEpoch();
 }
 
 void VMachine::IfSelection(VStatement* node) {
-  if (Expression(node->Condition, 0) == kTrue)
+  if (Expression(node->Condition, 0).IsTrue())
     Block(node->True);
   else
     Block(node->False);
@@ -124,7 +129,7 @@ int VMachine::LoopPass(VStatement* loop, const VStringCursor& position) {
     break_ = 0;
     return 0;
   }
-  if (fallThrough_ || return_.Length() > 0) return 0;
+  if (fallThrough_ || !return_.IsEmpty()) return 0;
   frame_->Position = position;
   frame_->Previous = frame_->Current;
   frame_->Current = loop;
@@ -133,7 +138,7 @@ int VMachine::LoopPass(VStatement* loop, const VStringCursor& position) {
 }
 
 void VMachine::WhileIteration(VStatement* node) {
-  while (Expression(node->Condition, 0) == kTrue) {
+  while (Expression(node->Condition, 0).IsTrue()) {
     Block(node->True);
     if (!LoopPass(node, node->Cursor)) return;
   }
@@ -144,13 +149,13 @@ void VMachine::DoWhileIteration(VStatement* node) {
   do {
     Block(node->True);
     if (!LoopPass(node, condition)) return;
-  } while (Expression(node->Condition, 0) == kTrue);
+  } while (Expression(node->Condition, 0).IsTrue());
 }
 
 void VMachine::ForIteration(VStatement* node) {
   for (VExpression* e = node->Init; e; e = e->Next) Expression(e, 1);
   for (;;) {
-    if (node->Condition && Expression(node->Condition, 0) != kTrue) return;
+    if (node->Condition && !Expression(node->Condition, 0).IsTrue()) return;
     Block(node->True);
     if (!LoopPass(node, node->Cursor)) return;
     for (VExpression* e = node->Expression; e; e = e->Next) Expression(e, 1);
@@ -158,7 +163,7 @@ void VMachine::ForIteration(VStatement* node) {
 }
 
 void VMachine::SwitchSelection(VStatement* node) {
-  VString value = Expression(node->Condition, 0);
+  VLiteralValue value = Expression(node->Condition, 0);
   VOperator* compare = node->Expression ? node->Expression->Operator : nullptr;
   VStatement* fallback = nullptr;
   for (VStatement* clause = node->Cases; clause && !fallback; clause = clause->Next)
@@ -167,7 +172,10 @@ void VMachine::SwitchSelection(VStatement* node) {
   for (VStatement* clause = node->Cases; clause && !selected; clause = clause->Next) {
     if (clause->Token != tokCaseStatement) continue;
     for (VExpression* e = clause->Expression; e && !selected; e = e->Next)
-      if (compare && compare->Call(VStringVector(value, Expression(e, 0))) == kTrue) selected = clause;
+      if (compare) {
+        VLiteralValue operands[2] = {value, Expression(e, 0)};
+        if (Call(compare, operands, 2).IsTrue()) selected = clause;
+      }
   }
   if (!selected) selected = fallback;
   while (selected) {
@@ -182,7 +190,7 @@ void VMachine::SwitchSelection(VStatement* node) {
 }
 
 void VMachine::Exception(VStatement* node) {
-  VString message = Expression(node->Expression, 0);
+  VString message = Expression(node->Expression, 0).TakeText();
   Trap(MsgTulanException.Format(message.Middle(1, message.Length() - 2)), frame_->Position);
 }
 
@@ -198,25 +206,25 @@ void VMachine::Trace(VStatement* node) {
 void VMachine::Init(VStatement* node) {
   VExpression* target = node->Expression;
   if (!target) return;
-  VString value = Expression(target->Next, 0);
+  VLiteralValue value = Expression(target->Next, 0);
   Expression(target, value);
 }
 
 void VMachine::Signal(VStatement* node) {
   VExpression* slotNode = node->Expression;
-  VPath slot = Expression(slotNode, 0);
+  VPath slot = Expression(slotNode, 0).TakeText();
   if (slot == kNull) return;
   VPath object = slot.GetMainScope();
   VPath start = ReferenceClass(object);
-  VString sender = Expression(slotNode ? slotNode->Next : nullptr, 0);
+  VString sender = Expression(slotNode ? slotNode->Next : nullptr, 0).TakeText();
   Invoke(object, slot.GetLastScope(), start, VStringVector(sender), 0, 0);
 }
 
 void VMachine::PostSignal(VStatement* node, int idle) {
   VExpression* slotNode = node->Expression;
-  VPath slot = Expression(slotNode, 0);
+  VPath slot = Expression(slotNode, 0).TakeText();
   if (slot == kNull) return;
-  VString sender = Expression(slotNode ? slotNode->Next : nullptr, 0);
+  VString sender = Expression(slotNode ? slotNode->Next : nullptr, 0).TakeText();
   if (context_->PostSignal(slot, sender, idle)) return;
   Log(MsgSignalInProgress.Format(slot), frame_->Position);
   LogCallStack();
@@ -226,10 +234,10 @@ void VMachine::Observer(VStatement* node, int attach) {
   VExpression* slotNode = node->Expression;
   VExpression* idNode = slotNode ? slotNode->Next : nullptr;
   VExpression* targetNode = idNode ? idNode->Next : nullptr;
-  VPath slot = Expression(slotNode, 0);
+  VPath slot = Expression(slotNode, 0).TakeText();
   // Without a target operand the observer is the null object.
-  VPath target = targetNode ? VPath(Expression(targetNode, 0)) : VPath(kNull);
-  unsigned long id = ToUInt32(Expression(idNode, 0));
+  VPath target = targetNode ? VPath(Expression(targetNode, 0).TakeText()) : VPath(kNull);
+  unsigned long id = ToUInt32(Expression(idNode, 0).Text());
   if (slot == kNull || target == kNull) return;
   if (attach)
     context_->AttachObserver(slot, target, id);
@@ -240,7 +248,7 @@ void VMachine::Observer(VStatement* node, int attach) {
 void VMachine::NotifyObservers(VStatement* node) {
   VExpression* idNode = node->Expression;
   VExpression* targetNode = idNode ? idNode->Next : nullptr;
-  VPath target = targetNode ? VPath(Expression(targetNode, 0)) : VPath(kNull);
-  unsigned long id = ToUInt32(Expression(idNode, 0));
+  VPath target = targetNode ? VPath(Expression(targetNode, 0).TakeText()) : VPath(kNull);
+  unsigned long id = ToUInt32(Expression(idNode, 0).Text());
   if (target != kNull) context_->NotifyObservers(target, id);
 }

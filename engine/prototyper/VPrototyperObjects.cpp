@@ -277,6 +277,7 @@ void VPrototyper::NullObject(VTag* tag, const VPath& path) {
 // --- Chains -------------------------------------------------------------------------
 
 void VPrototyper::SetLevel(const VPath& object, VVariantScope* scope, const VString& cls) {
+  context_->RenewEpoch();
   if (scope) {
     scope->SetCurrentClass(cls);
     return;

@@ -28,16 +28,21 @@ struct TestMember {
   int autoCoded = 0;
 };
 
+inline std::u16string Key(const VString& s) { return std::u16string(s.View()); }
+
 struct TestObject {
   VPath cls;
-  std::map<std::u16string, VString> values;
+  // Found by a view of the name, without a key string made for each lookup.
+  std::map<std::u16string, VString, std::less<>> values;
+  VString& At(const VString& name) {
+    auto it = values.find(name.View());
+    return it != values.end() ? it->second : values.emplace(Key(name), VString()).first->second;
+  }
 };
-
-inline std::u16string Key(const VString& s) { return std::u16string(s.View()); }
 
 class TestModel {
  public:
-  std::map<std::u16string, TestMember> members;
+  std::map<std::u16string, TestMember, std::less<>> members;
   std::vector<TestObject> objects;
 
   TestMember& Add(const VString& path, VToken kind, const VString& type = VString()) {
@@ -57,7 +62,7 @@ class TestModel {
     return m;
   }
   const TestMember* At(const VString& path) const {
-    auto it = members.find(Key(path));
+    auto it = members.find(path.View());
     return it == members.end() ? nullptr : &it->second;
   }
   VPath NewObject(const VPath& cls) {
@@ -196,7 +201,7 @@ class TestMachineContext : public VMachine::VContext {
     TestObject* o = model_.Object(object);
     static const VString none;
     if (!o) return none;
-    return o->values[Key(name)];
+    return o->At(name);
   }
   const VString& GetValue(const VString& object, const VString& scope, const VString& name,
                           const VStringVector& indices) override {
@@ -204,11 +209,11 @@ class TestMachineContext : public VMachine::VContext {
   }
   int SetValue(const VString& object, const VString&, const VString& name, const VString& value) override {
     TestObject* o = model_.Object(object);
-    if (o) o->values[Key(name)] = value;
+    if (o) o->At(name) = value;
     return o != nullptr;
   }
   VStatement* GetSyntaxTree(const VPath& method) override {
-    auto found = trees_.find(Key(method));
+    auto found = trees_.find(method.View());
     if (found != trees_.end()) return found->second.get();
     const TestMember* m = model_.At(method);
     std::unique_ptr<VStatement> verified;
@@ -277,16 +282,20 @@ class TestMachineContext : public VMachine::VContext {
   void SetStyles(const VStringVector& list) override { styles = list; }
   void CollectConstString(const VString& text) override { constStrings.push_back(text.ToUtf8()); }
   VString GetZero(const VString&) const override { return u"0"; }
+  uint64_t GetCacheEpoch() const override { return cacheEpoch; }
 
   std::vector<std::string> lookedUp;  // numbers asked of GetEnumLiteral
   std::vector<std::string> posted;    // PostSignal: slot, sender and idle flag
   int postResult = 1;
   VStringVector styles;
+  // 0: call sites look every call up; otherwise they keep what they found
+  // while it stays the same.
+  uint64_t cacheEpoch = 0;
 
  private:
   TestModel& model_;
   VOperators& operators_;
-  std::map<std::u16string, std::unique_ptr<VStatement>> trees_;
+  std::map<std::u16string, std::unique_ptr<VStatement>, std::less<>> trees_;
   std::map<std::u16string, VStringVector> parameters_;
 };
 

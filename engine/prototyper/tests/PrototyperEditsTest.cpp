@@ -137,6 +137,26 @@ TEST(PrototyperEdits, CallsAndValues) {
             std::vector<std::string>{VPrototyper::MsgInvalidObject.Format(u"@00FFFFFF", u"_injectExecute").ToUtf8()});
 }
 
+// Call sites keep their method only while the context's epoch holds: an edit,
+// a clear of the caches or their disabling ends it.
+TEST(PrototyperEdits, EditsEndWhatCallSitesKept) {
+  ChainsWorld world;
+  VMachineContext& context = *world.proto->GetContext();
+  const VPath object = world.New(u"Chains::A");
+  uint64_t epoch = context.GetCacheEpoch();
+  EXPECT_NE(epoch, 0u);
+  EXPECT_EQ(world.proto->Execute(object, u"Trace = \"x\";"), VString(u"void"));
+  EXPECT_NE(context.GetCacheEpoch(), epoch);
+  epoch = context.GetCacheEpoch();
+  context.EnableCache(0);
+  EXPECT_EQ(context.GetCacheEpoch(), 0u);
+  context.EnableCache(1);
+  EXPECT_NE(context.GetCacheEpoch(), epoch);
+  epoch = context.GetCacheEpoch();
+  context.ClearCache();
+  EXPECT_NE(context.GetCacheEpoch(), epoch);
+}
+
 // At a breakpoint in an edit's code the studio runs another edit whose code
 // fails: the failure passes through Execute as an exception.
 struct EditAtBreakpoint : VMachine::VMonitor {

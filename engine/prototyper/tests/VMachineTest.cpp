@@ -141,3 +141,35 @@ TEST_F(MachineTest, TrapShowsTheFaultingStatementToTheMonitor) {
   ASSERT_EQ(Runtime().size(), 1u);
   EXPECT_EQ(Runtime()[0].text, "Access to a non initialized variable 'Count'.");
 }
+
+TEST_F(MachineTest, CallSitesKeepTheirMethodWhileTheCacheEpochHolds) {
+  model.Method(u"Core::Root.Target", u"return 1;", u"int32");
+  model.Method(u"Core::View.Caller", u"var int32 s = 0;\nvar int32 i;\nfor ( i = 0; i < 3; i++ )\ns = s * 10 + Target();\nreturn s;",
+               u"int32");
+  model.Method(u"Core::View.Pick", u"return o.Target();", u"int32", {u"o"}, {u"Core::Root"});
+  auto lookups = [this] {
+    int n = static_cast<int>(std::count(context.calls.begin(), context.calls.end(), "Target"));
+    context.calls.clear();
+    return n;
+  };
+  // Without an epoch every call looks its method up.
+  EXPECT_EQ(Call(view, u"Caller"), VString(u"111"));
+  EXPECT_EQ(lookups(), 3);
+  context.cacheEpoch = VMachine::NewEpoch();
+  EXPECT_EQ(Call(view, u"Caller"), VString(u"111"));
+  EXPECT_EQ(lookups(), 1);
+  // An override that appears while the epoch holds is not seen; a new epoch sees it.
+  model.Method(u"Core::View.Target", u"return 2;", u"int32");
+  EXPECT_EQ(Call(view, u"Caller"), VString(u"111"));
+  EXPECT_EQ(lookups(), 0);
+  context.cacheEpoch = VMachine::NewEpoch();
+  EXPECT_EQ(Call(view, u"Caller"), VString(u"222"));
+  EXPECT_EQ(lookups(), 1);
+  // Another receiver class at the same site is looked up again.
+  VPath root = model.NewObject(u"Core::Root");
+  EXPECT_EQ(Call(view, u"Pick", VStringVector(root)), VString(u"1"));
+  EXPECT_EQ(Call(view, u"Pick", VStringVector(view)), VString(u"2"));
+  EXPECT_EQ(Call(view, u"Pick", VStringVector(view)), VString(u"2"));
+  EXPECT_EQ(lookups(), 2);
+  EXPECT_TRUE(Runtime().empty());
+}
