@@ -215,6 +215,10 @@ TEST_F(VerifierTest, InitialisationStatements) {
             "may not perform any operations affecting the involved operands.");
   // Messages point at the member being initialised.
   EXPECT_EQ(bad->PathOf(0), VPath(u"Core::View.Level"));
+  // Without the auto-coded head nothing may be left: the body is then empty.
+  auto zeros = Verify(u"_pi_ Level = 0;\n");
+  ASSERT_NE(zeros->tree, nullptr) << zeros->FirstError();
+  EXPECT_EQ(zeros->Kinds(), (Kinds{tokEmptyMethod}));
   EXPECT_EQ(Verify(u"_pi_ Changed = null;\n", 1, 1)->FirstError(),
             "Can not initialize 'Changed'. 'Changed' is neither a variable, a property nor an array element.");
 }
