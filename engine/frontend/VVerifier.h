@@ -121,7 +121,7 @@ class VVerifier {
   void DeclareVariable(VStatement*& link);
   void DeclareArray(VStatement*& link);
   void Condition(VExpression*& link, const VString& where, int forLoop);
-  void AssignInCondition(VExpression* node, int flag);
+  void AssignInCondition(VExpression* start, int startFlag);
   void IfSelection(VStatement*& link);
   void WhileIteration(VStatement*& link);
   void DoWhileIteration(VStatement*& link);

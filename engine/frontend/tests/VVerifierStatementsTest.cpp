@@ -234,6 +234,12 @@ TEST_F(VerifierTest, AssignmentsInConditionsWarnUnlessCompared) {
       "should it be a '==', '!=', '>=' or '<=' compare operator?";
   auto v = ExpectTree(u"var bool b;\nif (b = aFlag) trace aText;\nif ((b = aFlag) == true) trace b;");
   EXPECT_EQ(v->Warnings(), Strings{kAssign});
+  // The innermost operand of a long flat chain is reached without one call
+  // level per operand.
+  std::u16string chain = u"var bool b;\nvar bool c;\nif ((b = aFlag)";
+  for (int i = 0; i < 30000; ++i) chain += u" && c";
+  chain += u") trace aText;";
+  EXPECT_EQ(ExpectTree(VString(chain.c_str(), 0))->Warnings(), Strings{kAssign});
 }
 
 TEST_F(VerifierTest, DoLoopsWhoseConditionIsNeverReached) {
