@@ -97,6 +97,7 @@ void VVerifier::Init(const VPath& memberPath, const VPath& classPath, int inDest
   context_->Reset();
   symbols_.DeleteAll();
   unreachable_ = loopDepth_ = switchDepth_ = defaultDepth_ = lastCaseDepth_ = expressionDepth_ = 0;
+  foldedUnits_ = 0;
   verified_ = nullptr;
   platform_ = context_->GetPlatform();
   javaScript_ = platform_.Find(u".WebGL.") > 0;

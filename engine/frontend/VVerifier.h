@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "foundation/VException.h"
 #include "foundation/VIndexVector.h"
 #include "foundation/VString.h"
@@ -256,6 +258,8 @@ class VVerifier {
   int lastCaseDepth_ = 0;
   VString initName_;
   int expressionDepth_ = 0;
+  // The units of the string literals that folding made in this body.
+  int64_t foldedUnits_ = 0;
   VString platform_;
   int javaScript_ = 0;
   // A statement that a check put in place already verified; the walk steps over it.
