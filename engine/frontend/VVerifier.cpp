@@ -58,6 +58,9 @@ VStatement* VVerifier::Pass(const VStatement* tree, const VPath& memberPath, con
       throw;
     }
     clone.reset(root);
+    // A body whose statements all fall away (zero initialisations) is the
+    // empty method the parser gives for an empty text: no tree is a failure.
+    if (!clone) clone.reset(new VStatement(tokEmptyMethod, VStringCursor(0, 0, -1)));
     Done(clone.get());
     compliance = compliance_;
     symbols_.DeleteAll();
@@ -94,6 +97,7 @@ void VVerifier::Init(const VPath& memberPath, const VPath& classPath, int inDest
   context_->Reset();
   symbols_.DeleteAll();
   unreachable_ = loopDepth_ = switchDepth_ = defaultDepth_ = lastCaseDepth_ = expressionDepth_ = 0;
+  foldedUnits_ = 0;
   verified_ = nullptr;
   platform_ = context_->GetPlatform();
   javaScript_ = platform_.Find(u".WebGL.") > 0;

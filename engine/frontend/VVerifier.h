@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "foundation/VException.h"
 #include "foundation/VIndexVector.h"
 #include "foundation/VString.h"
@@ -121,7 +123,7 @@ class VVerifier {
   void DeclareVariable(VStatement*& link);
   void DeclareArray(VStatement*& link);
   void Condition(VExpression*& link, const VString& where, int forLoop);
-  void AssignInCondition(VExpression* node, int flag);
+  void AssignInCondition(VExpression* start, int startFlag);
   void IfSelection(VStatement*& link);
   void WhileIteration(VStatement*& link);
   void DoWhileIteration(VStatement*& link);
@@ -256,6 +258,8 @@ class VVerifier {
   int lastCaseDepth_ = 0;
   VString initName_;
   int expressionDepth_ = 0;
+  // The units of the string literals that folding made in this body.
+  int64_t foldedUnits_ = 0;
   VString platform_;
   int javaScript_ = 0;
   // A statement that a check put in place already verified; the walk steps over it.

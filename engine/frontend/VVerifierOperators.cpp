@@ -1,5 +1,6 @@
 // The expression dispatch, operators, types and constant folding of the verifier.
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -216,6 +217,11 @@ namespace {
 // A longer string is left to run time: the tree, the generated code and every
 // translation would carry it, and a typed count could ask for gigabytes.
 constexpr int kLongestFoldedString = 1 << 20;
+// The same for all string values one body folds together, counted in the
+// units of their literals: many long results, or a long chain of
+// concatenations that copies its growing value once per operand, would add
+// up to gigabytes and minutes.
+constexpr int64_t kFoldedStringBudget = 1 << 22;
 
 }  // namespace
 
@@ -240,7 +246,8 @@ void VVerifier::ApplyOperator(VExpression*& link, VOperator* op) {
     VString failure;
     int failed = 0;
     try {
-      VOperator::VStringLimit limit(kLongestFoldedString);
+      VOperator::VStringLimit limit(
+          static_cast<int>(std::clamp<int64_t>(kFoldedStringBudget - foldedUnits_, 0, kLongestFoldedString)));
       result = op->Call(values);
     } catch (const VOperator::VTooLong&) {
       failed = 3;
@@ -260,6 +267,7 @@ void VVerifier::ApplyOperator(VExpression*& link, VOperator* op) {
     node->Name = VString();
     node->Value = result;
     node->Cast = op->GetType();
+    if (node->Cast == VString(u"string")) foldedUnits_ += result.Length();
     delete node->Arguments;
     node->Arguments = nullptr;
     Remove(node->Type);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "foundation/VLogSink.h"
@@ -240,8 +241,14 @@ void VVerifier::Condition(VExpression*& link, const VString& where, int) {
   AssignInCondition(link, 0);
 }
 
-void VVerifier::AssignInCondition(VExpression* node, int flag) {
-  for (; node; node = node->Next) {
+void VVerifier::AssignInCondition(VExpression* start, int startFlag) {
+  // Depth first, a node before its Scope, its Arguments and then its Next,
+  // with a stack of its own: a long operator chain is as deep as it is long.
+  std::vector<std::pair<VExpression*, int>> pending{{start, startFlag}};
+  while (!pending.empty()) {
+    const auto [node, flag] = pending.back();
+    pending.pop_back();
+    if (!node) continue;
     int inner = flag;
     if ((node->Token == tokUnaryOperator && node->Name.StartsWith(u"!")) ||
         (node->Token == tokBinaryOperator &&
@@ -250,8 +257,9 @@ void VVerifier::AssignInCondition(VExpression* node, int flag) {
       inner = 1;
     if (node->Token == tokAssignment && flag == 0)
       LogWarning(MsgAssignmentOperatorWithinConditionalExpressionIntended, node);
-    AssignInCondition(node->Scope, 0);
-    AssignInCondition(node->Arguments, inner);
+    pending.push_back({node->Next, flag});
+    pending.push_back({node->Arguments, inner});
+    pending.push_back({node->Scope, 0});
   }
 }
 

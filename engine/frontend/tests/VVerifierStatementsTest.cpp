@@ -215,6 +215,10 @@ TEST_F(VerifierTest, InitialisationStatements) {
             "may not perform any operations affecting the involved operands.");
   // Messages point at the member being initialised.
   EXPECT_EQ(bad->PathOf(0), VPath(u"Core::View.Level"));
+  // Without the auto-coded head nothing may be left: the body is then empty.
+  auto zeros = Verify(u"_pi_ Level = 0;\n");
+  ASSERT_NE(zeros->tree, nullptr) << zeros->FirstError();
+  EXPECT_EQ(zeros->Kinds(), (Kinds{tokEmptyMethod}));
   EXPECT_EQ(Verify(u"_pi_ Changed = null;\n", 1, 1)->FirstError(),
             "Can not initialize 'Changed'. 'Changed' is neither a variable, a property nor an array element.");
 }
@@ -230,6 +234,12 @@ TEST_F(VerifierTest, AssignmentsInConditionsWarnUnlessCompared) {
       "should it be a '==', '!=', '>=' or '<=' compare operator?";
   auto v = ExpectTree(u"var bool b;\nif (b = aFlag) trace aText;\nif ((b = aFlag) == true) trace b;");
   EXPECT_EQ(v->Warnings(), Strings{kAssign});
+  // The innermost operand of a long flat chain is reached without one call
+  // level per operand.
+  std::u16string chain = u"var bool b;\nvar bool c;\nif ((b = aFlag)";
+  for (int i = 0; i < 30000; ++i) chain += u" && c";
+  chain += u") trace aText;";
+  EXPECT_EQ(ExpectTree(VString(chain.c_str(), 0))->Warnings(), Strings{kAssign});
 }
 
 TEST_F(VerifierTest, DoLoopsWhoseConditionIsNeverReached) {

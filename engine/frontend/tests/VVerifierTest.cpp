@@ -91,6 +91,24 @@ TEST_F(VerifierTest, LongStringsAreLeftToRunTime) {
   EXPECT_TRUE(v->Errors().empty());
 }
 
+// What one body folds into strings is bounded as a whole: once three of these
+// literals are made, the same repetition is left to run time, as is the rest
+// of a long chain of concatenations.
+TEST_F(VerifierTest, FoldedStringsOfABodyAreBoundedTogether) {
+  std::u16string body;
+  for (int i = 0; i < 5; ++i) body += u"trace string('n', 1048576);\n";
+  auto v = ExpectTree(VString(body.c_str(), 0));
+  std::vector<VToken> kinds;
+  for (const VStatement* s = v->tree.get(); s; s = s->Next) kinds.push_back(s->Expression->Token);
+  EXPECT_EQ(kinds, (std::vector<VToken>{tokValue, tokValue, tokValue, tokInstantConstructor, tokInstantConstructor}));
+  std::u16string chain = u"trace \"abcdefgh\"";
+  for (int i = 1; i < 3000; ++i) chain += u" + \"abcdefgh\"";
+  chain += u";";
+  auto c = ExpectTree(VString(chain.c_str(), 0));
+  EXPECT_NE(c->Last()->Token, tokValue);
+  EXPECT_TRUE(c->Errors().empty());
+}
+
 TEST_F(VerifierTest, UnaryMinusOnUnsignedWarnsAndStaysUnsigned) {
   auto v = ExpectTree(u"var uint32 u = 1;\ntrace -u;");
   EXPECT_EQ(U(v->Last()->Name), "-(uint32)");
