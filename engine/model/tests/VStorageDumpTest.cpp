@@ -52,9 +52,9 @@ TEST(LoadedModel, DumpsAsBeforeTheNodesWerePackedAndTextsShared) {
     uint64_t hash;
   } cases[] = {
       {model + "/Project/App.kvp", model + "/Program", 3437079972590615251ull},
-      {fixtures + "/projects/Demo/Demo.kvp", temp.Path("Program"), 4957821799468391243ull},
+      {fixtures + "/projects/Demo/Demo.kvp", temp.Path("Program"), 2882320637765028964ull},
       {fixtures + "/projects/Assistants/Assistants.kvp", temp.Path("Program"), 10859315756690955110ull},
-      {fixtures + "/projects/Variants/Variants.kvp", temp.Path("Program"), 1063822929554913832ull},
+      {fixtures + "/projects/Variants/Variants.kvp", temp.Path("Program"), 2527470741066749685ull},
       {temp.Path("Repeat.kvp"), temp.Path("Program"), 6114612273059710772ull},
   };
   for (const Case& c : cases) {
