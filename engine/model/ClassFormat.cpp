@@ -562,13 +562,16 @@ void VWriter::WriteCodeBody(VTag* tag) {
   auto* body = dynamic_cast<VLogic*>(tag->Find(AttrLogic));
   // Breakpoints belong to the session file: their markers in the model's
   // text never reach a unit file.
-  std::u16string text;
-  if (body)
-    for (char16_t c : body->GetText().View())
-      if (c != kBreakpointMarker) text += c;
+  VString text = body ? body->GetText() : VString();
+  if (text.View().find(kBreakpointMarker) != std::u16string_view::npos) {
+    std::u16string clean;
+    for (char16_t c : text.View())
+      if (c != kBreakpointMarker) clean += c;
+    text = VString(clean.data(), clean.data() + clean.size());
+  }
   // Empty lines of the body stay empty: the indentation goes only before a
   // line's first character.
-  if (!text.empty()) NewLine(VString(text.data(), text.data() + text.size()));
+  if (text.Length() > 0) NewLine(text);
   Indent(-2);
   NewLine(u"}");
   SoftNewLine(1);
