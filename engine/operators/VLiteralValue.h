@@ -50,6 +50,11 @@ public:
   // integer or bool one and the codec writes exactly this text back; any
   // other text stays text.
   static VLiteralValue Decode(const VString& text, const VString& type);
+  // The same for a value: one decoded already as the type would decode it
+  // stays as it is, any other is decoded from its text.
+  static VLiteralValue Decode(const VLiteralValue& value, const VString& type);
+  // The kind a text of the type decodes to when the codec writes it back; vkText for the other types.
+  static VKind KindOf(const VString& type);
   // A string literal written by the codec, marked when it has no escape.
   static VLiteralValue StringLiteral(VString&& literal);
   // A unit that a string literal holds as it is, without an escape.

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "foundation/VException.h"
 #include "foundation/VString.h"
@@ -210,18 +212,38 @@ protected:
   int AbortCondition();
   void EndStopThread();
   // Runs the call: depth and bracket bookkeeping are the caller's.
-  VLiteralValue Run(const VPath& object, const VString& name, const VPath& scope, const VStringVector& arguments,
+  VLiteralValue Run(const VPath& object, const VString& name, const VPath& scope, const VCallArguments& arguments,
                     int super, int plain, VCallBinding* binding);
   // Invoke for the machine itself: the result stays decoded, and a call site
   // may bring its binding.
   VLiteralValue InvokeValue(const VPath& object, const VString& name, const VPath& scope,
-                            const VStringVector& arguments, int super, int plain, VCallBinding* binding);
+                            const VCallArguments& arguments, int super, int plain, VCallBinding* binding);
   static VCallBinding* BindingOf(VExpression* node);
   // Runs the method found: an automatic accessor at once, any other body in
   // a new frame. The binding, when given, holds the class and name of the method.
   VLiteralValue Execute(const VPath& object, const VPath& method, VStatement* tree,
-                        const VStringVector* parameterList, const VStringVector& arguments,
+                        const VStringVector* parameterList, const VCallArguments& arguments,
                         const VCallBinding* binding);
+  // A frame kept for the invocations at one depth, with the parameter
+  // symbols of the last one in their order, and the epoch at which the frame
+  // held just them.
+  struct VFrameSlot {
+    std::unique_ptr<VCallFrame> frame;
+    std::vector<VSymbol*> parameters;
+    uint64_t epoch = 0;
+  };
+  VFrameSlot& SlotAtDepth();
+  // Gives the frame's symbol table the parameters with the arguments' values:
+  // the last invocation's symbols when they have the same names and types.
+  void BindParameters(VFrameSlot& slot, const VStringVector& parameters, const VCallArguments& arguments);
+  // A parameter symbol, one of an earlier call's when its name and type fit.
+  std::unique_ptr<VSymbol> ParameterSymbol(const VString& name, const VString& type);
+  // Ends the frame's locals when its invocation ends; the parameters stay for the next one.
+  void ReleaseSymbols(VFrameSlot& slot);
+  // The kind a parameter of the type decodes to, remembered for the last types met.
+  VLiteralValue::VKind ParameterKind(const VString& type);
+  // A new symbol epoch for a frame, unique in the process.
+  uint64_t FrameEpoch();
 
   // --- Statements ---
   void Statement(VStatement* node);
@@ -371,6 +393,15 @@ protected:
   VTickSource ticks_ = &CoarseTicks;
   VStopSurface* surface_ = nullptr;
   VTulanProfilerList profiler_;
+  // Frames by depth, and parameter symbols to use again.
+  std::deque<VFrameSlot> frames_;
+  std::vector<std::unique_ptr<VSymbol>> spareSymbols_;
+  static constexpr int KindRoom = 4;
+  VString kindTypes_[KindRoom];
+  VLiteralValue::VKind kinds_[KindRoom] = {};
+  int nextKind_ = 0;
+  uint64_t epochOwner_;
+  uint64_t epochCount_ = 0;
   // The binding of the last call that came without one (the prototyper's
   // calls, signals, indirections), for a run of the same call.
   VCallBinding lastCall_;

@@ -219,10 +219,22 @@ VLiteralValue VMachine::Property(VExpression* node) {
 
 VLiteralValue VMachine::Method(VExpression* node) {
   VPath receiver = Scope(node, node->Name);
-  VStringVector arguments = ExpressionList(node->Arguments);
+  // The arguments stay decoded on their way into the callee's parameters;
+  // the few of most calls stay on the stack.
+  constexpr int kRoom = 4;
+  VLiteralValue room[kRoom];
+  std::vector<VLiteralValue> large;
+  int count = node->Arguments ? node->Arguments->Count() : 0;
+  VLiteralValue* values = room;
+  if (count > kRoom) {
+    large.resize(static_cast<size_t>(count));
+    values = large.data();
+  }
+  int i = 0;
+  for (VExpression* e = node->Arguments; e; e = e->Next) values[i++] = Operand(e);
   VCallBinding* binding = BindingOf(node);
-  return InvokeValue(receiver, node->Name, StartClass(receiver, node->VariantName, binding), arguments, 0, 0,
-                     binding);
+  return InvokeValue(receiver, node->Name, StartClass(receiver, node->VariantName, binding),
+                     VCallArguments(values, count), 0, 0, binding);
 }
 
 VString VMachine::Super(VExpression* node) {

@@ -87,7 +87,7 @@ void VMachine::DeclareVariable(VStatement* node) {
   VExpression* declared = node->Declaration;
   if (!declared) return;
   delete frame_->Symbols.Find(declared->Name);
-  frame_->Epoch = NewEpoch();
+  frame_->Epoch = FrameEpoch();
   VLiteralValue value = Expression(declared->Arguments, 0);
   // Without an initializer the symbol stays uninitialised until assigned.
   std::unique_ptr<VSymbol> symbol(value.IsEmpty() ? new VSymbol(tokLocalVariable, declared->Name, declared->Cast)
@@ -96,7 +96,7 @@ void VMachine::DeclareVariable(VStatement* node) {
   if (!value.IsEmpty()) symbol->SetDecoded(std::move(value));
   frame_->Symbols.Add(symbol.get());
   symbol.release();
-  frame_->Epoch = NewEpoch();
+  frame_->Epoch = FrameEpoch();
 }
 
 void VMachine::Return(VStatement* node) {
@@ -107,13 +107,13 @@ void VMachine::DeclareArray(VStatement* node) {
   VExpression* declared = node->Declaration;
   if (!declared) return;
   delete frame_->Symbols.Find(declared->Name);
-  frame_->Epoch = NewEpoch();
+  frame_->Epoch = FrameEpoch();
   VIndexVector sizes = ToInt32Vector(ExpressionList(declared->Arguments));
   std::unique_ptr<VSymbol> symbol(
       new VSymbol(tokLocalArray, declared->Name, declared->Cast, sizes, context_->GetZero(declared->Cast)));
   frame_->Symbols.Add(symbol.get());
   symbol.release();
-  frame_->Epoch = NewEpoch();
+  frame_->Epoch = FrameEpoch();
 }
 
 void VMachine::IfSelection(VStatement* node) {
