@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <utility>
 
 #include "foundation/VString.h"
@@ -24,6 +25,42 @@ public:
   VLiteralValue(VKind kind, int64_t bits) noexcept : bits_(bits), kind_(kind), hasText_(0) {}
   // A decoded value whose text is known already (a literal of the tree).
   VLiteralValue(VKind kind, int64_t bits, const VString& text) noexcept : text_(text), bits_(bits), kind_(kind) {}
+
+  VLiteralValue(const VLiteralValue&) noexcept = default;
+  VLiteralValue(VLiteralValue&&) noexcept = default;
+  ~VLiteralValue() = default;
+  // Decoded values carry no text: their assignments leave the string alone.
+  // A text that owns no buffer, as a literal's, is replaced without a call
+  // into the string.
+  VLiteralValue& operator=(const VLiteralValue& other) noexcept {
+    if (text_.Get() != other.text_.Get()) {
+      if (text_.Capacity() == 0) {
+        std::destroy_at(&text_);
+        std::construct_at(&text_, other.text_);
+      } else {
+        text_ = other.text_;
+      }
+    }
+    bits_ = other.bits_;
+    kind_ = other.kind_;
+    hasText_ = other.hasText_;
+    return *this;
+  }
+  VLiteralValue& operator=(VLiteralValue&& other) noexcept {
+    if (this == &other) return *this;
+    if (text_.Get() != other.text_.Get() || other.text_.Get() != VString().Get()) {
+      if (text_.Capacity() == 0) {
+        std::destroy_at(&text_);
+        std::construct_at(&text_, std::move(other.text_));
+      } else {
+        text_ = std::move(other.text_);
+      }
+    }
+    bits_ = other.bits_;
+    kind_ = other.kind_;
+    hasText_ = other.hasText_;
+    return *this;
+  }
 
   VKind GetKind() const { return kind_; }
   int64_t GetBits() const { return bits_; }

@@ -275,18 +275,35 @@ protected:
   // An operand: a local or a literal of a number is taken at once, since
   // neither raises what Expression turns into a trap at its node.
   VLiteralValue Operand(VExpression* node) {
-    if (node) {
-      if (node->Token == tokLocalVariable) return LocalVariable(node);
-      if (node->Token == tokParameter) return Parameter(node);
-      if (node->Token == tokValue && node->Bound == 1) return node->Decoded;
-    }
+    if (const VLiteralValue* value = ReadyOperand(node)) return *value;
     return Expression(node, 0);
   }
+  // The same, assigned to out.
+  void Operand(VExpression* node, VLiteralValue& out) {
+    if (const VLiteralValue* value = ReadyOperand(node))
+      out = *value;
+    else
+      out = Expression(node, 0);
+  }
+  // The value of a local or a number literal where it is kept; null for any other node.
+  const VLiteralValue* ReadyOperand(VExpression* node) {
+    if (!node) return nullptr;
+    if (node->Token == tokLocalVariable || node->Token == tokParameter) {
+      VSymbol* symbol = node->BoundEpoch == frame_->Epoch ? node->BoundSymbol : Local(node);
+      const VLiteralValue& value = symbol->GetDecoded();
+      if (node->Token == tokLocalVariable && value.IsEmpty()) UninitializedLocal(node);
+      return &value;
+    }
+    if (node->Token == tokValue && node->Bound == 1) return &node->Decoded;
+    return nullptr;
+  }
+  [[noreturn]] void UninitializedLocal(VExpression* node);
   VLiteralValue Evaluate(VExpression* node, int statementLevel);
+  [[gnu::noinline]] VLiteralValue EvaluateText(VExpression* node);
   // Runs f for the node, turning what it throws into the node's trap as
   // Expression does.
   template <class F>
-  VLiteralValue Guarded(VExpression* node, F f);
+  auto Guarded(VExpression* node, F f) -> decltype(f());
   VStringVector ExpressionList(VExpression* first);
   VPath Scope(VExpression* node, const VString& name);
   VPath StartClass(const VPath& receiver, const VString& scopeClass);
@@ -325,7 +342,8 @@ protected:
   // Binary and logic operators, with the chain of such operators that leans
   // left below the node; one step applies one operator to its left value.
   VLiteralValue OperatorChain(VExpression* node);
-  VLiteralValue ApplyOperator(VExpression* node, const VLiteralValue& left);
+  // operands[0] holds the left value and receives the result.
+  void ApplyOperator(VExpression* node, VLiteralValue* operands);
   VString ObjectCast(VExpression* node);
   VString RefDownCast(VExpression* node);
   VString Reference(VExpression* node);

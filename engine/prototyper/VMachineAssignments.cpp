@@ -172,7 +172,7 @@ void VMachine::CheckInitialized(const VLiteralValue& value, const VString& messa
 
 VSymbol* VMachine::LocalTarget(VExpression* target) {
   if (!target || (target->Token != tokLocalVariable && target->Token != tokParameter)) return nullptr;
-  VSymbol* symbol = Local(target);
+  VSymbol* symbol = target->BoundEpoch == frame_->Epoch ? target->BoundSymbol : Local(target);
   if (target->Token == tokLocalVariable)
     CheckInitialized(symbol->GetDecoded(), MsgUninitializedLocalVariable, target->Name, target);
   return symbol;
@@ -286,7 +286,7 @@ VLiteralValue VMachine::CompAssignment(VExpression* node, int) {
   VExpression* target = node->Arguments;
   if (VSymbol* symbol = LocalTarget(target)) {
     VLiteralValue operands[2];
-    operands[1] = Operand(target->Next);
+    Operand(target->Next, operands[1]);
     operands[0] = symbol->GetDecoded();
     VLiteralValue result = Call(node, operands, 2);
     if (node->SecondOperator) result = Call(node->SecondOperator, &result, 1);
