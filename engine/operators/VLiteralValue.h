@@ -62,6 +62,17 @@ public:
     return *this;
   }
 
+  // Becomes a decoded value, whose text is written on demand.
+  void Assign(VKind kind, int64_t bits) noexcept {
+    if (text_.Capacity() != 0)
+      text_ = VString();
+    else if (text_.Length() != 0)
+      std::construct_at(&text_);
+    bits_ = bits;
+    kind_ = kind;
+    hasText_ = 0;
+  }
+
   VKind GetKind() const { return kind_; }
   int64_t GetBits() const { return bits_; }
   // The literal text; "" is no value.

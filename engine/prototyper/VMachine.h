@@ -12,6 +12,7 @@
 #include "frontend/VExpression.h"
 #include "frontend/VStatement.h"
 #include "model/VPath.h"
+#include "operators/VInt32Kernels.h"
 #include "operators/VLiteralValue.h"
 #include "prototyper/VCallFrame.h"
 #include "prototyper/VStopThread.h"
@@ -298,7 +299,9 @@ protected:
     return nullptr;
   }
   [[noreturn]] void UninitializedLocal(VExpression* node);
-  VLiteralValue Evaluate(VExpression* node, int statementLevel);
+  // The dispatch alone: every kind it reaches is a call of its own, so that
+  // this stays a jump.
+  [[gnu::noinline]] VLiteralValue Evaluate(VExpression* node, int statementLevel);
   [[gnu::noinline]] VLiteralValue EvaluateText(VExpression* node);
   // Runs f for the node, turning what it throws into the node's trap as
   // Expression does.
@@ -314,7 +317,21 @@ protected:
   VSymbol* Local(VExpression* node);
   VString Call(VExpression* node, const VStringVector& arguments);
   // The node's operator on count decoded operands.
-  VLiteralValue Call(VExpression* node, const VLiteralValue* operands, int count);
+  VLiteralValue Call(VExpression* node, const VLiteralValue* operands, int count) {
+    if (node->NativeBound && node->Native) return node->Native(operands);
+    return BindAndCall(node, operands, count);
+  }
+  VLiteralValue BindAndCall(VExpression* node, const VLiteralValue* operands, int count);
+  // The same with the result in operands[0]; an int32 kernel of the
+  // operator is computed in line.
+  void CallInPlace(VExpression* node, VLiteralValue* operands, int count) {
+    if (!node->NativeBound) BindNative(node);
+    if (node->NativeBound > 1 && ApplyInt32Kernel(static_cast<VInt32Kernel>(node->NativeBound - 1), operands, count))
+      return;
+    operands[0] = Call(node, operands, count);
+  }
+  // Looks up the node's native form and its kernel: NativeBound is 1 + the kernel.
+  static void BindNative(VExpression* node);
   static VLiteralValue Call(VOperator* op, const VLiteralValue* operands, int count);
 
   VString Resource(VExpression* node);
@@ -322,26 +339,26 @@ protected:
   VString Slot(VExpression* node);
   VString Array(VExpression* node);
   VString Variable(VExpression* node);
-  VLiteralValue Property(VExpression* node);
+  [[gnu::noinline]] VLiteralValue Property(VExpression* node);
   VString Pure(VExpression* node);
-  VLiteralValue Method(VExpression* node);
+  [[gnu::noinline]] VLiteralValue Method(VExpression* node);
   VString Intrinsic(VExpression* node);
   VLiteralValue Parameter(VExpression* node);
   VLiteralValue LocalVariable(VExpression* node);
   VString LocalArray(VExpression* node);
   VString InstantConstructor(VExpression* node);
-  VLiteralValue InstantProperty(VExpression* node);
+  [[gnu::noinline]] VLiteralValue InstantProperty(VExpression* node);
   VString InstantMethod(VExpression* node);
-  VLiteralValue IndexOperator(VExpression* node);
+  [[gnu::noinline]] VLiteralValue IndexOperator(VExpression* node);
   VString This(VExpression* node);
   VString Super(VExpression* node);
   VString Language(VExpression* node);
   VLiteralValue Value(VExpression* node);
   VString New(VExpression* node);
-  VLiteralValue UnaryOperator(VExpression* node);
+  [[gnu::noinline]] VLiteralValue UnaryOperator(VExpression* node);
   // Binary and logic operators, with the chain of such operators that leans
   // left below the node; one step applies one operator to its left value.
-  VLiteralValue OperatorChain(VExpression* node);
+  [[gnu::noinline]] VLiteralValue OperatorChain(VExpression* node);
   // operands[0] holds the left value and receives the result.
   void ApplyOperator(VExpression* node, VLiteralValue* operands);
   VString ObjectCast(VExpression* node);
@@ -357,7 +374,7 @@ protected:
   VString IntToSetCast(VExpression* node);
   VString EnumToIntCast(VExpression* node);
   VString SetToIntCast(VExpression* node);
-  VLiteralValue ConditionalExp(VExpression* node);
+  [[gnu::noinline]] VLiteralValue ConditionalExp(VExpression* node);
   VString EnumToBoolCast(VExpression* node);
 
   // --- Assignments ---

@@ -288,11 +288,11 @@ VLiteralValue VMachine::CompAssignment(VExpression* node, int) {
     VLiteralValue operands[2];
     Operand(target->Next, operands[1]);
     operands[0] = symbol->GetDecoded();
-    VLiteralValue result = Call(node, operands, 2);
-    if (node->SecondOperator) result = Call(node->SecondOperator, &result, 1);
-    symbol->SetDecoded(result);
+    CallInPlace(node, operands, 2);
+    if (node->SecondOperator) operands[0] = Call(node->SecondOperator, operands, 1);
+    symbol->SetDecoded(operands[0]);
     symbol->Initialize();
-    return result;
+    return std::move(operands[0]);
   }
   std::optional<VVariableProxy> member;
   std::unique_ptr<VProxy> owned;
@@ -309,7 +309,7 @@ VLiteralValue VMachine::CompAssignment(VExpression* node, int) {
 
 VLiteralValue VMachine::PreOperator(VExpression* node, int statementLevel) {
   if (VSymbol* symbol = LocalTarget(node->Arguments)) {
-    symbol->SetDecoded(Call(node, &symbol->GetDecoded(), 1));
+    CallInPlace(node, &symbol->GetDecoded(), 1);
     symbol->Initialize();
     return statementLevel ? VLiteralValue() : symbol->GetDecoded();
   }
@@ -325,7 +325,7 @@ VLiteralValue VMachine::PreOperator(VExpression* node, int statementLevel) {
 VLiteralValue VMachine::PostOperator(VExpression* node) {
   if (VSymbol* symbol = LocalTarget(node->Arguments)) {
     VLiteralValue old = symbol->GetDecoded();
-    symbol->SetDecoded(Call(node, &old, 1));
+    CallInPlace(node, &symbol->GetDecoded(), 1);
     symbol->Initialize();
     return old;
   }

@@ -178,14 +178,16 @@ VString VMachine::Call(VExpression* node, const VStringVector& arguments) {
   return node->Operator->Call(arguments);
 }
 
-VLiteralValue VMachine::Call(VExpression* node, const VLiteralValue* operands, int count) {
-  if (!node->Operator) throw VAssertion();
-  if (!node->NativeBound) {
-    node->Native = node->Operator->GetNative();
-    node->NativeBound = 1;
-  }
+VLiteralValue VMachine::BindAndCall(VExpression* node, const VLiteralValue* operands, int count) {
+  if (!node->NativeBound) BindNative(node);
   if (node->Native) return node->Native(operands);
   return Call(node->Operator, operands, count);
+}
+
+void VMachine::BindNative(VExpression* node) {
+  if (!node->Operator) throw VAssertion();
+  node->Native = node->Operator->GetNative();
+  node->NativeBound = static_cast<uint8_t>(1 + static_cast<int>(Int32KernelOf(node->Native)));
 }
 
 VLiteralValue VMachine::Call(VOperator* op, const VLiteralValue* operands, int count) {
@@ -434,7 +436,7 @@ void VMachine::ApplyOperator(VExpression* node, VLiteralValue* operands) {
     return;
   }
   Operand(right, operands[1]);
-  operands[0] = Call(node, operands, 2);
+  CallInPlace(node, operands, 2);
 }
 
 VString VMachine::InstantConstructor(VExpression* node) { return Call(node, ExpressionList(node->Arguments)); }
