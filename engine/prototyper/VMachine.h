@@ -284,7 +284,7 @@ protected:
     if (const VLiteralValue* value = ReadyOperand(node))
       out = *value;
     else
-      out = Expression(node, 0);
+      out = Evaluated(node);
   }
   // The value of a local or a number literal where it is kept; null for any other node.
   const VLiteralValue* ReadyOperand(VExpression* node) {
@@ -306,7 +306,42 @@ protected:
   // Runs f for the node, turning what it throws into the node's trap as
   // Expression does.
   template <class F>
-  auto Guarded(VExpression* node, F f) -> decltype(f());
+  auto Guarded(VExpression* node, F f) -> decltype(f()) {
+    return Guarded(node->Cursor, f);
+  }
+  // The same for the statement or expression at the cursor.
+  template <class F>
+  auto Guarded(const VStringCursor& cursor, F f) -> decltype(f()) {
+    try {
+      return f();
+    } catch (const VTrap&) {
+      throw;
+    } catch (const VReset&) {
+      throw;
+    } catch (const VException& e) {
+      Trap(MsgRuntimeError.Format(e), cursor);
+    } catch (...) {
+      Trap(MsgUnexpectedException, cursor);
+    }
+  }
+  static bool IsOperatorToken(VToken token) {
+    return token == tokBinaryOperator || token == tokLogicOrOperator || token == tokLogicAndOperator;
+  }
+  // Expression at statement level, with the assignments worked at once.
+  void Perform(VExpression* node) {
+    switch (node->Token) {
+      case tokCompoundAssignment: Guarded(node, [&] { return CompAssignment(node, 1); }); break;
+      case tokPostOperator: Guarded(node, [&] { return PostOperator(node); }); break;
+      case tokPreOperator: Guarded(node, [&] { return PreOperator(node, 1); }); break;
+      case tokAssignment: Guarded(node, [&] { return Assignment(node); }); break;
+      default: Expression(node, 1); break;
+    }
+  }
+  // Expression, with an operator node worked at once.
+  VLiteralValue Evaluated(VExpression* node) {
+    if (node && IsOperatorToken(node->Token)) return Guarded(node, [&] { return OperatorChain(node); });
+    return Expression(node, 0);
+  }
   VStringVector ExpressionList(VExpression* first);
   VPath Scope(VExpression* node, const VString& name);
   VPath StartClass(const VPath& receiver, const VString& scopeClass);
@@ -359,6 +394,8 @@ protected:
   // Binary and logic operators, with the chain of such operators that leans
   // left below the node; one step applies one operator to its left value.
   [[gnu::noinline]] VLiteralValue OperatorChain(VExpression* node);
+  // The chain of operators that leans left from node, its value into operands[0].
+  [[gnu::noinline]] void LeftChain(VExpression* node, VLiteralValue* operands);
   // operands[0] holds the left value and receives the result.
   void ApplyOperator(VExpression* node, VLiteralValue* operands);
   VString ObjectCast(VExpression* node);

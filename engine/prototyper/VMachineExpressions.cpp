@@ -36,21 +36,6 @@ const VString kString = u"string";
 const VString kOnGet = u"OnGet";
 }  // namespace
 
-template <class F>
-auto VMachine::Guarded(VExpression* node, F f) -> decltype(f()) {
-  try {
-    return f();
-  } catch (const VTrap&) {
-    throw;
-  } catch (const VReset&) {
-    throw;
-  } catch (const VException& e) {
-    Trap(MsgRuntimeError.Format(e), node->Cursor);
-  } catch (...) {
-    Trap(MsgUnexpectedException, node->Cursor);
-  }
-}
-
 VLiteralValue VMachine::Expression(VExpression* node, int statementLevel) {
   if (!node) return VLiteralValue();
   return Guarded(node, [&] { return Evaluate(node, statementLevel); });
@@ -395,12 +380,15 @@ VLiteralValue VMachine::OperatorChain(VExpression* node) {
   // The left value and the right operand of each step stay in one pair, the
   // step's result taking the left place.
   VLiteralValue operands[2];
-  // Most operators have none to their left: there is no chain to walk.
-  if (!IsOperator(node->Arguments)) {
+  if (IsOperator(node->Arguments))
+    LeftChain(node->Arguments, operands);
+  else
     Operand(node->Arguments, operands[0]);
-    ApplyOperator(node, operands);
-    return std::move(operands[0]);
-  }
+  ApplyOperator(node, operands);
+  return std::move(operands[0]);
+}
+
+void VMachine::LeftChain(VExpression* node, VLiteralValue* operands) {
   // A chain of operators leans left, one level per operand: it is worked from
   // the innermost operator outwards, each result the next one's left value,
   // so that the machine's stack does not grow with the chain. An inner step
@@ -418,9 +406,7 @@ VLiteralValue VMachine::OperatorChain(VExpression* node) {
   VExpression* inner = node;
   for (int i = 0; i < count; ++i, inner = inner->Arguments) chain[i] = inner;
   Operand(chain[count - 1]->Arguments, operands[0]);
-  for (int i = count - 1; i > 0; --i) Guarded(chain[i], [&] { ApplyOperator(chain[i], operands); });
-  ApplyOperator(node, operands);
-  return std::move(operands[0]);
+  for (int i = count - 1; i >= 0; --i) Guarded(chain[i], [&] { ApplyOperator(chain[i], operands); });
 }
 
 void VMachine::ApplyOperator(VExpression* node, VLiteralValue* operands) {

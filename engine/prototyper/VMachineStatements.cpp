@@ -29,17 +29,7 @@ void VMachine::Statement(VStatement* node) {
     Halt();
   else if (node->Breakpoint || IsStepStop())
     Step();
-  try {
-    Dispatch(node);
-  } catch (const VTrap&) {
-    throw;
-  } catch (const VReset&) {
-    throw;
-  } catch (const VException& e) {
-    Trap(MsgRuntimeError.Format(e), node->Cursor);
-  } catch (...) {
-    Trap(MsgUnexpectedException, node->Cursor);
-  }
+  Guarded(node->Cursor, [&] { Dispatch(node); });
 }
 
 void VMachine::Dispatch(VStatement* node) {
@@ -80,7 +70,7 @@ void VMachine::Block(VStatement* first) {
 }
 
 void VMachine::ExpStatement(VStatement* node) {
-  for (VExpression* e = node->Expression; e; e = e->Next) Expression(e, 1);
+  for (VExpression* e = node->Expression; e; e = e->Next) Perform(e);
 }
 
 void VMachine::DeclareVariable(VStatement* node) {
@@ -117,7 +107,7 @@ void VMachine::DeclareArray(VStatement* node) {
 }
 
 void VMachine::IfSelection(VStatement* node) {
-  if (Expression(node->Condition, 0).IsTrue())
+  if (Evaluated(node->Condition).IsTrue())
     Block(node->True);
   else
     Block(node->False);
@@ -138,7 +128,7 @@ int VMachine::LoopPass(VStatement* loop, const VStringCursor& position) {
 }
 
 void VMachine::WhileIteration(VStatement* node) {
-  while (Expression(node->Condition, 0).IsTrue()) {
+  while (Evaluated(node->Condition).IsTrue()) {
     Block(node->True);
     if (!LoopPass(node, node->Cursor)) return;
   }
@@ -149,16 +139,16 @@ void VMachine::DoWhileIteration(VStatement* node) {
   do {
     Block(node->True);
     if (!LoopPass(node, condition)) return;
-  } while (Expression(node->Condition, 0).IsTrue());
+  } while (Evaluated(node->Condition).IsTrue());
 }
 
 void VMachine::ForIteration(VStatement* node) {
-  for (VExpression* e = node->Init; e; e = e->Next) Expression(e, 1);
+  for (VExpression* e = node->Init; e; e = e->Next) Perform(e);
   for (;;) {
-    if (node->Condition && !Expression(node->Condition, 0).IsTrue()) return;
+    if (node->Condition && !Evaluated(node->Condition).IsTrue()) return;
     Block(node->True);
     if (!LoopPass(node, node->Cursor)) return;
-    for (VExpression* e = node->Expression; e; e = e->Next) Expression(e, 1);
+    for (VExpression* e = node->Expression; e; e = e->Next) Perform(e);
   }
 }
 
