@@ -42,10 +42,11 @@ VCallFrame::~VCallFrame() { Symbols.DeleteAll(); }
 
 void VCallFrame::Reuse(const VPath& method, const VPath& cls, const VString& methodName, const VPath& object,
                        VStatement* body, const VCallArguments& arguments, VCallFrame* caller) {
-  Method = method;
-  Class = cls;
-  MethodName = methodName;
-  Object = object;
+  // The next call at a depth is mostly the same method on the same object.
+  if (Method.Get() != method.Get()) Method = method;
+  if (Class.Get() != cls.Get()) Class = cls;
+  if (MethodName.Get() != methodName.Get()) MethodName = methodName;
+  if (Object.Get() != object.Get()) Object = object;
   Arguments = arguments;
   Body = body;
   Current = nullptr;

@@ -122,7 +122,12 @@ uint64_t VMachine::FrameEpoch() {
 }
 
 VMachine::VMachine(VContext* context, VMonitor* monitor, VOperators* operators, VLogSink* log)
-    : context_(context), monitor_(monitor), operators_(operators), log_(log), epochOwner_(NewEpochOwner()) {}
+    : context_(context),
+      monitor_(monitor),
+      operators_(operators),
+      log_(log),
+      frames_(MaxDepth + 1),
+      epochOwner_(NewEpochOwner()) {}
 
 VMachine::~VMachine() = default;
 
@@ -236,13 +241,13 @@ VLiteralValue VMachine::Execute(const VPath& object, const VPath& method, VState
 
 VMachine::VFrameSlot& VMachine::SlotAtDepth() {
   // Every body runs in InvokeValue's count of depth, one frame a level.
-  size_t level = static_cast<size_t>(depth_);
-  if (frames_.size() <= level) frames_.resize(level + 1);
-  VFrameSlot& slot = frames_[level];
-  if (!slot.frame)
-    slot.frame = std::make_unique<VCallFrame>(VPath(), VPath(), VString(), VPath(), nullptr,
-                                              VCallArguments(nullptr, 0), nullptr);
-  return slot;
+  std::unique_ptr<VFrameSlot>& slot = frames_[static_cast<size_t>(depth_)];
+  if (!slot) {
+    slot = std::make_unique<VFrameSlot>();
+    slot->frame = std::make_unique<VCallFrame>(VPath(), VPath(), VString(), VPath(), nullptr,
+                                               VCallArguments(nullptr, 0), nullptr);
+  }
+  return *slot;
 }
 
 VLiteralValue::VKind VMachine::ParameterKind(const VString& type) {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -466,7 +465,7 @@ protected:
   VStopSurface* surface_ = nullptr;
   VTulanProfilerList profiler_;
   // Frames by depth, and parameter symbols to use again.
-  std::deque<VFrameSlot> frames_;
+  std::vector<std::unique_ptr<VFrameSlot>> frames_;
   std::vector<std::unique_ptr<VSymbol>> spareSymbols_;
   static constexpr int KindRoom = 4;
   VString kindTypes_[KindRoom];
