@@ -106,6 +106,7 @@ public:
   // The object of a resource in the current language, created on first use;
   // "null" when its constructor failed, empty when none could be made.
   VPath LoadResource(const VPath& resource, const VPath& cls, const VPath& location, const VStringCursor& position);
+  using VEnvironment::LoadResource;
 
   // --- Objects ---
   VPath NewObject(const VPath& cls, const VPath& location, const VStringCursor& position, int primary);
