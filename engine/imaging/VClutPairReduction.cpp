@@ -1,0 +1,659 @@
+#include "imaging/VClutPairReduction.h"
+
+#include <algorithm>
+#include <atomic>
+#include <climits>
+
+#if defined(__x86_64__)
+// GCC 12 warns inside its own AVX-512 intrinsics (their undefined operands).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#include <immintrin.h>
+#pragma GCC diagnostic pop
+#endif
+
+namespace {
+
+// Below this many positions behind a record a plain scan is cheaper than
+// the block search.
+constexpr int kScanLimit = 384;
+
+std::atomic<int> laneLimit{16};
+
+int Lanes() {
+#if defined(__x86_64__)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  static const bool avx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+  const int limit = laneLimit.load(std::memory_order_relaxed);
+  if (avx512 && limit >= 16) return 16;
+  if (avx2 && limit >= 8) return 8;
+#endif
+  return 1;
+}
+
+int64_t PairDistance(uint32_t p, uint32_t wp, uint32_t q, uint32_t wq) {
+  int d0 = static_cast<int>(p & 0xFF) - static_cast<int>(q & 0xFF);
+  int d1 = static_cast<int>(p >> 8 & 0xFF) - static_cast<int>(q >> 8 & 0xFF);
+  int d2 = static_cast<int>(p >> 16 & 0xFF) - static_cast<int>(q >> 16 & 0xFF);
+  int d3 = static_cast<int>(p >> 24) - static_cast<int>(q >> 24);
+  int64_t sum = d0 * d0 + d1 * d1 + d2 * d2 + d3 * d3;
+  return sum * (wp + wq);
+}
+
+// The squared distance from a colour to a box of colours, per channel 0
+// inside the box's range.
+int64_t BoxDistance(uint32_t q, uint32_t low, uint32_t high) {
+  int64_t sum = 0;
+  for (int c = 0; c < 32; c += 8) {
+    const int v = q >> c & 0xFF, l = low >> c & 0xFF, h = high >> c & 0xFF;
+    const int gap = v < l ? l - v : v > h ? v - h : 0;
+    sum += gap * gap;
+  }
+  return sum;
+}
+
+// The best candidate so far: the smallest distance, the first position
+// among equal ones; index 0 is none (a buddy always lies behind its record).
+struct Best {
+  int32_t index = 0;
+  int64_t distance = INT64_MAX;
+  void Take(int32_t j, int64_t d) {
+    if (index == 0 || d < distance || (d == distance && j < index)) index = j, distance = d;
+  }
+};
+
+struct Query {
+  uint32_t color, weight;
+  int i;
+};
+
+// Records by position; dead ones have alive 0.
+struct Columns {
+  const uint32_t *colors, *weights, *alive;
+  int count;
+};
+
+// Records in blocks of 16 slots, see VClutPairReduction.
+struct Blocks {
+  const uint32_t *colors, *weights;
+  const int32_t* indices;
+  const uint32_t *low, *high, *minWeights;
+  const int32_t* maxIndices;
+  int count;
+};
+
+void ScanRange(const Columns& c, const Query& q, int from, Best& best) {
+  for (int j = from; j < c.count; ++j)
+    if (c.alive[j]) best.Take(j, PairDistance(q.color, q.weight, c.colors[j], c.weights[j]));
+}
+
+Best ScanScalar(const Columns& c, const Query& q) {
+  Best best;
+  ScanRange(c, q, q.i + 1, best);
+  return best;
+}
+
+void VisitScalar(const Blocks& b, const Query& q, int k, Best& best) {
+  for (int s = k * 16; s < k * 16 + 16; ++s)
+    if (b.indices[s] > q.i) best.Take(b.indices[s], PairDistance(q.color, q.weight, b.colors[s], b.weights[s]));
+}
+
+bool MayHoldBetter(const Blocks& b, const Query& q, int k, const Best& best) {
+  return b.maxIndices[k] > q.i &&
+         BoxDistance(q.color, b.low[k], b.high[k]) * (q.weight + b.minWeights[k]) <= best.distance;
+}
+
+Best SearchBlocksScalar(const Blocks& b, const Query& q, int own) {
+  Best best;
+  VisitScalar(b, q, own, best);
+  for (int k = 0; k < b.count; ++k)
+    if (k != own && MayHoldBetter(b, q, k, best)) VisitScalar(b, q, k, best);
+  return best;
+}
+
+#if defined(__x86_64__)
+
+// Lanes of 64-bit distances and positions joined by the rule of Best.
+Best JoinLanes(const int64_t* values, const int64_t* indices, int lanes) {
+  Best best;
+  for (int k = 0; k < lanes; ++k)
+    if (indices[k]) best.Take(static_cast<int32_t>(indices[k]), values[k]);
+  return best;
+}
+
+// --- AVX2: eight records at a time ---------------------------------------------
+
+// Squared distances of eight colours to the query, in 32-bit lanes: red and
+// blue, green and alpha as pairs of 16-bit differences.
+__attribute__((target("avx2"))) inline __m256i SquaresAvx2(__m256i c, __m256i qx, __m256i qy) {
+  const __m256i low = _mm256_set1_epi32(0x00FF00FF);
+  const __m256i dx = _mm256_sub_epi16(_mm256_and_si256(c, low), qx);
+  const __m256i dy = _mm256_sub_epi16(_mm256_and_si256(_mm256_srli_epi32(c, 8), low), qy);
+  return _mm256_add_epi32(_mm256_madd_epi16(dx, dx), _mm256_madd_epi16(dy, dy));
+}
+
+// The lanes of a running search; values start at the largest distance,
+// positions at 0 (none).
+struct LanesAvx2 {
+  __m256i value[2], index[2];
+};
+
+__attribute__((target("avx2"))) inline void StartAvx2(LanesAvx2& l) {
+  l.value[0] = l.value[1] = _mm256_set1_epi64x(INT64_MAX);
+  l.index[0] = l.index[1] = _mm256_setzero_si256();
+}
+
+__attribute__((target("avx2"))) inline Best FinishAvx2(const LanesAvx2& l) {
+  alignas(32) int64_t values[8], indices[8];
+  for (int h = 0; h < 2; ++h) {
+    _mm256_store_si256(reinterpret_cast<__m256i*>(values + 4 * h), l.value[h]);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(indices + 4 * h), l.index[h]);
+  }
+  return JoinLanes(values, indices, 8);
+}
+
+__attribute__((target("avx2"))) Best ScanAvx2(const Columns& c, const Query& q) {
+  const __m256i qx = _mm256_set1_epi32(static_cast<int>(q.color & 0x00FF00FFu));
+  const __m256i qy = _mm256_set1_epi32(static_cast<int>(q.color >> 8 & 0x00FF00FFu));
+  const __m256i qw = _mm256_set1_epi32(static_cast<int>(q.weight));
+  LanesAvx2 l;
+  StartAvx2(l);
+  int j = q.i + 1;
+  __m256i index[2] = {_mm256_set_epi64x(j + 3, j + 2, j + 1, j), _mm256_set_epi64x(j + 7, j + 6, j + 5, j + 4)};
+  const __m256i step = _mm256_set1_epi64x(8);
+  for (; j + 8 <= c.count; j += 8) {
+    const __m256i sum = SquaresAvx2(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(c.colors + j)), qx, qy);
+    const __m256i w = _mm256_add_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(c.weights + j)), qw);
+    const __m256i alive = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c.alive + j));
+    for (int h = 0; h < 2; ++h) {
+      const __m256i s = _mm256_cvtepu32_epi64(h ? _mm256_extracti128_si256(sum, 1) : _mm256_castsi256_si128(sum));
+      const __m256i v = _mm256_cvtepu32_epi64(h ? _mm256_extracti128_si256(w, 1) : _mm256_castsi256_si128(w));
+      const __m256i a = _mm256_cvtepi32_epi64(h ? _mm256_extracti128_si256(alive, 1) : _mm256_castsi256_si128(alive));
+      const __m256i p = _mm256_mul_epu32(s, v);
+      // Positions rise, so only a strictly smaller distance replaces.
+      const __m256i m = _mm256_and_si256(_mm256_cmpgt_epi64(l.value[h], p), a);
+      l.value[h] = _mm256_blendv_epi8(l.value[h], p, m);
+      l.index[h] = _mm256_blendv_epi8(l.index[h], index[h], m);
+      index[h] = _mm256_add_epi64(index[h], step);
+    }
+  }
+  Best best = FinishAvx2(l);
+  ScanRange(c, q, j, best);
+  return best;
+}
+
+// Folds eight candidates of a block into the lanes: a smaller distance, or
+// an equal one at an earlier position, replaces.
+__attribute__((target("avx2"))) inline void VisitAvx2(const Blocks& b, int s, __m256i qx, __m256i qy, __m256i qw,
+                                                     __m256i qi, LanesAvx2& l) {
+  const __m256i sum = SquaresAvx2(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(b.colors + s)), qx, qy);
+  const __m256i w = _mm256_add_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(b.weights + s)), qw);
+  const __m256i idx = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b.indices + s));
+  const __m256i valid = _mm256_cmpgt_epi32(idx, qi);
+  for (int h = 0; h < 2; ++h) {
+    const __m256i s64 = _mm256_cvtepu32_epi64(h ? _mm256_extracti128_si256(sum, 1) : _mm256_castsi256_si128(sum));
+    const __m256i w64 = _mm256_cvtepu32_epi64(h ? _mm256_extracti128_si256(w, 1) : _mm256_castsi256_si128(w));
+    const __m256i i64 = _mm256_cvtepi32_epi64(h ? _mm256_extracti128_si256(idx, 1) : _mm256_castsi256_si128(idx));
+    const __m256i v64 = _mm256_cvtepi32_epi64(h ? _mm256_extracti128_si256(valid, 1) : _mm256_castsi256_si128(valid));
+    const __m256i p = _mm256_mul_epu32(s64, w64);
+    const __m256i less = _mm256_cmpgt_epi64(l.value[h], p);
+    const __m256i tie = _mm256_and_si256(_mm256_cmpeq_epi64(l.value[h], p), _mm256_cmpgt_epi64(l.index[h], i64));
+    const __m256i m = _mm256_and_si256(_mm256_or_si256(less, tie), v64);
+    l.value[h] = _mm256_blendv_epi8(l.value[h], p, m);
+    l.index[h] = _mm256_blendv_epi8(l.index[h], i64, m);
+  }
+}
+
+__attribute__((target("avx2"))) inline int64_t SmallestAvx2(const LanesAvx2& l) {
+  const __m256i m = _mm256_blendv_epi8(l.value[0], l.value[1], _mm256_cmpgt_epi64(l.value[0], l.value[1]));
+  alignas(32) int64_t v[4];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(v), m);
+  return std::min(std::min(v[0], v[1]), std::min(v[2], v[3]));
+}
+
+__attribute__((target("avx2"))) Best SearchBlocksAvx2(const Blocks& b, const Query& q, int own) {
+  const __m256i qx = _mm256_set1_epi32(static_cast<int>(q.color & 0x00FF00FFu));
+  const __m256i qy = _mm256_set1_epi32(static_cast<int>(q.color >> 8 & 0x00FF00FFu));
+  const __m256i qw = _mm256_set1_epi32(static_cast<int>(q.weight));
+  const __m256i qi = _mm256_set1_epi32(q.i);
+  const __m256i qc = _mm256_set1_epi32(static_cast<int>(q.color));
+  const __m256i low = _mm256_set1_epi32(0x00FF00FF);
+  LanesAvx2 l;
+  StartAvx2(l);
+  VisitAvx2(b, own * 16, qx, qy, qw, qi, l);
+  VisitAvx2(b, own * 16 + 8, qx, qy, qw, qi, l);
+  int64_t bound = SmallestAvx2(l);
+  // Lower bounds of eight blocks at a time; the block count is a multiple of 8.
+  for (int k = 0; k < b.count; k += 8) {
+    const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b.low + k));
+    const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b.high + k));
+    const __m256i gap = _mm256_or_si256(_mm256_subs_epu8(lo, qc), _mm256_subs_epu8(qc, hi));
+    const __m256i gx = _mm256_and_si256(gap, low), gy = _mm256_and_si256(_mm256_srli_epi32(gap, 8), low);
+    const __m256i sq = _mm256_add_epi32(_mm256_madd_epi16(gx, gx), _mm256_madd_epi16(gy, gy));
+    const __m256i w = _mm256_add_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(b.minWeights + k)), qw);
+    const __m256i later = _mm256_cmpgt_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(b.maxIndices + k)), qi);
+    alignas(32) int64_t bounds[8];
+    for (int h = 0; h < 2; ++h) {
+      const __m256i s64 = _mm256_cvtepu32_epi64(h ? _mm256_extracti128_si256(sq, 1) : _mm256_castsi256_si128(sq));
+      const __m256i w64 = _mm256_cvtepu32_epi64(h ? _mm256_extracti128_si256(w, 1) : _mm256_castsi256_si128(w));
+      _mm256_store_si256(reinterpret_cast<__m256i*>(bounds + 4 * h), _mm256_mul_epu32(s64, w64));
+    }
+    const __m256i boundVector = _mm256_set1_epi64x(bound);
+    unsigned maybe = 0;
+    for (int h = 0; h < 2; ++h) {
+      const __m256i above = _mm256_cmpgt_epi64(_mm256_load_si256(reinterpret_cast<const __m256i*>(bounds + 4 * h)),
+                                               boundVector);
+      maybe |= (~static_cast<unsigned>(_mm256_movemask_pd(_mm256_castsi256_pd(above))) & 0xFu) << (4 * h);
+    }
+    maybe &= static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(later)));
+    for (; maybe; maybe &= maybe - 1) {
+      const int at = __builtin_ctz(maybe), block = k + at;
+      if (block == own || bounds[at] > bound) continue;
+      VisitAvx2(b, block * 16, qx, qy, qw, qi, l);
+      VisitAvx2(b, block * 16 + 8, qx, qy, qw, qi, l);
+      bound = SmallestAvx2(l);
+    }
+  }
+  return FinishAvx2(l);
+}
+
+// --- AVX-512: sixteen records at a time --------------------------------------
+
+__attribute__((target("avx512f,avx512bw"))) inline __m512i SquaresAvx512(__m512i c, __m512i qx, __m512i qy) {
+  const __m512i low = _mm512_set1_epi32(0x00FF00FF);
+  const __m512i dx = _mm512_sub_epi16(_mm512_and_si512(c, low), qx);
+  const __m512i dy = _mm512_sub_epi16(_mm512_and_si512(_mm512_srli_epi32(c, 8), low), qy);
+  return _mm512_add_epi32(_mm512_madd_epi16(dx, dx), _mm512_madd_epi16(dy, dy));
+}
+
+__attribute__((target("avx512f,avx512bw"))) inline __m512i Low64(__m512i v) {
+  return _mm512_cvtepu32_epi64(_mm512_castsi512_si256(v));
+}
+__attribute__((target("avx512f,avx512bw"))) inline __m512i High64(__m512i v) {
+  return _mm512_cvtepu32_epi64(_mm512_extracti64x4_epi64(v, 1));
+}
+
+struct LanesAvx512 {
+  __m512i value[2], index[2];
+};
+
+__attribute__((target("avx512f,avx512bw"))) inline void StartAvx512(LanesAvx512& l) {
+  l.value[0] = l.value[1] = _mm512_set1_epi64(INT64_MAX);
+  l.index[0] = l.index[1] = _mm512_setzero_si512();
+}
+
+__attribute__((target("avx512f,avx512bw"))) inline Best FinishAvx512(const LanesAvx512& l) {
+  alignas(64) int64_t values[16], indices[16];
+  for (int h = 0; h < 2; ++h) {
+    _mm512_store_si512(values + 8 * h, l.value[h]);
+    _mm512_store_si512(indices + 8 * h, l.index[h]);
+  }
+  return JoinLanes(values, indices, 16);
+}
+
+__attribute__((target("avx512f,avx512bw"))) Best ScanAvx512(const Columns& c, const Query& q) {
+  const __m512i qx = _mm512_set1_epi32(static_cast<int>(q.color & 0x00FF00FFu));
+  const __m512i qy = _mm512_set1_epi32(static_cast<int>(q.color >> 8 & 0x00FF00FFu));
+  const __m512i qw = _mm512_set1_epi32(static_cast<int>(q.weight));
+  LanesAvx512 l;
+  StartAvx512(l);
+  int j = q.i + 1;
+  __m512i index[2] = {_mm512_set_epi64(j + 7, j + 6, j + 5, j + 4, j + 3, j + 2, j + 1, j),
+                      _mm512_set_epi64(j + 15, j + 14, j + 13, j + 12, j + 11, j + 10, j + 9, j + 8)};
+  const __m512i step = _mm512_set1_epi64(16);
+  for (; j + 16 <= c.count; j += 16) {
+    const __m512i sum = SquaresAvx512(_mm512_loadu_si512(c.colors + j), qx, qy);
+    const __m512i w = _mm512_add_epi32(_mm512_loadu_si512(c.weights + j), qw);
+    const __m512i a = _mm512_loadu_si512(c.alive + j);
+    const __mmask16 alive = _mm512_test_epi32_mask(a, a);
+    const __m512i p[2] = {_mm512_mul_epu32(Low64(sum), Low64(w)), _mm512_mul_epu32(High64(sum), High64(w))};
+    for (int h = 0; h < 2; ++h) {
+      // Positions rise, so only a strictly smaller distance replaces.
+      const __mmask8 m = _mm512_cmplt_epi64_mask(p[h], l.value[h]) & static_cast<__mmask8>(alive >> (8 * h));
+      l.value[h] = _mm512_mask_mov_epi64(l.value[h], m, p[h]);
+      l.index[h] = _mm512_mask_mov_epi64(l.index[h], m, index[h]);
+      index[h] = _mm512_add_epi64(index[h], step);
+    }
+  }
+  Best best = FinishAvx512(l);
+  ScanRange(c, q, j, best);
+  return best;
+}
+
+__attribute__((target("avx512f,avx512bw"))) inline void VisitAvx512(const Blocks& b, int s, __m512i qx, __m512i qy,
+                                                                   __m512i qw, __m512i qi, LanesAvx512& l) {
+  const __m512i sum = SquaresAvx512(_mm512_loadu_si512(b.colors + s), qx, qy);
+  const __m512i w = _mm512_add_epi32(_mm512_loadu_si512(b.weights + s), qw);
+  const __m512i idx = _mm512_loadu_si512(b.indices + s);
+  const __mmask16 valid = _mm512_cmpgt_epi32_mask(idx, qi);
+  const __m512i p[2] = {_mm512_mul_epu32(Low64(sum), Low64(w)), _mm512_mul_epu32(High64(sum), High64(w))};
+  const __m512i i64[2] = {_mm512_cvtepi32_epi64(_mm512_castsi512_si256(idx)),
+                          _mm512_cvtepi32_epi64(_mm512_extracti64x4_epi64(idx, 1))};
+  for (int h = 0; h < 2; ++h) {
+    const __mmask8 tie =
+        _mm512_cmpeq_epi64_mask(p[h], l.value[h]) & _mm512_cmplt_epi64_mask(i64[h], l.index[h]);
+    const __mmask8 m =
+        (_mm512_cmplt_epi64_mask(p[h], l.value[h]) | tie) & static_cast<__mmask8>(valid >> (8 * h));
+    l.value[h] = _mm512_mask_mov_epi64(l.value[h], m, p[h]);
+    l.index[h] = _mm512_mask_mov_epi64(l.index[h], m, i64[h]);
+  }
+}
+
+__attribute__((target("avx512f,avx512bw"))) inline int64_t SmallestAvx512(const LanesAvx512& l) {
+  return _mm512_reduce_min_epi64(_mm512_min_epi64(l.value[0], l.value[1]));
+}
+
+__attribute__((target("avx512f,avx512bw"))) Best SearchBlocksAvx512(const Blocks& b, const Query& q, int own) {
+  const __m512i qx = _mm512_set1_epi32(static_cast<int>(q.color & 0x00FF00FFu));
+  const __m512i qy = _mm512_set1_epi32(static_cast<int>(q.color >> 8 & 0x00FF00FFu));
+  const __m512i qw = _mm512_set1_epi32(static_cast<int>(q.weight));
+  const __m512i qi = _mm512_set1_epi32(q.i);
+  const __m512i qc = _mm512_set1_epi32(static_cast<int>(q.color));
+  const __m512i low = _mm512_set1_epi32(0x00FF00FF);
+  LanesAvx512 l;
+  StartAvx512(l);
+  VisitAvx512(b, own * 16, qx, qy, qw, qi, l);
+  int64_t bound = SmallestAvx512(l);
+  // Lower bounds of sixteen blocks at a time; the block count is a multiple of 16.
+  for (int k = 0; k < b.count; k += 16) {
+    const __m512i lo = _mm512_loadu_si512(b.low + k), hi = _mm512_loadu_si512(b.high + k);
+    const __m512i gap = _mm512_or_si512(_mm512_subs_epu8(lo, qc), _mm512_subs_epu8(qc, hi));
+    const __m512i gx = _mm512_and_si512(gap, low), gy = _mm512_and_si512(_mm512_srli_epi32(gap, 8), low);
+    const __m512i sq = _mm512_add_epi32(_mm512_madd_epi16(gx, gx), _mm512_madd_epi16(gy, gy));
+    const __m512i w = _mm512_add_epi32(_mm512_loadu_si512(b.minWeights + k), qw);
+    const __m512i bounds[2] = {_mm512_mul_epu32(Low64(sq), Low64(w)), _mm512_mul_epu32(High64(sq), High64(w))};
+    const __m512i boundVector = _mm512_set1_epi64(bound);
+    unsigned maybe = _mm512_cmple_epi64_mask(bounds[0], boundVector) |
+                     static_cast<unsigned>(_mm512_cmple_epi64_mask(bounds[1], boundVector)) << 8;
+    maybe &= _mm512_cmpgt_epi32_mask(_mm512_loadu_si512(b.maxIndices + k), qi);
+    if (!maybe) continue;
+    alignas(64) int64_t values[16];
+    _mm512_store_si512(values, bounds[0]);
+    _mm512_store_si512(values + 8, bounds[1]);
+    for (; maybe; maybe &= maybe - 1) {
+      const int at = __builtin_ctz(maybe), block = k + at;
+      if (block == own || values[at] > bound) continue;
+      VisitAvx512(b, block * 16, qx, qy, qw, qi, l);
+      bound = SmallestAvx512(l);
+    }
+  }
+  return FinishAvx512(l);
+}
+
+#endif
+
+Best Scan(const Columns& c, const Query& q) {
+#if defined(__x86_64__)
+  switch (Lanes()) {
+    case 16:
+      return ScanAvx512(c, q);
+    case 8:
+      return ScanAvx2(c, q);
+  }
+#endif
+  return ScanScalar(c, q);
+}
+
+Best SearchBlocks(const Blocks& b, const Query& q, int own) {
+#if defined(__x86_64__)
+  switch (Lanes()) {
+    case 16:
+      return SearchBlocksAvx512(b, q, own);
+    case 8:
+      return SearchBlocksAvx2(b, q, own);
+  }
+#endif
+  return SearchBlocksScalar(b, q, own);
+}
+
+// Neighbours in colour space near each other in the order: the top four
+// bits of each channel interleaved.
+uint32_t Interleaved(uint32_t color) {
+  uint32_t key = 0;
+  for (int bit = 7; bit >= 4; --bit)
+    for (int c = 0; c < 4; ++c) key = key << 1 | (color >> (8 * c + bit) & 1);
+  return key;
+}
+
+int Channel(uint32_t color, int i) { return color >> (8 * i) & 0xFF; }
+
+// A block's box grown to hold a colour.
+void Widen(uint32_t& low, uint32_t& high, uint32_t color) {
+  uint32_t l = 0, h = 0;
+  for (int c = 0; c < 4; ++c) {
+    l |= static_cast<uint32_t>(std::min(Channel(low, c), Channel(color, c))) << (8 * c);
+    h |= static_cast<uint32_t>(std::max(Channel(high, c), Channel(color, c))) << (8 * c);
+  }
+  low = l, high = h;
+}
+
+}  // namespace
+
+void VClutPairReduction::LimitLanes(int lanes) { laneLimit.store(lanes, std::memory_order_relaxed); }
+
+VClutPairReduction::VClutPairReduction(const uint32_t* colors, const int32_t* weights, int count, int target)
+    : count_(count),
+      live_(count),
+      target_(target),
+      colors_(colors, colors + count),
+      weights_(weights, weights + count),
+      alive_(static_cast<size_t>(count), ~0u),
+      buddies_(static_cast<size_t>(count)),
+      distances_(static_cast<size_t>(count)) {
+  Build();
+  for (int i = 0; i < count_; ++i) {
+    const VBuddy buddy = Search(i);
+    buddies_[i] = buddy.index;
+    distances_[i] = buddy.distance;
+  }
+  firstOf_.assign(static_cast<size_t>(count_), -1);
+  nextOf_.assign(static_cast<size_t>(count_), -1);
+  previousOf_.assign(static_cast<size_t>(count_), -1);
+  for (int i = count_ - 1; i >= 0; --i) Link(i);
+  for (int i = 0; i < count_; ++i) tree_[leaves_ + i] = distances_[i];
+  for (int node = leaves_ - 1; node > 0; --node) tree_[node] = std::min(tree_[2 * node], tree_[2 * node + 1]);
+}
+
+// The blocks and the tree over the live records of the present numbering.
+void VClutPairReduction::Build() {
+  leaves_ = 1;
+  while (leaves_ < count_) leaves_ *= 2;
+  tree_.assign(2 * static_cast<size_t>(leaves_), INT64_MAX);
+  // A block search only pays where some searches are long.
+  blocks_ = 0;
+  if (count_ <= kScanLimit) return;
+  // Sixteen blocks to a vector of lower bounds.
+  blocks_ = (count_ + 16 * kBlock - 1) / (16 * kBlock) * 16;
+  // Counting sort by the interleaved key, two digits of eight bits.
+  std::vector<int32_t> order(static_cast<size_t>(count_)), sorted(static_cast<size_t>(count_));
+  for (int i = 0; i < count_; ++i) order[i] = i;
+  for (int shift = 0; shift < 16; shift += 8) {
+    int counts[257] = {};
+    for (int32_t i : order) ++counts[(Interleaved(colors_[i]) >> shift & 0xFF) + 1];
+    for (int d = 0; d < 256; ++d) counts[d + 1] += counts[d];
+    for (int32_t i : order) sorted[counts[Interleaved(colors_[i]) >> shift & 0xFF]++] = i;
+    order.swap(sorted);
+  }
+  const size_t slots = static_cast<size_t>(blocks_) * kBlock;
+  slotColors_.assign(slots, 0);
+  slotWeights_.assign(slots, 0);
+  slotIndices_.assign(slots, -1);
+  slotOf_.assign(static_cast<size_t>(count_), 0);
+  boxLow_.assign(static_cast<size_t>(blocks_), 0xFFFFFFFFu);
+  boxHigh_.assign(static_cast<size_t>(blocks_), 0);
+  minWeights_.assign(static_cast<size_t>(blocks_), 0xFFFFFFFFu);
+  maxIndices_.assign(static_cast<size_t>(blocks_), -1);
+  for (int s = 0; s < count_; ++s) {
+    const int32_t i = order[s], k = s / kBlock;
+    slotColors_[s] = colors_[i];
+    slotWeights_[s] = weights_[i];
+    slotIndices_[s] = i;
+    slotOf_[i] = s;
+    Widen(boxLow_[k], boxHigh_[k], colors_[i]);
+    minWeights_[k] = std::min(minWeights_[k], weights_[i]);
+    maxIndices_[k] = std::max(maxIndices_[k], i);
+  }
+}
+
+VClutPairReduction::VBuddy VClutPairReduction::Search(int i) const {
+  const Query q{colors_[i], weights_[i], i};
+  Best best;
+  if (blocks_ && count_ - i > kScanLimit) {
+    const Blocks b{slotColors_.data(), slotWeights_.data(), slotIndices_.data(), boxLow_.data(),
+                   boxHigh_.data(),    minWeights_.data(),  maxIndices_.data(), blocks_};
+    best = SearchBlocks(b, q, slotOf_[i] / kBlock);
+  } else {
+    best = Scan({colors_.data(), weights_.data(), alive_.data(), count_}, q);
+  }
+  return {best.index, best.distance};
+}
+
+void VClutPairReduction::Link(int i) {
+  const int32_t b = buddies_[i];
+  if (b == 0) return;
+  previousOf_[i] = -1;
+  nextOf_[i] = firstOf_[b];
+  if (firstOf_[b] >= 0) previousOf_[firstOf_[b]] = i;
+  firstOf_[b] = i;
+}
+
+void VClutPairReduction::Unlink(int i) {
+  const int32_t b = buddies_[i];
+  if (b == 0) return;
+  if (previousOf_[i] >= 0)
+    nextOf_[previousOf_[i]] = nextOf_[i];
+  else
+    firstOf_[b] = nextOf_[i];
+  if (nextOf_[i] >= 0) previousOf_[nextOf_[i]] = previousOf_[i];
+}
+
+void VClutPairReduction::UpdateTree(int i) {
+  size_t node = static_cast<size_t>(leaves_ + i);
+  tree_[node] = alive_[i] ? distances_[i] : INT64_MAX;
+  for (node /= 2; node > 0; node /= 2) {
+    const int64_t smallest = std::min(tree_[2 * node], tree_[2 * node + 1]);
+    if (tree_[node] == smallest) break;
+    tree_[node] = smallest;
+  }
+}
+
+void VClutPairReduction::SetBuddy(int i, VBuddy buddy) {
+  Unlink(i);
+  buddies_[i] = buddy.index;
+  distances_[i] = buddy.distance;
+  Link(i);
+  UpdateTree(i);
+}
+
+int VClutPairReduction::Merge(int r) {
+  const int b = buddies_[r];
+  // 64 bits: a colour of millions of pixels overflows 32-bit products.
+  const int64_t wr = static_cast<int32_t>(weights_[r]), wb = static_cast<int32_t>(weights_[b]), total = wr + wb;
+  uint32_t color = 0;
+  for (int i = 0; i < 4; ++i) {
+    const int64_t mean = (Channel(colors_[r], i) * wr + Channel(colors_[b], i) * wb) / total;
+    color |= static_cast<uint32_t>(mean) << (8 * i);
+  }
+  colors_[r] = color;
+  weights_[r] = static_cast<uint32_t>(std::min<int64_t>(total, INT32_MAX));
+  Unlink(b);
+  alive_[b] = 0;
+  UpdateTree(b);
+  if (blocks_) {
+    const int s = slotOf_[r], k = s / kBlock;
+    slotColors_[s] = color;
+    slotWeights_[s] = weights_[r];
+    Widen(boxLow_[k], boxHigh_[k], color);
+    slotIndices_[slotOf_[b]] = -1;
+  }
+  --live_;
+  // Those whose buddy was r or b search anew (r is one of them); the others
+  // keep their buddies even where r is now nearer.
+  searches_.clear();
+  for (int32_t j = firstOf_[b]; j >= 0; j = nextOf_[j]) searches_.push_back(j);
+  for (int32_t j = firstOf_[r]; j >= 0; j = nextOf_[j]) searches_.push_back(j);
+  for (int32_t j : searches_) SetBuddy(j, Search(j));
+  int removed = b;
+  if (live_ > target_ && 2 * live_ <= count_ && count_ > 2 * kScanLimit) Compact(removed);
+  return removed;
+}
+
+// Drops the dead records and numbers the live ones anew in their order.
+void VClutPairReduction::Compact(int& removed) {
+  std::vector<int32_t> position(static_cast<size_t>(count_));
+  int n = 0;
+  for (int i = 0; i < count_; ++i) {
+    position[i] = n;
+    if (alive_[i]) ++n;
+  }
+  removed = position[removed];
+  for (int i = 0; i < count_; ++i) {
+    if (!alive_[i]) continue;
+    const int k = position[i];
+    colors_[k] = colors_[i];
+    weights_[k] = weights_[i];
+    buddies_[k] = buddies_[i] ? position[buddies_[i]] : 0;
+    distances_[k] = distances_[i];
+  }
+  count_ = n;
+  for (auto* column : {&colors_, &weights_, &alive_}) column->resize(static_cast<size_t>(n));
+  std::fill(alive_.begin(), alive_.end(), ~0u);
+  buddies_.resize(static_cast<size_t>(n));
+  distances_.resize(static_cast<size_t>(n));
+  firstOf_.assign(static_cast<size_t>(n), -1);
+  nextOf_.assign(static_cast<size_t>(n), -1);
+  previousOf_.assign(static_cast<size_t>(n), -1);
+  for (int i = n - 1; i >= 0; --i) Link(i);
+  Build();
+  for (int i = 0; i < n; ++i) tree_[leaves_ + i] = distances_[i];
+  for (int node = leaves_ - 1; node > 0; --node) tree_[node] = std::min(tree_[2 * node], tree_[2 * node + 1]);
+}
+
+int VClutPairReduction::First(int node, int low, int high, int from, int64_t value) const {
+  if (high <= from || tree_[node] != value) return -1;
+  if (high - low == 1) return low;
+  const int middle = (low + high) / 2;
+  const int left = First(2 * node, low, middle, from, value);
+  return left >= 0 ? left : First(2 * node + 1, middle, high, from, value);
+}
+
+int VClutPairReduction::Last(int node, int low, int high, int before, int64_t value) const {
+  if (low >= before || tree_[node] != value) return -1;
+  if (high - low == 1) return low;
+  const int middle = (low + high) / 2;
+  const int right = Last(2 * node + 1, middle, high, before, value);
+  return right >= 0 ? right : Last(2 * node, low, middle, before, value);
+}
+
+// The record with the smallest buddy distance; ties go to the first record
+// behind the removed position, else to the nearest in front of it. -1 when
+// no record has a buddy.
+int VClutPairReduction::Next(int removed) const {
+  const int64_t smallest = tree_[1];
+  // Only a record without a buddy (or a dead one) has the largest distance.
+  if (smallest == INT64_MAX) return -1;
+  const int first = First(1, 0, leaves_, removed, smallest);
+  return first >= 0 ? first : Last(1, 0, leaves_, removed, smallest);
+}
+
+void VClutPairReduction::Run() {
+  for (int next = Next(0); live_ > target_ && next >= 0;) next = Next(Merge(next));
+}
+
+void VClutPairReduction::Output(uint32_t* colors, int32_t* weights, int64_t* distances, int32_t* buddies) const {
+  std::vector<int32_t> position(static_cast<size_t>(count_));
+  int n = 0;
+  for (int i = 0; i < count_; ++i) {
+    position[i] = n;
+    if (alive_[i]) ++n;
+  }
+  for (int i = 0; i < count_; ++i) {
+    if (!alive_[i]) continue;
+    const int k = position[i];
+    colors[k] = colors_[i];
+    weights[k] = static_cast<int32_t>(weights_[i]);
+    distances[k] = distances_[i];
+    buddies[k] = buddies_[i] ? position[buddies_[i]] : 0;
+  }
+}
