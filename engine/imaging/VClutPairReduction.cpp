@@ -74,13 +74,20 @@ struct Columns {
   int count;
 };
 
-// Records in blocks of 16 slots, see VClutPairReduction.
+// Per box of colours: per-channel smallest and largest colour, smallest
+// weight and largest position of the records in it.
+struct Boxes {
+  const uint32_t *low, *high, *minWeights;
+  const int32_t* maxIndices;
+};
+
+// Records in blocks of 16 slots and super blocks of 16 blocks, see
+// VClutPairReduction; count blocks, superCount super blocks (a multiple of 16).
 struct Blocks {
   const uint32_t *colors, *weights;
   const int32_t* indices;
-  const uint32_t *low, *high, *minWeights;
-  const int32_t* maxIndices;
-  int count;
+  Boxes blocks, supers;
+  int count, superCount;
 };
 
 void ScanRange(const Columns& c, const Query& q, int from, Best& best) {
@@ -100,8 +107,9 @@ void VisitScalar(const Blocks& b, const Query& q, int k, Best& best) {
 }
 
 bool MayHoldBetter(const Blocks& b, const Query& q, int k, const Best& best) {
-  return b.maxIndices[k] > q.i &&
-         BoxDistance(q.color, b.low[k], b.high[k]) * (q.weight + b.minWeights[k]) <= best.distance;
+  const Boxes& x = b.blocks;
+  return x.maxIndices[k] > q.i &&
+         BoxDistance(q.color, x.low[k], x.high[k]) * (q.weight + x.minWeights[k]) <= best.distance;
 }
 
 Best SearchBlocksScalar(const Blocks& b, const Query& q, int own) {
@@ -226,13 +234,14 @@ __attribute__((target("avx2"))) Best SearchBlocksAvx2(const Blocks& b, const Que
   int64_t bound = SmallestAvx2(l);
   // Lower bounds of eight blocks at a time; the block count is a multiple of 8.
   for (int k = 0; k < b.count; k += 8) {
-    const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b.low + k));
-    const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b.high + k));
+    const Boxes& x = b.blocks;
+    const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(x.low + k));
+    const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(x.high + k));
     const __m256i gap = _mm256_or_si256(_mm256_subs_epu8(lo, qc), _mm256_subs_epu8(qc, hi));
     const __m256i gx = _mm256_and_si256(gap, low), gy = _mm256_and_si256(_mm256_srli_epi32(gap, 8), low);
     const __m256i sq = _mm256_add_epi32(_mm256_madd_epi16(gx, gx), _mm256_madd_epi16(gy, gy));
-    const __m256i w = _mm256_add_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(b.minWeights + k)), qw);
-    const __m256i later = _mm256_cmpgt_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(b.maxIndices + k)), qi);
+    const __m256i w = _mm256_add_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(x.minWeights + k)), qw);
+    const __m256i later = _mm256_cmpgt_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(x.maxIndices + k)), qi);
     alignas(32) int64_t bounds[8];
     for (int h = 0; h < 2; ++h) {
       const __m256i s64 = _mm256_cvtepu32_epi64(h ? _mm256_extracti128_si256(sq, 1) : _mm256_castsi256_si128(sq));
@@ -321,12 +330,17 @@ __attribute__((target("avx512f,avx512bw"))) Best ScanAvx512(const Columns& c, co
   return best;
 }
 
-__attribute__((target("avx512f,avx512bw"))) inline void VisitAvx512(const Blocks& b, int s, __m512i qx, __m512i qy,
-                                                                   __m512i qw, __m512i qi, LanesAvx512& l) {
-  const __m512i sum = SquaresAvx512(_mm512_loadu_si512(b.colors + s), qx, qy);
-  const __m512i w = _mm512_add_epi32(_mm512_loadu_si512(b.weights + s), qw);
+// The query broadcast to every lane.
+struct QueryAvx512 {
+  __m512i x, y, w, i, c;
+};
+
+__attribute__((target("avx512f,avx512bw"))) inline void VisitAvx512(const Blocks& b, int s, const QueryAvx512& v,
+                                                                   LanesAvx512& l) {
+  const __m512i sum = SquaresAvx512(_mm512_loadu_si512(b.colors + s), v.x, v.y);
+  const __m512i w = _mm512_add_epi32(_mm512_loadu_si512(b.weights + s), v.w);
   const __m512i idx = _mm512_loadu_si512(b.indices + s);
-  const __mmask16 valid = _mm512_cmpgt_epi32_mask(idx, qi);
+  const __mmask16 valid = _mm512_cmpgt_epi32_mask(idx, v.i);
   const __m512i p[2] = {_mm512_mul_epu32(Low64(sum), Low64(w)), _mm512_mul_epu32(High64(sum), High64(w))};
   const __m512i i64[2] = {_mm512_cvtepi32_epi64(_mm512_castsi512_si256(idx)),
                           _mm512_cvtepi32_epi64(_mm512_extracti64x4_epi64(idx, 1))};
@@ -344,38 +358,58 @@ __attribute__((target("avx512f,avx512bw"))) inline int64_t SmallestAvx512(const 
   return _mm512_reduce_min_epi64(_mm512_min_epi64(l.value[0], l.value[1]));
 }
 
-__attribute__((target("avx512f,avx512bw"))) Best SearchBlocksAvx512(const Blocks& b, const Query& q, int own) {
-  const __m512i qx = _mm512_set1_epi32(static_cast<int>(q.color & 0x00FF00FFu));
-  const __m512i qy = _mm512_set1_epi32(static_cast<int>(q.color >> 8 & 0x00FF00FFu));
-  const __m512i qw = _mm512_set1_epi32(static_cast<int>(q.weight));
-  const __m512i qi = _mm512_set1_epi32(q.i);
-  const __m512i qc = _mm512_set1_epi32(static_cast<int>(q.color));
+// Lower bounds of sixteen boxes from at into values; the boxes that may hold
+// a record behind the query no farther than bound.
+__attribute__((target("avx512f,avx512bw"))) inline unsigned BoundsAvx512(const Boxes& x, int at,
+                                                                        const QueryAvx512& v, int64_t bound,
+                                                                        int64_t* values) {
   const __m512i low = _mm512_set1_epi32(0x00FF00FF);
+  const __m512i lo = _mm512_loadu_si512(x.low + at), hi = _mm512_loadu_si512(x.high + at);
+  const __m512i gap = _mm512_or_si512(_mm512_subs_epu8(lo, v.c), _mm512_subs_epu8(v.c, hi));
+  const __m512i gx = _mm512_and_si512(gap, low), gy = _mm512_and_si512(_mm512_srli_epi32(gap, 8), low);
+  const __m512i sq = _mm512_add_epi32(_mm512_madd_epi16(gx, gx), _mm512_madd_epi16(gy, gy));
+  const __m512i w = _mm512_add_epi32(_mm512_loadu_si512(x.minWeights + at), v.w);
+  const __m512i bounds[2] = {_mm512_mul_epu32(Low64(sq), Low64(w)), _mm512_mul_epu32(High64(sq), High64(w))};
+  const __m512i boundVector = _mm512_set1_epi64(bound);
+  const unsigned maybe = _mm512_cmple_epi64_mask(bounds[0], boundVector) |
+                         static_cast<unsigned>(_mm512_cmple_epi64_mask(bounds[1], boundVector)) << 8;
+  _mm512_store_si512(values, bounds[0]);
+  _mm512_store_si512(values + 8, bounds[1]);
+  return maybe & _mm512_cmpgt_epi32_mask(_mm512_loadu_si512(x.maxIndices + at), v.i);
+}
+
+// The blocks of super block s but the query's own one.
+__attribute__((target("avx512f,avx512bw"))) inline void VisitSuperAvx512(const Blocks& b, int s, int own,
+                                                                        const QueryAvx512& v, LanesAvx512& l,
+                                                                        int64_t& bound) {
+  alignas(64) int64_t values[16];
+  for (unsigned maybe = BoundsAvx512(b.blocks, s * 16, v, bound, values); maybe; maybe &= maybe - 1) {
+    const int at = __builtin_ctz(maybe), block = s * 16 + at;
+    if (block == own || values[at] > bound) continue;
+    VisitAvx512(b, block * 16, v, l);
+    bound = SmallestAvx512(l);
+  }
+}
+
+// Own block, the rest of its super block, then the other super blocks whose
+// bounds do not exclude them.
+__attribute__((target("avx512f,avx512bw"))) Best SearchBlocksAvx512(const Blocks& b, const Query& q, int own) {
+  const QueryAvx512 v{_mm512_set1_epi32(static_cast<int>(q.color & 0x00FF00FFu)),
+                      _mm512_set1_epi32(static_cast<int>(q.color >> 8 & 0x00FF00FFu)),
+                      _mm512_set1_epi32(static_cast<int>(q.weight)), _mm512_set1_epi32(q.i),
+                      _mm512_set1_epi32(static_cast<int>(q.color))};
   LanesAvx512 l;
   StartAvx512(l);
-  VisitAvx512(b, own * 16, qx, qy, qw, qi, l);
+  VisitAvx512(b, own * 16, v, l);
   int64_t bound = SmallestAvx512(l);
-  // Lower bounds of sixteen blocks at a time; the block count is a multiple of 16.
-  for (int k = 0; k < b.count; k += 16) {
-    const __m512i lo = _mm512_loadu_si512(b.low + k), hi = _mm512_loadu_si512(b.high + k);
-    const __m512i gap = _mm512_or_si512(_mm512_subs_epu8(lo, qc), _mm512_subs_epu8(qc, hi));
-    const __m512i gx = _mm512_and_si512(gap, low), gy = _mm512_and_si512(_mm512_srli_epi32(gap, 8), low);
-    const __m512i sq = _mm512_add_epi32(_mm512_madd_epi16(gx, gx), _mm512_madd_epi16(gy, gy));
-    const __m512i w = _mm512_add_epi32(_mm512_loadu_si512(b.minWeights + k), qw);
-    const __m512i bounds[2] = {_mm512_mul_epu32(Low64(sq), Low64(w)), _mm512_mul_epu32(High64(sq), High64(w))};
-    const __m512i boundVector = _mm512_set1_epi64(bound);
-    unsigned maybe = _mm512_cmple_epi64_mask(bounds[0], boundVector) |
-                     static_cast<unsigned>(_mm512_cmple_epi64_mask(bounds[1], boundVector)) << 8;
-    maybe &= _mm512_cmpgt_epi32_mask(_mm512_loadu_si512(b.maxIndices + k), qi);
-    if (!maybe) continue;
+  const int ownSuper = own / 16;
+  VisitSuperAvx512(b, ownSuper, own, v, l, bound);
+  for (int s = 0; s < b.superCount; s += 16) {
     alignas(64) int64_t values[16];
-    _mm512_store_si512(values, bounds[0]);
-    _mm512_store_si512(values + 8, bounds[1]);
-    for (; maybe; maybe &= maybe - 1) {
-      const int at = __builtin_ctz(maybe), block = k + at;
-      if (block == own || values[at] > bound) continue;
-      VisitAvx512(b, block * 16, qx, qy, qw, qi, l);
-      bound = SmallestAvx512(l);
+    for (unsigned maybe = BoundsAvx512(b.supers, s, v, bound, values); maybe; maybe &= maybe - 1) {
+      const int at = __builtin_ctz(maybe);
+      if (s + at == ownSuper || values[at] > bound) continue;
+      VisitSuperAvx512(b, s + at, own, v, l, bound);
     }
   }
   return FinishAvx512(l);
@@ -494,14 +528,32 @@ void VClutPairReduction::Build() {
     minWeights_[k] = std::min(minWeights_[k], weights_[i]);
     maxIndices_[k] = std::max(maxIndices_[k], i);
   }
+  const size_t supers = (static_cast<size_t>(blocks_) / 16 + 15) / 16 * 16;
+  superLow_.assign(supers, 0xFFFFFFFFu);
+  superHigh_.assign(supers, 0);
+  superMinWeights_.assign(supers, 0xFFFFFFFFu);
+  superMaxIndices_.assign(supers, -1);
+  for (int k = 0; k < blocks_; ++k) {
+    if (maxIndices_[k] < 0) continue;
+    const int s = k / 16;
+    Widen(superLow_[s], superHigh_[s], boxLow_[k]);
+    Widen(superLow_[s], superHigh_[s], boxHigh_[k]);
+    superMinWeights_[s] = std::min(superMinWeights_[s], minWeights_[k]);
+    superMaxIndices_[s] = std::max(superMaxIndices_[s], maxIndices_[k]);
+  }
 }
 
 VClutPairReduction::VBuddy VClutPairReduction::Search(int i) const {
   const Query q{colors_[i], weights_[i], i};
   Best best;
   if (blocks_ && count_ - i > kScanLimit) {
-    const Blocks b{slotColors_.data(), slotWeights_.data(), slotIndices_.data(), boxLow_.data(),
-                   boxHigh_.data(),    minWeights_.data(),  maxIndices_.data(), blocks_};
+    const Blocks b{slotColors_.data(),
+                   slotWeights_.data(),
+                   slotIndices_.data(),
+                   {boxLow_.data(), boxHigh_.data(), minWeights_.data(), maxIndices_.data()},
+                   {superLow_.data(), superHigh_.data(), superMinWeights_.data(), superMaxIndices_.data()},
+                   blocks_,
+                   static_cast<int>(superLow_.size())};
     best = SearchBlocks(b, q, slotOf_[i] / kBlock);
   } else {
     best = Scan({colors_.data(), weights_.data(), alive_.data(), count_}, q);
@@ -565,6 +617,7 @@ int VClutPairReduction::Merge(int r) {
     slotColors_[s] = color;
     slotWeights_[s] = weights_[r];
     Widen(boxLow_[k], boxHigh_[k], color);
+    Widen(superLow_[k / 16], superHigh_[k / 16], color);
     slotIndices_[slotOf_[b]] = -1;
   }
   --live_;

@@ -73,5 +73,8 @@ private:
   // Per block: per-channel smallest and largest colour, smallest weight, largest index.
   std::vector<uint32_t> boxLow_, boxHigh_, minWeights_;
   std::vector<int32_t> maxIndices_;
+  // The same per super block of 16 blocks, padded to a multiple of 16.
+  std::vector<uint32_t> superLow_, superHigh_, superMinWeights_;
+  std::vector<int32_t> superMaxIndices_;
   std::vector<int32_t> searches_;
 };
