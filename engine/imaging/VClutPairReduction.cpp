@@ -415,7 +415,39 @@ __attribute__((target("avx512f,avx512bw"))) Best SearchBlocksAvx512(const Blocks
   return FinishAvx512(l);
 }
 
+__attribute__((target("avx512f"))) int64_t SmallestAvx512(const int64_t* values, int count) {
+  __m512i smallest = _mm512_set1_epi64(INT64_MAX);
+  for (int j = 0; j < count; j += 8) smallest = _mm512_min_epi64(smallest, _mm512_loadu_si512(values + j));
+  return _mm512_reduce_min_epi64(smallest);
+}
+
+__attribute__((target("avx2"))) int64_t SmallestAvx2(const int64_t* values, int count) {
+  __m256i smallest = _mm256_set1_epi64x(INT64_MAX);
+  for (int j = 0; j < count; j += 4) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(values + j));
+    smallest = _mm256_blendv_epi8(smallest, v, _mm256_cmpgt_epi64(smallest, v));
+  }
+  alignas(32) int64_t lanes[4];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), smallest);
+  return std::min(std::min(lanes[0], lanes[1]), std::min(lanes[2], lanes[3]));
+}
+
 #endif
+
+// The smallest of count values, count a multiple of 16.
+int64_t Smallest(const int64_t* values, int count) {
+#if defined(__x86_64__)
+  switch (Lanes()) {
+    case 16:
+      return SmallestAvx512(values, count);
+    case 8:
+      return SmallestAvx2(values, count);
+  }
+#endif
+  int64_t smallest = INT64_MAX;
+  for (int j = 0; j < count; ++j) smallest = std::min(smallest, values[j]);
+  return smallest;
+}
 
 Best Scan(const Columns& c, const Query& q) {
 #if defined(__x86_64__)
@@ -444,10 +476,11 @@ Best SearchBlocks(const Blocks& b, const Query& q, int own) {
 // Neighbours in colour space near each other in the order: the top four
 // bits of each channel interleaved.
 uint32_t Interleaved(uint32_t color) {
-  uint32_t key = 0;
-  for (int bit = 7; bit >= 4; --bit)
-    for (int c = 0; c < 4; ++c) key = key << 1 | (color >> (8 * c + bit) & 1);
-  return key;
+  // Four bits spread to every fourth bit.
+  static constexpr uint16_t spread[16] = {0x0000, 0x0001, 0x0010, 0x0011, 0x0100, 0x0101, 0x0110, 0x0111,
+                                          0x1000, 0x1001, 0x1010, 0x1011, 0x1100, 0x1101, 0x1110, 0x1111};
+  return spread[color >> 4 & 0xF] | spread[color >> 12 & 0xF] << 1 | spread[color >> 20 & 0xF] << 2 |
+         spread[color >> 28] << 3;
 }
 
 int Channel(uint32_t color, int i) { return color >> (8 * i) & 0xFF; }
@@ -485,15 +518,11 @@ VClutPairReduction::VClutPairReduction(const uint32_t* colors, const int32_t* we
   nextOf_.assign(static_cast<size_t>(count_), -1);
   previousOf_.assign(static_cast<size_t>(count_), -1);
   for (int i = count_ - 1; i >= 0; --i) Link(i);
-  for (int i = 0; i < count_; ++i) tree_[leaves_ + i] = distances_[i];
-  for (int node = leaves_ - 1; node > 0; --node) tree_[node] = std::min(tree_[2 * node], tree_[2 * node + 1]);
+  FillGroups();
 }
 
 // The blocks and the tree over the live records of the present numbering.
 void VClutPairReduction::Build() {
-  leaves_ = 1;
-  while (leaves_ < count_) leaves_ *= 2;
-  tree_.assign(2 * static_cast<size_t>(leaves_), INT64_MAX);
   // A block search only pays where some searches are long.
   blocks_ = 0;
   if (count_ <= kScanLimit) return;
@@ -501,12 +530,13 @@ void VClutPairReduction::Build() {
   blocks_ = (count_ + 16 * kBlock - 1) / (16 * kBlock) * 16;
   // Counting sort by the interleaved key, two digits of eight bits.
   std::vector<int32_t> order(static_cast<size_t>(count_)), sorted(static_cast<size_t>(count_));
-  for (int i = 0; i < count_; ++i) order[i] = i;
+  std::vector<uint32_t> keys(static_cast<size_t>(count_));
+  for (int i = 0; i < count_; ++i) order[i] = i, keys[i] = Interleaved(colors_[i]);
   for (int shift = 0; shift < 16; shift += 8) {
     int counts[257] = {};
-    for (int32_t i : order) ++counts[(Interleaved(colors_[i]) >> shift & 0xFF) + 1];
+    for (int32_t i : order) ++counts[(keys[i] >> shift & 0xFF) + 1];
     for (int d = 0; d < 256; ++d) counts[d + 1] += counts[d];
-    for (int32_t i : order) sorted[counts[Interleaved(colors_[i]) >> shift & 0xFF]++] = i;
+    for (int32_t i : order) sorted[counts[keys[i] >> shift & 0xFF]++] = i;
     order.swap(sorted);
   }
   const size_t slots = static_cast<size_t>(blocks_) * kBlock;
@@ -580,38 +610,48 @@ void VClutPairReduction::Unlink(int i) {
   if (nextOf_[i] >= 0) previousOf_[nextOf_[i]] = previousOf_[i];
 }
 
-void VClutPairReduction::UpdateTree(int i) {
-  size_t node = static_cast<size_t>(leaves_ + i);
-  tree_[node] = alive_[i] ? distances_[i] : INT64_MAX;
-  for (node /= 2; node > 0; node /= 2) {
-    const int64_t smallest = std::min(tree_[2 * node], tree_[2 * node + 1]);
-    if (tree_[node] == smallest) break;
-    tree_[node] = smallest;
-  }
+// The groups of 64 distances and their minima over the present numbering.
+void VClutPairReduction::FillGroups() {
+  const int groups = (count_ + kGroup - 1) / kGroup;
+  distances_.resize(static_cast<size_t>(groups) * kGroup, INT64_MAX);
+  for (int i = 0; i < count_; ++i)
+    if (!alive_[i]) distances_[i] = INT64_MAX;
+  groupMins_.assign(static_cast<size_t>(groups + 15) / 16 * 16, INT64_MAX);
+  for (int g = 0; g < groups; ++g) groupMins_[g] = Smallest(distances_.data() + g * kGroup, kGroup);
+}
+
+void VClutPairReduction::SetDistance(int i, int64_t distance) {
+  const int64_t old = distances_[i];
+  distances_[i] = distance;
+  int64_t& smallest = groupMins_[i / kGroup];
+  if (distance <= smallest)
+    smallest = distance;
+  else if (old == smallest)
+    smallest = Smallest(distances_.data() + i / kGroup * kGroup, kGroup);
 }
 
 void VClutPairReduction::SetBuddy(int i, VBuddy buddy) {
   Unlink(i);
   buddies_[i] = buddy.index;
-  distances_[i] = buddy.distance;
   Link(i);
-  UpdateTree(i);
+  SetDistance(i, buddy.distance);
 }
 
 int VClutPairReduction::Merge(int r) {
   const int b = buddies_[r];
   // 64 bits: a colour of millions of pixels overflows 32-bit products.
-  const int64_t wr = static_cast<int32_t>(weights_[r]), wb = static_cast<int32_t>(weights_[b]), total = wr + wb;
+  // Weights are positive, so the unsigned division gives the same quotient, sooner.
+  const uint64_t wr = weights_[r], wb = weights_[b], total = wr + wb;
   uint32_t color = 0;
   for (int i = 0; i < 4; ++i) {
-    const int64_t mean = (Channel(colors_[r], i) * wr + Channel(colors_[b], i) * wb) / total;
+    const uint64_t mean = (Channel(colors_[r], i) * wr + Channel(colors_[b], i) * wb) / total;
     color |= static_cast<uint32_t>(mean) << (8 * i);
   }
   colors_[r] = color;
-  weights_[r] = static_cast<uint32_t>(std::min<int64_t>(total, INT32_MAX));
+  weights_[r] = static_cast<uint32_t>(std::min<uint64_t>(total, INT32_MAX));
   Unlink(b);
   alive_[b] = 0;
-  UpdateTree(b);
+  SetDistance(b, INT64_MAX);
   if (blocks_) {
     const int s = slotOf_[r], k = s / kBlock;
     slotColors_[s] = color;
@@ -659,35 +699,30 @@ void VClutPairReduction::Compact(int& removed) {
   previousOf_.assign(static_cast<size_t>(n), -1);
   for (int i = n - 1; i >= 0; --i) Link(i);
   Build();
-  for (int i = 0; i < n; ++i) tree_[leaves_ + i] = distances_[i];
-  for (int node = leaves_ - 1; node > 0; --node) tree_[node] = std::min(tree_[2 * node], tree_[2 * node + 1]);
-}
-
-int VClutPairReduction::First(int node, int low, int high, int from, int64_t value) const {
-  if (high <= from || tree_[node] != value) return -1;
-  if (high - low == 1) return low;
-  const int middle = (low + high) / 2;
-  const int left = First(2 * node, low, middle, from, value);
-  return left >= 0 ? left : First(2 * node + 1, middle, high, from, value);
-}
-
-int VClutPairReduction::Last(int node, int low, int high, int before, int64_t value) const {
-  if (low >= before || tree_[node] != value) return -1;
-  if (high - low == 1) return low;
-  const int middle = (low + high) / 2;
-  const int right = Last(2 * node + 1, middle, high, before, value);
-  return right >= 0 ? right : Last(2 * node, low, middle, before, value);
+  FillGroups();
 }
 
 // The record with the smallest buddy distance; ties go to the first record
 // behind the removed position, else to the nearest in front of it. -1 when
 // no record has a buddy.
 int VClutPairReduction::Next(int removed) const {
-  const int64_t smallest = tree_[1];
+  const int64_t smallest = Smallest(groupMins_.data(), static_cast<int>(groupMins_.size()));
   // Only a record without a buddy (or a dead one) has the largest distance.
   if (smallest == INT64_MAX) return -1;
-  const int first = First(1, 0, leaves_, removed, smallest);
-  return first >= 0 ? first : Last(1, 0, leaves_, removed, smallest);
+  const int groups = static_cast<int>(distances_.size()) / kGroup, at = removed / kGroup;
+  const int64_t* d = distances_.data();
+  for (int j = removed; j < std::min(groups, at + 1) * kGroup; ++j)
+    if (d[j] == smallest) return j;
+  for (int g = at + 1; g < groups; ++g)
+    if (groupMins_[g] == smallest)
+      for (int j = g * kGroup;; ++j)
+        if (d[j] == smallest) return j;
+  for (int j = removed - 1; j >= at * kGroup; --j)
+    if (d[j] == smallest) return j;
+  for (int g = at - 1;; --g)
+    if (groupMins_[g] == smallest)
+      for (int j = g * kGroup + kGroup - 1;; --j)
+        if (d[j] == smallest) return j;
 }
 
 void VClutPairReduction::Run() {

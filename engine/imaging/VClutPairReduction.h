@@ -11,7 +11,7 @@
 // buddy a full scan would:
 // - merged-away records stay in place as dead ones until half of the
 //   records are dead, so positions (and the order of ties) never shift;
-// - a tree of buddy distances finds the next pair in log n;
+// - minima of groups of 64 buddy distances find the next pair;
 // - each record knows who has it as buddy, so a merge re-searches only those;
 // - long searches visit the records in blocks of 16 neighbours in colour
 //   space and skip a block when a lower bound of its distances (from its
@@ -34,6 +34,7 @@ public:
 
 private:
   static constexpr int kBlock = 16;
+  static constexpr int kGroup = 64;
 
   struct VBuddy {
     int32_t index = 0;
@@ -45,13 +46,12 @@ private:
   void SetBuddy(int i, VBuddy buddy);
   void Link(int i);
   void Unlink(int i);
-  void UpdateTree(int i);
+  void FillGroups();
+  void SetDistance(int i, int64_t distance);
   // The position that follows the removed record b in the next numbering.
   int Merge(int r);
   void Compact(int& removed);
   int Next(int removed) const;
-  int First(int node, int low, int high, int from, int64_t value) const;
-  int Last(int node, int low, int high, int before, int64_t value) const;
 
   int count_;
   int live_;
@@ -63,9 +63,10 @@ private:
   // Who has a record as buddy: the first such record, and a doubly linked
   // list through the others.
   std::vector<int32_t> firstOf_, nextOf_, previousOf_;
-  // Minima of buddy distances, leaves at leaves_ + position.
-  int leaves_ = 1;
-  std::vector<int64_t> tree_;
+  // The smallest buddy distance of each group of kGroup positions (dead
+  // records and the padding of the last group count as the largest), padded
+  // to a multiple of 16 groups.
+  std::vector<int64_t> groupMins_;
   // Blocks of kBlock slots in colour order; an empty or dead slot has index -1.
   int blocks_ = 0;
   std::vector<uint32_t> slotColors_, slotWeights_;
