@@ -83,12 +83,24 @@ struct Boxes {
 
 // Records in blocks of 16 slots and super blocks of 16 blocks, see
 // VClutPairReduction; count blocks, superCount super blocks (a multiple of 16).
+// A slot's position is -1 when it is empty or dead.
 struct Blocks {
   const uint32_t *colors, *weights;
-  const int32_t* indices;
+  const int64_t* indices;
   Boxes blocks, supers;
   int count, superCount;
 };
+
+// A block search compares distance and position as one key: a distance is
+// below 2^50 (four squares below 2^16 times a sum of two weights below
+// 2^32), so with positions below 2^13 the key order is that of distances,
+// the first position winning ties.
+constexpr int kIndexBits = 13;
+
+Best FromKey(int64_t key) {
+  if (key == INT64_MAX) return {};
+  return {static_cast<int32_t>(key & ((1 << kIndexBits) - 1)), key >> kIndexBits};
+}
 
 void ScanRange(const Columns& c, const Query& q, int from, Best& best) {
   for (int j = from; j < c.count; ++j)
@@ -101,23 +113,26 @@ Best ScanScalar(const Columns& c, const Query& q) {
   return best;
 }
 
-void VisitScalar(const Blocks& b, const Query& q, int k, Best& best) {
+void VisitScalar(const Blocks& b, const Query& q, int k, int64_t& best) {
   for (int s = k * 16; s < k * 16 + 16; ++s)
-    if (b.indices[s] > q.i) best.Take(b.indices[s], PairDistance(q.color, q.weight, b.colors[s], b.weights[s]));
+    if (b.indices[s] > q.i)
+      best = std::min(best, PairDistance(q.color, q.weight, b.colors[s], b.weights[s]) << kIndexBits | b.indices[s]);
 }
 
-bool MayHoldBetter(const Blocks& b, const Query& q, int k, const Best& best) {
-  const Boxes& x = b.blocks;
+bool MayHoldBetter(const Boxes& x, const Query& q, int k, int64_t best) {
   return x.maxIndices[k] > q.i &&
-         BoxDistance(q.color, x.low[k], x.high[k]) * (q.weight + x.minWeights[k]) <= best.distance;
+         BoxDistance(q.color, x.low[k], x.high[k]) * (q.weight + x.minWeights[k]) <= best >> kIndexBits;
 }
 
 Best SearchBlocksScalar(const Blocks& b, const Query& q, int own) {
-  Best best;
+  int64_t best = INT64_MAX;
   VisitScalar(b, q, own, best);
-  for (int k = 0; k < b.count; ++k)
-    if (k != own && MayHoldBetter(b, q, k, best)) VisitScalar(b, q, k, best);
-  return best;
+  for (int s = 0; s < b.superCount; ++s) {
+    if (!MayHoldBetter(b.supers, q, s, best)) continue;
+    for (int k = s * 16; k < s * 16 + 16; ++k)
+      if (k != own && MayHoldBetter(b.blocks, q, k, best)) VisitScalar(b, q, k, best);
+  }
+  return FromKey(best);
 }
 
 #if defined(__x86_64__)
@@ -191,80 +206,102 @@ __attribute__((target("avx2"))) Best ScanAvx2(const Columns& c, const Query& q) 
   return best;
 }
 
-// Folds eight candidates of a block into the lanes: a smaller distance, or
-// an equal one at an earlier position, replaces.
-__attribute__((target("avx2"))) inline void VisitAvx2(const Blocks& b, int s, __m256i qx, __m256i qy, __m256i qw,
-                                                     __m256i qi, LanesAvx2& l) {
-  const __m256i sum = SquaresAvx2(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(b.colors + s)), qx, qy);
-  const __m256i w = _mm256_add_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(b.weights + s)), qw);
-  const __m256i idx = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b.indices + s));
-  const __m256i valid = _mm256_cmpgt_epi32(idx, qi);
-  for (int h = 0; h < 2; ++h) {
-    const __m256i s64 = _mm256_cvtepu32_epi64(h ? _mm256_extracti128_si256(sum, 1) : _mm256_castsi256_si128(sum));
-    const __m256i w64 = _mm256_cvtepu32_epi64(h ? _mm256_extracti128_si256(w, 1) : _mm256_castsi256_si128(w));
-    const __m256i i64 = _mm256_cvtepi32_epi64(h ? _mm256_extracti128_si256(idx, 1) : _mm256_castsi256_si128(idx));
-    const __m256i v64 = _mm256_cvtepi32_epi64(h ? _mm256_extracti128_si256(valid, 1) : _mm256_castsi256_si128(valid));
-    const __m256i p = _mm256_mul_epu32(s64, w64);
-    const __m256i less = _mm256_cmpgt_epi64(l.value[h], p);
-    const __m256i tie = _mm256_and_si256(_mm256_cmpeq_epi64(l.value[h], p), _mm256_cmpgt_epi64(l.index[h], i64));
-    const __m256i m = _mm256_and_si256(_mm256_or_si256(less, tie), v64);
-    l.value[h] = _mm256_blendv_epi8(l.value[h], p, m);
-    l.index[h] = _mm256_blendv_epi8(l.index[h], i64, m);
+// The query broadcast to every lane.
+struct QueryAvx2 {
+  __m256i x, y, w, c, i32, i64;
+};
+
+__attribute__((target("avx2"))) inline QueryAvx2 BroadcastAvx2(const Query& q) {
+  return {_mm256_set1_epi32(static_cast<int>(q.color & 0x00FF00FFu)),
+          _mm256_set1_epi32(static_cast<int>(q.color >> 8 & 0x00FF00FFu)),
+          _mm256_set1_epi32(static_cast<int>(q.weight)),
+          _mm256_set1_epi32(static_cast<int>(q.color)),
+          _mm256_set1_epi32(q.i),
+          _mm256_set1_epi64x(q.i)};
+}
+
+__attribute__((target("avx2"))) inline __m256i Half64Avx2(__m256i v, int h) {
+  return _mm256_cvtepu32_epi64(h ? _mm256_extracti128_si256(v, 1) : _mm256_castsi256_si128(v));
+}
+
+// The smallest keys of the slots of a block, four lanes each.
+__attribute__((target("avx2"))) inline void VisitAvx2(const Blocks& b, int k, const QueryAvx2& v, __m256i* best) {
+  for (int e = 0; e < 2; ++e) {
+    const int s = k * 16 + 8 * e;
+    const __m256i sum = SquaresAvx2(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(b.colors + s)), v.x, v.y);
+    const __m256i w = _mm256_add_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(b.weights + s)), v.w);
+    for (int h = 0; h < 2; ++h) {
+      const __m256i idx = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b.indices + s + 4 * h));
+      const __m256i key = _mm256_or_si256(_mm256_slli_epi64(_mm256_mul_epu32(Half64Avx2(sum, h), Half64Avx2(w, h)), kIndexBits), idx);
+      const __m256i m = _mm256_and_si256(_mm256_cmpgt_epi64(best[h], key), _mm256_cmpgt_epi64(idx, v.i64));
+      best[h] = _mm256_blendv_epi8(best[h], key, m);
+    }
   }
 }
 
-__attribute__((target("avx2"))) inline int64_t SmallestAvx2(const LanesAvx2& l) {
-  const __m256i m = _mm256_blendv_epi8(l.value[0], l.value[1], _mm256_cmpgt_epi64(l.value[0], l.value[1]));
+__attribute__((target("avx2"))) inline int64_t SmallestAvx2(const __m256i* best) {
+  const __m256i m = _mm256_blendv_epi8(best[0], best[1], _mm256_cmpgt_epi64(best[0], best[1]));
   alignas(32) int64_t v[4];
   _mm256_store_si256(reinterpret_cast<__m256i*>(v), m);
   return std::min(std::min(v[0], v[1]), std::min(v[2], v[3]));
 }
 
-__attribute__((target("avx2"))) Best SearchBlocksAvx2(const Blocks& b, const Query& q, int own) {
-  const __m256i qx = _mm256_set1_epi32(static_cast<int>(q.color & 0x00FF00FFu));
-  const __m256i qy = _mm256_set1_epi32(static_cast<int>(q.color >> 8 & 0x00FF00FFu));
-  const __m256i qw = _mm256_set1_epi32(static_cast<int>(q.weight));
-  const __m256i qi = _mm256_set1_epi32(q.i);
-  const __m256i qc = _mm256_set1_epi32(static_cast<int>(q.color));
+// Lower bounds of eight boxes from at into values; the boxes that may hold
+// a record behind the query no farther than the best key.
+__attribute__((target("avx2"))) inline unsigned BoundsAvx2(const Boxes& x, int at, const QueryAvx2& v, int64_t best,
+                                                          int64_t* values) {
   const __m256i low = _mm256_set1_epi32(0x00FF00FF);
-  LanesAvx2 l;
-  StartAvx2(l);
-  VisitAvx2(b, own * 16, qx, qy, qw, qi, l);
-  VisitAvx2(b, own * 16 + 8, qx, qy, qw, qi, l);
-  int64_t bound = SmallestAvx2(l);
-  // Lower bounds of eight blocks at a time; the block count is a multiple of 8.
-  for (int k = 0; k < b.count; k += 8) {
-    const Boxes& x = b.blocks;
-    const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(x.low + k));
-    const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(x.high + k));
-    const __m256i gap = _mm256_or_si256(_mm256_subs_epu8(lo, qc), _mm256_subs_epu8(qc, hi));
-    const __m256i gx = _mm256_and_si256(gap, low), gy = _mm256_and_si256(_mm256_srli_epi32(gap, 8), low);
-    const __m256i sq = _mm256_add_epi32(_mm256_madd_epi16(gx, gx), _mm256_madd_epi16(gy, gy));
-    const __m256i w = _mm256_add_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(x.minWeights + k)), qw);
-    const __m256i later = _mm256_cmpgt_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(x.maxIndices + k)), qi);
-    alignas(32) int64_t bounds[8];
-    for (int h = 0; h < 2; ++h) {
-      const __m256i s64 = _mm256_cvtepu32_epi64(h ? _mm256_extracti128_si256(sq, 1) : _mm256_castsi256_si128(sq));
-      const __m256i w64 = _mm256_cvtepu32_epi64(h ? _mm256_extracti128_si256(w, 1) : _mm256_castsi256_si128(w));
-      _mm256_store_si256(reinterpret_cast<__m256i*>(bounds + 4 * h), _mm256_mul_epu32(s64, w64));
-    }
-    const __m256i boundVector = _mm256_set1_epi64x(bound);
-    unsigned maybe = 0;
-    for (int h = 0; h < 2; ++h) {
-      const __m256i above = _mm256_cmpgt_epi64(_mm256_load_si256(reinterpret_cast<const __m256i*>(bounds + 4 * h)),
-                                               boundVector);
-      maybe |= (~static_cast<unsigned>(_mm256_movemask_pd(_mm256_castsi256_pd(above))) & 0xFu) << (4 * h);
-    }
-    maybe &= static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(later)));
-    for (; maybe; maybe &= maybe - 1) {
-      const int at = __builtin_ctz(maybe), block = k + at;
-      if (block == own || bounds[at] > bound) continue;
-      VisitAvx2(b, block * 16, qx, qy, qw, qi, l);
-      VisitAvx2(b, block * 16 + 8, qx, qy, qw, qi, l);
-      bound = SmallestAvx2(l);
+  const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(x.low + at));
+  const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(x.high + at));
+  const __m256i gap = _mm256_or_si256(_mm256_subs_epu8(lo, v.c), _mm256_subs_epu8(v.c, hi));
+  const __m256i gx = _mm256_and_si256(gap, low), gy = _mm256_and_si256(_mm256_srli_epi32(gap, 8), low);
+  const __m256i sq = _mm256_add_epi32(_mm256_madd_epi16(gx, gx), _mm256_madd_epi16(gy, gy));
+  const __m256i w = _mm256_add_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(x.minWeights + at)), v.w);
+  const __m256i bound = _mm256_set1_epi64x(best >> kIndexBits);
+  unsigned maybe = 0;
+  for (int h = 0; h < 2; ++h) {
+    const __m256i lb = _mm256_mul_epu32(Half64Avx2(sq, h), Half64Avx2(w, h));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(values + 4 * h), lb);
+    maybe |= (~static_cast<unsigned>(_mm256_movemask_pd(_mm256_castsi256_pd(_mm256_cmpgt_epi64(lb, bound)))) & 0xFu)
+             << (4 * h);
+  }
+  const __m256i later =
+      _mm256_cmpgt_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(x.maxIndices + at)), v.i32);
+  return maybe & static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(later)));
+}
+
+// The blocks of super block s but the query's own one.
+__attribute__((target("avx2"))) inline void VisitSuperAvx2(const Blocks& b, int s, int own, const QueryAvx2& v,
+                                                          __m256i* best, int64_t& key) {
+  for (int e = s * 16; e < s * 16 + 16; e += 8) {
+    int64_t values[8];
+    for (unsigned maybe = BoundsAvx2(b.blocks, e, v, key, values); maybe; maybe &= maybe - 1) {
+      const int at = __builtin_ctz(maybe), block = e + at;
+      if (block == own || values[at] > key >> kIndexBits) continue;
+      VisitAvx2(b, block, v, best);
+      key = SmallestAvx2(best);
     }
   }
-  return FinishAvx2(l);
+}
+
+// Own block, the rest of its super block, then the other super blocks whose
+// bounds do not exclude them.
+__attribute__((target("avx2"))) Best SearchBlocksAvx2(const Blocks& b, const Query& q, int own) {
+  const QueryAvx2 v = BroadcastAvx2(q);
+  __m256i best[2] = {_mm256_set1_epi64x(INT64_MAX), _mm256_set1_epi64x(INT64_MAX)};
+  VisitAvx2(b, own, v, best);
+  int64_t key = SmallestAvx2(best);
+  const int ownSuper = own / 16;
+  VisitSuperAvx2(b, ownSuper, own, v, best, key);
+  for (int s = 0; s < b.superCount; s += 8) {
+    int64_t values[8];
+    for (unsigned maybe = BoundsAvx2(b.supers, s, v, key, values); maybe; maybe &= maybe - 1) {
+      const int at = __builtin_ctz(maybe);
+      if (s + at == ownSuper || values[at] > key >> kIndexBits) continue;
+      VisitSuperAvx2(b, s + at, own, v, best, key);
+    }
+  }
+  return FromKey(key);
 }
 
 // --- AVX-512: sixteen records at a time --------------------------------------
@@ -332,36 +369,31 @@ __attribute__((target("avx512f,avx512bw"))) Best ScanAvx512(const Columns& c, co
 
 // The query broadcast to every lane.
 struct QueryAvx512 {
-  __m512i x, y, w, i, c;
+  __m512i x, y, w, c, i32, i64;
 };
 
-__attribute__((target("avx512f,avx512bw"))) inline void VisitAvx512(const Blocks& b, int s, const QueryAvx512& v,
-                                                                   LanesAvx512& l) {
+// The smallest keys of the slots of a block, eight lanes each.
+__attribute__((target("avx512f,avx512bw"))) inline void VisitAvx512(const Blocks& b, int k, const QueryAvx512& v,
+                                                                   __m512i* best) {
+  const int s = k * 16;
   const __m512i sum = SquaresAvx512(_mm512_loadu_si512(b.colors + s), v.x, v.y);
   const __m512i w = _mm512_add_epi32(_mm512_loadu_si512(b.weights + s), v.w);
-  const __m512i idx = _mm512_loadu_si512(b.indices + s);
-  const __mmask16 valid = _mm512_cmpgt_epi32_mask(idx, v.i);
   const __m512i p[2] = {_mm512_mul_epu32(Low64(sum), Low64(w)), _mm512_mul_epu32(High64(sum), High64(w))};
-  const __m512i i64[2] = {_mm512_cvtepi32_epi64(_mm512_castsi512_si256(idx)),
-                          _mm512_cvtepi32_epi64(_mm512_extracti64x4_epi64(idx, 1))};
   for (int h = 0; h < 2; ++h) {
-    const __mmask8 tie =
-        _mm512_cmpeq_epi64_mask(p[h], l.value[h]) & _mm512_cmplt_epi64_mask(i64[h], l.index[h]);
-    const __mmask8 m =
-        (_mm512_cmplt_epi64_mask(p[h], l.value[h]) | tie) & static_cast<__mmask8>(valid >> (8 * h));
-    l.value[h] = _mm512_mask_mov_epi64(l.value[h], m, p[h]);
-    l.index[h] = _mm512_mask_mov_epi64(l.index[h], m, i64[h]);
+    const __m512i idx = _mm512_loadu_si512(b.indices + s + 8 * h);
+    const __m512i key = _mm512_or_si512(_mm512_slli_epi64(p[h], kIndexBits), idx);
+    best[h] = _mm512_mask_min_epi64(best[h], _mm512_cmpgt_epi64_mask(idx, v.i64), best[h], key);
   }
 }
 
-__attribute__((target("avx512f,avx512bw"))) inline int64_t SmallestAvx512(const LanesAvx512& l) {
-  return _mm512_reduce_min_epi64(_mm512_min_epi64(l.value[0], l.value[1]));
+__attribute__((target("avx512f,avx512bw"))) inline int64_t SmallestAvx512(const __m512i* best) {
+  return _mm512_reduce_min_epi64(_mm512_min_epi64(best[0], best[1]));
 }
 
 // Lower bounds of sixteen boxes from at into values; the boxes that may hold
-// a record behind the query no farther than bound.
+// a record behind the query no farther than the best key.
 __attribute__((target("avx512f,avx512bw"))) inline unsigned BoundsAvx512(const Boxes& x, int at,
-                                                                        const QueryAvx512& v, int64_t bound,
+                                                                        const QueryAvx512& v, int64_t best,
                                                                         int64_t* values) {
   const __m512i low = _mm512_set1_epi32(0x00FF00FF);
   const __m512i lo = _mm512_loadu_si512(x.low + at), hi = _mm512_loadu_si512(x.high + at);
@@ -370,24 +402,24 @@ __attribute__((target("avx512f,avx512bw"))) inline unsigned BoundsAvx512(const B
   const __m512i sq = _mm512_add_epi32(_mm512_madd_epi16(gx, gx), _mm512_madd_epi16(gy, gy));
   const __m512i w = _mm512_add_epi32(_mm512_loadu_si512(x.minWeights + at), v.w);
   const __m512i bounds[2] = {_mm512_mul_epu32(Low64(sq), Low64(w)), _mm512_mul_epu32(High64(sq), High64(w))};
-  const __m512i boundVector = _mm512_set1_epi64(bound);
-  const unsigned maybe = _mm512_cmple_epi64_mask(bounds[0], boundVector) |
-                         static_cast<unsigned>(_mm512_cmple_epi64_mask(bounds[1], boundVector)) << 8;
-  _mm512_store_si512(values, bounds[0]);
-  _mm512_store_si512(values + 8, bounds[1]);
-  return maybe & _mm512_cmpgt_epi32_mask(_mm512_loadu_si512(x.maxIndices + at), v.i);
+  const __m512i bound = _mm512_set1_epi64(best >> kIndexBits);
+  const unsigned maybe = _mm512_cmple_epi64_mask(bounds[0], bound) |
+                         static_cast<unsigned>(_mm512_cmple_epi64_mask(bounds[1], bound)) << 8;
+  _mm512_storeu_si512(values, bounds[0]);
+  _mm512_storeu_si512(values + 8, bounds[1]);
+  return maybe & _mm512_cmpgt_epi32_mask(_mm512_loadu_si512(x.maxIndices + at), v.i32);
 }
 
 // The blocks of super block s but the query's own one.
 __attribute__((target("avx512f,avx512bw"))) inline void VisitSuperAvx512(const Blocks& b, int s, int own,
-                                                                        const QueryAvx512& v, LanesAvx512& l,
-                                                                        int64_t& bound) {
-  alignas(64) int64_t values[16];
-  for (unsigned maybe = BoundsAvx512(b.blocks, s * 16, v, bound, values); maybe; maybe &= maybe - 1) {
+                                                                        const QueryAvx512& v, __m512i* best,
+                                                                        int64_t& key) {
+  int64_t values[16];
+  for (unsigned maybe = BoundsAvx512(b.blocks, s * 16, v, key, values); maybe; maybe &= maybe - 1) {
     const int at = __builtin_ctz(maybe), block = s * 16 + at;
-    if (block == own || values[at] > bound) continue;
-    VisitAvx512(b, block * 16, v, l);
-    bound = SmallestAvx512(l);
+    if (block == own || values[at] > key >> kIndexBits) continue;
+    VisitAvx512(b, block, v, best);
+    key = SmallestAvx512(best);
   }
 }
 
@@ -396,23 +428,24 @@ __attribute__((target("avx512f,avx512bw"))) inline void VisitSuperAvx512(const B
 __attribute__((target("avx512f,avx512bw"))) Best SearchBlocksAvx512(const Blocks& b, const Query& q, int own) {
   const QueryAvx512 v{_mm512_set1_epi32(static_cast<int>(q.color & 0x00FF00FFu)),
                       _mm512_set1_epi32(static_cast<int>(q.color >> 8 & 0x00FF00FFu)),
-                      _mm512_set1_epi32(static_cast<int>(q.weight)), _mm512_set1_epi32(q.i),
-                      _mm512_set1_epi32(static_cast<int>(q.color))};
-  LanesAvx512 l;
-  StartAvx512(l);
-  VisitAvx512(b, own * 16, v, l);
-  int64_t bound = SmallestAvx512(l);
+                      _mm512_set1_epi32(static_cast<int>(q.weight)),
+                      _mm512_set1_epi32(static_cast<int>(q.color)),
+                      _mm512_set1_epi32(q.i),
+                      _mm512_set1_epi64(q.i)};
+  __m512i best[2] = {_mm512_set1_epi64(INT64_MAX), _mm512_set1_epi64(INT64_MAX)};
+  VisitAvx512(b, own, v, best);
+  int64_t key = SmallestAvx512(best);
   const int ownSuper = own / 16;
-  VisitSuperAvx512(b, ownSuper, own, v, l, bound);
+  VisitSuperAvx512(b, ownSuper, own, v, best, key);
   for (int s = 0; s < b.superCount; s += 16) {
-    alignas(64) int64_t values[16];
-    for (unsigned maybe = BoundsAvx512(b.supers, s, v, bound, values); maybe; maybe &= maybe - 1) {
+    int64_t values[16];
+    for (unsigned maybe = BoundsAvx512(b.supers, s, v, key, values); maybe; maybe &= maybe - 1) {
       const int at = __builtin_ctz(maybe);
-      if (s + at == ownSuper || values[at] > bound) continue;
-      VisitSuperAvx512(b, s + at, own, v, l, bound);
+      if (s + at == ownSuper || values[at] > key >> kIndexBits) continue;
+      VisitSuperAvx512(b, s + at, own, v, best, key);
     }
   }
-  return FinishAvx512(l);
+  return FromKey(key);
 }
 
 __attribute__((target("avx512f"))) int64_t SmallestAvx512(const int64_t* values, int count) {
@@ -521,11 +554,11 @@ VClutPairReduction::VClutPairReduction(const uint32_t* colors, const int32_t* we
   FillGroups();
 }
 
-// The blocks and the tree over the live records of the present numbering.
+// The blocks over the records of the present numbering.
 void VClutPairReduction::Build() {
   // A block search only pays where some searches are long.
   blocks_ = 0;
-  if (count_ <= kScanLimit) return;
+  if (count_ <= kScanLimit || count_ > 1 << kIndexBits) return;
   // Sixteen blocks to a vector of lower bounds.
   blocks_ = (count_ + 16 * kBlock - 1) / (16 * kBlock) * 16;
   // Counting sort by the interleaved key, two digits of eight bits.

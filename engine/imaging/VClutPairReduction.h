@@ -70,7 +70,8 @@ private:
   // Blocks of kBlock slots in colour order; an empty or dead slot has index -1.
   int blocks_ = 0;
   std::vector<uint32_t> slotColors_, slotWeights_;
-  std::vector<int32_t> slotIndices_, slotOf_;
+  std::vector<int64_t> slotIndices_;
+  std::vector<int32_t> slotOf_;
   // Per block: per-channel smallest and largest colour, smallest weight, largest index.
   std::vector<uint32_t> boxLow_, boxHigh_, minWeights_;
   std::vector<int32_t> maxIndices_;
