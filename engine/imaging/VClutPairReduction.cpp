@@ -17,7 +17,7 @@ namespace {
 
 // Below this many positions behind a record a plain scan is cheaper than
 // the block search.
-constexpr int kScanLimit = 384;
+constexpr int kScanLimit = 128;
 
 std::atomic<int> laneLimit{16};
 
