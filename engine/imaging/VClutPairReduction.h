@@ -14,8 +14,10 @@
 // - minima of groups of 64 buddy distances find the next pair;
 // - each record knows who has it as buddy, so a merge re-searches only those;
 // - long searches visit the records in blocks of 16 neighbours in colour
-//   space and skip a block when a lower bound of its distances (from its
-//   bounding box and smallest weight) exceeds the best one found.
+//   space, grouped again by 16 blocks, and skip a block (or a group) when a
+//   lower bound of its distances (from its bounding box and smallest
+//   weight) exceeds the best one found; ranges above 8192 records, which the
+//   converter never asks for, only scan.
 class VClutPairReduction {
 public:
   VClutPairReduction(const uint32_t* colors, const int32_t* weights, int count, int target);
