@@ -744,14 +744,17 @@ int VClutPairReduction::Next(int removed) const {
   if (smallest == INT64_MAX) return -1;
   const int groups = static_cast<int>(distances_.size()) / kGroup, at = removed / kGroup;
   const int64_t* d = distances_.data();
-  for (int j = removed; j < std::min(groups, at + 1) * kGroup; ++j)
-    if (d[j] == smallest) return j;
+  const bool inGroup = at < groups && groupMins_[at] == smallest;
+  if (inGroup)
+    for (int j = removed; j < at * kGroup + kGroup; ++j)
+      if (d[j] == smallest) return j;
   for (int g = at + 1; g < groups; ++g)
     if (groupMins_[g] == smallest)
       for (int j = g * kGroup;; ++j)
         if (d[j] == smallest) return j;
-  for (int j = removed - 1; j >= at * kGroup; --j)
-    if (d[j] == smallest) return j;
+  if (inGroup)
+    for (int j = removed - 1; j >= at * kGroup; --j)
+      if (d[j] == smallest) return j;
   for (int g = at - 1;; --g)
     if (groupMins_[g] == smallest)
       for (int j = g * kGroup + kGroup - 1;; --j)
