@@ -105,15 +105,18 @@ TEST(VClutPairReduction, EveryWidthMergesAsThePlainReduction) {
       input.push_back({color, weight, 0, 0});
     }
     const std::vector<Record> expected = Reference(input, c.target);
+    // The widest search again for whatever runs next, even after a failure.
+    struct Widest {
+      ~Widest() { VClutPairReduction::LimitLanes(16); }
+    } widest;
     for (int lanes : {16, 8, 1}) {
       VClutPairReduction::LimitLanes(lanes);
       const std::vector<Record> output = Reduce(input, c.target);
       ASSERT_EQ(output.size(), expected.size()) << c.count << " records, " << lanes << " lanes";
-      const auto [got, wanted] = std::mismatch(output.begin(), output.end(), expected.begin());
+      const auto got = std::mismatch(output.begin(), output.end(), expected.begin()).first;
       EXPECT_TRUE(got == output.end()) << c.count << " records to " << c.target << ", " << lanes
                                        << " lanes: first difference at record " << got - output.begin();
     }
-    VClutPairReduction::LimitLanes(16);
   }
 }
 
