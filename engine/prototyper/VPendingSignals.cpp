@@ -8,42 +8,59 @@ int Names(const VString& text, const VString& object) {
 }  // namespace
 
 VPendingSignal& VPendingSignal::operator=(const VPendingSignal& other) {
+  // The queue finds a signal by its slot: a new slot takes the old one's place.
+  auto* queue = static_cast<VPendingSignals*>(GetList());
+  if (queue) queue->Unindex(this);
   slot_ = other.slot_;
   sender_ = other.sender_;
   inProgress_ = other.inProgress_;
+  if (queue) queue->index_[slot_.View()] = this;
   return *this;
+}
+
+VPendingSignal::~VPendingSignal() {
+  // Only a queue holds pending signals.
+  if (auto* queue = static_cast<VPendingSignals*>(GetList())) queue->Unindex(this);
 }
 
 VPendingSignals::~VPendingSignals() { Clear(); }
 
+void VPendingSignals::Unindex(const VPendingSignal* signal) {
+  auto found = index_.find(signal->GetSlot().View());
+  if (found != index_.end() && found->second == signal) index_.erase(found);
+}
+
 void VPendingSignals::Drop(int index) {
+  VPendingSignal* signal = At(index);
   // The pass that processes a signal deletes it when the slot returns.
-  if (At(index)->GetInProgress())
+  if (signal->GetInProgress()) {
+    Unindex(signal);
     Remove(index);
-  else
+  } else {
     Delete(index);
+  }
 }
 
 void VPendingSignals::Clear() {
   for (int i = GetCount() - 1; i >= 0; --i) Drop(i);
 }
 
-int VPendingSignals::IndexOf(const VString& slot) const {
-  for (int i = 0; i < GetCount(); ++i)
-    if (At(i)->GetSlot() == slot) return i;
-  return -1;
-}
-
 int VPendingSignals::Post(const VPath& slot, const VString& sender) {
-  const int index = IndexOf(slot);
-  if (index < 0) {
-    Insert(new VPendingSignal(slot, sender), GetCount());
+  auto found = index_.find(slot.View());
+  if (found == index_.end()) {
+    auto signal = std::make_unique<VPendingSignal>(slot, sender);
+    Insert(signal.get(), GetCount());
+    index_.emplace(signal->GetSlot().View(), signal.get());
+    signal.release();
     return 1;
   }
-  VPendingSignal* signal = At(index);
+  VPendingSignal* signal = found->second;
   if (signal->GetInProgress()) return 0;
-  Remove(index);
-  Insert(signal, GetCount());
+  // Already last: nothing moves.
+  if (At(GetCount() - 1) != signal) {
+    Remove(VList::IndexOf(signal));
+    Insert(signal, GetCount());
+  }
   signal->SetSender(sender);
   return 1;
 }
@@ -51,4 +68,47 @@ int VPendingSignals::Post(const VPath& slot, const VString& sender) {
 void VPendingSignals::DeleteObject(const VPath& object) {
   for (int i = GetCount() - 1; i >= 0; --i)
     if (Names(At(i)->GetSlot(), object) || Names(At(i)->GetSender(), object)) Drop(i);
+}
+
+void VSignalDelivery::Resolve(VMachine::VContext& context, VBound& bound) {
+  const VPath reference(bound.reference);
+  bound.slot = reference.GetLastScope();
+  bound.owner = reference.GetMainScope();
+  const int open = bound.owner.GetLastChar() == u']' ? bound.owner.FindLast(u'[') : -1;
+  if (open <= 0) {
+    bound.scope = context.GetClassOf(bound.owner);
+    return;
+  }
+  const VString cls = bound.owner.Middle(open + 1, bound.owner.Length() - open - 2);
+  bound.owner = VPath(bound.owner.Left(open - 1));
+  bound.scope = context.GetVariantClassOf(bound.owner, cls);
+  // The object lost the variant meanwhile: nothing left to call.
+  bound.call = bound.scope.Length() > 0;
+}
+
+int VSignalDelivery::Deliver(VMachine& machine, const VString& reference, const VString& sender) {
+  VMachine::VContext& context = *machine.GetContext();
+  const uint64_t epoch = context.GetCacheEpoch();
+  // A new epoch may mean another class, variant or method for any reference.
+  if (epoch != epoch_) {
+    bound_.clear();
+    epoch_ = epoch;
+  }
+  VBound* bound;
+  std::unique_ptr<VBound> once;
+  auto found = epoch ? bound_.find(reference.View()) : bound_.end();
+  if (found != bound_.end()) {
+    bound = found->second.get();
+  } else {
+    once = std::make_unique<VBound>();
+    once->reference = reference;
+    Resolve(context, *once);
+    bound = once.get();
+    if (epoch) bound_.emplace(bound->reference.View(), std::move(once));
+  }
+  if (!bound->call) return 1;
+  arguments_.SetSize(1);
+  arguments_.Set(0, sender);
+  return machine.Invoke(bound->owner, bound->slot, bound->scope, arguments_, 0, 0, epoch ? &bound->binding : nullptr)
+                 .Length() > 0;
 }

@@ -1,7 +1,13 @@
 #pragma once
 
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <unordered_map>
+
 #include "foundation/VList.h"
 #include "model/VPath.h"
+#include "prototyper/VMachine.h"
 
 // A slot waiting for its call: the slot reference (object path, ".", slot
 // name, with the variant scope's name between for a slot a variant brings)
@@ -11,6 +17,8 @@ public:
   VPendingSignal(const VPath& slot, const VString& sender) : slot_(slot), sender_(sender) {}
   VPendingSignal(const VPendingSignal& other) = default;
   VPendingSignal& operator=(const VPendingSignal& other);
+  // Leaves its queue.
+  ~VPendingSignal() override;
 
   const VString& GetSlot() const { return slot_; }
   const VString& GetSender() const { return sender_; }
@@ -26,7 +34,8 @@ private:
 };
 
 // A queue of pending signals in the order of posting; a slot waits at most
-// once per queue. Destroying the queue deletes its signals.
+// once per queue, found by its text in constant time. Destroying the queue
+// deletes its signals.
 class VPendingSignals : public VList {
 public:
   VPendingSignals() = default;
@@ -44,6 +53,37 @@ public:
   void DeleteObject(const VPath& object);
 
 private:
-  int IndexOf(const VString& slot) const;
+  friend class VPendingSignal;
   void Drop(int index);
+  void Unindex(const VPendingSignal* signal);
+
+  // Every signal of the queue by its slot reference; the key views the
+  // signal's own text.
+  std::unordered_map<std::u16string_view, VPendingSignal*> index_;
+};
+
+// Calls the slots of pending signals as a pass of signal processing does. A
+// slot reference is split into owner, slot name and scope once, and its
+// method is bound once, while the context's cache epoch holds.
+class VSignalDelivery {
+public:
+  // Calls the slot with the sender. 0 when the call failed; 1 when it
+  // succeeded or the owner lost the variant scope the slot lies in.
+  int Deliver(VMachine& machine, const VString& reference, const VString& sender);
+
+private:
+  struct VBound {
+    VString reference;
+    VPath owner;
+    VString slot;
+    VPath scope;
+    int call = 1;
+    VCallBinding binding;
+  };
+  static void Resolve(VMachine::VContext& context, VBound& bound);
+
+  uint64_t epoch_ = 0;
+  // Keys view the reference of their entry.
+  std::unordered_map<std::u16string_view, std::unique_ptr<VBound>> bound_;
+  VStringVector arguments_;
 };

@@ -229,4 +229,5 @@ private:
   std::unique_ptr<VObservers> observers_ = std::make_unique<VObservers>();
   // Set while a pass of ProcessSignals runs.
   int processing_ = 0;
+  VSignalDelivery delivery_;
 };
