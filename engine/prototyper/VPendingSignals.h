@@ -1,9 +1,11 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "foundation/VList.h"
 #include "model/VPath.h"
@@ -28,9 +30,12 @@ public:
   void BeginProgress() { ++inProgress_; }
 
 private:
+  friend class VPendingSignals;
   VString slot_;
   VString sender_;
   int inProgress_ = 0;
+  // Of the slot text, while a queue finds the signal by it.
+  size_t hash_ = 0;
 };
 
 // A queue of pending signals in the order of posting; a slot waits at most
@@ -55,11 +60,16 @@ public:
 private:
   friend class VPendingSignal;
   void Drop(int index);
+  VPendingSignal* Find(std::u16string_view slot, size_t hash) const;
+  void Index(VPendingSignal* signal, size_t hash);
   void Unindex(const VPendingSignal* signal);
+  void Place(VPendingSignal* signal);
 
-  // Every signal of the queue by its slot reference; the key views the
-  // signal's own text.
-  std::unordered_map<std::u16string_view, VPendingSignal*> index_;
+  // Every signal of the queue by the hash of its slot, open addressing with
+  // linear probing; null is a free entry. At most half the entries are in
+  // use (signals and entries of signals gone), so a probe always ends.
+  std::vector<VPendingSignal*> table_;
+  size_t used_ = 0;
 };
 
 // Calls the slots of pending signals as a pass of signal processing does. A
