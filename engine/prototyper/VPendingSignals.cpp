@@ -1,10 +1,16 @@
 #include "prototyper/VPendingSignals.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 // The entry of a signal that left the queue: probes pass over it.
 VPendingSignal* const kGone = reinterpret_cast<VPendingSignal*>(alignof(VPendingSignal));
 
 size_t HashOf(std::u16string_view slot) { return std::hash<std::u16string_view>()(slot); }
+
+// The entry of VSignalDelivery's recent table for the buffer of a reference.
+size_t RecentOf(const VString& reference) { return (reinterpret_cast<uintptr_t>(reference.Get()) >> 4) & 15; }
 
 // The path itself or a path inside it.
 int Names(const VString& text, const VString& object) {
@@ -128,25 +134,39 @@ void VSignalDelivery::Resolve(VMachine::VContext& context, VBound& bound) {
   bound.call = bound.scope.Length() > 0;
 }
 
+VSignalDelivery::VBound* VSignalDelivery::Find(const VString& reference) {
+  // The same owned buffer, which the entry keeps alive, holds the same text.
+  VBound*& recent = recent_[RecentOf(reference)];
+  if (recent && reference.Capacity() && recent->reference.Get() == reference.Get() &&
+      recent->reference.Length() == reference.Length())
+    return recent;
+  auto found = bound_.find(reference.View());
+  if (found == bound_.end()) return nullptr;
+  recent = found->second.get();
+  return recent;
+}
+
 int VSignalDelivery::Deliver(VMachine& machine, const VString& reference, const VString& sender) {
   VMachine::VContext& context = *machine.GetContext();
   const uint64_t epoch = context.GetCacheEpoch();
   // A new epoch may mean another class, variant or method for any reference.
   if (epoch != epoch_) {
     bound_.clear();
+    std::fill(std::begin(recent_), std::end(recent_), nullptr);
     epoch_ = epoch;
   }
-  VBound* bound;
+  VBound* bound = epoch ? Find(reference) : nullptr;
   std::unique_ptr<VBound> once;
-  auto found = epoch ? bound_.find(reference.View()) : bound_.end();
-  if (found != bound_.end()) {
-    bound = found->second.get();
-  } else {
+  if (!bound) {
     once = std::make_unique<VBound>();
-    once->reference = reference;
+    // Kept past the signal: a text that is only referred to is copied.
+    once->reference = reference.Capacity() ? reference : VString(reference.Get(), reference.Get() + reference.Length());
     Resolve(context, *once);
     bound = once.get();
-    if (epoch) bound_.emplace(bound->reference.View(), std::move(once));
+    if (epoch) {
+      bound_.emplace(bound->reference.View(), std::move(once));
+      recent_[RecentOf(bound->reference)] = bound;
+    }
   }
   if (!bound->call) return 1;
   arguments_.SetSize(1);

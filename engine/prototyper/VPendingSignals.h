@@ -92,8 +92,13 @@ private:
   };
   static void Resolve(VMachine::VContext& context, VBound& bound);
 
+  VBound* Find(const VString& reference);
+
   uint64_t epoch_ = 0;
   // Keys view the reference of their entry.
   std::unordered_map<std::u16string_view, std::unique_ptr<VBound>> bound_;
+  // Entries by the buffer of their reference, which they share: a signal
+  // posted from the same place brings the same buffer.
+  VBound* recent_[16] = {};
   VStringVector arguments_;
 };
