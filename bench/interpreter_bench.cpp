@@ -7,7 +7,7 @@
 #include <deque>
 #include <memory>
 
-#include "prototyper/VPendingSignals.h"
+#include "prototyper/VSignalDelivery.h"
 #include "prototyper/tests/MachineContexts.h"
 
 namespace {

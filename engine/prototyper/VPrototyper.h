@@ -12,6 +12,7 @@
 #include "prototyper/VMachine.h"
 #include "prototyper/VObservers.h"
 #include "prototyper/VPendingSignals.h"
+#include "prototyper/VSignalDelivery.h"
 
 class VColorStatistic;
 class VIntrinsicsModule;
