@@ -88,31 +88,37 @@ TEST(PrototyperSignals, AFailingSlotEndsThePass) {
   EXPECT_EQ(world.proto->GetIdleSignals()->GetCount(), 0);
 }
 
+// With the caches on, a pass keeps what it found for a slot; without them it
+// looks every slot up again.
 TEST(PrototyperSignals, VariantScopeSlots) {
-  SignalsWorld world;
-  world.proto->SetStyles(VStringVector(VString(u"Dark")));
-  const VPath dark = world.New(u"Chains::Styled");
-  ASSERT_EQ(dark.Length(), 9) << world.Log();
-  const VPath ping(dark + u".[Chains::Styled].Ping");
-  world.proto->PostSignal(ping, u"null", 0);
-  EXPECT_EQ(world.proto->ProcessSignals(), 1) << world.Log();
-  EXPECT_EQ(world.Value(dark + u".[Chains::Styled].Extra"), VString(u"8"));
+  for (int caches : {1, 0}) {
+    SCOPED_TRACE(caches ? "caches" : "no caches");
+    SignalsWorld world;
+    if (!caches) world.proto->GetContext()->EnableCache(0);
+    world.proto->SetStyles(VStringVector(VString(u"Dark")));
+    const VPath dark = world.New(u"Chains::Styled");
+    ASSERT_EQ(dark.Length(), 9) << world.Log();
+    const VPath ping(dark + u".[Chains::Styled].Ping");
+    world.proto->PostSignal(ping, u"null", 0);
+    EXPECT_EQ(world.proto->ProcessSignals(), 1) << world.Log();
+    EXPECT_EQ(world.Value(dark + u".[Chains::Styled].Extra"), VString(u"8"));
 
-  // A scope the object does not have: the signal goes without a call, the pass goes on.
-  world.proto->PostSignal(VPath(world.object + u".[Chains::Styled].Ping"), u"null", 0);
-  world.Post(u"C");
-  world.sink.Clear(0);
-  EXPECT_EQ(world.proto->ProcessSignals(), 1);
-  EXPECT_EQ(world.Calls(), VString(u"\"C\""));
-  EXPECT_EQ(world.Log(), "");
+    // A scope the object does not have: the signal goes without a call, the pass goes on.
+    world.proto->PostSignal(VPath(world.object + u".[Chains::Styled].Ping"), u"null", 0);
+    world.Post(u"C");
+    world.sink.Clear(0);
+    EXPECT_EQ(world.proto->ProcessSignals(), 1);
+    EXPECT_EQ(world.Calls(), VString(u"\"C\""));
+    EXPECT_EQ(world.Log(), "");
 
-  // What a pass kept for a slot ends with its owner: nothing left to call.
-  ASSERT_EQ(world.proto->DeleteObject(dark), 1);
-  world.proto->PostSignal(ping, u"null", 0);
-  world.Post(u"C");
-  EXPECT_EQ(world.proto->ProcessSignals(), 1);
-  EXPECT_EQ(world.Calls(), VString(u"\"CC\""));
-  EXPECT_EQ(world.Log(), "");
+    // What a pass kept for a slot ends with its owner: nothing left to call.
+    ASSERT_EQ(world.proto->DeleteObject(dark), 1);
+    world.proto->PostSignal(ping, u"null", 0);
+    world.Post(u"C");
+    EXPECT_EQ(world.proto->ProcessSignals(), 1);
+    EXPECT_EQ(world.Calls(), VString(u"\"CC\""));
+    EXPECT_EQ(world.Log(), "");
+  }
 }
 
 TEST(PrototyperSignals, CancelAndDeleteDropSignals) {
