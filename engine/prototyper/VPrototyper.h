@@ -12,6 +12,7 @@
 #include "prototyper/VMachine.h"
 #include "prototyper/VObservers.h"
 #include "prototyper/VPendingSignals.h"
+#include "prototyper/VSignalDelivery.h"
 
 class VColorStatistic;
 class VIntrinsicsModule;
@@ -230,4 +231,5 @@ private:
   std::unique_ptr<VObservers> observers_ = std::make_unique<VObservers>();
   // Set while a pass of ProcessSignals runs.
   int processing_ = 0;
+  VSignalDelivery delivery_;
 };
