@@ -1,17 +1,17 @@
 #include "imaging/VClutNearestSearch.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace {
 
-// Largest power of two up to 32 whose fourth power is at most 16 x count:
-// a few entries per occupied cell.
-int DimensionFor(int count) {
-  int dimension = 1;
-  while (dimension < 32 && int64_t{2 * dimension} * 2 * dimension * 2 * dimension * 2 * dimension <= 16 * int64_t{count})
-    dimension *= 2;
-  return dimension;
-}
+// The finest grid: 64 cells per colour axis; beside them at most 2^21 cells
+// in all, so that the heads stay a few megabytes.
+constexpr int kFinestLevel = 6;
+constexpr int kCellBits = 21;
+// Entries per occupied cell that a grid aims at: fewer cells leave more
+// entries to compare, more cells more empty ones to visit.
+constexpr int kPerCell = 2;
 
 // The four coordinates of an entry: premultiplied red, green and blue
 // (c x a, 0 to 65025) and alpha.
@@ -20,6 +20,23 @@ void Coordinates(const VClutEntry* e, int32_t out[4]) {
   out[1] = e->green * e->alpha;
   out[2] = e->blue * e->alpha;
   out[3] = e->alpha;
+}
+
+// The eight bits of a coordinate every fourth bit apart.
+uint32_t Spread(uint32_t x) {
+  x = (x | x << 12) & 0x000F000Fu;
+  x = (x | x << 6) & 0x03030303u;
+  return (x | x << 3) & 0x11111111u;
+}
+
+// The coordinates' bits interleaved from the highest: the cell of an entry
+// in a grid of 2^level cells per axis is the code's top 4 x level bits, so
+// the entries of every cell of every grid are neighbours in code order.
+uint32_t Morton(const VClutEntry* e) {
+  int32_t c[4];
+  Coordinates(e, c);
+  return Spread(static_cast<uint32_t>(c[0] / 255)) << 3 | Spread(static_cast<uint32_t>(c[1] / 255)) << 2 |
+         Spread(static_cast<uint32_t>(c[2] / 255)) << 1 | Spread(static_cast<uint32_t>(c[3]));
 }
 
 // A slot of the pool: a freed one again, or a new one.
@@ -38,7 +55,7 @@ int32_t Take(std::vector<T>& pool, std::vector<int32_t>& free) {
 
 VClutConverter::VNearestSearch::VNearestSearch(VClutEntry* first) {
   for (VClutEntry* entry = first; entry; entry = entry->next) Inserted(entry, nullptr);
-  BuildGrid(DimensionFor(count_));
+  BuildGrid();
 }
 
 // --- The list order ------------------------------------------------------------
@@ -157,8 +174,8 @@ void VClutConverter::VNearestSearch::Removed(const VClutEntry* entry) {
     }
   freePoints_.push_back(point);
   for (int k = 0; k < 4; ++k) --slabs_[k][cell[k]];
-  // Sparser cells cost longer searches: coarser ones when the list has shrunk.
-  if (dimension_ > 1 && DimensionFor(count_) * 2 <= dimension_) BuildGrid(DimensionFor(count_));
+  // Sparser cells cost longer searches: sized again when the list has halved.
+  if (count_ > 0 && 2 * count_ <= built_) BuildGrid();
 }
 
 // --- The colours -----------------------------------------------------------------
@@ -166,13 +183,11 @@ void VClutConverter::VNearestSearch::Removed(const VClutEntry* entry) {
 void VClutConverter::VNearestSearch::CellOf(const VClutEntry* entry, int32_t cell[4]) const {
   int32_t c[4];
   Coordinates(entry, c);
-  for (int k = 0; k < 4; ++k) cell[k] = (k < 3 ? c[k] / 255 : c[k]) >> shift_;
+  for (int k = 0; k < 4; ++k) cell[k] = (k < 3 ? c[k] / 255 : c[k]) >> shifts_[k];
 }
 
 size_t VClutConverter::VNearestSearch::CellIndex(const int32_t cell[4]) const {
-  size_t index = 0;
-  for (int k = 0; k < 4; ++k) index = index * dimension_ + static_cast<size_t>(cell[k]);
-  return index;
+  return CellIndex(cell[0], cell[1], cell[2], cell[3]);
 }
 
 void VClutConverter::VNearestSearch::AddPoint(int32_t node) {
@@ -189,33 +204,49 @@ void VClutConverter::VNearestSearch::AddPoint(int32_t node) {
   for (int k = 0; k < 4; ++k) ++slabs_[k][cell[k]];
 }
 
-void VClutConverter::VNearestSearch::BuildGrid(int dimension) {
-  dimension_ = dimension;
-  shift_ = 0;
-  while ((256 >> shift_) > dimension) ++shift_;
-  heads_.assign(static_cast<size_t>(dimension) * dimension * dimension * dimension, -1);
-  for (auto& slab : slabs_) slab.assign(static_cast<size_t>(dimension), 0);
-  points_.clear();
-  freePoints_.clear();
-  // The points of a cell next to each other in memory.
-  std::vector<std::pair<size_t, int32_t>> order;
+void VClutConverter::VNearestSearch::BuildGrid() {
+  built_ = count_;
+  std::vector<std::pair<uint32_t, int32_t>> order;
   order.reserve(static_cast<size_t>(count_));
   for (int32_t node = 0; node < static_cast<int32_t>(nodes_.size()); ++node)
-    if (nodes_[node].entry) {
-      int32_t cell[4];
-      CellOf(nodes_[node].entry, cell);
-      order.emplace_back(CellIndex(cell), node);
-    }
+    if (nodes_[node].entry) order.emplace_back(Morton(nodes_[node].entry), node);
   std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-  for (const auto& [cell, node] : order) AddPoint(node);
+
+  // Occupied cells per grid: neighbours in code order share the cells of the
+  // grids coarser than the first one that tells them apart.
+  int64_t occupied[kFinestLevel + 1] = {};
+  for (size_t i = 1; i < order.size(); ++i) {
+    const uint32_t differ = order[i - 1].first ^ order[i].first;
+    if (differ) {
+      const int level = (std::countl_zero(differ) >> 2) + 1;
+      if (level <= kFinestLevel) ++occupied[level];
+    }
+  }
+  int level = 0;
+  for (int64_t cells = 1; level < kFinestLevel; cells += occupied[level + 1], ++level)
+    if (count_ <= kPerCell * cells) break;
+
+  for (int k = 0; k < 3; ++k) shifts_[k] = 8 - level;
+  shifts_[3] = 8 - std::min(level, kCellBits - 3 * level);
+  for (int k = 0; k < 4; ++k) cells_[k] = 256 >> shifts_[k];
+  heads_.assign(size_t{1} << (3 * (8 - shifts_[0]) + 8 - shifts_[3]), -1);
+  for (int k = 0; k < 4; ++k) slabs_[k].assign(static_cast<size_t>(cells_[k]), 0);
+  points_.clear();
+  freePoints_.clear();
+  // The points of a cell, and of nearby cells, next to each other in memory.
+  for (const auto& [code, node] : order) AddPoint(node);
 }
 
 VClutEntry* VClutConverter::VNearestSearch::NearestTo(const VClutEntry* last) const {
   const bool reserved = last->IsReserved();
   int32_t q[4], center[4];
   Coordinates(last, q);
-  for (int k = 0; k < 4; ++k) center[k] = (k < 3 ? q[k] / 255 : q[k]) >> shift_;
-  const int32_t side = 1 << shift_, top = dimension_ - 1;
+  int32_t side[4], top[4];
+  for (int k = 0; k < 4; ++k) {
+    center[k] = (k < 3 ? q[k] / 255 : q[k]) >> shifts_[k];
+    side[k] = 1 << shifts_[k];
+    top[k] = cells_[k] - 1;
+  }
 
   const int32_t lastNode = NodeOf(last);
   int32_t best = -1, bestDistance = 0, bestPosition = -1;
@@ -241,8 +272,7 @@ VClutEntry* VClutConverter::VNearestSearch::NearestTo(const VClutEntry* last) co
   };
   auto visit = [&](int32_t a, int32_t b, int32_t c, int32_t d) {
     if (!slabs_[3][d]) return;
-    const size_t cell = ((static_cast<size_t>(a) * dimension_ + b) * dimension_ + c) * dimension_ + d;
-    for (int32_t point = heads_[cell]; point >= 0; point = points_[point].next) consider(points_[point]);
+    for (int32_t point = heads_[CellIndex(a, b, c, d)]; point >= 0; point = points_[point].next) consider(points_[point]);
   };
 
   for (int32_t ring = 0;; ++ring) {
@@ -250,7 +280,7 @@ VClutEntry* VClutConverter::VNearestSearch::NearestTo(const VClutEntry* last) co
     int64_t cells = 1;
     for (int k = 0; k < 4; ++k) {
       lo[k] = std::max(center[k] - ring, 0);
-      hi[k] = std::min(center[k] + ring, top);
+      hi[k] = std::min(center[k] + ring, top[k]);
       cells *= hi[k] - lo[k] + 1;
     }
     if (cells > 2 * int64_t{count_} + 64) return ClutNearestByScan(last);
@@ -266,7 +296,7 @@ VClutEntry* VClutConverter::VNearestSearch::NearestTo(const VClutEntry* last) co
             for (int32_t d = lo[3]; d <= hi[3]; ++d) visit(a, b, c, d);
           } else {
             if (center[3] - ring >= 0) visit(a, b, c, center[3] - ring);
-            if (ring > 0 && center[3] + ring <= top) visit(a, b, c, center[3] + ring);
+            if (ring > 0 && center[3] + ring <= top[3]) visit(a, b, c, center[3] + ring);
           }
         }
       }
@@ -280,8 +310,8 @@ VClutEntry* VClutConverter::VNearestSearch::NearestTo(const VClutEntry* last) co
         const int64_t t = difference / scale;
         bound = std::min(bound, t * t);
       };
-      if (lo[k] > 0) term(q[k] - scale * lo[k] * side + 1);
-      if (hi[k] < top) term(scale * (hi[k] + 1) * side - q[k]);
+      if (lo[k] > 0) term(q[k] - scale * lo[k] * side[k] + 1);
+      if (hi[k] < top[k]) term(scale * (hi[k] + 1) * side[k] - q[k]);
     }
     if (bound == INT64_MAX || (best >= 0 && bound > bestDistance)) return best >= 0 ? nodes_[best].entry : nullptr;
   }

@@ -41,7 +41,11 @@ inline VClutEntry* ClutNearestByScan(const VClutEntry* last) {
 //   position;
 // - their premultiplied colours in a uniform grid of cells, searched ring by
 //   ring around the wanted colour until no unseen cell can hold a nearer one.
-// The grid grows coarser as the list shrinks, and a search that would visit
+// The cells are sized by how many of them the colours occupy, not by how many
+// there are: an opaque image fills a single alpha slab and a photo a thin part
+// of the colour space, so a grid sized for colours spread over all four axes
+// would put ever more of them into each cell as the list grows. The grid is
+// sized again whenever the list has halved, and a search that would visit
 // more cells than there are entries walks the list instead.
 class VClutConverter::VNearestSearch {
 public:
@@ -91,8 +95,12 @@ private:
 
   void CellOf(const VClutEntry* entry, int32_t cell[4]) const;
   size_t CellIndex(const int32_t cell[4]) const;
+  // Alpha outermost, so that the cells of an opaque image are one block.
+  size_t CellIndex(int32_t red, int32_t green, int32_t blue, int32_t alpha) const {
+    return ((static_cast<size_t>(alpha) * cells_[0] + red) * cells_[1] + green) * cells_[2] + blue;
+  }
   void AddPoint(int32_t node);
-  void BuildGrid(int dimension);
+  void BuildGrid();
 
   std::vector<VNode> nodes_;
   std::vector<int32_t> free_;
@@ -101,9 +109,12 @@ private:
   std::unordered_map<const VClutEntry*, int32_t> ids_;
 
   int count_ = 0;
-  // Cells per axis (a power of two up to 32) and the bits a coordinate drops.
-  int dimension_ = 1;
-  int shift_ = 8;
+  // The number of entries when the grid was last sized.
+  int built_ = 0;
+  // Cells per axis (powers of two; red, green and blue alike) and the bits a
+  // coordinate drops.
+  int32_t cells_[4] = {1, 1, 1, 1};
+  int shifts_[4] = {8, 8, 8, 8};
   // The first point of every cell (-1 for none), the points, and per axis
   // the number of points in each slab of cells, so that empty slabs, such
   // as every alpha but the opaque one of an opaque image, are not visited.
