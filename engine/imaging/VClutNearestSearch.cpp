@@ -54,7 +54,13 @@ int32_t Take(std::vector<T>& pool, std::vector<int32_t>& free) {
 }  // namespace
 
 VClutConverter::VNearestSearch::VNearestSearch(VClutEntry* first) {
-  for (VClutEntry* entry = first; entry; entry = entry->next) Inserted(entry, nullptr);
+  // One cell until all are in.
+  heads_.assign(1, -1);
+  for (auto& slab : slabs_) slab.assign(1, 0);
+  for (VClutEntry* entry = first; entry; entry = entry->next) {
+    if (entry->previous && entry->previous->count < entry->count) sorted_ = false;
+    Inserted(entry, nullptr);
+  }
   BuildGrid();
 }
 
@@ -63,7 +69,7 @@ VClutConverter::VNearestSearch::VNearestSearch(VClutEntry* first) {
 void VClutConverter::VNearestSearch::Update(int32_t node) {
   VNode& n = nodes_[node];
   n.size = 1 + Size(n.left) + Size(n.right);
-  n.minCount = std::min({n.entry->count, MinCount(n.left), MinCount(n.right)});
+  n.minCount = std::min({n.count, MinCount(n.left), MinCount(n.right)});
 }
 
 void VClutConverter::VNearestSearch::RotateUp(int32_t node) {
@@ -137,8 +143,8 @@ VClutEntry* VClutConverter::VNearestSearch::FirstWithSmallerCount(int32_t count)
     const VNode& n = nodes_[node];
     if (MinCount(n.left) < count)
       node = n.left;
-    else if (n.entry->count < count)
-      return n.entry;
+    else if (n.count < count)
+      return EntryOf(node);
     else
       node = n.right;
   }
@@ -148,32 +154,25 @@ VClutEntry* VClutConverter::VNearestSearch::FirstWithSmallerCount(int32_t count)
 void VClutConverter::VNearestSearch::Inserted(VClutEntry* entry, VClutEntry* before) {
   const int32_t node = Take(nodes_, free_);
   random_ ^= random_ << 13, random_ ^= random_ >> 17, random_ ^= random_ << 5;
-  nodes_[node] = {entry, -1, -1, -1, random_, 1, entry->count, -1};
-  ids_[entry] = node;
+  nodes_[node] = {-1, -1, -1, random_, 1, entry->count, entry->count, -1};
   Link(node, before ? NodeOf(before) : -1);
   ++count_;
-  if (!heads_.empty()) AddPoint(node);
+  AddPoint(node, entry, sequence_++);
 }
 
 void VClutConverter::VNearestSearch::Removed(const VClutEntry* entry) {
-  auto found = ids_.find(entry);
-  if (found == ids_.end()) return;
-  const int32_t node = found->second;
-  ids_.erase(found);
-  Unlink(node);
-  nodes_[node].entry = nullptr;
-  free_.push_back(node);
-  --count_;
+  int32_t* link = LinkOf(entry);
+  if (!link) return;
+  const int32_t point = *link, node = points_[point].node;
+  *link = points_[point].next;
+  freePoints_.push_back(point);
   int32_t cell[4];
   CellOf(entry, cell);
-  const int32_t point = nodes_[node].point;
-  for (int32_t* link = &heads_[CellIndex(cell)]; *link >= 0; link = &points_[*link].next)
-    if (*link == point) {
-      *link = points_[point].next;
-      break;
-    }
-  freePoints_.push_back(point);
   for (int k = 0; k < 4; ++k) --slabs_[k][cell[k]];
+  Unlink(node);
+  nodes_[node].size = 0;
+  free_.push_back(node);
+  --count_;
   // Sparser cells cost longer searches: sized again when the list has halved.
   if (count_ > 0 && 2 * count_ <= built_) BuildGrid();
 }
@@ -190,15 +189,26 @@ size_t VClutConverter::VNearestSearch::CellIndex(const int32_t cell[4]) const {
   return CellIndex(cell[0], cell[1], cell[2], cell[3]);
 }
 
-void VClutConverter::VNearestSearch::AddPoint(int32_t node) {
-  VClutEntry* entry = nodes_[node].entry;
+int32_t* VClutConverter::VNearestSearch::LinkOf(const VClutEntry* entry) {
+  int32_t cell[4];
+  CellOf(entry, cell);
+  for (int32_t* link = &heads_[CellIndex(cell)]; *link >= 0; link = &points_[*link].next)
+    if (points_[*link].entry == entry) return link;
+  return nullptr;
+}
+
+int32_t VClutConverter::VNearestSearch::NodeOf(const VClutEntry* entry) {
+  return points_[*LinkOf(entry)].node;
+}
+
+void VClutConverter::VNearestSearch::AddPoint(int32_t node, VClutEntry* entry, uint32_t sequence) {
   const int32_t point = Take(points_, freePoints_);
   int32_t c[4], cell[4];
   Coordinates(entry, c);
   CellOf(entry, cell);
   int32_t& head = heads_[CellIndex(cell)];
   points_[point] = {static_cast<uint16_t>(c[0]), static_cast<uint16_t>(c[1]), static_cast<uint16_t>(c[2]),
-                    static_cast<uint8_t>(c[3]), static_cast<uint8_t>(entry->IsReserved()), head, node};
+                    static_cast<uint8_t>(c[3]), static_cast<uint8_t>(entry->IsReserved()), head, node, entry, entry->count, sequence};
   head = point;
   nodes_[node].point = point;
   for (int k = 0; k < 4; ++k) ++slabs_[k][cell[k]];
@@ -206,17 +216,26 @@ void VClutConverter::VNearestSearch::AddPoint(int32_t node) {
 
 void VClutConverter::VNearestSearch::BuildGrid() {
   built_ = count_;
-  std::vector<std::pair<uint32_t, int32_t>> order;
+  struct VOrder {
+    uint32_t code;
+    int32_t node;
+    VClutEntry* entry;
+    uint32_t sequence;
+  };
+  std::vector<VOrder> order;
   order.reserve(static_cast<size_t>(count_));
   for (int32_t node = 0; node < static_cast<int32_t>(nodes_.size()); ++node)
-    if (nodes_[node].entry) order.emplace_back(Morton(nodes_[node].entry), node);
-  std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    if (nodes_[node].size) {
+      const VPoint& point = points_[nodes_[node].point];
+      order.push_back({Morton(point.entry), node, point.entry, point.sequence});
+    }
+  std::sort(order.begin(), order.end(), [](const VOrder& a, const VOrder& b) { return a.code > b.code; });
 
   // Occupied cells per grid: neighbours in code order share the cells of the
   // grids coarser than the first one that tells them apart.
   int64_t occupied[kFinestLevel + 1] = {};
   for (size_t i = 1; i < order.size(); ++i) {
-    const uint32_t differ = order[i - 1].first ^ order[i].first;
+    const uint32_t differ = order[i - 1].code ^ order[i].code;
     if (differ) {
       const int level = (std::countl_zero(differ) >> 2) + 1;
       if (level <= kFinestLevel) ++occupied[level];
@@ -234,7 +253,7 @@ void VClutConverter::VNearestSearch::BuildGrid() {
   points_.clear();
   freePoints_.clear();
   // The points of a cell, and of nearby cells, next to each other in memory.
-  for (const auto& [code, node] : order) AddPoint(node);
+  for (const VOrder& o : order) AddPoint(o.node, o.entry, o.sequence);
 }
 
 VClutEntry* VClutConverter::VNearestSearch::NearestTo(const VClutEntry* last) const {
@@ -248,26 +267,30 @@ VClutEntry* VClutConverter::VNearestSearch::NearestTo(const VClutEntry* last) co
     top[k] = cells_[k] - 1;
   }
 
-  const int32_t lastNode = NodeOf(last);
-  int32_t best = -1, bestDistance = 0, bestPosition = -1;
+  const VPoint* best = nullptr;
+  int32_t bestDistance = 0, bestPosition = -1;
+  // Whether the point is nearer the end of the list than the best one.
+  auto behind = [&](const VPoint& point) {
+    if (sorted_) return point.count < best->count || (point.count == best->count && point.sequence > best->sequence);
+    if (bestPosition < 0) bestPosition = Position(best->node);
+    const int32_t position = Position(point.node);
+    if (position < bestPosition) return false;
+    bestPosition = position;
+    return true;
+  };
   auto consider = [&](const VPoint& point) {
-    if (point.node == lastNode || (reserved && point.reserved)) return;
+    if (point.entry == last || (reserved && point.reserved)) return;
     // As ClutDistance, from the point's copy of the colour.
     const int32_t dr = (point.red - q[0]) / 255, dg = (point.green - q[1]) / 255, db = (point.blue - q[2]) / 255,
                   da = point.alpha - q[3];
     const int32_t distance = dr * dr + dg * dg + db * db + da * da;
-    if (best < 0 || distance < bestDistance) {
-      best = point.node;
+    if (!best || distance < bestDistance) {
+      best = &point;
       bestDistance = distance;
       bestPosition = -1;
-    } else if (distance == bestDistance) {
+    } else if (distance == bestDistance && behind(point)) {
       // The entry nearer the end of the list wins.
-      if (bestPosition < 0) bestPosition = Position(best);
-      const int32_t position = Position(point.node);
-      if (position > bestPosition) {
-        best = point.node;
-        bestPosition = position;
-      }
+      best = &point;
     }
   };
   auto visit = [&](int32_t a, int32_t b, int32_t c, int32_t d) {
@@ -313,6 +336,6 @@ VClutEntry* VClutConverter::VNearestSearch::NearestTo(const VClutEntry* last) co
       if (lo[k] > 0) term(q[k] - scale * lo[k] * side[k] + 1);
       if (hi[k] < top[k]) term(scale * (hi[k] + 1) * side[k] - q[k]);
     }
-    if (bound == INT64_MAX || (best >= 0 && bound > bestDistance)) return best >= 0 ? nodes_[best].entry : nullptr;
+    if (bound == INT64_MAX || (best && bound > bestDistance)) return best ? best->entry : nullptr;
   }
 }

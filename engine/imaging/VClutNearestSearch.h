@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 #include "imaging/VClutConverter.h"
@@ -62,12 +61,15 @@ public:
   VClutEntry* NearestTo(const VClutEntry* last) const;
 
 private:
+  // Thirty-two bytes, and the count beside the links, so that walking the
+  // tree of a large list touches no entry.
   struct VNode {
-    VClutEntry* entry;
     int32_t left, right, parent;
     uint32_t priority;
+    // 0 for a free node.
     int32_t size;
     int32_t minCount;
+    int32_t count;
     // The entry's point in the grid.
     int32_t point;
   };
@@ -79,18 +81,23 @@ private:
   void Link(int32_t node, int32_t before);
   void Unlink(int32_t node);
   int32_t Position(int32_t node) const;
-  int32_t NodeOf(const VClutEntry* entry) const { return ids_.at(entry); }
+  VClutEntry* EntryOf(int32_t node) const { return points_[nodes_[node].point].entry; }
 
   // An entry with what the search compares, so that the search does not
-  // visit the entries themselves.
-  // The points of a cell are chained from its head.
-  // Sixteen bytes, so that the points of a large list stay in the cache.
+  // visit the entries themselves. The points of a cell are chained from its
+  // head; an entry is found by its colour's cell, so no map from entries to
+  // nodes is needed.
   struct VPoint {
     uint16_t red, green, blue;
     uint8_t alpha;
     uint8_t reserved;
     int32_t next;
     int32_t node;
+    VClutEntry* entry;
+    // In a list sorted by count, the list order is that of descending
+    // count and, among equal counts, of joining the list.
+    int32_t count;
+    uint32_t sequence;
   };
 
   void CellOf(const VClutEntry* entry, int32_t cell[4]) const;
@@ -99,16 +106,21 @@ private:
   size_t CellIndex(int32_t red, int32_t green, int32_t blue, int32_t alpha) const {
     return ((static_cast<size_t>(alpha) * cells_[0] + red) * cells_[1] + green) * cells_[2] + blue;
   }
-  void AddPoint(int32_t node);
+  void AddPoint(int32_t node, VClutEntry* entry, uint32_t sequence);
+  // The link that holds the entry's point, or null when it has none.
+  int32_t* LinkOf(const VClutEntry* entry);
+  int32_t NodeOf(const VClutEntry* entry);
   void BuildGrid();
 
   std::vector<VNode> nodes_;
   std::vector<int32_t> free_;
   int32_t root_ = -1;
   uint32_t random_ = 0x9E3779B9u;
-  std::unordered_map<const VClutEntry*, int32_t> ids_;
 
   int count_ = 0;
+  // Whether the list is in order of count, as it stays while it converts.
+  bool sorted_ = true;
+  uint32_t sequence_ = 0;
   // The number of entries when the grid was last sized.
   int built_ = 0;
   // Cells per axis (powers of two; red, green and blue alike) and the bits a
