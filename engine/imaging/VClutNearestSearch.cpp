@@ -57,10 +57,9 @@ VClutConverter::VNearestSearch::VNearestSearch(VClutEntry* first) {
   // One cell until all are in.
   heads_.assign(1, -1);
   for (auto& slab : slabs_) slab.assign(1, 0);
-  for (VClutEntry* entry = first; entry; entry = entry->next) {
+  for (VClutEntry* entry = first; entry && sorted_; entry = entry->next)
     if (entry->previous && entry->previous->count < entry->count) sorted_ = false;
-    Inserted(entry, nullptr);
-  }
+  for (VClutEntry* entry = first; entry; entry = entry->next) Inserted(entry, nullptr);
   BuildGrid();
 }
 
@@ -139,6 +138,7 @@ int32_t VClutConverter::VNearestSearch::Position(int32_t node) const {
 }
 
 VClutEntry* VClutConverter::VNearestSearch::FirstWithSmallerCount(int32_t count) const {
+  if (sorted_) return groups_.upper_bound(count)->second;
   for (int32_t node = root_; node >= 0;) {
     const VNode& n = nodes_[node];
     if (MinCount(n.left) < count)
@@ -152,10 +152,16 @@ VClutEntry* VClutConverter::VNearestSearch::FirstWithSmallerCount(int32_t count)
 }
 
 void VClutConverter::VNearestSearch::Inserted(VClutEntry* entry, VClutEntry* before) {
-  const int32_t node = Take(nodes_, free_);
-  random_ ^= random_ << 13, random_ ^= random_ >> 17, random_ ^= random_ << 5;
-  nodes_[node] = {-1, -1, -1, random_, 1, entry->count, entry->count, -1};
-  Link(node, before ? NodeOf(before) : -1);
+  int32_t node = -1;
+  if (sorted_) {
+    // Behind every entry of its count.
+    groups_.try_emplace(entry->count, entry);
+  } else {
+    node = Take(nodes_, free_);
+    random_ ^= random_ << 13, random_ ^= random_ >> 17, random_ ^= random_ << 5;
+    nodes_[node] = {-1, -1, -1, random_, 1, entry->count, entry->count, -1};
+    Link(node, before ? NodeOf(before) : -1);
+  }
   ++count_;
   AddPoint(node, entry, sequence_++);
 }
@@ -165,13 +171,24 @@ void VClutConverter::VNearestSearch::Removed(const VClutEntry* entry) {
   if (!link) return;
   const int32_t point = *link, node = points_[point].node;
   *link = points_[point].next;
+  points_[point].entry = nullptr;
   freePoints_.push_back(point);
   int32_t cell[4];
   CellOf(entry, cell);
   for (int k = 0; k < 4; ++k) --slabs_[k][cell[k]];
-  Unlink(node);
-  nodes_[node].size = 0;
-  free_.push_back(node);
+  if (sorted_) {
+    auto group = groups_.find(entry->count);
+    if (group->second == entry) {
+      if (entry->next && entry->next->count == entry->count)
+        group->second = entry->next;
+      else
+        groups_.erase(group);
+    }
+  } else {
+    Unlink(node);
+    nodes_[node].size = 0;
+    free_.push_back(node);
+  }
   --count_;
   // Sparser cells cost longer searches: sized again when the list has halved.
   if (count_ > 0 && 2 * count_ <= built_) BuildGrid();
@@ -210,7 +227,7 @@ void VClutConverter::VNearestSearch::AddPoint(int32_t node, VClutEntry* entry, u
   points_[point] = {static_cast<uint16_t>(c[0]), static_cast<uint16_t>(c[1]), static_cast<uint16_t>(c[2]),
                     static_cast<uint8_t>(c[3]), static_cast<uint8_t>(entry->IsReserved()), head, node, entry, entry->count, sequence};
   head = point;
-  nodes_[node].point = point;
+  if (node >= 0) nodes_[node].point = point;
   for (int k = 0; k < 4; ++k) ++slabs_[k][cell[k]];
 }
 
@@ -224,11 +241,8 @@ void VClutConverter::VNearestSearch::BuildGrid() {
   };
   std::vector<VOrder> order;
   order.reserve(static_cast<size_t>(count_));
-  for (int32_t node = 0; node < static_cast<int32_t>(nodes_.size()); ++node)
-    if (nodes_[node].size) {
-      const VPoint& point = points_[nodes_[node].point];
-      order.push_back({Morton(point.entry), node, point.entry, point.sequence});
-    }
+  for (const VPoint& point : points_)
+    if (point.entry) order.push_back({Morton(point.entry), point.node, point.entry, point.sequence});
   std::sort(order.begin(), order.end(), [](const VOrder& a, const VOrder& b) { return a.code > b.code; });
 
   // Occupied cells per grid: neighbours in code order share the cells of the

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <vector>
 
 #include "imaging/VClutConverter.h"
@@ -34,10 +36,13 @@ inline VClutEntry* ClutNearestByScan(const VClutEntry* last) {
 
 // The entries of a running Majority conversion seen two ways, so that each
 // merge costs about log n instead of a walk over the list:
-// - their list order as a treap keyed by position, whose nodes know the size
-//   and the smallest count of their subtree: the place of a new entry is the
-//   first one with a smaller count, and equal distances are decided by the
-//   position;
+// - their list order. A list in order of count stays so while it converts:
+//   the place of a new entry is behind the counts not smaller than its own,
+//   found in a map from each count to its first entry, and equal distances
+//   are decided by count and arrival. Any other list is kept as a treap keyed
+//   by position, whose nodes know the size and the smallest count of their
+//   subtree: the place of a new entry is the first one with a smaller count,
+//   and equal distances are decided by the position;
 // - their premultiplied colours in a uniform grid of cells, searched ring by
 //   ring around the wanted colour until no unseen cell can hold a nearer one.
 // The cells are sized by how many of them the colours occupy, not by how many
@@ -92,7 +97,9 @@ private:
     uint8_t alpha;
     uint8_t reserved;
     int32_t next;
+    // -1 in a sorted list.
     int32_t node;
+    // Null for a free point.
     VClutEntry* entry;
     // In a list sorted by count, the list order is that of descending
     // count and, among equal counts, of joining the list.
@@ -121,6 +128,8 @@ private:
   // Whether the list is in order of count, as it stays while it converts.
   bool sorted_ = true;
   uint32_t sequence_ = 0;
+  // In a sorted list: every count and its first entry.
+  std::map<int32_t, VClutEntry*, std::greater<>> groups_;
   // The number of entries when the grid was last sized.
   int built_ = 0;
   // Cells per axis (powers of two; red, green and blue alike) and the bits a
