@@ -307,8 +307,23 @@ VClutEntry* VClutConverter::VNearestSearch::NearestTo(const VClutEntry* last) co
       best = &point;
     }
   };
-  auto visit = [&](int32_t a, int32_t b, int32_t c, int32_t d) {
-    if (!slabs_[3][d]) return;
+  // The smallest distance an entry of a cell can have on one axis alone,
+  // per cell of the searched box.
+  int32_t gaps[4][2 * 64 + 1];
+  auto gap = [&](int k, int32_t cell) {
+    const int32_t scale = k < 3 ? 255 : 1;
+    int32_t difference = 0;
+    if (cell < center[k])
+      difference = q[k] - scale * (cell + 1) * side[k] + 1;
+    else if (cell > center[k])
+      difference = scale * cell * side[k] - q[k];
+    difference /= scale;
+    return difference * difference;
+  };
+  // Cells that cannot hold an entry as near as the best one are not read.
+  auto far = [&](int32_t distance) { return best && distance > bestDistance; };
+  auto visit = [&](int32_t a, int32_t b, int32_t c, int32_t d, int32_t distance) {
+    if (!slabs_[3][d] || far(distance)) return;
     for (int32_t point = heads_[CellIndex(a, b, c, d)]; point >= 0; point = points_[point].next) consider(points_[point]);
   };
 
@@ -321,19 +336,25 @@ VClutEntry* VClutConverter::VNearestSearch::NearestTo(const VClutEntry* last) co
       cells *= hi[k] - lo[k] + 1;
     }
     if (cells > 2 * int64_t{count_} + 64) return ClutNearestByScan(last);
+    for (int k = 0; k < 4; ++k)
+      for (int32_t cell = lo[k]; cell <= hi[k]; ++cell) gaps[k][cell - lo[k]] = gap(k, cell);
+    auto gapOf = [&](int k, int32_t cell) { return gaps[k][cell - lo[k]]; };
     // The cells of this ring: at Chebyshev distance ring from the centre.
     for (int32_t a = lo[0]; a <= hi[0]; ++a) {
-      if (!slabs_[0][a]) continue;
+      const int32_t ga = gapOf(0, a);
+      if (!slabs_[0][a] || far(ga)) continue;
       for (int32_t b = lo[1]; b <= hi[1]; ++b) {
-        if (!slabs_[1][b]) continue;
+        const int32_t gb = ga + gapOf(1, b);
+        if (!slabs_[1][b] || far(gb)) continue;
         for (int32_t c = lo[2]; c <= hi[2]; ++c) {
-          if (!slabs_[2][c]) continue;
+          const int32_t gc = gb + gapOf(2, c);
+          if (!slabs_[2][c] || far(gc)) continue;
           const int32_t outer = std::max({std::abs(a - center[0]), std::abs(b - center[1]), std::abs(c - center[2])});
           if (outer == ring) {
-            for (int32_t d = lo[3]; d <= hi[3]; ++d) visit(a, b, c, d);
+            for (int32_t d = lo[3]; d <= hi[3]; ++d) visit(a, b, c, d, gc + gapOf(3, d));
           } else {
-            if (center[3] - ring >= 0) visit(a, b, c, center[3] - ring);
-            if (ring > 0 && center[3] + ring <= top[3]) visit(a, b, c, center[3] + ring);
+            if (center[3] - ring >= 0) visit(a, b, c, center[3] - ring, gc + gapOf(3, center[3] - ring));
+            if (ring > 0 && center[3] + ring <= top[3]) visit(a, b, c, center[3] + ring, gc + gapOf(3, center[3] + ring));
           }
         }
       }
