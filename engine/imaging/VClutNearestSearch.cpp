@@ -57,13 +57,19 @@ VClutConverter::VNearestSearch::VNearestSearch(VClutEntry* first) {
   // One cell until all are in.
   heads_.assign(1, -1);
   for (auto& slab : slabs_) slab.assign(1, 0);
-  for (VClutEntry* entry = first; entry && sorted_; entry = entry->next)
-    if (entry->previous && entry->previous->count < entry->count) sorted_ = false;
   for (VClutEntry* entry = first; entry; entry = entry->next) Inserted(entry, nullptr);
+  handLimit_ = 4 * int64_t{count_} + 1024;
   BuildGrid();
 }
 
 // --- The list order ------------------------------------------------------------
+
+int32_t VClutConverter::VNearestSearch::NewNode(int32_t count, int32_t point) {
+  const int32_t node = Take(nodes_, free_);
+  random_ ^= random_ << 13, random_ ^= random_ >> 17, random_ ^= random_ << 5;
+  nodes_[node] = {-1, -1, -1, random_, 1, count, count, point};
+  return node;
+}
 
 void VClutConverter::VNearestSearch::Update(int32_t node) {
   VNode& n = nodes_[node];
@@ -138,7 +144,7 @@ int32_t VClutConverter::VNearestSearch::Position(int32_t node) const {
 }
 
 VClutEntry* VClutConverter::VNearestSearch::FirstWithSmallerCount(int32_t count) const {
-  if (sorted_) return groups_.upper_bound(count)->second;
+  if (byLows_) return lows_.upper_bound(count)->second;
   for (int32_t node = root_; node >= 0;) {
     const VNode& n = nodes_[node];
     if (MinCount(n.left) < count)
@@ -152,46 +158,84 @@ VClutEntry* VClutConverter::VNearestSearch::FirstWithSmallerCount(int32_t count)
 }
 
 void VClutConverter::VNearestSearch::Inserted(VClutEntry* entry, VClutEntry* before) {
-  int32_t node = -1;
-  if (sorted_) {
-    // Behind every entry of its count.
-    groups_.try_emplace(entry->count, entry);
+  int32_t node = -1, low = entry->count;
+  if (byLows_) {
+    // The low in front of the new place; the entry belongs to it unless its
+    // count is smaller.
+    auto front = lows_.end();
+    if (before) {
+      auto at = lows_.find(before->count);
+      if (at != lows_.begin()) front = std::prev(at);
+    } else if (!lows_.empty()) {
+      front = std::prev(lows_.end());
+    }
+    if (front != lows_.end() && front->first <= entry->count)
+      low = front->first;
+    else
+      lows_.emplace(entry->count, entry);
   } else {
-    node = Take(nodes_, free_);
-    random_ ^= random_ << 13, random_ ^= random_ >> 17, random_ ^= random_ << 5;
-    nodes_[node] = {-1, -1, -1, random_, 1, entry->count, entry->count, -1};
+    node = NewNode(entry->count, -1);
     Link(node, before ? NodeOf(before) : -1);
   }
   ++count_;
-  AddPoint(node, entry, sequence_++);
+  AddPoint(node, entry, low, sequence_++);
 }
 
 void VClutConverter::VNearestSearch::Removed(const VClutEntry* entry) {
   int32_t* link = LinkOf(entry);
   if (!link) return;
+  if (byLows_) {
+    auto low = lows_.find(entry->count);
+    if (low != lows_.end() && low->second == entry) HandOver(entry);
+  }
   const int32_t point = *link, node = points_[point].node;
+  if (!byLows_) {
+    Unlink(node);
+    nodes_[node].size = 0;
+    free_.push_back(node);
+  }
   *link = points_[point].next;
   points_[point].entry = nullptr;
   freePoints_.push_back(point);
   int32_t cell[4];
   CellOf(entry, cell);
   for (int k = 0; k < 4; ++k) --slabs_[k][cell[k]];
-  if (sorted_) {
-    auto group = groups_.find(entry->count);
-    if (group->second == entry) {
-      if (entry->next && entry->next->count == entry->count)
-        group->second = entry->next;
-      else
-        groups_.erase(group);
-    }
-  } else {
-    Unlink(node);
-    nodes_[node].size = 0;
-    free_.push_back(node);
-  }
   --count_;
   // Sparser cells cost longer searches: sized again when the list has halved.
   if (count_ > 0 && 2 * count_ <= built_) BuildGrid();
+}
+
+void VClutConverter::VNearestSearch::HandOver(const VClutEntry* low) {
+  auto at = lows_.find(low->count);
+  const bool front = at != lows_.begin();
+  int32_t floor = front ? std::prev(at)->first : 0;
+  lows_.erase(at);
+  // The entries of the low are those behind it up to the next low, the first
+  // entry with a smaller count.
+  for (VClutEntry* entry = low->next; entry && entry->count >= low->count; entry = entry->next) {
+    if (++handed_ > handLimit_) return BuildTree(low);
+    if (entry == low->next && !front) {
+      floor = entry->count;
+      lows_.emplace(floor, entry);
+    } else if (entry->count < floor) {
+      floor = entry->count;
+      lows_.emplace(floor, entry);
+    }
+    VPoint& point = points_[*LinkOf(entry)];
+    point.low = floor;
+    point.sequence = sequence_++;
+  }
+}
+
+void VClutConverter::VNearestSearch::BuildTree(const VClutEntry* entry) {
+  byLows_ = false;
+  lows_.clear();
+  while (entry->previous) entry = entry->previous;
+  for (; entry; entry = entry->next) {
+    const int32_t point = *LinkOf(entry), node = NewNode(entry->count, point);
+    points_[point].node = node;
+    Link(node, -1);
+  }
 }
 
 // --- The colours -----------------------------------------------------------------
@@ -218,14 +262,14 @@ int32_t VClutConverter::VNearestSearch::NodeOf(const VClutEntry* entry) {
   return points_[*LinkOf(entry)].node;
 }
 
-void VClutConverter::VNearestSearch::AddPoint(int32_t node, VClutEntry* entry, uint32_t sequence) {
+void VClutConverter::VNearestSearch::AddPoint(int32_t node, VClutEntry* entry, int32_t low, uint32_t sequence) {
   const int32_t point = Take(points_, freePoints_);
   int32_t c[4], cell[4];
   Coordinates(entry, c);
   CellOf(entry, cell);
   int32_t& head = heads_[CellIndex(cell)];
   points_[point] = {static_cast<uint16_t>(c[0]), static_cast<uint16_t>(c[1]), static_cast<uint16_t>(c[2]),
-                    static_cast<uint8_t>(c[3]), static_cast<uint8_t>(entry->IsReserved()), head, node, entry, entry->count, sequence};
+                    static_cast<uint8_t>(c[3]), static_cast<uint8_t>(entry->IsReserved()), head, node, entry, low, sequence};
   head = point;
   if (node >= 0) nodes_[node].point = point;
   for (int k = 0; k < 4; ++k) ++slabs_[k][cell[k]];
@@ -237,12 +281,13 @@ void VClutConverter::VNearestSearch::BuildGrid() {
     uint32_t code;
     int32_t node;
     VClutEntry* entry;
+    int32_t low;
     uint32_t sequence;
   };
   std::vector<VOrder> order;
   order.reserve(static_cast<size_t>(count_));
   for (const VPoint& point : points_)
-    if (point.entry) order.push_back({Morton(point.entry), point.node, point.entry, point.sequence});
+    if (point.entry) order.push_back({Morton(point.entry), point.node, point.entry, point.low, point.sequence});
   std::sort(order.begin(), order.end(), [](const VOrder& a, const VOrder& b) { return a.code > b.code; });
 
   // Occupied cells per grid: neighbours in code order share the cells of the
@@ -267,7 +312,7 @@ void VClutConverter::VNearestSearch::BuildGrid() {
   points_.clear();
   freePoints_.clear();
   // The points of a cell, and of nearby cells, next to each other in memory.
-  for (const VOrder& o : order) AddPoint(o.node, o.entry, o.sequence);
+  for (const VOrder& o : order) AddPoint(o.node, o.entry, o.low, o.sequence);
 }
 
 VClutEntry* VClutConverter::VNearestSearch::NearestTo(const VClutEntry* last) const {
@@ -285,7 +330,7 @@ VClutEntry* VClutConverter::VNearestSearch::NearestTo(const VClutEntry* last) co
   int32_t bestDistance = 0, bestPosition = -1;
   // Whether the point is nearer the end of the list than the best one.
   auto behind = [&](const VPoint& point) {
-    if (sorted_) return point.count < best->count || (point.count == best->count && point.sequence > best->sequence);
+    if (byLows_) return point.low < best->low || (point.low == best->low && point.sequence > best->sequence);
     if (bestPosition < 0) bestPosition = Position(best->node);
     const int32_t position = Position(point.node);
     if (position < bestPosition) return false;

@@ -36,13 +36,17 @@ inline VClutEntry* ClutNearestByScan(const VClutEntry* last) {
 
 // The entries of a running Majority conversion seen two ways, so that each
 // merge costs about log n instead of a walk over the list:
-// - their list order. A list in order of count stays so while it converts:
-//   the place of a new entry is behind the counts not smaller than its own,
-//   found in a map from each count to its first entry, and equal distances
-//   are decided by count and arrival. Any other list is kept as a treap keyed
-//   by position, whose nodes know the size and the smallest count of their
-//   subtree: the place of a new entry is the first one with a smaller count,
-//   and equal distances are decided by the position;
+// - their list order, by its lows: the entries whose count is below every
+//   count in front of them. A new entry goes before the first entry with a
+//   smaller count, which is always a low, so a map from the lows' counts to
+//   them places it; each entry belongs to the low in front of it, and the
+//   list order is that of descending low and, within a low, of joining it,
+//   which decides equal distances without a walk. A low that leaves hands
+//   its entries to the low in front of it, and those below that become lows.
+//   A list in order of count is all lows. Should the handing over cost more
+//   than a few passes over the list, the order is kept as a treap keyed by
+//   position instead, whose nodes know the size and the smallest count of
+//   their subtree;
 // - their premultiplied colours in a uniform grid of cells, searched ring by
 //   ring around the wanted colour until no unseen cell can hold a nearer one.
 // The cells are sized by how many of them the colours occupy, not by how many
@@ -81,6 +85,8 @@ private:
 
   int32_t Size(int32_t node) const { return node < 0 ? 0 : nodes_[node].size; }
   int32_t MinCount(int32_t node) const { return node < 0 ? INT32_MAX : nodes_[node].minCount; }
+  // A node outside the tree.
+  int32_t NewNode(int32_t count, int32_t point);
   void Update(int32_t node);
   void RotateUp(int32_t node);
   void Link(int32_t node, int32_t before);
@@ -97,13 +103,12 @@ private:
     uint8_t alpha;
     uint8_t reserved;
     int32_t next;
-    // -1 in a sorted list.
+    // -1 while the order is kept by lows.
     int32_t node;
     // Null for a free point.
     VClutEntry* entry;
-    // In a list sorted by count, the list order is that of descending
-    // count and, among equal counts, of joining the list.
-    int32_t count;
+    // The count of the entry's low and when it joined it.
+    int32_t low;
     uint32_t sequence;
   };
 
@@ -113,11 +118,15 @@ private:
   size_t CellIndex(int32_t red, int32_t green, int32_t blue, int32_t alpha) const {
     return ((static_cast<size_t>(alpha) * cells_[0] + red) * cells_[1] + green) * cells_[2] + blue;
   }
-  void AddPoint(int32_t node, VClutEntry* entry, uint32_t sequence);
+  void AddPoint(int32_t node, VClutEntry* entry, int32_t low, uint32_t sequence);
   // The link that holds the entry's point, or null when it has none.
   int32_t* LinkOf(const VClutEntry* entry);
   int32_t NodeOf(const VClutEntry* entry);
   void BuildGrid();
+  // The entries of a low that leaves go to the low in front of it.
+  void HandOver(const VClutEntry* low);
+  // From the lows to the treap; the entry is any one of the list.
+  void BuildTree(const VClutEntry* entry);
 
   std::vector<VNode> nodes_;
   std::vector<int32_t> free_;
@@ -125,11 +134,13 @@ private:
   uint32_t random_ = 0x9E3779B9u;
 
   int count_ = 0;
-  // Whether the list is in order of count, as it stays while it converts.
-  bool sorted_ = true;
+  // Whether the order is kept by lows, and their counts and entries.
+  bool byLows_ = true;
+  std::map<int32_t, VClutEntry*, std::greater<>> lows_;
   uint32_t sequence_ = 0;
-  // In a sorted list: every count and its first entry.
-  std::map<int32_t, VClutEntry*, std::greater<>> groups_;
+  // Entries handed over so far, and how many may be before the treap is built.
+  int64_t handed_ = 0;
+  int64_t handLimit_ = 0;
   // The number of entries when the grid was last sized.
   int built_ = 0;
   // Cells per axis (powers of two; red, green and blue alike) and the bits a
