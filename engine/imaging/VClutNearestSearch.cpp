@@ -143,8 +143,11 @@ int32_t VClutConverter::VNearestSearch::Position(int32_t node) const {
   return position;
 }
 
-VClutEntry* VClutConverter::VNearestSearch::FirstWithSmallerCount(int32_t count) const {
-  if (byLows_) return lows_.upper_bound(count)->second;
+VClutEntry* VClutConverter::VNearestSearch::FirstWithSmallerCount(int32_t count) {
+  if (byLows_) {
+    found_ = lows_.upper_bound(count);
+    return found_->second;
+  }
   for (int32_t node = root_; node >= 0;) {
     const VNode& n = nodes_[node];
     if (MinCount(n.left) < count)
@@ -159,35 +162,29 @@ VClutEntry* VClutConverter::VNearestSearch::FirstWithSmallerCount(int32_t count)
 
 void VClutConverter::VNearestSearch::Inserted(VClutEntry* entry, VClutEntry* before) {
   int32_t node = -1, low = entry->count;
+  bool isLow = false;
   if (byLows_) {
     // The low in front of the new place; the entry belongs to it unless its
     // count is smaller.
-    auto front = lows_.end();
-    if (before) {
-      auto at = lows_.find(before->count);
-      if (at != lows_.begin()) front = std::prev(at);
-    } else if (!lows_.empty()) {
-      front = std::prev(lows_.end());
+    const auto at = before ? LowOf(before) : lows_.end();
+    if (at != lows_.begin() && std::prev(at)->first <= entry->count) {
+      low = std::prev(at)->first;
+    } else {
+      lows_.emplace_hint(at, entry->count, entry);
+      isLow = true;
     }
-    if (front != lows_.end() && front->first <= entry->count)
-      low = front->first;
-    else
-      lows_.emplace(entry->count, entry);
   } else {
     node = NewNode(entry->count, -1);
     Link(node, before ? NodeOf(before) : -1);
   }
   ++count_;
-  AddPoint(node, entry, low, sequence_++);
+  AddPoint(node, entry, low, sequence_++, isLow);
 }
 
 void VClutConverter::VNearestSearch::Removed(const VClutEntry* entry) {
   int32_t* link = LinkOf(entry);
   if (!link) return;
-  if (byLows_) {
-    auto low = lows_.find(entry->count);
-    if (low != lows_.end() && low->second == entry) HandOver(entry);
-  }
+  if (byLows_ && points_[*link].isLow) HandOver(entry);
   const int32_t point = *link, node = points_[point].node;
   if (!byLows_) {
     Unlink(node);
@@ -205,8 +202,16 @@ void VClutConverter::VNearestSearch::Removed(const VClutEntry* entry) {
   if (count_ > 0 && 2 * count_ <= built_) BuildGrid();
 }
 
+VClutConverter::VNearestSearch::VLows::iterator VClutConverter::VNearestSearch::LowOf(const VClutEntry* low) {
+  if (found_ != lows_.end() && found_->second == low) return found_;
+  if (lows_.begin()->second == low) return lows_.begin();
+  if (std::prev(lows_.end())->second == low) return std::prev(lows_.end());
+  return lows_.find(low->count);
+}
+
 void VClutConverter::VNearestSearch::HandOver(const VClutEntry* low) {
-  auto at = lows_.find(low->count);
+  auto at = LowOf(low);
+  found_ = lows_.end();
   const bool front = at != lows_.begin();
   int32_t floor = front ? std::prev(at)->first : 0;
   lows_.erase(at);
@@ -214,14 +219,12 @@ void VClutConverter::VNearestSearch::HandOver(const VClutEntry* low) {
   // entry with a smaller count.
   for (VClutEntry* entry = low->next; entry && entry->count >= low->count; entry = entry->next) {
     if (++handed_ > handLimit_) return BuildTree(low);
-    if (entry == low->next && !front) {
-      floor = entry->count;
-      lows_.emplace(floor, entry);
-    } else if (entry->count < floor) {
-      floor = entry->count;
-      lows_.emplace(floor, entry);
-    }
     VPoint& point = points_[*LinkOf(entry)];
+    if ((entry == low->next && !front) || entry->count < floor) {
+      floor = entry->count;
+      lows_.emplace(floor, entry);
+      point.isLow = true;
+    }
     point.low = floor;
     point.sequence = sequence_++;
   }
@@ -230,6 +233,7 @@ void VClutConverter::VNearestSearch::HandOver(const VClutEntry* low) {
 void VClutConverter::VNearestSearch::BuildTree(const VClutEntry* entry) {
   byLows_ = false;
   lows_.clear();
+  found_ = lows_.end();
   while (entry->previous) entry = entry->previous;
   for (; entry; entry = entry->next) {
     const int32_t point = *LinkOf(entry), node = NewNode(entry->count, point);
@@ -262,14 +266,15 @@ int32_t VClutConverter::VNearestSearch::NodeOf(const VClutEntry* entry) {
   return points_[*LinkOf(entry)].node;
 }
 
-void VClutConverter::VNearestSearch::AddPoint(int32_t node, VClutEntry* entry, int32_t low, uint32_t sequence) {
+void VClutConverter::VNearestSearch::AddPoint(int32_t node, VClutEntry* entry, int32_t low, uint32_t sequence,
+                                              bool isLow) {
   const int32_t point = Take(points_, freePoints_);
   int32_t c[4], cell[4];
   Coordinates(entry, c);
   CellOf(entry, cell);
   int32_t& head = heads_[CellIndex(cell)];
   points_[point] = {static_cast<uint16_t>(c[0]), static_cast<uint16_t>(c[1]), static_cast<uint16_t>(c[2]),
-                    static_cast<uint8_t>(c[3]), static_cast<uint8_t>(entry->IsReserved()), head, node, entry, low, sequence};
+                    static_cast<uint8_t>(c[3]), entry->IsReserved(), isLow, head, node, entry, low, sequence};
   head = point;
   if (node >= 0) nodes_[node].point = point;
   for (int k = 0; k < 4; ++k) ++slabs_[k][cell[k]];
@@ -283,11 +288,12 @@ void VClutConverter::VNearestSearch::BuildGrid() {
     VClutEntry* entry;
     int32_t low;
     uint32_t sequence;
+    bool isLow;
   };
   std::vector<VOrder> order;
   order.reserve(static_cast<size_t>(count_));
   for (const VPoint& point : points_)
-    if (point.entry) order.push_back({Morton(point.entry), point.node, point.entry, point.low, point.sequence});
+    if (point.entry) order.push_back({Morton(point.entry), point.node, point.entry, point.low, point.sequence, point.isLow != 0});
   std::sort(order.begin(), order.end(), [](const VOrder& a, const VOrder& b) { return a.code > b.code; });
 
   // Occupied cells per grid: neighbours in code order share the cells of the
@@ -312,7 +318,7 @@ void VClutConverter::VNearestSearch::BuildGrid() {
   points_.clear();
   freePoints_.clear();
   // The points of a cell, and of nearby cells, next to each other in memory.
-  for (const VOrder& o : order) AddPoint(o.node, o.entry, o.low, o.sequence);
+  for (const VOrder& o : order) AddPoint(o.node, o.entry, o.low, o.sequence, o.isLow);
 }
 
 VClutEntry* VClutConverter::VNearestSearch::NearestTo(const VClutEntry* last) const {

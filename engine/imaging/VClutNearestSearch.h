@@ -61,7 +61,7 @@ public:
   explicit VNearestSearch(VClutEntry* first);
 
   // The first entry with a count below the given one; the list must hold one.
-  VClutEntry* FirstWithSmallerCount(int32_t count) const;
+  VClutEntry* FirstWithSmallerCount(int32_t count);
   // The entry was linked in before the given one, or at the end without one.
   void Inserted(VClutEntry* entry, VClutEntry* before);
   // The entry is about to leave the list.
@@ -70,6 +70,9 @@ public:
   VClutEntry* NearestTo(const VClutEntry* last) const;
 
 private:
+  // The counts of the lows, and the lows.
+  using VLows = std::map<int32_t, VClutEntry*, std::greater<>>;
+
   // Thirty-two bytes, and the count beside the links, so that walking the
   // tree of a large list touches no entry.
   struct VNode {
@@ -101,7 +104,8 @@ private:
   struct VPoint {
     uint16_t red, green, blue;
     uint8_t alpha;
-    uint8_t reserved;
+    uint8_t reserved : 1;
+    uint8_t isLow : 1;
     int32_t next;
     // -1 while the order is kept by lows.
     int32_t node;
@@ -118,11 +122,13 @@ private:
   size_t CellIndex(int32_t red, int32_t green, int32_t blue, int32_t alpha) const {
     return ((static_cast<size_t>(alpha) * cells_[0] + red) * cells_[1] + green) * cells_[2] + blue;
   }
-  void AddPoint(int32_t node, VClutEntry* entry, int32_t low, uint32_t sequence);
+  void AddPoint(int32_t node, VClutEntry* entry, int32_t low, uint32_t sequence, bool isLow);
   // The link that holds the entry's point, or null when it has none.
   int32_t* LinkOf(const VClutEntry* entry);
   int32_t NodeOf(const VClutEntry* entry);
   void BuildGrid();
+  // The map's place of a low: found, first and last without a search.
+  VLows::iterator LowOf(const VClutEntry* low);
   // The entries of a low that leaves go to the low in front of it.
   void HandOver(const VClutEntry* low);
   // From the lows to the treap; the entry is any one of the list.
@@ -136,7 +142,10 @@ private:
   int count_ = 0;
   // Whether the order is kept by lows, and their counts and entries.
   bool byLows_ = true;
-  std::map<int32_t, VClutEntry*, std::greater<>> lows_;
+  VLows lows_;
+  // The low the last FirstWithSmallerCount found, before which the next
+  // entry is linked in, so that the map is searched once per insertion.
+  VLows::iterator found_ = lows_.end();
   uint32_t sequence_ = 0;
   // Entries handed over so far, and how many may be before the treap is built.
   int64_t handed_ = 0;
