@@ -145,7 +145,10 @@ int32_t VClutConverter::VNearestSearch::Position(int32_t node) const {
 
 VClutEntry* VClutConverter::VNearestSearch::FirstWithSmallerCount(int32_t count) {
   if (byLows_) {
-    found_ = lows_.upper_bound(count);
+    // Found with the low of the same count, which the new entry joins.
+    const auto at = lows_.lower_bound(count);
+    foundEqual_ = at != lows_.end() && at->first == count;
+    found_ = foundEqual_ ? std::next(at) : at;
     return found_->second;
   }
   for (int32_t node = root_; node >= 0;) {
@@ -162,29 +165,37 @@ VClutEntry* VClutConverter::VNearestSearch::FirstWithSmallerCount(int32_t count)
 
 void VClutConverter::VNearestSearch::Inserted(VClutEntry* entry, VClutEntry* before) {
   int32_t node = -1, low = entry->count;
+  VLows::iterator at = lows_.end();
   bool isLow = false;
   if (byLows_) {
     // The low in front of the new place; the entry belongs to it unless its
     // count is smaller.
-    const auto at = before ? LowOf(before) : lows_.end();
-    if (at != lows_.begin() && std::prev(at)->first <= entry->count) {
-      low = std::prev(at)->first;
+    bool joins;
+    if (before && found_ != lows_.end() && found_->second == before) {
+      at = found_;
+      joins = foundEqual_;
     } else {
-      lows_.emplace_hint(at, entry->count, entry);
+      if (before) at = LowOf(before);
+      joins = at != lows_.begin() && std::prev(at)->first <= entry->count;
+      if (joins) low = std::prev(at)->first;
+    }
+    if (!joins) {
+      at = lows_.emplace_hint(at, entry->count, entry);
       isLow = true;
     }
+    found_ = lows_.end();
   } else {
     node = NewNode(entry->count, -1);
     Link(node, before ? NodeOf(before) : -1);
   }
   ++count_;
-  AddPoint(node, entry, low, sequence_++, isLow);
+  AddPoint(node, entry, low, sequence_++, isLow ? &at : nullptr);
 }
 
 void VClutConverter::VNearestSearch::Removed(const VClutEntry* entry) {
   int32_t* link = LinkOf(entry);
   if (!link) return;
-  if (byLows_ && points_[*link].isLow) HandOver(entry);
+  if (byLows_ && points_[*link].isLow) HandOver(entry, lowAt_[*link]);
   const int32_t point = *link, node = points_[point].node;
   if (!byLows_) {
     Unlink(node);
@@ -203,26 +214,25 @@ void VClutConverter::VNearestSearch::Removed(const VClutEntry* entry) {
 }
 
 VClutConverter::VNearestSearch::VLows::iterator VClutConverter::VNearestSearch::LowOf(const VClutEntry* low) {
-  if (found_ != lows_.end() && found_->second == low) return found_;
-  if (lows_.begin()->second == low) return lows_.begin();
-  if (std::prev(lows_.end())->second == low) return std::prev(lows_.end());
-  return lows_.find(low->count);
+  return lowAt_[*LinkOf(low)];
 }
 
-void VClutConverter::VNearestSearch::HandOver(const VClutEntry* low) {
-  auto at = LowOf(low);
+void VClutConverter::VNearestSearch::HandOver(const VClutEntry* low, VLows::iterator at) {
   found_ = lows_.end();
   const bool front = at != lows_.begin();
-  int32_t floor = front ? std::prev(at)->first : 0;
+  // The count of the low in front matters only when there are entries to hand over.
+  const bool any = low->next && low->next->count >= low->count;
+  int32_t floor = front && any ? std::prev(at)->first : 0;
   lows_.erase(at);
   // The entries of the low are those behind it up to the next low, the first
   // entry with a smaller count.
   for (VClutEntry* entry = low->next; entry && entry->count >= low->count; entry = entry->next) {
     if (++handed_ > handLimit_) return BuildTree(low);
-    VPoint& point = points_[*LinkOf(entry)];
+    const int32_t index = *LinkOf(entry);
+    VPoint& point = points_[index];
     if ((entry == low->next && !front) || entry->count < floor) {
       floor = entry->count;
-      lows_.emplace(floor, entry);
+      lowAt_[index] = lows_.emplace(floor, entry).first;
       point.isLow = true;
     }
     point.low = floor;
@@ -267,14 +277,16 @@ int32_t VClutConverter::VNearestSearch::NodeOf(const VClutEntry* entry) {
 }
 
 void VClutConverter::VNearestSearch::AddPoint(int32_t node, VClutEntry* entry, int32_t low, uint32_t sequence,
-                                              bool isLow) {
+                                              const VLows::iterator* at) {
   const int32_t point = Take(points_, freePoints_);
   int32_t c[4], cell[4];
   Coordinates(entry, c);
   CellOf(entry, cell);
   int32_t& head = heads_[CellIndex(cell)];
   points_[point] = {static_cast<uint16_t>(c[0]), static_cast<uint16_t>(c[1]), static_cast<uint16_t>(c[2]),
-                    static_cast<uint8_t>(c[3]), entry->IsReserved(), isLow, head, node, entry, low, sequence};
+                    static_cast<uint8_t>(c[3]), entry->IsReserved(), at != nullptr, head, node, entry, low, sequence};
+  if (lowAt_.size() < points_.size()) lowAt_.resize(points_.size(), lows_.end());
+  if (at) lowAt_[point] = *at;
   head = point;
   if (node >= 0) nodes_[node].point = point;
   for (int k = 0; k < 4; ++k) ++slabs_[k][cell[k]];
@@ -289,11 +301,14 @@ void VClutConverter::VNearestSearch::BuildGrid() {
     int32_t low;
     uint32_t sequence;
     bool isLow;
+    VLows::iterator at;
   };
   std::vector<VOrder> order;
   order.reserve(static_cast<size_t>(count_));
   for (const VPoint& point : points_)
-    if (point.entry) order.push_back({Morton(point.entry), point.node, point.entry, point.low, point.sequence, point.isLow != 0});
+    if (point.entry)
+      order.push_back({Morton(point.entry), point.node, point.entry, point.low, point.sequence, point.isLow != 0,
+                       lowAt_[static_cast<size_t>(&point - points_.data())]});
   std::sort(order.begin(), order.end(), [](const VOrder& a, const VOrder& b) { return a.code > b.code; });
 
   // Occupied cells per grid: neighbours in code order share the cells of the
@@ -318,7 +333,7 @@ void VClutConverter::VNearestSearch::BuildGrid() {
   points_.clear();
   freePoints_.clear();
   // The points of a cell, and of nearby cells, next to each other in memory.
-  for (const VOrder& o : order) AddPoint(o.node, o.entry, o.low, o.sequence, o.isLow);
+  for (const VOrder& o : order) AddPoint(o.node, o.entry, o.low, o.sequence, o.isLow ? &o.at : nullptr);
 }
 
 VClutEntry* VClutConverter::VNearestSearch::NearestTo(const VClutEntry* last) const {

@@ -122,15 +122,16 @@ private:
   size_t CellIndex(int32_t red, int32_t green, int32_t blue, int32_t alpha) const {
     return ((static_cast<size_t>(alpha) * cells_[0] + red) * cells_[1] + green) * cells_[2] + blue;
   }
-  void AddPoint(int32_t node, VClutEntry* entry, int32_t low, uint32_t sequence, bool isLow);
+  // A low's place in the map goes with its point.
+  void AddPoint(int32_t node, VClutEntry* entry, int32_t low, uint32_t sequence, const VLows::iterator* at);
   // The link that holds the entry's point, or null when it has none.
   int32_t* LinkOf(const VClutEntry* entry);
   int32_t NodeOf(const VClutEntry* entry);
   void BuildGrid();
-  // The map's place of a low: found, first and last without a search.
+  // The map's place of a low.
   VLows::iterator LowOf(const VClutEntry* low);
   // The entries of a low that leaves go to the low in front of it.
-  void HandOver(const VClutEntry* low);
+  void HandOver(const VClutEntry* low, VLows::iterator at);
   // From the lows to the treap; the entry is any one of the list.
   void BuildTree(const VClutEntry* entry);
 
@@ -144,8 +145,12 @@ private:
   bool byLows_ = true;
   VLows lows_;
   // The low the last FirstWithSmallerCount found, before which the next
-  // entry is linked in, so that the map is searched once per insertion.
+  // entry is linked in, so that the map is searched once per insertion, and
+  // whether a low of the entry's count stands in front of it.
   VLows::iterator found_ = lows_.end();
+  bool foundEqual_ = false;
+  // Per point of a low, its place in the map.
+  std::vector<VLows::iterator> lowAt_;
   uint32_t sequence_ = 0;
   // Entries handed over so far, and how many may be before the treap is built.
   int64_t handed_ = 0;
