@@ -325,8 +325,19 @@ void VClutConverter::VNearestSearch::BuildGrid() {
   for (int64_t cells = 1; level < kFinestLevel; cells += occupied[level + 1], ++level)
     if (count_ <= kPerCell * cells) break;
 
+  // Alpha cells no finer than needed to part the alphas in use: an opaque
+  // image needs one.
+  bool alphas[256] = {};
+  for (const VOrder& o : order) alphas[o.entry->alpha] = true;
+  auto slabsAt = [&](int bits) {
+    int slabs = 0;
+    for (int a = 0; a < 256; a += 256 >> bits) slabs += std::count(alphas + a, alphas + a + (256 >> bits), true) > 0;
+    return slabs;
+  };
+  int alphaLevel = std::min(level, kCellBits - 3 * level);
+  while (alphaLevel > 0 && slabsAt(alphaLevel - 1) == slabsAt(alphaLevel)) --alphaLevel;
   for (int k = 0; k < 3; ++k) shifts_[k] = 8 - level;
-  shifts_[3] = 8 - std::min(level, kCellBits - 3 * level);
+  shifts_[3] = 8 - alphaLevel;
   for (int k = 0; k < 4; ++k) cells_[k] = 256 >> shifts_[k];
   heads_.assign(size_t{1} << (3 * (8 - shifts_[0]) + 8 - shifts_[3]), -1);
   for (int k = 0; k < 4; ++k) slabs_[k].assign(static_cast<size_t>(cells_[k]), 0);
