@@ -294,28 +294,21 @@ void VClutConverter::VNearestSearch::AddPoint(int32_t node, VClutEntry* entry, i
 
 void VClutConverter::VNearestSearch::BuildGrid() {
   built_ = count_;
-  struct VOrder {
-    uint32_t code;
-    int32_t node;
-    VClutEntry* entry;
-    int32_t low;
-    uint32_t sequence;
-    bool isLow;
-    VLows::iterator at;
-  };
-  std::vector<VOrder> order;
-  order.reserve(static_cast<size_t>(count_));
-  for (const VPoint& point : points_)
-    if (point.entry)
-      order.push_back({Morton(point.entry), point.node, point.entry, point.low, point.sequence, point.isLow != 0,
-                       lowAt_[static_cast<size_t>(&point - points_.data())]});
-  std::sort(order.begin(), order.end(), [](const VOrder& a, const VOrder& b) { return a.code > b.code; });
+  // The points in code order. The buffers are kept, so that building again
+  // allocates nothing.
+  auto& order = order_;
+  order.clear();
+  for (size_t point = 0; point < points_.size(); ++point)
+    if (points_[point].entry) order.emplace_back(Morton(points_[point].entry), static_cast<int32_t>(point));
+  std::sort(order.begin(), order.end(), std::greater<>());
+  oldPoints_.swap(points_);
+  oldLowAt_.swap(lowAt_);
 
   // Occupied cells per grid: neighbours in code order share the cells of the
   // grids coarser than the first one that tells them apart.
   int64_t occupied[kFinestLevel + 1] = {};
   for (size_t i = 1; i < order.size(); ++i) {
-    const uint32_t differ = order[i - 1].code ^ order[i].code;
+    const uint32_t differ = order[i - 1].first ^ order[i].first;
     if (differ) {
       const int level = (std::countl_zero(differ) >> 2) + 1;
       if (level <= kFinestLevel) ++occupied[level];
@@ -328,7 +321,7 @@ void VClutConverter::VNearestSearch::BuildGrid() {
   // Alpha cells no finer than needed to part the alphas in use: an opaque
   // image needs one.
   bool alphas[256] = {};
-  for (const VOrder& o : order) alphas[o.entry->alpha] = true;
+  for (const auto& [code, point] : order) alphas[oldPoints_[point].entry->alpha] = true;
   auto slabsAt = [&](int bits) {
     int slabs = 0;
     for (int a = 0; a < 256; a += 256 >> bits) slabs += std::count(alphas + a, alphas + a + (256 >> bits), true) > 0;
@@ -342,9 +335,13 @@ void VClutConverter::VNearestSearch::BuildGrid() {
   heads_.assign(size_t{1} << (3 * (8 - shifts_[0]) + 8 - shifts_[3]), -1);
   for (int k = 0; k < 4; ++k) slabs_[k].assign(static_cast<size_t>(cells_[k]), 0);
   points_.clear();
+  lowAt_.clear();
   freePoints_.clear();
   // The points of a cell, and of nearby cells, next to each other in memory.
-  for (const VOrder& o : order) AddPoint(o.node, o.entry, o.low, o.sequence, o.isLow ? &o.at : nullptr);
+  for (const auto& [code, index] : order) {
+    const VPoint& point = oldPoints_[index];
+    AddPoint(point.node, point.entry, point.low, point.sequence, point.isLow ? &oldLowAt_[index] : nullptr);
+  }
 }
 
 VClutEntry* VClutConverter::VNearestSearch::NearestTo(const VClutEntry* last) const {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "imaging/VClutConverter.h"
@@ -168,4 +169,8 @@ private:
   std::vector<VPoint> points_;
   std::vector<int32_t> freePoints_;
   std::vector<int32_t> slabs_[4];
+  // What building the grid works in.
+  std::vector<std::pair<uint32_t, int32_t>> order_;
+  std::vector<VPoint> oldPoints_;
+  std::vector<VLows::iterator> oldLowAt_;
 };
