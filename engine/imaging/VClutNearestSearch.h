@@ -44,7 +44,7 @@ inline VClutEntry* ClutNearestByScan(const VClutEntry* last) {
 //   list order is that of descending low and, within a low, of joining it,
 //   which decides equal distances without a walk. A low that leaves hands
 //   its entries to the low in front of it, and those below that become lows.
-//   A list in order of count is all lows. Should the handing over cost more
+//   A list in order of count has a low per count. Should the handing over cost more
 //   than a few passes over the list, the order is kept as a treap keyed by
 //   position instead, whose nodes know the size and the smallest count of
 //   their subtree;
