@@ -107,7 +107,8 @@ void MajorityGrowth(benchmark::State& state) {
         auto converter = Statistic(colors);
         const auto start = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(converter->Convert(VClutStrategy::Majority, 0));
-        seconds[size] = std::min(seconds[size], std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        seconds[size] = std::min(seconds[size], took.count());
       }
     }
   }

@@ -383,7 +383,7 @@ VClutEntry* VClutConverter::VNearestSearch::NearestTo(const VClutEntry* last) co
   };
   // The smallest distance an entry of a cell can have on one axis alone,
   // per cell of the searched box.
-  int32_t gaps[4][2 * 64 + 1];
+  int32_t gaps[4][1 << kFinestLevel];
   auto gap = [&](int k, int32_t cell) {
     const int32_t scale = k < 3 ? 255 : 1;
     int32_t difference = 0;
@@ -398,7 +398,8 @@ VClutEntry* VClutConverter::VNearestSearch::NearestTo(const VClutEntry* last) co
   auto far = [&](int32_t distance) { return best && distance > bestDistance; };
   auto visit = [&](int32_t a, int32_t b, int32_t c, int32_t d, int32_t distance) {
     if (!slabs_[3][d] || far(distance)) return;
-    for (int32_t point = heads_[CellIndex(a, b, c, d)]; point >= 0; point = points_[point].next) consider(points_[point]);
+    for (int32_t point = heads_[CellIndex(a, b, c, d)]; point >= 0; point = points_[point].next)
+      consider(points_[point]);
   };
 
   for (int32_t ring = 0;; ++ring) {
@@ -428,7 +429,8 @@ VClutEntry* VClutConverter::VNearestSearch::NearestTo(const VClutEntry* last) co
             for (int32_t d = lo[3]; d <= hi[3]; ++d) visit(a, b, c, d, gc + gapOf(3, d));
           } else {
             if (center[3] - ring >= 0) visit(a, b, c, center[3] - ring, gc + gapOf(3, center[3] - ring));
-            if (ring > 0 && center[3] + ring <= top[3]) visit(a, b, c, center[3] + ring, gc + gapOf(3, center[3] + ring));
+            if (ring > 0 && center[3] + ring <= top[3])
+              visit(a, b, c, center[3] + ring, gc + gapOf(3, center[3] + ring));
           }
         }
       }

@@ -225,7 +225,8 @@ TEST(VClutConverter, MajorityMergesAsAWalkOverTheListWouldWhateverTheListLooksLi
        [](VClutConverter& c, std::mt19937& random) {
          for (int i = 0; i < 2000; ++i) {
            const uint32_t v = random();
-           c.AddColor(96 + (v & 15), 96 + (v >> 4 & 15), 96 + (v >> 8 & 15), 255, static_cast<int32_t>(1 + random() % 9));
+           c.AddColor(96 + (v & 15), 96 + (v >> 4 & 15), 96 + (v >> 8 & 15), 255,
+                      static_cast<int32_t>(1 + random() % 9));
          }
        }},
       // Rising counts: the first entry is the only one below all in front of
