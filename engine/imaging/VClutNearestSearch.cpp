@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <functional>
 
 namespace {
 
@@ -146,10 +147,10 @@ int32_t VClutConverter::VNearestSearch::Position(int32_t node) const {
 VClutEntry* VClutConverter::VNearestSearch::FirstWithSmallerCount(int32_t count) {
   if (byLows_) {
     // Found with the low of the same count, which the new entry joins.
-    const auto at = lows_.lower_bound(count);
-    foundEqual_ = at != lows_.end() && at->first == count;
-    found_ = foundEqual_ ? std::next(at) : at;
-    return found_->second;
+    const VLows::VAt at = lows_.Below(count);
+    foundEqual_ = (at.block | at.index) != 0 && lows_.Count(lows_.Previous(at)) == count;
+    found_ = lows_.Entry(at);
+    return found_;
   }
   for (int32_t node = root_; node >= 0;) {
     const VNode& n = nodes_[node];
@@ -165,37 +166,35 @@ VClutEntry* VClutConverter::VNearestSearch::FirstWithSmallerCount(int32_t count)
 
 void VClutConverter::VNearestSearch::Inserted(VClutEntry* entry, VClutEntry* before) {
   int32_t node = -1, low = entry->count;
-  VLows::iterator at = lows_.end();
   bool isLow = false;
   if (byLows_) {
     // The low in front of the new place; the entry belongs to it unless its
-    // count is smaller.
+    // count is smaller. The place before is that of a low.
     bool joins;
-    if (before && found_ != lows_.end() && found_->second == before) {
-      at = found_;
+    if (before && found_ == before) {
       joins = foundEqual_;
     } else {
-      if (before) at = LowOf(before);
-      joins = at != lows_.begin() && std::prev(at)->first <= entry->count;
-      if (joins) low = std::prev(at)->first;
+      const VLows::VAt at = before ? lows_.AtMost(before->count) : lows_.End();
+      joins = (at.block | at.index) != 0 && lows_.Count(lows_.Previous(at)) <= entry->count;
+      if (joins) low = lows_.Count(lows_.Previous(at));
     }
     if (!joins) {
-      at = lows_.emplace_hint(at, entry->count, entry);
+      lows_.Insert(entry->count, entry);
       isLow = true;
     }
-    found_ = lows_.end();
+    found_ = nullptr;
   } else {
     node = NewNode(entry->count, -1);
     Link(node, before ? NodeOf(before) : -1);
   }
   ++count_;
-  AddPoint(node, entry, low, sequence_++, isLow ? &at : nullptr);
+  AddPoint(node, entry, low, sequence_++, isLow);
 }
 
 void VClutConverter::VNearestSearch::Removed(const VClutEntry* entry) {
   int32_t* link = LinkOf(entry);
   if (!link) return;
-  if (byLows_ && points_[*link].isLow) HandOver(entry, lowAt_[*link]);
+  if (byLows_ && points_[*link].isLow) HandOver(entry);
   const int32_t point = *link, node = points_[point].node;
   if (!byLows_) {
     Unlink(node);
@@ -213,17 +212,18 @@ void VClutConverter::VNearestSearch::Removed(const VClutEntry* entry) {
   if (count_ > 0 && 2 * count_ <= built_) BuildGrid();
 }
 
-VClutConverter::VNearestSearch::VLows::iterator VClutConverter::VNearestSearch::LowOf(const VClutEntry* low) {
-  return lowAt_[*LinkOf(low)];
-}
-
-void VClutConverter::VNearestSearch::HandOver(const VClutEntry* low, VLows::iterator at) {
-  found_ = lows_.end();
-  const bool front = at != lows_.begin();
+void VClutConverter::VNearestSearch::HandOver(const VClutEntry* low) {
+  found_ = nullptr;
   // The count of the low in front matters only when there are entries to hand over.
   const bool any = low->next && low->next->count >= low->count;
-  int32_t floor = front && any ? std::prev(at)->first : 0;
-  lows_.erase(at);
+  bool front = true;
+  int32_t floor = 0;
+  if (any) {
+    const VLows::VAt at = lows_.AtMost(low->count);
+    front = (at.block | at.index) != 0;
+    if (front) floor = lows_.Count(lows_.Previous(at));
+  }
+  lows_.Erase(low->count);
   // The entries of the low are those behind it up to the next low, the first
   // entry with a smaller count.
   for (VClutEntry* entry = low->next; entry && entry->count >= low->count; entry = entry->next) {
@@ -232,7 +232,7 @@ void VClutConverter::VNearestSearch::HandOver(const VClutEntry* low, VLows::iter
     VPoint& point = points_[index];
     if ((entry == low->next && !front) || entry->count < floor) {
       floor = entry->count;
-      lowAt_[index] = lows_.emplace(floor, entry).first;
+      lows_.Insert(floor, entry);
       point.isLow = true;
     }
     point.low = floor;
@@ -242,14 +242,87 @@ void VClutConverter::VNearestSearch::HandOver(const VClutEntry* low, VLows::iter
 
 void VClutConverter::VNearestSearch::BuildTree(const VClutEntry* entry) {
   byLows_ = false;
-  lows_.clear();
-  found_ = lows_.end();
+  lows_.Clear();
+  found_ = nullptr;
   while (entry->previous) entry = entry->previous;
   for (; entry; entry = entry->next) {
     const int32_t point = *LinkOf(entry), node = NewNode(entry->count, point);
     points_[point].node = node;
     Link(node, -1);
   }
+}
+
+// --- The lows --------------------------------------------------------------------
+
+VClutConverter::VNearestSearch::VLows::VAt VClutConverter::VNearestSearch::VLows::Find(int32_t count,
+                                                                                      bool below) const {
+  // In descending order: the first count below, or not above, the given one.
+  auto first = [&](const int32_t* begin, const int32_t* end) {
+    return below ? std::upper_bound(begin, end, count, std::greater<>())
+                 : std::lower_bound(begin, end, count, std::greater<>());
+  };
+  const int32_t block = static_cast<int32_t>(first(firsts_.data(), firsts_.data() + firsts_.size()) - firsts_.data());
+  if (block == 0) return {0, 0};
+  const VBlock& b = blocks_[order_[block - 1]];
+  const int32_t index = static_cast<int32_t>(first(b.counts, b.counts + b.size) - b.counts);
+  return index < b.size ? VAt{block - 1, index} : VAt{block, 0};
+}
+
+VClutConverter::VNearestSearch::VLows::VAt VClutConverter::VNearestSearch::VLows::Previous(VAt at) const {
+  if (at.index > 0) return {at.block, at.index - 1};
+  return {at.block - 1, blocks_[order_[at.block - 1]].size - 1};
+}
+
+void VClutConverter::VNearestSearch::VLows::Insert(int32_t count, VClutEntry* entry) {
+  VAt at = Below(count);
+  // At the end of the block in front rather than at the start of the next,
+  // so that the first counts stay.
+  if (at.index == 0 && at.block > 0) at = {at.block - 1, blocks_[order_[at.block - 1]].size};
+  if (order_.empty()) {
+    order_.push_back(Take(blocks_, freeBlocks_));
+    firsts_.push_back(count);
+    blocks_[order_[0]].size = 0;
+  }
+  if (blocks_[order_[at.block]].size == kBlock) {
+    // Split in halves.
+    const int32_t fresh = Take(blocks_, freeBlocks_);
+    VBlock &full = blocks_[order_[at.block]], &half = blocks_[fresh];
+    half.size = kBlock / 2;
+    full.size = kBlock / 2;
+    std::copy_n(full.counts + kBlock / 2, kBlock / 2, half.counts);
+    std::copy_n(full.entries + kBlock / 2, kBlock / 2, half.entries);
+    order_.insert(order_.begin() + at.block + 1, fresh);
+    firsts_.insert(firsts_.begin() + at.block + 1, half.counts[0]);
+    if (at.index > kBlock / 2) at = {at.block + 1, at.index - kBlock / 2};
+  }
+  VBlock& b = blocks_[order_[at.block]];
+  std::copy_backward(b.counts + at.index, b.counts + b.size, b.counts + b.size + 1);
+  std::copy_backward(b.entries + at.index, b.entries + b.size, b.entries + b.size + 1);
+  b.counts[at.index] = count;
+  b.entries[at.index] = entry;
+  ++b.size;
+  if (at.index == 0) firsts_[at.block] = count;
+}
+
+void VClutConverter::VNearestSearch::VLows::Erase(int32_t count) {
+  const VAt at = AtMost(count);
+  VBlock& b = blocks_[order_[at.block]];
+  std::copy(b.counts + at.index + 1, b.counts + b.size, b.counts + at.index);
+  std::copy(b.entries + at.index + 1, b.entries + b.size, b.entries + at.index);
+  if (--b.size == 0) {
+    freeBlocks_.push_back(order_[at.block]);
+    order_.erase(order_.begin() + at.block);
+    firsts_.erase(firsts_.begin() + at.block);
+  } else if (at.index == 0) {
+    firsts_[at.block] = b.counts[0];
+  }
+}
+
+void VClutConverter::VNearestSearch::VLows::Clear() {
+  order_.clear();
+  firsts_.clear();
+  blocks_.clear();
+  freeBlocks_.clear();
 }
 
 // --- The colours -----------------------------------------------------------------
@@ -277,16 +350,14 @@ int32_t VClutConverter::VNearestSearch::NodeOf(const VClutEntry* entry) {
 }
 
 void VClutConverter::VNearestSearch::AddPoint(int32_t node, VClutEntry* entry, int32_t low, uint32_t sequence,
-                                              const VLows::iterator* at) {
+                                              bool isLow) {
   const int32_t point = Take(points_, freePoints_);
   int32_t c[4], cell[4];
   Coordinates(entry, c);
   CellOf(entry, cell);
   int32_t& head = heads_[CellIndex(cell)];
   points_[point] = {static_cast<uint16_t>(c[0]), static_cast<uint16_t>(c[1]), static_cast<uint16_t>(c[2]),
-                    static_cast<uint8_t>(c[3]), entry->IsReserved(), at != nullptr, head, node, entry, low, sequence};
-  if (lowAt_.size() < points_.size()) lowAt_.resize(points_.size(), lows_.end());
-  if (at) lowAt_[point] = *at;
+                    static_cast<uint8_t>(c[3]), entry->IsReserved(), isLow, head, node, entry, low, sequence};
   head = point;
   if (node >= 0) nodes_[node].point = point;
   for (int k = 0; k < 4; ++k) ++slabs_[k][cell[k]];
@@ -302,7 +373,6 @@ void VClutConverter::VNearestSearch::BuildGrid() {
     if (points_[point].entry) order.emplace_back(Morton(points_[point].entry), static_cast<int32_t>(point));
   std::sort(order.begin(), order.end(), std::greater<>());
   oldPoints_.swap(points_);
-  oldLowAt_.swap(lowAt_);
 
   // Occupied cells per grid: neighbours in code order share the cells of the
   // grids coarser than the first one that tells them apart.
@@ -335,12 +405,11 @@ void VClutConverter::VNearestSearch::BuildGrid() {
   heads_.assign(size_t{1} << (3 * (8 - shifts_[0]) + 8 - shifts_[3]), -1);
   for (int k = 0; k < 4; ++k) slabs_[k].assign(static_cast<size_t>(cells_[k]), 0);
   points_.clear();
-  lowAt_.clear();
   freePoints_.clear();
   // The points of a cell, and of nearby cells, next to each other in memory.
   for (const auto& [code, index] : order) {
     const VPoint& point = oldPoints_[index];
-    AddPoint(point.node, point.entry, point.low, point.sequence, point.isLow ? &oldLowAt_[index] : nullptr);
+    AddPoint(point.node, point.entry, point.low, point.sequence, point.isLow);
   }
 }
 

@@ -1,8 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
-#include <map>
 #include <utility>
 #include <vector>
 
@@ -71,8 +69,45 @@ public:
   VClutEntry* NearestTo(const VClutEntry* last) const;
 
 private:
-  // The counts of the lows, and the lows.
-  using VLows = std::map<int32_t, VClutEntry*, std::greater<>>;
+  // The lows by descending count (no two lows have the same count), in
+  // short sorted blocks, so that finding or placing one reads a small array
+  // of the blocks' first counts and one block instead of a tree's nodes.
+  class VLows {
+  public:
+    // A place: the block's rank and the index in it; the end is past the last block.
+    struct VAt {
+      int32_t block = 0, index = 0;
+    };
+    bool Empty() const { return order_.empty(); }
+    VAt End() const { return {static_cast<int32_t>(order_.size()), 0}; }
+    bool IsEnd(VAt at) const { return at.block == static_cast<int32_t>(order_.size()); }
+    // The first low with a count below the given one, or the end.
+    VAt Below(int32_t count) const { return Find(count, true); }
+    // The first low with a count not above the given one, or the end.
+    VAt AtMost(int32_t count) const { return Find(count, false); }
+    // The low before the place; the place must not be the first one.
+    VAt Previous(VAt at) const;
+    int32_t Count(VAt at) const { return blocks_[order_[at.block]].counts[at.index]; }
+    VClutEntry* Entry(VAt at) const { return blocks_[order_[at.block]].entries[at.index]; }
+    void Insert(int32_t count, VClutEntry* entry);
+    // The low of the count, which must be there.
+    void Erase(int32_t count);
+    void Clear();
+
+  private:
+    VAt Find(int32_t count, bool below) const;
+    static constexpr int kBlock = 64;
+    struct VBlock {
+      int32_t size;
+      int32_t counts[kBlock];
+      VClutEntry* entries[kBlock];
+    };
+    // The blocks in order, their first (largest) counts, and the blocks.
+    std::vector<int32_t> order_;
+    std::vector<int32_t> firsts_;
+    std::vector<VBlock> blocks_;
+    std::vector<int32_t> freeBlocks_;
+  };
 
   // Thirty-two bytes, and the count beside the links, so that walking the
   // tree of a large list touches no entry.
@@ -123,16 +158,13 @@ private:
   size_t CellIndex(int32_t red, int32_t green, int32_t blue, int32_t alpha) const {
     return ((static_cast<size_t>(alpha) * cells_[0] + red) * cells_[1] + green) * cells_[2] + blue;
   }
-  // A low's place in the map goes with its point.
-  void AddPoint(int32_t node, VClutEntry* entry, int32_t low, uint32_t sequence, const VLows::iterator* at);
+  void AddPoint(int32_t node, VClutEntry* entry, int32_t low, uint32_t sequence, bool isLow);
   // The link that holds the entry's point, or null when it has none.
   int32_t* LinkOf(const VClutEntry* entry);
   int32_t NodeOf(const VClutEntry* entry);
   void BuildGrid();
-  // The map's place of a low.
-  VLows::iterator LowOf(const VClutEntry* low);
   // The entries of a low that leaves go to the low in front of it.
-  void HandOver(const VClutEntry* low, VLows::iterator at);
+  void HandOver(const VClutEntry* low);
   // From the lows to the treap; the entry is any one of the list.
   void BuildTree(const VClutEntry* entry);
 
@@ -148,10 +180,8 @@ private:
   // The low the last FirstWithSmallerCount found, before which the next
   // entry is linked in, so that the map is searched once per insertion, and
   // whether a low of the entry's count stands in front of it.
-  VLows::iterator found_ = lows_.end();
+  VClutEntry* found_ = nullptr;
   bool foundEqual_ = false;
-  // Per point of a low, its place in the map.
-  std::vector<VLows::iterator> lowAt_;
   uint32_t sequence_ = 0;
   // Entries handed over so far, and how many may be before the treap is built.
   int64_t handed_ = 0;
@@ -172,5 +202,4 @@ private:
   // What building the grid works in.
   std::vector<std::pair<uint32_t, int32_t>> order_;
   std::vector<VPoint> oldPoints_;
-  std::vector<VLows::iterator> oldLowAt_;
 };
