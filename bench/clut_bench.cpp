@@ -6,9 +6,9 @@
 // have no peer and report absolute figures only.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <time.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -73,6 +73,12 @@ std::unique_ptr<VClutConverter> Statistic(int colors) {
   return converter;
 }
 
+double ThreadSeconds() {
+  timespec now;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+}
+
 void Strategy(benchmark::State& state) {
   auto strategy = static_cast<VClutStrategy>(state.range(0));
   int colors = static_cast<int>(state.range(1));
@@ -96,7 +102,8 @@ BENCHMARK(Strategy)
     ->Iterations(1);
 
 // How Majority's time grows per tenfold of colours, beside what n log n
-// allows: each size's best of three conversions, in one run.
+// allows: each size's best of three conversions, in one run. The thread's
+// processor time, so that other processes sharing the core do not count.
 void MajorityGrowth(benchmark::State& state) {
   double seconds[3] = {};
   for (auto _ : state) {
@@ -105,10 +112,9 @@ void MajorityGrowth(benchmark::State& state) {
       seconds[size] = 1e9;
       for (int run = 0; run < 3; ++run) {
         auto converter = Statistic(colors);
-        const auto start = std::chrono::steady_clock::now();
+        const double start = ThreadSeconds();
         benchmark::DoNotOptimize(converter->Convert(VClutStrategy::Majority, 0));
-        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-        seconds[size] = std::min(seconds[size], took.count());
+        seconds[size] = std::min(seconds[size], ThreadSeconds() - start);
       }
     }
   }

@@ -150,6 +150,7 @@ VClutEntry* VClutConverter::VNearestSearch::FirstWithSmallerCount(int32_t count)
     const VLows::VAt at = lows_.Below(count);
     foundEqual_ = (at.block | at.index) != 0 && lows_.Count(lows_.Previous(at)) == count;
     found_ = lows_.Entry(at);
+    foundAt_ = at;
     return found_;
   }
   for (int32_t node = root_; node >= 0;) {
@@ -171,15 +172,16 @@ void VClutConverter::VNearestSearch::Inserted(VClutEntry* entry, VClutEntry* bef
     // The low in front of the new place; the entry belongs to it unless its
     // count is smaller. The place before is that of a low.
     bool joins;
+    VLows::VAt at = foundAt_;
     if (before && found_ == before) {
       joins = foundEqual_;
     } else {
-      const VLows::VAt at = before ? lows_.AtMost(before->count) : lows_.End();
+      at = before ? lows_.AtMost(before->count) : lows_.End();
       joins = (at.block | at.index) != 0 && lows_.Count(lows_.Previous(at)) <= entry->count;
       if (joins) low = lows_.Count(lows_.Previous(at));
     }
     if (!joins) {
-      lows_.Insert(entry->count, entry);
+      lows_.Insert(at, entry->count, entry);
       isLow = true;
     }
     found_ = nullptr;
@@ -222,8 +224,10 @@ void VClutConverter::VNearestSearch::HandOver(const VClutEntry* low) {
     const VLows::VAt at = lows_.AtMost(low->count);
     front = (at.block | at.index) != 0;
     if (front) floor = lows_.Count(lows_.Previous(at));
+    lows_.Erase(at);
+  } else {
+    lows_.Erase(low->count);
   }
-  lows_.Erase(low->count);
   // The entries of the low are those behind it up to the next low, the first
   // entry with a smaller count.
   for (VClutEntry* entry = low->next; entry && entry->count >= low->count; entry = entry->next) {
@@ -256,15 +260,24 @@ void VClutConverter::VNearestSearch::BuildTree(const VClutEntry* entry) {
 
 VClutConverter::VNearestSearch::VLows::VAt VClutConverter::VNearestSearch::VLows::Find(int32_t count,
                                                                                       bool below) const {
-  // In descending order: the first count below, or not above, the given one.
-  auto first = [&](const int32_t* begin, const int32_t* end) {
-    return below ? std::upper_bound(begin, end, count, std::greater<>())
-                 : std::lower_bound(begin, end, count, std::greater<>());
+  // In descending order: the first count below, or not above, the given
+  // one. Without branches on the counts, which are no guide to the next.
+  const int32_t bar = below ? count : count == INT32_MAX ? count : count + 1;
+  const bool all = !below && count == INT32_MAX;
+  auto first = [&](const int32_t* begin, size_t size) -> int32_t {
+    if (all || size == 0) return 0;
+    const int32_t* at = begin;
+    while (size > 1) {
+      const size_t half = size / 2;
+      at = at[half] >= bar ? at + half : at;
+      size -= half;
+    }
+    return static_cast<int32_t>(at - begin) + (*at >= bar);
   };
-  const int32_t block = static_cast<int32_t>(first(firsts_.data(), firsts_.data() + firsts_.size()) - firsts_.data());
+  const int32_t block = first(firsts_.data(), firsts_.size());
   if (block == 0) return {0, 0};
   const VBlock& b = blocks_[order_[block - 1]];
-  const int32_t index = static_cast<int32_t>(first(b.counts, b.counts + b.size) - b.counts);
+  const int32_t index = first(b.counts, static_cast<size_t>(b.size));
   return index < b.size ? VAt{block - 1, index} : VAt{block, 0};
 }
 
@@ -273,8 +286,7 @@ VClutConverter::VNearestSearch::VLows::VAt VClutConverter::VNearestSearch::VLows
   return {at.block - 1, blocks_[order_[at.block - 1]].size - 1};
 }
 
-void VClutConverter::VNearestSearch::VLows::Insert(int32_t count, VClutEntry* entry) {
-  VAt at = Below(count);
+void VClutConverter::VNearestSearch::VLows::Insert(VAt at, int32_t count, VClutEntry* entry) {
   // At the end of the block in front rather than at the start of the next,
   // so that the first counts stay.
   if (at.index == 0 && at.block > 0) at = {at.block - 1, blocks_[order_[at.block - 1]].size};
@@ -305,7 +317,13 @@ void VClutConverter::VNearestSearch::VLows::Insert(int32_t count, VClutEntry* en
 }
 
 void VClutConverter::VNearestSearch::VLows::Erase(int32_t count) {
-  const VAt at = AtMost(count);
+  // Mostly the last low, the list's last entry.
+  const VBlock& last = blocks_[order_.back()];
+  Erase(last.counts[last.size - 1] == count ? VAt{static_cast<int32_t>(order_.size()) - 1, last.size - 1}
+                                            : AtMost(count));
+}
+
+void VClutConverter::VNearestSearch::VLows::Erase(VAt at) {
   VBlock& b = blocks_[order_[at.block]];
   std::copy(b.counts + at.index + 1, b.counts + b.size, b.counts + at.index);
   std::copy(b.entries + at.index + 1, b.entries + b.size, b.entries + at.index);

@@ -89,9 +89,12 @@ private:
     VAt Previous(VAt at) const;
     int32_t Count(VAt at) const { return blocks_[order_[at.block]].counts[at.index]; }
     VClutEntry* Entry(VAt at) const { return blocks_[order_[at.block]].entries[at.index]; }
-    void Insert(int32_t count, VClutEntry* entry);
+    void Insert(int32_t count, VClutEntry* entry) { Insert(Below(count), count, entry); }
+    // At its place, which must be the given one.
+    void Insert(VAt at, int32_t count, VClutEntry* entry);
     // The low of the count, which must be there.
     void Erase(int32_t count);
+    void Erase(VAt at);
     void Clear();
 
   private:
@@ -181,6 +184,7 @@ private:
   // entry is linked in, so that the map is searched once per insertion, and
   // whether a low of the entry's count stands in front of it.
   VClutEntry* found_ = nullptr;
+  VLows::VAt foundAt_;
   bool foundEqual_ = false;
   uint32_t sequence_ = 0;
   // Entries handed over so far, and how many may be before the treap is built.
