@@ -14,15 +14,6 @@ constexpr int kCellBits = 21;
 // entries to compare, more cells more empty ones to visit.
 constexpr int kPerCell = 2;
 
-// The four coordinates of an entry: premultiplied red, green and blue
-// (c x a, 0 to 65025) and alpha.
-void Coordinates(const VClutEntry* e, int32_t out[4]) {
-  out[0] = e->red * e->alpha;
-  out[1] = e->green * e->alpha;
-  out[2] = e->blue * e->alpha;
-  out[3] = e->alpha;
-}
-
 // The eight bits of a coordinate every fourth bit apart.
 uint32_t Spread(uint32_t x) {
   x = (x | x << 12) & 0x000F000Fu;
@@ -33,11 +24,8 @@ uint32_t Spread(uint32_t x) {
 // The coordinates' bits interleaved from the highest: the cell of an entry
 // in a grid of 2^level cells per axis is the code's top 4 x level bits, so
 // the entries of every cell of every grid are neighbours in code order.
-uint32_t Morton(const VClutEntry* e) {
-  int32_t c[4];
-  Coordinates(e, c);
-  return Spread(static_cast<uint32_t>(c[0] / 255)) << 3 | Spread(static_cast<uint32_t>(c[1] / 255)) << 2 |
-         Spread(static_cast<uint32_t>(c[2] / 255)) << 1 | Spread(static_cast<uint32_t>(c[3]));
+uint32_t Morton(uint32_t red, uint32_t green, uint32_t blue, uint32_t alpha) {
+  return Spread(red / 255) << 3 | Spread(green / 255) << 2 | Spread(blue / 255) << 1 | Spread(alpha);
 }
 
 // A slot of the pool: a freed one again, or a new one.
@@ -190,24 +178,26 @@ void VClutConverter::VNearestSearch::Inserted(VClutEntry* entry, VClutEntry* bef
     Link(node, before ? NodeOf(before) : -1);
   }
   ++count_;
-  AddPoint(node, entry, low, sequence_++, isLow);
+  VPoint point = PointOf(entry);
+  point.isLow = isLow;
+  AddPoint(point, {entry, node, low, sequence_++});
 }
 
 void VClutConverter::VNearestSearch::Removed(const VClutEntry* entry) {
   int32_t* link = LinkOf(entry);
   if (!link) return;
   if (byLows_ && points_[*link].isLow) HandOver(entry);
-  const int32_t point = *link, node = points_[point].node;
+  const int32_t point = *link, node = infos_[point].node;
   if (!byLows_) {
     Unlink(node);
     nodes_[node].size = 0;
     free_.push_back(node);
   }
   *link = points_[point].next;
-  points_[point].entry = nullptr;
+  infos_[point].entry = nullptr;
   freePoints_.push_back(point);
   int32_t cell[4];
-  CellOf(entry, cell);
+  CellOf(points_[point], cell);
   for (int k = 0; k < 4; ++k) --slabs_[k][cell[k]];
   --count_;
   // Sparser cells cost longer searches: sized again when the list has halved.
@@ -233,14 +223,13 @@ void VClutConverter::VNearestSearch::HandOver(const VClutEntry* low) {
   for (VClutEntry* entry = low->next; entry && entry->count >= low->count; entry = entry->next) {
     if (++handed_ > handLimit_) return BuildTree(low);
     const int32_t index = *LinkOf(entry);
-    VPoint& point = points_[index];
     if ((entry == low->next && !front) || entry->count < floor) {
       floor = entry->count;
       lows_.Insert(floor, entry);
-      point.isLow = true;
+      points_[index].isLow = true;
     }
-    point.low = floor;
-    point.sequence = sequence_++;
+    infos_[index].low = floor;
+    infos_[index].sequence = sequence_++;
   }
 }
 
@@ -251,7 +240,7 @@ void VClutConverter::VNearestSearch::BuildTree(const VClutEntry* entry) {
   while (entry->previous) entry = entry->previous;
   for (; entry; entry = entry->next) {
     const int32_t point = *LinkOf(entry), node = NewNode(entry->count, point);
-    points_[point].node = node;
+    infos_[point].node = node;
     Link(node, -1);
   }
 }
@@ -345,10 +334,16 @@ void VClutConverter::VNearestSearch::VLows::Clear() {
 
 // --- The colours -----------------------------------------------------------------
 
-void VClutConverter::VNearestSearch::CellOf(const VClutEntry* entry, int32_t cell[4]) const {
-  int32_t c[4];
-  Coordinates(entry, c);
-  for (int k = 0; k < 4; ++k) cell[k] = (k < 3 ? c[k] / 255 : c[k]) >> shifts_[k];
+VClutConverter::VNearestSearch::VPoint VClutConverter::VNearestSearch::PointOf(const VClutEntry* e) {
+  return {static_cast<uint16_t>(e->red * e->alpha), static_cast<uint16_t>(e->green * e->alpha),
+          static_cast<uint16_t>(e->blue * e->alpha), e->alpha, e->IsReserved(), false, -1};
+}
+
+void VClutConverter::VNearestSearch::CellOf(const VPoint& point, int32_t cell[4]) const {
+  cell[0] = point.red / 255 >> shifts_[0];
+  cell[1] = point.green / 255 >> shifts_[1];
+  cell[2] = point.blue / 255 >> shifts_[2];
+  cell[3] = point.alpha >> shifts_[3];
 }
 
 size_t VClutConverter::VNearestSearch::CellIndex(const int32_t cell[4]) const {
@@ -356,28 +351,34 @@ size_t VClutConverter::VNearestSearch::CellIndex(const int32_t cell[4]) const {
 }
 
 int32_t* VClutConverter::VNearestSearch::LinkOf(const VClutEntry* entry) {
+  const VPoint wanted = PointOf(entry);
   int32_t cell[4];
-  CellOf(entry, cell);
-  for (int32_t* link = &heads_[CellIndex(cell)]; *link >= 0; link = &points_[*link].next)
-    if (points_[*link].entry == entry) return link;
+  CellOf(wanted, cell);
+  for (int32_t* link = &heads_[CellIndex(cell)]; *link >= 0; link = &points_[*link].next) {
+    const VPoint& point = points_[*link];
+    // The colour first, so that other entries are seldom looked up.
+    if (point.red == wanted.red && point.green == wanted.green && point.blue == wanted.blue &&
+        point.alpha == wanted.alpha && infos_[*link].entry == entry)
+      return link;
+  }
   return nullptr;
 }
 
 int32_t VClutConverter::VNearestSearch::NodeOf(const VClutEntry* entry) {
-  return points_[*LinkOf(entry)].node;
+  return infos_[*LinkOf(entry)].node;
 }
 
-void VClutConverter::VNearestSearch::AddPoint(int32_t node, VClutEntry* entry, int32_t low, uint32_t sequence,
-                                              bool isLow) {
-  const int32_t point = Take(points_, freePoints_);
-  int32_t c[4], cell[4];
-  Coordinates(entry, c);
-  CellOf(entry, cell);
+void VClutConverter::VNearestSearch::AddPoint(VPoint point, const VInfo& info) {
+  const int32_t index = Take(points_, freePoints_);
+  if (infos_.size() < points_.size()) infos_.resize(points_.size());
+  int32_t cell[4];
+  CellOf(point, cell);
   int32_t& head = heads_[CellIndex(cell)];
-  points_[point] = {static_cast<uint16_t>(c[0]), static_cast<uint16_t>(c[1]), static_cast<uint16_t>(c[2]),
-                    static_cast<uint8_t>(c[3]), entry->IsReserved(), isLow, head, node, entry, low, sequence};
-  head = point;
-  if (node >= 0) nodes_[node].point = point;
+  point.next = head;
+  points_[index] = point;
+  infos_[index] = info;
+  head = index;
+  if (info.node >= 0) nodes_[info.node].point = index;
   for (int k = 0; k < 4; ++k) ++slabs_[k][cell[k]];
 }
 
@@ -387,10 +388,14 @@ void VClutConverter::VNearestSearch::BuildGrid() {
   // allocates nothing.
   auto& order = order_;
   order.clear();
-  for (size_t point = 0; point < points_.size(); ++point)
-    if (points_[point].entry) order.emplace_back(Morton(points_[point].entry), static_cast<int32_t>(point));
+  for (size_t index = 0; index < points_.size(); ++index) {
+    const VPoint& point = points_[index];
+    if (infos_[index].entry)
+      order.emplace_back(Morton(point.red, point.green, point.blue, point.alpha), static_cast<int32_t>(index));
+  }
   std::sort(order.begin(), order.end(), std::greater<>());
   oldPoints_.swap(points_);
+  oldInfos_.swap(infos_);
 
   // Occupied cells per grid: neighbours in code order share the cells of the
   // grids coarser than the first one that tells them apart.
@@ -409,7 +414,7 @@ void VClutConverter::VNearestSearch::BuildGrid() {
   // Alpha cells no finer than needed to part the alphas in use: an opaque
   // image needs one.
   bool alphas[256] = {};
-  for (const auto& [code, point] : order) alphas[oldPoints_[point].entry->alpha] = true;
+  for (const auto& [code, point] : order) alphas[oldPoints_[point].alpha] = true;
   auto slabsAt = [&](int bits) {
     int slabs = 0;
     for (int a = 0; a < 256; a += 256 >> bits) slabs += std::count(alphas + a, alphas + a + (256 >> bits), true) > 0;
@@ -423,18 +428,19 @@ void VClutConverter::VNearestSearch::BuildGrid() {
   heads_.assign(size_t{1} << (3 * (8 - shifts_[0]) + 8 - shifts_[3]), -1);
   for (int k = 0; k < 4; ++k) slabs_[k].assign(static_cast<size_t>(cells_[k]), 0);
   points_.clear();
+  infos_.clear();
   freePoints_.clear();
   // The points of a cell, and of nearby cells, next to each other in memory.
   for (const auto& [code, index] : order) {
-    const VPoint& point = oldPoints_[index];
-    AddPoint(point.node, point.entry, point.low, point.sequence, point.isLow);
+    AddPoint(oldPoints_[index], oldInfos_[index]);
   }
 }
 
 VClutEntry* VClutConverter::VNearestSearch::NearestTo(const VClutEntry* last) const {
   const bool reserved = last->IsReserved();
   int32_t q[4], center[4];
-  Coordinates(last, q);
+  const VPoint own = PointOf(last);
+  q[0] = own.red, q[1] = own.green, q[2] = own.blue, q[3] = own.alpha;
   int32_t side[4], top[4];
   for (int k = 0; k < 4; ++k) {
     center[k] = (k < 3 ? q[k] / 255 : q[k]) >> shifts_[k];
@@ -442,30 +448,41 @@ VClutEntry* VClutConverter::VNearestSearch::NearestTo(const VClutEntry* last) co
     top[k] = cells_[k] - 1;
   }
 
-  const VPoint* best = nullptr;
+  // The last entry's own point, which is no candidate.
+  int32_t self = -1;
+  for (int32_t index = heads_[CellIndex(center)]; index >= 0 && self < 0; index = points_[index].next) {
+    const VPoint& point = points_[index];
+    if (point.red == own.red && point.green == own.green && point.blue == own.blue && point.alpha == own.alpha &&
+        infos_[index].entry == last)
+      self = index;
+  }
+
+  int32_t best = -1;
   int32_t bestDistance = 0, bestPosition = -1;
   // Whether the point is nearer the end of the list than the best one.
-  auto behind = [&](const VPoint& point) {
-    if (byLows_) return point.low < best->low || (point.low == best->low && point.sequence > best->sequence);
-    if (bestPosition < 0) bestPosition = Position(best->node);
+  auto behind = [&](int32_t index) {
+    const VInfo &point = infos_[index], &other = infos_[best];
+    if (byLows_) return point.low < other.low || (point.low == other.low && point.sequence > other.sequence);
+    if (bestPosition < 0) bestPosition = Position(other.node);
     const int32_t position = Position(point.node);
     if (position < bestPosition) return false;
     bestPosition = position;
     return true;
   };
-  auto consider = [&](const VPoint& point) {
-    if (point.entry == last || (reserved && point.reserved)) return;
+  auto consider = [&](int32_t index) {
+    const VPoint& point = points_[index];
+    if (index == self || (reserved && point.reserved)) return;
     // As ClutDistance, from the point's copy of the colour.
     const int32_t dr = (point.red - q[0]) / 255, dg = (point.green - q[1]) / 255, db = (point.blue - q[2]) / 255,
                   da = point.alpha - q[3];
     const int32_t distance = dr * dr + dg * dg + db * db + da * da;
-    if (!best || distance < bestDistance) {
-      best = &point;
+    if (best < 0 || distance < bestDistance) {
+      best = index;
       bestDistance = distance;
       bestPosition = -1;
-    } else if (distance == bestDistance && behind(point)) {
+    } else if (distance == bestDistance && behind(index)) {
       // The entry nearer the end of the list wins.
-      best = &point;
+      best = index;
     }
   };
   // The smallest distance an entry of a cell can have on one axis alone,
@@ -482,11 +499,10 @@ VClutEntry* VClutConverter::VNearestSearch::NearestTo(const VClutEntry* last) co
     return difference * difference;
   };
   // Cells that cannot hold an entry as near as the best one are not read.
-  auto far = [&](int32_t distance) { return best && distance > bestDistance; };
+  auto far = [&](int32_t distance) { return best >= 0 && distance > bestDistance; };
   auto visit = [&](int32_t a, int32_t b, int32_t c, int32_t d, int32_t distance) {
     if (!slabs_[3][d] || far(distance)) return;
-    for (int32_t point = heads_[CellIndex(a, b, c, d)]; point >= 0; point = points_[point].next)
-      consider(points_[point]);
+    for (int32_t point = heads_[CellIndex(a, b, c, d)]; point >= 0; point = points_[point].next) consider(point);
   };
 
   for (int32_t ring = 0;; ++ring) {
@@ -534,6 +550,6 @@ VClutEntry* VClutConverter::VNearestSearch::NearestTo(const VClutEntry* last) co
       if (lo[k] > 0) term(q[k] - scale * lo[k] * side[k] + 1);
       if (hi[k] < top[k]) term(scale * (hi[k] + 1) * side[k] - q[k]);
     }
-    if (bound == INT64_MAX || (best && bound > bestDistance)) return best ? best->entry : nullptr;
+    if (bound == INT64_MAX || (best >= 0 && bound > bestDistance)) return best >= 0 ? infos_[best].entry : nullptr;
   }
 }

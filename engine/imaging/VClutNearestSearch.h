@@ -134,34 +134,40 @@ private:
   void Link(int32_t node, int32_t before);
   void Unlink(int32_t node);
   int32_t Position(int32_t node) const;
-  VClutEntry* EntryOf(int32_t node) const { return points_[nodes_[node].point].entry; }
+  VClutEntry* EntryOf(int32_t node) const { return infos_[nodes_[node].point].entry; }
 
-  // An entry with what the search compares, so that the search does not
-  // visit the entries themselves. The points of a cell are chained from its
-  // head; an entry is found by its colour's cell, so no map from entries to
-  // nodes is needed.
+  // An entry with what the search compares, twelve bytes, so that the search
+  // visits neither the entries nor more memory than it must. The points of a
+  // cell are chained from its head; an entry is found by its colour's cell,
+  // so no map from entries to nodes is needed.
   struct VPoint {
+    // Premultiplied.
     uint16_t red, green, blue;
     uint8_t alpha;
     uint8_t reserved : 1;
     uint8_t isLow : 1;
     int32_t next;
-    // -1 while the order is kept by lows.
-    int32_t node;
+  };
+  // What only placing, ties and the treap need, beside each point.
+  struct VInfo {
     // Null for a free point.
     VClutEntry* entry;
+    // -1 while the order is kept by lows.
+    int32_t node;
     // The count of the entry's low and when it joined it.
     int32_t low;
     uint32_t sequence;
   };
 
-  void CellOf(const VClutEntry* entry, int32_t cell[4]) const;
+  static VPoint PointOf(const VClutEntry* entry);
+  void CellOf(const VPoint& point, int32_t cell[4]) const;
   size_t CellIndex(const int32_t cell[4]) const;
   // Alpha outermost, so that the cells of an opaque image are one block.
   size_t CellIndex(int32_t red, int32_t green, int32_t blue, int32_t alpha) const {
     return ((static_cast<size_t>(alpha) * cells_[0] + red) * cells_[1] + green) * cells_[2] + blue;
   }
-  void AddPoint(int32_t node, VClutEntry* entry, int32_t low, uint32_t sequence, bool isLow);
+  // The point links itself in.
+  void AddPoint(VPoint point, const VInfo& info);
   // The link that holds the entry's point, or null when it has none.
   int32_t* LinkOf(const VClutEntry* entry);
   int32_t NodeOf(const VClutEntry* entry);
@@ -201,9 +207,11 @@ private:
   // as every alpha but the opaque one of an opaque image, are not visited.
   std::vector<int32_t> heads_;
   std::vector<VPoint> points_;
+  std::vector<VInfo> infos_;
   std::vector<int32_t> freePoints_;
   std::vector<int32_t> slabs_[4];
   // What building the grid works in.
   std::vector<std::pair<uint32_t, int32_t>> order_;
   std::vector<VPoint> oldPoints_;
+  std::vector<VInfo> oldInfos_;
 };
