@@ -48,6 +48,10 @@ VClutConverter::VNearestSearch::VNearestSearch(VClutEntry* first) {
   for (auto& slab : slabs_) slab.assign(1, 0);
   for (VClutEntry* entry = first; entry; entry = entry->next) Inserted(entry, nullptr);
   handLimit_ = 4 * int64_t{count_} + 1024;
+  // Room for what the merges free, so that no buffer grows while they run:
+  // a large allocation makes the allocator sort every small block freed so far.
+  freePoints_.reserve(static_cast<size_t>(count_));
+  lows_.Reserve();
   BuildGrid();
 }
 
@@ -284,7 +288,13 @@ void VClutConverter::VNearestSearch::VLows::Insert(VAt at, int32_t count, VClutE
     firsts_.push_back(count);
     blocks_[order_[0]].size = 0;
   }
-  if (blocks_[order_[at.block]].size == kBlock) {
+  if (blocks_[order_[at.block]].size == kBlock && at.index == kBlock) {
+    // Appended: a new block, so that counts that arrive in order fill their blocks.
+    order_.insert(order_.begin() + at.block + 1, Take(blocks_, freeBlocks_));
+    firsts_.insert(firsts_.begin() + at.block + 1, count);
+    blocks_[order_[at.block + 1]].size = 0;
+    at = {at.block + 1, 0};
+  } else if (blocks_[order_[at.block]].size == kBlock) {
     // Split in halves.
     const int32_t fresh = Take(blocks_, freeBlocks_);
     VBlock &full = blocks_[order_[at.block]], &half = blocks_[fresh];
@@ -323,6 +333,14 @@ void VClutConverter::VNearestSearch::VLows::Erase(VAt at) {
   } else if (at.index == 0) {
     firsts_[at.block] = b.counts[0];
   }
+}
+
+void VClutConverter::VNearestSearch::VLows::Reserve() {
+  const size_t blocks = 2 * blocks_.size() + 16;
+  order_.reserve(blocks);
+  firsts_.reserve(blocks);
+  blocks_.reserve(blocks);
+  freeBlocks_.reserve(blocks);
 }
 
 void VClutConverter::VNearestSearch::VLows::Clear() {

@@ -96,6 +96,8 @@ private:
     void Erase(int32_t count);
     void Erase(VAt at);
     void Clear();
+    // Room for twice the blocks in use.
+    void Reserve();
 
   private:
     VAt Find(int32_t count, bool below) const;
