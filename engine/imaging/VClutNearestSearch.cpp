@@ -28,6 +28,21 @@ uint32_t Morton(uint32_t red, uint32_t green, uint32_t blue, uint32_t alpha) {
   return Spread(red / 255) << 3 | Spread(green / 255) << 2 | Spread(blue / 255) << 1 | Spread(alpha);
 }
 
+// By descending code, a byte at a time from the lowest, a byte that all
+// codes share skipped: a few passes instead of a comparison sort's log n.
+// The order of equal codes does not matter.
+void SortByCode(std::vector<std::pair<uint32_t, int32_t>>& order, std::vector<std::pair<uint32_t, int32_t>>& buffer) {
+  buffer.resize(order.size());
+  for (int shift = 0; shift < 32; shift += 8) {
+    size_t starts[257] = {};
+    for (const auto& item : order) ++starts[256 - (item.first >> shift & 255)];
+    if (std::find(starts + 1, starts + 257, order.size()) != starts + 257) continue;
+    for (int digit = 1; digit < 257; ++digit) starts[digit] += starts[digit - 1];
+    for (const auto& item : order) buffer[starts[255 - (item.first >> shift & 255)]++] = item;
+    order.swap(buffer);
+  }
+}
+
 // A slot of the pool: a freed one again, or a new one.
 template <class T>
 int32_t Take(std::vector<T>& pool, std::vector<int32_t>& free) {
@@ -411,7 +426,7 @@ void VClutConverter::VNearestSearch::BuildGrid() {
     if (infos_[index].entry)
       order.emplace_back(Morton(point.red, point.green, point.blue, point.alpha), static_cast<int32_t>(index));
   }
-  std::sort(order.begin(), order.end(), std::greater<>());
+  SortByCode(order, sorted_);
   oldPoints_.swap(points_);
   oldInfos_.swap(infos_);
 

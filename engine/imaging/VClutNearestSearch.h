@@ -213,7 +213,7 @@ private:
   std::vector<int32_t> freePoints_;
   std::vector<int32_t> slabs_[4];
   // What building the grid works in.
-  std::vector<std::pair<uint32_t, int32_t>> order_;
+  std::vector<std::pair<uint32_t, int32_t>> order_, sorted_;
   std::vector<VPoint> oldPoints_;
   std::vector<VInfo> oldInfos_;
 };
