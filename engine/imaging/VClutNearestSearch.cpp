@@ -12,7 +12,7 @@ constexpr int kFinestLevel = 6;
 constexpr int kCellBits = 21;
 // Entries per occupied cell that a grid aims at: fewer cells leave more
 // entries to compare, more cells more empty ones to visit.
-constexpr int kPerCell = 2;
+constexpr int kPerCell = 4;
 
 // The eight bits of a coordinate every fourth bit apart.
 uint32_t Spread(uint32_t x) {
@@ -481,13 +481,17 @@ VClutEntry* VClutConverter::VNearestSearch::NearestTo(const VClutEntry* last) co
     top[k] = cells_[k] - 1;
   }
 
-  // The last entry's own point, which is no candidate.
-  int32_t self = -1;
-  for (int32_t index = heads_[CellIndex(center)]; index >= 0 && self < 0; index = points_[index].next) {
+  // The last entry's own point, which is no candidate: the only one of its
+  // colour in its cell, or else the one that names it.
+  int32_t self = -1, alike = 0;
+  for (int32_t index = heads_[CellIndex(center)]; index >= 0; index = points_[index].next) {
     const VPoint& point = points_[index];
-    if (point.red == own.red && point.green == own.green && point.blue == own.blue && point.alpha == own.alpha &&
-        infos_[index].entry == last)
-      self = index;
+    if (point.red == own.red && point.green == own.green && point.blue == own.blue && point.alpha == own.alpha) {
+      if (alike++ == 0) self = index;
+    }
+  }
+  if (alike > 1) {
+    for (self = heads_[CellIndex(center)]; self >= 0 && infos_[self].entry != last;) self = points_[self].next;
   }
 
   int32_t best = -1;
