@@ -199,21 +199,22 @@ void VClutConverter::VNearestSearch::Inserted(VClutEntry* entry, VClutEntry* bef
   ++count_;
   VPoint point = PointOf(entry);
   point.isLow = isLow;
-  AddPoint(point, {entry, node, low, sequence_++});
+  AddPoint(point, entry, {node, low, sequence_++});
 }
 
 void VClutConverter::VNearestSearch::Removed(const VClutEntry* entry) {
   int32_t* link = LinkOf(entry);
   if (!link) return;
   if (byLows_ && points_[*link].isLow) HandOver(entry);
-  const int32_t point = *link, node = infos_[point].node;
+  const int32_t point = *link;
   if (!byLows_) {
+    const int32_t node = infos_[point].node;
     Unlink(node);
     nodes_[node].size = 0;
     free_.push_back(node);
   }
   *link = points_[point].next;
-  infos_[point].entry = nullptr;
+  entries_[point] = nullptr;
   freePoints_.push_back(point);
   int32_t cell[4];
   CellOf(points_[point], cell);
@@ -391,7 +392,7 @@ int32_t* VClutConverter::VNearestSearch::LinkOf(const VClutEntry* entry) {
     const VPoint& point = points_[*link];
     // The colour first, so that other entries are seldom looked up.
     if (point.red == wanted.red && point.green == wanted.green && point.blue == wanted.blue &&
-        point.alpha == wanted.alpha && infos_[*link].entry == entry)
+        point.alpha == wanted.alpha && entries_[*link] == entry)
       return link;
   }
   return nullptr;
@@ -401,14 +402,18 @@ int32_t VClutConverter::VNearestSearch::NodeOf(const VClutEntry* entry) {
   return infos_[*LinkOf(entry)].node;
 }
 
-void VClutConverter::VNearestSearch::AddPoint(VPoint point, const VInfo& info) {
+void VClutConverter::VNearestSearch::AddPoint(VPoint point, VClutEntry* entry, const VInfo& info) {
   const int32_t index = Take(points_, freePoints_);
-  if (infos_.size() < points_.size()) infos_.resize(points_.size());
+  if (infos_.size() < points_.size()) {
+    infos_.resize(points_.size());
+    entries_.resize(points_.size());
+  }
   int32_t cell[4];
   CellOf(point, cell);
   int32_t& head = heads_[CellIndex(cell)];
   point.next = head;
   points_[index] = point;
+  entries_[index] = entry;
   infos_[index] = info;
   head = index;
   if (info.node >= 0) nodes_[info.node].point = index;
@@ -423,12 +428,13 @@ void VClutConverter::VNearestSearch::BuildGrid() {
   order.clear();
   for (size_t index = 0; index < points_.size(); ++index) {
     const VPoint& point = points_[index];
-    if (infos_[index].entry)
+    if (entries_[index])
       order.emplace_back(Morton(point.red, point.green, point.blue, point.alpha), static_cast<int32_t>(index));
   }
   SortByCode(order, sorted_);
   oldPoints_.swap(points_);
   oldInfos_.swap(infos_);
+  oldEntries_.swap(entries_);
 
   // Occupied cells per grid: neighbours in code order share the cells of the
   // grids coarser than the first one that tells them apart.
@@ -462,10 +468,11 @@ void VClutConverter::VNearestSearch::BuildGrid() {
   for (int k = 0; k < 4; ++k) slabs_[k].assign(static_cast<size_t>(cells_[k]), 0);
   points_.clear();
   infos_.clear();
+  entries_.clear();
   freePoints_.clear();
   // The points of a cell, and of nearby cells, next to each other in memory.
   for (const auto& [code, index] : order) {
-    AddPoint(oldPoints_[index], oldInfos_[index]);
+    AddPoint(oldPoints_[index], oldEntries_[index], oldInfos_[index]);
   }
 }
 
@@ -491,7 +498,7 @@ VClutEntry* VClutConverter::VNearestSearch::NearestTo(const VClutEntry* last) co
     }
   }
   if (alike > 1) {
-    for (self = heads_[CellIndex(center)]; self >= 0 && infos_[self].entry != last;) self = points_[self].next;
+    for (self = heads_[CellIndex(center)]; self >= 0 && entries_[self] != last;) self = points_[self].next;
   }
 
   int32_t best = -1;
@@ -587,6 +594,6 @@ VClutEntry* VClutConverter::VNearestSearch::NearestTo(const VClutEntry* last) co
       if (lo[k] > 0) term(q[k] - scale * lo[k] * side[k] + 1);
       if (hi[k] < top[k]) term(scale * (hi[k] + 1) * side[k] - q[k]);
     }
-    if (bound == INT64_MAX || (best >= 0 && bound > bestDistance)) return best >= 0 ? infos_[best].entry : nullptr;
+    if (bound == INT64_MAX || (best >= 0 && bound > bestDistance)) return best >= 0 ? entries_[best] : nullptr;
   }
 }

@@ -136,7 +136,7 @@ private:
   void Link(int32_t node, int32_t before);
   void Unlink(int32_t node);
   int32_t Position(int32_t node) const;
-  VClutEntry* EntryOf(int32_t node) const { return infos_[nodes_[node].point].entry; }
+  VClutEntry* EntryOf(int32_t node) const { return entries_[nodes_[node].point]; }
 
   // An entry with what the search compares, twelve bytes, so that the search
   // visits neither the entries nor more memory than it must. The points of a
@@ -150,10 +150,8 @@ private:
     uint8_t isLow : 1;
     int32_t next;
   };
-  // What only placing, ties and the treap need, beside each point.
+  // What only ties and the treap need, beside each point.
   struct VInfo {
-    // Null for a free point.
-    VClutEntry* entry;
     // -1 while the order is kept by lows.
     int32_t node;
     // The count of the entry's low and when it joined it.
@@ -169,7 +167,7 @@ private:
     return ((static_cast<size_t>(alpha) * cells_[0] + red) * cells_[1] + green) * cells_[2] + blue;
   }
   // The point links itself in.
-  void AddPoint(VPoint point, const VInfo& info);
+  void AddPoint(VPoint point, VClutEntry* entry, const VInfo& info);
   // The link that holds the entry's point, or null when it has none.
   int32_t* LinkOf(const VClutEntry* entry);
   int32_t NodeOf(const VClutEntry* entry);
@@ -210,10 +208,13 @@ private:
   std::vector<int32_t> heads_;
   std::vector<VPoint> points_;
   std::vector<VInfo> infos_;
+  // Per point its entry, null for a free point.
+  std::vector<VClutEntry*> entries_;
   std::vector<int32_t> freePoints_;
   std::vector<int32_t> slabs_[4];
   // What building the grid works in.
   std::vector<std::pair<uint32_t, int32_t>> order_, sorted_;
   std::vector<VPoint> oldPoints_;
   std::vector<VInfo> oldInfos_;
+  std::vector<VClutEntry*> oldEntries_;
 };
