@@ -524,6 +524,8 @@ VClutEntry* VClutConverter::VNearestSearch::NearestTo(const VClutEntry* last) co
       best = index;
       bestDistance = distance;
       bestPosition = -1;
+      // The merge reads the entry found; asked for while the search goes on.
+      __builtin_prefetch(entries_[index]);
     } else if (distance == bestDistance && behind(index)) {
       // The entry nearer the end of the list wins.
       best = index;
