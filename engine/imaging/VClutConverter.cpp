@@ -137,11 +137,18 @@ void VClutConverter::Remove(VClutEntry* entry) {
   Release(entry);
 }
 
+namespace {
+
+uint32_t KeyOf(int red, int green, int blue, int alpha) {
+  return VClutEntry{static_cast<uint8_t>(red), static_cast<uint8_t>(green), static_cast<uint8_t>(blue),
+                    static_cast<uint8_t>(alpha)}
+      .GetKey();
+}
+
+}  // namespace
+
 void VClutConverter::AddColor(int red, int green, int blue, int alpha, int32_t count) {
-  const uint32_t key = VClutEntry{static_cast<uint8_t>(red), static_cast<uint8_t>(green),
-                                  static_cast<uint8_t>(blue), static_cast<uint8_t>(alpha)}
-                           .GetKey();
-  if (VClutEntry* existing = Find(key)) {
+  if (VClutEntry* existing = Find(KeyOf(red, green, blue, alpha))) {
     if (!existing->IsReserved()) existing->count = Limit(static_cast<int64_t>(existing->count) + count);
     return;
   }
@@ -152,12 +159,11 @@ void VClutConverter::AddColor(int red, int green, int blue, int alpha, int32_t c
 }
 
 void VClutConverter::ReserveColor(int red, int green, int blue, int alpha) {
-  VClutEntry* entry = NewEntry(red, green, blue, alpha);
-  if (VClutEntry* existing = Find(entry->GetKey())) {
-    Release(entry);
+  if (VClutEntry* existing = Find(KeyOf(red, green, blue, alpha))) {
     existing->count = VClutEntry::Reserved;
     return;
   }
+  VClutEntry* entry = NewEntry(red, green, blue, alpha);
   entry->count = VClutEntry::Reserved;
   Insert(entry);
 }
