@@ -7,11 +7,15 @@
 #include <deque>
 #include <memory>
 
+#include "prototyper/VSignalDelivery.h"
 #include "prototyper/tests/MachineContexts.h"
 
 namespace {
 
-// Posted signals wait in a queue until the benchmark processes them.
+// Posted signals wait in a plain queue until the benchmark processes them, as
+// in the peers: the prototyper's own queue keeps a slot only once, so the
+// same slot posted 10000 times would run once there (prototyper_bench
+// measures that queue with slots that post each other).
 class QueueingContext : public TestMachineContext {
  public:
   std::deque<std::pair<VPath, VString>> queue;
@@ -153,21 +157,25 @@ void BM_PostedSignals(benchmark::State& state) {
                  u"var int32 i;\nfor ( i = 0; i < 10000; i++ )\npostsignal Changed;\nreturn i;", u"int32");
   if (!p.Check(state, u"Post", u"10000")) return;
   // As the prototyper processes pending signals: one task on the fiber, one
-  // run bracket, an outermost call per slot.
-  auto process = [&p] {
+  // run bracket, each slot called as its pass calls it.
+  VSignalDelivery delivery;
+  auto process = [&p, &delivery] {
+    struct Task {
+      Program* program;
+      VSignalDelivery* delivery;
+    } task{&p, &delivery};
     p.fiber->Schedule(
         [](void* first, void*) {
-          auto* program = static_cast<Program*>(first);
-          program->machine.Begin();
-          while (!program->context.queue.empty()) {
-            auto [slot, sender] = program->context.queue.front();
-            program->context.queue.pop_front();
-            program->machine.Invoke(slot.GetMainScope(), slot.GetLastScope(), VPath(u"Core::View"),
-                                    VStringVector(sender), 0, 0);
+          auto* t = static_cast<Task*>(first);
+          auto& queue = t->program->context.queue;
+          t->program->machine.Begin();
+          while (!queue.empty()) {
+            t->delivery->Deliver(t->program->machine, queue.front().first, queue.front().second);
+            queue.pop_front();
           }
-          program->machine.End();
+          t->program->machine.End();
         },
-        &p, nullptr);
+        &task, nullptr);
   };
   process();
   if (p.model.objects[0].values[u"Count"] != VString(u"10000")) {

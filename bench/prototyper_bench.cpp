@@ -56,6 +56,37 @@ class Bench
   }
 
   $rect <10,10,150,50>
+  var int32 Count = 0;
+
+  $rect <10,10,150,50>
+  slot Ping
+  {
+    Count += 1;
+    if ( Count < 10000 ) postsignal Pong;
+  }
+
+  $rect <10,10,150,50>
+  slot Pong
+  {
+    Count += 1;
+    if ( Count < 10000 ) postsignal Ping;
+  }
+
+  $rect <10,10,150,50>
+  method int32 Post()
+  {
+    Count = 0;
+    postsignal Ping;
+    return Count;
+  }
+
+  $rect <10,10,150,50>
+  method int32 Counted()
+  {
+    return Count;
+  }
+
+  $rect <10,10,150,50>
   method int32 Props()
   {
     var int32 s = 0;
@@ -101,22 +132,30 @@ struct World {
     proto->Epilog(0);
     return result;
   }
+  // One pass over the pending signals, as the studio runs it after an event.
+  int ProcessSignals() {
+    struct Task {
+      VPrototyper* proto;
+      int result;
+    } task{proto.get(), 0};
+    fiber->Schedule([](void* first, void*) {
+      auto* t = static_cast<Task*>(first);
+      t->result = t->proto->ProcessSignals();
+    }, &task, nullptr);
+    return task.result;
+  }
 };
 
-void Run(benchmark::State& state, const char16_t* name, const VStringVector& arguments, const char16_t* expected,
-         double operations) {
-  World world(static_cast<int>(state.range(0)));
-  VString result = world.object.Length() == 9 ? world.Call(name, arguments) : VString();
-  if (result != VString(expected)) {
-    std::string why = "got '" + result.ToUtf8() + "'";
-    if (world.sink.GetCount(0)) why += ": " + world.sink.At(0, 0)->GetMsg().ToUtf8();
-    state.SkipWithError(why.c_str());
-    return;
-  }
-  VMachineContext& context = *world.proto->GetContext();
-  context.ResetStatistic();
-  for (auto _ : state) benchmark::DoNotOptimize(world.Call(name, arguments));
-  const VMachineContext::VStatistic& s = context.GetStatistic();
+int Fails(benchmark::State& state, World& world, const VString& result, const char16_t* expected) {
+  if (result == VString(expected)) return 0;
+  std::string why = "got '" + result.ToUtf8() + "'";
+  if (world.sink.GetCount(0)) why += ": " + world.sink.At(0, 0)->GetMsg().ToUtf8();
+  state.SkipWithError(why.c_str());
+  return 1;
+}
+
+void Report(benchmark::State& state, World& world, double operations) {
+  const VMachineContext::VStatistic& s = world.proto->GetContext()->GetStatistic();
   auto rate = [](uint64_t hits, uint64_t misses) {
     return hits + misses ? 100.0 * static_cast<double>(hits) / static_cast<double>(hits + misses) : 0.0;
   };
@@ -125,6 +164,16 @@ void Run(benchmark::State& state, const char16_t* name, const VStringVector& arg
   state.counters["method%"] = rate(s.methodHits, s.methodMisses);
   state.counters["variable%"] = rate(s.variableHits, s.variableMisses);
   state.SetLabel(state.range(0) ? "composer, no caches" : "prototyper, caches");
+}
+
+void Run(benchmark::State& state, const char16_t* name, const VStringVector& arguments, const char16_t* expected,
+         double operations) {
+  World world(static_cast<int>(state.range(0)));
+  VString result = world.object.Length() == 9 ? world.Call(name, arguments) : VString();
+  if (Fails(state, world, result, expected)) return;
+  world.proto->GetContext()->ResetStatistic();
+  for (auto _ : state) benchmark::DoNotOptimize(world.Call(name, arguments));
+  Report(state, world, operations);
 }
 
 // (a) fib(24): one operation is one call.
@@ -138,9 +187,26 @@ void BM_ProtoPropertiesAndMethods(benchmark::State& state) {
   Run(state, u"Props", VStringVector(), u"50015000", 10000);
 }
 
+// (e) 10000 signals in one pass: each slot posts the other one, which runs
+// next in the same pass; one operation is one post and one slot call.
+void BM_ProtoPostedSignals(benchmark::State& state) {
+  World world(static_cast<int>(state.range(0)));
+  VString result = world.object.Length() == 9 ? world.Call(u"Post", VStringVector()) : VString();
+  if (Fails(state, world, result, u"0")) return;
+  world.ProcessSignals();
+  if (Fails(state, world, world.Call(u"Counted", VStringVector()), u"10000")) return;
+  world.proto->GetContext()->ResetStatistic();
+  for (auto _ : state) {
+    world.Call(u"Post", VStringVector());
+    benchmark::DoNotOptimize(world.ProcessSignals());
+  }
+  Report(state, world, 10000);
+}
+
 BENCHMARK(BM_ProtoFib)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProtoLoops)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProtoStringBuilding)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProtoPropertiesAndMethods)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProtoPostedSignals)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -25,6 +25,27 @@ int Has(const VEntity* entity, uint32_t bits) { return (entity->GetEnvFlags() & 
 int IsAlive(const VEntity* entity) { return Has(entity, VBuilder::mkGenerate | VBuilder::mkUsed); }
 int IsIntroducing(const VEntity* entity) { return entity->GetMemberFlags() == 0; }
 
+// A binary or logic operator without a scope: one link of an operator chain.
+bool IsChainLink(const VExpression* node) {
+  return node && !node->Scope &&
+         (node->Token == tokBinaryOperator || node->Token == tokLogicOrOperator || node->Token == tokLogicAndOperator);
+}
+
+// A flat operator chain nests its first operands as deep as it is long: the
+// links are walked down in a loop and each operand handed to `operand` from
+// the innermost out, without one call level per link. False if `node` is no
+// link.
+template <typename Operand>
+bool ForChainOperands(VExpression* node, Operand operand) {
+  if (!IsChainLink(node)) return false;
+  std::vector<VExpression*> chain;
+  for (VExpression* link = node; IsChainLink(link); link = link->Arguments) chain.push_back(link);
+  operand(chain.back()->Arguments);
+  for (auto link = chain.rbegin(); link != chain.rend(); ++link)
+    for (VExpression* arg = (*link)->Arguments ? (*link)->Arguments->Next : nullptr; arg; arg = arg->Next) operand(arg);
+  return true;
+}
+
 // The verified tree kept below the tag, or null.
 VStatement* TreeOf(const VTag* tag) {
   VSyntaxTreeTag* tree = tag ? VSyntaxTreeTag::Of(tag) : nullptr;
@@ -208,6 +229,7 @@ void VBuilder::EvalLogic(VExpression* expression, const VPath& cls) {
 
 VString VBuilder::EvalExpression(VExpression* node, const VPath& cls, int written, int read) {
   if (!node) return VString();
+  if (ForChainOperands(node, [&](VExpression* e) { EvalExpression(e, cls, 0, 1); })) return node->Cast;
   if (node->Token == tokAssignment || node->Token == tokCompoundAssignment) {
     EvalExpression(node->Arguments, cls, 1, node->Token == tokCompoundAssignment);
     return EvalExpression(node->Arguments ? node->Arguments->Next : nullptr, cls, 0, 1);
@@ -330,16 +352,22 @@ void VBuilder::MarkParameters() {
         for (VStatement* child : {s->True, s->False, s->Cases}) Walk(child);
       }
     }
+    // A stack of its own: a flat operator chain nests its operands as deep
+    // as it is long.
+    std::vector<VExpression*> pending;
     void Walk(VExpression* e) {
       static constexpr VToken kUsesThis[] = {tokMethod, tokVariable, tokArray, tokProperty, tokObject, tokSlot,
                                             tokSuper,  tokThis,     tokPure,  tokReference, tokParent};
-      for (; e; e = e->Next) {
+      if (e) pending.push_back(e);
+      while (!pending.empty()) {
+        e = pending.back();
+        pending.pop_back();
         if (e->Token == tokParameter) Mark(dynamic_cast<VEntity*>(method->Find(e->Name)), mkUsed);
         if (!e->Scope)
           for (VToken token : kUsesThis)
             if (e->Token == token) Mark(method, mkUsesThis);
-        Walk(e->Arguments);
-        Walk(e->Scope);
+        for (VExpression* child : {e->Next, e->Scope, e->Arguments})
+          if (child) pending.push_back(child);
       }
     }
   };
@@ -347,7 +375,7 @@ void VBuilder::MarkParameters() {
     if (!cls->IsEntityID(kClassKinds)) return;
     for (VEntity* method = VEntity::FindNext(cls, kMethodKinds, nullptr); method;
          method = VEntity::FindNext(cls, kMethodKinds, method))
-      if (VStatement* tree = TreeOf(method)) Walker{method}.Walk(tree);
+      if (VStatement* tree = TreeOf(method)) Walker{method, {}}.Walk(tree);
   });
 }
 
@@ -418,6 +446,7 @@ void VBuilder::OptimLogic(VExpression* expression, const VPath& cls) {
 
 VString VBuilder::OptimExpression(VExpression* node, const VPath& cls, int written, int read) {
   if (!node) return VString();
+  if (ForChainOperands(node, [&](VExpression* e) { OptimExpression(e, cls, 0, 1); })) return node->Cast;
   if (node->Token == tokAssignment || node->Token == tokCompoundAssignment) {
     OptimExpression(node->Arguments, cls, 1, node->Token == tokCompoundAssignment);
     return OptimExpression(node->Arguments ? node->Arguments->Next : nullptr, cls, 0, 1);

@@ -1,6 +1,7 @@
 // Translation of method bodies, destructor compliance and the live updates
 // of a running prototype.
 #include <memory>
+#include <vector>
 
 #include "build/EnvFlags.h"
 #include "build/VEnvironment.h"
@@ -117,24 +118,35 @@ public:
     return 1;
   }
 
+  // Depth first in the tree's order (a node, its Scope, its Arguments, its
+  // Next), with a stack of its own: an operator chain is as deep as it is long.
   int Expression(const VExpression* node, int written, int read) {
-    for (; node; node = node->Next, written = 0, read = 1) {
-      const VPath owner = node->Scope ? VPath(node->Scope->Cast) : context_;
-      switch (node->Token) {
+    struct Item {
+      const VExpression* node;
+      int written, read;
+    };
+    std::vector<Item> pending{{node, written, read}};
+    while (!pending.empty()) {
+      const auto [n, w, r] = pending.back();
+      pending.pop_back();
+      if (!n) continue;
+      const VPath owner = n->Scope ? VPath(n->Scope->Cast) : context_;
+      switch (n->Token) {
         case tokMethod:
         case tokSlot:
-          if (!environment_->IsDestructorComplient(owner, node->Name, context_)) return 0;
+          if (!environment_->IsDestructorComplient(owner, n->Name, context_)) return 0;
           break;
         case tokProperty:
-          if (written && !environment_->IsDestructorComplient(owner, u"OnSet" + node->Name, context_)) return 0;
-          if (read && !environment_->IsDestructorComplient(owner, u"OnGet" + node->Name, context_)) return 0;
+          if (w && !environment_->IsDestructorComplient(owner, u"OnSet" + n->Name, context_)) return 0;
+          if (r && !environment_->IsDestructorComplient(owner, u"OnGet" + n->Name, context_)) return 0;
           break;
         default: break;
       }
-      const VToken t = node->Token;
-      if (!Expression(node->Scope, written && (t == tokInstantProperty || t == tokIndexOperator), 1)) return 0;
+      const VToken t = n->Token;
       const int modifies = t == tokAssignment || t == tokCompoundAssignment || t == tokPreOperator || t == tokPostOperator;
-      if (!Expression(node->Arguments, modifies, t != tokAssignment)) return 0;
+      pending.push_back({n->Next, 0, 1});
+      pending.push_back({n->Arguments, modifies, t != tokAssignment});
+      pending.push_back({n->Scope, w && (t == tokInstantProperty || t == tokIndexOperator), 1});
     }
     return 1;
   }

@@ -1,5 +1,6 @@
 #include "frontend/VExpression.h"
 
+#include <utility>
 #include <vector>
 
 #include "foundation/VAllocator.h"
@@ -123,31 +124,53 @@ VExpression* VExpression::FindLastScope() {
 }
 
 VExpression* VExpression::Head() {
-  VExpression* result = this;
-  if (Scope) {
-    VExpression* head = Scope->Head();
-    if (!IsBefore(Cursor, head->Cursor)) result = head;
+  // The earliest of a node, the head of its Scope and the head of its
+  // Arguments, in that order, ties going to the later. Worked with a stack of
+  // its own: an operator chain is as deep as it is long.
+  struct Frame {
+    VExpression* node;
+    VExpression* result;
+    int next;  // 0: Scope, 1: Arguments, 2: done
+  };
+  std::vector<Frame> stack{{this, this, 0}};
+  VExpression* returned = nullptr;
+  for (;;) {
+    Frame& frame = stack.back();
+    if (returned && !IsBefore(frame.result->Cursor, returned->Cursor)) frame.result = returned;
+    returned = nullptr;
+    VExpression* child = nullptr;
+    while (!child && frame.next < 2) child = frame.next++ == 0 ? frame.node->Scope : frame.node->Arguments;
+    if (child) {
+      stack.push_back({child, child, 0});
+      continue;
+    }
+    returned = frame.result;
+    stack.pop_back();
+    if (stack.empty()) return returned;
   }
-  if (Arguments) {
-    VExpression* head = Arguments->Head();
-    if (!IsBefore(result->Cursor, head->Cursor)) result = head;
-  }
-  return result;
 }
 
 int VExpression::IsEqual(const VExpression* other, int flag) const {
-  const VExpression* a = this;
-  const VExpression* b = other;
-  for (;;) {
-    if (!b || a->Token != b->Token || !(a->Name == b->Name) || !(a->Value == b->Value)) return 0;
-    if (!a->Arguments != !b->Arguments || !a->Scope != !b->Scope) return 0;
-    if (a->Arguments && !a->Arguments->IsEqual(b->Arguments, 0)) return 0;
-    if (a->Scope && !a->Scope->IsEqual(b->Scope, 0)) return 0;
-    if (flag || (!a->Next && !b->Next)) return 1;
-    if (!a->Next || !b->Next) return 0;
-    a = a->Next;
-    b = b->Next;
+  // Pairs of lists still to compare, with a stack of its own; only the first
+  // pair may be a single node (flag).
+  std::vector<std::pair<const VExpression*, const VExpression*>> pending{{this, other}};
+  int single = flag;
+  while (!pending.empty()) {
+    auto [a, b] = pending.back();
+    pending.pop_back();
+    for (;;) {
+      if (!b || a->Token != b->Token || !(a->Name == b->Name) || !(a->Value == b->Value)) return 0;
+      if (!a->Arguments != !b->Arguments || !a->Scope != !b->Scope) return 0;
+      if (a->Arguments) pending.emplace_back(a->Arguments, b->Arguments);
+      if (a->Scope) pending.emplace_back(a->Scope, b->Scope);
+      if (single || (!a->Next && !b->Next)) break;
+      if (!a->Next || !b->Next) return 0;
+      a = a->Next;
+      b = b->Next;
+    }
+    single = 0;
   }
+  return 1;
 }
 
 VExpression* VExpression::FindEqual(VExpression* list, VExpression* skip) {

@@ -16,4 +16,5 @@
 #include "prototyper/VStopThread.h"
 #include "prototyper/VCoreTimer.h"
 #include "prototyper/VResources.h"
+#include "prototyper/VSignalDelivery.h"
 #include "prototyper/VTulanProfiler.h"

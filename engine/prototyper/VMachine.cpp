@@ -136,6 +136,11 @@ VString VMachine::Invoke(const VPath& object, const VString& name, const VPath& 
   return InvokeValue(object, name, scope, VCallArguments(arguments), super, plain, nullptr).TakeText();
 }
 
+VString VMachine::Invoke(const VPath& object, const VString& name, const VPath& scope,
+                         const VStringVector& arguments, int super, int plain, VCallBinding* binding) {
+  return InvokeValue(object, name, scope, arguments, super, plain, binding).TakeText();
+}
+
 VLiteralValue VMachine::InvokeValue(const VPath& object, const VString& name, const VPath& scope,
                                     const VCallArguments& arguments, int super, int plain, VCallBinding* binding) {
   if (depth_ == MaxDepth) Trap(MsgEndlessRecursion, frame_ ? frame_->Position : VStringCursor());

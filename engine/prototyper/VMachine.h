@@ -173,6 +173,10 @@ public:
   // throws: a trap or a reset ends it with "".
   VString Invoke(const VPath& object, const VString& name, const VPath& scope, const VStringVector& arguments,
                  int super, int plain);
+  // The same with a binding that the caller keeps for one callee: while the
+  // context's cache epoch holds it spares the method lookup.
+  VString Invoke(const VPath& object, const VString& name, const VPath& scope, const VStringVector& arguments,
+                 int super, int plain, VCallBinding* binding);
   // A bracket of outermost calls that counts as one run.
   void Begin();
   void End();

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
 #include "foundation/VList.h"
 #include "model/VPath.h"
 
@@ -11,6 +15,8 @@ public:
   VPendingSignal(const VPath& slot, const VString& sender) : slot_(slot), sender_(sender) {}
   VPendingSignal(const VPendingSignal& other) = default;
   VPendingSignal& operator=(const VPendingSignal& other);
+  // Leaves its queue.
+  ~VPendingSignal() override;
 
   const VString& GetSlot() const { return slot_; }
   const VString& GetSender() const { return sender_; }
@@ -20,13 +26,17 @@ public:
   void BeginProgress() { ++inProgress_; }
 
 private:
+  friend class VPendingSignals;
   VString slot_;
   VString sender_;
   int inProgress_ = 0;
+  // Of the slot text, while a queue finds the signal by it.
+  size_t hash_ = 0;
 };
 
 // A queue of pending signals in the order of posting; a slot waits at most
-// once per queue. Destroying the queue deletes its signals.
+// once per queue, found by its text in constant time. Destroying the queue
+// deletes its signals.
 class VPendingSignals : public VList {
 public:
   VPendingSignals() = default;
@@ -44,6 +54,16 @@ public:
   void DeleteObject(const VPath& object);
 
 private:
-  int IndexOf(const VString& slot) const;
+  friend class VPendingSignal;
   void Drop(int index);
+  VPendingSignal* Find(std::u16string_view slot, size_t hash) const;
+  void Index(VPendingSignal* signal, size_t hash);
+  void Unindex(const VPendingSignal* signal);
+  void Place(VPendingSignal* signal);
+
+  // Every signal of the queue by the hash of its slot, open addressing with
+  // linear probing; null is a free entry. At most half the entries are in
+  // use (signals and entries of signals gone), so a probe always ends.
+  std::vector<VPendingSignal*> table_;
+  size_t used_ = 0;
 };

@@ -12,6 +12,7 @@
 #include "prototyper/VMachine.h"
 #include "prototyper/VObservers.h"
 #include "prototyper/VPendingSignals.h"
+#include "prototyper/VSignalDelivery.h"
 
 class VColorStatistic;
 class VIntrinsicsModule;
@@ -106,6 +107,7 @@ public:
   // The object of a resource in the current language, created on first use;
   // "null" when its constructor failed, empty when none could be made.
   VPath LoadResource(const VPath& resource, const VPath& cls, const VPath& location, const VStringCursor& position);
+  using VEnvironment::LoadResource;
 
   // --- Objects ---
   VPath NewObject(const VPath& cls, const VPath& location, const VStringCursor& position, int primary);
@@ -229,4 +231,5 @@ private:
   std::unique_ptr<VObservers> observers_ = std::make_unique<VObservers>();
   // Set while a pass of ProcessSignals runs.
   int processing_ = 0;
+  VSignalDelivery delivery_;
 };

@@ -51,26 +51,7 @@ int VPrototyper::ProcessSignals() {
     while (result && posted_->GetCount()) {
       current = posted_->At(0);
       current->BeginProgress();
-      const VPath reference(current->GetSlot());
-      const VString slot = reference.GetLastScope();
-      VPath owner = reference.GetMainScope();
-      VPath scope;
-      int call = 1;
-      const int open = owner.GetLastChar() == u']' ? owner.FindLast(u'[') : -1;
-      if (open > 0) {
-        const VString cls = owner.Middle(open + 1, owner.Length() - open - 2);
-        owner = VPath(owner.Left(open - 1));
-        VVariantScope* variant = GetVariantScope(owner, VPath(cls));
-        // The object lost the variant meanwhile: nothing left to call.
-        if (variant && variant->GetCurrentClass().Length())
-          scope = VPath(variant->GetCurrentClass());
-        else
-          call = 0;
-      } else {
-        scope = GetClassOf(owner);
-      }
-      if (call && !machine_->Invoke(owner, slot, scope, VStringVector(current->GetSender()), 0, 0).Length())
-        result = 0;
+      if (!delivery_.Deliver(*machine_, current->GetSlot(), current->GetSender())) result = 0;
       delete current;
       current = nullptr;
     }

@@ -1,6 +1,7 @@
 #include "TreeRewriting.h"
 
 #include <initializer_list>
+#include <vector>
 
 namespace {
 
@@ -271,13 +272,18 @@ int EndsWithJump(const VStatement* s) {
 }
 
 bool ExpressionUsesVariantMembers(const VExpression* node) {
-  for (; node; node = node->Next) {
+  // Walked with an explicit stack: a flat operator chain nests its operands
+  // as deep as it is long.
+  std::vector<const VExpression*> pending;
+  if (node) pending.push_back(node);
+  while (!pending.empty()) {
+    node = pending.back();
+    pending.pop_back();
     if (!node->Scope && node->VariantName.Length() &&
         IsOneOf(node->Token, {tokVariable, tokArray, tokProperty, tokObject, tokPure, tokParent}))
       return true;
-    if (ExpressionUsesVariantMembers(node->Scope) || ExpressionUsesVariantMembers(node->Arguments) ||
-        ExpressionUsesVariantMembers(node->Type))
-      return true;
+    for (const VExpression* child : {node->Next, node->Type, node->Arguments, node->Scope})
+      if (child) pending.push_back(child);
   }
   return false;
 }

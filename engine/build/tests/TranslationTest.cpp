@@ -231,12 +231,23 @@ TEST(Translation, VerdictsMarkTheMethodAndCyclesOfCallsEnd) {
 }
 
 TEST(Translation, DestructorUsingAnUnsafeMethodFails) {
-  FrontProject project(uR"(
+  // Also when the unsafe call is the first operand of a long flat sum in a
+  // method the destructor calls: that operand lies as deep as the sum is long.
+  for (int operands : {1, 300000}) {
+    std::u16string sum = u"Deep()";
+    for (int i = 1; i < operands; ++i) sum += u" + 1";
+    FrontProject project(uR"(
 class Unsafe
 {
-  method void Make()
+  method int32 Deep()
   {
     trace new Core::View;
+    return 1;
+  }
+
+  method int32 Make()
+  {
+    return )" + sum + uR"(;
   }
 
   method void Done()
@@ -245,11 +256,12 @@ class Unsafe
   }
 }
 )");
-  Environment e(project);
-  EXPECT_EQ(e.env.Tree(u"Cases::Unsafe.Done"), nullptr);
-  const auto messages = Messages(project.sink);
-  ASSERT_FALSE(messages.empty());
-  EXPECT_NE(messages.back().find("Unsafe invocation of the method 'Make()'"), std::string::npos) << messages.back();
+    Environment e(project);
+    EXPECT_EQ(e.env.Tree(u"Cases::Unsafe.Done"), nullptr);
+    const auto messages = Messages(project.sink);
+    ASSERT_FALSE(messages.empty());
+    EXPECT_NE(messages.back().find("Unsafe invocation of the method 'Make()'"), std::string::npos) << messages.back();
+  }
 }
 
 TEST(Translation, PreprocessingTexts) {

@@ -318,4 +318,19 @@ class User
   }
 }
 
+// A parameter and a member read at the bottom of a long flat sum are found
+// without one call level per operand.
+TEST(DeadMembers, UsesBelowALongOperatorChainAreMarked) {
+  std::u16string sum = u"p + Plain";
+  for (int i = 0; i < 100000; ++i) sum += u" + 1";
+  BuilderProject project;
+  const std::u16string text = u"class User\n{\n  var int32 Plain = 0;\n\n  $output true\n"
+                              u"  method int32 Run( arg int32 p )\n  {\n    return " + sum + u";\n  }\n}\n";
+  project.AddUnitText(u"Extra", VString(text.data(), static_cast<int>(text.size())));
+  TestBuilder builder(project);
+  ASSERT_EQ(builder.Init(), 1) << ::testing::PrintToString(Messages(project.sink));
+  EXPECT_NE(Marks(builder, u"Extra::User.Run.p") & VBuilder::mkUsed, 0u);
+  EXPECT_NE(Marks(builder, u"Extra::User.Run") & VBuilder::mkUsesThis, 0u);
+}
+
 }  // namespace

@@ -245,4 +245,24 @@ TEST(VTree, LongChainsAndDeepNestingNeedNoDeepRecursion) {
   EXPECT_EQ(NodesInUse(), before);
 }
 
+TEST(VTree, HeadsAndComparisonsOfLongOperatorChains) {
+  // a + 1 + 1 ... leans left: its first operand lies as deep as the chain is long.
+  constexpr int kLength = 300000;
+  auto chain = [&](const char16_t* first) {
+    VExpression* sum = Node(tokVariable, 1, 0, first);
+    for (int i = 1; i <= kLength; ++i) {
+      VExpression* op = Node(tokBinaryOperator, 1, 2 * i, u"+");
+      op->Arguments = sum;
+      sum->Next = Node(tokValue, 1, 2 * i + 1, u"1");
+      sum = op;
+    }
+    return std::unique_ptr<VExpression>(sum);
+  };
+  auto a = chain(u"a");
+  EXPECT_EQ(a->Head()->Name, VString(u"a"));
+  EXPECT_EQ(a->Head()->Cursor.GetColumn(), 0);
+  EXPECT_TRUE(a->IsEqual(chain(u"a").get(), 1));
+  EXPECT_FALSE(a->IsEqual(chain(u"b").get(), 1));
+}
+
 }  // namespace

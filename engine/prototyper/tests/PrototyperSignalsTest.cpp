@@ -1,5 +1,6 @@
 // The posted and idle signal queues and the observers.
 #include <algorithm>
+#include <string>
 
 #include "ChainsWorld.h"
 #include "frontend/VBreakpoints.h"
@@ -87,23 +88,37 @@ TEST(PrototyperSignals, AFailingSlotEndsThePass) {
   EXPECT_EQ(world.proto->GetIdleSignals()->GetCount(), 0);
 }
 
+// With the caches on, a pass keeps what it found for a slot; without them it
+// looks every slot up again.
 TEST(PrototyperSignals, VariantScopeSlots) {
-  SignalsWorld world;
-  world.proto->SetStyles(VStringVector(VString(u"Dark")));
-  const VPath dark = world.New(u"Chains::Styled");
-  ASSERT_EQ(dark.Length(), 9) << world.Log();
-  const VPath ping(dark + u".[Chains::Styled].Ping");
-  world.proto->PostSignal(ping, u"null", 0);
-  EXPECT_EQ(world.proto->ProcessSignals(), 1) << world.Log();
-  EXPECT_EQ(world.Value(dark + u".[Chains::Styled].Extra"), VString(u"8"));
+  for (int caches : {1, 0}) {
+    SCOPED_TRACE(caches ? "caches" : "no caches");
+    SignalsWorld world;
+    if (!caches) world.proto->GetContext()->EnableCache(0);
+    world.proto->SetStyles(VStringVector(VString(u"Dark")));
+    const VPath dark = world.New(u"Chains::Styled");
+    ASSERT_EQ(dark.Length(), 9) << world.Log();
+    const VPath ping(dark + u".[Chains::Styled].Ping");
+    world.proto->PostSignal(ping, u"null", 0);
+    EXPECT_EQ(world.proto->ProcessSignals(), 1) << world.Log();
+    EXPECT_EQ(world.Value(dark + u".[Chains::Styled].Extra"), VString(u"8"));
 
-  // A scope the object does not have: the signal goes without a call, the pass goes on.
-  world.proto->PostSignal(VPath(world.object + u".[Chains::Styled].Ping"), u"null", 0);
-  world.Post(u"C");
-  world.sink.Clear(0);
-  EXPECT_EQ(world.proto->ProcessSignals(), 1);
-  EXPECT_EQ(world.Calls(), VString(u"\"C\""));
-  EXPECT_EQ(world.Log(), "");
+    // A scope the object does not have: the signal goes without a call, the pass goes on.
+    world.proto->PostSignal(VPath(world.object + u".[Chains::Styled].Ping"), u"null", 0);
+    world.Post(u"C");
+    world.sink.Clear(0);
+    EXPECT_EQ(world.proto->ProcessSignals(), 1);
+    EXPECT_EQ(world.Calls(), VString(u"\"C\""));
+    EXPECT_EQ(world.Log(), "");
+
+    // What a pass kept for a slot ends with its owner: nothing left to call.
+    ASSERT_EQ(world.proto->DeleteObject(dark), 1);
+    world.proto->PostSignal(ping, u"null", 0);
+    world.Post(u"C");
+    EXPECT_EQ(world.proto->ProcessSignals(), 1);
+    EXPECT_EQ(world.Calls(), VString(u"\"CC\""));
+    EXPECT_EQ(world.Log(), "");
+  }
 }
 
 TEST(PrototyperSignals, CancelAndDeleteDropSignals) {
@@ -144,6 +159,43 @@ TEST(PendingSignals, ASignalInProgressIsOnlyTakenOut) {
   queue.Clear();
   EXPECT_EQ(queue.GetCount(), 0);
   delete running;
+}
+
+// However a signal leaves its queue, its slot is free to wait there again,
+// and every slot still waiting is found wherever it stands.
+TEST(PendingSignals, EveryWayOutFreesTheSlot) {
+  auto slot = [](int i) { return VPath(VString::FromUtf8("@000000" + std::to_string(10 + i) + ".S")); };
+  const VPath renamed(u"@00000099.S");
+  struct Way {
+    const char* name;
+    void (*take)(VPendingSignals&, const VPath&);
+  } ways[] = {
+      {"deleted, as a collection does", [](VPendingSignals& q, const VPath&) { delete q.At(20); }},
+      {"its object deleted", [](VPendingSignals& q, const VPath&) { q.DeleteObject(VPath(u"@00000030")); }},
+      {"given another slot",
+       [](VPendingSignals& q, const VPath& to) { *q.At(20) = VPendingSignal(to, VString(u"null")); }},
+      {"in progress, then cleared",
+       [](VPendingSignals& q, const VPath&) {
+         VPendingSignal* running = q.At(20);
+         running->BeginProgress();
+         q.DeleteObject(VPath(u"@00000030"));
+         delete running;
+       }},
+  };
+  for (const Way& way : ways) {
+    VPendingSignals queue;
+    for (int i = 0; i < 40; ++i) ASSERT_EQ(queue.Post(slot(i), u"null"), 1);
+    way.take(queue, renamed);
+    // Back at the end; one still waiting moves there; a new one joins.
+    EXPECT_EQ(queue.Post(slot(20), u"null"), 1) << way.name;
+    EXPECT_EQ(queue.Post(slot(5), u"@00000001"), 1) << way.name;
+    EXPECT_EQ(queue.Post(renamed, u"null"), 1) << way.name;
+    ASSERT_EQ(queue.GetCount(), 41) << way.name;
+    EXPECT_EQ(queue.At(38)->GetSlot(), slot(20)) << way.name;
+    EXPECT_EQ(queue.At(39)->GetSlot(), slot(5)) << way.name;
+    EXPECT_EQ(queue.At(39)->GetSender(), VString(u"@00000001")) << way.name;
+    EXPECT_EQ(queue.At(40)->GetSlot(), renamed) << way.name;
+  }
 }
 
 // The studio processes signals while a slot stands at a breakpoint.

@@ -137,3 +137,19 @@ TEST(TreeRewriting, ComplexScopes) {
   }
   EXPECT_FALSE(IsComplexScope(nullptr, 0));
 }
+
+TEST(TreeRewriting, VariantMembersAreFoundBelowAFlatOperatorChain) {
+  // A flat chain of 300,000 operands nests its first operand that deep.
+  for (const bool variant : {false, true}) {
+    VExpression* operand = E(tokVariable, u"Width");
+    if (variant) operand->VariantName = u"Small";
+    for (int i = 0; i < 300000; ++i) {
+      VExpression* op = E(tokBinaryOperator);
+      op->Arguments = operand;
+      operand->Next = E(tokValue, u"1");
+      operand = op;
+    }
+    std::unique_ptr<VExpression> chain(operand);
+    EXPECT_EQ(ExpressionUsesVariantMembers(chain.get()), variant);
+  }
+}
