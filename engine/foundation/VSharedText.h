@@ -10,7 +10,9 @@
 // so the million nodes of a project, which repeat a few thousand shared
 // names, hold four bytes each instead of a string. A holder reads back
 // exactly the string it was given. Records live in sixteen shards, each
-// with its own lock, which is skipped while the process has one thread.
+// with a lock that lookups share and changes take alone, skipped while the
+// process has one thread; a holder goes without the lock unless it is the
+// last one, so threads that build nodes of the same names do not queue.
 class VSharedText {
 public:
   VSharedText() noexcept = default;
@@ -35,7 +37,7 @@ private:
     VString text;
     // The record's hash while it is held, the next free record while not.
     uint32_t hash;
-    int32_t holders;
+    std::atomic<int32_t> holders;
   };
   struct Shard;
 
@@ -45,12 +47,13 @@ private:
   static constexpr int kChunkBits = 12;
   static constexpr uint32_t kChunks = 1024;
 
-  // A chunk is published before any number in it is handed out.
-  static std::atomic<Record*> chunks_[kShards][kChunks];
+  // A chunk is published before any number in it is handed out. The first
+  // chunks of all shards share the first row.
+  static std::atomic<Record*> chunks_[kChunks][kShards];
 
   static Record& RecordOf(uint32_t id) {
     const uint32_t local = id >> kShardBits;
-    Record* chunk = chunks_[id & (kShards - 1)][local >> kChunkBits].load(std::memory_order_acquire);
+    Record* chunk = chunks_[local >> kChunkBits][id & (kShards - 1)].load(std::memory_order_acquire);
     return chunk[local & ((1u << kChunkBits) - 1)];
   }
   static Shard& ShardOf(uint32_t index);
