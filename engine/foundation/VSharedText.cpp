@@ -25,6 +25,15 @@ uint64_t ValueHash(const VString& text) {
   return h ^ (h >> 32);
 }
 
+// While the process has one thread, counts are plain numbers, as the
+// strings' own are: nobody else can see them until a thread is started.
+void AddHolder(std::atomic<int32_t>& holders) {
+  if (__libc_single_threaded)
+    holders.store(holders.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+  else
+    holders.fetch_add(1, std::memory_order_relaxed);
+}
+
 bool SameValue(const VString& a, const VString& b) {
   return a.Get() == b.Get() && a.Length() == b.Length() && a.Capacity() == b.Capacity();
 }
@@ -59,7 +68,7 @@ struct VSharedText::Shard {
   }
   // Adds a holder to the slot's record; 0 for a free slot.
   static uint32_t Take(const Slot& slot) {
-    if (slot.id) RecordOf(slot.id).holders.fetch_add(1, std::memory_order_relaxed);
+    if (slot.id) AddHolder(RecordOf(slot.id).holders);
     return slot.id;
   }
 
@@ -129,19 +138,24 @@ uint32_t VSharedText::Acquire(const VString& text) {
 }
 
 // The caller is a holder already, so the record cannot go meanwhile.
-void VSharedText::Hold(uint32_t id) { RecordOf(id).holders.fetch_add(1, std::memory_order_relaxed); }
+void VSharedText::Hold(uint32_t id) { AddHolder(RecordOf(id).holders); }
 
 void VSharedText::Drop(uint32_t id) {
   Record& record = RecordOf(id);
-  // Others hold it still: no lock. The last holder lets go under the lock,
-  // where no Acquire can take the record up again.
-  int32_t holders = record.holders.load(std::memory_order_relaxed);
-  while (holders > 1)
-    if (record.holders.compare_exchange_weak(holders, holders - 1, std::memory_order_acq_rel)) return;
   Shard& shard = ShardOf(id & (kShards - 1));
   std::unique_lock<std::shared_mutex> lock(shard.lock, std::defer_lock);
-  if (!__libc_single_threaded) lock.lock();
-  if (record.holders.fetch_sub(1, std::memory_order_acq_rel) > 1) return;
+  int32_t holders = record.holders.load(std::memory_order_relaxed);
+  if (__libc_single_threaded) {
+    record.holders.store(holders - 1, std::memory_order_relaxed);
+    if (holders > 1) return;
+  } else {
+    // Others hold it still: no lock. The last holder lets go under the lock,
+    // where no Acquire can take the record up again.
+    while (holders > 1)
+      if (record.holders.compare_exchange_weak(holders, holders - 1, std::memory_order_acq_rel)) return;
+    lock.lock();
+    if (record.holders.fetch_sub(1, std::memory_order_acq_rel) > 1) return;
+  }
   shard.Erase(id, record.hash);
   record.text = VString();
   record.hash = shard.free;
