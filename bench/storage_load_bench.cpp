@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "GeneratedProject.h"
@@ -32,9 +33,10 @@ void SetBytes(benchmark::State& state, const Project& project) {
   state.counters["MB"] = static_cast<double>(project.bytes) / 1e6;
 }
 
-std::unique_ptr<VStorage> LoadProject(const VFile& file) {
+std::unique_ptr<VStorage> LoadProject(const VFile& file, int threads = 0) {
   VLogSink sink;
   auto storage = std::make_unique<VStorage>(&sink);
+  storage->SetLoadThreads(threads);
   if (!storage->Load(file) || storage->GetUnits().GetSize() != kUnits + 1) return nullptr;
   return storage;
 }
@@ -67,11 +69,14 @@ void PlainReadAndDecode(benchmark::State& state) {
   SetBytes(state, project);
 }
 
+// The argument is the most threads the load may read units on; 0 lets the
+// machine's cores decide.
 void Load(benchmark::State& state) {
   const Project& project = TheProject();
   const VFile file = ProjectFile(project);
+  const auto threads = static_cast<int>(state.range(0));
   for (auto _ : state) {
-    std::unique_ptr<VStorage> storage = LoadProject(file);
+    std::unique_ptr<VStorage> storage = LoadProject(file, threads);
     if (!storage) state.SkipWithError("the load failed");
     benchmark::DoNotOptimize(storage.get());
     // Freeing the model is no part of loading it.
@@ -80,6 +85,7 @@ void Load(benchmark::State& state) {
     state.ResumeTiming();
   }
   SetBytes(state, project);
+  state.counters["cores"] = std::thread::hardware_concurrency();
 }
 
 // The resident size of this process in bytes.
@@ -157,6 +163,7 @@ void FirstLoad(benchmark::State& state) {
 // The first load runs before any other, in a process whose pools are still empty.
 BENCHMARK(FirstLoad)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(PlainReadAndDecode)->Unit(benchmark::kMillisecond);
-BENCHMARK(Load)->Unit(benchmark::kMillisecond);
+// Wall time is what the user waits; CPU time is that of the calling thread only.
+BENCHMARK(Load)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
