@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -69,14 +70,24 @@ void PlainReadAndDecode(benchmark::State& state) {
   SetBytes(state, project);
 }
 
+// The CPU time of all threads of this process in seconds.
+double ProcessCpu() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 // The argument is the most threads the load may read units on; 0 lets the
 // machine's cores decide.
 void Load(benchmark::State& state) {
   const Project& project = TheProject();
   const VFile file = ProjectFile(project);
   const auto threads = static_cast<int>(state.range(0));
+  double cpu = 0;
   for (auto _ : state) {
+    const double before = ProcessCpu();
     std::unique_ptr<VStorage> storage = LoadProject(file, threads);
+    cpu += ProcessCpu() - before;
     if (!storage) state.SkipWithError("the load failed");
     benchmark::DoNotOptimize(storage.get());
     // Freeing the model is no part of loading it.
@@ -85,6 +96,8 @@ void Load(benchmark::State& state) {
     state.ResumeTiming();
   }
   SetBytes(state, project);
+  // The CPU time of all the threads of the process, per load.
+  state.counters["all_threads_cpu_ms"] = cpu * 1e3 / static_cast<double>(state.iterations());
   state.counters["cores"] = std::thread::hardware_concurrency();
 }
 

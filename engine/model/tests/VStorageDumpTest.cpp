@@ -87,9 +87,10 @@ Loaded LoadOn(int threads, const std::string& project, const std::string& progra
   storage.program = VString::FromUtf8(program);
   storage.SetLoadThreads(threads);
   const uint64_t first = VEntity::ReserveSerials(0);
-  EXPECT_EQ(storage.Load(VString::FromUtf8(project)), 1) << project << "\n" << DumpLoad(sink, storage.GetTree(), "");
+  const int done = storage.Load(VString::FromUtf8(project));
   Loaded loaded;
   loaded.dump = DumpLoad(sink, storage.GetTree(), std::filesystem::path(project).parent_path().string());
+  EXPECT_EQ(done, 1) << project << "\n" << loaded.dump.substr(0, 2000);
   loaded.messages = Messages(sink, true);
   Serials(storage.GetTree(), first, loaded.serials);
   return loaded;
