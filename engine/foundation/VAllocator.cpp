@@ -90,17 +90,11 @@ void* VAllocator::CachedAlloc(VThreadCache::Slot& slot) {
   void* block = slot.head;
   slot.head = Next(block);
   --slot.count;
-  // As in Alloc: the next block's link is read soon.
-  __builtin_prefetch(slot.head, 1);
   return block;
 }
 
-void VAllocator::CachedFree(VThreadCache::Slot& slot, void* block) {
+void VAllocator::GiveBatch(VThreadCache::Slot& slot) {
   constexpr int kHalf = VThreadCache::kBatch / 2;
-  Next(block) = slot.head;
-  slot.head = block;
-  if (++slot.count < VThreadCache::kBatch) return;
-  // The half freed last goes back as one batch.
   void* batch = slot.head;
   void* last = batch;
   for (int i = 1; i < kHalf; ++i) last = Next(last);

@@ -48,7 +48,16 @@ public:
   // Inline, as the string pools call them for every buffer. While the process
   // has one thread there is nobody to lock out.
   void* Alloc() {
-    if (tCache && slot_ < VThreadCache::kPools) return CachedAlloc(tCache->slots_[slot_]);
+    if (tCache && slot_ < VThreadCache::kPools) {
+      VThreadCache::Slot& slot = tCache->slots_[slot_];
+      if (slot.count == 0) return CachedAlloc(slot);
+      void* block = slot.head;
+      slot.head = Next(block);
+      --slot.count;
+      // The next block is asked for soon: its link is read then.
+      __builtin_prefetch(slot.head, 1);
+      return block;
+    }
     VMutex::VAutoLock lock(__libc_single_threaded ? nullptr : &lock_);
     if (!freeList_ && batches_) OpenBatch();
     void* block = freeList_;
@@ -66,7 +75,13 @@ public:
     return block;
   }
   void Free(void* block) {
-    if (tCache && slot_ < VThreadCache::kPools) return CachedFree(tCache->slots_[slot_], block);
+    if (tCache && slot_ < VThreadCache::kPools) {
+      VThreadCache::Slot& slot = tCache->slots_[slot_];
+      Next(block) = slot.head;
+      slot.head = block;
+      if (++slot.count == VThreadCache::kBatch) GiveBatch(slot);
+      return;
+    }
     VMutex::VAutoLock lock(__libc_single_threaded ? nullptr : &lock_);
     Push(block);
   }
@@ -108,8 +123,10 @@ private:
     ++freeCount_;
     --usedBlocks_;
   }
+  // Fills an empty slot and takes a block from it.
   void* CachedAlloc(VThreadCache::Slot& slot);
-  void CachedFree(VThreadCache::Slot& slot, void* block);
+  // Gives the half of a full slot that was freed last back to the pool.
+  void GiveBatch(VThreadCache::Slot& slot);
   // The cache of this thread; null outside a scope.
   static thread_local VThreadCache* tCache __attribute__((tls_model("initial-exec")));
   // Every pool has a slot in the thread caches; those made after the first

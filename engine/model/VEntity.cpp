@@ -19,7 +19,7 @@ V_TAG_POOL_DEFINE(VUnitEntity)
 namespace {
 
 std::atomic<uint64_t> gLastSerial{0};
-thread_local VEntity::VSerialScope* tSerials = nullptr;
+thread_local VEntity::VSerialScope* tSerials __attribute__((tls_model("initial-exec"))) = nullptr;
 
 }  // namespace
 
