@@ -1,7 +1,10 @@
 // Loading a generated project of more than 20 MB of unit text. The peer does
 // the same reading and decoding without building a model: read() of every
 // file of the project into one reused buffer, then the project's own UTF-8
-// decoder into one reused buffer of UTF-16 units. FirstLoad compares a
+// decoder into one reused buffer of UTF-16 units, on one thread. Load reads
+// the units on as many threads as its argument allows (0: one per core); its
+// wall time is the user's wait, all_threads_cpu_ms the work of all threads
+// together, and Load/1 the load on one thread. FirstLoad compares a
 // process's first load with its second, of the same project, and reports the
 // resident size after the first against the project's size on disk.
 #include <benchmark/benchmark.h>
@@ -177,6 +180,6 @@ void FirstLoad(benchmark::State& state) {
 BENCHMARK(FirstLoad)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(PlainReadAndDecode)->Unit(benchmark::kMillisecond);
 // Wall time is what the user waits; CPU time is that of the calling thread only.
-BENCHMARK(Load)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(Load)->Arg(0)->Arg(1)->Arg(2)->Arg(4)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
