@@ -7,6 +7,7 @@
 #include <climits>
 #include <exception>
 #include <memory>
+#include <system_error>
 #include <thread>
 
 #include "foundation/VAllocator.h"
@@ -338,7 +339,12 @@ void VStorage::ReadUnits(std::vector<VUnitJob>& jobs, int threads) {
     std::vector<std::jthread> helpers;
     for (int t = 1; t < threads; ++t) {
       VTextShare* texts = shares.emplace_back(std::make_unique<VTextShare>()).get();
-      helpers.emplace_back([&work, texts] { work(texts); });
+      try {
+        helpers.emplace_back([&work, texts] { work(texts); });
+      } catch (const std::system_error&) {
+        // No further thread to be had: those there are read the rest.
+        break;
+      }
     }
     work(texts_);
   }
