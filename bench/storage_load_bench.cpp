@@ -1,7 +1,10 @@
 // Loading a generated project of more than 20 MB of unit text. The peer does
 // the same reading and decoding without building a model: read() of every
 // file of the project into one reused buffer, then the project's own UTF-8
-// decoder into one reused buffer of UTF-16 units. FirstLoad compares a
+// decoder into one reused buffer of UTF-16 units, on one thread. Load reads
+// the units on as many threads as its argument allows (0: one per core); its
+// wall time is the user's wait, all_threads_cpu_ms the work of all threads
+// together, and Load/1 the load on one thread. FirstLoad compares a
 // process's first load with its second, of the same project, and reports the
 // resident size after the first against the project's size on disk.
 #include <benchmark/benchmark.h>
@@ -10,9 +13,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "GeneratedProject.h"
@@ -32,9 +37,10 @@ void SetBytes(benchmark::State& state, const Project& project) {
   state.counters["MB"] = static_cast<double>(project.bytes) / 1e6;
 }
 
-std::unique_ptr<VStorage> LoadProject(const VFile& file) {
+std::unique_ptr<VStorage> LoadProject(const VFile& file, int threads = 0) {
   VLogSink sink;
   auto storage = std::make_unique<VStorage>(&sink);
+  storage->SetLoadThreads(threads);
   if (!storage->Load(file) || storage->GetUnits().GetSize() != kUnits + 1) return nullptr;
   return storage;
 }
@@ -67,11 +73,24 @@ void PlainReadAndDecode(benchmark::State& state) {
   SetBytes(state, project);
 }
 
+// The CPU time of all threads of this process in seconds.
+double ProcessCpu() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// The argument is the most threads the load may read units on; 0 lets the
+// machine's cores decide.
 void Load(benchmark::State& state) {
   const Project& project = TheProject();
   const VFile file = ProjectFile(project);
+  const auto threads = static_cast<int>(state.range(0));
+  double cpu = 0;
   for (auto _ : state) {
-    std::unique_ptr<VStorage> storage = LoadProject(file);
+    const double before = ProcessCpu();
+    std::unique_ptr<VStorage> storage = LoadProject(file, threads);
+    cpu += ProcessCpu() - before;
     if (!storage) state.SkipWithError("the load failed");
     benchmark::DoNotOptimize(storage.get());
     // Freeing the model is no part of loading it.
@@ -80,6 +99,9 @@ void Load(benchmark::State& state) {
     state.ResumeTiming();
   }
   SetBytes(state, project);
+  // The CPU time of all the threads of the process, per load.
+  state.counters["all_threads_cpu_ms"] = cpu * 1e3 / static_cast<double>(state.iterations());
+  state.counters["cores"] = std::thread::hardware_concurrency();
 }
 
 // The resident size of this process in bytes.
@@ -157,6 +179,7 @@ void FirstLoad(benchmark::State& state) {
 // The first load runs before any other, in a process whose pools are still empty.
 BENCHMARK(FirstLoad)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(PlainReadAndDecode)->Unit(benchmark::kMillisecond);
-BENCHMARK(Load)->Unit(benchmark::kMillisecond);
+// Wall time is what the user waits; CPU time is that of the calling thread only.
+BENCHMARK(Load)->Arg(0)->Arg(1)->Arg(2)->Arg(4)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

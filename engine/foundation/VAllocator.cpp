@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <mutex>
 #include <new>
 
 namespace {
@@ -30,9 +31,107 @@ void* MapHugeChunk() {
 }
 }  // namespace
 
-VAllocator::VAllocator(int blockSize) : blockSize_(blockSize > 0 ? (blockSize + 7) & ~7 : blockSize) {}
+thread_local VAllocator::VThreadCache* VAllocator::tCache = nullptr;
+VAllocator* VAllocator::Pools[VThreadCache::kPools] = {};
 
-VAllocator::~VAllocator() { FreePoolBlocks(); }
+namespace {
+// Guards the table of pools with a slot in the thread caches.
+std::mutex& PoolsLock() {
+  static std::mutex* const lock = new std::mutex();
+  return *lock;
+}
+}  // namespace
+
+VAllocator::VAllocator(int blockSize)
+    : blockSize_(blockSize > 0 ? (blockSize + 7) & ~7 : blockSize), slot_(VThreadCache::kPools) {
+  std::lock_guard<std::mutex> lock(PoolsLock());
+  for (int i = 0; i < VThreadCache::kPools; ++i)
+    if (!Pools[i]) {
+      Pools[i] = this;
+      slot_ = i;
+      break;
+    }
+}
+
+VAllocator::~VAllocator() {
+  if (slot_ < VThreadCache::kPools) {
+    std::lock_guard<std::mutex> lock(PoolsLock());
+    Pools[slot_] = nullptr;
+  }
+  FreePoolBlocks();
+}
+
+void* VAllocator::CachedAlloc(VThreadCache::Slot& slot) {
+  constexpr int kHalf = VThreadCache::kBatch / 2;
+  if (slot.count == 0) {
+    VMutex::VAutoLock lock(&lock_);
+    if (batches_) {
+      slot.head = batches_;
+      batches_ = NextBatch(slot.head);
+      slot.count = kHalf;
+      usedBlocks_ += kHalf;
+    } else {
+      // Blocks out of the open batch and the newest chunk, one by one.
+      for (; slot.count < kHalf; ++slot.count, ++usedBlocks_) {
+        void* block = freeList_;
+        if (block) {
+          freeList_ = Next(block);
+          --freeCount_;
+        } else {
+          if (fresh_ == freshEnd_) EntlargePool();
+          fresh_ -= blockSize_;
+          block = fresh_;
+        }
+        Next(block) = slot.head;
+        slot.head = block;
+      }
+    }
+  }
+  void* block = slot.head;
+  slot.head = Next(block);
+  --slot.count;
+  return block;
+}
+
+void VAllocator::GiveBatch(VThreadCache::Slot& slot) {
+  constexpr int kHalf = VThreadCache::kBatch / 2;
+  void* batch = slot.head;
+  void* last = batch;
+  for (int i = 1; i < kHalf; ++i) last = Next(last);
+  slot.head = Next(last);
+  slot.count -= kHalf;
+  VMutex::VAutoLock lock(&lock_);
+  if (Batched()) {
+    Next(last) = nullptr;
+    NextBatch(batch) = batches_;
+    batches_ = batch;
+    usedBlocks_ -= kHalf;
+    return;
+  }
+  for (int i = 0; i < kHalf; ++i) {
+    void* next = Next(batch);
+    Push(batch);
+    batch = next;
+  }
+}
+
+VAllocator::VThreadCache::VThreadCache() : outer_(tCache) { tCache = this; }
+
+VAllocator::VThreadCache::~VThreadCache() {
+  tCache = outer_;
+  std::lock_guard<std::mutex> lock(PoolsLock());
+  for (int i = 0; i < kPools; ++i) {
+    Slot& slot = slots_[i];
+    if (slot.count == 0 || !Pools[i]) continue;
+    VAllocator& pool = *Pools[i];
+    VMutex::VAutoLock poolLock(&pool.lock_);
+    for (; slot.count > 0; --slot.count) {
+      void* block = slot.head;
+      slot.head = Next(block);
+      pool.Push(block);
+    }
+  }
+}
 
 void* VAllocator::AllocPoolBlock(int size) {
   if (size == kMaxChunk) return MapHugeChunk();
@@ -81,6 +180,7 @@ void VAllocator::FreePoolBlocks() {
     FreePoolBlock(chunk->memory, chunk->size);
     delete chunk;
   }
-  freeList_ = nullptr;
+  freeList_ = batches_ = nullptr;
+  freeCount_ = 0;
   fresh_ = freshEnd_ = nullptr;
 }

@@ -21,13 +21,49 @@ public:
   VAllocator(const VAllocator&) = delete;
   VAllocator& operator=(const VAllocator&) = delete;
 
+  // While a scope lives, its thread takes and gives back the blocks of every
+  // pool through a cache of its own and locks a pool once per batch of
+  // blocks, so that threads that build trees side by side do not queue for
+  // the lock. The end of the scope hands the cached blocks back.
+  class VThreadCache {
+  public:
+    VThreadCache();
+    ~VThreadCache();
+    VThreadCache(const VThreadCache&) = delete;
+    VThreadCache& operator=(const VThreadCache&) = delete;
+
+  private:
+    friend class VAllocator;
+    static constexpr int kPools = 32;
+    static constexpr int kBatch = 256;
+    // The blocks of one pool, linked as in its free list.
+    struct Slot {
+      void* head = nullptr;
+      int count = 0;
+    };
+    VThreadCache* outer_;
+    Slot slots_[kPools];
+  };
+
   // Inline, as the string pools call them for every buffer. While the process
   // has one thread there is nobody to lock out.
   void* Alloc() {
+    if (tCache && slot_ < VThreadCache::kPools) {
+      VThreadCache::Slot& slot = tCache->slots_[slot_];
+      if (slot.count == 0) return CachedAlloc(slot);
+      void* block = slot.head;
+      slot.head = Next(block);
+      --slot.count;
+      // The next block is asked for soon: its link is read then.
+      __builtin_prefetch(slot.head, 1);
+      return block;
+    }
     VMutex::VAutoLock lock(__libc_single_threaded ? nullptr : &lock_);
+    if (!freeList_ && batches_) OpenBatch();
     void* block = freeList_;
     if (block) {
-      freeList_ = *static_cast<void**>(block);
+      freeList_ = Next(block);
+      --freeCount_;
       // The next block is asked for soon: its link is read then.
       __builtin_prefetch(freeList_, 1);
     } else {
@@ -39,10 +75,15 @@ public:
     return block;
   }
   void Free(void* block) {
+    if (tCache && slot_ < VThreadCache::kPools) {
+      VThreadCache::Slot& slot = tCache->slots_[slot_];
+      Next(block) = slot.head;
+      slot.head = block;
+      if (++slot.count == VThreadCache::kBatch) GiveBatch(slot);
+      return;
+    }
     VMutex::VAutoLock lock(__libc_single_threaded ? nullptr : &lock_);
-    *static_cast<void**>(block) = freeList_;
-    freeList_ = block;
-    --usedBlocks_;
+    Push(block);
   }
 
   int GetBlockSize() const { return blockSize_; }
@@ -56,6 +97,42 @@ protected:
   void FreePoolBlocks();
 
 private:
+  // Freed blocks wait in batches of kBatch / 2, so that a thread cache takes
+  // or gives back a batch with the lock held for two links, not for a walk
+  // along the list. A block's first word links it to the next of its batch,
+  // the second word of a batch's first block to the next batch. The open
+  // batch is freeList_ with freeCount_ blocks; blocks of less than two words
+  // stay in one open list.
+  static void*& Next(void* block) { return static_cast<void**>(block)[0]; }
+  static void*& NextBatch(void* block) { return static_cast<void**>(block)[1]; }
+  bool Batched() const { return blockSize_ >= 2 * static_cast<int>(sizeof(void*)); }
+  void OpenBatch() {
+    freeList_ = batches_;
+    batches_ = NextBatch(freeList_);
+    freeCount_ = VThreadCache::kBatch / 2;
+  }
+  void Push(void* block) {
+    if (freeCount_ == VThreadCache::kBatch / 2 && Batched()) {
+      NextBatch(freeList_) = batches_;
+      batches_ = freeList_;
+      freeList_ = nullptr;
+      freeCount_ = 0;
+    }
+    Next(block) = freeList_;
+    freeList_ = block;
+    ++freeCount_;
+    --usedBlocks_;
+  }
+  // Fills an empty slot and takes a block from it.
+  void* CachedAlloc(VThreadCache::Slot& slot);
+  // Gives the half of a full slot that was freed last back to the pool.
+  void GiveBatch(VThreadCache::Slot& slot);
+  // The cache of this thread; null outside a scope.
+  static thread_local VThreadCache* tCache __attribute__((tls_model("initial-exec")));
+  // Every pool has a slot in the thread caches; those made after the first
+  // kPools have none and always lock.
+  static VAllocator* Pools[VThreadCache::kPools];
+
   struct Chunk {
     Chunk* next;
     void* memory;
@@ -63,9 +140,12 @@ private:
   };
 
   int blockSize_;
+  int slot_;
   int createdBlocks_ = 0;
   int usedBlocks_ = 0;
   void* freeList_ = nullptr;
+  int freeCount_ = 0;
+  void* batches_ = nullptr;
   // The blocks of the newest chunk never handed out: [freshEnd_, fresh_).
   char* fresh_ = nullptr;
   char* freshEnd_ = nullptr;

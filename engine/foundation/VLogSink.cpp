@@ -1,5 +1,7 @@
 #include "foundation/VLogSink.h"
 
+#include <vector>
+
 #include "foundation/VMutex.h"
 #include "foundation/VStream.h"
 
@@ -114,4 +116,24 @@ void VLogSink::Unlock(int list) {
 
 void VLogSink::Print(VStream* stream, int list) const {
   if (IsList(list)) lists_[list].Print(stream);
+}
+
+void VLogSink::MoveTo(VLogSink* target) {
+  for (int list = 0; list < 3; ++list) {
+    std::vector<VLogItem*> items;
+    {
+      VMutex::VAutoLock lock(&LogLock());
+      // VLogList::At would take the lock again.
+      for (int i = 0; i < lists_[list].GetCount(); ++i)
+        items.push_back(static_cast<VLogItem*>(lists_[list].VList::At(i)));
+      lists_[list].RemoveAll();
+    }
+    for (VLogItem* item : items) {
+      item->Restamp();
+      if (target)
+        target->Add(item, list);
+      else
+        delete item;
+    }
+  }
 }

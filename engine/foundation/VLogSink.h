@@ -26,6 +26,8 @@ public:
   VLocator* GetLocator() const { return locator_.get(); }
   int GetChecked() const { return checked_; }
   void SetChecked(int checked) { checked_ = checked; }
+  // Stamps the item anew, as if it were made now.
+  void Restamp() { timestamp_ = VDate(); }
 
 private:
   VString msg_;
@@ -99,6 +101,9 @@ public:
   static VLogSink* TheLog;
 
   VLogSink();
+  // A sink that gathers items for a later MoveTo; it never becomes TheLog.
+  struct VGathering {};
+  explicit VLogSink(VGathering) {}
   ~VLogSink();
   VLogSink(const VLogSink&) = delete;
   VLogSink& operator=(const VLogSink&) = delete;
@@ -115,6 +120,10 @@ public:
   void Unlock(int list);
   void Hook(VLogHook* hook) { hook_.store(hook); }
   void Print(VStream* stream, int list) const;
+  // Hands every item to target (deletes it without one), each list in the
+  // order its items were added, stamped anew so that in target they follow
+  // what it holds already.
+  void MoveTo(VLogSink* target);
 
 private:
   static bool IsList(int list) { return list >= 0 && list < 3; }

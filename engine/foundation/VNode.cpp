@@ -29,31 +29,39 @@ struct VSideTable {
   using Map = std::unordered_map<const VNode*, Value>;
   VMutex lock;
   Map entries;
-  // The entry found last: a load asks for the same owner's index for every
-  // member it adds. Entries stay where they are until erased.
-  const VNode* lastKey = nullptr;
-  Value* lastValue = nullptr;
+  // Counts the erases: an entry a thread found last stays good until then.
+  std::atomic<uint64_t> erased{0};
+  // The entry this thread found last: a load asks for the same owner's index
+  // for every member it adds, on each thread its own. Entries stay where they
+  // are until erased.
+  struct Last {
+    const VSideTable* table;
+    const VNode* key;
+    Value* value;
+    uint64_t erased;
+  };
+  static thread_local Last last __attribute__((tls_model("initial-exec")));
 
   VMutex* Lock() { return __libc_single_threaded ? nullptr : &lock; }
   // Null when the node has no entry.
   Value* Find(const VNode* node) {
+    Last& mine = last;
+    if (mine.key == node && mine.table == this && mine.erased == erased.load()) return mine.value;
     VMutex::VAutoLock locked(Lock());
-    if (node == lastKey) return lastValue;
     auto found = entries.find(node);
     if (found == entries.end()) return nullptr;
-    lastKey = node;
-    lastValue = &found->second;
-    return lastValue;
+    mine = Last{this, node, &found->second, erased.load()};
+    return mine.value;
   }
   // Under the lock.
   void Erase(typename Map::iterator at) {
-    if (at->first == lastKey) {
-      lastKey = nullptr;
-      lastValue = nullptr;
-    }
+    erased.fetch_add(1);
     entries.erase(at);
   }
 };
+
+template <class Value>
+thread_local typename VSideTable<Value>::Last VSideTable<Value>::last{};
 
 }  // namespace
 

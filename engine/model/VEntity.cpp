@@ -16,10 +16,23 @@
 V_TAG_POOL_DEFINE(VEntity)
 V_TAG_POOL_DEFINE(VUnitEntity)
 
+namespace {
+
+std::atomic<uint64_t> gLastSerial{0};
+thread_local VEntity::VSerialScope* tSerials __attribute__((tls_model("initial-exec"))) = nullptr;
+
+}  // namespace
+
 uint64_t VEntity::NextSerial() {
-  static std::atomic<uint64_t> last{0};
-  return ++last;
+  if (VSerialScope* scope = tSerials) return ++scope->count_;
+  return ++gLastSerial;
 }
+
+uint64_t VEntity::ReserveSerials(uint64_t n) { return gLastSerial.fetch_add(n) + 1; }
+
+VEntity::VSerialScope::VSerialScope() : outer_(tSerials) { tSerials = this; }
+
+VEntity::VSerialScope::~VSerialScope() { tSerials = outer_; }
 
 namespace {
 

@@ -77,6 +77,25 @@ class VEntity : public VTag {
   // Unique among all entities the process ever made, never 0: names an
   // entity after its deletion without keeping its address.
   uint64_t GetSerial() const { return serial_; }
+  // While a scope lives, the entities its thread makes take the serials 1, 2,
+  // ... of the scope, not the process's: work done apart can then take the
+  // serials it would have had in order. Reserve gives the first of n new
+  // serials of the process; Place moves a scope serial into that block.
+  class VSerialScope {
+  public:
+    VSerialScope();
+    ~VSerialScope();
+    VSerialScope(const VSerialScope&) = delete;
+    VSerialScope& operator=(const VSerialScope&) = delete;
+    uint64_t GetCount() const { return count_; }
+
+  private:
+    friend class VEntity;
+    VSerialScope* outer_;
+    uint64_t count_ = 0;
+  };
+  static uint64_t ReserveSerials(uint64_t n);
+  void PlaceSerial(uint64_t first) { serial_ += first - 1; }
 
   // The number of entity siblings before this one.
   int GetEntityIndex() const;

@@ -3,9 +3,14 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
+#include <exception>
 #include <memory>
+#include <system_error>
+#include <thread>
 
+#include "foundation/VAllocator.h"
 #include "foundation/VFileStream.h"
 #include "foundation/VGeometry.h"
 #include "foundation/VLogSink.h"
@@ -114,7 +119,10 @@ VTag* VStorage::FindTag(const VPath& path, VTag* start) const {
 
 VFile VStorage::GetUnitFile(const VPath& path) const {
   VUnitEntity* unit = FindUnit(path);
-  if (!unit) return VFile();
+  return unit ? GetUnitFile(unit) : VFile();
+}
+
+VFile VStorage::GetUnitFile(const VUnitEntity* unit) const {
   VString folder = VAttribute::Attribute(unit, AttrUnitDirectory, VString()).SimpleTrim();
   VFile base = projectFile_.GetDirectory();
   if (folder[0] == u'$') {
@@ -124,11 +132,51 @@ VFile VStorage::GetUnitFile(const VPath& path) const {
   return VFile(folder, unit->GetName(), UnitExt).AbsoluteTo(base).MatchCase();
 }
 
+// One unit of a load. The entry and the messages belong to the thread that
+// loads; the rest is written by the thread that reads.
+struct VStorage::VUnitJob {
+  VPath path;
+  VUnitEntity* entry = nullptr;
+  // The read gathers its messages here when it runs apart; null without a sink.
+  std::unique_ptr<VLogSink> log;
+  bool split = false;
+  VDate changed{0u};
+  std::unique_ptr<VUnitEntity> loaded;
+  // Set for the load of a whole project: the read also applies the
+  // resource rewrites to the members and counts them, and keeps the
+  // entities it made for their serials.
+  bool rewrite = false;
+  // Read on a thread of ReadUnits: the entities are kept and a failure
+  // waits in error for the unit's turn.
+  bool apart = false;
+  std::exception_ptr error;
+  int steel = 0;
+  int old = 0;
+  std::vector<VEntity*> entities;
+  uint64_t serials = 0;
+};
+
+namespace {
+
+// Units read apart pay for threads only when there are enough of them.
+constexpr int kUnitsPerThread = 4;
+
+// A number the caller chose is taken as it is; else small projects are read
+// on the calling thread alone.
+int ReadThreads(size_t units, int chosen) {
+  const int most = static_cast<int>(std::min<size_t>(units, 256));
+  if (chosen > 0) return std::clamp(chosen, 1, std::max(1, most));
+  const auto cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  return std::clamp(most / kUnitsPerThread, 1, cores);
+}
+
+}  // namespace
+
 int VStorage::Load(const VFile& file) {
   Information(MsgLoading.Format(file.GetShortPath()), nullptr);
   observed_.reset();
   VMemoryStream text(4096);
-  if (!ReadText(file, text, VString())) {
+  if (!ReadText(file, text, VString(), sink_)) {
     FatalError(MsgProjectLoadFailed.Format(file), nullptr);
     return 0;
   }
@@ -143,15 +191,43 @@ int VStorage::Load(const VFile& file) {
   root_ = std::move(root);
   projectFile_ = file.GetFullPath();
 
-  int all = 1;
+  std::vector<VUnitJob> jobs;
   for (VUnitEntity* unit = VUnitEntity::FindNext(root_.get(), nullptr); unit;
-       unit = VUnitEntity::FindNext(root_.get(), unit))
-    all &= LoadUnit(unit->GetPath());
-  if (all) Success(MsgDone, nullptr);
-
+       unit = VUnitEntity::FindNext(root_.get(), unit)) {
+    VUnitJob& job = jobs.emplace_back();
+    job.path = unit->GetPath();
+    job.rewrite = true;
+  }
+  const int threads = ReadThreads(jobs.size(), loadThreads_);
+  // Read apart, a unit's messages wait for those of the units before it.
+  if (threads > 1 && sink_)
+    for (VUnitJob& job : jobs) job.log = std::make_unique<VLogSink>(VLogSink::VGathering());
+  int all = 1;
+  std::vector<const VTag*> walked;
+  if (threads > 1) {
+    for (VUnitJob& job : jobs) BeginUnit(job, job.log.get());
+    ReadUnits(jobs, threads);
+  }
   int steel = 0;
   int oldResources = 0;
-  RefactorResources(root_.get(), steel, oldResources);
+  // The pools' locks are taken once per batch of blocks, not for every node.
+  const auto blocks = std::make_unique<VAllocator::VThreadCache>();
+  for (VUnitJob& job : jobs) {
+    if (threads == 1 && BeginUnit(job, sink_)) ReadUnit(job, sink_, texts_);
+    const bool loaded = job.loaded != nullptr;
+    all &= FinishUnit(job);
+    if (!loaded) continue;
+    walked.push_back(job.entry);
+    steel += job.steel;
+    oldResources += job.old;
+  }
+  if (all) Success(MsgDone, nullptr);
+
+  int steelRest = 0;
+  int oldRest = 0;
+  RefactorResources(root_.get(), steelRest, oldRest, walked);
+  steel += steelRest;
+  oldResources += oldRest;
   if (steel) {
     Information(MsgSteelUpdated, nullptr);
     bool had = dynamic_cast<VUnitEntity*>(FindTag(u"Steel")) != nullptr;
@@ -167,68 +243,128 @@ int VStorage::Load(const VFile& file) {
 
 int VStorage::LoadUnit(const VPath& path) {
   VShareScope shared(texts_);
-  VUnitEntity* unit = FindUnit(path);
+  VUnitJob job;
+  job.path = path;
+  if (BeginUnit(job, sink_)) ReadUnit(job, sink_, texts_);
+  return FinishUnit(job);
+}
+
+int VStorage::BeginUnit(VUnitJob& job, VLogSink* sink) {
+  job.entry = FindUnit(job.path);
   observed_.reset();
-  if (!unit) {
-    FatalError(MsgLoadNoUnit.Format(path), nullptr);
-    return 0;
-  }
-  VFile file = GetUnitFile(path);
+  if (!job.entry) FatalError(sink, MsgLoadNoUnit.Format(job.path), nullptr);
+  return job.entry != nullptr;
+}
+
+void VStorage::ReadUnit(VUnitJob& job, VLogSink* sink, VTextShare* texts) const {
+  VFile file = GetUnitFile(job.entry);
   // One look at a unit file tells both; a folder's date is its newest entry's.
-  bool split = false;
-  VDate changed(0u);
   try {
     struct stat st;
     const std::string host = file.ToHost();
     // As VFile looks: a link whose target is gone still exists.
     if (!host.empty() && (stat(host.c_str(), &st) == 0 || lstat(host.c_str(), &st) == 0)) {
-      split = S_ISDIR(st.st_mode);
-      if (split)
-        changed = GetLastChangeDate(file);
-      else if (!VDate::FromTime(st.st_mtime, changed))
-        VDate::FromTime(st.st_ctime, changed);
+      job.split = S_ISDIR(st.st_mode);
+      if (job.split)
+        job.changed = GetLastChangeDate(file);
+      else if (!VDate::FromTime(st.st_mtime, job.changed))
+        VDate::FromTime(st.st_ctime, job.changed);
     }
   } catch (const VException&) {
-    split = false;
-    changed = VDate(0u);
+    job.split = false;
+    job.changed = VDate(0u);
   }
+  job.loaded.reset(job.split ? LoadUnit2(job.path, file, sink, texts) : LoadUnit1(job.path, file, sink, texts));
+  if (!job.loaded) return;
+  // The members are the entity children: only they are moved into the entry.
+  UpdateIDR(job.loaded.get());
+  if (job.rewrite) RefactorMembers(job.loaded.get(), job.steel, job.old, job.apart ? &job.entities : nullptr);
+}
+
+int VStorage::FinishUnit(VUnitJob& job) {
+  if (job.log) job.log->MoveTo(sink_);
+  if (job.error) std::rethrow_exception(job.error);
+  VUnitEntity* unit = job.entry;
+  if (!unit) return 0;
   // Taken before reading, so that a change during the read shows later.
-  unit->SetLastChange(changed);
+  unit->SetLastChange(job.changed);
   // The disk decides; the new value is no change of the unit.
-  const VString value = split ? VString(u"true") : VString(u"false");
+  const VString value = job.split ? VString(u"true") : VString(u"false");
   auto* attribute = dynamic_cast<VAttribute*>(unit->Find(AttrSplit));
   if (attribute)
     attribute->SetValue(value);
   else
     unit->Add(new VAttribute(AttrSplit, value), VEntity::FindNext(unit, 0, nullptr));
 
-  std::unique_ptr<VUnitEntity> loaded(split ? LoadUnit2(path, file) : LoadUnit1(path, file));
-  if (!loaded) {
-    FatalError(MsgUnitLoadFailed.Format(path), new VPathLocator(path));
+  if (!job.loaded) {
+    FatalError(MsgUnitLoadFailed.Format(job.path), new VPathLocator(job.path));
     // What the entry holds is not the file's content: never to be saved over it.
     unit->SetNotLoaded(1);
     return 0;
   }
-  unit->SetOldVersion(loaded->GetOldVersion());
+  unit->SetOldVersion(job.loaded->GetOldVersion());
   for (VEntity* member = VEntity::FindNext(unit, 0, nullptr); member;) {
     VEntity* next = VEntity::FindNext(unit, 0, member);
     delete member;
     member = next;
   }
-  MoveMembers(loaded.get(), unit);
+  MoveMembers(job.loaded.get(), unit);
   unit->SetFileModified(0);
   unit->SetChangedOutside(0);
   unit->SetNotLoaded(0);
-  UpdateIDR(unit);
   return 1;
 }
 
-int VStorage::ReadText(const VFile& file, VMemoryStream& text, const VString& unit) const {
+void VStorage::ReadUnits(std::vector<VUnitJob>& jobs, int threads) {
+  std::atomic<size_t> next{0};
+  auto work = [&](VTextShare* texts) {
+    const auto blocks = std::make_unique<VAllocator::VThreadCache>();
+    for (size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < jobs.size();) {
+      VUnitJob& job = jobs[i];
+      if (!job.entry) continue;
+      job.apart = true;
+      VEntity::VSerialScope serials;
+      try {
+        ReadUnit(job, job.log.get(), texts);
+      } catch (...) {
+        job.error = std::current_exception();
+        job.loaded.reset();
+        job.entities.clear();
+      }
+      job.serials = serials.GetCount();
+    }
+  };
+  {
+    std::vector<std::unique_ptr<VTextShare>> shares;
+    std::vector<std::jthread> helpers;
+    for (int t = 1; t < threads; ++t) {
+      VTextShare* texts = shares.emplace_back(std::make_unique<VTextShare>()).get();
+      try {
+        helpers.emplace_back([&work, texts] { work(texts); });
+      } catch (const std::system_error&) {
+        // No further thread to be had: those there are read the rest.
+        break;
+      }
+    }
+    work(texts_);
+  }
+  // The entities take the serials a read in unit order would have given.
+  uint64_t total = 0;
+  for (const VUnitJob& job : jobs) total += job.serials;
+  uint64_t first = VEntity::ReserveSerials(total);
+  for (VUnitJob& job : jobs) {
+    for (VEntity* entity : job.entities) entity->PlaceSerial(first);
+    first += job.serials;
+    job.entities = {};
+  }
+}
+
+int VStorage::ReadText(const VFile& file, VMemoryStream& text, const VString& unit, VLogSink* sink) const {
   try {
     VFileStream::ReadText(file, text);
     return 1;
   } catch (const VException& e) {
-    FatalError(VString(u"%0.").Format(e), unit.Length() ? new VPathLocator(unit) : nullptr);
+    FatalError(sink, VString(u"%0.").Format(e), unit.Length() ? new VPathLocator(unit) : nullptr);
     return 0;
   }
 }
@@ -278,12 +414,12 @@ private:
 
 }  // namespace
 
-VUnitEntity* VStorage::LoadUnit1(const VString& name, const VFile& file) {
+VUnitEntity* VStorage::LoadUnit1(const VString& name, const VFile& file, VLogSink* sink, VTextShare* texts) const {
   VTextLease lease;
   VMemoryStream& text = lease.Get();
-  if (!ReadText(file, text, name)) return nullptr;
-  VReader reader(&text, sink_, file);
-  reader.ShareTexts(texts_);
+  if (!ReadText(file, text, name, sink)) return nullptr;
+  VReader reader(&text, sink, file);
+  reader.ShareTexts(texts);
   int version = reader.ReadVersion();
   if (!version) return nullptr;
   VUnitEntity* unit = reader.ReadUnit();
@@ -291,13 +427,13 @@ VUnitEntity* VStorage::LoadUnit1(const VString& name, const VFile& file) {
   return unit;
 }
 
-VUnitEntity* VStorage::LoadUnit2(const VString& name, const VFile& folder) {
+VUnitEntity* VStorage::LoadUnit2(const VString& name, const VFile& folder, VLogSink* sink, VTextShare* texts) const {
   VFile index = VFile(folder, IncFile, VString()).MatchCase();
   VTextLease lease;
   VMemoryStream& text = lease.Get();
-  if (!ReadText(index, text, name)) return nullptr;
+  if (!ReadText(index, text, name, sink)) return nullptr;
   VStringVector names;
-  VReader reader(&text, sink_, index);
+  VReader reader(&text, sink, index);
   int version = reader.ReadVersion();
   if (!version || !reader.ReadIncludes(names)) return nullptr;
 
@@ -305,11 +441,12 @@ VUnitEntity* VStorage::LoadUnit2(const VString& name, const VFile& folder) {
   unit->SetOldVersion(version < 0);
   for (int i = 0; i < names.GetSize(); ++i) {
     if (!IsPlainName(names.Get(i))) {
-      FatalError(MsgIncludeNotPlain.Format(name, names.Get(i)), new VPathLocator(name));
+      FatalError(sink, MsgIncludeNotPlain.Format(name, names.Get(i)), new VPathLocator(name));
       return nullptr;
     }
     // Each member file is a unit file of its own with one member.
-    std::unique_ptr<VUnitEntity> member(LoadUnit1(name, VFile(folder, names.Get(i), IncExt).MatchCase()));
+    std::unique_ptr<VUnitEntity> member(
+        LoadUnit1(name, VFile(folder, names.Get(i), IncExt).MatchCase(), sink, texts));
     if (!member) return nullptr;
     if (member->GetOldVersion()) unit->SetOldVersion(1);
     MoveMembers(member.get(), unit.get());
@@ -416,9 +553,11 @@ void Report(VLogSink* sink, VLogItem* item) {
 
 }  // namespace
 
-void VStorage::FatalError(const VString& text, VLocator* locator) const {
-  Report(sink_, new VLogFatalError(text, locator));
+void VStorage::FatalError(VLogSink* sink, const VString& text, VLocator* locator) {
+  Report(sink, new VLogFatalError(text, locator));
 }
+
+void VStorage::FatalError(const VString& text, VLocator* locator) const { FatalError(sink_, text, locator); }
 
 void VStorage::Information(const VString& text, VLocator* locator) const {
   Report(sink_, new VLogInformation(text, locator));

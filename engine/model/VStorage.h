@@ -18,6 +18,7 @@ class VMemoryStream;
 class VLogSink;
 class VSearchContext;
 class VUnitEntity;
+class VEntity;
 class VTextShare;
 
 // The open project: the model tree of one project, the project file it came
@@ -68,6 +69,10 @@ public:
   // the project file could not be read (the model stays), 1 also when some
   // units failed.
   int Load(const VFile& file);
+  // The most threads a Load reads units on; 0, the default, lets the cores of
+  // the machine decide, 1 reads them one after the other. Whatever the
+  // number, the model, its serials and the messages are the same.
+  void SetLoadThreads(int threads) { loadThreads_ = threads; }
   // (Re)reads the unit from its file or split folder. A unit that fails
   // keeps its previous members and counts as not loaded.
   int LoadUnit(const VPath& unit);
@@ -173,15 +178,30 @@ protected:
 
   // Null when the path names no unit entry.
   VUnitEntity* FindUnit(const VPath& unit) const;
+  // GetUnitFile of the entry.
+  VFile GetUnitFile(const VUnitEntity* unit) const;
   int IsUnitModified(const VUnitEntity* unit) const;
   int IsUnitLoaded(const VUnitEntity* unit) const;
   // A single unit file or a split-unit folder read into a new unnamed entry
-  // that the caller owns; null when it cannot be read.
-  VUnitEntity* LoadUnit1(const VString& unit, const VFile& file);
+  // that the caller owns; null when it cannot be read. The reads report to
+  // sink and share texts through texts (either may be null); they touch
+  // nothing of the storage, so that units can be read on several threads.
+  VUnitEntity* LoadUnit1(const VString& unit, const VFile& file, VLogSink* sink, VTextShare* texts) const;
   // The decoded text of the file; a failure is reported, located at the unit
   // when one is named.
-  int ReadText(const VFile& file, VMemoryStream& text, const VString& unit) const;
-  VUnitEntity* LoadUnit2(const VString& unit, const VFile& folder);
+  int ReadText(const VFile& file, VMemoryStream& text, const VString& unit, VLogSink* sink) const;
+  VUnitEntity* LoadUnit2(const VString& unit, const VFile& folder, VLogSink* sink, VTextShare* texts) const;
+
+  // The load of one unit in three steps: BeginUnit finds the entry, ReadUnit
+  // reads the file into a new entry (on any thread), FinishUnit puts the
+  // members in place and reports; each returns 0 when the unit failed.
+  struct VUnitJob;
+  int BeginUnit(VUnitJob& job, VLogSink* sink);
+  void ReadUnit(VUnitJob& job, VLogSink* sink, VTextShare* texts) const;
+  int FinishUnit(VUnitJob& job);
+  // Reads the jobs on up to threads threads, then places the serials of
+  // their entities as a read in order would have given them.
+  void ReadUnits(std::vector<VUnitJob>& jobs, int threads);
   // The folder of the running program, where "$" folders of units begin.
   virtual VFile GetProgramPath() const;
   // The date of a file, or of the newest entry of a folder; the zero date
@@ -194,12 +214,17 @@ protected:
   // number of references rewritten.
   int RefactorSteelRes(VTag* start);
   int RefactorOldRes(VTag* start);
-  // Both in one walk: the counts of the first and of the second.
-  void RefactorResources(VTag* start, int& steel, int& old);
+  // Both in one walk: the counts of the first and of the second. The
+  // members (entity children) of the unit entries in walked are left out.
+  void RefactorResources(VTag* start, int& steel, int& old, const std::vector<const VTag*>& walked = {});
+  // The same over the members of a unit; every entity passed is added to
+  // entities when it is given.
+  static void RefactorMembers(VTag* unit, int& steel, int& old, std::vector<VEntity*>* entities);
   // "Init", "Done" and "ReInit" of the unit's classes become inherited members.
-  void UpdateIDR(VUnitEntity* unit);
+  static void UpdateIDR(VUnitEntity* unit);
 
   // Each takes the locator.
+  static void FatalError(VLogSink* sink, const VString& text, VLocator* locator);
   void FatalError(const VString& text, VLocator* locator) const;
   void Information(const VString& text, VLocator* locator) const;
   void Success(const VString& text, VLocator* locator) const;
@@ -219,6 +244,7 @@ protected:
   } pass_;
   // The texts shared by the readers of the load under way; null between loads.
   VTextShare* texts_ = nullptr;
+  int loadThreads_ = 0;
 };
 
 // The children of a tag are tags (a tag adds only tags), so the walk follows

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 #include <typeinfo>
+#include <vector>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -185,10 +186,22 @@ void RewriteTag(VTag* tag, const VRewrite* rewrites, int* counts, int n) {
   }
 }
 
-// One walk over the subtree for all the rewrites, applied in their order.
-void RewriteTree(VTag* start, const VRewrite* rewrites, int* counts, int n) {
+// The tag as an entity, or null; the common classes are told by their exact type.
+VEntity* AsEntity(VTag* tag) {
+  const std::type_info* type = &typeid(*tag);
+  if (type == &typeid(VEntity)) return static_cast<VEntity*>(tag);
+  if (type == &typeid(VAttribute) || type == &typeid(VValue) || type == &typeid(VLogic)) return nullptr;
+  return dynamic_cast<VEntity*>(tag);
+}
+
+// One walk over the subtree for all the rewrites, applied in their order;
+// the entities passed go to entities when it is given.
+void RewriteTree(VTag* start, const VRewrite* rewrites, int* counts, int n,
+                 std::vector<VEntity*>* entities = nullptr) {
   VStorage::FindInTree(start, [&](VTag* tag) {
     RewriteTag(tag, rewrites, counts, n);
+    if (entities)
+      if (VEntity* entity = AsEntity(tag)) entities->push_back(entity);
     return false;
   });
 }
@@ -205,14 +218,41 @@ int VStorage::RefactorSteelRes(VTag* start) { return RewriteTree(start, RewriteS
 
 int VStorage::RefactorOldRes(VTag* start) { return RewriteTree(start, RewriteOldRes); }
 
-void VStorage::RefactorResources(VTag* start, int& steel, int& old) {
-  // Each text takes the "Steel" rewrite before the "OldResources" one, as two
-  // walks one after the other would.
-  const VRewrite rewrites[2] = {RewriteSteelRes, RewriteOldRes};
+namespace {
+
+// Each text takes the "Steel" rewrite before the "OldResources" one, as two
+// walks one after the other would.
+constexpr VRewrite kLoadRewrites[2] = {RewriteSteelRes, RewriteOldRes};
+
+}  // namespace
+
+void VStorage::RefactorResources(VTag* start, int& steel, int& old, const std::vector<const VTag*>& walked) {
   int counts[2] = {0, 0};
-  RewriteTree(start, rewrites, counts, 2);
+  if (walked.empty() || !start) {
+    RewriteTree(start, kLoadRewrites, counts, 2);
+  } else {
+    // The unit entries are children of start.
+    RewriteTag(start, kLoadRewrites, counts, 2);
+    for (VTag* tag = start->GetFirst(); tag; tag = tag->GetNext()) {
+      if (std::find(walked.begin(), walked.end(), tag) == walked.end()) {
+        RewriteTree(tag, kLoadRewrites, counts, 2);
+        continue;
+      }
+      RewriteTag(tag, kLoadRewrites, counts, 2);
+      for (VTag* child = tag->GetFirst(); child; child = child->GetNext())
+        if (!dynamic_cast<VEntity*>(child)) RewriteTree(child, kLoadRewrites, counts, 2);
+    }
+  }
   steel = counts[0];
   old = counts[1];
+}
+
+void VStorage::RefactorMembers(VTag* unit, int& steel, int& old, std::vector<VEntity*>* entities) {
+  int counts[2] = {0, 0};
+  for (VTag* child = unit->GetFirst(); child; child = child->GetNext())
+    if (dynamic_cast<VEntity*>(child)) RewriteTree(child, kLoadRewrites, counts, 2, entities);
+  steel += counts[0];
+  old += counts[1];
 }
 
 void VStorage::UpdateIDR(VUnitEntity* unit) {

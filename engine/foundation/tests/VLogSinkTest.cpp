@@ -96,6 +96,30 @@ TEST(VLogSink, ItemsFromTwoThreadsAllArrive) {
     ASSERT_EQ(sink.At(i - 1, 2)->GetTimestamp().Compare(sink.At(i, 2)->GetTimestamp()), 1) << i;
 }
 
+// Items gathered earlier follow what the target holds when they move, in
+// the order they were gathered, each in its list; the gathering sink never
+// becomes the process's log.
+TEST(VLogSink, GatheredItemsMoveInOrderBehindTheTargets) {
+  VLogSink target;
+  VLogSink gathered{VLogSink::VGathering()};
+  EXPECT_EQ(VLogSink::TheLog, &target);
+  gathered.Add(new VLogError(u"one"), -1);
+  gathered.Add(new VLogTrace(u"trace"), -1);
+  gathered.Add(new VLogWarning(u"two"), -1);
+  target.Add(new VLogInformation(u"made later"), -1);
+  gathered.MoveTo(&target);
+  EXPECT_EQ(gathered.GetCount(0) + gathered.GetCount(2), 0);
+  ASSERT_EQ(target.GetCount(0), 3);
+  EXPECT_EQ(target.At(0, 0)->GetMsg(), VString(u"made later"));
+  EXPECT_EQ(target.At(1, 0)->GetMsg(), VString(u"one"));
+  EXPECT_EQ(target.At(2, 0)->GetMsg(), VString(u"two"));
+  ASSERT_EQ(target.GetCount(2), 1);
+  EXPECT_EQ(target.At(0, 2)->GetMsg(), VString(u"trace"));
+  gathered.Add(new VLogError(u"dropped"), -1);
+  gathered.MoveTo(nullptr);
+  EXPECT_EQ(gathered.GetCount(0), 0);
+}
+
 TEST(VLogSink, LockHoldsRedrawsUntilTheLastUnlock) {
   VLogSink sink;
   RecordingHook hook;

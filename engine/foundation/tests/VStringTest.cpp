@@ -366,6 +366,47 @@ TEST(VAllocator, LaterChunksGrowAndFreedBlocksComeFirst) {
   EXPECT_EQ(pool.GetCreatedBlocks(), 1024 + 2048 + 4096);
 }
 
+// Threads that take and give back blocks through caches of their own never
+// hold a block at the same time, and once the caches end every block is
+// counted free again and handed out before a new chunk; blocks too small
+// for batches (8 bytes) too.
+TEST(VAllocator, ThreadCachesShareThePoolSafely) {
+  for (int size : {8, 48}) {
+    VAllocator pool(size);
+    constexpr int kThreads = 4, kRounds = 3000;
+    std::vector<std::vector<void*>> held(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+      threads.emplace_back([&, t] {
+        VAllocator::VThreadCache cache;
+        std::vector<void*>& mine = held[t];
+        for (int i = 0; i < kRounds; ++i) {
+          mine.push_back(pool.Alloc());
+          // Each block holds its thread's number while it is held.
+          std::memset(mine.back(), t, static_cast<size_t>(size));
+          if (i % 3 == 2) {
+            for (int k = 0; k < 2; ++k) {
+              void* block = mine[mine.size() - 1 - static_cast<size_t>(k)];
+              ASSERT_EQ(*static_cast<unsigned char*>(block) + 0, t);
+              pool.Free(block);
+            }
+            mine.resize(mine.size() - 2);
+          }
+        }
+      });
+    for (std::thread& thread : threads) thread.join();
+    std::set<void*> live;
+    for (const auto& mine : held) live.insert(mine.begin(), mine.end());
+    EXPECT_EQ(live.size(), static_cast<size_t>(kThreads * kRounds / 3)) << size;
+    EXPECT_EQ(pool.GetUsedBlocks(), static_cast<int>(live.size())) << size;
+    for (void* block : live) pool.Free(block);
+    EXPECT_EQ(pool.GetUsedBlocks(), 0) << size;
+    const int created = pool.GetCreatedBlocks();
+    for (int i = 0; i < created; ++i) pool.Alloc();
+    EXPECT_EQ(pool.GetCreatedBlocks(), created) << size;
+  }
+}
+
 // Chunks grow to 2 MB, placed on a 2 MB boundary; their blocks are all
 // usable and the pool gives the chunks back when it goes.
 TEST(VAllocator, LargestChunksSitOnTheirOwnSizeBoundary) {
