@@ -118,11 +118,18 @@ void VPendingSignals::Clear() {
   while (GetCount()) Drop(order_.back());
 }
 
+const VPath& VPendingSignals::SharedText(const VPath& slot, size_t hash) {
+  VPath& kept = texts_[hash % TextCount];
+  if (kept.View() != slot.View())
+    kept = slot.Capacity() ? slot : VPath(VString(slot.Get(), slot.Get() + slot.Length()));
+  return kept;
+}
+
 int VPendingSignals::Post(const VPath& slot, const VString& sender) {
   const size_t hash = HashOf(slot.View());
   VPendingSignal* signal = Find(slot.View(), hash);
   if (!signal) {
-    auto added = std::make_unique<VPendingSignal>(slot, sender);
+    auto added = std::make_unique<VPendingSignal>(SharedText(slot, hash), sender);
     added->queue_ = this;
     order_.push_back(added.get());
     Index(added.release(), hash);

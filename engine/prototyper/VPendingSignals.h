@@ -75,6 +75,7 @@ private:
   void Index(VPendingSignal* signal, size_t hash);
   void Unindex(const VPendingSignal* signal);
   void Place(VPendingSignal* signal);
+  const VPath& SharedText(const VPath& slot, size_t hash);
 
   // The signals in order from head_ on; the entries before it are taken
   // already and go when they are as many as those waiting.
@@ -85,4 +86,8 @@ private:
   // use (signals and entries of signals gone), so a probe always ends.
   std::vector<VPendingSignal*> table_;
   size_t used_ = 0;
+  // Slot texts met lately, by hash: signals of one slot posted one after the
+  // other share one buffer, by which their delivery knows them again.
+  static constexpr size_t TextCount = 64;
+  VPath texts_[TextCount];
 };
