@@ -1,5 +1,7 @@
 #pragma once
 
+#include <utility>
+
 #include "foundation/VIndexVector.h"
 #include "prototyper/VMachine.h"
 
@@ -25,8 +27,12 @@ class VMachine::VVariableProxy : public VMachine::VProxy {
 public:
   // Locates the member once: reads and writes go to the same stored text
   // while the context's cache epoch holds.
-  VVariableProxy(VMachine::VContext* context, const VPath& object, const VString& scopeClass, const VString& name)
-      : context_(context), object_(object), name_(name), scopeClass_(scopeClass), epoch_(context->GetCacheEpoch()) {
+  VVariableProxy(VMachine::VContext* context, VPath object, const VString& scopeClass, const VString& name)
+      : context_(context),
+        object_(std::move(object)),
+        name_(name),
+        scopeClass_(scopeClass),
+        epoch_(context->GetCacheEpoch()) {
     if (epoch_) slot_ = context->LocateValue(object_, scopeClass_, name_);
   }
   VVariableProxy(VMachine::VContext* context, const VPath& object, const VString& scopeClass, const VString& name,
