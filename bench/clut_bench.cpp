@@ -6,7 +6,9 @@
 // have no peer and report absolute figures only.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <time.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -59,28 +61,69 @@ void UseTemporaryCache() {
   (void)folder;
 }
 
+// Random colours in descending count order, as a statistic file gives them
+// (the few that repeat gain counts where they stand).
+std::unique_ptr<VClutConverter> Statistic(int colors) {
+  auto converter = std::make_unique<VClutConverter>(nullptr);
+  std::mt19937 random(7);
+  for (int i = 0; i < colors; ++i) {
+    uint32_t c = random();
+    converter->AddColor(c & 0xFF, c >> 8 & 0xFF, c >> 16 & 0xFF, 255, colors - i);
+  }
+  return converter;
+}
+
+double ThreadSeconds() {
+  timespec now;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+}
+
 void Strategy(benchmark::State& state) {
   auto strategy = static_cast<VClutStrategy>(state.range(0));
   int colors = static_cast<int>(state.range(1));
+  int merges = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    auto converter = std::make_unique<VClutConverter>(nullptr);
-    std::mt19937 random(7);
-    // Distinct colours in descending count order, as a statistic file gives them.
-    for (int i = 0; i < colors; ++i) {
-      uint32_t c = random();
-      converter->AddColor(c & 0xFF, c >> 8 & 0xFF, c >> 16 & 0xFF, 255, colors - i);
-    }
+    auto converter = Statistic(colors);
+    merges = converter->GetCount();
     state.ResumeTiming();
     benchmark::DoNotOptimize(converter->Convert(strategy, 0));
+    merges -= converter->GetCount();
   }
   state.SetLabel(std::to_string(colors) + " colours");
+  state.counters["merges"] = merges;
+  state.counters["per merge"] = benchmark::Counter(merges, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(Strategy)
     ->ArgsProduct({{VClutStrategy::Majority, VClutStrategy::Diversity, VClutStrategy::Popularity},
                    {1000, 10000, 100000}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+
+// How Majority's time grows per tenfold of colours, beside what n log n
+// allows: each size's best of three conversions, in one run. The thread's
+// processor time, so that other processes sharing the core do not count.
+void MajorityGrowth(benchmark::State& state) {
+  double seconds[3] = {};
+  for (auto _ : state) {
+    for (int size = 0; size < 3; ++size) {
+      const int colors = size == 0 ? 1000 : size == 1 ? 10000 : 100000;
+      seconds[size] = 1e9;
+      for (int run = 0; run < 3; ++run) {
+        auto converter = Statistic(colors);
+        const double start = ThreadSeconds();
+        benchmark::DoNotOptimize(converter->Convert(VClutStrategy::Majority, 0));
+        seconds[size] = std::min(seconds[size], ThreadSeconds() - start);
+      }
+    }
+  }
+  state.counters["x 1e4/1e3"] = seconds[1] / seconds[0];
+  state.counters["x 1e5/1e4"] = seconds[2] / seconds[1];
+  state.counters["nlogn 1e4/1e3"] = 10.0 * 4 / 3;
+  state.counters["nlogn 1e5/1e4"] = 10.0 * 5 / 4;
+}
+BENCHMARK(MajorityGrowth)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BitmapClutMiss(benchmark::State& state) {
   const std::vector<uint32_t>& image = Photo();

@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "foundation/VLinearProbe.h"
 #include "foundation/VMutex.h"
 
 constinit const VString VNode::VInvalidIndex::Msg1{u"Invalid node index '%0'"};
@@ -236,7 +237,7 @@ void VNode::ReorderLast(VNode* node) {
   Link(node, nullptr);
 }
 
-// --- VNamedNode --------------------------------------------------------------
+// --- Name indexes ------------------------------------------------------------
 
 namespace {
 
@@ -299,7 +300,7 @@ struct VNamedNode::VNameIndex {
   Slot& Probe(const VString& name, uint32_t hash) {
     for (size_t i = hash & Mask();; i = (i + 1) & Mask()) {
       Slot& slot = slots[i];
-      if (!slot.first || (slot.hash == hash && slot.first->name_ == name)) return slot;
+      if (!slot.first || (slot.hash == hash && slot.first->GetName() == name)) return slot;
     }
   }
   Slot* Lookup(const VString& name) {
@@ -320,29 +321,11 @@ struct VNamedNode::VNameIndex {
     }
     return slot;
   }
-  void Grow() {
-    std::vector<Slot> old(slots.size() * 2, Slot{nullptr, 0, 0});
-    old.swap(slots);
-    for (const Slot& slot : old) {
-      if (!slot.first) continue;
-      size_t i = slot.hash & Mask();
-      while (slots[i].first) i = (i + 1) & Mask();
-      slots[i] = slot;
-    }
-  }
+  static bool IsFree(const Slot& slot) { return slot.first == nullptr; }
+  void Grow() { VLinearProbe::Rehash(slots, slots.size() * 2, Slot{nullptr, 0, 0}, IsFree); }
   void Erase(Slot& erased) {
-    size_t hole = static_cast<size_t>(&erased - slots.data());
-    slots[hole].first = nullptr;
+    VLinearProbe::Erase(slots, static_cast<size_t>(&erased - slots.data()), Slot{nullptr, 0, 0}, IsFree);
     --used;
-    // Slots behind the hole that would not be found past it move into it.
-    for (size_t i = (hole + 1) & Mask(); slots[i].first; i = (i + 1) & Mask()) {
-      size_t home = slots[i].hash & Mask();
-      if (((i - home) & Mask()) >= ((i - hole) & Mask())) {
-        slots[hole] = slots[i];
-        slots[i].first = nullptr;
-        hole = i;
-      }
-    }
   }
 };
 
@@ -373,11 +356,54 @@ void VNamedNode::DropIndex() {
   Mark(kIndexed, false);
 }
 
-VNamedNode::VNamedNode(const VString& name, int value) : value_(value), name_(name) {}
+// --- Integers ----------------------------------------------------------------
 
-VNamedNode::VNamedNode(const VNamedNode& other) : VNode(other), value_(other.value_), name_(other.name_) {}
+struct VNamedNode::VNumberTable : VSideTable<VNumbers> {};
+
+VNamedNode::VNumberTable& VNamedNode::NumberTable() {
+  static VNumberTable* const table = new VNumberTable();
+  return *table;
+}
+
+VNamedNode::VNumbers VNamedNode::Numbers() const {
+  VNumberTable& table = NumberTable();
+  VMutex::VAutoLock lock(table.Lock());
+  auto found = table.entries.find(this);
+  return found == table.entries.end() ? VNumbers{0, 0} : found->second;
+}
+
+void VNamedNode::SetNumbers(VNumbers numbers) {
+  const bool kept = numbers.value != 0 || numbers.counter != 0;
+  if (!kept && !Marked(kNumbered)) return;
+  VNumberTable& table = NumberTable();
+  {
+    VMutex::VAutoLock lock(table.Lock());
+    if (kept) {
+      table.entries[this] = numbers;
+    } else if (auto found = table.entries.find(this); found != table.entries.end()) {
+      table.Erase(found);
+    }
+  }
+  Mark(kNumbered, kept);
+}
+
+void VNamedNode::SetCounter(int counter) {
+  if (counter == GetCounter()) return;
+  SetNumbers(VNumbers{GetValue(), counter});
+}
+
+// --- VNamedNode --------------------------------------------------------------
+
+VNamedNode::VNamedNode(const VString& name, int value) : name_(name) {
+  if (value) SetNumbers(VNumbers{value, 0});
+}
+
+VNamedNode::VNamedNode(const VNamedNode& other) : VNode(other), name_(other.name_) {
+  if (const int value = other.GetValue()) SetNumbers(VNumbers{value, 0});
+}
 
 VNamedNode::~VNamedNode() {
+  SetNumbers(VNumbers{0, 0});
   DropIndex();
   // As VNode's destructor does, but while the name is still there for the
   // owner's index.
@@ -389,7 +415,7 @@ void VNamedNode::ChildLinked(VNode* node) {
   VNameIndex* index = Index();
   if (!index) return;
   auto* named = static_cast<VNamedNode*>(node);
-  VNameIndex::Slot& slot = index->Take(named->name_);
+  VNameIndex::Slot& slot = index->Take(named->GetName());
   if (slot.count++ == 0) {
     slot.first = named;
     return;
@@ -401,7 +427,7 @@ void VNamedNode::ChildUnlinking(VNode* node) {
   VNameIndex* index = Index();
   if (!index) return;
   auto* named = static_cast<VNamedNode*>(node);
-  VNameIndex::Slot* slot = index->Lookup(named->name_);
+  VNameIndex::Slot* slot = index->Lookup(named->GetName());
   if (!slot) return;
   if (--slot->count == 0) {
     index->Erase(*slot);
@@ -410,7 +436,7 @@ void VNamedNode::ChildUnlinking(VNode* node) {
   if (slot->first != named) return;
   // The next one of that name follows it: it was the first.
   for (VNode* n = named->GetNext(); n; n = n->GetNext()) {
-    if (static_cast<VNamedNode*>(n)->name_ == named->name_) {
+    if (static_cast<VNamedNode*>(n)->GetName() == named->GetName()) {
       slot->first = static_cast<VNamedNode*>(n);
       break;
     }
@@ -418,10 +444,10 @@ void VNamedNode::ChildUnlinking(VNode* node) {
 }
 
 void VNamedNode::SetName(const VString& name) {
-  if (name_ == name) return;
+  if (GetName() == name) return;
   VNode* owner = VNode::GetOwner();
   if (owner) owner->ChildUnlinking(this);
-  name_ = name;
+  name_.Set(name);
   if (owner) owner->ChildLinked(this);
 }
 
@@ -432,7 +458,7 @@ VNamedNode* VNamedNode::Find(const VString& name) const {
     // Walking backwards, the last one seen of a name is the first in order.
     for (VNode* node = GetLast(); node; node = node->GetPrev()) {
       auto* named = static_cast<VNamedNode*>(node);
-      VNameIndex::Slot& slot = made->Take(named->name_);
+      VNameIndex::Slot& slot = made->Take(named->GetName());
       slot.first = named;
       ++slot.count;
     }
@@ -449,7 +475,7 @@ VNamedNode* VNamedNode::Find(const VString& name) const {
   }
   for (VNode* node = GetFirst(); node; node = node->GetNext()) {
     auto* named = static_cast<VNamedNode*>(node);
-    if (named->name_ == name) return named;
+    if (named->GetName() == name) return named;
   }
   return nullptr;
 }

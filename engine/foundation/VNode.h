@@ -5,14 +5,15 @@
 #include <memory>
 
 #include "foundation/VException.h"
+#include "foundation/VSharedText.h"
 #include "foundation/VString.h"
 
 // An ordered tree node: an owner, a doubly linked chain of children and
 // their count. A node does not own its children: destroying it leaves them
 // alive as roots. Classes that own their children delete them themselves.
 // A project holds a million nodes, so a node keeps only what every node
-// needs; the rare extras (removal hooks, a name index) live in side tables
-// that two bits of the owner link point to.
+// needs; the rare extras (removal hooks, a name index, integers that are
+// not 0) live in side tables that bits of the owner link point to.
 class VNode {
 public:
   V_EXCEPTION_BEGIN(VInvalidIndex)
@@ -79,11 +80,12 @@ public:
 private:
   friend class VNamedNode;
 
-  // Marks in the low bits of the owner link: the node has removal hooks, or
-  // a name index, in the side tables.
+  // Marks in the low bits of the owner link: the node has removal hooks, a
+  // name index, or integers, in the side tables.
   static constexpr uintptr_t kHooked = 1;
   static constexpr uintptr_t kIndexed = 2;
-  static constexpr uintptr_t kMarks = kHooked | kIndexed;
+  static constexpr uintptr_t kNumbered = 4;
+  static constexpr uintptr_t kMarks = kHooked | kIndexed | kNumbered;
   bool Marked(uintptr_t mark) const { return (owner_.load(std::memory_order_relaxed) & mark) != 0; }
   // A mark may be set on a tree that other threads read (a const Find builds
   // an index), so the link word changes atomically; plain loads and stores
@@ -120,8 +122,11 @@ private:
   int32_t count_ = 0;
 };
 
-// A node with a name that finds its children by name, and an integer kept
-// for derived classes.
+static_assert(alignof(VNode) > 7, "the marks fit below a node's alignment");
+
+// A node with a name that finds its children by name, an integer given at
+// construction, and a counter for derived classes. The name is held as a
+// shared text; the integers, mostly 0, live in a side table while they are not.
 class VNamedNode : public VNode {
 public:
   V_EXCEPTION_BEGIN(VInvalidName)
@@ -134,8 +139,8 @@ public:
   ~VNamedNode() override;
 
   virtual void SetName(const VString& name);
-  const VString& GetName() const { return name_; }
-  int GetValue() const { return value_; }
+  const VString& GetName() const { return name_.Get(); }
+  int GetValue() const { return Marked(kNumbered) ? Numbers().value : 0; }
 
   using VNode::Add;
   void Add(VNamedNode* node, VNamedNode* before) { VNode::Add(node, before); }
@@ -148,7 +153,21 @@ public:
   VNamedNode* At(int index) const;
   VNamedNode* GetOwner() const;
 
+protected:
+  int GetCounter() const { return Marked(kNumbered) ? Numbers().counter : 0; }
+  void SetCounter(int counter);
+
 private:
+  struct VNumbers {
+    int32_t value;
+    int32_t counter;
+  };
+  struct VNumberTable;
+  static VNumberTable& NumberTable();
+  // Read under the table's lock; called for marked nodes only.
+  VNumbers Numbers() const;
+  void SetNumbers(VNumbers numbers);
+
   // Finds children by name without walking them; built by the first Find
   // over many children and kept up to date from then on, in a side table.
   struct VNameIndex;
@@ -161,6 +180,6 @@ private:
   void ChildLinked(VNode* node) override;
   void ChildUnlinking(VNode* node) override;
 
-  int32_t value_;
-  VString name_;
+  // Fills the last word of the node.
+  VSharedText name_;
 };

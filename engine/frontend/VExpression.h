@@ -92,7 +92,7 @@ public:
   VSymbol* BoundSymbol = nullptr;
   uint64_t BoundEpoch = 0;
   std::unique_ptr<VCallBinding> Binding;
-  // The native form of Operator, looked up once (NativeBound 1).
+  // The native form of Operator, looked up once (NativeBound 1 + its int32 kernel).
   VLiteralValue (*Native)(const VLiteralValue* operands) = nullptr;
   uint8_t NativeBound = 0;
 

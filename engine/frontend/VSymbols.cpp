@@ -147,8 +147,9 @@ VSymbol* VSymbols::Find(const VString& name) const {
   const int count = GetCount();
   // A method's locals are few: a short scan beats the bisection.
   if (count <= 7) {
+    VItem* const* items = Items();
     for (int i = 0; i < count; ++i) {
-      VSymbol* symbol = At(i);
+      auto* symbol = static_cast<VSymbol*>(items[i]);
       if (symbol && symbol->GetName() == name) return symbol;
     }
     return nullptr;

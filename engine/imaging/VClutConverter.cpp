@@ -39,11 +39,9 @@ VClutConverter::VClutConverter(VLogSink* sink) : sink_(sink) {}
 VClutConverter::~VClutConverter() { DestroyAll(); }
 
 void VClutConverter::DestroyAll() {
-  for (VClutEntry* entry = first_; entry;) {
-    VClutEntry* next = entry->next;
-    delete entry;
-    entry = next;
-  }
+  blocks_.clear();
+  used_ = 0;
+  spare_ = nullptr;
   first_ = last_ = nullptr;
   count_ = 0;
   index_.clear();
@@ -70,9 +68,34 @@ VClutEntry* VClutConverter::Find(uint32_t key) {
   return found == index_.end() ? nullptr : found->second;
 }
 
-void VClutConverter::Insert(std::unique_ptr<VClutEntry> owned) {
-  if (!owned || owned->count == 0) return;
-  VClutEntry* entry = owned.release();
+VClutEntry* VClutConverter::NewEntry(int red, int green, int blue, int alpha) {
+  VClutEntry* entry = spare_;
+  // Blocks of growing size: a few for a large statistic, little waste for a small one.
+  auto blockSize = [](size_t block) { return size_t{256} << std::min<size_t>(block, 8); };
+  if (entry) {
+    spare_ = entry->next;
+  } else {
+    if (blocks_.empty() || used_ == blockSize(blocks_.size() - 1)) {
+      blocks_.push_back(std::make_unique<VClutEntry[]>(blockSize(blocks_.size())));
+      used_ = 0;
+    }
+    entry = &blocks_.back()[used_++];
+  }
+  *entry = VClutEntry{};
+  entry->red = static_cast<uint8_t>(red);
+  entry->green = static_cast<uint8_t>(green);
+  entry->blue = static_cast<uint8_t>(blue);
+  entry->alpha = static_cast<uint8_t>(alpha);
+  return entry;
+}
+
+void VClutConverter::Release(VClutEntry* entry) {
+  entry->next = spare_;
+  spare_ = entry;
+}
+
+void VClutConverter::Insert(VClutEntry* entry) {
+  if (entry->count == 0) return Release(entry);
   entry->previous = entry->next = nullptr;
   VClutEntry* before = nullptr;
   if (!first_) {
@@ -111,40 +134,38 @@ void VClutConverter::Remove(VClutEntry* entry) {
     auto found = index_.find(entry->GetKey());
     if (found != index_.end() && found->second == entry) index_.erase(found);
   }
-  delete entry;
+  Release(entry);
 }
 
 namespace {
 
-std::unique_ptr<VClutEntry> NewEntry(int red, int green, int blue, int alpha) {
-  auto entry = std::make_unique<VClutEntry>();
-  entry->red = static_cast<uint8_t>(red);
-  entry->green = static_cast<uint8_t>(green);
-  entry->blue = static_cast<uint8_t>(blue);
-  entry->alpha = static_cast<uint8_t>(alpha);
-  return entry;
+uint32_t KeyOf(int red, int green, int blue, int alpha) {
+  return VClutEntry{static_cast<uint8_t>(red), static_cast<uint8_t>(green), static_cast<uint8_t>(blue),
+                    static_cast<uint8_t>(alpha)}
+      .GetKey();
 }
 
 }  // namespace
 
 void VClutConverter::AddColor(int red, int green, int blue, int alpha, int32_t count) {
-  auto entry = NewEntry(red, green, blue, alpha);
-  if (VClutEntry* existing = Find(entry->GetKey())) {
+  if (VClutEntry* existing = Find(KeyOf(red, green, blue, alpha))) {
     if (!existing->IsReserved()) existing->count = Limit(static_cast<int64_t>(existing->count) + count);
     return;
   }
+  if (count == 0) return;
+  VClutEntry* entry = NewEntry(red, green, blue, alpha);
   entry->count = count;
-  Insert(std::move(entry));
+  Insert(entry);
 }
 
 void VClutConverter::ReserveColor(int red, int green, int blue, int alpha) {
-  auto entry = NewEntry(red, green, blue, alpha);
-  if (VClutEntry* existing = Find(entry->GetKey())) {
+  if (VClutEntry* existing = Find(KeyOf(red, green, blue, alpha))) {
     existing->count = VClutEntry::Reserved;
     return;
   }
+  VClutEntry* entry = NewEntry(red, green, blue, alpha);
   entry->count = VClutEntry::Reserved;
-  Insert(std::move(entry));
+  Insert(entry);
 }
 
 // --- Distances and merging ------------------------------------------------------
@@ -188,20 +209,17 @@ VClutEntry* VClutConverter::Merge(VClutEntry* a, VClutEntry* b) {
     int c5 = (4 * c + 16) / 33;
     return static_cast<uint8_t>(c5 << 3 | c5 >> 2);
   };
-  auto merged = std::make_unique<VClutEntry>();
-  merged->red = round5(mean(a->red, b->red));
-  merged->green = round5(mean(a->green, b->green));
-  merged->blue = round5(mean(a->blue, b->blue));
-  int a4 = (mean(a->alpha, b->alpha) + 8) / 17;
-  merged->alpha = static_cast<uint8_t>(a4 << 4 | a4);
-  merged->count = Limit(total);
+  const int red = round5(mean(a->red, b->red)), green = round5(mean(a->green, b->green)),
+            blue = round5(mean(a->blue, b->blue)), a4 = (mean(a->alpha, b->alpha) + 8) / 17;
   Remove(a);
   Remove(b);
-  VClutEntry* result = merged.get();
+  // Where b was, which is still in cache.
+  VClutEntry* merged = NewEntry(red, green, blue, a4 << 4 | a4);
+  merged->count = Limit(total);
   // A merge may produce the colour of another entry.
   indexValid_ = false;
-  Insert(std::move(merged));
-  return result;
+  Insert(merged);
+  return merged;
 }
 
 int VClutConverter::Majority() {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include "foundation/VFile.h"
 #include "foundation/VString.h"
@@ -84,8 +85,10 @@ public:
   const VClutEntry* GetLast() const { return last_; }
 
 protected:
-  // Takes the entry; one with count 0 is dropped.
-  void Insert(std::unique_ptr<VClutEntry> entry);
+  // An entry of the converter's own, not yet in the list.
+  VClutEntry* NewEntry(int red, int green, int blue, int alpha);
+  // Takes an entry from NewEntry; one with count 0 is dropped.
+  void Insert(VClutEntry* entry);
   void Remove(VClutEntry* entry);
   // The surviving or new entry, or null when nothing could be merged.
   VClutEntry* Merge(VClutEntry* a, VClutEntry* b);
@@ -103,6 +106,7 @@ private:
   class VNearestSearch;
   int ReduceByPairs(int target);
   VClutEntry* Find(uint32_t key);
+  void Release(VClutEntry* entry);
   void Log(const VString& message, int kind) const;
 
   VLogSink* sink_;
@@ -118,4 +122,10 @@ private:
   // While a Majority conversion runs: the list order and the colours, so
   // that placing an entry and finding the nearest one cost about log n.
   std::unique_ptr<VNearestSearch> search_;
+  // The entries live in blocks of the converter's, so that a merge
+  // allocates nothing and reuses an entry it has just removed; the removed
+  // ones are chained by next.
+  std::vector<std::unique_ptr<VClutEntry[]>> blocks_;
+  size_t used_ = 0;
+  VClutEntry* spare_ = nullptr;
 };

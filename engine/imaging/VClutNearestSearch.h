@@ -1,7 +1,7 @@
 #pragma once
 
 #include <cstdint>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "imaging/VClutConverter.h"
@@ -35,13 +35,24 @@ inline VClutEntry* ClutNearestByScan(const VClutEntry* last) {
 
 // The entries of a running Majority conversion seen two ways, so that each
 // merge costs about log n instead of a walk over the list:
-// - their list order as a treap keyed by position, whose nodes know the size
-//   and the smallest count of their subtree: the place of a new entry is the
-//   first one with a smaller count, and equal distances are decided by the
-//   position;
+// - their list order, by its lows: the entries whose count is below every
+//   count in front of them. A new entry goes before the first entry with a
+//   smaller count, which is always a low, so a map from the lows' counts to
+//   them places it; each entry belongs to the low in front of it, and the
+//   list order is that of descending low and, within a low, of joining it,
+//   which decides equal distances without a walk. A low that leaves hands
+//   its entries to the low in front of it, and those below that become lows.
+//   A list in order of count has a low per count. Should the handing over cost more
+//   than a few passes over the list, the order is kept as a treap keyed by
+//   position instead, whose nodes know the size and the smallest count of
+//   their subtree;
 // - their premultiplied colours in a uniform grid of cells, searched ring by
 //   ring around the wanted colour until no unseen cell can hold a nearer one.
-// The grid grows coarser as the list shrinks, and a search that would visit
+// The cells are sized by how many of them the colours occupy, not by how many
+// there are: an opaque image fills a single alpha slab and a photo a thin part
+// of the colour space, so a grid sized for colours spread over all four axes
+// would put ever more of them into each cell as the list grows. The grid is
+// sized again whenever the list has halved, and a search that would visit
 // more cells than there are entries walks the list instead.
 class VClutConverter::VNearestSearch {
 public:
@@ -49,7 +60,7 @@ public:
   explicit VNearestSearch(VClutEntry* first);
 
   // The first entry with a count below the given one; the list must hold one.
-  VClutEntry* FirstWithSmallerCount(int32_t count) const;
+  VClutEntry* FirstWithSmallerCount(int32_t count);
   // The entry was linked in before the given one, or at the end without one.
   void Inserted(VClutEntry* entry, VClutEntry* before);
   // The entry is about to leave the list.
@@ -58,57 +69,152 @@ public:
   VClutEntry* NearestTo(const VClutEntry* last) const;
 
 private:
+  // The lows by descending count (no two lows have the same count), in
+  // short sorted blocks, so that finding or placing one reads a small array
+  // of the blocks' first counts and one block instead of a tree's nodes.
+  class VLows {
+  public:
+    // A place: the block's rank and the index in it; the end is past the last block.
+    struct VAt {
+      int32_t block = 0, index = 0;
+    };
+    bool Empty() const { return order_.empty(); }
+    VAt End() const { return {static_cast<int32_t>(order_.size()), 0}; }
+    bool IsEnd(VAt at) const { return at.block == static_cast<int32_t>(order_.size()); }
+    // The first low with a count below the given one, or the end.
+    VAt Below(int32_t count) const { return Find(count, true); }
+    // The first low with a count not above the given one, or the end.
+    VAt AtMost(int32_t count) const { return Find(count, false); }
+    // The low before the place; the place must not be the first one.
+    VAt Previous(VAt at) const;
+    int32_t Count(VAt at) const { return blocks_[order_[at.block]].counts[at.index]; }
+    VClutEntry* Entry(VAt at) const { return blocks_[order_[at.block]].entries[at.index]; }
+    void Insert(int32_t count, VClutEntry* entry) { Insert(Below(count), count, entry); }
+    // At its place, which must be the given one.
+    void Insert(VAt at, int32_t count, VClutEntry* entry);
+    // The low of the count, which must be there.
+    void Erase(int32_t count);
+    void Erase(VAt at);
+    void Clear();
+    // Room for twice the blocks in use.
+    void Reserve();
+
+  private:
+    VAt Find(int32_t count, bool below) const;
+    static constexpr int kBlock = 64;
+    struct VBlock {
+      int32_t size;
+      int32_t counts[kBlock];
+      VClutEntry* entries[kBlock];
+    };
+    // The blocks in order, their first (largest) counts, and the blocks.
+    std::vector<int32_t> order_;
+    std::vector<int32_t> firsts_;
+    std::vector<VBlock> blocks_;
+    std::vector<int32_t> freeBlocks_;
+  };
+
+  // Thirty-two bytes, and the count beside the links, so that walking the
+  // tree of a large list touches no entry.
   struct VNode {
-    VClutEntry* entry;
     int32_t left, right, parent;
     uint32_t priority;
+    // 0 for a free node.
     int32_t size;
     int32_t minCount;
+    int32_t count;
     // The entry's point in the grid.
     int32_t point;
   };
 
   int32_t Size(int32_t node) const { return node < 0 ? 0 : nodes_[node].size; }
   int32_t MinCount(int32_t node) const { return node < 0 ? INT32_MAX : nodes_[node].minCount; }
+  // A node outside the tree.
+  int32_t NewNode(int32_t count, int32_t point);
   void Update(int32_t node);
   void RotateUp(int32_t node);
   void Link(int32_t node, int32_t before);
   void Unlink(int32_t node);
   int32_t Position(int32_t node) const;
-  int32_t NodeOf(const VClutEntry* entry) const { return ids_.at(entry); }
+  VClutEntry* EntryOf(int32_t node) const { return entries_[nodes_[node].point]; }
 
-  // An entry with what the search compares, so that the search does not
-  // visit the entries themselves.
-  // The points of a cell are chained from its head.
-  // Sixteen bytes, so that the points of a large list stay in the cache.
+  // An entry with what the search compares, twelve bytes, so that the search
+  // visits neither the entries nor more memory than it must. The points of a
+  // cell are chained from its head; an entry is found by its colour's cell,
+  // so no map from entries to nodes is needed.
   struct VPoint {
+    // Premultiplied.
     uint16_t red, green, blue;
     uint8_t alpha;
-    uint8_t reserved;
+    uint8_t reserved : 1;
+    uint8_t isLow : 1;
     int32_t next;
+  };
+  // What only ties and the treap need, beside each point.
+  struct VInfo {
+    // -1 while the order is kept by lows.
     int32_t node;
+    // The count of the entry's low and when it joined it.
+    int32_t low;
+    uint32_t sequence;
   };
 
-  void CellOf(const VClutEntry* entry, int32_t cell[4]) const;
+  static VPoint PointOf(const VClutEntry* entry);
+  void CellOf(const VPoint& point, int32_t cell[4]) const;
   size_t CellIndex(const int32_t cell[4]) const;
-  void AddPoint(int32_t node);
-  void BuildGrid(int dimension);
+  // Alpha outermost, so that the cells of an opaque image are one block.
+  size_t CellIndex(int32_t red, int32_t green, int32_t blue, int32_t alpha) const {
+    return ((static_cast<size_t>(alpha) * cells_[0] + red) * cells_[1] + green) * cells_[2] + blue;
+  }
+  // The point links itself in.
+  void AddPoint(VPoint point, VClutEntry* entry, const VInfo& info);
+  // The link that holds the entry's point, or null when it has none.
+  int32_t* LinkOf(const VClutEntry* entry);
+  int32_t NodeOf(const VClutEntry* entry);
+  void BuildGrid();
+  // The entries of a low that leaves go to the low in front of it.
+  void HandOver(const VClutEntry* low);
+  // From the lows to the treap; the entry is any one of the list.
+  void BuildTree(const VClutEntry* entry);
 
   std::vector<VNode> nodes_;
   std::vector<int32_t> free_;
   int32_t root_ = -1;
   uint32_t random_ = 0x9E3779B9u;
-  std::unordered_map<const VClutEntry*, int32_t> ids_;
 
   int count_ = 0;
-  // Cells per axis (a power of two up to 32) and the bits a coordinate drops.
-  int dimension_ = 1;
-  int shift_ = 8;
+  // Whether the order is kept by lows, and their counts and entries.
+  bool byLows_ = true;
+  VLows lows_;
+  // The low the last FirstWithSmallerCount found, before which the next
+  // entry is linked in, so that the map is searched once per insertion, and
+  // whether a low of the entry's count stands in front of it.
+  VClutEntry* found_ = nullptr;
+  VLows::VAt foundAt_;
+  bool foundEqual_ = false;
+  uint32_t sequence_ = 0;
+  // Entries handed over so far, and how many may be before the treap is built.
+  int64_t handed_ = 0;
+  int64_t handLimit_ = 0;
+  // The number of entries when the grid was last sized.
+  int built_ = 0;
+  // Cells per axis (powers of two; red, green and blue alike) and the bits a
+  // coordinate drops.
+  int32_t cells_[4] = {1, 1, 1, 1};
+  int shifts_[4] = {8, 8, 8, 8};
   // The first point of every cell (-1 for none), the points, and per axis
   // the number of points in each slab of cells, so that empty slabs, such
   // as every alpha but the opaque one of an opaque image, are not visited.
   std::vector<int32_t> heads_;
   std::vector<VPoint> points_;
+  std::vector<VInfo> infos_;
+  // Per point its entry, null for a free point.
+  std::vector<VClutEntry*> entries_;
   std::vector<int32_t> freePoints_;
   std::vector<int32_t> slabs_[4];
+  // What building the grid works in.
+  std::vector<std::pair<uint32_t, int32_t>> order_, sorted_;
+  std::vector<VPoint> oldPoints_;
+  std::vector<VInfo> oldInfos_;
+  std::vector<VClutEntry*> oldEntries_;
 };

@@ -96,13 +96,13 @@ VString VTag::GetUniqueName(const VString& name, const VStringVector& reserved) 
 }
 
 void VTag::ClearModified() {
-  modified_ = 0;
+  SetModified(0);
   for (VNode* child = VNode::GetFirst(); child; child = child->GetNext())
     if (VTag* tag = AsTag(child)) tag->ClearModified();
 }
 
 int VTag::GetModifiedState() const {
-  int state = modified_;
+  int state = GetModified();
   for (VNode* child = VNode::GetFirst(); child; child = child->GetNext())
     if (VTag* tag = AsTag(child)) state += tag->GetModifiedState();
   return state;

@@ -75,9 +75,10 @@ class VTag : public VNamedNode {
   // first free name counting up from the number it ends with.
   VString GetUniqueName(const VString& name, const VStringVector& reserved = VStringVector()) const;
 
-  int GetModified() const { return modified_; }
-  void SetModified(int modified) { modified_ = modified; }
-  void AddModified(int n = 1) { modified_ += n; }
+  // Kept as the named node's counter, off the tag while it is 0.
+  int GetModified() const { return GetCounter(); }
+  void SetModified(int modified) { SetCounter(modified); }
+  void AddModified(int n = 1) { SetCounter(GetCounter() + n); }
   // Zeroes the counters of the whole subtree.
   void ClearModified();
   // The sum of the counters of the whole subtree.
@@ -100,9 +101,6 @@ protected:
   // Reports the occurrences in text (all of them, or the first) with the
   // line that holds each. A line holding the marker unit begins with it.
   void SearchText(const VString& text, const VSearchString& search, VLogSink* sink, int all, char16_t marker = 0) const;
-
-private:
-  int32_t modified_ = 0;
 };
 
 // The top of a project tree, or of a resolved model; its name is empty.

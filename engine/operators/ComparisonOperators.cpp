@@ -202,3 +202,13 @@ constexpr VEvaluatorEntry kEntries[] = {
 }  // namespace
 
 constinit const VEvaluatorTable ComparisonEvaluators{kEntries};
+
+VInt32Kernel ComparisonKernelOf(VOperator::VNative native) {
+  if (native == &NativeEvaluator<CompareIntegers<I32, I32, Less>>) return VInt32Kernel::less;
+  if (native == &NativeEvaluator<CompareIntegers<I32, I32, Greater>>) return VInt32Kernel::greater;
+  if (native == &NativeEvaluator<CompareIntegers<I32, I32, LessEqual>>) return VInt32Kernel::lessEqual;
+  if (native == &NativeEvaluator<CompareIntegers<I32, I32, GreaterEqual>>) return VInt32Kernel::greaterEqual;
+  if (native == &NativeEvaluator<CompareIntegers<I32, I32, Equal>>) return VInt32Kernel::equal;
+  if (native == &NativeEvaluator<CompareIntegers<I32, I32, NotEqual>>) return VInt32Kernel::notEqual;
+  return VInt32Kernel::none;
+}

@@ -338,4 +338,19 @@ constexpr VEvaluatorEntry kEntries[] = {
 
 VString IdentityEvaluator(const VStringVector& arguments) { return arguments.Get(0); }
 
+VInt32Kernel NumberKernelOf(VOperator::VNative native) {
+  if (native == &NativeEvaluator<Binary<I32, I32, I32, Add>>) return VInt32Kernel::add;
+  if (native == &NativeEvaluator<Binary<I32, I32, I32, Subtract>>) return VInt32Kernel::subtract;
+  if (native == &NativeEvaluator<Binary<I32, I32, I32, Multiply>>) return VInt32Kernel::multiply;
+  if (native == &NativeEvaluator<Step<I32, int32_t, 1>>) return VInt32Kernel::increment;
+  if (native == &NativeEvaluator<Step<I32, int32_t, -1>>) return VInt32Kernel::decrement;
+  return VInt32Kernel::none;
+}
+
+VInt32Kernel Int32KernelOf(VOperator::VNative native) {
+  if (!native) return VInt32Kernel::none;
+  VInt32Kernel kernel = NumberKernelOf(native);
+  return kernel != VInt32Kernel::none ? kernel : ComparisonKernelOf(native);
+}
+
 constinit const VEvaluatorTable NumberEvaluators{kEntries};

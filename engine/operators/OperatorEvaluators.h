@@ -7,6 +7,7 @@
 
 #include <span>
 
+#include "operators/VInt32Kernels.h"
 #include "operators/VOperator.h"
 
 struct VEvaluatorEntry {
@@ -25,6 +26,9 @@ extern const VEvaluatorTable StringEvaluators;      // StringOperators.cpp
 extern const VEvaluatorTable ShapeEvaluators;       // ShapeOperators.cpp
 extern const VEvaluatorTable MathEvaluators;        // MathOperators.cpp
 
+// The int32 kernels of each family's natives; none for the others.
+VInt32Kernel NumberKernelOf(VOperator::VNative native);      // NumberOperators.cpp
+VInt32Kernel ComparisonKernelOf(VOperator::VNative native);  // ComparisonOperators.cpp
 // Every evaluator table, for the loader and the tests.
 std::span<const VEvaluatorTable* const> AllEvaluatorTables();
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <utility>
 
 #include "foundation/VString.h"
@@ -24,6 +25,53 @@ public:
   VLiteralValue(VKind kind, int64_t bits) noexcept : bits_(bits), kind_(kind), hasText_(0) {}
   // A decoded value whose text is known already (a literal of the tree).
   VLiteralValue(VKind kind, int64_t bits, const VString& text) noexcept : text_(text), bits_(bits), kind_(kind) {}
+
+  VLiteralValue(const VLiteralValue&) noexcept = default;
+  VLiteralValue(VLiteralValue&&) noexcept = default;
+  ~VLiteralValue() = default;
+  // Decoded values carry no text: their assignments leave the string alone.
+  // A text that owns no buffer, as a literal's, is replaced without a call
+  // into the string.
+  VLiteralValue& operator=(const VLiteralValue& other) noexcept {
+    if (text_.Get() != other.text_.Get()) {
+      if (text_.Capacity() == 0) {
+        std::destroy_at(&text_);
+        std::construct_at(&text_, other.text_);
+      } else {
+        text_ = other.text_;
+      }
+    }
+    bits_ = other.bits_;
+    kind_ = other.kind_;
+    hasText_ = other.hasText_;
+    return *this;
+  }
+  VLiteralValue& operator=(VLiteralValue&& other) noexcept {
+    if (this == &other) return *this;
+    if (text_.Get() != other.text_.Get() || other.text_.Get() != VString().Get()) {
+      if (text_.Capacity() == 0) {
+        std::destroy_at(&text_);
+        std::construct_at(&text_, std::move(other.text_));
+      } else {
+        text_ = std::move(other.text_);
+      }
+    }
+    bits_ = other.bits_;
+    kind_ = other.kind_;
+    hasText_ = other.hasText_;
+    return *this;
+  }
+
+  // Becomes a decoded value, whose text is written on demand.
+  void Assign(VKind kind, int64_t bits) noexcept {
+    if (text_.Capacity() != 0)
+      text_ = VString();
+    else if (text_.Length() != 0)
+      std::construct_at(&text_);
+    bits_ = bits;
+    kind_ = kind;
+    hasText_ = 0;
+  }
 
   VKind GetKind() const { return kind_; }
   int64_t GetBits() const { return bits_; }
@@ -50,6 +98,11 @@ public:
   // integer or bool one and the codec writes exactly this text back; any
   // other text stays text.
   static VLiteralValue Decode(const VString& text, const VString& type);
+  // The same for a value: one decoded already as the type would decode it
+  // stays as it is, any other is decoded from its text.
+  static VLiteralValue Decode(const VLiteralValue& value, const VString& type);
+  // The kind a text of the type decodes to when the codec writes it back; vkText for the other types.
+  static VKind KindOf(const VString& type);
   // A string literal written by the codec, marked when it has no escape.
   static VLiteralValue StringLiteral(VString&& literal);
   // A unit that a string literal holds as it is, without an escape.

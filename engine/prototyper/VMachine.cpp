@@ -89,23 +89,51 @@ uint32_t VMachine::CoarseTicks() {
   return static_cast<uint32_t>(static_cast<uint64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000);
 }
 
+namespace {
+// Epochs are unique in the process without a shared counter on every call: a
+// number per owner (a thread, a machine) in the high bits, a count of the
+// owner's own in the low ones.
+constexpr int kEpochCountBits = 40;
+constexpr uint64_t kEpochCountMask = (uint64_t(1) << kEpochCountBits) - 1;
+
+uint64_t NewEpochOwner() {
+  static std::atomic<uint64_t> owners{0};
+  return owners.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+// Symbols of ended calls kept for the next ones.
+constexpr size_t kSpareSymbols = 64;
+// How far back the spare symbols are searched for a fitting one.
+constexpr size_t kSpareSearch = 4;
+}  // namespace
+
 uint64_t VMachine::NewEpoch() {
-  // Unique in the process without a shared counter on every call: a number
-  // per thread in the high bits, a count of its own in the low ones.
-  static std::atomic<uint64_t> threads{0};
-  thread_local const uint64_t thread = threads.fetch_add(1, std::memory_order_relaxed) + 1;
+  thread_local const uint64_t thread = NewEpochOwner();
   thread_local uint64_t count = 0;
-  return thread << 40 | (++count & ((uint64_t(1) << 40) - 1));
+  return thread << kEpochCountBits | (++count & kEpochCountMask);
+}
+
+uint64_t VMachine::FrameEpoch() {
+  if (++epochCount_ > kEpochCountMask) {
+    epochOwner_ = NewEpochOwner();
+    epochCount_ = 1;
+  }
+  return epochOwner_ << kEpochCountBits | epochCount_;
 }
 
 VMachine::VMachine(VContext* context, VMonitor* monitor, VOperators* operators, VLogSink* log)
-    : context_(context), monitor_(monitor), operators_(operators), log_(log) {}
+    : context_(context),
+      monitor_(monitor),
+      operators_(operators),
+      log_(log),
+      frames_(MaxDepth + 1),
+      epochOwner_(NewEpochOwner()) {}
 
 VMachine::~VMachine() = default;
 
 VString VMachine::Invoke(const VPath& object, const VString& name, const VPath& scope,
                          const VStringVector& arguments, int super, int plain) {
-  return InvokeValue(object, name, scope, arguments, super, plain, nullptr).TakeText();
+  return InvokeValue(object, name, scope, VCallArguments(arguments), super, plain, nullptr).TakeText();
 }
 
 VString VMachine::Invoke(const VPath& object, const VString& name, const VPath& scope,
@@ -114,7 +142,7 @@ VString VMachine::Invoke(const VPath& object, const VString& name, const VPath& 
 }
 
 VLiteralValue VMachine::InvokeValue(const VPath& object, const VString& name, const VPath& scope,
-                                    const VStringVector& arguments, int super, int plain, VCallBinding* binding) {
+                                    const VCallArguments& arguments, int super, int plain, VCallBinding* binding) {
   if (depth_ == MaxDepth) Trap(MsgEndlessRecursion, frame_ ? frame_->Position : VStringCursor());
   if (depth_++ == 0) {
     return_ = VLiteralValue();
@@ -139,7 +167,7 @@ VCallBinding* VMachine::BindingOf(VExpression* node) {
 }
 
 VLiteralValue VMachine::Run(const VPath& object, const VString& name, const VPath& scope,
-                            const VStringVector& arguments, int super, int plain, VCallBinding* binding) {
+                            const VCallArguments& arguments, int super, int plain, VCallBinding* binding) {
   if (!binding && !plain) binding = &lastCall_;
   uint64_t epoch = binding ? context_->GetCacheEpoch() : 0;
   VStatement* tree;
@@ -171,7 +199,7 @@ VLiteralValue VMachine::Run(const VPath& object, const VString& name, const VPat
 }
 
 VLiteralValue VMachine::Execute(const VPath& object, const VPath& method, VStatement* tree,
-                                const VStringVector* parameterList, const VStringVector& arguments,
+                                const VStringVector* parameterList, const VCallArguments& arguments,
                                 const VCallBinding* binding) {
   if (tree->Token == tokAutoOnGet) {
     VString variable = tree->Declaration ? tree->Declaration->Name : VString();
@@ -182,28 +210,23 @@ VLiteralValue VMachine::Execute(const VPath& object, const VPath& method, VState
     context_->SetValue(object, VString(), variable, arguments.Get(0));
     return VLiteralValue(u"void");
   }
+  VFrameSlot& slot = SlotAtDepth();
+  VCallFrame& frame = *slot.frame;
   // A binding knows the class and name of the method already.
-  VPath cls;
-  VString methodName;
-  if (!binding) {
-    cls = method.GetMainScope();
-    methodName = method.GetLastScope();
-  }
-  VCallFrame frame(method, binding ? binding->Class : cls, binding ? binding->MethodName : methodName, object, tree,
-                   arguments, frame_);
+  if (binding)
+    frame.Reuse(method, binding->Class, binding->MethodName, object, tree, arguments, frame_);
+  else
+    frame.Reuse(method, method.GetMainScope(), method.GetLastScope(), object, tree, arguments, frame_);
+  struct Release {
+    VMachine* machine;
+    VFrameSlot& slot;
+    ~Release() { machine->ReleaseSymbols(slot); }
+  } release{this, slot};
   if (tree->Token == tokAutoCoded) {
     frame.AutoCoded = 1;
     frame.Body = tree->Next;
   }
-  const VStringVector& parameters = *parameterList;
-  for (int i = 0; 2 * i + 1 < parameters.GetSize(); ++i) {
-    std::unique_ptr<VSymbol> symbol(
-        new VSymbol(tokParameter, parameters.Get(2 * i), parameters.Get(2 * i + 1), VString()));
-    symbol->SetDecoded(VLiteralValue::Decode(arguments.Get(i), parameters.Get(2 * i + 1)));
-    frame.Symbols.Add(symbol.get());
-    symbol.release();
-  }
-  frame.Epoch = NewEpoch();
+  BindParameters(slot, *parameterList, arguments);
   frame_ = &frame;
   try {
     Block(frame.Body);
@@ -219,6 +242,99 @@ VLiteralValue VMachine::Execute(const VPath& object, const VPath& method, VState
   VLiteralValue result = std::move(return_);
   return_ = VLiteralValue();
   return result.IsEmpty() ? VLiteralValue(u"void") : result;
+}
+
+VMachine::VFrameSlot& VMachine::SlotAtDepth() {
+  // Every body runs in InvokeValue's count of depth, one frame a level.
+  std::unique_ptr<VFrameSlot>& slot = frames_[static_cast<size_t>(depth_)];
+  if (!slot) {
+    slot = std::make_unique<VFrameSlot>();
+    slot->frame = std::make_unique<VCallFrame>(VPath(), VPath(), VString(), VPath(), nullptr,
+                                               VCallArguments(nullptr, 0), nullptr);
+  }
+  return *slot;
+}
+
+VLiteralValue::VKind VMachine::ParameterKind(const VString& type) {
+  // The slots hold their type, so that its buffer stays the one compared.
+  for (int k = 0; k < KindRoom; ++k)
+    if (kindTypes_[k].Get() == type.Get() && kindTypes_[k].Length() == type.Length()) return kinds_[k];
+  int k = nextKind_;
+  nextKind_ = (nextKind_ + 1) % KindRoom;
+  kindTypes_[k] = type;
+  kinds_[k] = VLiteralValue::KindOf(type);
+  return kinds_[k];
+}
+
+void VMachine::BindParameters(VFrameSlot& slot, const VStringVector& parameters, const VCallArguments& arguments) {
+  VCallFrame& frame = *slot.frame;
+  const int count = parameters.GetSize() / 2;
+  bool same = frame.Symbols.GetCount() == count && slot.parameters.size() == static_cast<size_t>(count);
+  for (int i = 0; same && i < count; ++i)
+    same = slot.parameters[i]->GetName() == parameters.Get(2 * i) &&
+           slot.parameters[i]->GetType() == parameters.Get(2 * i + 1);
+  if (!same) {
+    // Other parameters: the symbols go to the spare ones, new ones come in.
+    slot.parameters.clear();
+    for (int i = frame.Symbols.GetCount(); i-- > 0;) {
+      std::unique_ptr<VSymbol> symbol(frame.Symbols.At(i));
+      frame.Symbols.Remove(i);
+      if (spareSymbols_.size() == kSpareSymbols) spareSymbols_.erase(spareSymbols_.begin());
+      spareSymbols_.push_back(std::move(symbol));
+    }
+    for (int i = 0; i < count; ++i) {
+      std::unique_ptr<VSymbol> symbol = ParameterSymbol(parameters.Get(2 * i), parameters.Get(2 * i + 1));
+      frame.Symbols.Add(symbol.get());
+      slot.parameters.push_back(symbol.release());
+    }
+    slot.epoch = 0;
+  }
+  if (slot.epoch == 0) slot.epoch = FrameEpoch();
+  for (int i = 0; i < count; ++i) {
+    const VString& type = parameters.Get(2 * i + 1);
+    const VLiteralValue* value = arguments.Value(i);
+    VLiteralValue::VKind kind = value ? ParameterKind(type) : VLiteralValue::vkText;
+    // A value decoded as the parameter's type decodes is taken as it is.
+    if (value && kind != VLiteralValue::vkText && value->GetKind() == kind)
+      slot.parameters[i]->SetDecoded(*value);
+    else
+      slot.parameters[i]->SetDecoded(arguments.Decoded(i, type));
+  }
+  // The same symbols as at the slot's epoch: what nodes bound then holds.
+  frame.Epoch = slot.epoch;
+}
+
+std::unique_ptr<VSymbol> VMachine::ParameterSymbol(const VString& name, const VString& type) {
+  size_t count = spareSymbols_.size();
+  for (size_t k = count; k > 0 && k + kSpareSearch > count; --k) {
+    VSymbol* spare = spareSymbols_[k - 1].get();
+    if (spare->GetName() == name && spare->GetType() == type) {
+      std::unique_ptr<VSymbol> symbol = std::move(spareSymbols_[k - 1]);
+      spareSymbols_.erase(spareSymbols_.begin() + static_cast<std::ptrdiff_t>(k - 1));
+      return symbol;
+    }
+  }
+  return std::make_unique<VSymbol>(tokParameter, name, type, VString());
+}
+
+void VMachine::ReleaseSymbols(VFrameSlot& slot) {
+  VSymbols& symbols = slot.frame->Symbols;
+  size_t kept = 0;
+  for (int i = symbols.GetCount(); i-- > 0;) {
+    VSymbol* symbol = symbols.At(i);
+    if (symbol->GetToken() == tokParameter) {
+      symbol->SetDecoded(VLiteralValue());
+      ++kept;
+      continue;
+    }
+    symbols.Remove(i);
+    delete symbol;
+  }
+  // A parameter gone (a local of its name replaced it): the list of them no longer holds.
+  if (kept != slot.parameters.size()) {
+    for (int i = symbols.GetCount(); i-- > 0;) delete symbols.At(i);
+    slot.parameters.clear();
+  }
 }
 
 void VMachine::Begin() {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "foundation/VException.h"
 #include "foundation/VString.h"
@@ -10,6 +11,7 @@
 #include "frontend/VExpression.h"
 #include "frontend/VStatement.h"
 #include "model/VPath.h"
+#include "operators/VInt32Kernels.h"
 #include "operators/VLiteralValue.h"
 #include "prototyper/VCallFrame.h"
 #include "prototyper/VStopThread.h"
@@ -218,18 +220,38 @@ protected:
   int AbortCondition();
   void EndStopThread();
   // Runs the call: depth and bracket bookkeeping are the caller's.
-  VLiteralValue Run(const VPath& object, const VString& name, const VPath& scope, const VStringVector& arguments,
+  VLiteralValue Run(const VPath& object, const VString& name, const VPath& scope, const VCallArguments& arguments,
                     int super, int plain, VCallBinding* binding);
   // Invoke for the machine itself: the result stays decoded, and a call site
   // may bring its binding.
   VLiteralValue InvokeValue(const VPath& object, const VString& name, const VPath& scope,
-                            const VStringVector& arguments, int super, int plain, VCallBinding* binding);
+                            const VCallArguments& arguments, int super, int plain, VCallBinding* binding);
   static VCallBinding* BindingOf(VExpression* node);
   // Runs the method found: an automatic accessor at once, any other body in
   // a new frame. The binding, when given, holds the class and name of the method.
   VLiteralValue Execute(const VPath& object, const VPath& method, VStatement* tree,
-                        const VStringVector* parameterList, const VStringVector& arguments,
+                        const VStringVector* parameterList, const VCallArguments& arguments,
                         const VCallBinding* binding);
+  // A frame kept for the invocations at one depth, with the parameter
+  // symbols of the last one in their order, and the epoch at which the frame
+  // held just them.
+  struct VFrameSlot {
+    std::unique_ptr<VCallFrame> frame;
+    std::vector<VSymbol*> parameters;
+    uint64_t epoch = 0;
+  };
+  VFrameSlot& SlotAtDepth();
+  // Gives the frame's symbol table the parameters with the arguments' values:
+  // the last invocation's symbols when they have the same names and types.
+  void BindParameters(VFrameSlot& slot, const VStringVector& parameters, const VCallArguments& arguments);
+  // A parameter symbol, one of an earlier call's when its name and type fit.
+  std::unique_ptr<VSymbol> ParameterSymbol(const VString& name, const VString& type);
+  // Ends the frame's locals when its invocation ends; the parameters stay for the next one.
+  void ReleaseSymbols(VFrameSlot& slot);
+  // The kind a parameter of the type decodes to, remembered for the last types met.
+  VLiteralValue::VKind ParameterKind(const VString& type);
+  // A new symbol epoch for a frame, unique in the process.
+  uint64_t FrameEpoch();
 
   // --- Statements ---
   void Statement(VStatement* node);
@@ -261,18 +283,72 @@ protected:
   // An operand: a local or a literal of a number is taken at once, since
   // neither raises what Expression turns into a trap at its node.
   VLiteralValue Operand(VExpression* node) {
-    if (node) {
-      if (node->Token == tokLocalVariable) return LocalVariable(node);
-      if (node->Token == tokParameter) return Parameter(node);
-      if (node->Token == tokValue && node->Bound == 1) return node->Decoded;
-    }
+    if (const VLiteralValue* value = ReadyOperand(node)) return *value;
     return Expression(node, 0);
   }
-  VLiteralValue Evaluate(VExpression* node, int statementLevel);
+  // The same, assigned to out.
+  void Operand(VExpression* node, VLiteralValue& out) {
+    if (const VLiteralValue* value = ReadyOperand(node))
+      out = *value;
+    else
+      out = Evaluated(node);
+  }
+  // The value of a local or a number literal where it is kept; null for any other node.
+  const VLiteralValue* ReadyOperand(VExpression* node) {
+    if (!node) return nullptr;
+    if (node->Token == tokLocalVariable || node->Token == tokParameter) {
+      VSymbol* symbol = node->BoundEpoch == frame_->Epoch ? node->BoundSymbol : Local(node);
+      const VLiteralValue& value = symbol->GetDecoded();
+      if (node->Token == tokLocalVariable && value.IsEmpty()) UninitializedLocal(node);
+      return &value;
+    }
+    if (node->Token == tokValue && node->Bound == 1) return &node->Decoded;
+    return nullptr;
+  }
+  [[noreturn]] void UninitializedLocal(VExpression* node);
+  // The dispatch alone: every kind it reaches is a call of its own, so that
+  // this stays a jump.
+  [[gnu::noinline]] VLiteralValue Evaluate(VExpression* node, int statementLevel);
+  [[gnu::noinline]] VLiteralValue EvaluateText(VExpression* node);
   // Runs f for the node, turning what it throws into the node's trap as
   // Expression does.
   template <class F>
-  VLiteralValue Guarded(VExpression* node, F f);
+  auto Guarded(VExpression* node, F f) -> decltype(f()) {
+    return Guarded(node->Cursor, f);
+  }
+  // The same for the statement or expression at the cursor.
+  template <class F>
+  auto Guarded(const VStringCursor& cursor, F f) -> decltype(f()) {
+    try {
+      return f();
+    } catch (const VTrap&) {
+      throw;
+    } catch (const VReset&) {
+      throw;
+    } catch (const VException& e) {
+      Trap(MsgRuntimeError.Format(e), cursor);
+    } catch (...) {
+      Trap(MsgUnexpectedException, cursor);
+    }
+  }
+  static bool IsOperatorToken(VToken token) {
+    return token == tokBinaryOperator || token == tokLogicOrOperator || token == tokLogicAndOperator;
+  }
+  // Expression at statement level, with the assignments worked at once.
+  void Perform(VExpression* node) {
+    switch (node->Token) {
+      case tokCompoundAssignment: Guarded(node, [&] { return CompAssignment(node, 1); }); break;
+      case tokPostOperator: Guarded(node, [&] { return PostOperator(node); }); break;
+      case tokPreOperator: Guarded(node, [&] { return PreOperator(node, 1); }); break;
+      case tokAssignment: Guarded(node, [&] { return Assignment(node); }); break;
+      default: Expression(node, 1); break;
+    }
+  }
+  // Expression, with an operator node worked at once.
+  VLiteralValue Evaluated(VExpression* node) {
+    if (node && IsOperatorToken(node->Token)) return Guarded(node, [&] { return OperatorChain(node); });
+    return Expression(node, 0);
+  }
   VStringVector ExpressionList(VExpression* first);
   VPath Scope(VExpression* node, const VString& name);
   VPath StartClass(const VPath& receiver, const VString& scopeClass);
@@ -283,7 +359,21 @@ protected:
   VSymbol* Local(VExpression* node);
   VString Call(VExpression* node, const VStringVector& arguments);
   // The node's operator on count decoded operands.
-  VLiteralValue Call(VExpression* node, const VLiteralValue* operands, int count);
+  VLiteralValue Call(VExpression* node, const VLiteralValue* operands, int count) {
+    if (node->NativeBound && node->Native) return node->Native(operands);
+    return BindAndCall(node, operands, count);
+  }
+  VLiteralValue BindAndCall(VExpression* node, const VLiteralValue* operands, int count);
+  // The same with the result in operands[0]; an int32 kernel of the
+  // operator is computed in line.
+  void CallInPlace(VExpression* node, VLiteralValue* operands, int count) {
+    if (!node->NativeBound) BindNative(node);
+    if (node->NativeBound > 1 && ApplyInt32Kernel(static_cast<VInt32Kernel>(node->NativeBound - 1), operands, count))
+      return;
+    operands[0] = Call(node, operands, count);
+  }
+  // Looks up the node's native form and its kernel: NativeBound is 1 + the kernel.
+  static void BindNative(VExpression* node);
   static VLiteralValue Call(VOperator* op, const VLiteralValue* operands, int count);
 
   VString Resource(VExpression* node);
@@ -291,27 +381,30 @@ protected:
   VString Slot(VExpression* node);
   VString Array(VExpression* node);
   VString Variable(VExpression* node);
-  VLiteralValue Property(VExpression* node);
+  [[gnu::noinline]] VLiteralValue Property(VExpression* node);
   VString Pure(VExpression* node);
-  VLiteralValue Method(VExpression* node);
+  [[gnu::noinline]] VLiteralValue Method(VExpression* node);
   VString Intrinsic(VExpression* node);
   VLiteralValue Parameter(VExpression* node);
   VLiteralValue LocalVariable(VExpression* node);
   VString LocalArray(VExpression* node);
   VString InstantConstructor(VExpression* node);
-  VLiteralValue InstantProperty(VExpression* node);
+  [[gnu::noinline]] VLiteralValue InstantProperty(VExpression* node);
   VString InstantMethod(VExpression* node);
-  VLiteralValue IndexOperator(VExpression* node);
+  [[gnu::noinline]] VLiteralValue IndexOperator(VExpression* node);
   VString This(VExpression* node);
   VString Super(VExpression* node);
   VString Language(VExpression* node);
   VLiteralValue Value(VExpression* node);
   VString New(VExpression* node);
-  VLiteralValue UnaryOperator(VExpression* node);
+  [[gnu::noinline]] VLiteralValue UnaryOperator(VExpression* node);
   // Binary and logic operators, with the chain of such operators that leans
   // left below the node; one step applies one operator to its left value.
-  VLiteralValue OperatorChain(VExpression* node);
-  VLiteralValue ApplyOperator(VExpression* node, const VLiteralValue& left);
+  [[gnu::noinline]] VLiteralValue OperatorChain(VExpression* node);
+  // The chain of operators that leans left from node, its value into operands[0].
+  [[gnu::noinline]] void LeftChain(VExpression* node, VLiteralValue* operands);
+  // operands[0] holds the left value and receives the result.
+  void ApplyOperator(VExpression* node, VLiteralValue* operands);
   VString ObjectCast(VExpression* node);
   VString RefDownCast(VExpression* node);
   VString Reference(VExpression* node);
@@ -325,7 +418,7 @@ protected:
   VString IntToSetCast(VExpression* node);
   VString EnumToIntCast(VExpression* node);
   VString SetToIntCast(VExpression* node);
-  VLiteralValue ConditionalExp(VExpression* node);
+  [[gnu::noinline]] VLiteralValue ConditionalExp(VExpression* node);
   VString EnumToBoolCast(VExpression* node);
 
   // --- Assignments ---
@@ -379,6 +472,15 @@ protected:
   VTickSource ticks_ = &CoarseTicks;
   VStopSurface* surface_ = nullptr;
   VTulanProfilerList profiler_;
+  // Frames by depth, and parameter symbols to use again.
+  std::vector<std::unique_ptr<VFrameSlot>> frames_;
+  std::vector<std::unique_ptr<VSymbol>> spareSymbols_;
+  static constexpr int KindRoom = 4;
+  VString kindTypes_[KindRoom];
+  VLiteralValue::VKind kinds_[KindRoom] = {};
+  int nextKind_ = 0;
+  uint64_t epochOwner_;
+  uint64_t epochCount_ = 0;
   // The binding of the last call that came without one (the prototyper's
   // calls, signals, indirections), for a run of the same call.
   VCallBinding lastCall_;

@@ -175,7 +175,7 @@ void VMachine::CheckInitialized(const VLiteralValue& value, const VString& messa
 
 VSymbol* VMachine::LocalTarget(VExpression* target) {
   if (!target || (target->Token != tokLocalVariable && target->Token != tokParameter)) return nullptr;
-  VSymbol* symbol = Local(target);
+  VSymbol* symbol = target->BoundEpoch == frame_->Epoch ? target->BoundSymbol : Local(target);
   if (target->Token == tokLocalVariable)
     CheckInitialized(symbol->GetDecoded(), MsgUninitializedLocalVariable, target->Name, target);
   return symbol;
@@ -293,13 +293,13 @@ VLiteralValue VMachine::CompAssignment(VExpression* node, int) {
   VExpression* target = node->Arguments;
   if (VSymbol* symbol = LocalTarget(target)) {
     VLiteralValue operands[2];
-    operands[1] = Operand(target->Next);
+    Operand(target->Next, operands[1]);
     operands[0] = symbol->GetDecoded();
-    VLiteralValue result = Call(node, operands, 2);
-    if (node->SecondOperator) result = Call(node->SecondOperator, &result, 1);
-    symbol->SetDecoded(result);
+    CallInPlace(node, operands, 2);
+    if (node->SecondOperator) operands[0] = Call(node->SecondOperator, operands, 1);
+    symbol->SetDecoded(operands[0]);
     symbol->Initialize();
-    return result;
+    return std::move(operands[0]);
   }
   std::optional<VVariableProxy> member;
   std::unique_ptr<VProxy> owned;
@@ -316,7 +316,7 @@ VLiteralValue VMachine::CompAssignment(VExpression* node, int) {
 
 VLiteralValue VMachine::PreOperator(VExpression* node, int statementLevel) {
   if (VSymbol* symbol = LocalTarget(node->Arguments)) {
-    symbol->SetDecoded(Call(node, &symbol->GetDecoded(), 1));
+    CallInPlace(node, &symbol->GetDecoded(), 1);
     symbol->Initialize();
     return statementLevel ? VLiteralValue() : symbol->GetDecoded();
   }
@@ -332,7 +332,7 @@ VLiteralValue VMachine::PreOperator(VExpression* node, int statementLevel) {
 VLiteralValue VMachine::PostOperator(VExpression* node) {
   if (VSymbol* symbol = LocalTarget(node->Arguments)) {
     VLiteralValue old = symbol->GetDecoded();
-    symbol->SetDecoded(Call(node, &old, 1));
+    CallInPlace(node, &symbol->GetDecoded(), 1);
     symbol->Initialize();
     return old;
   }

@@ -36,27 +36,38 @@ const VString kString = u"string";
 const VString kOnGet = u"OnGet";
 }  // namespace
 
-template <class F>
-VLiteralValue VMachine::Guarded(VExpression* node, F f) {
-  try {
-    return f();
-  } catch (const VTrap&) {
-    throw;
-  } catch (const VReset&) {
-    throw;
-  } catch (const VException& e) {
-    Trap(MsgRuntimeError.Format(e), node->Cursor);
-  } catch (...) {
-    Trap(MsgUnexpectedException, node->Cursor);
-  }
-}
-
 VLiteralValue VMachine::Expression(VExpression* node, int statementLevel) {
   if (!node) return VLiteralValue();
   return Guarded(node, [&] { return Evaluate(node, statementLevel); });
 }
 
 VLiteralValue VMachine::Evaluate(VExpression* node, int statementLevel) {
+  // The kinds that keep values decoded, the most met, dispatch here; the
+  // others, made as text, in a function of their own, so that this one
+  // stays small.
+  switch (node->Token) {
+    case tokProperty: return Property(node);
+    case tokMethod: return Method(node);
+    case tokParameter: return Parameter(node);
+    case tokLocalVariable: return LocalVariable(node);
+    case tokInstantProperty: return InstantProperty(node);
+    case tokIndexOperator: return IndexOperator(node);
+    case tokValue: return Value(node);
+    case tokUnaryOperator:
+    case tokInstantCast: return UnaryOperator(node);
+    case tokBinaryOperator:
+    case tokLogicOrOperator:
+    case tokLogicAndOperator: return OperatorChain(node);
+    case tokConditionalExp: return ConditionalExp(node);
+    case tokAssignment: return Assignment(node);
+    case tokPreOperator: return PreOperator(node, statementLevel);
+    case tokPostOperator: return PostOperator(node);
+    case tokCompoundAssignment: return CompAssignment(node, statementLevel);
+    default: return EvaluateText(node);
+  }
+}
+
+VLiteralValue VMachine::EvaluateText(VExpression* node) {
   switch (node->Token) {
     case tokResource: return Resource(node);
     case tokConstant: return Constant(node);
@@ -64,27 +75,15 @@ VLiteralValue VMachine::Evaluate(VExpression* node, int statementLevel) {
     case tokSlot: return Slot(node);
     case tokArray: return Array(node);
     case tokVariable: return Variable(node);
-    case tokProperty: return Property(node);
     case tokPure: return Pure(node);
-    case tokMethod: return Method(node);
     case tokIntrinsic: return Intrinsic(node);
-    case tokParameter: return Parameter(node);
-    case tokLocalVariable: return LocalVariable(node);
     case tokLocalArray: return LocalArray(node);
     case tokInstantConstructor: return InstantConstructor(node);
-    case tokInstantProperty: return InstantProperty(node);
     case tokInstantMethod: return InstantMethod(node);
-    case tokIndexOperator: return IndexOperator(node);
     case tokThis: return This(node);
     case tokSuper: return Super(node);
     case tokLanguage: return Language(node);
-    case tokValue: return Value(node);
     case tokNew: return New(node);
-    case tokUnaryOperator:
-    case tokInstantCast: return UnaryOperator(node);
-    case tokBinaryOperator:
-    case tokLogicOrOperator:
-    case tokLogicAndOperator: return OperatorChain(node);
     case tokObjectCast: return ObjectCast(node);
     case tokObjectDownCast:
     case tokRefDownCast: return RefDownCast(node);
@@ -111,12 +110,7 @@ VLiteralValue VMachine::Evaluate(VExpression* node, int statementLevel) {
     case tokSetToUInt32Cast:
     case tokSetToInt64Cast:
     case tokSetToUInt64Cast: return SetToIntCast(node);
-    case tokConditionalExp: return ConditionalExp(node);
     case tokEnumToBoolCast: return EnumToBoolCast(node);
-    case tokAssignment: return Assignment(node);
-    case tokPreOperator: return PreOperator(node, statementLevel);
-    case tokPostOperator: return PostOperator(node);
-    case tokCompoundAssignment: return CompAssignment(node, statementLevel);
     default: return VLiteralValue();
   }
 }
@@ -169,14 +163,16 @@ VString VMachine::Call(VExpression* node, const VStringVector& arguments) {
   return node->Operator->Call(arguments);
 }
 
-VLiteralValue VMachine::Call(VExpression* node, const VLiteralValue* operands, int count) {
-  if (!node->Operator) throw VAssertion();
-  if (!node->NativeBound) {
-    node->Native = node->Operator->GetNative();
-    node->NativeBound = 1;
-  }
+VLiteralValue VMachine::BindAndCall(VExpression* node, const VLiteralValue* operands, int count) {
+  if (!node->NativeBound) BindNative(node);
   if (node->Native) return node->Native(operands);
   return Call(node->Operator, operands, count);
+}
+
+void VMachine::BindNative(VExpression* node) {
+  if (!node->Operator) throw VAssertion();
+  node->Native = node->Operator->GetNative();
+  node->NativeBound = static_cast<uint8_t>(1 + static_cast<int>(Int32KernelOf(node->Native)));
 }
 
 VLiteralValue VMachine::Call(VOperator* op, const VLiteralValue* operands, int count) {
@@ -219,10 +215,22 @@ VLiteralValue VMachine::Property(VExpression* node) {
 
 VLiteralValue VMachine::Method(VExpression* node) {
   VPath receiver = Scope(node, node->Name);
-  VStringVector arguments = ExpressionList(node->Arguments);
+  // The arguments stay decoded on their way into the callee's parameters;
+  // the few of most calls stay on the stack.
+  constexpr int kRoom = 4;
+  VLiteralValue room[kRoom];
+  std::vector<VLiteralValue> large;
+  int count = node->Arguments ? node->Arguments->Count() : 0;
+  VLiteralValue* values = room;
+  if (count > kRoom) {
+    large.resize(static_cast<size_t>(count));
+    values = large.data();
+  }
+  int i = 0;
+  for (VExpression* e = node->Arguments; e; e = e->Next) values[i++] = Operand(e);
   VCallBinding* binding = BindingOf(node);
-  return InvokeValue(receiver, node->Name, StartClass(receiver, node->VariantName, binding), arguments, 0, 0,
-                     binding);
+  return InvokeValue(receiver, node->Name, StartClass(receiver, node->VariantName, binding),
+                     VCallArguments(values, count), 0, 0, binding);
 }
 
 VString VMachine::Super(VExpression* node) {
@@ -335,8 +343,12 @@ VLiteralValue VMachine::Parameter(VExpression* node) { return Local(node)->GetDe
 
 VLiteralValue VMachine::LocalVariable(VExpression* node) {
   const VLiteralValue& value = Local(node)->GetDecoded();
-  if (value.IsEmpty()) Trap(MsgUninitializedLocalVariable.Format(node->Name), node->Cursor);
+  if (value.IsEmpty()) UninitializedLocal(node);
   return value;
+}
+
+void VMachine::UninitializedLocal(VExpression* node) {
+  Trap(MsgUninitializedLocalVariable.Format(node->Name), node->Cursor);
 }
 
 VString VMachine::LocalArray(VExpression* node) {
@@ -365,6 +377,18 @@ bool IsOperator(const VExpression* node) {
 }  // namespace
 
 VLiteralValue VMachine::OperatorChain(VExpression* node) {
+  // The left value and the right operand of each step stay in one pair, the
+  // step's result taking the left place.
+  VLiteralValue operands[2];
+  if (IsOperator(node->Arguments))
+    LeftChain(node->Arguments, operands);
+  else
+    Operand(node->Arguments, operands[0]);
+  ApplyOperator(node, operands);
+  return std::move(operands[0]);
+}
+
+void VMachine::LeftChain(VExpression* node, VLiteralValue* operands) {
   // A chain of operators leans left, one level per operand: it is worked from
   // the innermost operator outwards, each result the next one's left value,
   // so that the machine's stack does not grow with the chain. An inner step
@@ -381,21 +405,24 @@ VLiteralValue VMachine::OperatorChain(VExpression* node) {
   }
   VExpression* inner = node;
   for (int i = 0; i < count; ++i, inner = inner->Arguments) chain[i] = inner;
-  VLiteralValue value = Operand(chain[count - 1]->Arguments);
-  for (int i = count - 1; i > 0; --i) value = Guarded(chain[i], [&] { return ApplyOperator(chain[i], value); });
-  return ApplyOperator(node, value);
+  Operand(chain[count - 1]->Arguments, operands[0]);
+  for (int i = count - 1; i >= 0; --i) Guarded(chain[i], [&] { ApplyOperator(chain[i], operands); });
 }
 
-VLiteralValue VMachine::ApplyOperator(VExpression* node, const VLiteralValue& left) {
+void VMachine::ApplyOperator(VExpression* node, VLiteralValue* operands) {
   VExpression* right = node->Arguments ? node->Arguments->Next : nullptr;
-  if (node->Token == tokLogicOrOperator)
-    return left.IsTrue() ? VLiteralValue(VLiteralValue::vkBool, 1, kTrue) : Expression(right, 0);
-  if (node->Token == tokLogicAndOperator) {
-    bool isFalse = left.GetKind() == VLiteralValue::vkBool ? left.GetBits() == 0 : left.IsText(kFalse);
-    return isFalse ? VLiteralValue(VLiteralValue::vkBool, 0, kFalse) : Expression(right, 0);
+  if (node->Token == tokLogicOrOperator) {
+    operands[0] = operands[0].IsTrue() ? VLiteralValue(VLiteralValue::vkBool, 1, kTrue) : Expression(right, 0);
+    return;
   }
-  VLiteralValue operands[2] = {left, Operand(right)};
-  return Call(node, operands, 2);
+  if (node->Token == tokLogicAndOperator) {
+    const VLiteralValue& left = operands[0];
+    bool isFalse = left.GetKind() == VLiteralValue::vkBool ? left.GetBits() == 0 : left.IsText(kFalse);
+    operands[0] = isFalse ? VLiteralValue(VLiteralValue::vkBool, 0, kFalse) : Expression(right, 0);
+    return;
+  }
+  Operand(right, operands[1]);
+  CallInPlace(node, operands, 2);
 }
 
 VString VMachine::InstantConstructor(VExpression* node) { return Call(node, ExpressionList(node->Arguments)); }

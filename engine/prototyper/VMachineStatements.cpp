@@ -29,17 +29,7 @@ void VMachine::Statement(VStatement* node) {
     Halt();
   else if (node->Breakpoint || IsStepStop())
     Step();
-  try {
-    Dispatch(node);
-  } catch (const VTrap&) {
-    throw;
-  } catch (const VReset&) {
-    throw;
-  } catch (const VException& e) {
-    Trap(MsgRuntimeError.Format(e), node->Cursor);
-  } catch (...) {
-    Trap(MsgUnexpectedException, node->Cursor);
-  }
+  Guarded(node->Cursor, [&] { Dispatch(node); });
 }
 
 void VMachine::Dispatch(VStatement* node) {
@@ -80,14 +70,14 @@ void VMachine::Block(VStatement* first) {
 }
 
 void VMachine::ExpStatement(VStatement* node) {
-  for (VExpression* e = node->Expression; e; e = e->Next) Expression(e, 1);
+  for (VExpression* e = node->Expression; e; e = e->Next) Perform(e);
 }
 
 void VMachine::DeclareVariable(VStatement* node) {
   VExpression* declared = node->Declaration;
   if (!declared) return;
   delete frame_->Symbols.Find(declared->Name);
-  frame_->Epoch = NewEpoch();
+  frame_->Epoch = FrameEpoch();
   VLiteralValue value = Expression(declared->Arguments, 0);
   // Without an initializer the symbol stays uninitialised until assigned.
   std::unique_ptr<VSymbol> symbol(value.IsEmpty() ? new VSymbol(tokLocalVariable, declared->Name, declared->Cast)
@@ -96,7 +86,7 @@ void VMachine::DeclareVariable(VStatement* node) {
   if (!value.IsEmpty()) symbol->SetDecoded(std::move(value));
   frame_->Symbols.Add(symbol.get());
   symbol.release();
-  frame_->Epoch = NewEpoch();
+  frame_->Epoch = FrameEpoch();
 }
 
 void VMachine::Return(VStatement* node) {
@@ -107,17 +97,17 @@ void VMachine::DeclareArray(VStatement* node) {
   VExpression* declared = node->Declaration;
   if (!declared) return;
   delete frame_->Symbols.Find(declared->Name);
-  frame_->Epoch = NewEpoch();
+  frame_->Epoch = FrameEpoch();
   VIndexVector sizes = ToInt32Vector(ExpressionList(declared->Arguments));
   std::unique_ptr<VSymbol> symbol(
       new VSymbol(tokLocalArray, declared->Name, declared->Cast, sizes, context_->GetZero(declared->Cast)));
   frame_->Symbols.Add(symbol.get());
   symbol.release();
-  frame_->Epoch = NewEpoch();
+  frame_->Epoch = FrameEpoch();
 }
 
 void VMachine::IfSelection(VStatement* node) {
-  if (Expression(node->Condition, 0).IsTrue())
+  if (Evaluated(node->Condition).IsTrue())
     Block(node->True);
   else
     Block(node->False);
@@ -138,7 +128,7 @@ int VMachine::LoopPass(VStatement* loop, const VStringCursor& position) {
 }
 
 void VMachine::WhileIteration(VStatement* node) {
-  while (Expression(node->Condition, 0).IsTrue()) {
+  while (Evaluated(node->Condition).IsTrue()) {
     Block(node->True);
     if (!LoopPass(node, node->Cursor)) return;
   }
@@ -149,16 +139,16 @@ void VMachine::DoWhileIteration(VStatement* node) {
   do {
     Block(node->True);
     if (!LoopPass(node, condition)) return;
-  } while (Expression(node->Condition, 0).IsTrue());
+  } while (Evaluated(node->Condition).IsTrue());
 }
 
 void VMachine::ForIteration(VStatement* node) {
-  for (VExpression* e = node->Init; e; e = e->Next) Expression(e, 1);
+  for (VExpression* e = node->Init; e; e = e->Next) Perform(e);
   for (;;) {
-    if (node->Condition && !Expression(node->Condition, 0).IsTrue()) return;
+    if (node->Condition && !Evaluated(node->Condition).IsTrue()) return;
     Block(node->True);
     if (!LoopPass(node, node->Cursor)) return;
-    for (VExpression* e = node->Expression; e; e = e->Next) Expression(e, 1);
+    for (VExpression* e = node->Expression; e; e = e->Next) Perform(e);
   }
 }
 

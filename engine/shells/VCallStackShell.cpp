@@ -72,7 +72,7 @@ VCallFrame* VCallStackShell::GetCallFrame(int index) {
 VCallFrameDescr VCallStackShell::GetFrameDescr(int index) {
   VCallFrame* frame = GetCallFrame(index);
   if (!frame) return VCallFrameDescr();
-  return VCallFrameDescr(frame->Method, frame->Arguments ? frame->Arguments->CommaList(0) : VString());
+  return VCallFrameDescr(frame->Method, frame->Arguments.CommaList());
 }
 
 VLocator* VCallStackShell::GetLocator(int index) {

@@ -200,6 +200,44 @@ TEST(VNamedNode, AMovedNodeKeepsItsIndexAndHooks) {
   moved.RemoveAll();
 }
 
+// The integers live beside the node while they are not 0; they follow the
+// node through moves and copies and do not disturb its owner link.
+TEST(VNamedNode, IntegersStayWithTheirNode) {
+  struct Counted : VNamedNode {
+    using VNamedNode::VNamedNode;
+    using VNamedNode::GetCounter;
+    using VNamedNode::SetCounter;
+  };
+  VNamedNode owner(u"owner"), other(u"other");
+  auto valued = std::make_unique<Counted>(u"v", -5);
+  Counted plain(u"p");
+  owner.Add(valued.get(), nullptr);
+  owner.Add(&plain, nullptr);
+  struct Case {
+    Counted* node;
+    int value, counter;
+  };
+  for (const Case& c : {Case{valued.get(), -5, 3}, Case{&plain, 0, 1 << 30}}) {
+    EXPECT_EQ(c.node->GetCounter(), 0);
+    c.node->SetCounter(c.counter);
+    owner.Remove(c.node);
+    other.Add(c.node, nullptr);
+    EXPECT_EQ(c.node->GetOwner(), &other);
+    EXPECT_EQ(c.node->GetValue(), c.value);
+    EXPECT_EQ(c.node->GetCounter(), c.counter);
+    Counted copy(*c.node);
+    EXPECT_EQ(copy.GetValue(), c.value);
+    EXPECT_EQ(copy.GetCounter(), 0);
+    c.node->SetCounter(0);
+    EXPECT_EQ(c.node->GetValue(), c.value);
+    EXPECT_EQ(c.node->GetCounter(), 0);
+    c.node->SetCounter(-1);
+  }
+  valued.reset();
+  EXPECT_EQ(Children(other), VString(u"p"));
+  other.RemoveAll();
+}
+
 TEST(VNamedNode, FindsChildrenByName) {
   VNamedNode root, x1(u"x", 7), x2(u"x"), y(u"y");
   EXPECT_EQ(root.GetName(), VString());

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -137,6 +141,114 @@ TEST(VClutConverter, UnderMajorityTheReservedColourAbsorbsItsNeighbours) {
   ASSERT_EQ(converter.Convert(VClutStrategy::Majority, 253), 1);
   EXPECT_EQ(List(converter),
             (std::vector<Color>{{0, 0, 250, 255, 40}, {0, 250, 0, 255, 30}, {255, 0, 0, 255, R}}));
+}
+
+// Majority over a plain list: the last colour merges with the nearest one in
+// front of it, the one nearer the end among equal distances.
+std::vector<Color> MajorityByWalking(std::vector<Color> list, size_t target) {
+  auto reserved = [](const Color& c) { return c.count == R; };
+  auto distance = [](const Color& x, const Color& y) {
+    const int dr = (y.r * y.a - x.r * x.a) / 255, dg = (y.g * y.a - x.g * x.a) / 255,
+              db = (y.b * y.a - x.b * x.a) / 255, da = y.a - x.a;
+    return dr * dr + dg * dg + db * db + da * da;
+  };
+  while (list.size() > target) {
+    const size_t last = list.size() - 1;
+    size_t best = last;
+    int bestDistance = 0;
+    for (size_t i = last; i-- > 0;) {
+      if (reserved(list[last]) && reserved(list[i])) continue;
+      const int d = distance(list[last], list[i]);
+      if (best == last || d < bestDistance) best = i, bestDistance = d;
+    }
+    if (best == last) break;
+    const Color a = list[last], b = list[best];
+    // A reserved colour stays, the other one leaves.
+    if (reserved(a) || reserved(b)) {
+      list.erase(list.begin() + static_cast<std::ptrdiff_t>(reserved(a) ? best : last));
+      continue;
+    }
+    list.erase(list.begin() + static_cast<std::ptrdiff_t>(last));
+    list.erase(list.begin() + static_cast<std::ptrdiff_t>(best));
+    const int64_t na = a.count, nb = b.count;
+    auto mean = [&](int ca, int cb) { return static_cast<int>((ca * na + cb * nb) / (na + nb)); };
+    auto bin5 = [](int c) { return (4 * c + 16) / 33 << 3 | (4 * c + 16) / 33 >> 2; };
+    const int a4 = (mean(a.a, b.a) + 8) / 17;
+    const Color merged{bin5(mean(a.r, b.r)), bin5(mean(a.g, b.g)), bin5(mean(a.b, b.b)), a4 << 4 | a4,
+                       static_cast<int>(std::min<int64_t>(na + nb, INT32_MAX))};
+    size_t at = list.size();
+    if (list.empty() || merged.count > list.front().count)
+      at = 0;
+    else if (merged.count > list.back().count)
+      for (at = 1; list[at].count >= merged.count;) ++at;
+    list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), merged);
+  }
+  return list;
+}
+
+TEST(VClutConverter, MajorityMergesAsAWalkOverTheListWouldWhateverTheListLooksLike) {
+  struct Case {
+    const char* name;
+    void (*fill)(VClutConverter&, std::mt19937&);
+  } cases[] = {
+      {"distinct colours in order of count",
+       [](VClutConverter& c, std::mt19937& random) {
+         for (int i = 0; i < 3000; ++i) {
+           const uint32_t v = random();
+           c.AddColor(v & 255, v >> 8 & 255, v >> 16 & 255, 255, 3000 - i);
+         }
+       }},
+      {"counts raised in place, some translucent colours",
+       [](VClutConverter& c, std::mt19937& random) {
+         std::vector<uint32_t> colors;
+         for (int i = 0; i < 3000; ++i) colors.push_back(random());
+         const int alphas[] = {255, 255, 255, 0, 128, 17};
+         auto add = [&](uint32_t v, int32_t count) {
+           const int a = alphas[v >> 24 & 3] == 17 ? static_cast<int>(v >> 24) : alphas[(v >> 24) % 6];
+           c.AddColor(v & 255, v >> 8 & 255, v >> 16 & 255, a, count);
+         };
+         for (size_t i = 0; i < colors.size(); ++i) add(colors[i], static_cast<int32_t>(1 + random() % 40));
+         for (size_t i = 0; i < colors.size(); i += 7) add(colors[i], static_cast<int32_t>(1 + random() % 200));
+       }},
+      {"reserved colours in the middle and at the end",
+       [](VClutConverter& c, std::mt19937& random) {
+         for (int i = 0; i < 1500; ++i) {
+           const uint32_t v = random();
+           c.AddColor(v & 255, v >> 8 & 255, v >> 16 & 255, 255, static_cast<int32_t>(1 + random() % 20));
+         }
+         const VClutEntry* middle = c.GetFirst();
+         for (int i = 0; i < 700; ++i) middle = middle->next;
+         c.ReserveColor(middle->red, middle->green, middle->blue, middle->alpha);
+         c.ReserveColor(10, 200, 30, 255);
+       }},
+      {"crowded into a few bins",
+       [](VClutConverter& c, std::mt19937& random) {
+         for (int i = 0; i < 2000; ++i) {
+           const uint32_t v = random();
+           c.AddColor(96 + (v & 15), 96 + (v >> 4 & 15), 96 + (v >> 8 & 15), 255,
+                      static_cast<int32_t>(1 + random() % 9));
+         }
+       }},
+      // Rising counts: the first entry is the only one below all in front of
+      // it, and each last colour lies beside the one at the front.
+      {"rising counts, each colour beside the one at the far end",
+       [](VClutConverter& c, std::mt19937&) {
+         auto color = [](int i) {
+           const int j = i < 512 ? i : 1023 - i;
+           return std::array<int, 3>{32 * (j % 8) + 8 + (i < 512 ? 0 : 1), 32 * (j / 8 % 8) + 8, 32 * (j / 64) + 8};
+         };
+         for (int i = 0; i < 1024; ++i) c.AddColor(color(i)[0], color(i)[1], color(i)[2], 255, 1);
+         for (int i = 1; i < 1024; ++i) c.AddColor(color(i)[0], color(i)[1], color(i)[2], 255, i);
+       }},
+  };
+  for (const Case& c : cases) {
+    VClutConverter converter(nullptr);
+    std::mt19937 random(11);
+    c.fill(converter, random);
+    const std::vector<Color> expected = MajorityByWalking(List(converter), 256);
+    ASSERT_EQ(converter.Convert(VClutStrategy::Majority, 0), 1) << c.name;
+    EXPECT_EQ(List(converter), expected) << c.name;
+  }
 }
 
 TEST(VClutConverter, ACancelledConversionStopsAfterOneMergeAndSaysSoOnce) {

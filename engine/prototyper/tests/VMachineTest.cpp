@@ -173,3 +173,26 @@ TEST_F(MachineTest, CallSitesKeepTheirMethodWhileTheCacheEpochHolds) {
   EXPECT_EQ(lookups(), 2);
   EXPECT_TRUE(Runtime().empty());
 }
+
+TEST_F(MachineTest, CallsAtOneDepthBindTheirOwnParametersAndLocals) {
+  // Callees of one depth whose parameters share names in another order or
+  // with another type, with and without locals, called in turn from a loop.
+  model.Method(u"Core::View.Pick", u"return a * 10 + b;", u"int32", {u"a", u"b"}, {u"int32", u"int32"});
+  model.Method(u"Core::View.Swap", u"return a * 10 + b;", u"int32", {u"b", u"a"}, {u"int32", u"int32"});
+  model.Method(u"Core::View.Len", u"return a.length;", u"int32", {u"a"}, {u"string"});
+  model.Method(u"Core::View.One", u"var int32 c = a + 1;\nreturn c;", u"int32", {u"a"}, {u"int32"});
+  model.Method(u"Core::View.Mix",
+               u"var int32 s = 0;\nvar int32 i;\nfor ( i = 1; i < 4; i++ )\n"
+               u"s = s * 1000 + Pick( i, 2 ) * 10 + Swap( i, 2 ) + Len( \"abcd\" ) + One( i );\nreturn s;",
+               u"int32");
+  int32_t expected = 0;
+  for (int32_t i = 1; i < 4; ++i) expected = expected * 1000 + (i * 10 + 2) * 10 + (2 * 10 + i) + 4 + (i + 1);
+  const VString text = VString::Int(expected);
+  EXPECT_EQ(Call(view, u"Mix"), text);
+  // With call sites bound, and from a caller outside the machine in between.
+  context.cacheEpoch = VMachine::NewEpoch();
+  EXPECT_EQ(Call(view, u"Mix"), text);
+  EXPECT_EQ(Call(view, u"Swap", VStringVector(u"3", u"4")), VString(u"43"));
+  EXPECT_EQ(Call(view, u"Mix"), text);
+  EXPECT_TRUE(Runtime().empty());
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "foundation/VString.h"
+
+// A string held through a 32-bit number. Holders of the same string value
+// (the same buffer, length and capacity) share one record that counts them,
+// so the million nodes of a project, which repeat a few thousand shared
+// names, hold four bytes each instead of a string. A holder reads back
+// exactly the string it was given. Records live in sixteen shards, each
+// with a lock that lookups share and changes take alone, skipped while the
+// process has one thread; a holder goes without the lock unless it is the
+// last one, so threads that build nodes of the same names do not queue.
+class VSharedText {
+public:
+  VSharedText() noexcept = default;
+  explicit VSharedText(const VString& text) : id_(Acquire(text)) {}
+  VSharedText(const VSharedText& other) : id_(other.id_) {
+    if (id_) Hold(id_);
+  }
+  VSharedText& operator=(const VSharedText& other);
+  ~VSharedText() {
+    if (id_) Drop(id_);
+  }
+
+  // Inline: tree walks read node names all the time.
+  const VString& Get() const { return id_ ? RecordOf(id_).text : VString::Empty; }
+  void Set(const VString& text);
+
+  // How many records are held, over all shards.
+  static int CountRecords();
+
+private:
+  struct Record {
+    VString text;
+    // The record's hash while it is held, the next free record while not.
+    uint32_t hash;
+    std::atomic<int32_t> holders;
+  };
+  struct Shard;
+
+  static constexpr int kShardBits = 4;
+  static constexpr uint32_t kShards = 1u << kShardBits;
+  // Records come in chunks of 4096, up to 1024 chunks a shard.
+  static constexpr int kChunkBits = 12;
+  static constexpr uint32_t kChunks = 1024;
+
+  // A chunk is published before any number in it is handed out. The first
+  // chunks of all shards share the first row.
+  static std::atomic<Record*> chunks_[kChunks][kShards];
+
+  static Record& RecordOf(uint32_t id) {
+    const uint32_t local = id >> kShardBits;
+    Record* chunk = chunks_[local >> kChunkBits][id & (kShards - 1)].load(std::memory_order_acquire);
+    return chunk[local & ((1u << kChunkBits) - 1)];
+  }
+  static Shard& ShardOf(uint32_t index);
+  static uint32_t Acquire(const VString& text);
+  static void Hold(uint32_t id);
+  static void Drop(uint32_t id);
+
+  // 0 for the empty string, which has no record.
+  uint32_t id_ = 0;
+};

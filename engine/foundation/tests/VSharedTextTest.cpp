@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "foundation/VSharedText.h"
+
+namespace {
+
+// A holder reads back the very string it was given (buffer, length and
+// capacity); holders of one such string share one record, holders of equal
+// texts in different buffers do not.
+TEST(VSharedText, HoldersOfOneStringShareARecord) {
+  const int before = VSharedText::CountRecords();
+  const VString owned(u"Shared", 0);
+  const VString equal(u"Shared", 0);
+  const VString literal(u"Shared");
+  const VString part = VString(u"Shared text", 0).Left(6);
+  std::vector<std::unique_ptr<VSharedText>> holders;
+  for (int i = 0; i < 100; ++i) holders.push_back(std::make_unique<VSharedText>(owned));
+  EXPECT_EQ(VSharedText::CountRecords(), before + 1);
+  for (const VString* s : {&equal, &literal, &part}) {
+    holders.push_back(std::make_unique<VSharedText>(*s));
+    const VString& read = holders.back()->Get();
+    EXPECT_EQ(read.Get(), s->Get());
+    EXPECT_EQ(read.Capacity(), s->Capacity());
+    EXPECT_EQ(read, VString(u"Shared"));
+  }
+  EXPECT_EQ(VSharedText::CountRecords(), before + 4);
+  EXPECT_EQ(holders.front()->Get().Get(), owned.Get());
+  // The record holds the buffer: the string outlives every copy given.
+  EXPECT_EQ(owned.RefCount(), 2);
+  holders.clear();
+  EXPECT_EQ(VSharedText::CountRecords(), before);
+  EXPECT_EQ(owned.RefCount(), 1);
+
+  VSharedText empty(VString::Empty), none;
+  EXPECT_EQ(empty.Get(), VString());
+  EXPECT_EQ(none.Get().Length(), 0);
+  EXPECT_EQ(VSharedText::CountRecords(), before);
+}
+
+TEST(VSharedText, CopiesAssignmentsAndSetKeepTheCounts) {
+  const int before = VSharedText::CountRecords();
+  const VString a(u"a", 0), b(u"b", 0);
+  {
+    VSharedText x(a);
+    VSharedText y(x);
+    VSharedText z(b);
+    EXPECT_EQ(VSharedText::CountRecords(), before + 2);
+    z = x;
+    EXPECT_EQ(VSharedText::CountRecords(), before + 1);
+    z = z;
+    y.Set(b);
+    x.Set(b);
+    EXPECT_EQ(x.Get(), b);
+    EXPECT_EQ(z.Get(), a);
+    EXPECT_EQ(VSharedText::CountRecords(), before + 2);
+    z.Set(VString::Empty);
+    EXPECT_EQ(VSharedText::CountRecords(), before + 1);
+  }
+  EXPECT_EQ(VSharedText::CountRecords(), before);
+}
+
+// Enough strings to fill several chunks of records and grow and shrink the
+// tables; freed records are used again and read back their new string.
+TEST(VSharedText, ManyStringsComeAndGo) {
+  const int before = VSharedText::CountRecords();
+  std::vector<VString> texts;
+  for (int i = 0; i < 150000; ++i) texts.push_back(VString(u"t") + VString::Int(i));
+  std::vector<VSharedText> held;
+  held.reserve(texts.size());
+  for (const VString& text : texts) held.emplace_back(text);
+  EXPECT_EQ(VSharedText::CountRecords(), before + 150000);
+  // Every other one goes, then comes back in another order.
+  for (size_t i = 0; i < held.size(); i += 2) held[i].Set(VString::Empty);
+  EXPECT_EQ(VSharedText::CountRecords(), before + 75000);
+  for (size_t i = held.size(); i >= 2; i -= 2) held[i - 2].Set(texts[i - 2]);
+  for (size_t i = 0; i < held.size(); ++i) ASSERT_EQ(held[i].Get().Get(), texts[i].Get()) << i;
+  held.clear();
+  EXPECT_EQ(VSharedText::CountRecords(), before);
+}
+
+// Threads that take and drop the same strings and their own at once.
+TEST(VSharedText, ThreadsShareAndDropAtOnce) {
+  const int before = VSharedText::CountRecords();
+  std::vector<VString> common;
+  for (int i = 0; i < 64; ++i) common.push_back(VString(u"c") + VString::Int(i));
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&common, t] {
+      std::vector<VSharedText> mine;
+      for (int round = 0; round < 20; ++round) {
+        for (int i = 0; i < 500; ++i) {
+          mine.emplace_back(common[static_cast<size_t>(i % 64)]);
+          mine.emplace_back(VString(u"own") + VString::Int(t * 1000 + i));
+        }
+        for (size_t i = 0; i < mine.size(); i += 2)
+          if (mine[i].Get() != common[(i / 2) % 64]) ADD_FAILURE() << "thread " << t;
+        mine.clear();
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(VSharedText::CountRecords(), before);
+}
+
+}  // namespace
