@@ -426,7 +426,7 @@ protected:
   VLiteralValue Expression(VExpression* target, const VLiteralValue& value);
   // A new proxy for the target, null for a node that is no l-value.
   VProxy* ExpressionProxy(VExpression* target);
-  // The receiver of a variable or pure member target; traps when the member has no value.
+  // Traps when the variable or pure member target of the proxy has no value.
   void CheckInitialized(VVariableProxy& member, VExpression* target);
   // The same proxy; a member variable's lives in member instead of the heap.
   VProxy* TargetProxy(VExpression* target, std::optional<VVariableProxy>& member, std::unique_ptr<VProxy>& owned);
