@@ -73,6 +73,8 @@ class VValue : public VTag {
 
   const VString& GetValue() const { return value_; }
   void SetValue(const VString& value) { value_ = value; }
+  // For a writer that located the value once and writes it in place.
+  VString& EditValue() { return value_; }
   int GetNumber() const { return number_; }
   void SetNumber(int number) { number_ = number; }
 

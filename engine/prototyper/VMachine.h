@@ -78,6 +78,10 @@ public:
     // used again for the same receiver, scope and flags. The base answers 0:
     // nothing may be kept.
     virtual uint64_t GetCacheEpoch() const;
+    // The stored text of a member, read and written in place while the cache
+    // epoch stays the same non-zero number; null when the member has none or
+    // the context keeps none. The base keeps none.
+    virtual VString* LocateValue(const VString&, const VString&, const VString&) { return nullptr; }
   };
 
   // The debugger. OnMonitor shows the current statement of the frame and
@@ -422,8 +426,8 @@ protected:
   VLiteralValue Expression(VExpression* target, const VLiteralValue& value);
   // A new proxy for the target, null for a node that is no l-value.
   VProxy* ExpressionProxy(VExpression* target);
-  // The receiver of a variable or pure member target; traps when the member has no value.
-  VPath InitializedMember(VExpression* target);
+  // Traps when the variable or pure member target of the proxy has no value.
+  void CheckInitialized(VVariableProxy& member, VExpression* target);
   // The same proxy; a member variable's lives in member instead of the heap.
   VProxy* TargetProxy(VExpression* target, std::optional<VVariableProxy>& member, std::unique_ptr<VProxy>& owned);
   VLiteralValue Assignment(VExpression* node);

@@ -30,12 +30,15 @@ void VMachine::VSymbolProxy::Write(const VString& value) {
 }
 
 VString VMachine::VVariableProxy::Read() {
+  if (VString* slot = Located()) return *slot;
   return indices_.GetSize() > 0 ? context_->GetValue(object_, scopeClass_, name_, indices_)
                                 : context_->GetValue(object_, scopeClass_, name_);
 }
 
 void VMachine::VVariableProxy::Write(const VString& value) {
-  if (indices_.GetSize() > 0)
+  if (VString* slot = Located())
+    *slot = value;
+  else if (indices_.GetSize() > 0)
     context_->SetValue(object_, scopeClass_, name_, indices_, value);
   else
     context_->SetValue(object_, scopeClass_, name_, value);
@@ -221,7 +224,12 @@ VMachine::VProxy* VMachine::ExpressionProxy(VExpression* target) {
       return new VSymbolProxy(symbol, indices);
     }
     case tokVariable:
-    case tokPure: return new VVariableProxy(context_, InitializedMember(target), target->VariantName, target->Name);
+    case tokPure: {
+      auto member = std::make_unique<VVariableProxy>(context_, Scope(target, target->Name), target->VariantName,
+                                                     target->Name);
+      CheckInitialized(*member, target);
+      return member.release();
+    }
     case tokArray: {
       VPath receiver = Scope(target, target->Name);
       VStringVector indices = ExpressionList(target->Arguments);
@@ -254,18 +262,17 @@ VMachine::VProxy* VMachine::ExpressionProxy(VExpression* target) {
   }
 }
 
-VPath VMachine::InitializedMember(VExpression* target) {
-  VPath receiver = Scope(target, target->Name);
-  if (context_->GetValue(receiver, target->VariantName, target->Name).Length() == 0)
+void VMachine::CheckInitialized(VVariableProxy& member, VExpression* target) {
+  if (member.Read().Length() == 0)
     Trap((target->Token == tokVariable ? MsgUninitializedVariable : MsgUninitializedProperty).Format(target->Name),
          target->Cursor);
-  return receiver;
 }
 
 VMachine::VProxy* VMachine::TargetProxy(VExpression* target, std::optional<VVariableProxy>& member,
                                         std::unique_ptr<VProxy>& owned) {
   if (target && (target->Token == tokVariable || target->Token == tokPure)) {
-    member.emplace(context_, InitializedMember(target), target->VariantName, target->Name);
+    member.emplace(context_, Scope(target, target->Name), target->VariantName, target->Name);
+    CheckInitialized(*member, target);
     return &*member;
   }
   owned.reset(ExpressionProxy(target));

@@ -19,6 +19,14 @@ const VStringVector& EmptyList() {
   static const VStringVector empty;
   return empty;
 }
+
+// An owned buffer stays alive and unchanged while an entry shares it; a text
+// that is only referred to may be gone or another by the next access.
+int Lasting(const VString& text) { return text.Length() == 0 || text.Capacity() != 0; }
+
+int SameBuffer(const VString& kept, const VString& wanted) {
+  return kept.Length() == wanted.Length() && (wanted.Length() == 0 || kept.Get() == wanted.Get());
+}
 }  // namespace
 
 VMachineContext::VMachineContext(VPrototyper* prototyper)
@@ -43,6 +51,7 @@ VMachineContext& VMachineContext::operator=(const VMachineContext& other) {
   std::copy(other.methods_, other.methods_ + kEntries, methods_);
   std::copy(other.variableCursors_, other.variableCursors_ + SetCount, variableCursors_);
   std::copy(other.methodCursors_, other.methodCursors_ + SetCount, methodCursors_);
+  std::copy(other.recent_, other.recent_ + RecentCount, recent_);
   statistic_ = other.statistic_;
   return *this;
 }
@@ -84,6 +93,12 @@ void VMachineContext::ClearCache() {
     variables_[i].value = nullptr;
     methods_[i].result = VPath();
   }
+  for (VRecentEntry& e : recent_) e.value = nullptr;
+}
+
+size_t VMachineContext::RecentIndex(const VString& object, const VString& scopeClass, const VString& name) {
+  const auto bits = [](const VString& text) { return reinterpret_cast<uintptr_t>(text.Get()) >> 4; };
+  return (bits(object) ^ bits(scopeClass) * 3 ^ bits(name) * 7) % RecentCount;
 }
 
 VPath VMachineContext::FindMethod(const VPath& object, const VString& name, const VPath& scope, int super,
@@ -155,6 +170,22 @@ VValue* VMachineContext::FindValue(const VString& object, const VString& scopeCl
 VValue* VMachineContext::LookupValue(const VString& object, const VString& scopeClass, const VString& name,
                                      const VStringVector* indices) {
   if (disabled_) return FindValue(object, scopeClass, name, indices);
+  VRecentEntry* recent = nullptr;
+  if (!indices && Lasting(object) && Lasting(scopeClass) && Lasting(name)) {
+    recent = recent_ + RecentIndex(object, scopeClass, name);
+    if (recent->value && recent->epoch == epoch_ && SameBuffer(recent->object, object) &&
+        SameBuffer(recent->member, name) && SameBuffer(recent->scopeClass, scopeClass)) {
+      ++statistic_.variableHits;
+      return recent->value;
+    }
+  }
+  VValue* value = CachedValue(object, scopeClass, name, indices);
+  if (recent && value) *recent = VRecentEntry{object, scopeClass, name, epoch_, value};
+  return value;
+}
+
+VValue* VMachineContext::CachedValue(const VString& object, const VString& scopeClass, const VString& name,
+                                     const VStringVector* indices) {
   uint32_t key = Hash(object) ^ Hash(scopeClass) ^ Hash(name);
   if (indices)
     for (int i = 0; i < indices->GetSize(); ++i) key ^= Hash(indices->Get(i));
@@ -209,6 +240,12 @@ int VMachineContext::SetValue(const VString& object, const VString& scopeClass, 
   if (!value) return 0;
   value->SetValue(text);
   return 1;
+}
+
+VString* VMachineContext::LocateValue(const VString& object, const VString& scopeClass, const VString& name) {
+  if (disabled_) return nullptr;
+  VValue* value = LookupValue(object, scopeClass, name, nullptr);
+  return value ? &value->EditValue() : nullptr;
 }
 
 VStatement* VMachineContext::GetSyntaxTree(const VPath& method) { return prototyper_->Translate(method); }

@@ -63,6 +63,7 @@ public:
   int SetValue(const VString& object, const VString& scopeClass, const VString& name, const VStringVector& indices,
                const VString& value) override;
   int SetValue(const VString& object, const VString& scopeClass, const VString& name, const VString& value) override;
+  VString* LocateValue(const VString& object, const VString& scopeClass, const VString& name) override;
   VStatement* GetSyntaxTree(const VPath& method) override;
   VStringVector& GetParameterList(const VPath& method) override;
   int PostSignal(const VPath& slot, const VString& sender, int idle) override;
@@ -94,6 +95,8 @@ public:
   int GetVariableCursor(int set) const { return variableCursors_[set]; }
   const VMethodCacheEntry& GetMethodEntry(int index) const { return methods_[index]; }
 
+  static constexpr int RecentCount = 64;
+
   static uint32_t Hash(const VString& text);
   static int SetIndex(uint32_t key);
 
@@ -103,8 +106,23 @@ protected:
                       const VStringVector* indices);
   VValue* FindValue(const VString& object, const VString& scopeClass, const VString& name,
                     const VStringVector* indices);
+  // Through the sets of the variable cache only.
+  VValue* CachedValue(const VString& object, const VString& scopeClass, const VString& name,
+                      const VStringVector* indices);
 
 private:
+  // A member met lately, found again by the buffers of its texts without
+  // hashing them; the entry shares the buffers, so the same buffer holds the
+  // same text. It answers only in the epoch it was made in.
+  struct VRecentEntry {
+    VString object;
+    VString scopeClass;
+    VString member;
+    uint64_t epoch = 0;
+    VValue* value = nullptr;
+  };
+  static size_t RecentIndex(const VString& object, const VString& scopeClass, const VString& name);
+
   VPrototyper* prototyper_;
   int disabled_ = 0;
   uint64_t epoch_ = VMachine::NewEpoch();
@@ -113,4 +131,5 @@ private:
   VMethodCacheEntry* methods_;
   int methodCursors_[SetCount] = {};
   VStatistic statistic_;
+  VRecentEntry recent_[RecentCount];
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <utility>
+
 #include "foundation/VIndexVector.h"
 #include "prototyper/VMachine.h"
 
@@ -23,8 +25,16 @@ private:
 
 class VMachine::VVariableProxy : public VMachine::VProxy {
 public:
-  VVariableProxy(VMachine::VContext* context, const VPath& object, const VString& scopeClass, const VString& name)
-      : context_(context), object_(object), name_(name), scopeClass_(scopeClass) {}
+  // Locates the member once: reads and writes go to the same stored text
+  // while the context's cache epoch holds.
+  VVariableProxy(VMachine::VContext* context, VPath object, const VString& scopeClass, const VString& name)
+      : context_(context),
+        object_(std::move(object)),
+        name_(name),
+        scopeClass_(scopeClass),
+        epoch_(context->GetCacheEpoch()) {
+    if (epoch_) slot_ = context->LocateValue(object_, scopeClass_, name_);
+  }
   VVariableProxy(VMachine::VContext* context, const VPath& object, const VString& scopeClass, const VString& name,
                  const VStringVector& indices)
       : context_(context), object_(object), name_(name), scopeClass_(scopeClass), indices_(indices) {}
@@ -32,11 +42,15 @@ public:
   void Write(const VString& value) override;
 
 private:
+  VString* Located() const { return slot_ && context_->GetCacheEpoch() == epoch_ ? slot_ : nullptr; }
+
   VMachine::VContext* context_;
   VPath object_;
   VString name_;
   VString scopeClass_;
   VStringVector indices_;
+  uint64_t epoch_ = 0;
+  VString* slot_ = nullptr;
 };
 
 class VMachine::VPropertyProxy : public VMachine::VProxy {

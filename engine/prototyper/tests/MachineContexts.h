@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "foundation/Foundation.h"
@@ -32,6 +33,8 @@ inline std::u16string Key(const VString& s) { return std::u16string(s.View()); }
 
 struct TestObject {
   VPath cls;
+  // Told apart from an object made later at the same place.
+  uint64_t serial = 0;
   // Found by a view of the name, without a key string made for each lookup.
   std::map<std::u16string, VString, std::less<>> values;
   VString& At(const VString& name) {
@@ -40,10 +43,14 @@ struct TestObject {
   }
 };
 
+// A move keeps the nodes of the map, which a context may point into.
+static_assert(std::is_nothrow_move_constructible_v<TestObject>);
+
 class TestModel {
  public:
   std::map<std::u16string, TestMember, std::less<>> members;
   std::vector<TestObject> objects;
+  uint64_t serials = 0;
 
   TestMember& Add(const VString& path, VToken kind, const VString& type = VString()) {
     TestMember& m = members[Key(path)];
@@ -66,7 +73,7 @@ class TestModel {
     return it == members.end() ? nullptr : &it->second;
   }
   VPath NewObject(const VPath& cls) {
-    objects.push_back(TestObject{cls, {}});
+    objects.push_back(TestObject{cls, ++serials, {}});
     return VPath(VString(u"@") + VString::Hex(static_cast<unsigned int>(objects.size()), 8));
   }
   // Null for a path that names no object.
@@ -198,19 +205,21 @@ class TestMachineContext : public VMachine::VContext {
     return point < 0 ? path : VPath(path.Left(point));
   }
   const VString& GetValue(const VString& object, const VString&, const VString& name) override {
-    TestObject* o = model_.Object(object);
+    VString* value = Member(object, name);
     static const VString none;
-    if (!o) return none;
-    return o->At(name);
+    return value ? *value : none;
+  }
+  VString* LocateValue(const VString& object, const VString&, const VString& name) override {
+    return cacheEpoch ? Member(object, name) : nullptr;
   }
   const VString& GetValue(const VString& object, const VString& scope, const VString& name,
                           const VStringVector& indices) override {
     return GetValue(object, scope, name + VString(u"[") + indices.CommaList(1) + VString(u"]"));
   }
   int SetValue(const VString& object, const VString&, const VString& name, const VString& value) override {
-    TestObject* o = model_.Object(object);
-    if (o) o->At(name) = value;
-    return o != nullptr;
+    VString* stored = Member(object, name);
+    if (stored) *stored = value;
+    return stored != nullptr;
   }
   VStatement* GetSyntaxTree(const VPath& method) override {
     auto found = trees_.find(method.View());
@@ -297,6 +306,33 @@ class TestMachineContext : public VMachine::VContext {
   VOperators& operators_;
   std::map<std::u16string, std::unique_ptr<VStatement>, std::less<>> trees_;
   std::map<std::u16string, VStringVector> parameters_;
+
+  // The value of the object's member, made on first demand; null when no
+  // object has the path. While the epoch holds, a member met lately is found
+  // again by the buffers of its texts (kept alive here) without a search.
+  struct Recent {
+    VString object, name;
+    uint64_t epoch = 0, serial = 0;
+    size_t index = 0;
+    VString* value = nullptr;
+  };
+  Recent recent_[16];
+  VString* Member(const VString& object, const VString& name) {
+    Recent* r = nullptr;
+    if (cacheEpoch && object.Capacity() && name.Capacity()) {
+      r = &recent_[(reinterpret_cast<uintptr_t>(object.Get()) >> 4 ^ reinterpret_cast<uintptr_t>(name.Get()) >> 4) %
+                   16];
+      if (r->value && r->epoch == cacheEpoch && r->object.Get() == object.Get() && r->name.Get() == name.Get() &&
+          r->object.Length() == object.Length() && r->name.Length() == name.Length() &&
+          r->index < model_.objects.size() && model_.objects[r->index].serial == r->serial)
+        return r->value;
+    }
+    TestObject* o = model_.Object(object);
+    if (!o) return nullptr;
+    VString* value = &o->At(name);
+    if (r) *r = Recent{object, name, cacheEpoch, o->serial, static_cast<size_t>(o - model_.objects.data()), value};
+    return value;
+  }
 };
 
 // The run-time items of a sink: message and position.

@@ -1,6 +1,9 @@
 // The posted and idle signal queues and the observers.
 #include <algorithm>
+#include <cstdio>
+#include <list>
 #include <string>
+#include <unordered_map>
 
 #include "ChainsWorld.h"
 #include "frontend/VBreakpoints.h"
@@ -196,6 +199,76 @@ TEST(PendingSignals, EveryWayOutFreesTheSlot) {
     EXPECT_EQ(queue.At(39)->GetSender(), VString(u"@00000001")) << way.name;
     EXPECT_EQ(queue.At(40)->GetSlot(), renamed) << way.name;
   }
+}
+
+// Thousands waiting while a pass takes them from the front, slots post again,
+// objects go and a collection takes one from the middle: the queue keeps the
+// order a plain list of the same steps keeps.
+TEST(PendingSignals, ManyWaitingKeepTheirOrder) {
+  struct Waiting {
+    std::string slot, sender;
+    bool operator==(const Waiting&) const = default;
+  };
+  auto slot = [](int object) {
+    char text[16];
+    std::snprintf(text, sizeof text, "@%08X.S", object);
+    return std::string(text);
+  };
+  auto inside = [](const std::string& path, const std::string& object) {
+    return path == object || path.rfind(object + ".", 0) == 0;
+  };
+  VPendingSignals queue;
+  // The plain list, and where each slot stands in it.
+  std::list<Waiting> expected;
+  std::unordered_map<std::string, std::list<Waiting>::iterator> where;
+  auto forget = [&](std::list<Waiting>::iterator at) {
+    where.erase(at->slot);
+    return expected.erase(at);
+  };
+  auto contents = [&queue] {
+    std::list<Waiting> items;
+    for (int i = 0; i < queue.GetCount(); ++i)
+      items.push_back({queue.At(i)->GetSlot().ToUtf8(), queue.At(i)->GetSender().ToUtf8()});
+    return items;
+  };
+  for (int step = 0; step < 12000; ++step) {
+    const std::string posted = slot(1 + step * 7 % 4000);
+    const std::string sender = step % 5 ? "null" : slot(1 + step % 4000).substr(0, 9);
+    ASSERT_EQ(queue.Post(VPath(VString::FromUtf8(posted)), VString::FromUtf8(sender)), 1) << step;
+    if (auto found = where.find(posted); found != where.end()) forget(found->second);
+    where[posted] = expected.insert(expected.end(), {posted, sender});
+    if (step % 3 == 0) {
+      // As a pass takes its signal: in progress, then deleted.
+      VPendingSignal* first = queue.At(0);
+      first->BeginProgress();
+      delete first;
+      forget(expected.begin());
+    }
+    if (step % 997 == 0 && queue.GetCount() > 2) {
+      delete queue.At(queue.GetCount() / 2);
+      forget(std::next(expected.begin(), static_cast<std::ptrdiff_t>(expected.size() / 2)));
+    }
+    if (step % 1501 == 0) {
+      const std::string object = slot(1 + step % 4000).substr(0, 9);
+      queue.DeleteObject(VPath(VString::FromUtf8(object)));
+      for (auto at = expected.begin(); at != expected.end();)
+        at = inside(at->slot, object) || inside(at->sender, object) ? forget(at) : std::next(at);
+    }
+    if (step % 2000 == 0) {
+      ASSERT_EQ(contents(), expected) << step;
+    }
+  }
+  ASSERT_GT(queue.GetCount(), 1000);
+  ASSERT_EQ(contents(), expected);
+  // Drained from the front, each slot is free to wait again at once.
+  for (const Waiting& w : expected) {
+    ASSERT_EQ(queue.At(0)->GetSlot().ToUtf8(), w.slot);
+    delete queue.At(0);
+    ASSERT_EQ(queue.Post(VPath(VString::FromUtf8(w.slot)), u"null"), 1);
+    ASSERT_EQ(queue.At(queue.GetCount() - 1)->GetSlot().ToUtf8(), w.slot);
+  }
+  EXPECT_EQ(queue.GetCount(), static_cast<int>(expected.size()));
+  EXPECT_THROW(queue.At(queue.GetCount()), VList::VInvalidIndex);
 }
 
 // The studio processes signals while a slot stands at a breakpoint.
