@@ -27,12 +27,28 @@ uint64_t ValueHash(const VString& text) {
 
 // While the process has one thread, counts are plain numbers, as the
 // strings' own are: nobody else can see them until a thread is started.
-void AddHolder(std::atomic<int32_t>& holders) {
+void AddHolder(std::atomic<uint64_t>& state) {
   if (__libc_single_threaded)
-    holders.store(holders.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    state.store(state.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
   else
-    holders.fetch_add(1, std::memory_order_relaxed);
+    state.fetch_add(1, std::memory_order_relaxed);
 }
+
+uint32_t HoldersOf(uint64_t state) { return static_cast<uint32_t>(state); }
+uint32_t GenerationOf(uint64_t state) { return static_cast<uint32_t>(state >> 32); }
+
+// A string this thread took lately, with its record and the record's
+// generation then; 0 for none.
+struct Recent {
+  const char16_t* text;
+  int length;
+  int capacity;
+  uint32_t id;
+  uint32_t generation;
+};
+constexpr size_t kRecent = 4096;
+// Plain data, so that threads start with it zeroed and end without a call.
+thread_local Recent recent[kRecent];
 
 bool SameValue(const VString& a, const VString& b) {
   return a.Get() == b.Get() && a.Length() == b.Length() && a.Capacity() == b.Capacity();
@@ -68,7 +84,7 @@ struct VSharedText::Shard {
   }
   // Adds a holder to the slot's record; 0 for a free slot.
   static uint32_t Take(const Slot& slot) {
-    if (slot.id) AddHolder(RecordOf(slot.id).holders);
+    if (slot.id) AddHolder(RecordOf(slot.id).state);
     return slot.id;
   }
 
@@ -92,6 +108,34 @@ VSharedText::Shard& VSharedText::ShardOf(uint32_t index) {
 uint32_t VSharedText::Acquire(const VString& text) {
   if (text.Length() == 0) return 0;
   const uint64_t full = ValueHash(text);
+  Recent& last = recent[(full >> 24) & (kRecent - 1)];
+  if (last.id && last.text == text.Get() && last.length == text.Length() && last.capacity == text.Capacity() &&
+      TakeAgain(last.id, last.generation))
+    return last.id;
+  const uint32_t id = AcquireShared(text, full);
+  // Held now, so the generation stays.
+  last = Recent{text.Get(), text.Length(), text.Capacity(), id,
+                GenerationOf(RecordOf(id).state.load(std::memory_order_relaxed))};
+  return id;
+}
+
+// While the generation is the same, the record holds the string still; a
+// record no one holds is not taken up again here, only under the lock.
+bool VSharedText::TakeAgain(uint32_t id, uint32_t generation) {
+  std::atomic<uint64_t>& state = RecordOf(id).state;
+  uint64_t seen = state.load(std::memory_order_relaxed);
+  if (__libc_single_threaded) {
+    if (GenerationOf(seen) != generation || HoldersOf(seen) == 0) return false;
+    state.store(seen + 1, std::memory_order_relaxed);
+    return true;
+  }
+  do
+    if (GenerationOf(seen) != generation || HoldersOf(seen) == 0) return false;
+  while (!state.compare_exchange_weak(seen, seen + 1, std::memory_order_relaxed));
+  return true;
+}
+
+uint32_t VSharedText::AcquireShared(const VString& text, uint64_t full) {
   const auto index = static_cast<uint32_t>(full >> (64 - kShardBits));
   const auto hash = static_cast<uint32_t>(full);
   Shard& shard = ShardOf(index);
@@ -115,6 +159,9 @@ uint32_t VSharedText::Acquire(const VString& text) {
     record = &RecordOf(local << kShardBits | index);
     shard.free = record->hash;
     record->text = text;
+    // Those that knew its earlier string no longer take it without the lock.
+    record->state.store(uint64_t{GenerationOf(record->state.load(std::memory_order_relaxed)) + 1u} << 32 | 1,
+                        std::memory_order_relaxed);
   } else {
     local = shard.fresh;
     const uint32_t chunk = local >> kChunkBits;
@@ -126,11 +173,10 @@ uint32_t VSharedText::Acquire(const VString& text) {
       if (!records) throw VOutOfMemory();
       chunks_[chunk][index].store(records, std::memory_order_release);
     }
-    record = new (&records[local & ((1u << kChunkBits) - 1)]) Record{text, 0, 0};
+    record = new (&records[local & ((1u << kChunkBits) - 1)]) Record{text, 0, 1};
     ++shard.fresh;
   }
   record->hash = hash;
-  record->holders.store(1, std::memory_order_relaxed);
   const uint32_t id = local << kShardBits | index;
   shard.slots[i] = Shard::Slot{id, hash};
   ++shard.used;
@@ -138,23 +184,23 @@ uint32_t VSharedText::Acquire(const VString& text) {
 }
 
 // The caller is a holder already, so the record cannot go meanwhile.
-void VSharedText::Hold(uint32_t id) { AddHolder(RecordOf(id).holders); }
+void VSharedText::Hold(uint32_t id) { AddHolder(RecordOf(id).state); }
 
 void VSharedText::Drop(uint32_t id) {
   Record& record = RecordOf(id);
   Shard& shard = ShardOf(id & (kShards - 1));
   std::unique_lock<std::shared_mutex> lock(shard.lock, std::defer_lock);
-  int32_t holders = record.holders.load(std::memory_order_relaxed);
+  uint64_t seen = record.state.load(std::memory_order_relaxed);
   if (__libc_single_threaded) {
-    record.holders.store(holders - 1, std::memory_order_relaxed);
-    if (holders > 1) return;
+    record.state.store(seen - 1, std::memory_order_relaxed);
+    if (HoldersOf(seen) > 1) return;
   } else {
     // Others hold it still: no lock. The last holder lets go under the lock,
     // where no Acquire can take the record up again.
-    while (holders > 1)
-      if (record.holders.compare_exchange_weak(holders, holders - 1, std::memory_order_acq_rel)) return;
+    while (HoldersOf(seen) > 1)
+      if (record.state.compare_exchange_weak(seen, seen - 1, std::memory_order_acq_rel)) return;
     lock.lock();
-    if (record.holders.fetch_sub(1, std::memory_order_acq_rel) > 1) return;
+    if (HoldersOf(record.state.fetch_sub(1, std::memory_order_acq_rel)) > 1) return;
   }
   shard.Erase(id, record.hash);
   record.text = VString();

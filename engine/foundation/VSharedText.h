@@ -13,6 +13,9 @@
 // with a lock that lookups share and changes take alone, skipped while the
 // process has one thread; a holder goes without the lock unless it is the
 // last one, so threads that build nodes of the same names do not queue.
+// Each thread keeps the strings it took lately with their records, so that
+// taking one again needs no lock: a record changes its string only after
+// its last holder went and under a new generation.
 class VSharedText {
 public:
   VSharedText() noexcept = default;
@@ -37,7 +40,9 @@ private:
     VString text;
     // The record's hash while it is held, the next free record while not.
     uint32_t hash;
-    std::atomic<int32_t> holders;
+    // The generation in the high half, the holders in the low one: a thread
+    // may add itself without the lock only while both are as it saw them.
+    std::atomic<uint64_t> state;
   };
   struct Shard;
 
@@ -58,6 +63,8 @@ private:
   }
   static Shard& ShardOf(uint32_t index);
   static uint32_t Acquire(const VString& text);
+  static bool TakeAgain(uint32_t id, uint32_t generation);
+  static uint32_t AcquireShared(const VString& text, uint64_t full);
   static void Hold(uint32_t id);
   static void Drop(uint32_t id);
 

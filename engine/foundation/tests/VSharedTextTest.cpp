@@ -63,6 +63,31 @@ TEST(VSharedText, CopiesAssignmentsAndSetKeepTheCounts) {
   EXPECT_EQ(VSharedText::CountRecords(), before);
 }
 
+// A thread takes a string again without the lock when it took it lately:
+// not once the record went and came back for another string.
+TEST(VSharedText, StringTakenAgainAfterItsRecordWentToAnother) {
+  const int before = VSharedText::CountRecords();
+  const VString a(u"a", 0);
+  { VSharedText gone(a); }
+  // Enough others that one of them gets the record that went.
+  std::vector<VString> texts;
+  for (int i = 0; i < 2000; ++i) texts.push_back(VString(u"o") + VString::Int(i));
+  std::vector<VSharedText> others(texts.begin(), texts.end());
+  VSharedText again(a);
+  EXPECT_EQ(again.Get().Get(), a.Get());
+  for (size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(others[i].Get().Get(), texts[i].Get()) << i;
+  EXPECT_EQ(VSharedText::CountRecords(), before + 2001);
+  {
+    // Taken lately and still held: the same record.
+    VSharedText more(a);
+    EXPECT_EQ(VSharedText::CountRecords(), before + 2001);
+  }
+  others.clear();
+  again.Set(VString::Empty);
+  EXPECT_EQ(VSharedText::CountRecords(), before);
+  EXPECT_EQ(a.RefCount(), 1);
+}
+
 // Enough strings to fill several chunks of records and grow and shrink the
 // tables; freed records are used again and read back their new string.
 TEST(VSharedText, ManyStringsComeAndGo) {
