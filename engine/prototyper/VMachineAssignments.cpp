@@ -310,7 +310,11 @@ VLiteralValue VMachine::CompAssignment(VExpression* node, int) {
   operands[0] = proxy->Read();
   VLiteralValue result = Call(node, operands, 2);
   if (node->SecondOperator) result = Call(node->SecondOperator, &result, 1);
-  proxy->Write(result.Text());
+  // The operand's share of the stored text would keep it from being rewritten.
+  operands[0] = VLiteralValue();
+  if (!member || result.GetKind() != VLiteralValue::vkInt32 ||
+      !member->RewriteInt32(static_cast<int32_t>(result.GetBits())))
+    proxy->Write(result.Text());
   return result;
 }
 
