@@ -331,7 +331,8 @@ int RewriteInt32(VString& text, int32_t value) {
   char16_t* first = PutSigned(end, value);
   const int n = static_cast<int>(end - first);
   if (n != text.Length()) return 0;
-  for (int i = 0; i < n; ++i) text[i] = first[i];
+  // Its own heap buffer, held by no other string: writable.
+  std::copy(first, end, const_cast<char16_t*>(text.Get()));
   return 1;
 }
 

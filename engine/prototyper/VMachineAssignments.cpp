@@ -29,7 +29,7 @@ void VMachine::VSymbolProxy::Write(const VString& value) {
   symbol_->Initialize();
 }
 
-VString VMachine::VVariableProxy::Read() {
+const VString& VMachine::VVariableProxy::Stored() {
   if (VString* slot = Located()) return *slot;
   return indices_.GetSize() > 0 ? context_->GetValue(object_, scopeClass_, name_, indices_)
                                 : context_->GetValue(object_, scopeClass_, name_);
@@ -263,7 +263,7 @@ VMachine::VProxy* VMachine::ExpressionProxy(VExpression* target) {
 }
 
 void VMachine::CheckInitialized(VVariableProxy& member, VExpression* target) {
-  if (member.Read().Length() == 0)
+  if (member.Stored().Length() == 0)
     Trap((target->Token == tokVariable ? MsgUninitializedVariable : MsgUninitializedProperty).Format(target->Name),
          target->Cursor);
 }

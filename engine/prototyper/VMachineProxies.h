@@ -39,7 +39,9 @@ public:
   VVariableProxy(VMachine::VContext* context, const VPath& object, const VString& scopeClass, const VString& name,
                  const VStringVector& indices)
       : context_(context), object_(object), name_(name), scopeClass_(scopeClass), indices_(indices) {}
-  VString Read() override;
+  VString Read() override { return Stored(); }
+  // The stored text itself, valid until the member is written.
+  const VString& Stored();
   void Write(const VString& value) override;
   // Writes an int32 over the stored text where that keeps its buffer.
   int RewriteInt32(int32_t value) {
