@@ -31,7 +31,10 @@ public:
   VStringVector(const VString& text, int max);
   VStringVector(const VStringVector& other);
   VStringVector(VStringVector&& other) noexcept;
-  ~VStringVector() { Free(); }
+  // The strings in room_ release themselves.
+  ~VStringVector() {
+    if (data_ != room_) delete[] data_;
+  }
 
   VStringVector& operator=(const VStringVector& other);
   VStringVector& operator=(VStringVector&& other) noexcept;

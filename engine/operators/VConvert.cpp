@@ -309,10 +309,11 @@ int ToBool(const VString& text, int* value) {
 
 // --- Integers ------------------------------------------------------------------
 
+// The small numbers that counters, indices and arguments meet most are
+// written once and shared.
+constexpr int32_t kFirst = -128, kLast = 1023;
+
 VString FromInt32(int32_t value) {
-  // The small numbers that counters, indices and arguments meet most are
-  // written once and shared.
-  constexpr int32_t kFirst = -128, kLast = 1023;
   static const std::vector<VString> kSmall = [] {
     std::vector<VString> texts;
     for (int32_t n = kFirst; n <= kLast; ++n) texts.push_back(SignedText(n));
@@ -320,6 +321,19 @@ VString FromInt32(int32_t value) {
   }();
   if (value >= kFirst && value <= kLast) return kSmall[static_cast<size_t>(value - kFirst)];
   return SignedText(value);
+}
+
+int RewriteInt32(VString& text, int32_t value) {
+  // A number of the shared table must stay the table's text.
+  if ((value >= kFirst && value <= kLast) || text.Capacity() == 0 || text.RefCount() != 1) return 0;
+  char16_t buffer[kNumberRoom];
+  char16_t* end = buffer + kNumberRoom;
+  char16_t* first = PutSigned(end, value);
+  const int n = static_cast<int>(end - first);
+  if (n != text.Length()) return 0;
+  // Its own heap buffer, held by no other string: writable.
+  std::copy(first, end, const_cast<char16_t*>(text.Get()));
+  return 1;
 }
 
 VString FromInt64(int64_t value) { return SignedText(value); }

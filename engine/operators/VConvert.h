@@ -42,6 +42,9 @@ VString FromFloat(float value);
 // 0 is "null", any other handle hexadecimal.
 VString FromHandle(uint32_t handle);
 VString FromInt32(int32_t value);
+// Writes value's text over text's units when text alone holds its buffer and
+// the length stays, sparing an allocation; 0 leaves text alone.
+int RewriteInt32(VString& text, int32_t value);
 VStringVector FromInt32Vector(const VIndexVector& values);
 VString FromInt64(int64_t value);
 // "[name,name,...]" in the list's order; a null list is empty.

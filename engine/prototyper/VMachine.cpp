@@ -293,10 +293,13 @@ void VMachine::BindParameters(VFrameSlot& slot, const VStringVector& parameters,
   for (int i = 0; i < count; ++i) {
     const VString& type = parameters.Get(2 * i + 1);
     const VLiteralValue* value = arguments.Value(i);
-    VLiteralValue::VKind kind = value ? ParameterKind(type) : VLiteralValue::vkText;
-    // A value decoded as the parameter's type decodes is taken as it is.
+    VLiteralValue::VKind kind = ParameterKind(type);
+    // A value decoded as the parameter's type decodes is taken as it is; a
+    // text for a type that decodes nothing is taken as its text.
     if (value && kind != VLiteralValue::vkText && value->GetKind() == kind)
       slot.parameters[i]->SetDecoded(*value);
+    else if (!value && kind == VLiteralValue::vkText)
+      slot.parameters[i]->SetDecoded(VLiteralValue(arguments.Get(i)));
     else
       slot.parameters[i]->SetDecoded(arguments.Decoded(i, type));
   }

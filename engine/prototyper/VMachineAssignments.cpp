@@ -29,7 +29,7 @@ void VMachine::VSymbolProxy::Write(const VString& value) {
   symbol_->Initialize();
 }
 
-VString VMachine::VVariableProxy::Read() {
+const VString& VMachine::VVariableProxy::Stored() {
   if (VString* slot = Located()) return *slot;
   return indices_.GetSize() > 0 ? context_->GetValue(object_, scopeClass_, name_, indices_)
                                 : context_->GetValue(object_, scopeClass_, name_);
@@ -263,7 +263,7 @@ VMachine::VProxy* VMachine::ExpressionProxy(VExpression* target) {
 }
 
 void VMachine::CheckInitialized(VVariableProxy& member, VExpression* target) {
-  if (member.Read().Length() == 0)
+  if (member.Stored().Length() == 0)
     Trap((target->Token == tokVariable ? MsgUninitializedVariable : MsgUninitializedProperty).Format(target->Name),
          target->Cursor);
 }
@@ -310,7 +310,11 @@ VLiteralValue VMachine::CompAssignment(VExpression* node, int) {
   operands[0] = proxy->Read();
   VLiteralValue result = Call(node, operands, 2);
   if (node->SecondOperator) result = Call(node->SecondOperator, &result, 1);
-  proxy->Write(result.Text());
+  // The operand's share of the stored text would keep it from being rewritten.
+  operands[0] = VLiteralValue();
+  if (!member || result.GetKind() != VLiteralValue::vkInt32 ||
+      !member->RewriteInt32(static_cast<int32_t>(result.GetBits())))
+    proxy->Write(result.Text());
   return result;
 }
 

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "foundation/VIndexVector.h"
+#include "operators/VConvert.h"
 #include "prototyper/VMachine.h"
 
 class VOperator;
@@ -38,8 +39,15 @@ public:
   VVariableProxy(VMachine::VContext* context, const VPath& object, const VString& scopeClass, const VString& name,
                  const VStringVector& indices)
       : context_(context), object_(object), name_(name), scopeClass_(scopeClass), indices_(indices) {}
-  VString Read() override;
+  VString Read() override { return Stored(); }
+  // The stored text itself, valid until the member is written.
+  const VString& Stored();
   void Write(const VString& value) override;
+  // Writes an int32 over the stored text where that keeps its buffer.
+  int RewriteInt32(int32_t value) {
+    VString* slot = Located();
+    return slot && ::RewriteInt32(*slot, value);
+  }
 
 private:
   VString* Located() const { return slot_ && context_->GetCacheEpoch() == epoch_ ? slot_ : nullptr; }

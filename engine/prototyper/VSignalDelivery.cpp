@@ -60,7 +60,7 @@ int VSignalDelivery::Deliver(VMachine& machine, const VString& reference, const 
     }
   }
   if (!bound->call) return 1;
-  arguments_.SetSize(1);
+  if (arguments_.GetSize() != 1) arguments_.SetSize(1);
   arguments_.Set(0, sender);
   return machine.Invoke(bound->owner, bound->slot, bound->scope, arguments_, 0, 0, epoch ? &bound->binding : nullptr)
                  .Length() > 0;

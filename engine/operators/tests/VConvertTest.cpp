@@ -79,6 +79,31 @@ TEST(LiteralInteger, WritesDecimalWithoutPlusOrLeadingZeros) {
   EXPECT_EQ(FromUInt64(UINT64_MAX), VString(u"18446744073709551615"));
 }
 
+// The rewrite changes a buffer in place: it must never show through another
+// holder of the text, nor through the shared texts of small numbers.
+TEST(LiteralInteger, RewritesOnlyATextItAloneHolds) {
+  VString text = FromInt32(40960);
+  const char16_t* buffer = text.Get();
+  ASSERT_TRUE(RewriteInt32(text, -4097));
+  EXPECT_EQ(text, VString(u"-4097"));
+  EXPECT_EQ(text.Get(), buffer);
+
+  VString copy = text;
+  EXPECT_FALSE(RewriteInt32(text, -4098));
+  EXPECT_EQ(copy, VString(u"-4097"));
+  copy = VString();
+
+  EXPECT_FALSE(RewriteInt32(text, 409700));  // another length
+  EXPECT_FALSE(RewriteInt32(text, -10));    // a shared small number
+  EXPECT_EQ(text, VString(u"-4097"));
+  VString small = FromInt32(1000);
+  EXPECT_FALSE(RewriteInt32(small, 1001));
+  EXPECT_EQ(FromInt32(1000), VString(u"1000"));
+  VString literal = u"5000";
+  EXPECT_FALSE(RewriteInt32(literal, 5001));
+  EXPECT_EQ(literal, VString(u"5000"));
+}
+
 TEST(LiteralInteger, HexPadsToTheValuesWidthClass) {
   struct Case {
     uint64_t value;

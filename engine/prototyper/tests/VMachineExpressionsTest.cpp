@@ -66,6 +66,25 @@ TEST_F(ExpressionTest, MemberAccessThroughTheReceiver) {
   ExpectOneMessage("'Width' in scope of a 'null' object.", 1);
 }
 
+TEST_F(ExpressionTest, CompoundAssignmentOfAMemberLeavesOtherHoldersOfItsText) {
+  // With the member located once per epoch, its stored text may be written
+  // over in place; a text read before the assignment must keep its value.
+  context.cacheEpoch = VMachine::NewEpoch();
+  model.objects[0].values[u"Count"] = FromInt32(4998);
+  VString held = model.objects[0].values[u"Count"];
+  EXPECT_EQ(Run(u"Count += 1;\nreturn Count;", u"int32"), VString(u"4999"));
+  EXPECT_EQ(held, VString(u"4998"));
+  EXPECT_EQ(Run(u"var int32 old = Count;\nCount += 1;\nreturn old * 10000 + Count;", u"int32"),
+            VString(u"49995000"));
+  // Across a change of length, and back into the shared small numbers.
+  EXPECT_EQ(Run(u"Count += 5002;\nCount -= 1;\nreturn Count;", u"int32"), VString(u"10001"));
+  EXPECT_EQ(Run(u"Count -= 9000;\nreturn Count;", u"int32"), VString(u"1001"));
+  EXPECT_EQ(Run(u"Count += 1;\nreturn Count;", u"int32"), VString(u"1002"));
+  EXPECT_EQ(FromInt32(1001), VString(u"1001"));
+  EXPECT_EQ(model.objects[0].values[u"Count"], VString(u"1002"));
+  EXPECT_TRUE(Runtime().empty());
+}
+
 TEST_F(ExpressionTest, UninitialisedMembersTrap) {
   EXPECT_EQ(Run(u"return Count;", u"int32"), VString());
   std::vector<LoggedItem> items = Runtime();
