@@ -7,6 +7,7 @@
 #include <string>
 
 #include "BuildTesting.h"
+#include "model/tests/UnitText.h"
 
 namespace fs = std::filesystem;
 
@@ -71,18 +72,8 @@ struct BuilderProject {
   }
   // Reads the text as the members of a new unit.
   VUnitEntity* AddUnitText(const VString& name, const VString& text) {
-    VMemoryStream stream;
-    stream.WriteString(VString(u"$version 10.00\n") + text);
-    stream.SetPosition(0);
-    VReader reader(&stream, &sink, VFile(name + u".kvu"));
-    EXPECT_EQ(reader.ReadVersion(), 1);
-    VUnitEntity* unit = reader.ReadUnit();
+    VUnitEntity* unit = ::AddUnitText(storage, sink, VString(u"$version 10.00\n") + text, name);
     EXPECT_NE(unit, nullptr) << ::testing::PrintToString(Messages(sink));
-    if (!unit) return nullptr;
-    unit->SetName(name);
-    unit->Add(new VAttribute(AttrUnitDirectory, u".\\"), nullptr);
-    unit->Add(new VAttribute(AttrDescription, VString()), nullptr);
-    storage.GetTree()->Add(unit, nullptr);
     return unit;
   }
   VEntity* AddUnit(const VString& name) {

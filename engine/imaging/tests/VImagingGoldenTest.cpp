@@ -219,6 +219,17 @@ TEST(ImagingGolden, ConvertedPixelsStayTheSame) {
   }
 }
 
+// A frame grid's shape, one further field, its frame order and its pixels.
+void Grid(Golden& golden, const VMultiFrameBitmap& bitmap, int field) {
+  golden.Word(static_cast<uint32_t>(bitmap.noOfFrames));
+  golden.Word(static_cast<uint32_t>(bitmap.noOfDistinctFrames));
+  golden.Word(static_cast<uint32_t>(bitmap.cols));
+  golden.Word(static_cast<uint32_t>(bitmap.rows));
+  golden.Word(static_cast<uint32_t>(field));
+  for (int i = 0; i < bitmap.noOfFrames; ++i) golden.Word(static_cast<uint32_t>(bitmap.frameIndex[i]));
+  golden.Bitmap(bitmap);
+}
+
 TEST(ImagingGolden, MotionJpegGridStaysTheSame) {
   const int width = 32, height = 24, frames = 7;
   images::Avi avi;
@@ -239,13 +250,7 @@ TEST(ImagingGolden, MotionJpegGridStaysTheSame) {
   for (int dithering : {0, 2}) {
     VMultiFrameBitmap bitmap(VFile(folder.Text("movie.avi")), VFile(), 0, 0, 0, dithering, u"Unit::Movie",
                              u"Default", nullptr);
-    golden.Word(static_cast<uint32_t>(bitmap.noOfFrames));
-    golden.Word(static_cast<uint32_t>(bitmap.noOfDistinctFrames));
-    golden.Word(static_cast<uint32_t>(bitmap.cols));
-    golden.Word(static_cast<uint32_t>(bitmap.rows));
-    golden.Word(static_cast<uint32_t>(bitmap.frameDelay));
-    for (int i = 0; i < bitmap.noOfFrames; ++i) golden.Word(static_cast<uint32_t>(bitmap.frameIndex[i]));
-    golden.Bitmap(bitmap);
+    Grid(golden, bitmap, bitmap.frameDelay);
     VBitmap frame(Rgba5658);
     bitmap.CopyFrame(frame, 2);
     golden.Bitmap(frame);
@@ -276,13 +281,7 @@ TEST(ImagingGolden, MotionJpegGridWithRepeatsStaysTheSame) {
   for (bool opacity : {false, true}) {
     VMultiFrameBitmap bitmap(opacity ? VFile() : movie, opacity ? movie : VFile(), 0, 1, 0, 1, u"Unit::Movie",
                              u"Default", nullptr);
-    golden.Word(static_cast<uint32_t>(bitmap.noOfFrames));
-    golden.Word(static_cast<uint32_t>(bitmap.noOfDistinctFrames));
-    golden.Word(static_cast<uint32_t>(bitmap.cols));
-    golden.Word(static_cast<uint32_t>(bitmap.rows));
-    golden.Word(static_cast<uint32_t>(bitmap.transparent));
-    for (int i = 0; i < bitmap.noOfFrames; ++i) golden.Word(static_cast<uint32_t>(bitmap.frameIndex[i]));
-    golden.Bitmap(bitmap);
+    Grid(golden, bitmap, bitmap.transparent);
   }
   golden.Check("mjpeg_grid_repeats");
 }

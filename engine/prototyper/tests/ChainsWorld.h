@@ -14,6 +14,7 @@
 #include "build/Build.h"
 #include "foundation/Foundation.h"
 #include "model/Model.h"
+#include "model/tests/UnitText.h"
 #include "prototyper/Prototyper.h"
 
 struct ChainsWorld {
@@ -27,17 +28,7 @@ struct ChainsWorld {
     std::ifstream file(KORVANE_PROTOTYPER_FIXTURES "/Chains.kvu");
     std::stringstream text;
     text << file.rdbuf();
-    VMemoryStream stream;
-    stream.WriteString(VString::FromUtf8(text.str()));
-    stream.SetPosition(0);
-    VReader reader(&stream, &sink, VFile(u"Chains.kvu"));
-    EXPECT_EQ(reader.ReadVersion(), 1) << Log();
-    if (VUnitEntity* unit = reader.ReadUnit()) {
-      unit->SetName(u"Chains");
-      unit->Add(new VAttribute(AttrUnitDirectory, u".\\"), nullptr);
-      unit->Add(new VAttribute(AttrDescription, VString()), nullptr);
-      storage.GetTree()->Add(unit, nullptr);
-    }
+    EXPECT_NE(AddUnitText(storage, sink, VString::FromUtf8(text.str()), u"Chains"), nullptr) << Log();
     proto = std::make_unique<VPrototyper>(&storage, u"Demo", monitor, 0, 0, &sink);
     EXPECT_EQ(proto->Init(), 1) << Log();
     sink.Clear(0);

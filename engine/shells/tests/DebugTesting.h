@@ -103,17 +103,7 @@ class Box
   DebugWorld() {
     const std::string project = std::string(KORVANE_FIXTURES) + "/projects/Demo/Demo.kvp";
     EXPECT_EQ(storage.Load(VFile(VString::FromUtf8(project))), 1);
-    VMemoryStream stream;
-    stream.WriteString(VString(kUnit));
-    stream.SetPosition(0);
-    VReader reader(&stream, &sink, VFile(u"Proto.kvu"));
-    EXPECT_EQ(reader.ReadVersion(), 1);
-    if (VUnitEntity* unit = reader.ReadUnit()) {
-      unit->SetName(u"Proto");
-      unit->Add(new VAttribute(AttrUnitDirectory, u".\\"), nullptr);
-      unit->Add(new VAttribute(AttrDescription, VString()), nullptr);
-      storage.GetTree()->Add(unit, nullptr);
-    }
+    EXPECT_NE(AddUnitText(storage, sink, VString(kUnit), u"Proto"), nullptr);
     protoShell = new VProtoShell(&storage, u"Demo", VString(), VStringVector(), nullptr, 0, 0, 0, &sink);
     session.Attach(protoShell);
     proto = std::make_unique<VPrototyper>(&storage, u"Demo", nullptr, 0, 0, &sink);

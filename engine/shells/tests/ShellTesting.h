@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "foundation/VLogSink.h"
-#include "foundation/VStream.h"
 #include "model/Model.h"
+#include "model/tests/UnitText.h"
 #include "shells/Shells.h"
 
 // What the test objects did, in order.
@@ -83,23 +83,6 @@ inline VEntity* AddEntity(VTag* owner, const char16_t* name, int kind,
   owner->Add(entity, nullptr);
   for (const auto& [attr, value] : attrs) entity->Add(new VAttribute(attr, value), nullptr);
   return entity;
-}
-
-// Reads a unit's model text, version line first, into the project under the
-// name given, as if its file lay in the project folder; null when refused.
-inline VUnitEntity* AddUnit(VStorage& storage, VLogSink& sink, const VString& text, const VString& name) {
-  VMemoryStream stream;
-  stream.WriteString(text);
-  stream.SetPosition(0);
-  VReader reader(&stream, &sink, VFile(name + u".kvu"));
-  if (!reader.ReadVersion()) return nullptr;
-  VUnitEntity* unit = reader.ReadUnit();
-  if (!unit) return nullptr;
-  unit->SetName(name);
-  unit->Add(new VAttribute(AttrUnitDirectory, u".\\"), nullptr);
-  unit->Add(new VAttribute(AttrDescription, VString()), nullptr);
-  storage.GetTree()->Add(unit, nullptr);
-  return unit;
 }
 
 // Hears the value changes announced through a shell, as member/row/phase.

@@ -124,7 +124,7 @@ struct Shells : ::testing::Test {
 
   void SetUp() override {
     ASSERT_EQ(storage.Load(VFile(VString::FromUtf8(KORVANE_FIXTURES "/projects/Demo/Demo.kvp"))), 1);
-    unit = AddUnit(storage, sink, kUnitText, u"Cases");
+    unit = AddUnitText(storage, sink, kUnitText, u"Cases");
     ASSERT_NE(unit, nullptr);
     sink.Clear(0);
     root = std::make_unique<VRootShell>(&storage, &sink);

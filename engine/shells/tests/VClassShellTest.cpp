@@ -90,7 +90,7 @@ struct ClassShell : ::testing::Test {
 
   void SetUp() override {
     ASSERT_EQ(storage.Load(VFile(VString::FromUtf8(KORVANE_FIXTURES "/projects/Demo/Demo.kvp"))), 1);
-    ASSERT_NE(AddUnit(storage, sink, VString(u"$version 10.00\n") + CasesText, u"Cases"), nullptr);
+    ASSERT_NE(AddUnitText(storage, sink, VString(u"$version 10.00\n") + CasesText, u"Cases"), nullptr);
     sink.Clear(0);
     root = std::make_unique<VRootShell>(&storage, &sink);
   }

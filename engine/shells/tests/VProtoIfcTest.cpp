@@ -140,7 +140,7 @@ struct Proto : ::testing::Test {
 
   void SetUp() override {
     ASSERT_EQ(storage.Load(VFile(VString::FromUtf8(KORVANE_FIXTURES "/projects/Demo/Demo.kvp"))), 1);
-    ASSERT_NE(AddUnit(storage, sink, kUnit, u"Proto"), nullptr);
+    ASSERT_NE(AddUnitText(storage, sink, kUnit, u"Proto"), nullptr);
     sink.Clear(0);
   }
   void TearDown() override { host.reset(); }
