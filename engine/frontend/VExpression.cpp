@@ -1,5 +1,6 @@
 #include "frontend/VExpression.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -186,6 +187,83 @@ VExpression* VExpression::FindEqual(VExpression* list, VExpression* skip) {
     if (node != this && IsEqual(node, 1)) return node;
     pending.push_back(node->Arguments);
     pending.push_back(node->Scope);
+  }
+  return nullptr;
+}
+
+namespace {
+
+uint64_t Mix(uint64_t h, uint64_t v) {
+  h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+  return h * 0xFF51AFD7ED558CCDull;
+}
+
+}  // namespace
+
+VEqualIndex::VEqualIndex(VExpression* list) : list_(list) {
+  // FindEqual's order: a node, its Scope, its Arguments, then its Next.
+  std::vector<VExpression*> pending{list};
+  while (!pending.empty()) {
+    VExpression* node = pending.back();
+    pending.pop_back();
+    if (!node) continue;
+    position_.emplace(node, static_cast<uint32_t>(order_.size()));
+    order_.push_back({node, 0, 0});
+    pending.push_back(node->Next);
+    pending.push_back(node->Arguments);
+    pending.push_back(node->Scope);
+  }
+  // Backwards, every node's operands and followers are done before it: the
+  // hash and size of a chain fold over its nodes.
+  const size_t n = order_.size();
+  std::vector<uint64_t> chainHash(n);
+  std::vector<uint32_t> chainSize(n);
+  auto chain = [&](const VExpression* head, uint64_t& hash, uint32_t& size) {
+    hash = 0x51ED27ull;
+    size = 0;
+    if (!head) return;
+    const uint32_t at = position_.at(head);
+    hash = chainHash[at];
+    size = chainSize[at];
+  };
+  for (size_t i = n; i-- > 0;) {
+    Entry& entry = order_[i];
+    const VExpression* node = entry.node;
+    uint64_t scopeHash, argumentsHash, nextHash;
+    uint32_t scopeSize, argumentsSize, nextSize;
+    chain(node->Scope, scopeHash, scopeSize);
+    chain(node->Arguments, argumentsHash, argumentsSize);
+    chain(node->Next, nextHash, nextSize);
+    uint64_t h = Mix(static_cast<uint64_t>(node->Token), std::hash<VString>()(node->Name));
+    h = Mix(h, std::hash<VString>()(node->Value));
+    h = Mix(Mix(h, scopeHash), argumentsHash);
+    entry.hash = h;
+    entry.end = static_cast<uint32_t>(i) + 1 + scopeSize + argumentsSize;
+    chainHash[i] = Mix(h, nextHash);
+    chainSize[i] = 1 + scopeSize + argumentsSize + nextSize;
+  }
+  for (uint32_t i = 0; i < n; ++i) byHash_[order_[i].hash].push_back(i);
+}
+
+VExpression* VEqualIndex::Find(VExpression* operand, VExpression* skip) const {
+  const auto self = position_.find(operand);
+  if (self == position_.end()) return operand->FindEqual(list_, skip);
+  const auto same = byHash_.find(order_[self->second].hash);
+  if (same == byHash_.end()) return nullptr;
+  const std::vector<uint32_t>& candidates = same->second;
+  uint32_t skipFirst = 0, skipEnd = 0;
+  if (const auto s = skip ? position_.find(skip) : position_.end(); s != position_.end()) {
+    skipFirst = s->second;
+    skipEnd = order_[s->second].end;
+  }
+  for (auto c = candidates.begin(); c != candidates.end();) {
+    if (*c >= skipFirst && *c < skipEnd) {
+      c = std::lower_bound(c, candidates.end(), skipEnd);
+      continue;
+    }
+    VExpression* node = order_[*c].node;
+    if (node != operand && operand->IsEqual(node, 1)) return node;
+    ++c;
   }
   return nullptr;
 }

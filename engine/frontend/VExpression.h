@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
+#include <vector>
 
 #include "foundation/VString.h"
 #include "foundation/VStringVector.h"
@@ -11,6 +13,7 @@
 #include "operators/VLiteralValue.h"
 
 class VAllocator;
+class VExpression;
 class VGenerator;
 class VOperator;
 class VStatement;
@@ -32,6 +35,30 @@ struct VCallBinding {
   const VStringVector* Parameters = nullptr;
   // The accessor name a property node calls, built once.
   VString Accessor;
+};
+
+// Answers FindEqual for the nodes of one tree without walking it per
+// question: every node of the chain at list is hashed by what IsEqual (flag 1)
+// compares and numbered in FindEqual's walk order, so a question looks only at
+// the nodes of its hash, in that order, jumping over skip's subtree. The tree
+// must not change while the index is used.
+class VEqualIndex {
+public:
+  explicit VEqualIndex(VExpression* list);
+  // What operand->FindEqual(list, skip) returns; operand is a node of the tree.
+  VExpression* Find(VExpression* operand, VExpression* skip) const;
+
+private:
+  struct Entry {
+    VExpression* node;
+    uint64_t hash;
+    // One past the last node of its Scope and Arguments in walk order.
+    uint32_t end;
+  };
+  VExpression* list_;
+  std::vector<Entry> order_;
+  std::unordered_map<const VExpression*, uint32_t> position_;
+  std::unordered_map<uint64_t, std::vector<uint32_t>> byHash_;
 };
 
 // An expression node of a syntax tree. A node owns its Scope, Arguments, Type
@@ -65,7 +92,8 @@ public:
   // flag 0 also the rest of the chains.
   int IsEqual(const VExpression* other, int flag) const;
   // Another occurrence of this expression in the chain at list, not looking
-  // inside skip.
+  // inside skip. Walks the whole chain; VEqualIndex answers many such
+  // questions about one tree.
   VExpression* FindEqual(VExpression* list, VExpression* skip);
   // The list ends with tokNone; a tokNone node matches every list.
   int IsToken(const VToken* list) const;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "frontend/VVerifier.h"
@@ -610,6 +611,16 @@ void VVerifier::DetectSideEffects(VExpression* start, VExpression* root) {
   // Depth first, a node before its Scope, its Arguments and then its Next,
   // with a stack of its own: a long operator chain is as deep as it is long.
   std::vector<VExpression*> pending{start};
+  // Each question walks the whole expression; past a few, one index answers
+  // the rest, so an expression of many assignments is not quadratic.
+  constexpr int plainQuestions = 8;
+  int questions = 0;
+  std::unique_ptr<VEqualIndex> index;
+  auto findEqual = [&](VExpression* operand, VExpression* skip) {
+    if (++questions <= plainQuestions) return operand->FindEqual(root, skip);
+    if (!index) index = std::make_unique<VEqualIndex>(root);
+    return index->Find(operand, skip);
+  };
   while (!pending.empty()) {
     VExpression* node = pending.back();
     pending.pop_back();
@@ -622,10 +633,10 @@ void VVerifier::DetectSideEffects(VExpression* start, VExpression* root) {
       const VString* message = nullptr;
       VExpression* found = nullptr;
       if ((node->Token == tokAssignment || node->Token == tokCompoundAssignment) && operand->Next) {
-        found = operand->FindEqual(root, operand->Next);
+        found = findEqual(operand, operand->Next);
         message = &MsgOperandLeftAssignmentOperatorMoreThan;
       } else if (node->Token == tokPreOperator || node->Token == tokPostOperator) {
-        found = operand->FindEqual(root, nullptr);
+        found = findEqual(operand, nullptr);
         bool inc = node->Name.StartsWith(u"++");
         message = node->Token == tokPreOperator
                       ? (inc ? &MsgOperandRightIncrementOperatorIncMore : &MsgOperandRightDecrementOperatorDecMore)

@@ -157,6 +157,38 @@ TEST(VTree, FindEqualFindsASecondOccurrenceOutsideSkip) {
   EXPECT_EQ(sum->Arguments->Next->FindEqual(assignment.get(), nullptr), nullptr);
 }
 
+// Random trees over few names, so that equal subtrees are common: the index
+// must give FindEqual's answer for every operand and every skip.
+TEST(VTree, EqualIndexAnswersAsFindEqual) {
+  uint32_t seed = 12345;
+  auto next = [&](uint32_t range) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % range;
+  };
+  const VString names[] = {u"a", u"b", u"+"};
+  for (int round = 0; round < 40; ++round) {
+    std::vector<VExpression*> nodes;
+    auto make = [&] {
+      VExpression* node = Node(next(2) ? tokVariable : tokBinaryOperator, 0, 0, names[next(3)]);
+      if (next(4) == 0) node->Value = u"1";
+      nodes.push_back(node);
+      return node;
+    };
+    std::unique_ptr<VExpression> root(make());
+    for (int i = 0; i < 30; ++i) {
+      VExpression* parent = nodes[next(static_cast<uint32_t>(nodes.size()))];
+      VExpression** link = next(3) == 0 ? &parent->Scope : next(2) ? &parent->Arguments : &parent->Next;
+      while (*link) link = &(*link)->Next;
+      *link = make();
+    }
+    VEqualIndex index(root.get());
+    for (VExpression* operand : nodes) {
+      EXPECT_EQ(index.Find(operand, nullptr), operand->FindEqual(root.get(), nullptr));
+      for (VExpression* skip : nodes) EXPECT_EQ(index.Find(operand, skip), operand->FindEqual(root.get(), skip));
+    }
+  }
+}
+
 TEST(VTree, CloneIsDeepAndKeepsEveryField) {
   VOperator* op = reinterpret_cast<VOperator*>(&op);  // only compared, never used
   VStatement* s = new VStatement(tokIfSelection, VStringCursor(1, 2, -1));

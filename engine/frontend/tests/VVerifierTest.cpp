@@ -193,6 +193,24 @@ TEST_F(VerifierTest, ModifiedOperandsUsedTwiceWarn) {
                                    "side effects. The results of the operation may be undefined."});
 }
 
+// Each modified operand is looked for in the whole expression; an expression
+// of many of them must still verify in about linear time, warning for each.
+TEST_F(VerifierTest, ManyModifiedOperandsInOneExpressionWarnEach) {
+  const int terms = 20000;
+  std::u16string text = u"var int32 i = 0;\nvar int32 j = 0;\nvar int32 k = 0;\ntrace i++";
+  for (int t = 1; t < terms; ++t) text += t % 3 == 0 ? u" + i++" : t % 3 == 1 ? u" - j--" : u" + ++k";
+  text += u", --k;";
+  auto v = ExpectTree(VString(text.c_str(), 0));
+  ASSERT_EQ(v->Warnings().size(), static_cast<size_t>(terms + 1));
+  const std::string tail = " is used more than once within the expression. Modifying and evaluating the same "
+                           "operand may have side effects. The results of the operation may be undefined.";
+  EXPECT_EQ(v->Warnings()[0], "The operand 'i' on the left of the increment operator '++'" + tail);
+  EXPECT_EQ(v->Warnings()[1], "The operand 'j' on the left of the decrement operator '--'" + tail);
+  EXPECT_EQ(v->Warnings()[2], "The operand 'k' on the right of the increment operator '++'" + tail);
+  EXPECT_EQ(v->Warnings()[terms - 1], v->Warnings()[terms % 3 == 1 ? 0 : terms % 3 == 2 ? 1 : 2]);
+  EXPECT_EQ(v->Warnings()[terms], "The operand 'k' on the right of the decrement operator '--'" + tail);
+}
+
 TEST_F(VerifierTest, JavaScriptTargetsWarnAboutWideIntegers) {
   const VString body = u"var int64 a = 1;\ntrace a & a, 9007199254740992, 9007199254740991;";
   context.platform = u"Targets.WebGL.RGBA8888";
