@@ -250,6 +250,19 @@ void VScanner::ScanIdentifier(std::u16string& units) {
   AppendToken([](char16_t c) { return IdentifierUnit(c); }, units);
 }
 
+std::u16string_view VScanner::ViewIdentifier(std::u16string& spare) {
+  spare.clear();
+  if (!IsAlpha() && current_ != u'_') return {};
+  auto keep = [](char16_t c) { return IdentifierUnit(c); };
+  const char16_t* run = nullptr;
+  if (const int length = AsciiToken(keep, kMaxToken, run)) {
+    Pass(length);
+    return {run, static_cast<size_t>(length)};
+  }
+  AppendWhile(keep, kMaxToken, spare);
+  return spare;
+}
+
 VString VScanner::ScanNumber() { return ScanToken([](char16_t c) { return DigitUnit(c); }); }
 
 void VScanner::ScanNumber(std::u16string& units) { AppendToken([](char16_t c) { return DigitUnit(c); }, units); }

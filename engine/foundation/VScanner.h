@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "foundation/VStream.h"
 #include "foundation/VString.h"
@@ -90,6 +91,10 @@ public:
   void Pass(int n);
 
   VString ScanIdentifier();
+  // The same identifier as a view: into the block when it shows the whole
+  // token, else into spare, which it overwrites. Valid until the block or
+  // spare changes.
+  std::u16string_view ViewIdentifier(std::u16string& spare);
   VString ScanNumber();
   // Append the same units to the caller's text.
   void ScanIdentifier(std::u16string& units);

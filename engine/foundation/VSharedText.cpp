@@ -25,16 +25,22 @@ uint64_t ValueHash(const VString& text) {
   return h ^ (h >> 32);
 }
 
+// Set once and never cleared: a holder that sees it counts nothing.
+constexpr uint64_t kPinned = uint64_t{1} << 31;
+bool IsPinned(uint64_t state) { return (state & kPinned) != 0; }
+
 // While the process has one thread, counts are plain numbers, as the
 // strings' own are: nobody else can see them until a thread is started.
 void AddHolder(std::atomic<uint64_t>& state) {
+  const uint64_t seen = state.load(std::memory_order_relaxed);
+  if (IsPinned(seen)) return;
   if (__libc_single_threaded)
-    state.store(state.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    state.store(seen + 1, std::memory_order_relaxed);
   else
     state.fetch_add(1, std::memory_order_relaxed);
 }
 
-uint32_t HoldersOf(uint64_t state) { return static_cast<uint32_t>(state); }
+uint32_t HoldersOf(uint64_t state) { return static_cast<uint32_t>(state & (kPinned - 1)); }
 uint32_t GenerationOf(uint64_t state) { return static_cast<uint32_t>(state >> 32); }
 
 // A string this thread took lately, with its record and the record's
@@ -124,6 +130,8 @@ uint32_t VSharedText::Acquire(const VString& text) {
 bool VSharedText::TakeAgain(uint32_t id, uint32_t generation) {
   std::atomic<uint64_t>& state = RecordOf(id).state;
   uint64_t seen = state.load(std::memory_order_relaxed);
+  // A pinned record never changes its string.
+  if (IsPinned(seen)) return GenerationOf(seen) == generation;
   if (__libc_single_threaded) {
     if (GenerationOf(seen) != generation || HoldersOf(seen) == 0) return false;
     state.store(seen + 1, std::memory_order_relaxed);
@@ -188,17 +196,20 @@ void VSharedText::Hold(uint32_t id) { AddHolder(RecordOf(id).state); }
 
 void VSharedText::Drop(uint32_t id) {
   Record& record = RecordOf(id);
+  uint64_t seen = record.state.load(std::memory_order_relaxed);
+  if (IsPinned(seen)) return;
   Shard& shard = ShardOf(id & (kShards - 1));
   std::unique_lock<std::shared_mutex> lock(shard.lock, std::defer_lock);
-  uint64_t seen = record.state.load(std::memory_order_relaxed);
   if (__libc_single_threaded) {
     record.state.store(seen - 1, std::memory_order_relaxed);
     if (HoldersOf(seen) > 1) return;
   } else {
     // Others hold it still: no lock. The last holder lets go under the lock,
     // where no Acquire can take the record up again.
-    while (HoldersOf(seen) > 1)
+    while (HoldersOf(seen) > 1 || IsPinned(seen)) {
+      if (IsPinned(seen)) return;
       if (record.state.compare_exchange_weak(seen, seen - 1, std::memory_order_acq_rel)) return;
+    }
     lock.lock();
     if (HoldersOf(record.state.fetch_sub(1, std::memory_order_acq_rel)) > 1) return;
   }
@@ -219,6 +230,10 @@ void VSharedText::Set(const VString& text) {
   const uint32_t id = Acquire(text);
   if (id_) Drop(id_);
   id_ = id;
+}
+
+void VSharedText::Pin(const VString& text) {
+  if (const uint32_t id = Acquire(text)) RecordOf(id).state.fetch_or(kPinned, std::memory_order_relaxed);
 }
 
 int VSharedText::CountRecords() {

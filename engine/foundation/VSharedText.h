@@ -15,7 +15,9 @@
 // last one, so threads that build nodes of the same names do not queue.
 // Each thread keeps the strings it took lately with their records, so that
 // taking one again needs no lock: a record changes its string only after
-// its last holder went and under a new generation.
+// its last holder went and under a new generation. A pinned string's record
+// is held for good and counts no holders: the names that most nodes of every
+// thread carry are taken and dropped without a write to a shared line.
 class VSharedText {
 public:
   VSharedText() noexcept = default;
@@ -34,6 +36,9 @@ public:
 
   // How many records are held, over all shards.
   static int CountRecords();
+  // Holds the string's record for the rest of the process; the string's
+  // text must live as long.
+  static void Pin(const VString& text);
 
 private:
   struct Record {
@@ -42,6 +47,7 @@ private:
     uint32_t hash;
     // The generation in the high half, the holders in the low one: a thread
     // may add itself without the lock only while both are as it saw them.
+    // The top bit of the low half marks a pinned record.
     std::atomic<uint64_t> state;
   };
   struct Shard;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "model/AttrNames.h"
 #include "model/VAttribute.h"
@@ -43,8 +44,8 @@ const VString kWordPreset(u"object initializer");
 
 using VEntityPtr = std::unique_ptr<VEntity>;
 
-void AddAttribute(VTag* tag, const VString& name, const VString& value) {
-  tag->Add(new VAttribute(name, value), nullptr);
+void AddAttribute(VTag* tag, const VString& name, VString value) {
+  tag->Add(new VAttribute(name, std::move(value)), nullptr);
 }
 
 bool IsAsciiAlphaNum(char16_t c) {
@@ -91,12 +92,12 @@ VEntity* VReader::ClassBlock(VTag* owner, int variant) {
   NeedBricksRect(0);
   VEntityPtr entity(new VEntity(name, variant ? IdVCLA : IdCLAS));
   if (variant) {
-    AddAttribute(entity.get(), AttrVariantOf, origin);
+    AddAttribute(entity.get(), AttrVariantOf, std::move(origin));
     AddAttribute(entity.get(), AttrVariant, variant_);
     AddAttribute(entity.get(), AttrBricksRect, rect_);
   } else {
     NeedGenerator(kTrue);
-    AddAttribute(entity.get(), AttrSuperClass, origin);
+    AddAttribute(entity.get(), AttrSuperClass, std::move(origin));
     AddAttribute(entity.get(), AttrBricksRect, rect_);
     AddAttribute(entity.get(), AttrGenerator, generator_);
   }
@@ -133,7 +134,7 @@ VEntity* VReader::Method1(VTag* owner) {
   NeedBricksRect(major_ == 1);
   NeedGenerator(kFalse);
   VEntityPtr entity(new VEntity(name, IdMETH, inherited_));
-  if (!inherited_) AddAttribute(entity.get(), AttrReturnType, type);
+  if (!inherited_) AddAttribute(entity.get(), AttrReturnType, std::move(type));
   AddDescription(entity.get());
   AddAttribute(entity.get(), AttrBricksRect, rect_);
   if (!inherited_) AddAttribute(entity.get(), AttrGenerator, generator_);
@@ -175,7 +176,7 @@ VEntity* VReader::Argument(VTag* owner) {
   VString type = TypeExpression();
   VString name = DefinedName(owner, kWordArgument);
   VEntityPtr entity(new VEntity(name, IdARGU));
-  AddAttribute(entity.get(), AttrType, type);
+  AddAttribute(entity.get(), AttrType, std::move(type));
   return AppendEntity(owner, entity);
 }
 
@@ -224,7 +225,7 @@ void VReader::CodeBody(VTag* tag, const VString& missingBrace, const VString& na
   if (IsEOL()) GetChar();
   VString text = TextBlock(column);
   if (!TryDelimiter(u'}')) LogError(missingBrace.Format(name));
-  tag->Add(new VLogic(AttrLogic, text), nullptr);
+  tag->Add(new VLogic(AttrLogic, std::move(text)), nullptr);
 }
 
 // Properties, variables and arrays -----------------------------------------
@@ -246,7 +247,7 @@ VEntity* VReader::DataMember(VTag* owner, int id, const VString& word) {
   NeedBricksRect(major_ == 1);
   NeedGenerator(kFalse);
   VEntityPtr entity(new VEntity(name, id, inherited_));
-  if (!inherited_) AddAttribute(entity.get(), AttrType, type);
+  if (!inherited_) AddAttribute(entity.get(), AttrType, std::move(type));
   AddDescription(entity.get());
   AddAttribute(entity.get(), AttrBricksRect, rect_);
   if (!inherited_) AddAttribute(entity.get(), AttrGenerator, generator_);
@@ -276,12 +277,12 @@ VEntity* VReader::Array1(VTag* owner) {
   NeedBricksRect(major_ == 1);
   NeedGenerator(kFalse);
   VEntityPtr entity(new VEntity(name, IdARRA, inherited_));
-  if (!inherited_) AddAttribute(entity.get(), AttrType, type);
+  if (!inherited_) AddAttribute(entity.get(), AttrType, std::move(type));
   AddDescription(entity.get());
   AddAttribute(entity.get(), AttrBricksRect, rect_);
   if (!inherited_) {
     AddAttribute(entity.get(), AttrGenerator, generator_);
-    AddAttribute(entity.get(), AttrDimension, dimension);
+    AddAttribute(entity.get(), AttrDimension, std::move(dimension));
   }
   Initializer(entity.get(), 1);
   return AppendMember(owner, entity, 1);
@@ -311,7 +312,7 @@ VEntity* VReader::Object1(VTag* owner) {
   NeedBricksRect(major_ == 1);
   NeedGenerator(kFalse);
   VEntityPtr entity(new VEntity(name, IdOBJE, inherited_));
-  if (!inherited_) AddAttribute(entity.get(), AttrClass, type);
+  if (!inherited_) AddAttribute(entity.get(), AttrClass, std::move(type));
   AddDescription(entity.get());
   if (!inherited_) {
     AddAttribute(entity.get(), AttrBricksRect, rect_);
@@ -400,7 +401,7 @@ void VReader::DefaultInitializer(VTag* tag) {
     value = TextLine(u';');
   }
   if (tag->Find(AttrDefault)) LogError(MsgDefaultValue);
-  if (!inherited_ || value.Length() > 0) tag->Add(new VValue(AttrDefault, value, 0), nullptr);
+  if (!inherited_ || value.Length() > 0) tag->Add(new VValue(AttrDefault, std::move(value), 0), nullptr);
 }
 
 void VReader::Initializer(VTag* tag, int array) {
@@ -410,7 +411,7 @@ void VReader::Initializer(VTag* tag, int array) {
     if (array) LogError(MsgArrayInitializer);
     VString value = TextLine(u';');
     if (tag->Find(AttrDefault)) LogError(MsgDefaultValue);
-    tag->Add(new VValue(AttrDefault, value, 0), nullptr);
+    tag->Add(new VValue(AttrDefault, std::move(value), 0), nullptr);
     return;
   }
   for (;;) {
@@ -425,7 +426,7 @@ void VReader::Initializer(VTag* tag, int array) {
     Delimiter(u'=');
     VString value = TextLine(u';');
     if (tag->Find(name)) LogError(MsgValueDefined.Format(name));
-    tag->Add(new VValue(name, value, 0), nullptr);
+    tag->Add(new VValue(name, std::move(value), 0), nullptr);
     if (TryDelimiter(u')')) break;
   }
   Delimiter(u';');

@@ -184,6 +184,13 @@ void Append(VTag* owner, VTag* tag) { owner->Add(tag, static_cast<VTag*>(nullptr
 bool AsciiLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
 bool AsciiDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
+// One of the entries of the table, which ends with null; the word is not empty.
+bool IsKeyword(std::u16string_view word, const char16_t* const* table) {
+  for (; *table; ++table)
+    if ((*table)[0] == word[0] && word == *table) return true;
+  return false;
+}
+
 // The length of a rectangle written as "<a,b,c,d>" with plain decimal digits
 // at the start of units, or 0 for any other form.
 int PlainRect(const char16_t* units, int n) {
@@ -226,8 +233,11 @@ VString VTextShare::Get(std::u16string_view text) {
   const uint64_t hash = TextHash(text);
   const size_t mask = slots_.size() - 1;
   size_t i = hash & mask;
+  // Bodies are long and mostly found: compared as bytes, many at a time.
   for (; slots_[i].text.Length() != 0; i = (i + 1) & mask)
-    if (slots_[i].hash == hash && slots_[i].text.View() == text) return slots_[i].text;
+    if (slots_[i].hash == hash && static_cast<size_t>(slots_[i].text.Length()) == text.size() &&
+        std::memcmp(slots_[i].text.Get(), text.data(), text.size() * sizeof(char16_t)) == 0)
+      return slots_[i].text;
   VString made(text.data(), text.data() + text.size());
   // A text cut short at a zero unit would never be found again.
   if (static_cast<size_t>(made.Length()) != text.size()) return made;
@@ -291,10 +301,7 @@ int VReader::SkipSpaceNL() {
 VString VReader::Identifier() {
   SkipSpaceNL();
   VStringCursor start = GetCursor();
-  std::u16string& units = scratch_;
-  units.clear();
-  ScanIdentifier(units);
-  VString name = Made(units);
+  VString name = Made(ViewIdentifier(scratch_));
   if (name.Length() == 0) LogError(MsgIdentifierExpected);
   if (!IsValidIdentifier(name)) LogError(MsgInvalidIdentifier.Format(name), start);
   if (IsReservedIdentifier(name)) LogError(MsgReservedIdentifier.Format(name), start);
@@ -307,9 +314,7 @@ int VReader::TryKeyword(const VString& keyword) {
   if (keyword.Length() > 0 && PeekChar() != keyword[0]) return 0;
   VMarker start(this, 1);
   // Most tests fail: the word is only looked at, not made into a string.
-  word_.clear();
-  ScanIdentifier(word_);
-  if (std::u16string_view(word_) != keyword.View()) return 0;
+  if (ViewIdentifier(word_) != keyword.View()) return 0;
   start.Disable();
   return 1;
 }
@@ -425,17 +430,17 @@ VString VReader::DirectiveName() {
   if (!IsEqual(u'$')) return VString();
   GetChar();
   SkipSpaceNL();
-  std::u16string& name = word_;
-  name.assign(1, u'$');
-  ScanIdentifier(name);
-  if (name.size() == 1) LogError(MsgIncompleteDirective);
+  const std::u16string_view word = ViewIdentifier(word_);
+  if (word.empty()) LogError(MsgIncompleteDirective);
   // Every member has a directive or two: the known names are handed out
   // without making a string.
   static constexpr std::u16string_view kKnown[] = {u"$rect",     u"$reorder", u"$order",   u"$output",
                                                    u"$variant",  u"$version", u"$include", u"$multilingual",
                                                    u"$published", u"$scope"};
   for (std::u16string_view known : kKnown)
-    if (std::u16string_view(name) == known) return VString(known.data());
+    if (known.substr(1) == word) return VString(known.data());
+  std::u16string name(1, u'$');
+  name += word;
   return Joined(name);
 }
 
@@ -664,18 +669,15 @@ const VReader::VKeywordReader* VReader::Readers() {
 int VReader::Dispatch(const char16_t* const* keywords, VTag* owner, VTag*& result) {
   SkipSpaceNL();
   VMarker start(this, 1);
-  word_.clear();
-  ScanIdentifier(word_);
-  // A view of the scanned units, valid until the next keyword test.
-  const VString word(word_.c_str());
-  if (word.Length() == 0 || (keywords && word.IsToken(keywords) < 0)) return 0;
+  const std::u16string_view word = ViewIdentifier(word_);
+  if (word.empty() || (keywords && !IsKeyword(word, keywords))) return 0;
   // Every definition passes here: the readers are found by a lookup.
   static const auto readers = [] {
     std::unordered_map<std::u16string_view, const VKeywordReader*> byKeyword;
     for (const VKeywordReader* entry = Readers(); entry->keyword; ++entry) byKeyword.try_emplace(entry->keyword, entry);
     return byKeyword;
   }();
-  auto found = readers.find(word.View());
+  auto found = readers.find(word);
   if (found == readers.end()) return 0;
   start.Disable();
   result = found->second->read(this, owner);

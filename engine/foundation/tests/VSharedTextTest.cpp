@@ -131,4 +131,34 @@ TEST(VSharedText, ThreadsShareAndDropAtOnce) {
   EXPECT_EQ(VSharedText::CountRecords(), before);
 }
 
+// A pinned record stays for good, whoever held it before or after, also
+// when threads take and drop it at once; its holders read back the string.
+TEST(VSharedText, PinnedRecordStaysWhateverItsHoldersDo) {
+  static const VString pinned(u"Pinned", 0);
+  const int before = VSharedText::CountRecords();
+  auto early = std::make_unique<VSharedText>(pinned);
+  VSharedText::Pin(pinned);
+  VSharedText::Pin(VString::Empty);
+  EXPECT_EQ(VSharedText::CountRecords(), before + 1);
+  early.reset();
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([] {
+      for (int round = 0; round < 200; ++round) {
+        std::vector<VSharedText> holders(20, VSharedText(pinned));
+        VSharedText other(VString(u"other", 0));
+        other = holders.front();
+        holders.front().Set(VString::Empty);
+        for (size_t i = 1; i < holders.size(); ++i)
+          if (holders[i].Get().Get() != pinned.Get()) ADD_FAILURE();
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(VSharedText::CountRecords(), before + 1);
+  VSharedText again(pinned);
+  EXPECT_EQ(again.Get().Get(), pinned.Get());
+  EXPECT_EQ(pinned.RefCount(), 2);
+}
+
 }  // namespace
