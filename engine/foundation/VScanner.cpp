@@ -283,6 +283,17 @@ void VScanner::ScanLine(std::u16string& units) {
   AppendWhile(LineUnit(), INT_MAX, units);
 }
 
+std::u16string_view VScanner::ViewLine(std::u16string& spare) {
+  spare.clear();
+  const char16_t* run = nullptr;
+  const int n = current_ != 0 ? TakeRun(LineUnit(), INT_MAX, run) : 0;
+  // A line that the block shows whole is not copied.
+  if (n > 0 && (current_ == 0 || current_ == u'\n')) return {run, static_cast<size_t>(n)};
+  spare.assign(run ? run : u"", static_cast<size_t>(n));
+  AppendWhile(LineUnit(), INT_MAX, spare);
+  return spare;
+}
+
 VString VScanner::ScanUntil(char16_t stop) {
   return ScanWhile([stop](char16_t c) { return c != stop && c != u'\n'; }, INT_MAX);
 }

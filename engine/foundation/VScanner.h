@@ -104,6 +104,8 @@ public:
   VString ScanLine();
   // Appends the same units to the caller's text.
   void ScanLine(std::u16string& units);
+  // The same line as a view, as ViewIdentifier gives it.
+  std::u16string_view ViewLine(std::u16string& spare);
   VString ScanUntil(char16_t stop);
   VString ScanUntil(const char16_t* stops);
   VString ScanOperator();

@@ -82,7 +82,7 @@ VEntity* VReader::Class(VTag* owner) { return ClassBlock(owner, 0); }
 VEntity* VReader::VClass(VTag* owner) { return ClassBlock(owner, 1); }
 
 VEntity* VReader::ClassBlock(VTag* owner, int variant) {
-  VString name = DefinedName(owner, variant ? kWordClassVariant : kWordClass);
+  const VString& name = DefinedName(owner, variant ? kWordClassVariant : kWordClass);
   VString origin;
   if (TryDelimiter(u':')) {
     // The super class runs to the end of its line.
@@ -130,7 +130,7 @@ void VReader::ReadClassMembers(VEntity* entity) {
 VEntity* VReader::Method1(VTag* owner) {
   int native = TryKeyword(kNative);
   VString type = TypeExpression();
-  VString name = DefinedName(owner, kWordMethod);
+  const VString& name = DefinedName(owner, kWordMethod);
   NeedBricksRect(major_ == 1);
   NeedGenerator(kFalse);
   VEntityPtr entity(new VEntity(name, IdMETH, inherited_));
@@ -160,7 +160,7 @@ VEntity* VReader::Method1(VTag* owner) {
 VEntity* VReader::Method(VTag* owner) {
   if (!inherited_) return Method1(owner);
   int native = TryKeyword(kNative);
-  VString name = DefinedName(owner, kWordMethod);
+  const VString& name = DefinedName(owner, kWordMethod);
   NeedBricksRect(0);
   VEntityPtr entity(new VEntity(name, IdMETH, inherited_));
   AddDescription(entity.get());
@@ -174,7 +174,7 @@ VEntity* VReader::Method(VTag* owner) {
 
 VEntity* VReader::Argument(VTag* owner) {
   VString type = TypeExpression();
-  VString name = DefinedName(owner, kWordArgument);
+  const VString& name = DefinedName(owner, kWordArgument);
   VEntityPtr entity(new VEntity(name, IdARGU));
   AddAttribute(entity.get(), AttrType, std::move(type));
   return AppendEntity(owner, entity);
@@ -192,7 +192,7 @@ VEntity* VReader::CodeMember(VTag* owner, int id, int typed) {
   if (typed) TypeExpression();
   SkipSpaceNL();
   VStringCursor at = GetCursor();
-  VString name = Identifier();
+  const VString& name = Identifier();
   VString entityName = name;
   const VString* word = &kWordSlot;
   const VString* brace = &MsgSlotBrace;
@@ -243,7 +243,7 @@ VEntity* VReader::Variable(VTag* owner) {
 
 VEntity* VReader::DataMember(VTag* owner, int id, const VString& word) {
   VString type = TypeExpression();
-  VString name = DefinedName(owner, word);
+  const VString& name = DefinedName(owner, word);
   NeedBricksRect(major_ == 1);
   NeedGenerator(kFalse);
   VEntityPtr entity(new VEntity(name, id, inherited_));
@@ -256,7 +256,7 @@ VEntity* VReader::DataMember(VTag* owner, int id, const VString& word) {
 }
 
 VEntity* VReader::InheritedDataMember(VTag* owner, int id, const VString& word) {
-  VString name = DefinedName(owner, word);
+  const VString& name = DefinedName(owner, word);
   NeedBricksRect(0);
   VEntityPtr entity(new VEntity(name, id, inherited_));
   AddDescription(entity.get());
@@ -269,7 +269,7 @@ VEntity* VReader::Array1(VTag* owner) {
   VString type = TypeExpression();
   SkipSpaceNL();
   VStringCursor at = GetCursor();
-  VString name = Identifier();
+  const VString& name = Identifier();
   Delimiter(u'[');
   VString dimension = ScanUntil(u']').Trim();
   Delimiter(u']');
@@ -292,7 +292,7 @@ VEntity* VReader::Array(VTag* owner) {
   if (!inherited_) return Array1(owner);
   SkipSpaceNL();
   VStringCursor at = GetCursor();
-  VString name = Identifier();
+  const VString& name = Identifier();
   Delimiter(u'[');
   Delimiter(u']');
   CheckDefined(owner, name, kWordArray, at);
@@ -308,7 +308,7 @@ VEntity* VReader::Array(VTag* owner) {
 
 VEntity* VReader::Object1(VTag* owner) {
   VString type = TypeExpression();
-  VString name = DefinedName(owner, kWordObject);
+  const VString& name = DefinedName(owner, kWordObject);
   NeedBricksRect(major_ == 1);
   NeedGenerator(kFalse);
   VEntityPtr entity(new VEntity(name, IdOBJE, inherited_));
@@ -324,7 +324,7 @@ VEntity* VReader::Object1(VTag* owner) {
 
 VEntity* VReader::Object(VTag* owner) {
   if (!inherited_) return Object1(owner);
-  VString name = DefinedName(owner, kWordObject);
+  const VString& name = DefinedName(owner, kWordObject);
   VEntityPtr entity(new VEntity(name, IdOBJE, inherited_));
   AddDescription(entity.get());
   // An inherited object takes no default brick: it stands where its origin does.
@@ -347,7 +347,7 @@ VEntity* VReader::ObjectPreset1(VTag* owner) {
 }
 
 VEntity* VReader::ObjectPreset(VTag* owner) {
-  VString name = DefinedName(owner, kWordPreset);
+  const VString& name = DefinedName(owner, kWordPreset);
   VEntityPtr entity(new VEntity(name, IdOBJP));
   DefaultInitializer(entity.get());
   return AppendEntity(owner, entity);
@@ -381,7 +381,7 @@ VString VReader::TypeExpression() {
     // Mostly one word: taken as it is instead of copied onto an empty text.
     VString part = type.Length() == 0 ? TypeWord() : ScanUntil(u" \t");
     if (type.Length() == 0)
-      type = part;
+      type = std::move(part);
     else
       type += part;
     SkipSpace();
@@ -391,7 +391,8 @@ VString VReader::TypeExpression() {
   if (type.GetLastChar() == u'\\') type = type.Left(type.Length() - 1);
   // Mostly there is no blank in it to drop, and no need for a copy.
   if (type.View().find(u' ') != std::u16string_view::npos) type = type.Trim();
-  return type.Length() == 0 || type == kNone ? kVoid : type;
+  if (type.Length() == 0 || type == kNone) return kVoid;
+  return type;
 }
 
 void VReader::DefaultInitializer(VTag* tag) {

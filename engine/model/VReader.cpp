@@ -227,23 +227,22 @@ uint64_t TextHash(std::u16string_view text) {
 
 }  // namespace
 
-VString VTextShare::Get(std::u16string_view text) {
-  if (text.empty()) return VString();
-  if (2 * (used_ + 1) > slots_.size()) Grow();
+const VString& VTextShare::Get(std::u16string_view text) {
+  if (text.empty()) return VString::Empty;
+  if (2 * (texts_.size() + 1) > slots_.size()) Grow();
   const uint64_t hash = TextHash(text);
   const size_t mask = slots_.size() - 1;
   size_t i = hash & mask;
   // Bodies are long and mostly found: compared as bytes, many at a time.
-  for (; slots_[i].text.Length() != 0; i = (i + 1) & mask)
-    if (slots_[i].hash == hash && static_cast<size_t>(slots_[i].text.Length()) == text.size() &&
-        std::memcmp(slots_[i].text.Get(), text.data(), text.size() * sizeof(char16_t)) == 0)
-      return slots_[i].text;
-  VString made(text.data(), text.data() + text.size());
+  for (; slots_[i].text; i = (i + 1) & mask) {
+    const VString& found = *slots_[i].text;
+    if (slots_[i].hash == hash && static_cast<size_t>(found.Length()) == text.size() &&
+        std::memcmp(found.Get(), text.data(), text.size() * sizeof(char16_t)) == 0)
+      return found;
+  }
+  const VString& made = texts_.emplace_back(text.data(), text.data() + text.size());
   // A text cut short at a zero unit would never be found again.
-  if (static_cast<size_t>(made.Length()) != text.size()) return made;
-  slots_[i].hash = hash;
-  slots_[i].text = made;
-  ++used_;
+  if (static_cast<size_t>(made.Length()) == text.size()) slots_[i] = Slot{hash, &made};
   return made;
 }
 
@@ -251,12 +250,11 @@ void VTextShare::Grow() {
   std::vector<Slot> old(std::max<size_t>(256, 2 * slots_.size()));
   old.swap(slots_);
   const size_t mask = slots_.size() - 1;
-  for (Slot& slot : old) {
-    if (slot.text.Length() == 0) continue;
+  for (const Slot& slot : old) {
+    if (!slot.text) continue;
     size_t i = slot.hash & mask;
-    while (slots_[i].text.Length() != 0) i = (i + 1) & mask;
-    slots_[i].hash = slot.hash;
-    slots_[i].text = std::move(slot.text);
+    while (slots_[i].text) i = (i + 1) & mask;
+    slots_[i] = slot;
   }
 }
 
@@ -276,9 +274,7 @@ VReader::VReader(VStream* stream, VLogSink* sink, const VFile& file)
 
 VReader::~VReader() = default;
 
-VString VReader::Made(std::u16string_view units) {
-  return texts_ ? texts_->Get(units) : VString(units.data(), units.data() + units.size());
-}
+const VString& VReader::Made(std::u16string_view units) { return (texts_ ? *texts_ : ownTexts_).Get(units); }
 
 // --- Lexical operations ---------------------------------------------------------
 
@@ -298,10 +294,10 @@ int VReader::SkipSpaceNL() {
   }
 }
 
-VString VReader::Identifier() {
+const VString& VReader::Identifier() {
   SkipSpaceNL();
   VStringCursor start = GetCursor();
-  VString name = Made(ViewIdentifier(scratch_));
+  const VString& name = Made(ViewIdentifier(scratch_));
   if (name.Length() == 0) LogError(MsgIdentifierExpected);
   if (!IsValidIdentifier(name)) LogError(MsgInvalidIdentifier.Format(name), start);
   if (IsReservedIdentifier(name)) LogError(MsgReservedIdentifier.Format(name), start);
@@ -360,16 +356,16 @@ VString VReader::ConstantList() {
 
 VString VReader::TextLine(char16_t terminator) {
   SkipSpace();
-  VString line = ScanLine();
+  const std::u16string_view line = ViewLine(scratch_);
   if (terminator) {
-    if (line.GetLastChar() != terminator) {
+    if (line.empty() || line.back() != terminator) {
       VStringCursor end = GetCursor();
-      int last = line.Length() > 0 ? end.GetColumn() - 1 : end.GetColumn();
+      int last = !line.empty() ? end.GetColumn() - 1 : end.GetColumn();
       LogError(MsgMissingTerminator.Format(Sign(terminator)), VStringCursor(end.GetLine(), last, -1));
     }
   }
   // Without the terminator and the blanks around it, made once.
-  std::u16string_view rest = line.View().substr(0, terminator ? std::max(line.Length() - 1, 0) : line.Length());
+  std::u16string_view rest = line.substr(0, terminator ? line.size() - 1 : line.size());
   size_t first = rest.find_first_not_of(u' ');
   if (first == std::u16string_view::npos) return VString();
   rest = rest.substr(first, rest.find_last_not_of(u' ') + 1 - first);

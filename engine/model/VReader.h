@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -27,18 +28,19 @@ class VUnitEntity;
 // live on with the tags that hold them when the table is gone.
 class VTextShare {
 public:
-  VString Get(std::u16string_view text);
+  // The string stays where it is as long as the table lives.
+  const VString& Get(std::u16string_view text);
 
 private:
   struct Slot {
     uint64_t hash = 0;
-    // Empty in a free slot; no empty text is kept.
-    VString text;
+    // Null in a free slot; no empty text is kept.
+    const VString* text = nullptr;
   };
   void Grow();
 
   std::vector<Slot> slots_;
-  size_t used_ = 0;
+  std::deque<VString> texts_;
 };
 
 // Reads the project text format into the model tree: project files, unit
@@ -169,8 +171,9 @@ protected:
   // Lexical operations. Each that skips white space (blanks and line ends)
   // does so first.
   int SkipSpaceNL();
-  // A valid identifier that is no reserved word.
-  VString Identifier();
+  // A valid identifier that is no reserved word; the string lives as long as
+  // the reader or its text table.
+  const VString& Identifier();
   // Consumes the keyword only as a whole word.
   int TryKeyword(const VString& keyword);
   void Delimiter(char16_t delimiter);
@@ -275,7 +278,7 @@ protected:
   // takes it.
   VEntity* AppendEntity(VTag* owner, std::unique_ptr<VEntity>& entity);
   // The identifier of a new definition, tested against the owner's children.
-  VString DefinedName(VTag* owner, const VString& kind, VStringCursor* position = nullptr);
+  const VString& DefinedName(VTag* owner, const VString& kind, VStringCursor* position = nullptr);
   // A new definition with its member flags and these attributes, in order.
   static std::unique_ptr<VEntity> NewDefinition(const VString& name, int id, uint32_t flags,
                                                 std::initializer_list<std::pair<VString, VString>> attributes);
@@ -357,8 +360,10 @@ private:
   // Set by the first error: the text is not read any further.
   int failed_;
   VTextShare* texts_ = nullptr;
-  // A new string of the units, or the shared one.
-  VString Made(std::u16string_view units);
+  // The texts of a read without a table of the caller's.
+  VTextShare ownTexts_;
+  // The shared string of the units.
+  const VString& Made(std::u16string_view units);
   // The units of the token being put together; kept from token to token so
   // that its block is not allocated again for each.
   std::u16string scratch_;
