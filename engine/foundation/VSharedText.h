@@ -40,6 +40,18 @@ public:
   // text must live as long.
   static void Pin(const VString& text);
 
+  // While a batch lives, its thread adds itself to a record it takes again
+  // several holders at a time and hands the spare ones out without a write
+  // to the record; the end of the outermost batch gives back what is left.
+  // Lives on the stack of one thread.
+  class VBatch {
+  public:
+    VBatch();
+    ~VBatch();
+    VBatch(const VBatch&) = delete;
+    VBatch& operator=(const VBatch&) = delete;
+  };
+
 private:
   struct Record {
     VString text;
@@ -69,10 +81,13 @@ private:
   }
   static Shard& ShardOf(uint32_t index);
   static uint32_t Acquire(const VString& text);
-  static bool TakeAgain(uint32_t id, uint32_t generation);
+  // Adds n holders while the record holds the same string.
+  static bool TakeAgain(uint32_t id, uint32_t generation, uint32_t n);
   static uint32_t AcquireShared(const VString& text, uint64_t full);
   static void Hold(uint32_t id);
-  static void Drop(uint32_t id);
+  static void Drop(uint32_t id, uint32_t n = 1);
+  // Gives back the spare holders of this thread's batch.
+  static void GiveBackSpares();
 
   // 0 for the empty string, which has no record.
   uint32_t id_ = 0;

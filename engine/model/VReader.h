@@ -12,6 +12,7 @@
 #include "foundation/VException.h"
 #include "foundation/VFile.h"
 #include "foundation/VScanner.h"
+#include "foundation/VSharedText.h"
 #include "foundation/VString.h"
 #include "foundation/VStringVector.h"
 
@@ -334,10 +335,12 @@ private:
   // An exception that ends an entry point: logged unless it already was.
   void Failed(const VException& exception);
   // Runs an entry point: the failure result at once when the text has failed
-  // before, and when an exception ends this read.
+  // before, and when an exception ends this read. The nodes of a read repeat
+  // a few names many times: they are taken in batches.
   template <class T, class F>
   T Guarded(T failure, F&& read) {
     if (failed_) return failure;
+    VSharedText::VBatch names;
     try {
       return read();
     } catch (const VException& e) {
