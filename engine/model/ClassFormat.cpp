@@ -66,7 +66,7 @@ bool IsClassMember(const VEntity* entity) {
 }  // namespace
 
 void VReader::AddDescription(VEntity* entity) {
-  if (!inherited_ || description_.Length() > 0) AddAttribute(entity, AttrDescription, description_);
+  if (!inherited_ || description_.Length() > 0) AddAttribute(entity, AttrDescription, std::move(description_));
 }
 
 VEntity* VReader::AppendMember(VTag* owner, std::unique_ptr<VEntity>& entity, int fullForm) {
@@ -94,15 +94,15 @@ VEntity* VReader::ClassBlock(VTag* owner, int variant) {
   if (variant) {
     AddAttribute(entity.get(), AttrVariantOf, std::move(origin));
     AddAttribute(entity.get(), AttrVariant, variant_);
-    AddAttribute(entity.get(), AttrBricksRect, rect_);
+    AddAttribute(entity.get(), AttrBricksRect, std::move(rect_));
   } else {
     NeedGenerator(kTrue);
     AddAttribute(entity.get(), AttrSuperClass, std::move(origin));
-    AddAttribute(entity.get(), AttrBricksRect, rect_);
+    AddAttribute(entity.get(), AttrBricksRect, std::move(rect_));
     AddAttribute(entity.get(), AttrGenerator, generator_);
   }
   AddAttribute(entity.get(), AttrMultiLingual, multiLingual_);
-  AddAttribute(entity.get(), AttrDescription, description_);
+  AddAttribute(entity.get(), AttrDescription, std::move(description_));
   ReadClassMembers(entity.get());
   return AppendEntity(owner, entity);
 }
@@ -136,7 +136,7 @@ VEntity* VReader::Method1(VTag* owner) {
   VEntityPtr entity(new VEntity(name, IdMETH, inherited_));
   if (!inherited_) AddAttribute(entity.get(), AttrReturnType, std::move(type));
   AddDescription(entity.get());
-  AddAttribute(entity.get(), AttrBricksRect, rect_);
+  AddAttribute(entity.get(), AttrBricksRect, std::move(rect_));
   if (!inherited_) AddAttribute(entity.get(), AttrGenerator, generator_);
   AddAttribute(entity.get(), AttrNative, native ? kTrue : kFalse);
   Delimiter(u'(');
@@ -164,7 +164,7 @@ VEntity* VReader::Method(VTag* owner) {
   NeedBricksRect(0);
   VEntityPtr entity(new VEntity(name, IdMETH, inherited_));
   AddDescription(entity.get());
-  AddAttribute(entity.get(), AttrBricksRect, rect_);
+  AddAttribute(entity.get(), AttrBricksRect, std::move(rect_));
   AddAttribute(entity.get(), AttrNative, native ? kTrue : kFalse);
   Delimiter(u'(');
   Delimiter(u')');
@@ -210,7 +210,7 @@ VEntity* VReader::CodeMember(VTag* owner, int id, int typed) {
   NeedGenerator(kFalse);
   VEntityPtr entity(new VEntity(entityName, id, inherited_));
   AddDescription(entity.get());
-  AddAttribute(entity.get(), AttrBricksRect, rect_);
+  AddAttribute(entity.get(), AttrBricksRect, std::move(rect_));
   if (!inherited_) AddAttribute(entity.get(), AttrGenerator, generator_);
   AddAttribute(entity.get(), AttrNative, native ? kTrue : kFalse);
   CodeBody(entity.get(), *brace, name);
@@ -249,7 +249,7 @@ VEntity* VReader::DataMember(VTag* owner, int id, const VString& word) {
   VEntityPtr entity(new VEntity(name, id, inherited_));
   if (!inherited_) AddAttribute(entity.get(), AttrType, std::move(type));
   AddDescription(entity.get());
-  AddAttribute(entity.get(), AttrBricksRect, rect_);
+  AddAttribute(entity.get(), AttrBricksRect, std::move(rect_));
   if (!inherited_) AddAttribute(entity.get(), AttrGenerator, generator_);
   DefaultInitializer(entity.get());
   return AppendMember(owner, entity, 1);
@@ -260,7 +260,7 @@ VEntity* VReader::InheritedDataMember(VTag* owner, int id, const VString& word) 
   NeedBricksRect(0);
   VEntityPtr entity(new VEntity(name, id, inherited_));
   AddDescription(entity.get());
-  AddAttribute(entity.get(), AttrBricksRect, rect_);
+  AddAttribute(entity.get(), AttrBricksRect, std::move(rect_));
   DefaultInitializer(entity.get());
   return AppendMember(owner, entity, 0);
 }
@@ -279,7 +279,7 @@ VEntity* VReader::Array1(VTag* owner) {
   VEntityPtr entity(new VEntity(name, IdARRA, inherited_));
   if (!inherited_) AddAttribute(entity.get(), AttrType, std::move(type));
   AddDescription(entity.get());
-  AddAttribute(entity.get(), AttrBricksRect, rect_);
+  AddAttribute(entity.get(), AttrBricksRect, std::move(rect_));
   if (!inherited_) {
     AddAttribute(entity.get(), AttrGenerator, generator_);
     AddAttribute(entity.get(), AttrDimension, std::move(dimension));
@@ -299,7 +299,7 @@ VEntity* VReader::Array(VTag* owner) {
   NeedBricksRect(0);
   VEntityPtr entity(new VEntity(name, IdARRA, inherited_));
   AddDescription(entity.get());
-  AddAttribute(entity.get(), AttrBricksRect, rect_);
+  AddAttribute(entity.get(), AttrBricksRect, std::move(rect_));
   Initializer(entity.get(), 1);
   return AppendMember(owner, entity, 0);
 }
@@ -315,7 +315,7 @@ VEntity* VReader::Object1(VTag* owner) {
   if (!inherited_) AddAttribute(entity.get(), AttrClass, std::move(type));
   AddDescription(entity.get());
   if (!inherited_) {
-    AddAttribute(entity.get(), AttrBricksRect, rect_);
+    AddAttribute(entity.get(), AttrBricksRect, std::move(rect_));
     AddAttribute(entity.get(), AttrGenerator, generator_);
   }
   ObjectPresets(entity.get());
@@ -328,7 +328,7 @@ VEntity* VReader::Object(VTag* owner) {
   VEntityPtr entity(new VEntity(name, IdOBJE, inherited_));
   AddDescription(entity.get());
   // An inherited object takes no default brick: it stands where its origin does.
-  if (rect_.Length() > 0) AddAttribute(entity.get(), AttrBricksRect, rect_);
+  if (rect_.Length() > 0) AddAttribute(entity.get(), AttrBricksRect, std::move(rect_));
   ObjectPresets(entity.get());
   return AppendMember(owner, entity, 0);
 }

@@ -301,6 +301,7 @@ protected:
   VLogSink* sink_;
   VFile file_;
   // Head values: what the definition head read for the construct after it.
+  // Classes and their members take the description and the rectangle over.
   VString description_;
   VString rect_;
   VString generator_;
