@@ -41,12 +41,12 @@ struct VSideTable {
       entries.erase(at);
     }
   };
-  static constexpr size_t kShards = 64;
+  static constexpr size_t kShards = 16;
   Shard shards[kShards];
 
   Shard& Of(const VNode* node) {
     const uint64_t key = reinterpret_cast<uintptr_t>(node) * 0x9E3779B97F4A7C15ull;
-    return shards[key >> 58];
+    return shards[key >> 60];
   }
 
   // The entry this thread found last: a load asks for the same owner's index

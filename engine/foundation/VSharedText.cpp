@@ -44,27 +44,29 @@ uint32_t HoldersOf(uint64_t state) { return static_cast<uint32_t>(state & (kPinn
 uint32_t GenerationOf(uint64_t state) { return static_cast<uint32_t>(state >> 32); }
 
 // A string this thread took lately, with its record and the record's
-// generation then; 0 for none. Spare holders of a batch are holders of the
-// record that this thread added and has not handed out yet.
+// generation then; 0 for none.
 struct Recent {
   const char16_t* text;
   int length;
   int capacity;
   uint32_t id;
   uint32_t generation;
-  uint32_t spare;
 };
 constexpr size_t kRecent = 4096;
 // Plain data, so that threads start with it zeroed and end without a call.
 thread_local Recent recent[kRecent];
 
 // How many holders a batch adds at once beyond the one it takes.
-constexpr uint32_t kSpare = 15;
-// The batches open on this thread, and the entries of recent that were given
-// spare holders since the outermost one began (some may have none left).
+constexpr uint8_t kSpare = 15;
+// The spare holders of each entry of recent: holders of its record that this
+// thread added and has not handed out yet. Apart, so that the entries stay small.
+thread_local uint8_t spares[kRecent];
+// The batches open on this thread, and the entries that were given spare
+// holders since the outermost one began (some may have none left).
+constexpr int kSpared = 1024;
 thread_local int batches = 0;
 thread_local int spared = 0;
-thread_local uint16_t sparedAt[kRecent];
+thread_local uint16_t sparedAt[kSpared];
 
 bool SameValue(const VString& a, const VString& b) {
   return a.Get() == b.Get() && a.Length() == b.Length() && a.Capacity() == b.Capacity();
@@ -126,31 +128,32 @@ uint32_t VSharedText::Acquire(const VString& text) {
   const uint64_t full = ValueHash(text);
   const size_t at = (full >> 24) & (kRecent - 1);
   Recent& last = recent[at];
+  uint8_t& spare = spares[at];
   const bool same =
       last.id && last.text == text.Get() && last.length == text.Length() && last.capacity == text.Capacity();
   // The spare holders keep the record, and so its string.
-  if (same && last.spare > 0) {
-    --last.spare;
+  if (same && spare > 0) {
+    --spare;
     return last.id;
   }
   // Spares only pay when threads would otherwise write to the record each time.
-  const bool spares = batches > 0 && !__libc_single_threaded;
-  if (same && TakeAgain(last.id, last.generation, spares ? 1 + kSpare : 1)) {
-    if (spares) {
-      last.spare = kSpare;
-      if (spared == static_cast<int>(kRecent)) GiveBackSpares();
+  const bool batched = batches > 0 && !__libc_single_threaded;
+  if (same && TakeAgain(last.id, last.generation, batched ? 1 + kSpare : 1)) {
+    if (batched) {
+      spare = kSpare;
+      if (spared == kSpared) GiveBackSpares();
       sparedAt[spared++] = static_cast<uint16_t>(at);
     }
     return last.id;
   }
-  if (last.spare > 0) {
-    Drop(last.id, last.spare);
-    last.spare = 0;
+  if (spare > 0) {
+    Drop(last.id, spare);
+    spare = 0;
   }
   const uint32_t id = AcquireShared(text, full);
   // Held now, so the generation stays.
   last = Recent{text.Get(), text.Length(), text.Capacity(), id,
-                GenerationOf(RecordOf(id).state.load(std::memory_order_relaxed)), 0};
+                GenerationOf(RecordOf(id).state.load(std::memory_order_relaxed))};
   return id;
 }
 
@@ -162,10 +165,10 @@ VSharedText::VBatch::~VBatch() {
 
 void VSharedText::GiveBackSpares() {
   for (int i = 0; i < spared; ++i) {
-    Recent& entry = recent[sparedAt[i]];
-    if (entry.spare == 0) continue;
-    Drop(entry.id, entry.spare);
-    entry.spare = 0;
+    uint8_t& spare = spares[sparedAt[i]];
+    if (spare == 0) continue;
+    Drop(recent[sparedAt[i]].id, spare);
+    spare = 0;
   }
   spared = 0;
 }
