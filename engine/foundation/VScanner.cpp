@@ -201,7 +201,7 @@ void VScanner::Pass(int n) {
     const uint8_t* ahead = static_cast<const uint8_t*>(block_->GetMemory()) + position;
     column_ += n - 1;
     std::memcpy(&current_, ahead + 2 * (n - 2), sizeof current_);
-    block_->VBufferStream::SetPosition(position + 2 * (n - 1));
+    block_->Pass(2 * (n - 1));
   }
   GetChar();
 }
