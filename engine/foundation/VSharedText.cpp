@@ -44,29 +44,30 @@ uint32_t HoldersOf(uint64_t state) { return static_cast<uint32_t>(state & (kPinn
 uint32_t GenerationOf(uint64_t state) { return static_cast<uint32_t>(state >> 32); }
 
 // A string this thread took lately, with its record and the record's
-// generation then; 0 for none.
+// generation then; 0 for none. Spare holders are holders of the record that
+// this thread's batches added and did not hand out yet.
 struct Recent {
   const char16_t* text;
   int length;
   int capacity;
   uint32_t id;
   uint32_t generation;
+  uint32_t spare;
 };
-constexpr size_t kRecent = 4096;
-// Plain data, so that threads start with it zeroed and end without a call.
-thread_local Recent recent[kRecent];
-
 // How many holders a batch adds at once beyond the one it takes.
-constexpr uint8_t kSpare = 15;
-// The spare holders of each entry of recent: holders of its record that this
-// thread added and has not handed out yet. Apart, so that the entries stay small.
-thread_local uint8_t spares[kRecent];
-// The batches open on this thread, and the entries that were given spare
-// holders since the outermost one began (some may have none left).
+constexpr uint32_t kSpare = 15;
+constexpr size_t kRecent = 2048;
 constexpr int kSpared = 1024;
-thread_local int batches = 0;
-thread_local int spared = 0;
-thread_local uint16_t sparedAt[kSpared];
+// Plain data, so that threads start with it zeroed and end without a call.
+struct ThreadNames {
+  Recent recent[kRecent];
+  // The batches open, and the entries that were given spare holders since
+  // the outermost one began (some may have none left).
+  int batches;
+  int spared;
+  uint16_t sparedAt[kSpared];
+};
+thread_local ThreadNames names;
 
 bool SameValue(const VString& a, const VString& b) {
   return a.Get() == b.Get() && a.Length() == b.Length() && a.Capacity() == b.Capacity();
@@ -126,51 +127,52 @@ VSharedText::Shard& VSharedText::ShardOf(uint32_t index) {
 uint32_t VSharedText::Acquire(const VString& text) {
   if (text.Length() == 0) return 0;
   const uint64_t full = ValueHash(text);
+  ThreadNames& mine = names;
   const size_t at = (full >> 24) & (kRecent - 1);
-  Recent& last = recent[at];
-  uint8_t& spare = spares[at];
+  Recent& last = mine.recent[at];
   const bool same =
       last.id && last.text == text.Get() && last.length == text.Length() && last.capacity == text.Capacity();
   // The spare holders keep the record, and so its string.
-  if (same && spare > 0) {
-    --spare;
+  if (same && last.spare > 0) {
+    --last.spare;
     return last.id;
   }
   // Spares only pay when threads would otherwise write to the record each time.
-  const bool batched = batches > 0 && !__libc_single_threaded;
+  const bool batched = mine.batches > 0 && !__libc_single_threaded;
   if (same && TakeAgain(last.id, last.generation, batched ? 1 + kSpare : 1)) {
     if (batched) {
-      spare = kSpare;
-      if (spared == kSpared) GiveBackSpares();
-      sparedAt[spared++] = static_cast<uint16_t>(at);
+      last.spare = kSpare;
+      if (mine.spared == kSpared) GiveBackSpares();
+      mine.sparedAt[mine.spared++] = static_cast<uint16_t>(at);
     }
     return last.id;
   }
-  if (spare > 0) {
-    Drop(last.id, spare);
-    spare = 0;
+  if (last.spare > 0) {
+    Drop(last.id, last.spare);
+    last.spare = 0;
   }
   const uint32_t id = AcquireShared(text, full);
   // Held now, so the generation stays.
   last = Recent{text.Get(), text.Length(), text.Capacity(), id,
-                GenerationOf(RecordOf(id).state.load(std::memory_order_relaxed))};
+                GenerationOf(RecordOf(id).state.load(std::memory_order_relaxed)), 0};
   return id;
 }
 
-VSharedText::VBatch::VBatch() { ++batches; }
+VSharedText::VBatch::VBatch() { ++names.batches; }
 
 VSharedText::VBatch::~VBatch() {
-  if (--batches == 0) GiveBackSpares();
+  if (--names.batches == 0) GiveBackSpares();
 }
 
 void VSharedText::GiveBackSpares() {
-  for (int i = 0; i < spared; ++i) {
-    uint8_t& spare = spares[sparedAt[i]];
-    if (spare == 0) continue;
-    Drop(recent[sparedAt[i]].id, spare);
-    spare = 0;
+  ThreadNames& mine = names;
+  for (int i = 0; i < mine.spared; ++i) {
+    Recent& entry = mine.recent[mine.sparedAt[i]];
+    if (entry.spare == 0) continue;
+    Drop(entry.id, entry.spare);
+    entry.spare = 0;
   }
-  spared = 0;
+  mine.spared = 0;
 }
 
 // While the generation is the same, the record holds the string still; a
