@@ -229,6 +229,7 @@ uint64_t TextHash(std::u16string_view text) {
 
 const VString& VTextShare::Get(std::u16string_view text) {
   if (text.empty()) return VString::Empty;
+  if (!share_) return texts_.emplace_back(text.data(), text.data() + text.size());
   if (4 * (texts_.size() + 1) > 3 * slots_.size()) Grow();
   const uint64_t hash = TextHash(text);
   const size_t mask = slots_.size() - 1;

@@ -29,6 +29,9 @@ class VUnitEntity;
 // live on with the tags that hold them when the table is gone.
 class VTextShare {
 public:
+  // A table that does not share keeps each text apart, in a string of its own.
+  explicit VTextShare(bool share = true) : share_(share) {}
+
   // The string stays where it is as long as the table lives.
   const VString& Get(std::u16string_view text);
 
@@ -40,6 +43,7 @@ private:
   };
   void Grow();
 
+  const bool share_;
   std::vector<Slot> slots_;
   std::deque<VString> texts_;
 };
@@ -364,8 +368,8 @@ private:
   // Set by the first error: the text is not read any further.
   int failed_;
   VTextShare* texts_ = nullptr;
-  // The texts of a read without a table of the caller's.
-  VTextShare ownTexts_;
+  // The texts of a read without a table of the caller's, each its own.
+  VTextShare ownTexts_{false};
   // The shared string of the units.
   const VString& Made(std::u16string_view units);
   // The units of the token being put together; kept from token to token so
