@@ -1,10 +1,10 @@
 #include "model/VReader.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "foundation/VLocator.h"
@@ -668,17 +668,26 @@ int VReader::Dispatch(const char16_t* const* keywords, VTag* owner, VTag*& resul
   VMarker start(this, 1);
   const std::u16string_view word = ViewIdentifier(word_);
   if (word.empty() || (keywords && !IsKeyword(word, keywords))) return 0;
-  // Every definition passes here: the readers are found by a lookup.
+  // Every definition passes here: the readers are found by the first unit of
+  // their keyword, which few of them share.
+  struct Candidate {
+    std::u16string_view keyword;
+    const VKeywordReader* entry;
+  };
   static const auto readers = [] {
-    std::unordered_map<std::u16string_view, const VKeywordReader*> byKeyword;
-    for (const VKeywordReader* entry = Readers(); entry->keyword; ++entry) byKeyword.try_emplace(entry->keyword, entry);
-    return byKeyword;
+    std::array<std::vector<Candidate>, 128> byFirst;
+    for (const VKeywordReader* entry = Readers(); entry->keyword; ++entry)
+      byFirst[entry->keyword[0] & 127].push_back(Candidate{entry->keyword, entry});
+    return byFirst;
   }();
-  auto found = readers.find(word);
-  if (found == readers.end()) return 0;
-  start.Disable();
-  result = found->second->read(this, owner);
-  return 1;
+  if (word[0] >= 128) return 0;
+  for (const Candidate& candidate : readers[word[0]]) {
+    if (candidate.keyword != word) continue;
+    start.Disable();
+    result = candidate.entry->read(this, owner);
+    return 1;
+  }
+  return 0;
 }
 
 void VReader::ReadDefinitions(VTag* container, const char16_t* const* keywords, const VString& keywordMsg,
