@@ -299,9 +299,12 @@ const VString& VReader::Identifier() {
   SkipSpaceNL();
   VStringCursor start = GetCursor();
   const VString& name = Made(ViewIdentifier(scratch_));
+  const VString*& checked = checked_[(reinterpret_cast<uintptr_t>(&name) >> 4) % checked_.size()];
+  if (checked == &name) return name;
   if (name.Length() == 0) LogError(MsgIdentifierExpected);
   if (!IsValidIdentifier(name)) LogError(MsgInvalidIdentifier.Format(name), start);
   if (IsReservedIdentifier(name)) LogError(MsgReservedIdentifier.Format(name), start);
+  if (texts_) checked = &name;
   return name;
 }
 

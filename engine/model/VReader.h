@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <initializer_list>
@@ -153,7 +154,10 @@ public:
 
   // Texts read from now on are shared through the table, which stays the
   // caller's; null ends the sharing.
-  void ShareTexts(VTextShare* texts) { texts_ = texts; }
+  void ShareTexts(VTextShare* texts) {
+    texts_ = texts;
+    checked_.fill(nullptr);
+  }
 
   uint32_t GetVersionMajor() const { return major_; }
   uint32_t GetVersionMinor() const { return minor_; }
@@ -372,6 +376,9 @@ private:
   VTextShare ownTexts_{false};
   // The shared string of the units.
   const VString& Made(std::u16string_view units);
+  // Names of the table that passed the identifier tests lately, by address:
+  // a table keeps each text in one place while it lives.
+  std::array<const VString*, 64> checked_{};
   // The units of the token being put together; kept from token to token so
   // that its block is not allocated again for each.
   std::u16string scratch_;
