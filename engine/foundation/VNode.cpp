@@ -23,40 +23,58 @@ namespace {
 
 // The extras of the nodes that have them. Locked only while the process has
 // more than one thread; built once and never destroyed, as static nodes may
-// die at exit in any order.
+// die at exit in any order. Split by node, so that threads that build trees
+// side by side seldom take the same lock.
 template <class Value>
 struct VSideTable {
   using Map = std::unordered_map<const VNode*, Value>;
-  VMutex lock;
-  Map entries;
-  // Counts the erases: an entry a thread found last stays good until then.
-  std::atomic<uint64_t> erased{0};
+  struct alignas(64) Shard {
+    VMutex lock;
+    Map entries;
+    // Counts the erases: an entry a thread found last stays good until then.
+    std::atomic<uint64_t> erased{0};
+
+    VMutex* Lock() { return __libc_single_threaded ? nullptr : &lock; }
+    // Under the lock.
+    void Erase(typename Map::iterator at) {
+      erased.fetch_add(1);
+      entries.erase(at);
+    }
+  };
+  static constexpr size_t kShards = 16;
+  Shard shards[kShards];
+
+  Shard& Of(const VNode* node) {
+    const uint64_t key = reinterpret_cast<uintptr_t>(node) * 0x9E3779B97F4A7C15ull;
+    return shards[key >> 60];
+  }
+
   // The entry this thread found last: a load asks for the same owner's index
   // for every member it adds, on each thread its own. Entries stay where they
   // are until erased.
   struct Last {
-    const VSideTable* table;
+    const Shard* shard;
     const VNode* key;
     Value* value;
     uint64_t erased;
   };
   static thread_local Last last __attribute__((tls_model("initial-exec")));
 
-  VMutex* Lock() { return __libc_single_threaded ? nullptr : &lock; }
   // Null when the node has no entry.
   Value* Find(const VNode* node) {
+    Shard& shard = Of(node);
     Last& mine = last;
-    if (mine.key == node && mine.table == this && mine.erased == erased.load()) return mine.value;
-    VMutex::VAutoLock locked(Lock());
-    auto found = entries.find(node);
-    if (found == entries.end()) return nullptr;
-    mine = Last{this, node, &found->second, erased.load()};
+    if (mine.key == node && mine.shard == &shard && mine.erased == shard.erased.load()) return mine.value;
+    VMutex::VAutoLock locked(shard.Lock());
+    auto found = shard.entries.find(node);
+    if (found == shard.entries.end()) return nullptr;
+    mine = Last{&shard, node, &found->second, shard.erased.load()};
     return mine.value;
   }
-  // Under the lock.
-  void Erase(typename Map::iterator at) {
-    erased.fetch_add(1);
-    entries.erase(at);
+  // An entry this thread just made, under its shard's lock.
+  void Remember(const VNode* node, Value* value) {
+    Shard& shard = Of(node);
+    last = Last{&shard, node, value, shard.erased.load()};
   }
 };
 
@@ -83,7 +101,7 @@ VNode::VRemoveHook* VNode::Hooks() const {
 
 VNode::VRemoveHook::VRemoveHook(VNode* node) : node_(node) {
   if (!node_) return;
-  VHookTable& table = HookTable();
+  auto& table = HookTable().Of(node_);
   VMutex::VAutoLock lock(table.Lock());
   VRemoveHook*& newest = table.entries[node_];
   next_ = newest;
@@ -93,7 +111,7 @@ VNode::VRemoveHook::VRemoveHook(VNode* node) : node_(node) {
 
 VNode::VRemoveHook::~VRemoveHook() {
   if (!node_) return;
-  VHookTable& table = HookTable();
+  auto& table = HookTable().Of(node_);
   VMutex::VAutoLock lock(table.Lock());
   auto found = table.entries.find(node_);
   if (found == table.entries.end()) return;
@@ -117,7 +135,7 @@ VNode::~VNode() {
   // A walk over this node may still hold hooks on the stack; they must not
   // touch the node once it is gone.
   if (Marked(kHooked)) {
-    VHookTable& table = HookTable();
+    auto& table = HookTable().Of(this);
     VMutex::VAutoLock lock(table.Lock());
     if (auto found = table.entries.find(this); found != table.entries.end()) {
       for (VRemoveHook* hook = found->second; hook; hook = hook->next_) hook->node_ = nullptr;
@@ -352,7 +370,7 @@ VNamedNode::VNameIndex* VNamedNode::Index() const {
 
 void VNamedNode::DropIndex() {
   if (!Marked(kIndexed)) return;
-  VIndexTable& table = IndexTable();
+  auto& table = IndexTable().Of(this);
   std::unique_ptr<VNameIndex> index;
   {
     VMutex::VAutoLock lock(table.Lock());
@@ -374,7 +392,7 @@ VNamedNode::VNumberTable& VNamedNode::NumberTable() {
 }
 
 VNamedNode::VNumbers VNamedNode::Numbers() const {
-  VNumberTable& table = NumberTable();
+  auto& table = NumberTable().Of(this);
   VMutex::VAutoLock lock(table.Lock());
   auto found = table.entries.find(this);
   return found == table.entries.end() ? VNumbers{0, 0} : found->second;
@@ -383,7 +401,7 @@ VNamedNode::VNumbers VNamedNode::Numbers() const {
 void VNamedNode::SetNumbers(VNumbers numbers) {
   const bool kept = numbers.value != 0 || numbers.counter != 0;
   if (!kept && !Marked(kNumbered)) return;
-  VNumberTable& table = NumberTable();
+  auto& table = NumberTable().Of(this);
   {
     VMutex::VAutoLock lock(table.Lock());
     if (kept) {
@@ -471,9 +489,12 @@ VNamedNode* VNamedNode::Find(const VString& name) const {
       ++slot.count;
     }
     VIndexTable& table = IndexTable();
-    VMutex::VAutoLock lock(table.Lock());
+    auto& shard = table.Of(this);
+    VMutex::VAutoLock lock(shard.Lock());
     // Another thread's Find may have built one meanwhile: that one is kept.
-    index = table.entries.try_emplace(this, std::move(made)).first->second.get();
+    auto& entry = shard.entries.try_emplace(this, std::move(made)).first->second;
+    index = entry.get();
+    table.Remember(this, &entry);
     // The mark sits in this node's own link word, which Find may set on a const node.
     const_cast<VNamedNode*>(this)->Mark(kIndexed, true);
   }

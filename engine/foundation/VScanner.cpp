@@ -201,7 +201,7 @@ void VScanner::Pass(int n) {
     const uint8_t* ahead = static_cast<const uint8_t*>(block_->GetMemory()) + position;
     column_ += n - 1;
     std::memcpy(&current_, ahead + 2 * (n - 2), sizeof current_);
-    block_->VBufferStream::SetPosition(position + 2 * (n - 1));
+    block_->Pass(2 * (n - 1));
   }
   GetChar();
 }
@@ -250,6 +250,19 @@ void VScanner::ScanIdentifier(std::u16string& units) {
   AppendToken([](char16_t c) { return IdentifierUnit(c); }, units);
 }
 
+std::u16string_view VScanner::ViewIdentifier(std::u16string& spare) {
+  spare.clear();
+  if (!IsAlpha() && current_ != u'_') return {};
+  auto keep = [](char16_t c) { return IdentifierUnit(c); };
+  const char16_t* run = nullptr;
+  if (const int length = AsciiToken(keep, kMaxToken, run)) {
+    Pass(length);
+    return {run, static_cast<size_t>(length)};
+  }
+  AppendWhile(keep, kMaxToken, spare);
+  return spare;
+}
+
 VString VScanner::ScanNumber() { return ScanToken([](char16_t c) { return DigitUnit(c); }); }
 
 void VScanner::ScanNumber(std::u16string& units) { AppendToken([](char16_t c) { return DigitUnit(c); }, units); }
@@ -268,6 +281,17 @@ VString VScanner::ScanLine() {
 
 void VScanner::ScanLine(std::u16string& units) {
   AppendWhile(LineUnit(), INT_MAX, units);
+}
+
+std::u16string_view VScanner::ViewLine(std::u16string& spare) {
+  spare.clear();
+  const char16_t* run = nullptr;
+  const int n = current_ != 0 ? TakeRun(LineUnit(), INT_MAX, run) : 0;
+  // A line that the block shows whole is not copied.
+  if (n > 0 && (current_ == 0 || current_ == u'\n')) return {run, static_cast<size_t>(n)};
+  spare.assign(run ? run : u"", static_cast<size_t>(n));
+  AppendWhile(LineUnit(), INT_MAX, spare);
+  return spare;
 }
 
 VString VScanner::ScanUntil(char16_t stop) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "foundation/VStream.h"
 #include "foundation/VString.h"
@@ -90,6 +91,10 @@ public:
   void Pass(int n);
 
   VString ScanIdentifier();
+  // The same identifier as a view: into the block when it shows the whole
+  // token, else into spare, which it overwrites. Valid until the block or
+  // spare changes.
+  std::u16string_view ViewIdentifier(std::u16string& spare);
   VString ScanNumber();
   // Append the same units to the caller's text.
   void ScanIdentifier(std::u16string& units);
@@ -99,6 +104,8 @@ public:
   VString ScanLine();
   // Appends the same units to the caller's text.
   void ScanLine(std::u16string& units);
+  // The same line as a view, as ViewIdentifier gives it.
+  std::u16string_view ViewLine(std::u16string& spare);
   VString ScanUntil(char16_t stop);
   VString ScanUntil(const char16_t* stops);
   VString ScanOperator();

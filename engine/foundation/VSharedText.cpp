@@ -25,30 +25,49 @@ uint64_t ValueHash(const VString& text) {
   return h ^ (h >> 32);
 }
 
+// Set once and never cleared: a holder that sees it counts nothing.
+constexpr uint64_t kPinned = uint64_t{1} << 31;
+bool IsPinned(uint64_t state) { return (state & kPinned) != 0; }
+
 // While the process has one thread, counts are plain numbers, as the
 // strings' own are: nobody else can see them until a thread is started.
 void AddHolder(std::atomic<uint64_t>& state) {
+  const uint64_t seen = state.load(std::memory_order_relaxed);
+  if (IsPinned(seen)) return;
   if (__libc_single_threaded)
-    state.store(state.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    state.store(seen + 1, std::memory_order_relaxed);
   else
     state.fetch_add(1, std::memory_order_relaxed);
 }
 
-uint32_t HoldersOf(uint64_t state) { return static_cast<uint32_t>(state); }
+uint32_t HoldersOf(uint64_t state) { return static_cast<uint32_t>(state & (kPinned - 1)); }
 uint32_t GenerationOf(uint64_t state) { return static_cast<uint32_t>(state >> 32); }
 
 // A string this thread took lately, with its record and the record's
-// generation then; 0 for none.
+// generation then; 0 for none. Spare holders are holders of the record that
+// this thread's batches added and did not hand out yet.
 struct Recent {
   const char16_t* text;
   int length;
   int capacity;
   uint32_t id;
   uint32_t generation;
+  uint32_t spare;
 };
-constexpr size_t kRecent = 4096;
+// How many holders a batch adds at once beyond the one it takes.
+constexpr uint32_t kSpare = 15;
+constexpr size_t kRecent = 2048;
+constexpr int kSpared = 1024;
 // Plain data, so that threads start with it zeroed and end without a call.
-thread_local Recent recent[kRecent];
+struct ThreadNames {
+  Recent recent[kRecent];
+  // The batches open, and the entries that were given spare holders since
+  // the outermost one began (some may have none left).
+  int batches;
+  int spared;
+  uint16_t sparedAt[kSpared];
+};
+thread_local ThreadNames names;
 
 bool SameValue(const VString& a, const VString& b) {
   return a.Get() == b.Get() && a.Length() == b.Length() && a.Capacity() == b.Capacity();
@@ -108,30 +127,69 @@ VSharedText::Shard& VSharedText::ShardOf(uint32_t index) {
 uint32_t VSharedText::Acquire(const VString& text) {
   if (text.Length() == 0) return 0;
   const uint64_t full = ValueHash(text);
-  Recent& last = recent[(full >> 24) & (kRecent - 1)];
-  if (last.id && last.text == text.Get() && last.length == text.Length() && last.capacity == text.Capacity() &&
-      TakeAgain(last.id, last.generation))
+  ThreadNames& mine = names;
+  const size_t at = (full >> 24) & (kRecent - 1);
+  Recent& last = mine.recent[at];
+  const bool same =
+      last.id && last.text == text.Get() && last.length == text.Length() && last.capacity == text.Capacity();
+  // The spare holders keep the record, and so its string.
+  if (same && last.spare > 0) {
+    --last.spare;
     return last.id;
+  }
+  // Spares only pay when threads would otherwise write to the record each time.
+  const bool batched = mine.batches > 0 && !__libc_single_threaded;
+  if (same && TakeAgain(last.id, last.generation, batched ? 1 + kSpare : 1)) {
+    if (batched) {
+      last.spare = kSpare;
+      if (mine.spared == kSpared) GiveBackSpares();
+      mine.sparedAt[mine.spared++] = static_cast<uint16_t>(at);
+    }
+    return last.id;
+  }
+  if (last.spare > 0) {
+    Drop(last.id, last.spare);
+    last.spare = 0;
+  }
   const uint32_t id = AcquireShared(text, full);
   // Held now, so the generation stays.
   last = Recent{text.Get(), text.Length(), text.Capacity(), id,
-                GenerationOf(RecordOf(id).state.load(std::memory_order_relaxed))};
+                GenerationOf(RecordOf(id).state.load(std::memory_order_relaxed)), 0};
   return id;
+}
+
+VSharedText::VBatch::VBatch() { ++names.batches; }
+
+VSharedText::VBatch::~VBatch() {
+  if (--names.batches == 0) GiveBackSpares();
+}
+
+void VSharedText::GiveBackSpares() {
+  ThreadNames& mine = names;
+  for (int i = 0; i < mine.spared; ++i) {
+    Recent& entry = mine.recent[mine.sparedAt[i]];
+    if (entry.spare == 0) continue;
+    Drop(entry.id, entry.spare);
+    entry.spare = 0;
+  }
+  mine.spared = 0;
 }
 
 // While the generation is the same, the record holds the string still; a
 // record no one holds is not taken up again here, only under the lock.
-bool VSharedText::TakeAgain(uint32_t id, uint32_t generation) {
+bool VSharedText::TakeAgain(uint32_t id, uint32_t generation, uint32_t n) {
   std::atomic<uint64_t>& state = RecordOf(id).state;
   uint64_t seen = state.load(std::memory_order_relaxed);
+  // A pinned record never changes its string.
+  if (IsPinned(seen)) return GenerationOf(seen) == generation;
   if (__libc_single_threaded) {
     if (GenerationOf(seen) != generation || HoldersOf(seen) == 0) return false;
-    state.store(seen + 1, std::memory_order_relaxed);
+    state.store(seen + n, std::memory_order_relaxed);
     return true;
   }
   do
     if (GenerationOf(seen) != generation || HoldersOf(seen) == 0) return false;
-  while (!state.compare_exchange_weak(seen, seen + 1, std::memory_order_relaxed));
+  while (!state.compare_exchange_weak(seen, seen + n, std::memory_order_relaxed));
   return true;
 }
 
@@ -186,21 +244,24 @@ uint32_t VSharedText::AcquireShared(const VString& text, uint64_t full) {
 // The caller is a holder already, so the record cannot go meanwhile.
 void VSharedText::Hold(uint32_t id) { AddHolder(RecordOf(id).state); }
 
-void VSharedText::Drop(uint32_t id) {
+void VSharedText::Drop(uint32_t id, uint32_t n) {
   Record& record = RecordOf(id);
+  uint64_t seen = record.state.load(std::memory_order_relaxed);
+  if (IsPinned(seen)) return;
   Shard& shard = ShardOf(id & (kShards - 1));
   std::unique_lock<std::shared_mutex> lock(shard.lock, std::defer_lock);
-  uint64_t seen = record.state.load(std::memory_order_relaxed);
   if (__libc_single_threaded) {
-    record.state.store(seen - 1, std::memory_order_relaxed);
-    if (HoldersOf(seen) > 1) return;
+    record.state.store(seen - n, std::memory_order_relaxed);
+    if (HoldersOf(seen) > n) return;
   } else {
-    // Others hold it still: no lock. The last holder lets go under the lock,
+    // Others hold it still: no lock. The last holders let go under the lock,
     // where no Acquire can take the record up again.
-    while (HoldersOf(seen) > 1)
-      if (record.state.compare_exchange_weak(seen, seen - 1, std::memory_order_acq_rel)) return;
+    while (HoldersOf(seen) > n || IsPinned(seen)) {
+      if (IsPinned(seen)) return;
+      if (record.state.compare_exchange_weak(seen, seen - n, std::memory_order_acq_rel)) return;
+    }
     lock.lock();
-    if (HoldersOf(record.state.fetch_sub(1, std::memory_order_acq_rel)) > 1) return;
+    if (HoldersOf(record.state.fetch_sub(n, std::memory_order_acq_rel)) > n) return;
   }
   shard.Erase(id, record.hash);
   record.text = VString();
@@ -219,6 +280,10 @@ void VSharedText::Set(const VString& text) {
   const uint32_t id = Acquire(text);
   if (id_) Drop(id_);
   id_ = id;
+}
+
+void VSharedText::Pin(const VString& text) {
+  if (const uint32_t id = Acquire(text)) RecordOf(id).state.fetch_or(kPinned, std::memory_order_relaxed);
 }
 
 int VSharedText::CountRecords() {

@@ -15,7 +15,9 @@
 // last one, so threads that build nodes of the same names do not queue.
 // Each thread keeps the strings it took lately with their records, so that
 // taking one again needs no lock: a record changes its string only after
-// its last holder went and under a new generation.
+// its last holder went and under a new generation. A pinned string's record
+// is held for good and counts no holders: the names that most nodes of every
+// thread carry are taken and dropped without a write to a shared line.
 class VSharedText {
 public:
   VSharedText() noexcept = default;
@@ -34,6 +36,21 @@ public:
 
   // How many records are held, over all shards.
   static int CountRecords();
+  // Holds the string's record for the rest of the process; the string's
+  // text must live as long.
+  static void Pin(const VString& text);
+
+  // While a batch lives, its thread adds itself to a record it takes again
+  // several holders at a time and hands the spare ones out without a write
+  // to the record; the end of the outermost batch gives back what is left.
+  // Lives on the stack of one thread.
+  class VBatch {
+  public:
+    VBatch();
+    ~VBatch();
+    VBatch(const VBatch&) = delete;
+    VBatch& operator=(const VBatch&) = delete;
+  };
 
 private:
   struct Record {
@@ -42,6 +59,7 @@ private:
     uint32_t hash;
     // The generation in the high half, the holders in the low one: a thread
     // may add itself without the lock only while both are as it saw them.
+    // The top bit of the low half marks a pinned record.
     std::atomic<uint64_t> state;
   };
   struct Shard;
@@ -63,10 +81,13 @@ private:
   }
   static Shard& ShardOf(uint32_t index);
   static uint32_t Acquire(const VString& text);
-  static bool TakeAgain(uint32_t id, uint32_t generation);
+  // Adds n holders while the record holds the same string.
+  static bool TakeAgain(uint32_t id, uint32_t generation, uint32_t n);
   static uint32_t AcquireShared(const VString& text, uint64_t full);
   static void Hold(uint32_t id);
-  static void Drop(uint32_t id);
+  static void Drop(uint32_t id, uint32_t n = 1);
+  // Gives back the spare holders of this thread's batch.
+  static void GiveBackSpares();
 
   // 0 for the empty string, which has no record.
   uint32_t id_ = 0;

@@ -91,6 +91,9 @@ public:
   }
 
   void* GetMemory() const { return data_; }
+  // Moves on by count bytes that the caller knows the block holds: a scanner
+  // that took them straight from the memory.
+  void Pass(int count) { position_ += count; }
 
 protected:
   uint8_t* data_;

@@ -1,5 +1,7 @@
 #include "model/AttrNames.h"
 
+#include "foundation/VSharedText.h"
+
 constinit const VString AttrApplicationClass{u"ApplicationClass"};
 constinit const VString AttrApplicationName{u"ApplicationName"};
 constinit const VString AttrApplicationTitle{u"ApplicationTitle"};
@@ -75,3 +77,20 @@ constinit const VString UnitCore{u"Core"};
 constinit const VString ClassRoot{u"Core::Root"};
 constinit const VString ClassGroup{u"Core::Group"};
 constinit const VString ClassView{u"Core::View"};
+
+namespace {
+
+// The names of the nodes that every member and constant has, which the
+// threads of a load create all at once: pinned, so that naming a node with
+// one of them writes to no line that other threads write to as well.
+[[maybe_unused]] const bool kPinned = [] {
+  for (const VString* name :
+       {&AttrDefault, &AttrLogic, &AttrDescription, &AttrType, &AttrClass, &AttrSuperClass, &AttrConstantType,
+        &AttrResourceClass, &AttrReturnType, &AttrDimension, &AttrGenerator, &AttrNative, &AttrMultiLingual,
+        &AttrVariant, &AttrVariantOf, &AttrBricksRect, &AttrMeta, &AttrItems, &AttrValues, &AttrContent,
+        &AttrBounds, &AttrCaption, &AttrText, &AttrPoint1, &AttrPoint2, &AttrUnitDirectory, &AttrSplit})
+    VSharedText::Pin(*name);
+  return true;
+}();
+
+}  // namespace

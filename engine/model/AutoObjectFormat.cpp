@@ -39,7 +39,7 @@ void AddAttribute(VTag* tag, const VString& name, const VString& value) {
 
 VEntity* VReader::AutoObject(VTag* owner) {
   VString type = TypeExpression();
-  VString name = DefinedName(owner, kWordObject);
+  const VString& name = DefinedName(owner, kWordObject);
   NeedBricksRect(0);
   NeedGenerator(kTrue);
   std::unique_ptr<VEntity> entity = NewDefinition(
@@ -50,7 +50,7 @@ VEntity* VReader::AutoObject(VTag* owner) {
 }
 
 VEntity* VReader::VAutoObject(VTag* owner) {
-  VString name = DefinedName(owner, kWordObjectVariant);
+  const VString& name = DefinedName(owner, kWordObjectVariant);
   VString origin = VariantOrigin(kWordObject, u";");
   NeedBricksRect(0);
   std::unique_ptr<VEntity> entity = NewDefinition(
@@ -76,7 +76,7 @@ VString VReader::VariantOrigin(const VString& word, const char16_t* stops) {
 }
 
 VEntity* VReader::Inline(VTag* owner) {
-  VString name = DefinedName(owner, kWordInline);
+  const VString& name = DefinedName(owner, kWordInline);
   NeedBricksRect(0);
   NeedGenerator(kTrue);
   std::unique_ptr<VEntity> entity =
@@ -96,7 +96,7 @@ VEntity* VReader::Note(VTag* owner) {
   for (const VNoteKind& candidate : kinds)
     if (!kind && TryKeyword(VString(candidate.word))) kind = &candidate;
   if (!kind) LogError(MsgNoteType);
-  VString name = DefinedName(owner, kWordNote);
+  const VString& name = DefinedName(owner, kWordNote);
   std::unique_ptr<VEntity> entity(new VEntity(name, kind->id, inherited_));
   if (kind->id == IdNOGR) AddAttribute(entity.get(), AttrCaption, description_);
   if (kind->id == IdNOLE) AddAttribute(entity.get(), AttrText, description_);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "model/AttrNames.h"
 #include "model/VAttribute.h"
@@ -43,8 +44,8 @@ const VString kWordPreset(u"object initializer");
 
 using VEntityPtr = std::unique_ptr<VEntity>;
 
-void AddAttribute(VTag* tag, const VString& name, const VString& value) {
-  tag->Add(new VAttribute(name, value), nullptr);
+void AddAttribute(VTag* tag, const VString& name, VString value) {
+  tag->Add(new VAttribute(name, std::move(value)), nullptr);
 }
 
 bool IsAsciiAlphaNum(char16_t c) {
@@ -65,7 +66,7 @@ bool IsClassMember(const VEntity* entity) {
 }  // namespace
 
 void VReader::AddDescription(VEntity* entity) {
-  if (!inherited_ || description_.Length() > 0) AddAttribute(entity, AttrDescription, description_);
+  if (!inherited_ || description_.Length() > 0) AddAttribute(entity, AttrDescription, std::move(description_));
 }
 
 VEntity* VReader::AppendMember(VTag* owner, std::unique_ptr<VEntity>& entity, int fullForm) {
@@ -81,7 +82,7 @@ VEntity* VReader::Class(VTag* owner) { return ClassBlock(owner, 0); }
 VEntity* VReader::VClass(VTag* owner) { return ClassBlock(owner, 1); }
 
 VEntity* VReader::ClassBlock(VTag* owner, int variant) {
-  VString name = DefinedName(owner, variant ? kWordClassVariant : kWordClass);
+  const VString& name = DefinedName(owner, variant ? kWordClassVariant : kWordClass);
   VString origin;
   if (TryDelimiter(u':')) {
     // The super class runs to the end of its line.
@@ -91,17 +92,17 @@ VEntity* VReader::ClassBlock(VTag* owner, int variant) {
   NeedBricksRect(0);
   VEntityPtr entity(new VEntity(name, variant ? IdVCLA : IdCLAS));
   if (variant) {
-    AddAttribute(entity.get(), AttrVariantOf, origin);
+    AddAttribute(entity.get(), AttrVariantOf, std::move(origin));
     AddAttribute(entity.get(), AttrVariant, variant_);
-    AddAttribute(entity.get(), AttrBricksRect, rect_);
+    AddAttribute(entity.get(), AttrBricksRect, std::move(rect_));
   } else {
     NeedGenerator(kTrue);
-    AddAttribute(entity.get(), AttrSuperClass, origin);
-    AddAttribute(entity.get(), AttrBricksRect, rect_);
+    AddAttribute(entity.get(), AttrSuperClass, std::move(origin));
+    AddAttribute(entity.get(), AttrBricksRect, std::move(rect_));
     AddAttribute(entity.get(), AttrGenerator, generator_);
   }
   AddAttribute(entity.get(), AttrMultiLingual, multiLingual_);
-  AddAttribute(entity.get(), AttrDescription, description_);
+  AddAttribute(entity.get(), AttrDescription, std::move(description_));
   ReadClassMembers(entity.get());
   return AppendEntity(owner, entity);
 }
@@ -129,13 +130,13 @@ void VReader::ReadClassMembers(VEntity* entity) {
 VEntity* VReader::Method1(VTag* owner) {
   int native = TryKeyword(kNative);
   VString type = TypeExpression();
-  VString name = DefinedName(owner, kWordMethod);
+  const VString& name = DefinedName(owner, kWordMethod);
   NeedBricksRect(major_ == 1);
   NeedGenerator(kFalse);
   VEntityPtr entity(new VEntity(name, IdMETH, inherited_));
-  if (!inherited_) AddAttribute(entity.get(), AttrReturnType, type);
+  if (!inherited_) AddAttribute(entity.get(), AttrReturnType, std::move(type));
   AddDescription(entity.get());
-  AddAttribute(entity.get(), AttrBricksRect, rect_);
+  AddAttribute(entity.get(), AttrBricksRect, std::move(rect_));
   if (!inherited_) AddAttribute(entity.get(), AttrGenerator, generator_);
   AddAttribute(entity.get(), AttrNative, native ? kTrue : kFalse);
   Delimiter(u'(');
@@ -159,11 +160,11 @@ VEntity* VReader::Method1(VTag* owner) {
 VEntity* VReader::Method(VTag* owner) {
   if (!inherited_) return Method1(owner);
   int native = TryKeyword(kNative);
-  VString name = DefinedName(owner, kWordMethod);
+  const VString& name = DefinedName(owner, kWordMethod);
   NeedBricksRect(0);
   VEntityPtr entity(new VEntity(name, IdMETH, inherited_));
   AddDescription(entity.get());
-  AddAttribute(entity.get(), AttrBricksRect, rect_);
+  AddAttribute(entity.get(), AttrBricksRect, std::move(rect_));
   AddAttribute(entity.get(), AttrNative, native ? kTrue : kFalse);
   Delimiter(u'(');
   Delimiter(u')');
@@ -173,9 +174,9 @@ VEntity* VReader::Method(VTag* owner) {
 
 VEntity* VReader::Argument(VTag* owner) {
   VString type = TypeExpression();
-  VString name = DefinedName(owner, kWordArgument);
+  const VString& name = DefinedName(owner, kWordArgument);
   VEntityPtr entity(new VEntity(name, IdARGU));
-  AddAttribute(entity.get(), AttrType, type);
+  AddAttribute(entity.get(), AttrType, std::move(type));
   return AppendEntity(owner, entity);
 }
 
@@ -191,7 +192,7 @@ VEntity* VReader::CodeMember(VTag* owner, int id, int typed) {
   if (typed) TypeExpression();
   SkipSpaceNL();
   VStringCursor at = GetCursor();
-  VString name = Identifier();
+  const VString& name = Identifier();
   VString entityName = name;
   const VString* word = &kWordSlot;
   const VString* brace = &MsgSlotBrace;
@@ -209,7 +210,7 @@ VEntity* VReader::CodeMember(VTag* owner, int id, int typed) {
   NeedGenerator(kFalse);
   VEntityPtr entity(new VEntity(entityName, id, inherited_));
   AddDescription(entity.get());
-  AddAttribute(entity.get(), AttrBricksRect, rect_);
+  AddAttribute(entity.get(), AttrBricksRect, std::move(rect_));
   if (!inherited_) AddAttribute(entity.get(), AttrGenerator, generator_);
   AddAttribute(entity.get(), AttrNative, native ? kTrue : kFalse);
   CodeBody(entity.get(), *brace, name);
@@ -224,7 +225,7 @@ void VReader::CodeBody(VTag* tag, const VString& missingBrace, const VString& na
   if (IsEOL()) GetChar();
   VString text = TextBlock(column);
   if (!TryDelimiter(u'}')) LogError(missingBrace.Format(name));
-  tag->Add(new VLogic(AttrLogic, text), nullptr);
+  tag->Add(new VLogic(AttrLogic, std::move(text)), nullptr);
 }
 
 // Properties, variables and arrays -----------------------------------------
@@ -242,24 +243,24 @@ VEntity* VReader::Variable(VTag* owner) {
 
 VEntity* VReader::DataMember(VTag* owner, int id, const VString& word) {
   VString type = TypeExpression();
-  VString name = DefinedName(owner, word);
+  const VString& name = DefinedName(owner, word);
   NeedBricksRect(major_ == 1);
   NeedGenerator(kFalse);
   VEntityPtr entity(new VEntity(name, id, inherited_));
-  if (!inherited_) AddAttribute(entity.get(), AttrType, type);
+  if (!inherited_) AddAttribute(entity.get(), AttrType, std::move(type));
   AddDescription(entity.get());
-  AddAttribute(entity.get(), AttrBricksRect, rect_);
+  AddAttribute(entity.get(), AttrBricksRect, std::move(rect_));
   if (!inherited_) AddAttribute(entity.get(), AttrGenerator, generator_);
   DefaultInitializer(entity.get());
   return AppendMember(owner, entity, 1);
 }
 
 VEntity* VReader::InheritedDataMember(VTag* owner, int id, const VString& word) {
-  VString name = DefinedName(owner, word);
+  const VString& name = DefinedName(owner, word);
   NeedBricksRect(0);
   VEntityPtr entity(new VEntity(name, id, inherited_));
   AddDescription(entity.get());
-  AddAttribute(entity.get(), AttrBricksRect, rect_);
+  AddAttribute(entity.get(), AttrBricksRect, std::move(rect_));
   DefaultInitializer(entity.get());
   return AppendMember(owner, entity, 0);
 }
@@ -268,7 +269,7 @@ VEntity* VReader::Array1(VTag* owner) {
   VString type = TypeExpression();
   SkipSpaceNL();
   VStringCursor at = GetCursor();
-  VString name = Identifier();
+  const VString& name = Identifier();
   Delimiter(u'[');
   VString dimension = ScanUntil(u']').Trim();
   Delimiter(u']');
@@ -276,12 +277,12 @@ VEntity* VReader::Array1(VTag* owner) {
   NeedBricksRect(major_ == 1);
   NeedGenerator(kFalse);
   VEntityPtr entity(new VEntity(name, IdARRA, inherited_));
-  if (!inherited_) AddAttribute(entity.get(), AttrType, type);
+  if (!inherited_) AddAttribute(entity.get(), AttrType, std::move(type));
   AddDescription(entity.get());
-  AddAttribute(entity.get(), AttrBricksRect, rect_);
+  AddAttribute(entity.get(), AttrBricksRect, std::move(rect_));
   if (!inherited_) {
     AddAttribute(entity.get(), AttrGenerator, generator_);
-    AddAttribute(entity.get(), AttrDimension, dimension);
+    AddAttribute(entity.get(), AttrDimension, std::move(dimension));
   }
   Initializer(entity.get(), 1);
   return AppendMember(owner, entity, 1);
@@ -291,14 +292,14 @@ VEntity* VReader::Array(VTag* owner) {
   if (!inherited_) return Array1(owner);
   SkipSpaceNL();
   VStringCursor at = GetCursor();
-  VString name = Identifier();
+  const VString& name = Identifier();
   Delimiter(u'[');
   Delimiter(u']');
   CheckDefined(owner, name, kWordArray, at);
   NeedBricksRect(0);
   VEntityPtr entity(new VEntity(name, IdARRA, inherited_));
   AddDescription(entity.get());
-  AddAttribute(entity.get(), AttrBricksRect, rect_);
+  AddAttribute(entity.get(), AttrBricksRect, std::move(rect_));
   Initializer(entity.get(), 1);
   return AppendMember(owner, entity, 0);
 }
@@ -307,14 +308,14 @@ VEntity* VReader::Array(VTag* owner) {
 
 VEntity* VReader::Object1(VTag* owner) {
   VString type = TypeExpression();
-  VString name = DefinedName(owner, kWordObject);
+  const VString& name = DefinedName(owner, kWordObject);
   NeedBricksRect(major_ == 1);
   NeedGenerator(kFalse);
   VEntityPtr entity(new VEntity(name, IdOBJE, inherited_));
-  if (!inherited_) AddAttribute(entity.get(), AttrClass, type);
+  if (!inherited_) AddAttribute(entity.get(), AttrClass, std::move(type));
   AddDescription(entity.get());
   if (!inherited_) {
-    AddAttribute(entity.get(), AttrBricksRect, rect_);
+    AddAttribute(entity.get(), AttrBricksRect, std::move(rect_));
     AddAttribute(entity.get(), AttrGenerator, generator_);
   }
   ObjectPresets(entity.get());
@@ -323,11 +324,11 @@ VEntity* VReader::Object1(VTag* owner) {
 
 VEntity* VReader::Object(VTag* owner) {
   if (!inherited_) return Object1(owner);
-  VString name = DefinedName(owner, kWordObject);
+  const VString& name = DefinedName(owner, kWordObject);
   VEntityPtr entity(new VEntity(name, IdOBJE, inherited_));
   AddDescription(entity.get());
   // An inherited object takes no default brick: it stands where its origin does.
-  if (rect_.Length() > 0) AddAttribute(entity.get(), AttrBricksRect, rect_);
+  if (rect_.Length() > 0) AddAttribute(entity.get(), AttrBricksRect, std::move(rect_));
   ObjectPresets(entity.get());
   return AppendMember(owner, entity, 0);
 }
@@ -346,7 +347,7 @@ VEntity* VReader::ObjectPreset1(VTag* owner) {
 }
 
 VEntity* VReader::ObjectPreset(VTag* owner) {
-  VString name = DefinedName(owner, kWordPreset);
+  const VString& name = DefinedName(owner, kWordPreset);
   VEntityPtr entity(new VEntity(name, IdOBJP));
   DefaultInitializer(entity.get());
   return AppendEntity(owner, entity);
@@ -380,7 +381,7 @@ VString VReader::TypeExpression() {
     // Mostly one word: taken as it is instead of copied onto an empty text.
     VString part = type.Length() == 0 ? TypeWord() : ScanUntil(u" \t");
     if (type.Length() == 0)
-      type = part;
+      type = std::move(part);
     else
       type += part;
     SkipSpace();
@@ -390,7 +391,8 @@ VString VReader::TypeExpression() {
   if (type.GetLastChar() == u'\\') type = type.Left(type.Length() - 1);
   // Mostly there is no blank in it to drop, and no need for a copy.
   if (type.View().find(u' ') != std::u16string_view::npos) type = type.Trim();
-  return type.Length() == 0 || type == kNone ? kVoid : type;
+  if (type.Length() == 0 || type == kNone) return kVoid;
+  return type;
 }
 
 void VReader::DefaultInitializer(VTag* tag) {
@@ -400,7 +402,7 @@ void VReader::DefaultInitializer(VTag* tag) {
     value = TextLine(u';');
   }
   if (tag->Find(AttrDefault)) LogError(MsgDefaultValue);
-  if (!inherited_ || value.Length() > 0) tag->Add(new VValue(AttrDefault, value, 0), nullptr);
+  if (!inherited_ || value.Length() > 0) tag->Add(new VValue(AttrDefault, std::move(value), 0), nullptr);
 }
 
 void VReader::Initializer(VTag* tag, int array) {
@@ -410,7 +412,7 @@ void VReader::Initializer(VTag* tag, int array) {
     if (array) LogError(MsgArrayInitializer);
     VString value = TextLine(u';');
     if (tag->Find(AttrDefault)) LogError(MsgDefaultValue);
-    tag->Add(new VValue(AttrDefault, value, 0), nullptr);
+    tag->Add(new VValue(AttrDefault, std::move(value), 0), nullptr);
     return;
   }
   for (;;) {
@@ -425,7 +427,7 @@ void VReader::Initializer(VTag* tag, int array) {
     Delimiter(u'=');
     VString value = TextLine(u';');
     if (tag->Find(name)) LogError(MsgValueDefined.Format(name));
-    tag->Add(new VValue(name, value, 0), nullptr);
+    tag->Add(new VValue(name, std::move(value), 0), nullptr);
     if (TryDelimiter(u')')) break;
   }
   Delimiter(u';');

@@ -29,7 +29,7 @@ const int kEnumEntities[] = {IdENUI, IdNOAR, IdNOGR, IdNOLE, 0};
 
 VEntity* VReader::Const(VTag* owner) {
   VString type = TypeExpression();
-  VString name = DefinedName(owner, kWordConstant);
+  const VString& name = DefinedName(owner, kWordConstant);
   NeedBricksRect(0);
   NeedGenerator(kTrue);
   std::unique_ptr<VEntity> entity = NewDefinition(name, IdCONS, inherited_,
@@ -44,7 +44,7 @@ VEntity* VReader::Const(VTag* owner) {
 }
 
 VEntity* VReader::VConst(VTag* owner) {
-  VString name = DefinedName(owner, kWordConstantVariant);
+  const VString& name = DefinedName(owner, kWordConstantVariant);
   VString origin = VariantOrigin(kWordConstant, u";=");
   NeedBricksRect(0);
   std::unique_ptr<VEntity> entity = NewDefinition(
@@ -60,7 +60,7 @@ VEntity* VReader::Set(VTag* owner) { return Enumeration(owner, IdSET, kWordSet, 
 
 VEntity* VReader::Enumeration(VTag* owner, int id, const VString& word, const VString& keywordMsg,
                               const VString& signMsg) {
-  VString name = DefinedName(owner, word);
+  const VString& name = DefinedName(owner, word);
   NeedBricksRect(0);
   NeedGenerator(kTrue);
   std::unique_ptr<VEntity> entity = NewDefinition(
@@ -85,7 +85,7 @@ VEntity* VReader::Enumeration(VTag* owner, int id, const VString& word, const VS
 }
 
 VEntity* VReader::Enumerator(VTag* owner) {
-  VString name = DefinedName(owner, kWordEnumerator);
+  const VString& name = DefinedName(owner, kWordEnumerator);
   NeedBricksRect(0);
   std::unique_ptr<VEntity> entity =
       NewDefinition(name, IdENUI, inherited_, {{AttrBricksRect, rect_}, {AttrDescription, description_}});

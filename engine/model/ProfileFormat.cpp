@@ -76,17 +76,17 @@ void VReader::AddAttributes(VTag* tag, std::initializer_list<std::pair<VString, 
   for (const auto& [name, value] : attributes) tag->Add(new VAttribute(name, value), nullptr);
 }
 
-VString VReader::DefinedName(VTag* owner, const VString& kind, VStringCursor* position) {
+const VString& VReader::DefinedName(VTag* owner, const VString& kind, VStringCursor* position) {
   SkipSpaceNL();
   VStringCursor at = GetCursor();
-  VString name = Identifier();
+  const VString& name = Identifier();
   CheckDefined(owner, name, kind, at);
   if (position) *position = at;
   return name;
 }
 
 VEntity* VReader::Profile(VTag* owner) {
-  VString name = DefinedName(owner, kWordProfile);
+  const VString& name = DefinedName(owner, kWordProfile);
   VString package;
   if (TryDelimiter(u':')) {
     package = ScanUntil(u';').Trim();
@@ -145,7 +145,7 @@ VEntity* VReader::Language(VTag* owner) { return LanguageOrStyle(owner, IdLANG, 
 VEntity* VReader::Style(VTag* owner) { return LanguageOrStyle(owner, IdSTYL, kWordStyle); }
 
 VEntity* VReader::LanguageOrStyle(VTag* owner, int id, const VString& word) {
-  VString name = DefinedName(owner, word);
+  const VString& name = DefinedName(owner, word);
   NeedBricksRect(0);
   NeedGenerator(kTrue);
   std::unique_ptr<VEntity> entity = NewDefinition(
@@ -155,7 +155,7 @@ VEntity* VReader::LanguageOrStyle(VTag* owner, int id, const VString& word) {
 }
 
 VEntity* VReader::Macro(VTag* owner) {
-  VString name = DefinedName(owner, kWordMacro);
+  const VString& name = DefinedName(owner, kWordMacro);
   VString text;
   if (!TryDelimiter(u';')) {
     Delimiter(u'=');
@@ -187,7 +187,7 @@ VAttribute* VReader::Attribute(VTag* owner) {
 
 VUnitEntity* VReader::Unit(VTag* owner) {
   VStringCursor at;
-  VString name = DefinedName(owner, kWordUnit, &at);
+  const VString& name = DefinedName(owner, kWordUnit, &at);
   NeedBricksRect(0);
   std::unique_ptr<VEntity> unit(new VUnitEntity(name));
   AddAttributes(unit.get(), {{AttrBricksRect, rect_}, {AttrDescription, description_}, {AttrSplit, kFalse}});

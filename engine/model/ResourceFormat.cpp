@@ -118,7 +118,7 @@ void ConvertBitmapFormat(VTag* resource) {
 
 VEntity* VReader::Resource(VTag* owner) {
   VString type = TypeExpression();
-  VString name = DefinedName(owner, kWordResource);
+  const VString& name = DefinedName(owner, kWordResource);
   NeedBricksRect(0);
   NeedGenerator(kTrue);
   std::unique_ptr<VEntity> entity = NewDefinition(name, IdRESO, inherited_,
@@ -141,7 +141,7 @@ VEntity* VReader::Resource(VTag* owner) {
 }
 
 VEntity* VReader::VResource(VTag* owner) {
-  VString name = DefinedName(owner, kWordResourceVariant);
+  const VString& name = DefinedName(owner, kWordResourceVariant);
   VString origin = VariantOrigin(kWordResource, u";");
   NeedBricksRect(0);
   std::unique_ptr<VEntity> entity = NewDefinition(
@@ -177,7 +177,7 @@ void VReader::ResourceItems(VEntity* resource, int variant) {
 
 VEntity* VReader::ResourceItem(VTag* owner) {
   VString meta = TypeExpression();
-  VString name = DefinedName(owner, kWordResourceItem);
+  const VString& name = DefinedName(owner, kWordResourceItem);
   std::unique_ptr<VEntity> entity = NewDefinition(name, IdRESI, inherited_, {{AttrMeta, meta}});
   Initializer(entity.get(), 0);
   if (!entity->Find(AttrDefault)) entity->Add(new VValue(AttrDefault, VString(), 0), nullptr);
@@ -185,7 +185,7 @@ VEntity* VReader::ResourceItem(VTag* owner) {
 }
 
 VEntity* VReader::VResourceItem(VTag* owner) {
-  VString name = DefinedName(owner, kWordResourceItem);
+  const VString& name = DefinedName(owner, kWordResourceItem);
   std::unique_ptr<VEntity> entity(new VEntity(name, IdRESI, inherited_));
   Initializer(entity.get(), 0);
   return AppendEntity(owner, entity);

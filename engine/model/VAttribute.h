@@ -1,5 +1,7 @@
 #pragma once
 
+#include <utility>
+
 #include "foundation/VStringVector.h"
 #include "model/VTag.h"
 
@@ -8,7 +10,8 @@
 class VAttribute : public VTag {
   V_TAG_POOL(VAttribute);
 
-  VAttribute(const VString& name, const VString& value) : VTag(name), value_(value) {}
+  // The value is taken over: a reader hands over the text it made.
+  VAttribute(const VString& name, VString value) : VTag(name), value_(std::move(value)) {}
 
   // Reports every occurrence in the value.
   void SearchString(const VSearchString& search, VLogSink* sink) const override;
@@ -31,8 +34,8 @@ private:
 class VTypedAttribute : public VAttribute {
   V_TAG_POOL(VTypedAttribute);
 
-  VTypedAttribute(const VString& name, const VString& value, const VString& type)
-      : VAttribute(name, value), type_(type) {}
+  VTypedAttribute(const VString& name, VString value, VString type)
+      : VAttribute(name, std::move(value)), type_(std::move(type)) {}
 
   VTag* Clone() const override;
 
@@ -65,7 +68,8 @@ private:
 class VValue : public VTag {
   V_TAG_POOL(VValue);
 
-  VValue(const VString& name, const VString& value, int number) : VTag(name), value_(value), number_(number) {}
+  VValue(const VString& name, VString value, int number)
+      : VTag(name), value_(std::move(value)), number_(number) {}
 
   // Reports the first occurrence in the value.
   void SearchString(const VSearchString& search, VLogSink* sink) const override;
@@ -89,7 +93,7 @@ private:
 class VLogic : public VTag {
   V_TAG_POOL(VLogic);
 
-  VLogic(const VString& name, const VString& text) : VTag(name), text_(text) {}
+  VLogic(const VString& name, VString text) : VTag(name), text_(std::move(text)) {}
 
   // Reports every occurrence in the text; a breakpoint marker is left out.
   void SearchString(const VSearchString& search, VLogSink* sink) const override;

@@ -1,5 +1,7 @@
 #include "model/VEntity.h"
 
+#include <sys/single_threaded.h>
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -25,6 +27,12 @@ thread_local VEntity::VSerialScope* tSerials __attribute__((tls_model("initial-e
 
 uint64_t VEntity::NextSerial() {
   if (VSerialScope* scope = tSerials) return ++scope->count_;
+  // While the process has one thread, nobody else counts at the same time.
+  if (__libc_single_threaded) {
+    const uint64_t serial = gLastSerial.load(std::memory_order_relaxed) + 1;
+    gLastSerial.store(serial, std::memory_order_relaxed);
+    return serial;
+  }
   return ++gLastSerial;
 }
 

@@ -1,10 +1,10 @@
 #include "model/VReader.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "foundation/VLocator.h"
@@ -184,6 +184,13 @@ void Append(VTag* owner, VTag* tag) { owner->Add(tag, static_cast<VTag*>(nullptr
 bool AsciiLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
 bool AsciiDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
+// One of the entries of the table, which ends with null; the word is not empty.
+bool IsKeyword(std::u16string_view word, const char16_t* const* table) {
+  for (; *table; ++table)
+    if ((*table)[0] == word[0] && word == *table) return true;
+  return false;
+}
+
 // The length of a rectangle written as "<a,b,c,d>" with plain decimal digits
 // at the start of units, or 0 for any other form.
 int PlainRect(const char16_t* units, int n) {
@@ -220,20 +227,23 @@ uint64_t TextHash(std::u16string_view text) {
 
 }  // namespace
 
-VString VTextShare::Get(std::u16string_view text) {
-  if (text.empty()) return VString();
-  if (2 * (used_ + 1) > slots_.size()) Grow();
+const VString& VTextShare::Get(std::u16string_view text) {
+  if (text.empty()) return VString::Empty;
+  if (!share_) return texts_.emplace_back(text.data(), text.data() + text.size());
+  if (4 * (texts_.size() + 1) > 3 * slots_.size()) Grow();
   const uint64_t hash = TextHash(text);
   const size_t mask = slots_.size() - 1;
   size_t i = hash & mask;
-  for (; slots_[i].text.Length() != 0; i = (i + 1) & mask)
-    if (slots_[i].hash == hash && slots_[i].text.View() == text) return slots_[i].text;
-  VString made(text.data(), text.data() + text.size());
+  // Bodies are long and mostly found: compared as bytes, many at a time.
+  for (; slots_[i].text; i = (i + 1) & mask) {
+    const VString& found = *slots_[i].text;
+    if (slots_[i].hash == hash && static_cast<size_t>(found.Length()) == text.size() &&
+        std::memcmp(found.Get(), text.data(), text.size() * sizeof(char16_t)) == 0)
+      return found;
+  }
+  const VString& made = texts_.emplace_back(text.data(), text.data() + text.size());
   // A text cut short at a zero unit would never be found again.
-  if (static_cast<size_t>(made.Length()) != text.size()) return made;
-  slots_[i].hash = hash;
-  slots_[i].text = made;
-  ++used_;
+  if (static_cast<size_t>(made.Length()) == text.size()) slots_[i] = Slot{hash, &made};
   return made;
 }
 
@@ -241,12 +251,11 @@ void VTextShare::Grow() {
   std::vector<Slot> old(std::max<size_t>(256, 2 * slots_.size()));
   old.swap(slots_);
   const size_t mask = slots_.size() - 1;
-  for (Slot& slot : old) {
-    if (slot.text.Length() == 0) continue;
+  for (const Slot& slot : old) {
+    if (!slot.text) continue;
     size_t i = slot.hash & mask;
-    while (slots_[i].text.Length() != 0) i = (i + 1) & mask;
-    slots_[i].hash = slot.hash;
-    slots_[i].text = std::move(slot.text);
+    while (slots_[i].text) i = (i + 1) & mask;
+    slots_[i] = slot;
   }
 }
 
@@ -266,9 +275,7 @@ VReader::VReader(VStream* stream, VLogSink* sink, const VFile& file)
 
 VReader::~VReader() = default;
 
-VString VReader::Made(std::u16string_view units) {
-  return texts_ ? texts_->Get(units) : VString(units.data(), units.data() + units.size());
-}
+const VString& VReader::Made(std::u16string_view units) { return (texts_ ? *texts_ : ownTexts_).Get(units); }
 
 // --- Lexical operations ---------------------------------------------------------
 
@@ -288,16 +295,16 @@ int VReader::SkipSpaceNL() {
   }
 }
 
-VString VReader::Identifier() {
+const VString& VReader::Identifier() {
   SkipSpaceNL();
   VStringCursor start = GetCursor();
-  std::u16string& units = scratch_;
-  units.clear();
-  ScanIdentifier(units);
-  VString name = Made(units);
+  const VString& name = Made(ViewIdentifier(scratch_));
+  const VString*& checked = checked_[(reinterpret_cast<uintptr_t>(&name) >> 4) % checked_.size()];
+  if (checked == &name) return name;
   if (name.Length() == 0) LogError(MsgIdentifierExpected);
   if (!IsValidIdentifier(name)) LogError(MsgInvalidIdentifier.Format(name), start);
   if (IsReservedIdentifier(name)) LogError(MsgReservedIdentifier.Format(name), start);
+  if (texts_) checked = &name;
   return name;
 }
 
@@ -307,9 +314,7 @@ int VReader::TryKeyword(const VString& keyword) {
   if (keyword.Length() > 0 && PeekChar() != keyword[0]) return 0;
   VMarker start(this, 1);
   // Most tests fail: the word is only looked at, not made into a string.
-  word_.clear();
-  ScanIdentifier(word_);
-  if (std::u16string_view(word_) != keyword.View()) return 0;
+  if (ViewIdentifier(word_) != keyword.View()) return 0;
   start.Disable();
   return 1;
 }
@@ -355,16 +360,16 @@ VString VReader::ConstantList() {
 
 VString VReader::TextLine(char16_t terminator) {
   SkipSpace();
-  VString line = ScanLine();
+  const std::u16string_view line = ViewLine(scratch_);
   if (terminator) {
-    if (line.GetLastChar() != terminator) {
+    if (line.empty() || line.back() != terminator) {
       VStringCursor end = GetCursor();
-      int last = line.Length() > 0 ? end.GetColumn() - 1 : end.GetColumn();
+      int last = !line.empty() ? end.GetColumn() - 1 : end.GetColumn();
       LogError(MsgMissingTerminator.Format(Sign(terminator)), VStringCursor(end.GetLine(), last, -1));
     }
   }
   // Without the terminator and the blanks around it, made once.
-  std::u16string_view rest = line.View().substr(0, terminator ? std::max(line.Length() - 1, 0) : line.Length());
+  std::u16string_view rest = line.substr(0, terminator ? line.size() - 1 : line.size());
   size_t first = rest.find_first_not_of(u' ');
   if (first == std::u16string_view::npos) return VString();
   rest = rest.substr(first, rest.find_last_not_of(u' ') + 1 - first);
@@ -425,17 +430,17 @@ VString VReader::DirectiveName() {
   if (!IsEqual(u'$')) return VString();
   GetChar();
   SkipSpaceNL();
-  std::u16string& name = word_;
-  name.assign(1, u'$');
-  ScanIdentifier(name);
-  if (name.size() == 1) LogError(MsgIncompleteDirective);
+  const std::u16string_view word = ViewIdentifier(word_);
+  if (word.empty()) LogError(MsgIncompleteDirective);
   // Every member has a directive or two: the known names are handed out
   // without making a string.
   static constexpr std::u16string_view kKnown[] = {u"$rect",     u"$reorder", u"$order",   u"$output",
                                                    u"$variant",  u"$version", u"$include", u"$multilingual",
                                                    u"$published", u"$scope"};
   for (std::u16string_view known : kKnown)
-    if (std::u16string_view(name) == known) return VString(known.data());
+    if (known.substr(1) == word) return VString(known.data());
+  std::u16string name(1, u'$');
+  name += word;
   return Joined(name);
 }
 
@@ -664,22 +669,28 @@ const VReader::VKeywordReader* VReader::Readers() {
 int VReader::Dispatch(const char16_t* const* keywords, VTag* owner, VTag*& result) {
   SkipSpaceNL();
   VMarker start(this, 1);
-  word_.clear();
-  ScanIdentifier(word_);
-  // A view of the scanned units, valid until the next keyword test.
-  const VString word(word_.c_str());
-  if (word.Length() == 0 || (keywords && word.IsToken(keywords) < 0)) return 0;
-  // Every definition passes here: the readers are found by a lookup.
+  const std::u16string_view word = ViewIdentifier(word_);
+  if (word.empty() || (keywords && !IsKeyword(word, keywords))) return 0;
+  // Every definition passes here: the readers are found by the first unit of
+  // their keyword, which few of them share.
+  struct Candidate {
+    std::u16string_view keyword;
+    const VKeywordReader* entry;
+  };
   static const auto readers = [] {
-    std::unordered_map<std::u16string_view, const VKeywordReader*> byKeyword;
-    for (const VKeywordReader* entry = Readers(); entry->keyword; ++entry) byKeyword.try_emplace(entry->keyword, entry);
-    return byKeyword;
+    std::array<std::vector<Candidate>, 128> byFirst;
+    for (const VKeywordReader* entry = Readers(); entry->keyword; ++entry)
+      byFirst[entry->keyword[0] & 127].push_back(Candidate{entry->keyword, entry});
+    return byFirst;
   }();
-  auto found = readers.find(word.View());
-  if (found == readers.end()) return 0;
-  start.Disable();
-  result = found->second->read(this, owner);
-  return 1;
+  if (word[0] >= 128) return 0;
+  for (const Candidate& candidate : readers[word[0]]) {
+    if (candidate.keyword != word) continue;
+    start.Disable();
+    result = candidate.entry->read(this, owner);
+    return 1;
+  }
+  return 0;
 }
 
 void VReader::ReadDefinitions(VTag* container, const char16_t* const* keywords, const VString& keywordMsg,

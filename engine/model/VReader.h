@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <deque>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -11,6 +13,7 @@
 #include "foundation/VException.h"
 #include "foundation/VFile.h"
 #include "foundation/VScanner.h"
+#include "foundation/VSharedText.h"
 #include "foundation/VString.h"
 #include "foundation/VStringVector.h"
 
@@ -27,18 +30,23 @@ class VUnitEntity;
 // live on with the tags that hold them when the table is gone.
 class VTextShare {
 public:
-  VString Get(std::u16string_view text);
+  // A table that does not share keeps each text apart, in a string of its own.
+  explicit VTextShare(bool share = true) : share_(share) {}
+
+  // The string stays where it is as long as the table lives.
+  const VString& Get(std::u16string_view text);
 
 private:
   struct Slot {
     uint64_t hash = 0;
-    // Empty in a free slot; no empty text is kept.
-    VString text;
+    // Null in a free slot; no empty text is kept.
+    const VString* text = nullptr;
   };
   void Grow();
 
+  const bool share_;
   std::vector<Slot> slots_;
-  size_t used_ = 0;
+  std::deque<VString> texts_;
 };
 
 // Reads the project text format into the model tree: project files, unit
@@ -146,7 +154,10 @@ public:
 
   // Texts read from now on are shared through the table, which stays the
   // caller's; null ends the sharing.
-  void ShareTexts(VTextShare* texts) { texts_ = texts; }
+  void ShareTexts(VTextShare* texts) {
+    texts_ = texts;
+    checked_.fill(nullptr);
+  }
 
   uint32_t GetVersionMajor() const { return major_; }
   uint32_t GetVersionMinor() const { return minor_; }
@@ -169,8 +180,9 @@ protected:
   // Lexical operations. Each that skips white space (blanks and line ends)
   // does so first.
   int SkipSpaceNL();
-  // A valid identifier that is no reserved word.
-  VString Identifier();
+  // A valid identifier that is no reserved word; the string lives as long as
+  // the reader or its text table.
+  const VString& Identifier();
   // Consumes the keyword only as a whole word.
   int TryKeyword(const VString& keyword);
   void Delimiter(char16_t delimiter);
@@ -275,7 +287,7 @@ protected:
   // takes it.
   VEntity* AppendEntity(VTag* owner, std::unique_ptr<VEntity>& entity);
   // The identifier of a new definition, tested against the owner's children.
-  VString DefinedName(VTag* owner, const VString& kind, VStringCursor* position = nullptr);
+  const VString& DefinedName(VTag* owner, const VString& kind, VStringCursor* position = nullptr);
   // A new definition with its member flags and these attributes, in order.
   static std::unique_ptr<VEntity> NewDefinition(const VString& name, int id, uint32_t flags,
                                                 std::initializer_list<std::pair<VString, VString>> attributes);
@@ -297,6 +309,7 @@ protected:
   VLogSink* sink_;
   VFile file_;
   // Head values: what the definition head read for the construct after it.
+  // Classes and their members take the description and the rectangle over.
   VString description_;
   VString rect_;
   VString generator_;
@@ -331,10 +344,12 @@ private:
   // An exception that ends an entry point: logged unless it already was.
   void Failed(const VException& exception);
   // Runs an entry point: the failure result at once when the text has failed
-  // before, and when an exception ends this read.
+  // before, and when an exception ends this read. The nodes of a read repeat
+  // a few names many times: they are taken in batches.
   template <class T, class F>
   T Guarded(T failure, F&& read) {
     if (failed_) return failure;
+    VSharedText::VBatch names;
     try {
       return read();
     } catch (const VException& e) {
@@ -357,8 +372,13 @@ private:
   // Set by the first error: the text is not read any further.
   int failed_;
   VTextShare* texts_ = nullptr;
-  // A new string of the units, or the shared one.
-  VString Made(std::u16string_view units);
+  // The texts of a read without a table of the caller's, each its own.
+  VTextShare ownTexts_{false};
+  // The shared string of the units.
+  const VString& Made(std::u16string_view units);
+  // Names of the table that passed the identifier tests lately, by address:
+  // a table keeps each text in one place while it lives.
+  std::array<const VString*, 64> checked_{};
   // The units of the token being put together; kept from token to token so
   // that its block is not allocated again for each.
   std::u16string scratch_;

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "foundation/VSharedText.h"
@@ -129,6 +130,78 @@ TEST(VSharedText, ThreadsShareAndDropAtOnce) {
   }
   for (std::thread& thread : threads) thread.join();
   EXPECT_EQ(VSharedText::CountRecords(), before);
+}
+
+// A pinned record stays for good, whoever held it before or after, also
+// when threads take and drop it at once; its holders read back the string.
+TEST(VSharedText, PinnedRecordStaysWhateverItsHoldersDo) {
+  static const VString pinned(u"Pinned", 0);
+  const int before = VSharedText::CountRecords();
+  auto early = std::make_unique<VSharedText>(pinned);
+  VSharedText::Pin(pinned);
+  VSharedText::Pin(VString::Empty);
+  EXPECT_EQ(VSharedText::CountRecords(), before + 1);
+  early.reset();
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([] {
+      for (int round = 0; round < 200; ++round) {
+        std::vector<VSharedText> holders(20, VSharedText(pinned));
+        VSharedText other(VString(u"other", 0));
+        other = holders.front();
+        holders.front().Set(VString::Empty);
+        for (size_t i = 1; i < holders.size(); ++i)
+          if (holders[i].Get().Get() != pinned.Get()) ADD_FAILURE();
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(VSharedText::CountRecords(), before + 1);
+  VSharedText again(pinned);
+  EXPECT_EQ(again.Get().Get(), pinned.Get());
+  EXPECT_EQ(pinned.RefCount(), 2);
+}
+
+// Threads in batches take names many times over, drop them at any time and
+// take others that push them out of their caches: every holder reads back
+// the very string it was given, and once the batches end no record is left.
+TEST(VSharedText, BatchesGiveBackWhatTheyDidNotHandOut) {
+  std::thread([] {}).join();
+  const int before = VSharedText::CountRecords();
+  std::vector<VString> common;
+  for (int i = 0; i < 16; ++i) common.push_back(VString(u"n") + VString::Int(i));
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&common, t] {
+      VSharedText::VBatch outer;
+      for (int round = 0; round < 5; ++round) {
+        VSharedText::VBatch inner;
+        std::vector<std::pair<VSharedText, VString>> mine;
+        for (int i = 0; i < 3000; ++i) {
+          const VString& name = common[static_cast<size_t>(i % 16)];
+          mine.emplace_back(VSharedText(name), name);
+          if (i % 7 == 0) {
+            const VString own = VString(u"own") + VString::Int(t * 100000 + round * 3000 + i);
+            mine.emplace_back(VSharedText(own), own);
+          }
+          if (i % 5 == 0) mine.erase(mine.begin());
+        }
+        for (const auto& [held, given] : mine)
+          if (held.Get().Get() != given.Get()) ADD_FAILURE() << "thread " << t;
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(VSharedText::CountRecords(), before);
+  {
+    VSharedText::VBatch batch;
+    std::vector<VSharedText> holders;
+    for (int i = 0; i < 40; ++i) holders.emplace_back(common[0]);
+    EXPECT_EQ(VSharedText::CountRecords(), before + 1);
+    EXPECT_EQ(holders.back().Get().Get(), common[0].Get());
+  }
+  EXPECT_EQ(VSharedText::CountRecords(), before);
+  EXPECT_EQ(common[0].RefCount(), 1);
 }
 
 }  // namespace
