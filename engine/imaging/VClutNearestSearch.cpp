@@ -146,6 +146,12 @@ void VClutConverter::VNearestSearch::Unlink(int32_t node) {
   for (int32_t up = parent; up >= 0; up = nodes_[up].parent) Update(up);
 }
 
+void VClutConverter::VNearestSearch::SetNode(int32_t id, int32_t node) {
+  if (treapNodes_.size() < identities_.size()) treapNodes_.resize(identities_.size());
+  treapNodes_[static_cast<size_t>(id)] = node;
+  nodes_[node].point = id;
+}
+
 int32_t VClutConverter::VNearestSearch::Position(int32_t node) const {
   int32_t position = Size(nodes_[node].left);
   for (int32_t up = node; nodes_[up].parent >= 0; up = nodes_[up].parent) {
@@ -198,12 +204,12 @@ void VClutConverter::VNearestSearch::Inserted(VClutEntry* entry, VClutEntry* bef
     found_ = nullptr;
   } else {
     node = NewNode(entry->count, -1);
-    Link(node, before ? infos_[static_cast<size_t>(IdOf(before))].node : -1);
+    Link(node, before ? treapNodes_[static_cast<size_t>(IdOf(before))] : -1);
   }
   ++count_;
   VPoint point = PointOf(entry);
   point.isLow = isLow;
-  AddPoint(point, entry, {node, low, sequence_++});
+  AddPoint(point, {entry, low, sequence_++}, node);
 }
 
 void VClutConverter::VNearestSearch::Removed(const VClutEntry* entry) {
@@ -214,7 +220,7 @@ void VClutConverter::VNearestSearch::Removed(const VClutEntry* entry) {
   if (byLows_ && point->isLow) HandOver(entry);
   const int32_t id = static_cast<int32_t>(point->id);
   if (!byLows_) {
-    const int32_t node = infos_[static_cast<size_t>(id)].node;
+    const int32_t node = treapNodes_[static_cast<size_t>(id)];
     Unlink(node);
     nodes_[node].size = 0;
     free_.push_back(node);
@@ -224,7 +230,7 @@ void VClutConverter::VNearestSearch::Removed(const VClutEntry* entry) {
   CellOf(q, slab);
   for (int k = 0; k < 4; ++k) --slabs_[k][slab[k]];
   Drop(cell, point);
-  entries_[static_cast<size_t>(id)] = nullptr;
+  identities_[static_cast<size_t>(id)].entry = nullptr;
   freeIds_.push_back(id);
   --count_;
   // Sparser cells cost longer searches: sized again when the list has halved.
@@ -256,8 +262,8 @@ void VClutConverter::VNearestSearch::HandOver(const VClutEntry* low) {
       lows_.Insert(floor, entry);
       point->isLow = true;
     }
-    infos_[point->id].low = floor;
-    infos_[point->id].sequence = sequence_++;
+    identities_[point->id].low = floor;
+    identities_[point->id].sequence = sequence_++;
   }
 }
 
@@ -268,7 +274,7 @@ void VClutConverter::VNearestSearch::BuildTree(const VClutEntry* entry) {
   while (entry->previous) entry = entry->previous;
   for (; entry; entry = entry->next) {
     const int32_t id = IdOf(entry), node = NewNode(entry->count, id);
-    infos_[static_cast<size_t>(id)].node = node;
+    SetNode(id, node);
     Link(node, -1);
   }
 }
@@ -467,7 +473,7 @@ VClutConverter::VNearestSearch::VPoint* VClutConverter::VNearestSearch::Locate(c
   VPoint* found = nullptr;
   // The colour first, so that other entries are seldom looked up.
   ForEachPoint(lines_, cell, [&](VPoint& point) {
-    if (!found && point.color == color && entries_[point.id] == entry) found = &point;
+    if (!found && point.color == color && identities_[point.id].entry == entry) found = &point;
   });
   return found;
 }
@@ -477,12 +483,10 @@ int32_t VClutConverter::VNearestSearch::IdOf(const VClutEntry* entry) {
   return static_cast<int32_t>(Locate(entry, cell)->id);
 }
 
-void VClutConverter::VNearestSearch::AddPoint(VPoint point, VClutEntry* entry, const VInfo& info) {
-  const int32_t id = Take(entries_, freeIds_);
-  if (infos_.size() < entries_.size()) infos_.resize(entries_.size());
-  entries_[static_cast<size_t>(id)] = entry;
-  infos_[static_cast<size_t>(id)] = info;
-  if (info.node >= 0) nodes_[info.node].point = id;
+void VClutConverter::VNearestSearch::AddPoint(VPoint point, const VIdentity& identity, int32_t node) {
+  const int32_t id = Take(identities_, freeIds_);
+  identities_[static_cast<size_t>(id)] = identity;
+  if (node >= 0) SetNode(id, node);
   point.id = static_cast<uint32_t>(id);
   if (building_) {
     order_.emplace_back(MortonOf(point.color), point);
@@ -558,7 +562,7 @@ void VClutConverter::VNearestSearch::BuildGrid() {
   }
 }
 
-VClutEntry* VClutConverter::VNearestSearch::NearestTo(const VClutEntry* last) const {
+VClutEntry* VClutConverter::VNearestSearch::NearestTo(const VClutEntry* last) {
   const bool reserved = last->IsReserved();
   const uint32_t own = last->GetKey();
   int32_t q[4], center[4];
@@ -580,7 +584,7 @@ VClutEntry* VClutConverter::VNearestSearch::NearestTo(const VClutEntry* last) co
   });
   if (alike > 1) {
     ForEachPoint(lines_, home, [&](const VPoint& point) {
-      if (entries_[point.id] == last) self = point.id;
+      if (identities_[point.id].entry == last) self = point.id;
     });
   }
 
@@ -588,10 +592,10 @@ VClutEntry* VClutConverter::VNearestSearch::NearestTo(const VClutEntry* last) co
   int32_t bestDistance = 0, bestPosition = -1;
   // Whether the point is nearer the end of the list than the best one.
   auto behind = [&](uint32_t id) {
-    const VInfo &point = infos_[id], &other = infos_[static_cast<size_t>(best)];
+    const VIdentity &point = identities_[id], &other = identities_[static_cast<size_t>(best)];
     if (byLows_) return point.low < other.low || (point.low == other.low && point.sequence > other.sequence);
-    if (bestPosition < 0) bestPosition = Position(other.node);
-    const int32_t position = Position(point.node);
+    if (bestPosition < 0) bestPosition = Position(treapNodes_[static_cast<size_t>(best)]);
+    const int32_t position = Position(treapNodes_[id]);
     if (position < bestPosition) return false;
     bestPosition = position;
     return true;
@@ -608,7 +612,7 @@ VClutEntry* VClutConverter::VNearestSearch::NearestTo(const VClutEntry* last) co
       bestDistance = distance;
       bestPosition = -1;
       // The merge reads the entry found.
-      __builtin_prefetch(&entries_[point.id]);
+      __builtin_prefetch(&identities_[point.id]);
     } else if (distance == bestDistance && behind(point.id)) {
       // The entry nearer the end of the list wins.
       best = point.id;
@@ -629,10 +633,16 @@ VClutEntry* VClutConverter::VNearestSearch::NearestTo(const VClutEntry* last) co
   };
   // Cells that cannot hold an entry as near as the best one are not read.
   auto far = [&](int32_t distance) { return best >= 0 && distance > bestDistance; };
+  // The cells of a ring that may hold a nearer entry are gathered and asked
+  // for before any is read, so that their lines load side by side.
+  auto& toRead = ring_;
   auto visit = [&](int32_t a, int32_t b, int32_t c, int32_t d, int32_t distance) {
     if (!slabs_[3][d] || far(distance)) return;
     const size_t cell = CellIndex(a, b, c, d);
-    if (Filled(cell)) ForEachPoint(lines_, cell, consider);
+    if (Filled(cell)) {
+      __builtin_prefetch(&lines_[cell]);
+      toRead.emplace_back(distance, cell);
+    }
   };
 
   for (int32_t ring = 0;; ++ring) {
@@ -648,6 +658,7 @@ VClutEntry* VClutConverter::VNearestSearch::NearestTo(const VClutEntry* last) co
       for (int32_t cell = lo[k]; cell <= hi[k]; ++cell) gaps[k][cell - lo[k]] = gap(k, cell);
     auto gapOf = [&](int k, int32_t cell) { return gaps[k][cell - lo[k]]; };
     // The cells of this ring: at Chebyshev distance ring from the centre.
+    toRead.clear();
     for (int32_t a = lo[0]; a <= hi[0]; ++a) {
       const int32_t ga = gapOf(0, a);
       if (!slabs_[0][a] || far(ga)) continue;
@@ -668,6 +679,8 @@ VClutEntry* VClutConverter::VNearestSearch::NearestTo(const VClutEntry* last) co
         }
       }
     }
+    for (const auto& [distance, cell] : toRead)
+      if (!far(distance)) ForEachPoint(lines_, cell, consider);
     // The smallest distance an entry outside the searched box can have: its
     // difference on one axis alone.
     int64_t bound = INT64_MAX;
@@ -682,7 +695,7 @@ VClutEntry* VClutConverter::VNearestSearch::NearestTo(const VClutEntry* last) co
     }
     if (bound == INT64_MAX || (best >= 0 && bound > bestDistance)) {
       if (best < 0) return nullptr;
-      VClutEntry* found = entries_[static_cast<size_t>(best)];
+      VClutEntry* found = identities_[static_cast<size_t>(best)].entry;
       __builtin_prefetch(found);
       return found;
     }

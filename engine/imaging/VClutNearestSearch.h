@@ -70,7 +70,7 @@ public:
   // The entry is about to leave the list.
   void Removed(const VClutEntry* entry);
   // As ClutNearestByScan (last is the list's last entry).
-  VClutEntry* NearestTo(const VClutEntry* last) const;
+  VClutEntry* NearestTo(const VClutEntry* last);
 
 private:
   // The lows by descending count (no two lows have the same count), in
@@ -140,7 +140,9 @@ private:
   void Link(int32_t node, int32_t before);
   void Unlink(int32_t node);
   int32_t Position(int32_t node) const;
-  VClutEntry* EntryOf(int32_t node) const { return entries_[nodes_[node].point]; }
+  // The identity's node, which names it in turn.
+  void SetNode(int32_t id, int32_t node);
+  VClutEntry* EntryOf(int32_t node) const { return identities_[static_cast<size_t>(nodes_[node].point)].entry; }
 
   // An entry as the grid keeps it, eight bytes: its colour, as in
   // VClutEntry::GetKey, and an identity that stays while the entry is in
@@ -151,11 +153,12 @@ private:
     uint32_t reserved : 1;
     uint32_t isLow : 1;
   };
-  // What only ties and the treap need, per identity.
-  struct VInfo {
-    // -1 while the order is kept by lows.
-    int32_t node;
-    // The count of the entry's low and when it joined it.
+  // Per identity its entry, null for a free one, and its place in the list
+  // order while that is kept by lows: the count of the entry's low and when
+  // it joined it. Sixteen bytes, so that the entry found and what decides
+  // its ties share a cache line.
+  struct alignas(16) VIdentity {
+    VClutEntry* entry;
     int32_t low;
     uint32_t sequence;
   };
@@ -190,7 +193,7 @@ private:
   VPoint* Locate(const VClutEntry* entry, size_t& cell);
   int32_t IdOf(const VClutEntry* entry);
   // The point takes an identity and goes into the grid.
-  void AddPoint(VPoint point, VClutEntry* entry, const VInfo& info);
+  void AddPoint(VPoint point, const VIdentity& identity, int32_t node);
   void BuildGrid();
   // The entries of a low that leaves go to the low in front of it.
   void HandOver(const VClutEntry* low);
@@ -230,12 +233,14 @@ private:
   std::vector<int32_t> freeLines_;
   std::vector<uint64_t> filled_;
   std::vector<int32_t> slabs_[4];
-  // Per identity its entry (null for a free one) and its place in the order.
-  std::vector<VClutEntry*> entries_;
-  std::vector<VInfo> infos_;
+  std::vector<VIdentity> identities_;
   std::vector<int32_t> freeIds_;
+  // Per identity its node while the order is kept by the treap.
+  std::vector<int32_t> treapNodes_;
   // While the list is read in, the points wait for the first grid in order_.
   bool building_ = true;
   // What building the grid works in: the points with their codes.
   std::vector<std::pair<uint32_t, VPoint>> order_, sorted_;
+  // What a search works in: the cells of a ring with their least distance.
+  std::vector<std::pair<int32_t, size_t>> ring_;
 };
