@@ -34,13 +34,15 @@ uint32_t MortonOf(uint32_t color) {
   return Morton((color & 255) * alpha, (color >> 8 & 255) * alpha, (color >> 16 & 255) * alpha, alpha);
 }
 
-// By descending code, a byte at a time from the lowest, a byte that all
-// codes share skipped: a few passes instead of a comparison sort's log n.
-// The order of equal codes does not matter.
+// By descending code as far as the cells of the finest grid tell it, a byte
+// at a time from the lowest, a byte that all codes share skipped: a few
+// passes instead of a comparison sort's log n. The order of codes of one
+// cell does not matter.
 template <class Item>
 void SortByCode(std::vector<std::pair<uint32_t, Item>>& order, std::vector<std::pair<uint32_t, Item>>& buffer) {
   buffer.resize(order.size());
-  for (int shift = 0; shift < 32; shift += 8) {
+  static_assert(4 * kFinestLevel <= 24);
+  for (int shift = 8; shift < 32; shift += 8) {
     size_t starts[257] = {};
     for (const auto& item : order) ++starts[256 - (item.first >> shift & 255)];
     if (std::find(starts + 1, starts + 257, order.size()) != starts + 257) continue;
@@ -65,6 +67,10 @@ int32_t Take(std::vector<T>& pool, std::vector<int32_t>& free) {
 }  // namespace
 
 VClutConverter::VNearestSearch::VNearestSearch(VClutEntry* first) {
+  size_t entries = 0;
+  for (const VClutEntry* entry = first; entry; entry = entry->next) ++entries;
+  identities_.reserve(entries);
+  order_.reserve(entries);
   for (VClutEntry* entry = first; entry; entry = entry->next) Inserted(entry, nullptr);
   handLimit_ = 4 * int64_t{count_} + 1024;
   // Room for what the merges free, so that no buffer grows while they run:
