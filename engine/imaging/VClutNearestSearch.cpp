@@ -6,10 +6,10 @@
 
 namespace {
 
-// The finest grid: 64 cells per colour axis; beside them at most 2^18 cells
-// in all, so that their lines stay some megabytes.
+// The finest grid: 64 cells per colour axis; beside them at most 2^21 cells
+// in all, so that the heads stay a few megabytes.
 constexpr int kFinestLevel = 6;
-constexpr int kCellBits = 18;
+constexpr int kCellBits = 21;
 // Entries per occupied cell that a grid aims at: fewer cells leave more
 // entries to compare, more cells more empty ones to visit.
 constexpr int kPerCell = 4;
@@ -424,8 +424,8 @@ size_t VClutConverter::VNearestSearch::CellIndex(const int32_t cell[4]) const {
 }
 
 template <class Lines, class Visit>
-void VClutConverter::VNearestSearch::ForEachPoint(Lines& lines, size_t cell, Visit visit) {
-  auto* line = &lines[cell];
+void VClutConverter::VNearestSearch::ForEachPoint(Lines& lines, int32_t first, Visit visit) {
+  auto* line = &lines[static_cast<size_t>(first)];
   for (int32_t left = line->size;;) {
     const int32_t here = std::min(left, int32_t{kLinePoints});
     for (int32_t i = 0; i < here; ++i) visit(line->points[i]);
@@ -434,21 +434,27 @@ void VClutConverter::VNearestSearch::ForEachPoint(Lines& lines, size_t cell, Vis
   }
 }
 
+int32_t VClutConverter::VNearestSearch::NewLine() {
+  if (freeLines_.empty()) {
+    lines_.emplace_back();
+    return static_cast<int32_t>(lines_.size() - 1);
+  }
+  const int32_t line = freeLines_.back();
+  freeLines_.pop_back();
+  lines_[static_cast<size_t>(line)] = VLine{};
+  return line;
+}
+
 void VClutConverter::VNearestSearch::Put(size_t cell, VPoint point) {
-  int32_t left = lines_[cell].size++;
-  if (left == 0) filled_[cell >> 6] |= uint64_t{1} << (cell & 63);
-  size_t at = cell;
+  if (heads_[cell] < 0) {
+    heads_[cell] = NewLine();
+    filled_[cell >> 6] |= uint64_t{1} << (cell & 63);
+  }
+  size_t at = static_cast<size_t>(heads_[cell]);
+  int32_t left = lines_[at].size++;
   for (; left >= kLinePoints; left -= kLinePoints) {
     if (lines_[at].more < 0) {
-      int32_t fresh;
-      if (freeLines_.empty()) {
-        fresh = static_cast<int32_t>(lines_.size());
-        lines_.emplace_back();
-      } else {
-        fresh = freeLines_.back();
-        freeLines_.pop_back();
-        lines_[static_cast<size_t>(fresh)] = VLine{};
-      }
+      const int32_t fresh = NewLine();
       lines_[at].more = fresh;
     }
     at = static_cast<size_t>(lines_[at].more);
@@ -457,19 +463,24 @@ void VClutConverter::VNearestSearch::Put(size_t cell, VPoint point) {
 }
 
 void VClutConverter::VNearestSearch::Drop(size_t cell, VPoint* point) {
-  // The cell's last point takes the place; a further line left empty is freed.
-  const int32_t last = --lines_[cell].size;
-  size_t at = cell, before = cell;
+  // The cell's last point takes the place; a line left empty is freed.
+  const size_t first = static_cast<size_t>(heads_[cell]);
+  const int32_t last = --lines_[first].size;
+  size_t at = first, before = first;
   for (int32_t left = last; left >= kLinePoints; left -= kLinePoints) {
     before = at;
     at = static_cast<size_t>(lines_[at].more);
   }
   *point = lines_[at].points[last % kLinePoints];
-  if (at != cell && last % kLinePoints == 0) {
-    lines_[before].more = -1;
+  if (last % kLinePoints == 0) {
     freeLines_.push_back(static_cast<int32_t>(at));
+    if (at != first) {
+      lines_[before].more = -1;
+    } else {
+      heads_[cell] = -1;
+      filled_[cell >> 6] &= ~(uint64_t{1} << (cell & 63));
+    }
   }
-  if (last == 0) filled_[cell >> 6] &= ~(uint64_t{1} << (cell & 63));
 }
 
 VClutConverter::VNearestSearch::VPoint* VClutConverter::VNearestSearch::Locate(const VClutEntry* entry,
@@ -478,7 +489,8 @@ VClutConverter::VNearestSearch::VPoint* VClutConverter::VNearestSearch::Locate(c
   cell = CellOf(color);
   VPoint* found = nullptr;
   // The colour first, so that other entries are seldom looked up.
-  ForEachPoint(lines_, cell, [&](VPoint& point) {
+  if (heads_[cell] < 0) return nullptr;
+  ForEachPoint(lines_, heads_[cell], [&](VPoint& point) {
     if (!found && point.color == color && identities_[point.id].entry == entry) found = &point;
   });
   return found;
@@ -515,7 +527,7 @@ void VClutConverter::VNearestSearch::BuildGrid() {
     order.clear();
     for (size_t word = 0; word < filled_.size(); ++word) {
       for (uint64_t bits = filled_[word]; bits; bits &= bits - 1) {
-        ForEachPoint(lines_, word * 64 + static_cast<size_t>(std::countr_zero(bits)),
+        ForEachPoint(lines_, heads_[word * 64 + static_cast<size_t>(std::countr_zero(bits))],
                      [&](const VPoint& point) { order.emplace_back(MortonOf(point.color), point); });
       }
     }
@@ -552,10 +564,12 @@ void VClutConverter::VNearestSearch::BuildGrid() {
   shifts_[3] = 8 - alphaLevel;
   for (int k = 0; k < 4; ++k) cells_[k] = 256 >> shifts_[k];
   const size_t cells = size_t{1} << (3 * (8 - shifts_[0]) + 8 - shifts_[3]);
-  // Room for the lines of crowded cells, so that adding one seldom moves them all.
-  lines_.reserve(cells + static_cast<size_t>(count_) / kLinePoints + 64);
-  lines_.assign(cells, VLine{});
+  // Lines for the cells in use only, as many as there are points at most, so
+  // that they never move while the merges run.
+  lines_.clear();
+  lines_.reserve(static_cast<size_t>(count_) + 1);
   freeLines_.clear();
+  heads_.assign(cells, -1);
   filled_.assign((cells + 63) / 64, 0);
   for (int k = 0; k < 4; ++k) slabs_[k].assign(static_cast<size_t>(cells_[k]), 0);
   // In code order, so that nearby cells are written together.
@@ -585,11 +599,11 @@ VClutEntry* VClutConverter::VNearestSearch::NearestTo(const VClutEntry* last) {
   const size_t home = CellIndex(center);
   int64_t self = -1;
   int32_t alike = 0;
-  ForEachPoint(lines_, home, [&](const VPoint& point) {
+  ForEachPoint(lines_, heads_[home], [&](const VPoint& point) {
     if (point.color == own && alike++ == 0) self = point.id;
   });
   if (alike > 1) {
-    ForEachPoint(lines_, home, [&](const VPoint& point) {
+    ForEachPoint(lines_, heads_[home], [&](const VPoint& point) {
       if (identities_[point.id].entry == last) self = point.id;
     });
   }
@@ -646,8 +660,9 @@ VClutEntry* VClutConverter::VNearestSearch::NearestTo(const VClutEntry* last) {
     if (!slabs_[3][d] || far(distance)) return;
     const size_t cell = CellIndex(a, b, c, d);
     if (Filled(cell)) {
-      __builtin_prefetch(&lines_[cell]);
-      toRead.emplace_back(distance, cell);
+      const int32_t first = heads_[cell];
+      __builtin_prefetch(&lines_[static_cast<size_t>(first)]);
+      toRead.emplace_back(distance, first);
     }
   };
 
@@ -685,8 +700,8 @@ VClutEntry* VClutConverter::VNearestSearch::NearestTo(const VClutEntry* last) {
         }
       }
     }
-    for (const auto& [distance, cell] : toRead)
-      if (!far(distance)) ForEachPoint(lines_, cell, consider);
+    for (const auto& [distance, first] : toRead)
+      if (!far(distance)) ForEachPoint(lines_, first, consider);
     // The smallest distance an entry outside the searched box can have: its
     // difference on one axis alone.
     int64_t bound = INT64_MAX;

@@ -48,10 +48,9 @@ inline VClutEntry* ClutNearestByScan(const VClutEntry* last) {
 //   their subtree;
 // - their premultiplied colours in a uniform grid of cells, searched ring by
 //   ring around the wanted colour until no unseen cell can hold a nearer one.
-//   A cell keeps its points in a cache line of its own, further ones in
-//   lines chained from it, and a bit per cell says whether it holds any, so
-//   that a search reads one line per cell that can hold a nearer entry and
-//   nothing else.
+//   A cell in use keeps its points in a cache line of its own, further ones
+//   in lines chained from it, and a bit per cell says whether it holds any,
+//   so that a search reads one line per cell that can hold a nearer entry.
 // The cells are sized by how many of them the colours occupy, not by how many
 // there are: an opaque image fills a single alpha slab and a photo a thin part
 // of the colour space, so a grid sized for colours spread over all four axes
@@ -183,9 +182,11 @@ private:
     return ((static_cast<size_t>(alpha) * cells_[0] + red) * cells_[1] + green) * cells_[2] + blue;
   }
   bool Filled(size_t cell) const { return filled_[cell >> 6] >> (cell & 63) & 1; }
-  // Every point of the cell; the lines are lines_, as they may be changed or not.
+  // Every point of a cell from its first line; the lines are lines_, as
+  // they may be changed or not.
   template <class Lines, class Visit>
-  static void ForEachPoint(Lines& lines, size_t cell, Visit visit);
+  static void ForEachPoint(Lines& lines, int32_t first, Visit visit);
+  int32_t NewLine();
   void Put(size_t cell, VPoint point);
   // The point, which is in the cell, leaves it.
   void Drop(size_t cell, VPoint* point);
@@ -225,13 +226,15 @@ private:
   // coordinate drops.
   int32_t cells_[4] = {1, 1, 1, 1};
   int shifts_[4] = {8, 8, 8, 8};
-  // Per cell its line, then the further lines of crowded cells; a bit per
-  // cell for whether it holds points; and per axis the number of points in
-  // each slab of cells, so that empty slabs, such as every alpha but the
-  // opaque one of an opaque image, are not visited.
+  // Per cell its first line (-1 for none) and a bit for whether it holds
+  // points; the lines, those of nearby cells side by side as the grid was
+  // built; and per axis the number of points in each slab of cells, so that
+  // empty slabs, such as every alpha but the opaque one of an opaque image,
+  // are not visited.
+  std::vector<int32_t> heads_;
+  std::vector<uint64_t> filled_;
   std::vector<VLine> lines_;
   std::vector<int32_t> freeLines_;
-  std::vector<uint64_t> filled_;
   std::vector<int32_t> slabs_[4];
   std::vector<VIdentity> identities_;
   std::vector<int32_t> freeIds_;
@@ -242,5 +245,5 @@ private:
   // What building the grid works in: the points with their codes.
   std::vector<std::pair<uint32_t, VPoint>> order_, sorted_;
   // What a search works in: the cells of a ring with their least distance.
-  std::vector<std::pair<int32_t, size_t>> ring_;
+  std::vector<std::pair<int32_t, int32_t>> ring_;
 };
