@@ -12,7 +12,7 @@ constexpr int kFinestLevel = 6;
 constexpr int kCellBits = 21;
 // Entries per occupied cell that a grid aims at: fewer cells leave more
 // entries to compare, more cells more empty ones to visit.
-constexpr int kPerCell = 4;
+constexpr int kPerCell = 8;
 
 // The eight bits of a coordinate every fourth bit apart.
 uint32_t Spread(uint32_t x) {
