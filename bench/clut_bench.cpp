@@ -9,7 +9,9 @@
 // converter (AddColor, a hash look-up and an append per colour) and
 // destroying it afterwards are left out. Convert's own setup is in: under
 // Majority it orders the list by its lows and puts every colour into the
-// grid, a few passes over the list, linear in its length. A conversion
+// grid, a few passes over the list, linear in its length (some 7 % of a
+// conversion of 10^5 colours, growing with the memory it needs as the
+// merges do). A conversion
 // merges all but 256 colours, so "per merge" is the time over n - 256 (less
 // where random colours repeat). For steady figures run pinned to one core:
 //   taskset -c 2 clut_bench --benchmark_filter='Strategy/0|MajorityGrowth'
