@@ -4,6 +4,19 @@
 // libimagequant quantizes the same image when it is installed: the same
 // work, a palette for the same pixels. The strategies on colour statistics
 // have no peer and report absolute figures only.
+//
+// The strategy rows time Convert alone: reading the statistic into the
+// converter (AddColor, a hash look-up and an append per colour) and
+// destroying it afterwards are left out. Convert's own setup is in: under
+// Majority it orders the list by its lows and puts every colour into the
+// grid, a few passes over the list, linear in its length (some 7 % of a
+// conversion of 10^5 colours, growing with the memory it needs as the
+// merges do). A conversion
+// merges all but 256 colours, so "per merge" is the time over n - 256 (less
+// where random colours repeat). For steady figures run pinned to one core:
+//   taskset -c 2 clut_bench --benchmark_filter='Strategy/0|MajorityGrowth'
+// The Majority rows report the median of five conversions; MajorityGrowth
+// sets the sizes beside each other and against n log n.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <time.h>
@@ -89,39 +102,70 @@ void Strategy(benchmark::State& state) {
     merges = converter->GetCount();
     state.ResumeTiming();
     benchmark::DoNotOptimize(converter->Convert(strategy, 0));
+    state.PauseTiming();
     merges -= converter->GetCount();
+    converter.reset();
+    state.ResumeTiming();
   }
   state.SetLabel(std::to_string(colors) + " colours");
   state.counters["merges"] = merges;
   state.counters["per merge"] = benchmark::Counter(merges, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(Strategy)
-    ->ArgsProduct({{VClutStrategy::Majority, VClutStrategy::Diversity, VClutStrategy::Popularity},
-                   {1000, 10000, 100000}})
+    ->ArgsProduct({{VClutStrategy::Majority}, {1000, 10000, 100000}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->DisplayAggregatesOnly(true);
+// A single run each: Diversity and Popularity take minutes at 10^5 colours.
+BENCHMARK(Strategy)
+    ->ArgsProduct({{VClutStrategy::Diversity, VClutStrategy::Popularity}, {1000, 10000, 100000}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
 // How Majority's time grows per tenfold of colours, beside what n log n
-// allows: each size's best of three conversions, in one run. The thread's
-// processor time, so that other processes sharing the core do not count.
+// allows (x13.3 from 10^3 to 10^4, x12.5 from 10^4 to 10^5), and per merge
+// beside what log n allows (x1.33, x1.25). Per size the median of seven
+// conversions, the sizes in turn, so that all meet the same machine; the
+// thread's processor time, so that other processes sharing the core do not
+// count.
 void MajorityGrowth(benchmark::State& state) {
-  double seconds[3] = {};
+  constexpr int kSizes[3] = {1000, 10000, 100000};
+  constexpr int kRuns = 7;
+  double seconds[3][kRuns] = {};
+  int merges[3] = {};
   for (auto _ : state) {
-    for (int size = 0; size < 3; ++size) {
-      const int colors = size == 0 ? 1000 : size == 1 ? 10000 : 100000;
-      seconds[size] = 1e9;
-      for (int run = 0; run < 3; ++run) {
-        auto converter = Statistic(colors);
+    for (int run = 0; run < kRuns; ++run) {
+      for (int size = 0; size < 3; ++size) {
+        auto converter = Statistic(kSizes[size]);
+        const int before = converter->GetCount();
         const double start = ThreadSeconds();
         benchmark::DoNotOptimize(converter->Convert(VClutStrategy::Majority, 0));
-        seconds[size] = std::min(seconds[size], ThreadSeconds() - start);
+        seconds[size][run] = ThreadSeconds() - start;
+        merges[size] = before - converter->GetCount();
       }
     }
   }
-  state.counters["x 1e4/1e3"] = seconds[1] / seconds[0];
-  state.counters["x 1e5/1e4"] = seconds[2] / seconds[1];
+  double median[3], perMerge[3];
+  for (int size = 0; size < 3; ++size) {
+    std::sort(seconds[size], seconds[size] + kRuns);
+    median[size] = seconds[size][kRuns / 2];
+    perMerge[size] = median[size] / merges[size];
+  }
+  state.counters["ms 1e3"] = 1e3 * median[0];
+  state.counters["ms 1e4"] = 1e3 * median[1];
+  state.counters["ms 1e5"] = 1e3 * median[2];
+  state.counters["x 1e4/1e3"] = median[1] / median[0];
+  state.counters["x 1e5/1e4"] = median[2] / median[1];
   state.counters["nlogn 1e4/1e3"] = 10.0 * 4 / 3;
   state.counters["nlogn 1e5/1e4"] = 10.0 * 5 / 4;
+  state.counters["us/merge 1e3"] = 1e6 * perMerge[0];
+  state.counters["us/merge 1e4"] = 1e6 * perMerge[1];
+  state.counters["us/merge 1e5"] = 1e6 * perMerge[2];
+  state.counters["merge x 1e4/1e3"] = perMerge[1] / perMerge[0];
+  state.counters["merge x 1e5/1e4"] = perMerge[2] / perMerge[1];
+  state.counters["logn 1e4/1e3"] = 4.0 / 3;
+  state.counters["logn 1e5/1e4"] = 5.0 / 4;
 }
 BENCHMARK(MajorityGrowth)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -12,7 +12,7 @@ constexpr int kFinestLevel = 6;
 constexpr int kCellBits = 21;
 // Entries per occupied cell that a grid aims at: fewer cells leave more
 // entries to compare, more cells more empty ones to visit.
-constexpr int kPerCell = 4;
+constexpr int kPerCell = 8;
 
 // The eight bits of a coordinate every fourth bit apart.
 uint32_t Spread(uint32_t x) {
@@ -28,12 +28,21 @@ uint32_t Morton(uint32_t red, uint32_t green, uint32_t blue, uint32_t alpha) {
   return Spread(red / 255) << 3 | Spread(green / 255) << 2 | Spread(blue / 255) << 1 | Spread(alpha);
 }
 
-// By descending code, a byte at a time from the lowest, a byte that all
-// codes share skipped: a few passes instead of a comparison sort's log n.
-// The order of equal codes does not matter.
-void SortByCode(std::vector<std::pair<uint32_t, int32_t>>& order, std::vector<std::pair<uint32_t, int32_t>>& buffer) {
+// The code of a colour as VClutEntry::GetKey gives it.
+uint32_t MortonOf(uint32_t color) {
+  const uint32_t alpha = color >> 24;
+  return Morton((color & 255) * alpha, (color >> 8 & 255) * alpha, (color >> 16 & 255) * alpha, alpha);
+}
+
+// By descending code as far as the cells of the finest grid tell it, a byte
+// at a time from the lowest, a byte that all codes share skipped: a few
+// passes instead of a comparison sort's log n. The order of codes of one
+// cell does not matter.
+template <class Item>
+void SortByCode(std::vector<std::pair<uint32_t, Item>>& order, std::vector<std::pair<uint32_t, Item>>& buffer) {
   buffer.resize(order.size());
-  for (int shift = 0; shift < 32; shift += 8) {
+  static_assert(4 * kFinestLevel <= 24);
+  for (int shift = 8; shift < 32; shift += 8) {
     size_t starts[257] = {};
     for (const auto& item : order) ++starts[256 - (item.first >> shift & 255)];
     if (std::find(starts + 1, starts + 257, order.size()) != starts + 257) continue;
@@ -58,14 +67,15 @@ int32_t Take(std::vector<T>& pool, std::vector<int32_t>& free) {
 }  // namespace
 
 VClutConverter::VNearestSearch::VNearestSearch(VClutEntry* first) {
-  // One cell until all are in.
-  heads_.assign(1, -1);
-  for (auto& slab : slabs_) slab.assign(1, 0);
+  size_t entries = 0;
+  for (const VClutEntry* entry = first; entry; entry = entry->next) ++entries;
+  identities_.reserve(entries);
+  order_.reserve(entries);
   for (VClutEntry* entry = first; entry; entry = entry->next) Inserted(entry, nullptr);
   handLimit_ = 4 * int64_t{count_} + 1024;
   // Room for what the merges free, so that no buffer grows while they run:
   // a large allocation makes the allocator sort every small block freed so far.
-  freePoints_.reserve(static_cast<size_t>(count_));
+  freeIds_.reserve(static_cast<size_t>(count_));
   lows_.Reserve();
   BuildGrid();
 }
@@ -142,6 +152,12 @@ void VClutConverter::VNearestSearch::Unlink(int32_t node) {
   for (int32_t up = parent; up >= 0; up = nodes_[up].parent) Update(up);
 }
 
+void VClutConverter::VNearestSearch::SetNode(int32_t id, int32_t node) {
+  if (treapNodes_.size() < identities_.size()) treapNodes_.resize(identities_.size());
+  treapNodes_[static_cast<size_t>(id)] = node;
+  nodes_[node].point = id;
+}
+
 int32_t VClutConverter::VNearestSearch::Position(int32_t node) const {
   int32_t position = Size(nodes_[node].left);
   for (int32_t up = node; nodes_[up].parent >= 0; up = nodes_[up].parent) {
@@ -194,31 +210,34 @@ void VClutConverter::VNearestSearch::Inserted(VClutEntry* entry, VClutEntry* bef
     found_ = nullptr;
   } else {
     node = NewNode(entry->count, -1);
-    Link(node, before ? NodeOf(before) : -1);
+    Link(node, before ? treapNodes_[static_cast<size_t>(IdOf(before))] : -1);
   }
   ++count_;
   VPoint point = PointOf(entry);
   point.isLow = isLow;
-  AddPoint(point, entry, {node, low, sequence_++});
+  AddPoint(point, {entry, low, sequence_++}, node);
 }
 
 void VClutConverter::VNearestSearch::Removed(const VClutEntry* entry) {
-  int32_t* link = LinkOf(entry);
-  if (!link) return;
-  if (byLows_ && points_[*link].isLow) HandOver(entry);
-  const int32_t point = *link;
+  size_t cell = 0;
+  VPoint* point = Locate(entry, cell);
+  if (!point) return;
+  // Handing over moves no point.
+  if (byLows_ && point->isLow) HandOver(entry);
+  const int32_t id = static_cast<int32_t>(point->id);
   if (!byLows_) {
-    const int32_t node = infos_[point].node;
+    const int32_t node = treapNodes_[static_cast<size_t>(id)];
     Unlink(node);
     nodes_[node].size = 0;
     free_.push_back(node);
   }
-  *link = points_[point].next;
-  entries_[point] = nullptr;
-  freePoints_.push_back(point);
-  int32_t cell[4];
-  CellOf(points_[point], cell);
-  for (int k = 0; k < 4; ++k) --slabs_[k][cell[k]];
+  int32_t q[4], slab[4];
+  Premultiplied(point->color, q);
+  CellOf(q, slab);
+  for (int k = 0; k < 4; ++k) --slabs_[k][slab[k]];
+  Drop(cell, point);
+  identities_[static_cast<size_t>(id)].entry = nullptr;
+  freeIds_.push_back(id);
   --count_;
   // Sparser cells cost longer searches: sized again when the list has halved.
   if (count_ > 0 && 2 * count_ <= built_) BuildGrid();
@@ -242,14 +261,15 @@ void VClutConverter::VNearestSearch::HandOver(const VClutEntry* low) {
   // entry with a smaller count.
   for (VClutEntry* entry = low->next; entry && entry->count >= low->count; entry = entry->next) {
     if (++handed_ > handLimit_) return BuildTree(low);
-    const int32_t index = *LinkOf(entry);
+    size_t cell = 0;
+    VPoint* point = Locate(entry, cell);
     if ((entry == low->next && !front) || entry->count < floor) {
       floor = entry->count;
       lows_.Insert(floor, entry);
-      points_[index].isLow = true;
+      point->isLow = true;
     }
-    infos_[index].low = floor;
-    infos_[index].sequence = sequence_++;
+    identities_[point->id].low = floor;
+    identities_[point->id].sequence = sequence_++;
   }
 }
 
@@ -259,8 +279,8 @@ void VClutConverter::VNearestSearch::BuildTree(const VClutEntry* entry) {
   found_ = nullptr;
   while (entry->previous) entry = entry->previous;
   for (; entry; entry = entry->next) {
-    const int32_t point = *LinkOf(entry), node = NewNode(entry->count, point);
-    infos_[point].node = node;
+    const int32_t id = IdOf(entry), node = NewNode(entry->count, id);
+    SetNode(id, node);
     Link(node, -1);
   }
 }
@@ -285,8 +305,12 @@ VClutConverter::VNearestSearch::VLows::VAt VClutConverter::VNearestSearch::VLows
   };
   const int32_t block = first(firsts_.data(), firsts_.size());
   if (block == 0) return {0, 0};
+  // Within the block by counting, which reads its lines side by side
+  // instead of one after the other.
   const VBlock& b = blocks_[order_[block - 1]];
-  const int32_t index = first(b.counts, static_cast<size_t>(b.size));
+  int32_t index = 0;
+  if (!all)
+    for (int32_t i = 0; i < b.size; ++i) index += b.counts[i] >= bar;
   return index < b.size ? VAt{block - 1, index} : VAt{block, 0};
 }
 
@@ -369,72 +393,147 @@ void VClutConverter::VNearestSearch::VLows::Clear() {
 // --- The colours -----------------------------------------------------------------
 
 VClutConverter::VNearestSearch::VPoint VClutConverter::VNearestSearch::PointOf(const VClutEntry* e) {
-  return {static_cast<uint16_t>(e->red * e->alpha), static_cast<uint16_t>(e->green * e->alpha),
-          static_cast<uint16_t>(e->blue * e->alpha), e->alpha, e->IsReserved(), false, -1};
+  VPoint point{};
+  point.color = e->GetKey();
+  point.reserved = e->IsReserved();
+  return point;
 }
 
-void VClutConverter::VNearestSearch::CellOf(const VPoint& point, int32_t cell[4]) const {
-  cell[0] = point.red / 255 >> shifts_[0];
-  cell[1] = point.green / 255 >> shifts_[1];
-  cell[2] = point.blue / 255 >> shifts_[2];
-  cell[3] = point.alpha >> shifts_[3];
+void VClutConverter::VNearestSearch::Premultiplied(uint32_t color, int32_t q[4]) {
+  const int32_t alpha = static_cast<int32_t>(color >> 24);
+  q[0] = static_cast<int32_t>(color & 255) * alpha;
+  q[1] = static_cast<int32_t>(color >> 8 & 255) * alpha;
+  q[2] = static_cast<int32_t>(color >> 16 & 255) * alpha;
+  q[3] = alpha;
+}
+
+void VClutConverter::VNearestSearch::CellOf(const int32_t q[4], int32_t cell[4]) const {
+  for (int k = 0; k < 3; ++k) cell[k] = q[k] / 255 >> shifts_[k];
+  cell[3] = q[3] >> shifts_[3];
+}
+
+size_t VClutConverter::VNearestSearch::CellOf(uint32_t color) const {
+  int32_t q[4], cell[4];
+  Premultiplied(color, q);
+  CellOf(q, cell);
+  return CellIndex(cell);
 }
 
 size_t VClutConverter::VNearestSearch::CellIndex(const int32_t cell[4]) const {
   return CellIndex(cell[0], cell[1], cell[2], cell[3]);
 }
 
-int32_t* VClutConverter::VNearestSearch::LinkOf(const VClutEntry* entry) {
-  const VPoint wanted = PointOf(entry);
-  int32_t cell[4];
-  CellOf(wanted, cell);
-  for (int32_t* link = &heads_[CellIndex(cell)]; *link >= 0; link = &points_[*link].next) {
-    const VPoint& point = points_[*link];
-    // The colour first, so that other entries are seldom looked up.
-    if (point.red == wanted.red && point.green == wanted.green && point.blue == wanted.blue &&
-        point.alpha == wanted.alpha && entries_[*link] == entry)
-      return link;
+template <class Lines, class Visit>
+void VClutConverter::VNearestSearch::ForEachPoint(Lines& lines, int32_t first, Visit visit) {
+  auto* line = &lines[static_cast<size_t>(first)];
+  for (int32_t left = line->size;;) {
+    const int32_t here = std::min(left, int32_t{kLinePoints});
+    for (int32_t i = 0; i < here; ++i) visit(line->points[i]);
+    if ((left -= here) == 0) return;
+    line = &lines[static_cast<size_t>(line->more)];
   }
-  return nullptr;
 }
 
-int32_t VClutConverter::VNearestSearch::NodeOf(const VClutEntry* entry) {
-  return infos_[*LinkOf(entry)].node;
+int32_t VClutConverter::VNearestSearch::NewLine() {
+  if (freeLines_.empty()) {
+    lines_.emplace_back();
+    return static_cast<int32_t>(lines_.size() - 1);
+  }
+  const int32_t line = freeLines_.back();
+  freeLines_.pop_back();
+  lines_[static_cast<size_t>(line)] = VLine{};
+  return line;
 }
 
-void VClutConverter::VNearestSearch::AddPoint(VPoint point, VClutEntry* entry, const VInfo& info) {
-  const int32_t index = Take(points_, freePoints_);
-  if (infos_.size() < points_.size()) {
-    infos_.resize(points_.size());
-    entries_.resize(points_.size());
+void VClutConverter::VNearestSearch::Put(size_t cell, VPoint point) {
+  if (heads_[cell] < 0) {
+    heads_[cell] = NewLine();
+    filled_[cell >> 6] |= uint64_t{1} << (cell & 63);
   }
-  int32_t cell[4];
-  CellOf(point, cell);
-  int32_t& head = heads_[CellIndex(cell)];
-  point.next = head;
-  points_[index] = point;
-  entries_[index] = entry;
-  infos_[index] = info;
-  head = index;
-  if (info.node >= 0) nodes_[info.node].point = index;
+  size_t at = static_cast<size_t>(heads_[cell]);
+  int32_t left = lines_[at].size++;
+  for (; left >= kLinePoints; left -= kLinePoints) {
+    if (lines_[at].more < 0) {
+      const int32_t fresh = NewLine();
+      lines_[at].more = fresh;
+    }
+    at = static_cast<size_t>(lines_[at].more);
+  }
+  lines_[at].points[left] = point;
+}
+
+void VClutConverter::VNearestSearch::Drop(size_t cell, VPoint* point) {
+  // The cell's last point takes the place; a line left empty is freed.
+  const size_t first = static_cast<size_t>(heads_[cell]);
+  const int32_t last = --lines_[first].size;
+  size_t at = first, before = first;
+  for (int32_t left = last; left >= kLinePoints; left -= kLinePoints) {
+    before = at;
+    at = static_cast<size_t>(lines_[at].more);
+  }
+  *point = lines_[at].points[last % kLinePoints];
+  if (last % kLinePoints == 0) {
+    freeLines_.push_back(static_cast<int32_t>(at));
+    if (at != first) {
+      lines_[before].more = -1;
+    } else {
+      heads_[cell] = -1;
+      filled_[cell >> 6] &= ~(uint64_t{1} << (cell & 63));
+    }
+  }
+}
+
+VClutConverter::VNearestSearch::VPoint* VClutConverter::VNearestSearch::Locate(const VClutEntry* entry,
+                                                                                 size_t& cell) {
+  const uint32_t color = entry->GetKey();
+  cell = CellOf(color);
+  VPoint* found = nullptr;
+  // The colour first, so that other entries are seldom looked up.
+  if (heads_[cell] < 0) return nullptr;
+  ForEachPoint(lines_, heads_[cell], [&](VPoint& point) {
+    if (!found && point.color == color && identities_[point.id].entry == entry) found = &point;
+  });
+  return found;
+}
+
+int32_t VClutConverter::VNearestSearch::IdOf(const VClutEntry* entry) {
+  size_t cell = 0;
+  return static_cast<int32_t>(Locate(entry, cell)->id);
+}
+
+void VClutConverter::VNearestSearch::AddPoint(VPoint point, const VIdentity& identity, int32_t node) {
+  const int32_t id = Take(identities_, freeIds_);
+  identities_[static_cast<size_t>(id)] = identity;
+  if (node >= 0) SetNode(id, node);
+  point.id = static_cast<uint32_t>(id);
+  if (building_) {
+    order_.emplace_back(MortonOf(point.color), point);
+    return;
+  }
+  int32_t q[4], cell[4];
+  Premultiplied(point.color, q);
+  CellOf(q, cell);
+  Put(CellIndex(cell), point);
   for (int k = 0; k < 4; ++k) ++slabs_[k][cell[k]];
 }
 
 void VClutConverter::VNearestSearch::BuildGrid() {
   built_ = count_;
-  // The points in code order. The buffers are kept, so that building again
-  // allocates nothing.
+  // The points, from the list read in or from the grid, in code order; the
+  // points themselves are sorted, so that no pass reads them out of order.
+  // The buffers are kept, so that building again allocates nothing.
   auto& order = order_;
-  order.clear();
-  for (size_t index = 0; index < points_.size(); ++index) {
-    const VPoint& point = points_[index];
-    if (entries_[index])
-      order.emplace_back(Morton(point.red, point.green, point.blue, point.alpha), static_cast<int32_t>(index));
+  if (!building_) {
+    order.clear();
+    for (size_t word = 0; word < filled_.size(); ++word) {
+      for (uint64_t bits = filled_[word]; bits; bits &= bits - 1) {
+        ForEachPoint(lines_, heads_[word * 64 + static_cast<size_t>(std::countr_zero(bits))],
+                     [&](const VPoint& point) { order.emplace_back(MortonOf(point.color), point); });
+      }
+    }
   }
+  building_ = false;
   SortByCode(order, sorted_);
-  oldPoints_.swap(points_);
-  oldInfos_.swap(infos_);
-  oldEntries_.swap(entries_);
 
   // Occupied cells per grid: neighbours in code order share the cells of the
   // grids coarser than the first one that tells them apart.
@@ -453,7 +552,7 @@ void VClutConverter::VNearestSearch::BuildGrid() {
   // Alpha cells no finer than needed to part the alphas in use: an opaque
   // image needs one.
   bool alphas[256] = {};
-  for (const auto& [code, point] : order) alphas[oldPoints_[point].alpha] = true;
+  for (const auto& [code, point] : order) alphas[point.color >> 24] = true;
   auto slabsAt = [&](int bits) {
     int slabs = 0;
     for (int a = 0; a < 256; a += 256 >> bits) slabs += std::count(alphas + a, alphas + a + (256 >> bits), true) > 0;
@@ -464,71 +563,79 @@ void VClutConverter::VNearestSearch::BuildGrid() {
   for (int k = 0; k < 3; ++k) shifts_[k] = 8 - level;
   shifts_[3] = 8 - alphaLevel;
   for (int k = 0; k < 4; ++k) cells_[k] = 256 >> shifts_[k];
-  heads_.assign(size_t{1} << (3 * (8 - shifts_[0]) + 8 - shifts_[3]), -1);
+  const size_t cells = size_t{1} << (3 * (8 - shifts_[0]) + 8 - shifts_[3]);
+  // Lines for the cells in use only, as many as there are points at most, so
+  // that they never move while the merges run.
+  lines_.clear();
+  lines_.reserve(static_cast<size_t>(count_) + 1);
+  freeLines_.clear();
+  heads_.assign(cells, -1);
+  filled_.assign((cells + 63) / 64, 0);
   for (int k = 0; k < 4; ++k) slabs_[k].assign(static_cast<size_t>(cells_[k]), 0);
-  points_.clear();
-  infos_.clear();
-  entries_.clear();
-  freePoints_.clear();
-  // The points of a cell, and of nearby cells, next to each other in memory.
-  for (const auto& [code, index] : order) {
-    AddPoint(oldPoints_[index], oldEntries_[index], oldInfos_[index]);
+  // In code order, so that nearby cells are written together.
+  for (const auto& [code, point] : order) {
+    int32_t q[4], cell[4];
+    Premultiplied(point.color, q);
+    CellOf(q, cell);
+    Put(CellIndex(cell), point);
+    for (int k = 0; k < 4; ++k) ++slabs_[k][cell[k]];
   }
 }
 
-VClutEntry* VClutConverter::VNearestSearch::NearestTo(const VClutEntry* last) const {
+VClutEntry* VClutConverter::VNearestSearch::NearestTo(const VClutEntry* last) {
   const bool reserved = last->IsReserved();
+  const uint32_t own = last->GetKey();
   int32_t q[4], center[4];
-  const VPoint own = PointOf(last);
-  q[0] = own.red, q[1] = own.green, q[2] = own.blue, q[3] = own.alpha;
+  Premultiplied(own, q);
+  CellOf(q, center);
   int32_t side[4], top[4];
   for (int k = 0; k < 4; ++k) {
-    center[k] = (k < 3 ? q[k] / 255 : q[k]) >> shifts_[k];
     side[k] = 1 << shifts_[k];
     top[k] = cells_[k] - 1;
   }
 
   // The last entry's own point, which is no candidate: the only one of its
   // colour in its cell, or else the one that names it.
-  int32_t self = -1, alike = 0;
-  for (int32_t index = heads_[CellIndex(center)]; index >= 0; index = points_[index].next) {
-    const VPoint& point = points_[index];
-    if (point.red == own.red && point.green == own.green && point.blue == own.blue && point.alpha == own.alpha) {
-      if (alike++ == 0) self = index;
-    }
-  }
+  const size_t home = CellIndex(center);
+  int64_t self = -1;
+  int32_t alike = 0;
+  ForEachPoint(lines_, heads_[home], [&](const VPoint& point) {
+    if (point.color == own && alike++ == 0) self = point.id;
+  });
   if (alike > 1) {
-    for (self = heads_[CellIndex(center)]; self >= 0 && entries_[self] != last;) self = points_[self].next;
+    ForEachPoint(lines_, heads_[home], [&](const VPoint& point) {
+      if (identities_[point.id].entry == last) self = point.id;
+    });
   }
 
-  int32_t best = -1;
+  int64_t best = -1;
   int32_t bestDistance = 0, bestPosition = -1;
   // Whether the point is nearer the end of the list than the best one.
-  auto behind = [&](int32_t index) {
-    const VInfo &point = infos_[index], &other = infos_[best];
+  auto behind = [&](uint32_t id) {
+    const VIdentity &point = identities_[id], &other = identities_[static_cast<size_t>(best)];
     if (byLows_) return point.low < other.low || (point.low == other.low && point.sequence > other.sequence);
-    if (bestPosition < 0) bestPosition = Position(other.node);
-    const int32_t position = Position(point.node);
+    if (bestPosition < 0) bestPosition = Position(treapNodes_[static_cast<size_t>(best)]);
+    const int32_t position = Position(treapNodes_[id]);
     if (position < bestPosition) return false;
     bestPosition = position;
     return true;
   };
-  auto consider = [&](int32_t index) {
-    const VPoint& point = points_[index];
-    if (index == self || (reserved && point.reserved)) return;
-    // As ClutDistance, from the point's copy of the colour.
-    const int32_t dr = (point.red - q[0]) / 255, dg = (point.green - q[1]) / 255, db = (point.blue - q[2]) / 255,
-                  da = point.alpha - q[3];
+  auto consider = [&](const VPoint& point) {
+    if (point.id == self || (reserved && point.reserved)) return;
+    // As ClutDistance.
+    int32_t p[4];
+    Premultiplied(point.color, p);
+    const int32_t dr = (p[0] - q[0]) / 255, dg = (p[1] - q[1]) / 255, db = (p[2] - q[2]) / 255, da = p[3] - q[3];
     const int32_t distance = dr * dr + dg * dg + db * db + da * da;
     if (best < 0 || distance < bestDistance) {
-      best = index;
+      best = point.id;
       bestDistance = distance;
       bestPosition = -1;
-      // The merge reads the entry found; asked for while the search goes on.
-      __builtin_prefetch(entries_[index]);
-    } else if (distance == bestDistance && behind(index)) {
+      // The merge reads the entry found.
+      __builtin_prefetch(&identities_[point.id]);
+    } else if (distance == bestDistance && behind(point.id)) {
       // The entry nearer the end of the list wins.
-      best = index;
+      best = point.id;
     }
   };
   // The smallest distance an entry of a cell can have on one axis alone,
@@ -546,9 +653,17 @@ VClutEntry* VClutConverter::VNearestSearch::NearestTo(const VClutEntry* last) co
   };
   // Cells that cannot hold an entry as near as the best one are not read.
   auto far = [&](int32_t distance) { return best >= 0 && distance > bestDistance; };
+  // The cells of a ring that may hold a nearer entry are gathered and asked
+  // for before any is read, so that their lines load side by side.
+  auto& toRead = ring_;
   auto visit = [&](int32_t a, int32_t b, int32_t c, int32_t d, int32_t distance) {
     if (!slabs_[3][d] || far(distance)) return;
-    for (int32_t point = heads_[CellIndex(a, b, c, d)]; point >= 0; point = points_[point].next) consider(point);
+    const size_t cell = CellIndex(a, b, c, d);
+    if (Filled(cell)) {
+      const int32_t first = heads_[cell];
+      __builtin_prefetch(&lines_[static_cast<size_t>(first)]);
+      toRead.emplace_back(distance, first);
+    }
   };
 
   for (int32_t ring = 0;; ++ring) {
@@ -564,6 +679,7 @@ VClutEntry* VClutConverter::VNearestSearch::NearestTo(const VClutEntry* last) co
       for (int32_t cell = lo[k]; cell <= hi[k]; ++cell) gaps[k][cell - lo[k]] = gap(k, cell);
     auto gapOf = [&](int k, int32_t cell) { return gaps[k][cell - lo[k]]; };
     // The cells of this ring: at Chebyshev distance ring from the centre.
+    toRead.clear();
     for (int32_t a = lo[0]; a <= hi[0]; ++a) {
       const int32_t ga = gapOf(0, a);
       if (!slabs_[0][a] || far(ga)) continue;
@@ -584,6 +700,8 @@ VClutEntry* VClutConverter::VNearestSearch::NearestTo(const VClutEntry* last) co
         }
       }
     }
+    for (const auto& [distance, first] : toRead)
+      if (!far(distance)) ForEachPoint(lines_, first, consider);
     // The smallest distance an entry outside the searched box can have: its
     // difference on one axis alone.
     int64_t bound = INT64_MAX;
@@ -596,6 +714,11 @@ VClutEntry* VClutConverter::VNearestSearch::NearestTo(const VClutEntry* last) co
       if (lo[k] > 0) term(q[k] - scale * lo[k] * side[k] + 1);
       if (hi[k] < top[k]) term(scale * (hi[k] + 1) * side[k] - q[k]);
     }
-    if (bound == INT64_MAX || (best >= 0 && bound > bestDistance)) return best >= 0 ? entries_[best] : nullptr;
+    if (bound == INT64_MAX || (best >= 0 && bound > bestDistance)) {
+      if (best < 0) return nullptr;
+      VClutEntry* found = identities_[static_cast<size_t>(best)].entry;
+      __builtin_prefetch(found);
+      return found;
+    }
   }
 }

@@ -48,6 +48,9 @@ inline VClutEntry* ClutNearestByScan(const VClutEntry* last) {
 //   their subtree;
 // - their premultiplied colours in a uniform grid of cells, searched ring by
 //   ring around the wanted colour until no unseen cell can hold a nearer one.
+//   A cell in use keeps its points in a cache line of its own, further ones
+//   in lines chained from it, and a bit per cell says whether it holds any,
+//   so that a search reads one line per cell that can hold a nearer entry.
 // The cells are sized by how many of them the colours occupy, not by how many
 // there are: an opaque image fills a single alpha slab and a photo a thin part
 // of the colour space, so a grid sized for colours spread over all four axes
@@ -66,7 +69,7 @@ public:
   // The entry is about to leave the list.
   void Removed(const VClutEntry* entry);
   // As ClutNearestByScan (last is the list's last entry).
-  VClutEntry* NearestTo(const VClutEntry* last) const;
+  VClutEntry* NearestTo(const VClutEntry* last);
 
 private:
   // The lows by descending count (no two lows have the same count), in
@@ -123,7 +126,7 @@ private:
     int32_t size;
     int32_t minCount;
     int32_t count;
-    // The entry's point in the grid.
+    // The entry's identity in the grid.
     int32_t point;
   };
 
@@ -136,41 +139,62 @@ private:
   void Link(int32_t node, int32_t before);
   void Unlink(int32_t node);
   int32_t Position(int32_t node) const;
-  VClutEntry* EntryOf(int32_t node) const { return entries_[nodes_[node].point]; }
+  // The identity's node, which names it in turn.
+  void SetNode(int32_t id, int32_t node);
+  VClutEntry* EntryOf(int32_t node) const { return identities_[static_cast<size_t>(nodes_[node].point)].entry; }
 
-  // An entry with what the search compares, twelve bytes, so that the search
-  // visits neither the entries nor more memory than it must. The points of a
-  // cell are chained from its head; an entry is found by its colour's cell,
-  // so no map from entries to nodes is needed.
+  // An entry as the grid keeps it, eight bytes: its colour, as in
+  // VClutEntry::GetKey, and an identity that stays while the entry is in
+  // the list and names what only ties, the treap and the result need.
   struct VPoint {
-    // Premultiplied.
-    uint16_t red, green, blue;
-    uint8_t alpha;
-    uint8_t reserved : 1;
-    uint8_t isLow : 1;
-    int32_t next;
+    uint32_t color;
+    uint32_t id : 30;
+    uint32_t reserved : 1;
+    uint32_t isLow : 1;
   };
-  // What only ties and the treap need, beside each point.
-  struct VInfo {
-    // -1 while the order is kept by lows.
-    int32_t node;
-    // The count of the entry's low and when it joined it.
+  // Per identity its entry, null for a free one, and its place in the list
+  // order while that is kept by lows: the count of the entry's low and when
+  // it joined it. Sixteen bytes, so that the entry found and what decides
+  // its ties share a cache line.
+  struct alignas(16) VIdentity {
+    VClutEntry* entry;
     int32_t low;
     uint32_t sequence;
   };
+  // A cell's first points, or the next ones of a crowded cell, in one cache line.
+  static constexpr int kLinePoints = 7;
+  struct alignas(64) VLine {
+    VPoint points[kLinePoints];
+    // The cell's next line, or -1.
+    int32_t more = -1;
+    // In a cell's own line: the points of the cell.
+    int32_t size = 0;
+  };
 
   static VPoint PointOf(const VClutEntry* entry);
-  void CellOf(const VPoint& point, int32_t cell[4]) const;
+  // Red, green and blue premultiplied by alpha, and alpha.
+  static void Premultiplied(uint32_t color, int32_t q[4]);
+  void CellOf(const int32_t q[4], int32_t cell[4]) const;
+  size_t CellOf(uint32_t color) const;
   size_t CellIndex(const int32_t cell[4]) const;
   // Alpha outermost, so that the cells of an opaque image are one block.
   size_t CellIndex(int32_t red, int32_t green, int32_t blue, int32_t alpha) const {
     return ((static_cast<size_t>(alpha) * cells_[0] + red) * cells_[1] + green) * cells_[2] + blue;
   }
-  // The point links itself in.
-  void AddPoint(VPoint point, VClutEntry* entry, const VInfo& info);
-  // The link that holds the entry's point, or null when it has none.
-  int32_t* LinkOf(const VClutEntry* entry);
-  int32_t NodeOf(const VClutEntry* entry);
+  bool Filled(size_t cell) const { return filled_[cell >> 6] >> (cell & 63) & 1; }
+  // Every point of a cell from its first line; the lines are lines_, as
+  // they may be changed or not.
+  template <class Lines, class Visit>
+  static void ForEachPoint(Lines& lines, int32_t first, Visit visit);
+  int32_t NewLine();
+  void Put(size_t cell, VPoint point);
+  // The point, which is in the cell, leaves it.
+  void Drop(size_t cell, VPoint* point);
+  // The entry's point, or null when it has none; the cell is set.
+  VPoint* Locate(const VClutEntry* entry, size_t& cell);
+  int32_t IdOf(const VClutEntry* entry);
+  // The point takes an identity and goes into the grid.
+  void AddPoint(VPoint point, const VIdentity& identity, int32_t node);
   void BuildGrid();
   // The entries of a low that leaves go to the low in front of it.
   void HandOver(const VClutEntry* low);
@@ -202,19 +226,24 @@ private:
   // coordinate drops.
   int32_t cells_[4] = {1, 1, 1, 1};
   int shifts_[4] = {8, 8, 8, 8};
-  // The first point of every cell (-1 for none), the points, and per axis
-  // the number of points in each slab of cells, so that empty slabs, such
-  // as every alpha but the opaque one of an opaque image, are not visited.
+  // Per cell its first line (-1 for none) and a bit for whether it holds
+  // points; the lines, those of nearby cells side by side as the grid was
+  // built; and per axis the number of points in each slab of cells, so that
+  // empty slabs, such as every alpha but the opaque one of an opaque image,
+  // are not visited.
   std::vector<int32_t> heads_;
-  std::vector<VPoint> points_;
-  std::vector<VInfo> infos_;
-  // Per point its entry, null for a free point.
-  std::vector<VClutEntry*> entries_;
-  std::vector<int32_t> freePoints_;
+  std::vector<uint64_t> filled_;
+  std::vector<VLine> lines_;
+  std::vector<int32_t> freeLines_;
   std::vector<int32_t> slabs_[4];
-  // What building the grid works in.
-  std::vector<std::pair<uint32_t, int32_t>> order_, sorted_;
-  std::vector<VPoint> oldPoints_;
-  std::vector<VInfo> oldInfos_;
-  std::vector<VClutEntry*> oldEntries_;
+  std::vector<VIdentity> identities_;
+  std::vector<int32_t> freeIds_;
+  // Per identity its node while the order is kept by the treap.
+  std::vector<int32_t> treapNodes_;
+  // While the list is read in, the points wait for the first grid in order_.
+  bool building_ = true;
+  // What building the grid works in: the points with their codes.
+  std::vector<std::pair<uint32_t, VPoint>> order_, sorted_;
+  // What a search works in: the cells of a ring with their least distance.
+  std::vector<std::pair<int32_t, int32_t>> ring_;
 };
