@@ -86,6 +86,58 @@ std::unique_ptr<VClutConverter> Statistic(int colors) {
   return converter;
 }
 
+// Random colours with random counts, so that most land in the middle of the
+// list, as a statistic whose counts do not come in descending order gives
+// them (the few that repeat gain counts where they stand).
+void ReadColors(VClutConverter& converter, int colors) {
+  std::mt19937 random(9);
+  for (int i = 0; i < colors; ++i) {
+    uint32_t c = random();
+    converter.AddColor(c & 0xFF, c >> 8 & 0xFF, c >> 16 & 0xFF, 255, static_cast<int32_t>(1 + random() % 1000000));
+  }
+}
+
+// Reading a colour statistic into the converter: the time of n AddColor calls
+// in random count order into an empty converter, each finding its colour
+// and its place in the list; destroying the converter is left out.
+void ReadStatistic(benchmark::State& state) {
+  const int colors = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    auto converter = std::make_unique<VClutConverter>(nullptr);
+    ReadColors(*converter, colors);
+    benchmark::DoNotOptimize(converter->GetCount());
+    state.PauseTiming();
+    converter.reset();
+    state.ResumeTiming();
+  }
+  state.SetLabel(std::to_string(colors) + " colours");
+}
+BENCHMARK(ReadStatistic)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1 << 19)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->DisplayAggregatesOnly(true);
+
+// The whole generation the user waits for, but for the files: reading n
+// colours in random count order as above and reducing them with Majority.
+void Generation(benchmark::State& state) {
+  const int colors = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    auto converter = std::make_unique<VClutConverter>(nullptr);
+    ReadColors(*converter, colors);
+    benchmark::DoNotOptimize(converter->Convert(VClutStrategy::Majority, 0));
+    state.PauseTiming();
+    converter.reset();
+    state.ResumeTiming();
+  }
+  state.SetLabel(std::to_string(colors) + " colours, Majority");
+}
+BENCHMARK(Generation)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->DisplayAggregatesOnly(true);
+
 double ThreadSeconds() {
   timespec now;
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);

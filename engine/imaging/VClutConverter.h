@@ -104,6 +104,7 @@ protected:
 
 private:
   class VNearestSearch;
+  class VListOrder;
   int ReduceByPairs(int target);
   VClutEntry* Find(uint32_t key);
   void Release(VClutEntry* entry);
@@ -122,6 +123,9 @@ private:
   // While a Majority conversion runs: the list order and the colours, so
   // that placing an entry and finding the nearest one cost about log n.
   std::unique_ptr<VNearestSearch> search_;
+  // Otherwise, once an entry goes into the middle of the list: the list
+  // order, so that its place costs about log n however the counts lie.
+  std::unique_ptr<VListOrder> order_;
   // The entries live in blocks of the converter's, so that a merge
   // allocates nothing and reuses an entry it has just removed; the removed
   // ones are chained by next.

@@ -143,6 +143,17 @@ TEST(VClutConverter, UnderMajorityTheReservedColourAbsorbsItsNeighbours) {
             (std::vector<Color>{{0, 0, 250, 255, 40}, {0, 250, 0, 255, 30}, {255, 0, 0, 255, R}}));
 }
 
+// Count order by a walk over a plain list: before the first colour from the
+// second on with a smaller count, behind all of equal count.
+void InsertByWalking(std::vector<Color>& list, const Color& color) {
+  size_t at = list.size();
+  if (list.empty() || color.count > list.front().count)
+    at = 0;
+  else if (color.count > list.back().count)
+    for (at = 1; list[at].count >= color.count;) ++at;
+  list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), color);
+}
+
 // Majority over a plain list: the last colour merges with the nearest one in
 // front of it, the one nearer the end among equal distances.
 std::vector<Color> MajorityByWalking(std::vector<Color> list, size_t target) {
@@ -176,12 +187,7 @@ std::vector<Color> MajorityByWalking(std::vector<Color> list, size_t target) {
     const int a4 = (mean(a.a, b.a) + 8) / 17;
     const Color merged{bin5(mean(a.r, b.r)), bin5(mean(a.g, b.g)), bin5(mean(a.b, b.b)), a4 << 4 | a4,
                        static_cast<int>(std::min<int64_t>(na + nb, INT32_MAX))};
-    size_t at = list.size();
-    if (list.empty() || merged.count > list.front().count)
-      at = 0;
-    else if (merged.count > list.back().count)
-      for (at = 1; list[at].count >= merged.count;) ++at;
-    list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), merged);
+    InsertByWalking(list, merged);
   }
   return list;
 }
@@ -248,6 +254,100 @@ TEST(VClutConverter, MajorityMergesAsAWalkOverTheListWouldWhateverTheListLooksLi
     const std::vector<Color> expected = MajorityByWalking(List(converter), 256);
     ASSERT_EQ(converter.Convert(VClutStrategy::Majority, 0), 1) << c.name;
     EXPECT_EQ(List(converter), expected) << c.name;
+  }
+}
+
+// A converter beside a plain list that AddColor and ReserveColor change as
+// the walk over the list would.
+struct ConverterAndWalk {
+  VClutConverter converter{nullptr};
+  std::vector<Color> walked;
+
+  Color* Walked(int r, int g, int b, int a) {
+    for (Color& c : walked)
+      if (c.r == r && c.g == g && c.b == b && c.a == a) return &c;
+    return nullptr;
+  }
+  void Add(int r, int g, int b, int a, int32_t count) {
+    converter.AddColor(r, g, b, a, count);
+    if (Color* c = Walked(r, g, b, a)) {
+      if (c->count != R) c->count = static_cast<int>(std::min<int64_t>(int64_t{c->count} + count, INT32_MAX));
+    } else if (count != 0) {
+      InsertByWalking(walked, {r, g, b, a, count});
+    }
+  }
+  // Colour i of a small pool, so that colours repeat.
+  void Add(uint32_t i, int32_t count) { Add(i & 255, i >> 8 & 255, 40, 255, count); }
+  void Reserve(uint32_t i) { Reserve(i & 255, i >> 8 & 255, 40, 255); }
+  void Reserve(int r, int g, int b, int a) {
+    converter.ReserveColor(r, g, b, a);
+    if (Color* c = Walked(r, g, b, a))
+      c->count = R;
+    else
+      walked.push_back({r, g, b, a, R});
+  }
+  // After a conversion the walk goes on from the converter's list.
+  void Convert(VClutStrategy strategy, int free) {
+    converter.Convert(strategy, free);
+    walked = List(converter);
+  }
+};
+
+TEST(VClutConverter, PlacesNewColoursAsAWalkOverTheListWouldHoweverTheCountsCome) {
+  struct Case {
+    const char* name;
+    void (*run)(ConverterAndWalk&, std::mt19937&);
+  } cases[] = {
+      {"distinct colours in random count order",
+       [](ConverterAndWalk& w, std::mt19937& random) {
+         for (int i = 0; i < 4000; ++i) w.Add(static_cast<uint32_t>(i), static_cast<int32_t>(1 + random() % 100000));
+       }},
+      {"few distinct counts: new colours go behind all of equal count",
+       [](ConverterAndWalk& w, std::mt19937& random) {
+         for (int i = 0; i < 3000; ++i) w.Add(static_cast<uint32_t>(i), static_cast<int32_t>(1 + random() % 4));
+       }},
+      {"counts raised in place leave the list unsorted",
+       [](ConverterAndWalk& w, std::mt19937& random) {
+         for (int i = 0; i < 4000; ++i) w.Add(random() % 1500, static_cast<int32_t>(1 + random() % 300));
+       }},
+      {"colours reserved in place and new, zero counts between",
+       [](ConverterAndWalk& w, std::mt19937& random) {
+         for (int i = 0; i < 4000; ++i) {
+           const uint32_t v = random();
+           if (v % 13 == 0)
+             w.Reserve(v >> 8 & 2047);
+           else
+             w.Add(v >> 8 & 2047, v % 7 == 0 ? 0 : static_cast<int32_t>(1 + v % 500));
+         }
+       }},
+      {"counts that overflow stay at the top, tied",
+       [](ConverterAndWalk& w, std::mt19937& random) {
+         for (int i = 0; i < 3000; ++i) {
+           const uint32_t v = random();
+           w.Add(v % 1000, v % 3 == 0 ? INT32_MAX : static_cast<int32_t>(v % 0x40000000));
+         }
+       }},
+      {"colours added after conversions that merged and removed entries",
+       [](ConverterAndWalk& w, std::mt19937& random) {
+         for (VClutStrategy strategy : kStrategies) {
+           for (int i = 0; i < 700; ++i) {
+             const uint32_t v = random();
+             if (v % 29 == 0)
+               w.Reserve(v >> 8 & 4095);
+             else
+               w.Add(v >> 8 & 4095, static_cast<int32_t>(1 + v % 50));
+           }
+           w.Convert(strategy, 56);
+         }
+         for (int i = 0; i < 700; ++i) w.Add(random() % 4096, static_cast<int32_t>(1 + random() % 50));
+       }},
+  };
+  for (const Case& c : cases) {
+    ConverterAndWalk w;
+    std::mt19937 random(5);
+    c.run(w, random);
+    EXPECT_EQ(List(w.converter), w.walked) << c.name;
+    EXPECT_EQ(w.converter.GetCount(), static_cast<int>(w.walked.size())) << c.name;
   }
 }
 
