@@ -65,23 +65,31 @@ public:
     if (root_ >= 0) nodes_[root_].parent = -1;
   }
 
-  // The first entry in list order whose count is smaller, or null.
-  VClutEntry* FirstBelow(int32_t count) const {
+  // The first entry in list order whose count is smaller, or null. Its
+  // place is kept for the entry inserted before it next.
+  VClutEntry* FirstBelow(int32_t count) {
+    found_ = nullptr;
+    foundRank_ = 0;
     for (int32_t node = root_; node >= 0;) {
       const VNode& n = nodes_[node];
-      if (Min(n.left) < count)
+      if (Min(n.left) < count) {
         node = n.left;
-      else if (n.entry->count < count)
-        return n.entry;
-      else
+      } else if (n.entry->count < count) {
+        found_ = n.entry;
+        foundRank_ += Size(n.left);
+        break;
+      } else {
+        foundRank_ += Size(n.left) + 1;
         node = n.right;
+      }
     }
-    return nullptr;
+    return found_;
   }
 
   // The entry now stands before the given one, or last without one.
   void Inserted(VClutEntry* entry, VClutEntry* before) {
-    const int32_t at = before ? Rank(nodeOf_.at(before)) : Size(root_);
+    const int32_t at = !before ? Size(root_) : before == found_ ? foundRank_ : Rank(nodeOf_.at(before));
+    found_ = nullptr;
     const int32_t node = NewNode(entry);
     int32_t front, back;
     Split(root_, at, front, back);
@@ -89,6 +97,7 @@ public:
   }
 
   void Removed(VClutEntry* entry) {
+    found_ = nullptr;
     auto found = nodeOf_.find(entry);
     const int32_t node = found->second;
     nodeOf_.erase(found);
@@ -103,7 +112,10 @@ public:
     free_.push_back(node);
   }
 
-  void Recount(const VClutEntry* entry) { PullUp(nodeOf_.at(entry)); }
+  void Recount(const VClutEntry* entry) {
+    found_ = nullptr;
+    PullUp(nodeOf_.at(entry));
+  }
 
 private:
   struct VNode {
@@ -198,6 +210,8 @@ private:
   std::vector<int32_t> free_;
   std::unordered_map<const VClutEntry*, int32_t> nodeOf_;
   int32_t root_ = -1;
+  VClutEntry* found_ = nullptr;
+  int32_t foundRank_ = 0;
   uint32_t random_ = 0x9E3779B9u;
 };
 
