@@ -279,22 +279,6 @@ const VString& VReader::Made(std::u16string_view units) { return (texts_ ? *text
 
 // --- Lexical operations ---------------------------------------------------------
 
-int VReader::SkipSpaceNL() {
-  // Mostly a token stands next: there is nothing to skip.
-  if (!IsSpace() && !IsEOL()) return 0;
-  int passed = 0;
-  for (;;) {
-    if (SkipSpace()) {
-      ++passed;
-    } else if (IsEOL()) {
-      GetChar();
-      ++passed;
-    } else {
-      return passed;
-    }
-  }
-}
-
 const VString& VReader::Identifier() {
   SkipSpaceNL();
   VStringCursor start = GetCursor();

@@ -179,7 +179,7 @@ protected:
 
   // Lexical operations. Each that skips white space (blanks and line ends)
   // does so first.
-  int SkipSpaceNL();
+  int SkipSpaceNL() { return IsSpace() || IsEOL() ? SkipSpaceAndLines() : 0; }
   // A valid identifier that is no reserved word; the string lives as long as
   // the reader or its text table.
   const VString& Identifier();
