@@ -237,6 +237,53 @@ int VScanner::SkipSpace() {
 
 int VScanner::SkipLine() { return SkipWhile(LineUnit()); }
 
+void VScanner::PassLines(int n) {
+  const char16_t* first;
+  const char16_t* end;
+  if (n <= 0 || !Ahead(first, end) || n > end - first) {
+    for (int i = 0; i < n; ++i) GetChar();
+    return;
+  }
+  const char16_t* stop = first + n;
+  const char16_t* lineStart = nullptr;
+  int32_t lines = 0;
+  const char16_t* p = first;
+#ifdef __SSE2__
+  // Whole code blocks pass here: the line ends are counted eight units a step.
+  const __m128i lineEnd = _mm_set1_epi16(static_cast<short>(u'\n'));
+  for (; stop - p >= 8; p += 8) {
+    __m128i units;
+    std::memcpy(&units, p, sizeof units);
+    if (const auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(units, lineEnd))) & 0x5555u) {
+      lines += __builtin_popcount(mask);
+      lineStart = p + ((31 - __builtin_clz(mask)) >> 1) + 1;
+    }
+  }
+#endif
+  for (; p < stop; ++p)
+    if (*p == u'\n') {
+      ++lines;
+      lineStart = p + 1;
+    }
+  MoveLines(first, stop, end, lines, lineStart);
+}
+
+void VScanner::MoveLines(const char16_t* first, const char16_t* stop, const char16_t* end, int32_t lines,
+                         const char16_t* lineStart) {
+  if (lines) {
+    // A line end also ends any freeze; none was on here.
+    line_ += lines;
+    column_ = static_cast<int32_t>(stop - lineStart);
+  } else {
+    column_ += static_cast<int32_t>(stop - first);
+  }
+  MoveTo(first, stop, end);
+}
+
+int VScanner::RunBeforeStop(const char16_t* units, int n) {
+  return n > 0 ? static_cast<int>(RunEnd(LineUnit(), units, units + n) - units) : 0;
+}
+
 int VScanner::SkipSpaceAndLines() {
   auto blank = [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\n'; };
   if (!blank(current_)) return 0;
@@ -249,16 +296,13 @@ int VScanner::SkipSpaceAndLines() {
     }
     const char16_t* p = first;
     const char16_t* lineStart = nullptr;
+    int32_t lines = 0;
     for (; p < end && blank(*p); ++p)
-      if (*p == u'\n') lineStart = p + 1;
-    if (lineStart) {
-      // A line end also ends any freeze; none was on here.
-      line_ += static_cast<int32_t>(std::count(first, lineStart, u'\n'));
-      column_ = static_cast<int32_t>(p - lineStart);
-    } else {
-      column_ += static_cast<int32_t>(p - first);
-    }
-    MoveTo(first, p, end);
+      if (*p == u'\n') {
+        ++lines;
+        lineStart = p + 1;
+      }
+    MoveLines(first, p, end, lines, lineStart);
   }
   return 1;
 }

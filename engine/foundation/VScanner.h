@@ -91,6 +91,10 @@ public:
   // Takes the first n units of the last BlockAhead, none of them a pass stop,
   // as n calls of GetChar would.
   void Pass(int n);
+  // The same for units that may also hold line ends.
+  void PassLines(int n);
+  // How many of the n units from units on come before the first pass stop.
+  static int RunBeforeStop(const char16_t* units, int n);
 
   VString ScanIdentifier();
   // The same identifier as a view: into the block when it shows the whole
@@ -155,6 +159,10 @@ private:
   // would have read it; first and end as Ahead gave them. Lines and columns
   // are the caller's.
   void MoveTo(const char16_t* first, const char16_t* stop, const char16_t* end);
+  // Takes the units from first up to stop, none of them a pass stop but the
+  // given line ends, the last of which ends before lineStart.
+  void MoveLines(const char16_t* first, const char16_t* stop, const char16_t* end, int32_t lines,
+                 const char16_t* lineStart);
   // Takes the units from first up to stop, none of them a pass stop, as
   // GetChar would one by one.
   void TakeTo(const char16_t* first, const char16_t* stop, const char16_t* end) {

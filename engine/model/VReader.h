@@ -198,6 +198,9 @@ protected:
   VString TextLine(char16_t terminator);
   // The lines indented by at least column blanks, each losing that many.
   VString TextBlock(int column);
+  // Appends the lines of such a block that the stream shows whole in memory;
+  // true when it found where the block ends.
+  bool BlockLines(int column, std::u16string& block);
   // Comment lines into the pending description.
   int Description();
   // "$" and the name, or empty when no '$' stands next.

@@ -8,6 +8,7 @@
 #include <wctype.h>
 
 #include "foundation/Foundation.h"
+#include "foundation/tests/UnitStream.h"
 
 namespace {
 
@@ -292,22 +293,6 @@ TEST(VScanner, CodeBlocksKeepLongLinesWhole) {
   EXPECT_EQ(s.ScanCode(), Str(line + u"\n{" + std::u16string(2000, u'z') + u"}"));
   EXPECT_EQ(s.PeekChar(), u'}');
 }
-
-// The same bytes seen through the plain stream interface only, so that the
-// scanner reads them unit by unit.
-class UnitStream : public VStream {
-public:
-  explicit UnitStream(VStream& inner) : VStream(amRead), inner_(inner) {}
-  int GetSize() const override { return inner_.GetSize(); }
-  int GetPosition() const override { return inner_.GetPosition(); }
-  void SetPosition(int position) override { inner_.SetPosition(position); }
-  int ReadData(void* buffer, int count) override { return inner_.ReadData(buffer, count); }
-  int WriteData(const void*, int) override { return 0; }
-  int InsertSpace(int) override { return 0; }
-
-private:
-  VStream& inner_;
-};
 
 // Runs the token scanners in turn to the end of the text and notes each
 // result with the cursor and the current character behind it.
