@@ -148,6 +148,26 @@ const char16_t* RunEnd(Keep keep, const char16_t* p, const char16_t* end) {
   }
 #endif
   if constexpr (std::is_same_v<Keep, IdentifierUnit>) {
+#ifdef __SSE2__
+    // Plain ASCII letters, digits and '_' eight units a step; the unit that
+    // ends such a block is looked at below, as any other unit is.
+    const __m128i caseBit = _mm_set1_epi16(0x20);
+    for (; end - p >= 8; p += 8) {
+      __m128i units;
+      std::memcpy(&units, p, sizeof units);
+      const __m128i lower = _mm_or_si128(units, caseBit);
+      const __m128i letter = _mm_and_si128(_mm_cmpgt_epi16(lower, _mm_set1_epi16(u'a' - 1)),
+                                           _mm_cmplt_epi16(lower, _mm_set1_epi16(u'z' + 1)));
+      const __m128i digit = _mm_and_si128(_mm_cmpgt_epi16(units, _mm_set1_epi16(u'0' - 1)),
+                                          _mm_cmplt_epi16(units, _mm_set1_epi16(u'9' + 1)));
+      const __m128i under = _mm_cmpeq_epi16(units, _mm_set1_epi16(u'_'));
+      const auto kept = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(letter, digit), under)));
+      if (kept != 0xFFFFu) {
+        p += __builtin_ctz(~kept) >> 1;
+        break;
+      }
+    }
+#endif
     // No pass stop is an identifier unit.
     while (p < end && keep(*p)) ++p;
     return p;
