@@ -7,9 +7,11 @@
 #include "foundation/VStream.h"
 #include "foundation/VString.h"
 
-// Reads UTF-16 text from a stream one code unit at a time with one character
-// of look-ahead (the current character) and keeps its line and column. The
-// token scanners know nothing of any grammar; the readers build on them.
+// Reads UTF-16 text from a stream with one character of look-ahead (the
+// current character) and keeps its line and column. A stream that is a block
+// in memory has its runs, tokens and lines taken over its units at once, with
+// the same results as reading unit by unit. The token scanners know nothing
+// of any grammar; the readers build on them.
 class VScanner {
 public:
   // A run from BFeedChar to FFeedChar counts as one column; neither is ever
