@@ -251,7 +251,7 @@ void VScanner::Pass(int n) {
   for (int i = 0; i < n; ++i) GetChar();
 }
 
-int VScanner::SkipSpace() {
+int VScanner::SkipBlanks() {
   return SkipWhile([](char16_t c) { return SpaceUnit(c); });
 }
 

@@ -77,7 +77,8 @@ public:
   // One of the characters of the zero-terminated set; the end of text never matches.
   int IsEqual(const char16_t* set) const;
 
-  int SkipSpace();
+  // Mostly a token stands next: there is nothing to skip, and no call made.
+  int SkipSpace() { return IsSpace() ? SkipBlanks() : 0; }
   int SkipLine();
   // Passes blanks and line ends; 1 when it passed any.
   int SkipSpaceAndLines();
@@ -179,6 +180,8 @@ private:
   // Passes the units for which keep holds; 1 when it passed any.
   template <class Keep>
   int SkipWhile(Keep keep);
+  // SkipSpace once a blank is current.
+  int SkipBlanks();
   VString ScanTable(const char16_t* const* table);
   // Decodes the escape at the current backslash; empty (and the scanner back
   // at the backslash) when it is none.
