@@ -77,8 +77,7 @@ int32_t Take(std::vector<T>& pool, std::vector<int32_t>& free) {
 }  // namespace
 
 VClutConverter::VNearestSearch::VNearestSearch(VClutConverter& converter) : converter_(converter) {
-  size_t entries = 0;
-  for (const VClutEntry* entry = converter.first_; entry; entry = entry->next) ++entries;
+  const size_t entries = static_cast<size_t>(converter.count_);
   records_.reserve(entries);
   origins_.reserve(entries);
   places_.reserve(entries);
