@@ -80,6 +80,7 @@ VClutConverter::VNearestSearch::VNearestSearch(VClutConverter& converter) : conv
   const size_t entries = static_cast<size_t>(converter.count_);
   records_.reserve(entries);
   origins_.reserve(entries);
+  merged_.assign((entries + 63) / 64, 0);
   places_.reserve(entries);
   order_.reserve(entries);
   for (VClutEntry* entry = converter.first_; entry; entry = entry->next) {
@@ -95,7 +96,6 @@ VClutConverter::VNearestSearch::VNearestSearch(VClutConverter& converter) : conv
   // Room for what the merges free, so that no buffer grows while they run:
   // a large allocation makes the allocator sort every small block freed so far.
   freeRecords_.reserve(entries);
-  removed_.reserve(entries);
   lows_.Reserve();
   BuildGrid();
 }
@@ -132,7 +132,7 @@ void VClutConverter::VNearestSearch::Insert(uint32_t color, int32_t count) {
   freeRecords_.pop_back();
   VRecord& record = records_[static_cast<size_t>(entry)];
   record = {color, count, -1, -1};
-  origins_[static_cast<size_t>(entry)] = nullptr;
+  merged_[static_cast<size_t>(entry) >> 6] |= uint64_t{1} << (entry & 63);
   int32_t before = -1;
   if (first_ < 0) {
     first_ = last_ = entry;
@@ -174,7 +174,6 @@ void VClutConverter::VNearestSearch::Remove(int32_t entry) {
   const VRecord& record = records_[static_cast<size_t>(entry)];
   (record.previous >= 0 ? records_[static_cast<size_t>(record.previous)].next : first_) = record.next;
   (record.next >= 0 ? records_[static_cast<size_t>(record.next)].previous : last_) = record.previous;
-  if (VClutEntry* origin = origins_[static_cast<size_t>(entry)]) removed_.push_back(origin);
   freeRecords_.push_back(entry);
   --count_;
   // Sparser cells cost longer searches: sized again when the list has halved.
@@ -183,18 +182,14 @@ void VClutConverter::VNearestSearch::Remove(int32_t entry) {
 
 void VClutConverter::VNearestSearch::WriteBack() {
   VClutConverter& converter = converter_;
-  // Merged entries take entries merged away; the others stay unused in the
-  // converter's blocks, which costs no walk over them.
-  int32_t fresh = 0;
-  for (int32_t entry = first_; entry >= 0; entry = records_[static_cast<size_t>(entry)].next)
-    fresh += !origins_[static_cast<size_t>(entry)];
-  for (size_t i = 0; i < removed_.size() && i < static_cast<size_t>(fresh); ++i) converter.Release(removed_[i]);
+  // The entries merged away stay unused in the converter's blocks, which
+  // costs no walk over them; the few merged ones left get new entries.
   VClutEntry* previous = nullptr;
   converter.first_ = nullptr;
   for (int32_t entry = first_; entry >= 0; entry = records_[static_cast<size_t>(entry)].next) {
     const VRecord& record = records_[static_cast<size_t>(entry)];
     VClutEntry* kept = origins_[static_cast<size_t>(entry)];
-    if (!kept) {
+    if (merged_[static_cast<size_t>(entry) >> 6] >> (entry & 63) & 1) {
       kept = converter.NewEntry(record.color & 255, record.color >> 8 & 255, record.color >> 16 & 255,
                                 record.color >> 24);
       kept->count = record.count;
@@ -205,9 +200,9 @@ void VClutConverter::VNearestSearch::WriteBack() {
   }
   if (previous) previous->next = nullptr;
   converter.last_ = previous;
-  converter.count_ = count_;
   // A merge may produce the colour of another entry.
-  if (!removed_.empty()) converter.indexValid_ = false;
+  if (count_ != converter.count_) converter.indexValid_ = false;
+  converter.count_ = count_;
 }
 
 // --- The list order ------------------------------------------------------------

@@ -233,14 +233,14 @@ private:
   void BuildTree();
 
   VClutConverter& converter_;
-  // The list: the records, free ones chained by nothing but freeRecords_,
-  // its ends, and per record the converter's entry it stands for, null for a
-  // merged one; the converter's entries merged away.
+  // The list: the records, the free ones, its ends, per record the
+  // converter's entry it stands for, and a bit per record for whether it
+  // holds a merged colour instead, so that a merge reads no entry pointer.
   std::vector<VRecord> records_;
   std::vector<int32_t> freeRecords_;
   int32_t first_ = -1, last_ = -1;
   std::vector<VClutEntry*> origins_;
-  std::vector<VClutEntry*> removed_;
+  std::vector<uint64_t> merged_;
 
   std::vector<VNode> nodes_;
   std::vector<int32_t> free_;
