@@ -57,7 +57,8 @@ inline int32_t KeyDistance(uint32_t from, uint32_t to) {
   const int32_t fa = static_cast<int32_t>(from >> 24), ta = static_cast<int32_t>(to >> 24);
   auto square = [](int32_t d) { return d * d; };
   auto channel = [&](int shift) {
-    return square((static_cast<int32_t>(to >> shift & 255) * ta - static_cast<int32_t>(from >> shift & 255) * fa) / 255);
+    const int32_t t = static_cast<int32_t>(to >> shift & 255), f = static_cast<int32_t>(from >> shift & 255);
+    return square((t * ta - f * fa) / 255);
   };
   return channel(0) + channel(8) + channel(16) + square(ta - fa);
 }
@@ -122,13 +123,14 @@ bool VClutConverter::VNearestSearch::Merge(int32_t a, int32_t b) {
   const int64_t total = int64_t{ra.count} + rb.count;
   Remove(a);
   Remove(b);
-  Insert(ClutMergedKey(ra.color, ra.count, rb.color, rb.count), total > INT32_MAX ? INT32_MAX : static_cast<int32_t>(total));
+  Insert(ClutMergedKey(ra.color, ra.count, rb.color, rb.count),
+         total > INT32_MAX ? INT32_MAX : static_cast<int32_t>(total));
   return true;
 }
 
 void VClutConverter::VNearestSearch::Insert(uint32_t color, int32_t count) {
   // Where the last removed entry was, which is still in cache.
-  int32_t entry = freeRecords_.back();
+  const int32_t entry = freeRecords_.back();
   freeRecords_.pop_back();
   VRecord& record = records_[static_cast<size_t>(entry)];
   record = {color, count, -1, -1};
