@@ -119,9 +119,6 @@ private:
   // bring two entries of one colour, so it is rebuilt after them.
   std::unordered_map<uint32_t, VClutEntry*> index_;
   bool indexValid_ = true;
-  // While a Majority conversion runs: the list order and the colours, so
-  // that placing an entry and finding the nearest one cost about log n.
-  std::unique_ptr<VNearestSearch> search_;
   // The entries live in blocks of the converter's, so that a merge
   // allocates nothing and reuses an entry it has just removed; the removed
   // ones are chained by next.
