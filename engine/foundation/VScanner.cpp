@@ -1,7 +1,9 @@
 #include "foundation/VScanner.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <locale.h>
@@ -58,8 +60,8 @@ VScanner::~VScanner() {
 
 namespace {
 
-bool AsciiLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
-bool AsciiDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+constexpr bool AsciiLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
+constexpr bool AsciiDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
 // Plain ASCII, which the classifying locale sorts the same way, skips the library call.
 bool AlphaUnit(char16_t c) { return c < 128 ? AsciiLetter(c) : iswalpha_l(c, ClassifyLocale()) != 0; }
@@ -72,6 +74,17 @@ bool SpaceUnit(char16_t c) { return c == u' ' || c == u'\t'; }
 // Any unit of a line. Runs of it are searched eight units at a time.
 struct LineUnit {
   bool operator()(char16_t c) const { return c != u'\n'; }
+};
+
+// The units of an identifier. Plain ASCII ones are looked up in a table, as
+// every name of a text runs through here.
+struct IdentifierUnit {
+  static constexpr std::array<bool, 128> kAscii = [] {
+    std::array<bool, 128> ascii{};
+    for (int c = 0; c < 128; ++c) ascii[c] = c == '_' || AsciiLetter(c) || AsciiDigit(c);
+    return ascii;
+  }();
+  bool operator()(char16_t c) const { return c < 128 ? kAscii[c] : AlphaNumUnit(c); }
 };
 
 }  // namespace
@@ -90,63 +103,102 @@ int VScanner::IsEqual(const char16_t* set) const {
   return 0;
 }
 
+void VScanner::PassFeeds() {
+  do {
+    freeze_ = current_ == BFeedChar ? 1 : 0;
+    // The feed that ends a freeze takes the run's one column.
+    if (!freeze_) ++column_;
+    current_ = block_ ? block_->ReadUnit() : stream_->ReadChar();
+  } while (current_ == BFeedChar || current_ == FFeedChar);
+}
+
+void VScanner::MoveTo(const char16_t* first, const char16_t* stop, const char16_t* end) {
+  // The stream stands behind the current unit, or at its end once the text has ended.
+  if (stop == end) {
+    block_->Pass(block_->VBufferStream::GetSize() - block_->VBufferStream::GetPosition());
+    current_ = 0;
+    return;
+  }
+  block_->Pass(2 * static_cast<int>(stop - first));
+  current_ = *stop;
+  if (current_ == BFeedChar || current_ == FFeedChar) PassFeeds();
+}
+
+namespace {
+
+// Where the run of units from p on ends before end: at the first unit that
+// is a pass stop or for which keep does not hold.
 template <class Keep>
-int VScanner::TakeRun(Keep keep, int limit, const char16_t*& run) {
-  // The current unit is run[0]; the run goes on from run[1].
-  const int n = BlockAhead(run, limit);
-  if (n == 0 || current_ == u'\n') return 0;
-  int i = 1;
-  bool stopped = false;
+const char16_t* RunEnd(Keep keep, const char16_t* p, const char16_t* end) {
 #ifdef __SSE2__
   if constexpr (std::is_same_v<Keep, LineUnit>) {
     // Comments and code lines are long: blocks of eight units without any
     // unit that ends a run are passed at once.
     const __m128i lineEnd = _mm_set1_epi16(static_cast<short>(u'\n'));
     const __m128i zero = _mm_setzero_si128();
-    const __m128i bFeed = _mm_set1_epi16(static_cast<short>(BFeedChar));
-    const __m128i fFeed = _mm_set1_epi16(static_cast<short>(FFeedChar));
-    for (; n - i >= 8; i += 8) {
+    const __m128i bFeed = _mm_set1_epi16(static_cast<short>(VScanner::BFeedChar));
+    const __m128i fFeed = _mm_set1_epi16(static_cast<short>(VScanner::FFeedChar));
+    for (; end - p >= 8; p += 8) {
       __m128i units;
-      std::memcpy(&units, run + i, sizeof units);
+      std::memcpy(&units, p, sizeof units);
       __m128i stops = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(units, lineEnd), _mm_cmpeq_epi16(units, zero)),
                                    _mm_or_si128(_mm_cmpeq_epi16(units, bFeed), _mm_cmpeq_epi16(units, fFeed)));
-      if (int mask = _mm_movemask_epi8(stops)) {
-        i += __builtin_ctz(static_cast<unsigned>(mask)) >> 1;
-        stopped = true;
-        break;
-      }
+      if (int mask = _mm_movemask_epi8(stops)) return p + (__builtin_ctz(static_cast<unsigned>(mask)) >> 1);
     }
   }
 #endif
-  for (; !stopped && i < n; ++i)
-    if (IsPassStop(run[i]) || !keep(run[i])) break;
-  Pass(i);
-  return i;
+  if constexpr (std::is_same_v<Keep, IdentifierUnit>) {
+#ifdef __SSE2__
+    // Plain ASCII letters, digits and '_' eight units a step; the unit that
+    // ends such a block is looked at below, as any other unit is.
+    const __m128i caseBit = _mm_set1_epi16(0x20);
+    for (; end - p >= 8; p += 8) {
+      __m128i units;
+      std::memcpy(&units, p, sizeof units);
+      const __m128i lower = _mm_or_si128(units, caseBit);
+      const __m128i letter = _mm_and_si128(_mm_cmpgt_epi16(lower, _mm_set1_epi16(u'a' - 1)),
+                                           _mm_cmplt_epi16(lower, _mm_set1_epi16(u'z' + 1)));
+      const __m128i digit = _mm_and_si128(_mm_cmpgt_epi16(units, _mm_set1_epi16(u'0' - 1)),
+                                          _mm_cmplt_epi16(units, _mm_set1_epi16(u'9' + 1)));
+      const __m128i under = _mm_cmpeq_epi16(units, _mm_set1_epi16(u'_'));
+      const auto kept = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(letter, digit), under)));
+      if (kept != 0xFFFFu) {
+        p += __builtin_ctz(~kept) >> 1;
+        break;
+      }
+    }
+#endif
+    // No pass stop is an identifier unit.
+    while (p < end && keep(*p)) ++p;
+    return p;
+  }
+  while (p < end && !VScanner::IsPassStop(*p) && keep(*p)) ++p;
+  return p;
 }
 
-template <class Keep>
-int VScanner::AsciiToken(Keep keep, int limit, const char16_t*& run) const {
-  const int n = BlockAhead(run, limit);
-  int length = 0;
-  while (length < n && run[length] < 128 && keep(run[length])) ++length;
-  if (length == 0 || length == n) return 0;
-  const char16_t end = run[length];
-  return end < 128 && end != BFeedChar && end != FFeedChar ? length : 0;
+// At most limit units from first on.
+const char16_t* Capped(const char16_t* first, const char16_t* end, int limit) {
+  return end - first > limit ? first + limit : end;
 }
+
+}  // namespace
 
 template <class Keep>
 VString VScanner::ScanWhile(Keep keep, int limit) {
   std::u16string units;
   while (static_cast<int>(units.size()) < limit && current_ != 0 && keep(current_)) {
-    const char16_t* run;
-    int n = TakeRun(keep, limit - static_cast<int>(units.size()), run);
-    if (n == 0) {
+    const char16_t* first;
+    const char16_t* end;
+    const int room = limit - static_cast<int>(units.size());
+    const char16_t* stop = Ahead(first, end) ? RunEnd(keep, first, Capped(first, end, room)) : nullptr;
+    if (!stop || stop == first) {
       units += GetChar();
       continue;
     }
+    TakeTo(first, stop, end);
     // A token that ends with its run is made from the block directly.
-    if (units.empty() && (n >= limit || current_ == 0 || !keep(current_))) return VString(run, run + n);
-    units.append(run, static_cast<size_t>(n));
+    if (units.empty() && (stop - first >= limit || current_ == 0 || !keep(current_))) return VString(first, stop);
+    units.append(first, stop);
   }
   return Text(units);
 }
@@ -154,10 +206,13 @@ VString VScanner::ScanWhile(Keep keep, int limit) {
 template <class Keep>
 void VScanner::AppendWhile(Keep keep, int limit, std::u16string& units) {
   for (int taken = 0; taken < limit && current_ != 0 && keep(current_);) {
-    const char16_t* run;
-    if (int n = TakeRun(keep, limit - taken, run)) {
-      units.append(run, static_cast<size_t>(n));
-      taken += n;
+    const char16_t* first;
+    const char16_t* end;
+    const char16_t* stop = Ahead(first, end) ? RunEnd(keep, first, Capped(first, end, limit - taken)) : nullptr;
+    if (stop && stop != first) {
+      TakeTo(first, stop, end);
+      units.append(first, stop);
+      taken += static_cast<int>(stop - first);
     } else {
       units += GetChar();
       ++taken;
@@ -168,104 +223,144 @@ void VScanner::AppendWhile(Keep keep, int limit, std::u16string& units) {
 template <class Keep>
 int VScanner::SkipWhile(Keep keep) {
   if (current_ == 0 || !keep(current_)) return 0;
-  // Most runs are a unit or two: those go unit by unit.
-  for (int i = 0; i < 2; ++i) {
-    GetChar();
-    if (current_ == 0 || !keep(current_)) return 1;
-  }
   while (current_ != 0 && keep(current_)) {
-    const char16_t* run;
-    if (!TakeRun(keep, INT_MAX, run)) GetChar();
+    const char16_t* first;
+    const char16_t* end;
+    const char16_t* stop = Ahead(first, end) ? RunEnd(keep, first, end) : nullptr;
+    if (stop && stop != first)
+      TakeTo(first, stop, end);
+    else
+      GetChar();
   }
   return 1;
 }
 
 int VScanner::BlockAhead(const char16_t*& units, int limit) const {
-  if (!block_ || freeze_ || !(block_->GetMode() & VStream::amRead)) return 0;
-  if (current_ == 0 || limit <= 0) return 0;
-  const int position = block_->VBufferStream::GetPosition();
-  const uint8_t* ahead = static_cast<const uint8_t*>(block_->GetMemory()) + position;
-  // The current unit must be the one just before the position, on a unit edge.
-  if (position < 2 || (reinterpret_cast<uintptr_t>(ahead) & 1) != 0) return 0;
-  const char16_t* first = reinterpret_cast<const char16_t*>(ahead) - 1;
-  if (first[0] != current_) return 0;
-  units = first;
-  return std::min((block_->VBufferStream::GetSize() - position) / 2 + 1, limit);
+  const char16_t* end;
+  if (limit <= 0 || !Ahead(units, end)) return 0;
+  return static_cast<int>(std::min<std::ptrdiff_t>(end - units, limit));
 }
 
 void VScanner::Pass(int n) {
-  // The units before the last one move one column each; the last goes
-  // through GetChar, which reads on behind them by the usual rules.
-  if (n > 1) {
-    const int position = block_->VBufferStream::GetPosition();
-    const uint8_t* ahead = static_cast<const uint8_t*>(block_->GetMemory()) + position;
-    column_ += n - 1;
-    std::memcpy(&current_, ahead + 2 * (n - 2), sizeof current_);
-    block_->Pass(2 * (n - 1));
-  }
-  GetChar();
-}
-
-int VScanner::SkipSpace() { return SkipWhile(SpaceUnit); }
-
-int VScanner::SkipLine() {
-  return SkipWhile(LineUnit());
-}
-
-namespace {
-
-bool IdentifierUnit(char16_t c) { return c == u'_' || AlphaNumUnit(c); }
-
-}  // namespace
-
-template <class Keep>
-VString VScanner::ScanToken(Keep keep) {
-  const char16_t* run = nullptr;
-  if (const int length = AsciiToken(keep, kMaxToken, run)) {
-    VString token(run, run + length);
-    Pass(length);
-    return token;
-  }
-  return ScanWhile(keep, kMaxToken);
-}
-
-template <class Keep>
-void VScanner::AppendToken(Keep keep, std::u16string& units) {
-  const char16_t* run = nullptr;
-  if (const int length = AsciiToken(keep, kMaxToken, run)) {
-    units.append(run, static_cast<size_t>(length));
-    Pass(length);
+  const char16_t* first;
+  const char16_t* end;
+  if (n > 0 && Ahead(first, end) && n <= end - first) {
+    TakeTo(first, first + n, end);
     return;
   }
-  AppendWhile(keep, kMaxToken, units);
+  for (int i = 0; i < n; ++i) GetChar();
+}
+
+int VScanner::SkipBlanks() {
+  return SkipWhile([](char16_t c) { return SpaceUnit(c); });
+}
+
+int VScanner::SkipLine() { return SkipWhile(LineUnit()); }
+
+void VScanner::PassLines(int n) {
+  const char16_t* first;
+  const char16_t* end;
+  if (n <= 0 || !Ahead(first, end) || n > end - first) {
+    for (int i = 0; i < n; ++i) GetChar();
+    return;
+  }
+  const char16_t* stop = first + n;
+  const char16_t* lineStart = nullptr;
+  int32_t lines = 0;
+  const char16_t* p = first;
+#ifdef __SSE2__
+  // Whole code blocks pass here: the line ends are counted eight units a step.
+  const __m128i lineEnd = _mm_set1_epi16(static_cast<short>(u'\n'));
+  for (; stop - p >= 8; p += 8) {
+    __m128i units;
+    std::memcpy(&units, p, sizeof units);
+    if (const auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(units, lineEnd))) & 0x5555u) {
+      lines += __builtin_popcount(mask);
+      lineStart = p + ((31 - __builtin_clz(mask)) >> 1) + 1;
+    }
+  }
+#endif
+  for (; p < stop; ++p)
+    if (*p == u'\n') {
+      ++lines;
+      lineStart = p + 1;
+    }
+  MoveLines(first, stop, end, lines, lineStart);
+}
+
+void VScanner::MoveLines(const char16_t* first, const char16_t* stop, const char16_t* end, int32_t lines,
+                         const char16_t* lineStart) {
+  if (lines) {
+    // A line end also ends any freeze; none was on here.
+    line_ += lines;
+    column_ = static_cast<int32_t>(stop - lineStart);
+  } else {
+    column_ += static_cast<int32_t>(stop - first);
+  }
+  MoveTo(first, stop, end);
+}
+
+int VScanner::RunBeforeStop(const char16_t* units, int n) {
+  return n > 0 ? static_cast<int>(RunEnd(LineUnit(), units, units + n) - units) : 0;
+}
+
+int VScanner::SkipSpaceAndLines() {
+  auto blank = [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\n'; };
+  if (!blank(current_)) return 0;
+  while (blank(current_)) {
+    const char16_t* first;
+    const char16_t* end;
+    if (!Ahead(first, end)) {
+      GetChar();
+      continue;
+    }
+    const char16_t* p = first;
+    const char16_t* lineStart = nullptr;
+    int32_t lines = 0;
+    for (; p < end && blank(*p); ++p)
+      if (*p == u'\n') {
+        ++lines;
+        lineStart = p + 1;
+      }
+    MoveLines(first, p, end, lines, lineStart);
+  }
+  return 1;
 }
 
 VString VScanner::ScanIdentifier() {
   if (!IsAlpha() && current_ != u'_') return VString();
-  return ScanToken([](char16_t c) { return IdentifierUnit(c); });
+  return ScanWhile(IdentifierUnit(), kMaxToken);
 }
 
 void VScanner::ScanIdentifier(std::u16string& units) {
   if (!IsAlpha() && current_ != u'_') return;
-  AppendToken([](char16_t c) { return IdentifierUnit(c); }, units);
+  AppendWhile(IdentifierUnit(), kMaxToken, units);
 }
 
 std::u16string_view VScanner::ViewIdentifier(std::u16string& spare) {
   spare.clear();
   if (!IsAlpha() && current_ != u'_') return {};
-  auto keep = [](char16_t c) { return IdentifierUnit(c); };
-  const char16_t* run = nullptr;
-  if (const int length = AsciiToken(keep, kMaxToken, run)) {
-    Pass(length);
-    return {run, static_cast<size_t>(length)};
+  auto keep = IdentifierUnit();
+  const char16_t* first;
+  const char16_t* end;
+  if (Ahead(first, end)) {
+    const char16_t* cap = Capped(first, end, kMaxToken);
+    const char16_t* stop = RunEnd(keep, first, cap);
+    // A feed character ends the run but not the token: the unit behind it may go on with it.
+    if (stop == cap || (*stop != BFeedChar && *stop != FFeedChar)) {
+      TakeTo(first, stop, end);
+      return {first, static_cast<size_t>(stop - first)};
+    }
   }
   AppendWhile(keep, kMaxToken, spare);
   return spare;
 }
 
-VString VScanner::ScanNumber() { return ScanToken([](char16_t c) { return DigitUnit(c); }); }
+VString VScanner::ScanNumber() { return ScanWhile([](char16_t c) { return DigitUnit(c); }, kMaxToken); }
 
-void VScanner::ScanNumber(std::u16string& units) { AppendToken([](char16_t c) { return DigitUnit(c); }, units); }
+void VScanner::ScanNumber(std::u16string& units) {
+  AppendWhile([](char16_t c) { return DigitUnit(c); }, kMaxToken, units);
+}
 
 VString VScanner::ScanHexNumber() {
   std::u16string units;
@@ -273,23 +368,25 @@ VString VScanner::ScanHexNumber() {
   return Text(units);
 }
 
-VString VScanner::ScanSpace() { return ScanWhile(SpaceUnit, INT_MAX); }
-
-VString VScanner::ScanLine() {
-  return ScanWhile(LineUnit(), INT_MAX);
+VString VScanner::ScanSpace() {
+  return ScanWhile([](char16_t c) { return SpaceUnit(c); }, INT_MAX);
 }
 
-void VScanner::ScanLine(std::u16string& units) {
-  AppendWhile(LineUnit(), INT_MAX, units);
-}
+VString VScanner::ScanLine() { return ScanWhile(LineUnit(), INT_MAX); }
+
+void VScanner::ScanLine(std::u16string& units) { AppendWhile(LineUnit(), INT_MAX, units); }
 
 std::u16string_view VScanner::ViewLine(std::u16string& spare) {
   spare.clear();
-  const char16_t* run = nullptr;
-  const int n = current_ != 0 ? TakeRun(LineUnit(), INT_MAX, run) : 0;
-  // A line that the block shows whole is not copied.
-  if (n > 0 && (current_ == 0 || current_ == u'\n')) return {run, static_cast<size_t>(n)};
-  spare.assign(run ? run : u"", static_cast<size_t>(n));
+  const char16_t* first;
+  const char16_t* end;
+  if (current_ != u'\n' && Ahead(first, end)) {
+    const char16_t* stop = RunEnd(LineUnit(), first, end);
+    TakeTo(first, stop, end);
+    // A line that the block shows whole is not copied.
+    if (current_ == 0 || current_ == u'\n') return {first, static_cast<size_t>(stop - first)};
+    spare.assign(first, stop);
+  }
   AppendWhile(LineUnit(), INT_MAX, spare);
   return spare;
 }

@@ -7,9 +7,11 @@
 #include "foundation/VStream.h"
 #include "foundation/VString.h"
 
-// Reads UTF-16 text from a stream one code unit at a time with one character
-// of look-ahead (the current character) and keeps its line and column. The
-// token scanners know nothing of any grammar; the readers build on them.
+// Reads UTF-16 text from a stream with one character of look-ahead (the
+// current character) and keeps its line and column. A stream that is a block
+// in memory has its runs, tokens and lines taken over its units at once, with
+// the same results as reading unit by unit. The token scanners know nothing
+// of any grammar; the readers build on them.
 class VScanner {
 public:
   // A run from BFeedChar to FFeedChar counts as one column; neither is ever
@@ -75,8 +77,11 @@ public:
   // One of the characters of the zero-terminated set; the end of text never matches.
   int IsEqual(const char16_t* set) const;
 
-  int SkipSpace();
+  // Mostly a token stands next: there is nothing to skip, and no call made.
+  int SkipSpace() { return IsSpace() ? SkipBlanks() : 0; }
   int SkipLine();
+  // Passes blanks and line ends; 1 when it passed any.
+  int SkipSpaceAndLines();
 
   // Points units at the current unit in a block in memory and gives how many
   // units from it on the block holds, at most limit; 0 when the stream is no
@@ -89,6 +94,10 @@ public:
   // Takes the first n units of the last BlockAhead, none of them a pass stop,
   // as n calls of GetChar would.
   void Pass(int n);
+  // The same for units that may also hold line ends.
+  void PassLines(int n);
+  // How many of the n units from units on come before the first pass stop.
+  static int RunBeforeStop(const char16_t* units, int n);
 
   VString ScanIdentifier();
   // The same identifier as a view: into the block when it shows the whole
@@ -121,41 +130,48 @@ public:
 
 private:
   void Advance() {
-    for (;;) {
-      if (current_ == u'\n') {
-        ++line_;
-        column_ = 0;
-        freeze_ = 0;
-      } else if (current_ != 0 && !freeze_) {
-        ++column_;
-      }
-      current_ = block_ ? block_->ReadUnit() : stream_->ReadChar();
-      if (current_ == BFeedChar)
-        freeze_ = 1;
-      else if (current_ == FFeedChar)
-        freeze_ = 0;
-      else
-        return;
+    if (current_ == u'\n') {
+      ++line_;
+      column_ = 0;
+      freeze_ = 0;
+    } else if (current_ != 0 && !freeze_) {
+      ++column_;
     }
+    current_ = block_ ? block_->ReadUnit() : stream_->ReadChar();
+    if (current_ == BFeedChar || current_ == FFeedChar) [[unlikely]]
+      PassFeeds();
   }
-  // Takes the current unit and the units behind it in the block for which
-  // keep holds, at most limit in all, as GetChar would one by one, and
-  // points run at them in the block. Gives 0 (and takes nothing) when the
-  // stream is no readable block or a column freeze is on; stops before a line
-  // end, a unit 0 and the feed characters.
-  template <class Keep>
-  int TakeRun(Keep keep, int limit, const char16_t*& run);
-  // The length of a token of plain ASCII units for which keep holds, from
-  // the current unit on, when the block shows it whole and another ASCII unit
-  // ends it (a feed character does not); 0 when the token has to be scanned.
-  template <class Keep>
-  int AsciiToken(Keep keep, int limit, const char16_t*& run) const;
-  // A token of at most 255 units for which keep holds, taken at once when
-  // AsciiToken allows it.
-  template <class Keep>
-  VString ScanToken(Keep keep);
-  template <class Keep>
-  void AppendToken(Keep keep, std::u16string& units);
+  // Reads on behind the feed character that became current, as Advance does.
+  void PassFeeds();
+  // The units from the current one on in a readable block: first is the
+  // current unit, end the end of the block's whole units. False when the
+  // stream is no such block, a column freeze is on or the text has ended.
+  bool Ahead(const char16_t*& first, const char16_t*& end) const {
+    if (!block_ || freeze_ || current_ == 0 || !(block_->GetMode() & VStream::amRead)) return false;
+    const int position = block_->VBufferStream::GetPosition();
+    const int size = block_->VBufferStream::GetSize();
+    const uint8_t* ahead = static_cast<const uint8_t*>(block_->GetMemory()) + position;
+    // The current unit must be the one just before the position, on a unit edge.
+    if (position < 2 || size < position || (reinterpret_cast<uintptr_t>(ahead) & 1) != 0) return false;
+    first = reinterpret_cast<const char16_t*>(ahead) - 1;
+    if (*first != current_) return false;
+    end = first + 1 + (size - position) / 2;
+    return true;
+  }
+  // Makes the unit at stop current, with the block read as far as GetChar
+  // would have read it; first and end as Ahead gave them. Lines and columns
+  // are the caller's.
+  void MoveTo(const char16_t* first, const char16_t* stop, const char16_t* end);
+  // Takes the units from first up to stop, none of them a pass stop but the
+  // given line ends, the last of which ends before lineStart.
+  void MoveLines(const char16_t* first, const char16_t* stop, const char16_t* end, int32_t lines,
+                 const char16_t* lineStart);
+  // Takes the units from first up to stop, none of them a pass stop, as
+  // GetChar would one by one.
+  void TakeTo(const char16_t* first, const char16_t* stop, const char16_t* end) {
+    column_ += static_cast<int32_t>(stop - first);
+    MoveTo(first, stop, end);
+  }
   // The units for which keep holds from the current one on, at most limit.
   template <class Keep>
   VString ScanWhile(Keep keep, int limit);
@@ -164,6 +180,8 @@ private:
   // Passes the units for which keep holds; 1 when it passed any.
   template <class Keep>
   int SkipWhile(Keep keep);
+  // SkipSpace once a blank is current.
+  int SkipBlanks();
   VString ScanTable(const char16_t* const* table);
   // Decodes the escape at the current backslash; empty (and the scanner back
   // at the backslash) when it is none.

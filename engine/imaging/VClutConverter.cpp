@@ -285,14 +285,10 @@ void VClutConverter::Insert(VClutEntry* entry) {
   } else if (entry->count > first_->count) {
     before = first_;
   } else if (entry->count > last_->count) {
-    if (search_) {
-      before = search_->FirstWithSmallerCount(entry->count);
-    } else {
-      // The first entry is not below the count, so the first one below it
-      // is the first from the second on.
-      if (!order_) order_ = std::make_unique<VListOrder>(first_);
-      before = order_->FirstBelow(entry->count);
-    }
+    // The first entry is not below the count, so the first one below it
+    // is the first from the second on.
+    if (!order_) order_ = std::make_unique<VListOrder>(first_);
+    before = order_->FirstBelow(entry->count);
   }
   if (before) {
     entry->next = before;
@@ -306,22 +302,12 @@ void VClutConverter::Insert(VClutEntry* entry) {
   }
   ++count_;
   if (indexValid_) index_.try_emplace(entry->GetKey(), entry);
-  if (search_) {
-    search_->Inserted(entry, before);
-    order_.reset();
-  } else if (order_) {
-    order_->Inserted(entry, before);
-  }
+  if (order_) order_->Inserted(entry, before);
 }
 
 void VClutConverter::Remove(VClutEntry* entry) {
   if (!entry || (entry != first_ && !entry->previous)) return;
-  if (search_) {
-    search_->Removed(entry);
-    order_.reset();
-  } else if (order_) {
-    order_->Removed(entry);
-  }
+  if (order_) order_->Removed(entry);
   (entry->previous ? entry->previous->next : first_) = entry->next;
   (entry->next ? entry->next->previous : last_) = entry->previous;
   --count_;
@@ -402,18 +388,12 @@ VClutEntry* VClutConverter::Merge(VClutEntry* a, VClutEntry* b) {
     Remove(a);
     return b;
   }
-  int64_t na = a->count, nb = b->count, total = na + nb;
-  auto mean = [&](uint8_t ca, uint8_t cb) { return static_cast<int>((ca * na + cb * nb) / total); };
-  auto round5 = [](int c) {
-    int c5 = (4 * c + 16) / 33;
-    return static_cast<uint8_t>(c5 << 3 | c5 >> 2);
-  };
-  const int red = round5(mean(a->red, b->red)), green = round5(mean(a->green, b->green)),
-            blue = round5(mean(a->blue, b->blue)), a4 = (mean(a->alpha, b->alpha) + 8) / 17;
+  const int64_t total = int64_t{a->count} + b->count;
+  const uint32_t color = ClutMergedKey(a->GetKey(), a->count, b->GetKey(), b->count);
   Remove(a);
   Remove(b);
   // Where b was, which is still in cache.
-  VClutEntry* merged = NewEntry(red, green, blue, a4 << 4 | a4);
+  VClutEntry* merged = NewEntry(color & 255, color >> 8 & 255, color >> 16 & 255, color >> 24);
   merged->count = Limit(total);
   // A merge may produce the colour of another entry.
   indexValid_ = false;
@@ -424,7 +404,7 @@ VClutEntry* VClutConverter::Merge(VClutEntry* a, VClutEntry* b) {
 int VClutConverter::Majority() {
   VClutEntry* last = last_;
   if (!last) return 0;
-  VClutEntry* best = search_ ? search_->NearestTo(last) : ClutNearestByScan(last);
+  VClutEntry* best = ClutNearestByScan(last);
   return best && Merge(last, best) ? 1 : 0;
 }
 
@@ -502,18 +482,24 @@ int VClutConverter::Convert(VClutStrategy strategy, int free) {
   int result = 1;
   switch (strategy) {
     case VClutStrategy::Majority: {
-      if (count_ > target) search_ = std::make_unique<VNearestSearch>(first_);
-      struct Drop {
-        std::unique_ptr<VNearestSearch>& search;
-        ~Drop() { search.reset(); }
-      } drop{search_};
-      while (count_ > target) {
-        if (!Majority()) return 0;
+      if (count_ <= target) break;
+      // The search hands back a list of its own making.
+      order_.reset();
+      // As Majority steps, on the search's own copy of the list.
+      VNearestSearch search(*this);
+      bool failed = false;
+      while (search.Count() > target) {
+        if (!search.Step()) {
+          failed = true;
+          break;
+        }
         if (cancel_.load(std::memory_order_relaxed)) {
           result = -1;
           break;
         }
       }
+      search.WriteBack();
+      if (failed) return 0;
       break;
     }
     case VClutStrategy::Diversity:

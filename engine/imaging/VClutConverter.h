@@ -120,11 +120,8 @@ private:
   // bring two entries of one colour, so it is rebuilt after them.
   std::unordered_map<uint32_t, VClutEntry*> index_;
   bool indexValid_ = true;
-  // While a Majority conversion runs: the list order and the colours, so
-  // that placing an entry and finding the nearest one cost about log n.
-  std::unique_ptr<VNearestSearch> search_;
-  // Otherwise, once an entry goes into the middle of the list: the list
-  // order, so that its place costs about log n however the counts lie.
+  // Once an entry goes into the middle of the list: the list order, so
+  // that its place costs about log n however the counts lie.
   std::unique_ptr<VListOrder> order_;
   // The entries live in blocks of the converter's, so that a merge
   // allocates nothing and reuses an entry it has just removed; the removed

@@ -52,6 +52,17 @@ void SortByCode(std::vector<std::pair<uint32_t, Item>>& order, std::vector<std::
   }
 }
 
+// As ClutDistance, of colours as VClutEntry::GetKey gives them.
+inline int32_t KeyDistance(uint32_t from, uint32_t to) {
+  const int32_t fa = static_cast<int32_t>(from >> 24), ta = static_cast<int32_t>(to >> 24);
+  auto square = [](int32_t d) { return d * d; };
+  auto channel = [&](int shift) {
+    const int32_t t = static_cast<int32_t>(to >> shift & 255), f = static_cast<int32_t>(from >> shift & 255);
+    return square((t * ta - f * fa) / 255);
+  };
+  return channel(0) + channel(8) + channel(16) + square(ta - fa);
+}
+
 // A slot of the pool: a freed one again, or a new one.
 template <class T>
 int32_t Take(std::vector<T>& pool, std::vector<int32_t>& free) {
@@ -66,18 +77,134 @@ int32_t Take(std::vector<T>& pool, std::vector<int32_t>& free) {
 
 }  // namespace
 
-VClutConverter::VNearestSearch::VNearestSearch(VClutEntry* first) {
-  size_t entries = 0;
-  for (const VClutEntry* entry = first; entry; entry = entry->next) ++entries;
-  identities_.reserve(entries);
+VClutConverter::VNearestSearch::VNearestSearch(VClutConverter& converter) : converter_(converter) {
+  const size_t entries = static_cast<size_t>(converter.count_);
+  records_.reserve(entries);
+  origins_.reserve(entries);
+  merged_.assign((entries + 63) / 64, 0);
+  places_.reserve(entries);
   order_.reserve(entries);
-  for (VClutEntry* entry = first; entry; entry = entry->next) Inserted(entry, nullptr);
+  for (VClutEntry* entry = converter.first_; entry; entry = entry->next) {
+    const int32_t at = static_cast<int32_t>(records_.size());
+    records_.push_back({entry->GetKey(), entry->count, at - 1, entry->next ? at + 1 : -1});
+    origins_.push_back(entry);
+    places_.emplace_back();
+  }
+  first_ = entries ? 0 : -1;
+  last_ = static_cast<int32_t>(entries) - 1;
+  for (int32_t entry = first_; entry >= 0; entry = records_[static_cast<size_t>(entry)].next) Inserted(entry, -1);
   handLimit_ = 4 * int64_t{count_} + 1024;
   // Room for what the merges free, so that no buffer grows while they run:
   // a large allocation makes the allocator sort every small block freed so far.
-  freeIds_.reserve(static_cast<size_t>(count_));
+  freeRecords_.reserve(entries);
   lows_.Reserve();
   BuildGrid();
+}
+
+// --- The list ------------------------------------------------------------------
+
+bool VClutConverter::VNearestSearch::Step() {
+  if (last_ < 0) return false;
+  const int32_t best = NearestTo(last_);
+  return best >= 0 && Merge(last_, best);
+}
+
+bool VClutConverter::VNearestSearch::Merge(int32_t a, int32_t b) {
+  const VRecord ra = records_[static_cast<size_t>(a)], rb = records_[static_cast<size_t>(b)];
+  if (ra.count == VClutEntry::Reserved) {
+    if (rb.count == VClutEntry::Reserved) return false;
+    Remove(b);
+    return true;
+  }
+  if (rb.count == VClutEntry::Reserved) {
+    Remove(a);
+    return true;
+  }
+  const int64_t total = int64_t{ra.count} + rb.count;
+  Remove(a);
+  Remove(b);
+  Insert(ClutMergedKey(ra.color, ra.count, rb.color, rb.count),
+         total > INT32_MAX ? INT32_MAX : static_cast<int32_t>(total));
+  return true;
+}
+
+void VClutConverter::VNearestSearch::Insert(uint32_t color, int32_t count) {
+  // Where the last removed entry was, which is still in cache.
+  const int32_t entry = freeRecords_.back();
+  freeRecords_.pop_back();
+  VRecord& record = records_[static_cast<size_t>(entry)];
+  record = {color, count, -1, -1};
+  merged_[static_cast<size_t>(entry) >> 6] |= uint64_t{1} << (entry & 63);
+  int32_t before = -1;
+  if (first_ < 0) {
+    first_ = last_ = entry;
+  } else if (count > records_[static_cast<size_t>(first_)].count) {
+    before = first_;
+  } else if (count > records_[static_cast<size_t>(last_)].count) {
+    before = FirstWithSmallerCount(count);
+  }
+  if (before >= 0) {
+    VRecord& next = records_[static_cast<size_t>(before)];
+    record.next = before;
+    record.previous = next.previous;
+    (next.previous >= 0 ? records_[static_cast<size_t>(next.previous)].next : first_) = entry;
+    next.previous = entry;
+  } else if (entry != first_) {
+    record.previous = last_;
+    records_[static_cast<size_t>(last_)].next = entry;
+    last_ = entry;
+  }
+  Inserted(entry, before);
+}
+
+void VClutConverter::VNearestSearch::Remove(int32_t entry) {
+  size_t cell = 0;
+  VPoint* point = Locate(entry, cell);
+  // Handing over moves no point.
+  if (byLows_ && point->isLow) HandOver(entry);
+  if (!byLows_) {
+    const int32_t node = treapNodes_[static_cast<size_t>(entry)];
+    Unlink(node);
+    nodes_[node].size = 0;
+    free_.push_back(node);
+  }
+  int32_t q[4], slab[4];
+  Premultiplied(point->color, q);
+  CellOf(q, slab);
+  for (int k = 0; k < 4; ++k) --slabs_[k][slab[k]];
+  Drop(cell, point);
+  const VRecord& record = records_[static_cast<size_t>(entry)];
+  (record.previous >= 0 ? records_[static_cast<size_t>(record.previous)].next : first_) = record.next;
+  (record.next >= 0 ? records_[static_cast<size_t>(record.next)].previous : last_) = record.previous;
+  freeRecords_.push_back(entry);
+  --count_;
+  // Sparser cells cost longer searches: sized again when the list has halved.
+  if (count_ > 0 && 2 * count_ <= built_) BuildGrid();
+}
+
+void VClutConverter::VNearestSearch::WriteBack() {
+  VClutConverter& converter = converter_;
+  // The entries merged away stay unused in the converter's blocks, which
+  // costs no walk over them; the few merged ones left get new entries.
+  VClutEntry* previous = nullptr;
+  converter.first_ = nullptr;
+  for (int32_t entry = first_; entry >= 0; entry = records_[static_cast<size_t>(entry)].next) {
+    const VRecord& record = records_[static_cast<size_t>(entry)];
+    VClutEntry* kept = origins_[static_cast<size_t>(entry)];
+    if (merged_[static_cast<size_t>(entry) >> 6] >> (entry & 63) & 1) {
+      kept = converter.NewEntry(record.color & 255, record.color >> 8 & 255, record.color >> 16 & 255,
+                                record.color >> 24);
+      kept->count = record.count;
+    }
+    kept->previous = previous;
+    (previous ? previous->next : converter.first_) = kept;
+    previous = kept;
+  }
+  if (previous) previous->next = nullptr;
+  converter.last_ = previous;
+  // A merge may produce the colour of another entry.
+  if (count_ != converter.count_) converter.indexValid_ = false;
+  converter.count_ = count_;
 }
 
 // --- The list order ------------------------------------------------------------
@@ -153,7 +280,7 @@ void VClutConverter::VNearestSearch::Unlink(int32_t node) {
 }
 
 void VClutConverter::VNearestSearch::SetNode(int32_t id, int32_t node) {
-  if (treapNodes_.size() < identities_.size()) treapNodes_.resize(identities_.size());
+  if (treapNodes_.size() < records_.size()) treapNodes_.resize(records_.size());
   treapNodes_[static_cast<size_t>(id)] = node;
   nodes_[node].point = id;
 }
@@ -167,7 +294,7 @@ int32_t VClutConverter::VNearestSearch::Position(int32_t node) const {
   return position;
 }
 
-VClutEntry* VClutConverter::VNearestSearch::FirstWithSmallerCount(int32_t count) {
+int32_t VClutConverter::VNearestSearch::FirstWithSmallerCount(int32_t count) {
   if (byLows_) {
     // Found with the low of the same count, which the new entry joins.
     const VLows::VAt at = lows_.Below(count);
@@ -181,106 +308,85 @@ VClutEntry* VClutConverter::VNearestSearch::FirstWithSmallerCount(int32_t count)
     if (MinCount(n.left) < count)
       node = n.left;
     else if (n.count < count)
-      return EntryOf(node);
+      return n.point;
     else
       node = n.right;
   }
-  return nullptr;
+  return -1;
 }
 
-void VClutConverter::VNearestSearch::Inserted(VClutEntry* entry, VClutEntry* before) {
-  int32_t node = -1, low = entry->count;
+void VClutConverter::VNearestSearch::Inserted(int32_t entry, int32_t before) {
+  const VRecord& record = records_[static_cast<size_t>(entry)];
+  int32_t node = -1, low = record.count;
   bool isLow = false;
   if (byLows_) {
     // The low in front of the new place; the entry belongs to it unless its
     // count is smaller. The place before is that of a low.
     bool joins;
     VLows::VAt at = foundAt_;
-    if (before && found_ == before) {
+    if (before >= 0 && found_ == before) {
       joins = foundEqual_;
     } else {
-      at = before ? lows_.AtMost(before->count) : lows_.End();
-      joins = (at.block | at.index) != 0 && lows_.Count(lows_.Previous(at)) <= entry->count;
+      at = before >= 0 ? lows_.AtMost(records_[static_cast<size_t>(before)].count) : lows_.End();
+      joins = (at.block | at.index) != 0 && lows_.Count(lows_.Previous(at)) <= record.count;
       if (joins) low = lows_.Count(lows_.Previous(at));
     }
     if (!joins) {
-      lows_.Insert(at, entry->count, entry);
+      lows_.Insert(at, record.count, entry);
       isLow = true;
     }
-    found_ = nullptr;
+    found_ = -1;
   } else {
-    node = NewNode(entry->count, -1);
-    Link(node, before ? treapNodes_[static_cast<size_t>(IdOf(before))] : -1);
+    node = NewNode(record.count, -1);
+    Link(node, before >= 0 ? treapNodes_[static_cast<size_t>(before)] : -1);
   }
   ++count_;
-  VPoint point = PointOf(entry);
+  VPoint point = PointOf(record);
+  point.id = static_cast<uint32_t>(entry);
   point.isLow = isLow;
-  AddPoint(point, {entry, low, sequence_++}, node);
+  AddPoint(point, {low, sequence_++}, node);
 }
 
-void VClutConverter::VNearestSearch::Removed(const VClutEntry* entry) {
-  size_t cell = 0;
-  VPoint* point = Locate(entry, cell);
-  if (!point) return;
-  // Handing over moves no point.
-  if (byLows_ && point->isLow) HandOver(entry);
-  const int32_t id = static_cast<int32_t>(point->id);
-  if (!byLows_) {
-    const int32_t node = treapNodes_[static_cast<size_t>(id)];
-    Unlink(node);
-    nodes_[node].size = 0;
-    free_.push_back(node);
-  }
-  int32_t q[4], slab[4];
-  Premultiplied(point->color, q);
-  CellOf(q, slab);
-  for (int k = 0; k < 4; ++k) --slabs_[k][slab[k]];
-  Drop(cell, point);
-  identities_[static_cast<size_t>(id)].entry = nullptr;
-  freeIds_.push_back(id);
-  --count_;
-  // Sparser cells cost longer searches: sized again when the list has halved.
-  if (count_ > 0 && 2 * count_ <= built_) BuildGrid();
-}
-
-void VClutConverter::VNearestSearch::HandOver(const VClutEntry* low) {
-  found_ = nullptr;
+void VClutConverter::VNearestSearch::HandOver(int32_t entry) {
+  found_ = -1;
+  const VRecord& low = records_[static_cast<size_t>(entry)];
   // The count of the low in front matters only when there are entries to hand over.
-  const bool any = low->next && low->next->count >= low->count;
+  const bool any = low.next >= 0 && records_[static_cast<size_t>(low.next)].count >= low.count;
   bool front = true;
   int32_t floor = 0;
   if (any) {
-    const VLows::VAt at = lows_.AtMost(low->count);
+    const VLows::VAt at = lows_.AtMost(low.count);
     front = (at.block | at.index) != 0;
     if (front) floor = lows_.Count(lows_.Previous(at));
     lows_.Erase(at);
   } else {
-    lows_.Erase(low->count);
+    lows_.Erase(low.count);
   }
   // The entries of the low are those behind it up to the next low, the first
   // entry with a smaller count.
-  for (VClutEntry* entry = low->next; entry && entry->count >= low->count; entry = entry->next) {
-    if (++handed_ > handLimit_) return BuildTree(low);
+  for (int32_t next = low.next; next >= 0;) {
+    const VRecord& record = records_[static_cast<size_t>(next)];
+    if (record.count < low.count) break;
+    if (++handed_ > handLimit_) return BuildTree();
     size_t cell = 0;
-    VPoint* point = Locate(entry, cell);
-    if ((entry == low->next && !front) || entry->count < floor) {
-      floor = entry->count;
-      lows_.Insert(floor, entry);
+    VPoint* point = Locate(next, cell);
+    if ((next == low.next && !front) || record.count < floor) {
+      floor = record.count;
+      lows_.Insert(floor, next);
       point->isLow = true;
     }
-    identities_[point->id].low = floor;
-    identities_[point->id].sequence = sequence_++;
+    places_[static_cast<size_t>(next)] = {floor, sequence_++};
+    next = record.next;
   }
 }
 
-void VClutConverter::VNearestSearch::BuildTree(const VClutEntry* entry) {
+void VClutConverter::VNearestSearch::BuildTree() {
   byLows_ = false;
   lows_.Clear();
-  found_ = nullptr;
-  while (entry->previous) entry = entry->previous;
-  for (; entry; entry = entry->next) {
-    const int32_t id = IdOf(entry), node = NewNode(entry->count, id);
-    SetNode(id, node);
+  found_ = -1;
+  for (int32_t entry = first_; entry >= 0; entry = records_[static_cast<size_t>(entry)].next) {
+    const int32_t node = NewNode(records_[static_cast<size_t>(entry)].count, entry);
+    SetNode(entry, node);
     Link(node, -1);
   }
 }
@@ -319,7 +425,7 @@ VClutConverter::VNearestSearch::VLows::VAt VClutConverter::VNearestSearch::VLows
   return {at.block - 1, blocks_[order_[at.block - 1]].size - 1};
 }
 
-void VClutConverter::VNearestSearch::VLows::Insert(VAt at, int32_t count, VClutEntry* entry) {
+void VClutConverter::VNearestSearch::VLows::Insert(VAt at, int32_t count, int32_t entry) {
   // At the end of the block in front rather than at the start of the next,
   // so that the first counts stay.
   if (at.index == 0 && at.block > 0) at = {at.block - 1, blocks_[order_[at.block - 1]].size};
@@ -392,10 +498,10 @@ void VClutConverter::VNearestSearch::VLows::Clear() {
 
 // --- The colours -----------------------------------------------------------------
 
-VClutConverter::VNearestSearch::VPoint VClutConverter::VNearestSearch::PointOf(const VClutEntry* e) {
+VClutConverter::VNearestSearch::VPoint VClutConverter::VNearestSearch::PointOf(const VRecord& record) {
   VPoint point{};
-  point.color = e->GetKey();
-  point.reserved = e->IsReserved();
+  point.color = record.color;
+  point.reserved = record.count == VClutEntry::Reserved;
   return point;
 }
 
@@ -483,29 +589,18 @@ void VClutConverter::VNearestSearch::Drop(size_t cell, VPoint* point) {
   }
 }
 
-VClutConverter::VNearestSearch::VPoint* VClutConverter::VNearestSearch::Locate(const VClutEntry* entry,
-                                                                                 size_t& cell) {
-  const uint32_t color = entry->GetKey();
-  cell = CellOf(color);
+VClutConverter::VNearestSearch::VPoint* VClutConverter::VNearestSearch::Locate(int32_t entry, size_t& cell) {
+  cell = CellOf(records_[static_cast<size_t>(entry)].color);
   VPoint* found = nullptr;
-  // The colour first, so that other entries are seldom looked up.
-  if (heads_[cell] < 0) return nullptr;
   ForEachPoint(lines_, heads_[cell], [&](VPoint& point) {
-    if (!found && point.color == color && identities_[point.id].entry == entry) found = &point;
+    if (point.id == static_cast<uint32_t>(entry)) found = &point;
   });
   return found;
 }
 
-int32_t VClutConverter::VNearestSearch::IdOf(const VClutEntry* entry) {
-  size_t cell = 0;
-  return static_cast<int32_t>(Locate(entry, cell)->id);
-}
-
-void VClutConverter::VNearestSearch::AddPoint(VPoint point, const VIdentity& identity, int32_t node) {
-  const int32_t id = Take(identities_, freeIds_);
-  identities_[static_cast<size_t>(id)] = identity;
-  if (node >= 0) SetNode(id, node);
-  point.id = static_cast<uint32_t>(id);
+void VClutConverter::VNearestSearch::AddPoint(VPoint point, const VPlace& place, int32_t node) {
+  places_[point.id] = place;
+  if (node >= 0) SetNode(static_cast<int32_t>(point.id), node);
   if (building_) {
     order_.emplace_back(MortonOf(point.color), point);
     return;
@@ -582,9 +677,27 @@ void VClutConverter::VNearestSearch::BuildGrid() {
   }
 }
 
-VClutEntry* VClutConverter::VNearestSearch::NearestTo(const VClutEntry* last) {
-  const bool reserved = last->IsReserved();
-  const uint32_t own = last->GetKey();
+int32_t VClutConverter::VNearestSearch::NearestByScan(int32_t last) const {
+  const VRecord& own = records_[static_cast<size_t>(last)];
+  const bool reserved = own.count == VClutEntry::Reserved;
+  int32_t best = -1, bestDistance = 0;
+  for (int32_t candidate = own.previous; candidate >= 0;) {
+    const VRecord& record = records_[static_cast<size_t>(candidate)];
+    if (!(reserved && record.count == VClutEntry::Reserved)) {
+      const int32_t distance = KeyDistance(own.color, record.color);
+      if (best < 0 || distance < bestDistance) {
+        best = candidate;
+        bestDistance = distance;
+      }
+    }
+    candidate = record.previous;
+  }
+  return best;
+}
+
+int32_t VClutConverter::VNearestSearch::NearestTo(int32_t last) {
+  const uint32_t own = records_[static_cast<size_t>(last)].color;
+  const bool reserved = records_[static_cast<size_t>(last)].count == VClutEntry::Reserved;
   int32_t q[4], center[4];
   Premultiplied(own, q);
   CellOf(q, center);
@@ -594,25 +707,14 @@ VClutEntry* VClutConverter::VNearestSearch::NearestTo(const VClutEntry* last) {
     top[k] = cells_[k] - 1;
   }
 
-  // The last entry's own point, which is no candidate: the only one of its
-  // colour in its cell, or else the one that names it.
-  const size_t home = CellIndex(center);
-  int64_t self = -1;
-  int32_t alike = 0;
-  ForEachPoint(lines_, heads_[home], [&](const VPoint& point) {
-    if (point.color == own && alike++ == 0) self = point.id;
-  });
-  if (alike > 1) {
-    ForEachPoint(lines_, heads_[home], [&](const VPoint& point) {
-      if (identities_[point.id].entry == last) self = point.id;
-    });
-  }
+  // The last entry's own point is no candidate.
+  const uint32_t self = static_cast<uint32_t>(last);
 
   int64_t best = -1;
   int32_t bestDistance = 0, bestPosition = -1;
   // Whether the point is nearer the end of the list than the best one.
   auto behind = [&](uint32_t id) {
-    const VIdentity &point = identities_[id], &other = identities_[static_cast<size_t>(best)];
+    const VPlace &point = places_[id], &other = places_[static_cast<size_t>(best)];
     if (byLows_) return point.low < other.low || (point.low == other.low && point.sequence > other.sequence);
     if (bestPosition < 0) bestPosition = Position(treapNodes_[static_cast<size_t>(best)]);
     const int32_t position = Position(treapNodes_[id]);
@@ -622,7 +724,7 @@ VClutEntry* VClutConverter::VNearestSearch::NearestTo(const VClutEntry* last) {
   };
   auto consider = [&](const VPoint& point) {
     if (point.id == self || (reserved && point.reserved)) return;
-    // As ClutDistance.
+    // As KeyDistance, the last entry's side computed once.
     int32_t p[4];
     Premultiplied(point.color, p);
     const int32_t dr = (p[0] - q[0]) / 255, dg = (p[1] - q[1]) / 255, db = (p[2] - q[2]) / 255, da = p[3] - q[3];
@@ -632,7 +734,7 @@ VClutEntry* VClutConverter::VNearestSearch::NearestTo(const VClutEntry* last) {
       bestDistance = distance;
       bestPosition = -1;
       // The merge reads the entry found.
-      __builtin_prefetch(&identities_[point.id]);
+      __builtin_prefetch(&records_[point.id]);
     } else if (distance == bestDistance && behind(point.id)) {
       // The entry nearer the end of the list wins.
       best = point.id;
@@ -674,7 +776,7 @@ VClutEntry* VClutConverter::VNearestSearch::NearestTo(const VClutEntry* last) {
       hi[k] = std::min(center[k] + ring, top[k]);
       cells *= hi[k] - lo[k] + 1;
     }
-    if (cells > 2 * int64_t{count_} + 64) return ClutNearestByScan(last);
+    if (cells > 2 * int64_t{count_} + 64) return NearestByScan(last);
     for (int k = 0; k < 4; ++k)
       for (int32_t cell = lo[k]; cell <= hi[k]; ++cell) gaps[k][cell - lo[k]] = gap(k, cell);
     auto gapOf = [&](int k, int32_t cell) { return gaps[k][cell - lo[k]]; };
@@ -715,10 +817,7 @@ VClutEntry* VClutConverter::VNearestSearch::NearestTo(const VClutEntry* last) {
       if (hi[k] < top[k]) term(scale * (hi[k] + 1) * side[k] - q[k]);
     }
     if (bound == INT64_MAX || (best >= 0 && bound > bestDistance)) {
-      if (best < 0) return nullptr;
-      VClutEntry* found = identities_[static_cast<size_t>(best)].entry;
-      __builtin_prefetch(found);
-      return found;
+      return static_cast<int32_t>(best);
     }
   }
 }

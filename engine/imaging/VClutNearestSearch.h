@@ -16,6 +16,22 @@ inline int32_t ClutDistance(const VClutEntry* a, const VClutEntry* b) {
   return dr * dr + dg * dg + db * db + da * da;
 }
 
+// The colour two ordinary entries merge into: the count-weighted mean of
+// each channel, truncated, then rounded to the bins of the colour statistic
+// (five bits for red, green and blue, four for alpha). Keys as VClutEntry::GetKey.
+inline uint32_t ClutMergedKey(uint32_t a, int64_t na, uint32_t b, int64_t nb) {
+  const int64_t total = na + nb;
+  auto mean = [&](int shift) {
+    return static_cast<int>(((a >> shift & 255) * na + (b >> shift & 255) * nb) / total);
+  };
+  auto round5 = [](int c) {
+    const int c5 = (4 * c + 16) / 33;
+    return static_cast<uint32_t>(c5 << 3 | c5 >> 2);
+  };
+  const int a4 = (mean(24) + 8) / 17;
+  return round5(mean(0)) | round5(mean(8)) << 8 | round5(mean(16)) << 16 | static_cast<uint32_t>(a4 << 4 | a4) << 24;
+}
+
 // The entry before the last one at the smallest distance from it, the one
 // nearer the end among equal ones; reserved ones are skipped when the last
 // one is reserved. Null when there is none.
@@ -33,8 +49,11 @@ inline VClutEntry* ClutNearestByScan(const VClutEntry* last) {
   return best;
 }
 
-// The entries of a running Majority conversion seen two ways, so that each
-// merge costs about log n instead of a walk over the list:
+// A running Majority conversion. It works on a copy of the list, sixteen
+// bytes per entry linked by indices and laid out in list order, so that a
+// large list stays within the cache where forty-byte entries would not, and
+// hands the list back once at the end. It sees the entries two ways, so that
+// each merge costs about log n instead of a walk over the list:
 // - their list order, by its lows: the entries whose count is below every
 //   count in front of them. A new entry goes before the first entry with a
 //   smaller count, which is always a low, so a map from the lows' counts to
@@ -59,19 +78,26 @@ inline VClutEntry* ClutNearestByScan(const VClutEntry* last) {
 // more cells than there are entries walks the list instead.
 class VClutConverter::VNearestSearch {
 public:
-  // The list from its first entry.
-  explicit VNearestSearch(VClutEntry* first);
+  // The converter's list, which stays untouched until WriteBack.
+  explicit VNearestSearch(VClutConverter& converter);
 
-  // The first entry with a count below the given one; the list must hold one.
-  VClutEntry* FirstWithSmallerCount(int32_t count);
-  // The entry was linked in before the given one, or at the end without one.
-  void Inserted(VClutEntry* entry, VClutEntry* before);
-  // The entry is about to leave the list.
-  void Removed(const VClutEntry* entry);
-  // As ClutNearestByScan (last is the list's last entry).
-  VClutEntry* NearestTo(const VClutEntry* last);
+  int32_t Count() const { return count_; }
+  // One Majority step: the last entry merged with its nearest one; false
+  // when it has none or they cannot merge.
+  bool Step();
+  // The converter's list becomes the one merged so far: the entries still
+  // there keep their records, merged ones get new ones.
+  void WriteBack();
 
 private:
+  // An entry of the list: its colour as VClutEntry::GetKey gives it, its
+  // count, and its neighbours (-1 for none). Its index is its identity.
+  struct VRecord {
+    uint32_t color;
+    int32_t count;
+    int32_t previous, next;
+  };
+
   // The lows by descending count (no two lows have the same count), in
   // short sorted blocks, so that finding or placing one reads a small array
   // of the blocks' first counts and one block instead of a tree's nodes.
@@ -91,10 +117,10 @@ private:
     // The low before the place; the place must not be the first one.
     VAt Previous(VAt at) const;
     int32_t Count(VAt at) const { return blocks_[order_[at.block]].counts[at.index]; }
-    VClutEntry* Entry(VAt at) const { return blocks_[order_[at.block]].entries[at.index]; }
-    void Insert(int32_t count, VClutEntry* entry) { Insert(Below(count), count, entry); }
+    int32_t Entry(VAt at) const { return blocks_[order_[at.block]].entries[at.index]; }
+    void Insert(int32_t count, int32_t entry) { Insert(Below(count), count, entry); }
     // At its place, which must be the given one.
-    void Insert(VAt at, int32_t count, VClutEntry* entry);
+    void Insert(VAt at, int32_t count, int32_t entry);
     // The low of the count, which must be there.
     void Erase(int32_t count);
     void Erase(VAt at);
@@ -108,7 +134,7 @@ private:
     struct VBlock {
       int32_t size;
       int32_t counts[kBlock];
-      VClutEntry* entries[kBlock];
+      int32_t entries[kBlock];
     };
     // The blocks in order, their first (largest) counts, and the blocks.
     std::vector<int32_t> order_;
@@ -126,7 +152,7 @@ private:
     int32_t size;
     int32_t minCount;
     int32_t count;
-    // The entry's identity in the grid.
+    // The entry's identity.
     int32_t point;
   };
 
@@ -141,23 +167,17 @@ private:
   int32_t Position(int32_t node) const;
   // The identity's node, which names it in turn.
   void SetNode(int32_t id, int32_t node);
-  VClutEntry* EntryOf(int32_t node) const { return identities_[static_cast<size_t>(nodes_[node].point)].entry; }
 
-  // An entry as the grid keeps it, eight bytes: its colour, as in
-  // VClutEntry::GetKey, and an identity that stays while the entry is in
-  // the list and names what only ties, the treap and the result need.
+  // An entry as the grid keeps it, eight bytes: its colour and its identity.
   struct VPoint {
     uint32_t color;
     uint32_t id : 30;
     uint32_t reserved : 1;
     uint32_t isLow : 1;
   };
-  // Per identity its entry, null for a free one, and its place in the list
-  // order while that is kept by lows: the count of the entry's low and when
-  // it joined it. Sixteen bytes, so that the entry found and what decides
-  // its ties share a cache line.
-  struct alignas(16) VIdentity {
-    VClutEntry* entry;
+  // Per identity its place in the list order while that is kept by lows:
+  // the count of the entry's low and when it joined it.
+  struct VPlace {
     int32_t low;
     uint32_t sequence;
   };
@@ -171,7 +191,19 @@ private:
     int32_t size = 0;
   };
 
-  static VPoint PointOf(const VClutEntry* entry);
+  // The list's operations on the records, as the converter's on its entries.
+  // The first entry with a count below the given one; the list must hold one.
+  int32_t FirstWithSmallerCount(int32_t count);
+  void Insert(uint32_t color, int32_t count);
+  void Remove(int32_t entry);
+  bool Merge(int32_t a, int32_t b);
+  // The entry was linked in before the given one, or at the end without one.
+  void Inserted(int32_t entry, int32_t before);
+  // As ClutNearestByScan (last is the list's last entry); -1 for none.
+  int32_t NearestTo(int32_t last);
+  int32_t NearestByScan(int32_t last) const;
+
+  static VPoint PointOf(const VRecord& record);
   // Red, green and blue premultiplied by alpha, and alpha.
   static void Premultiplied(uint32_t color, int32_t q[4]);
   void CellOf(const int32_t q[4], int32_t cell[4]) const;
@@ -190,16 +222,25 @@ private:
   void Put(size_t cell, VPoint point);
   // The point, which is in the cell, leaves it.
   void Drop(size_t cell, VPoint* point);
-  // The entry's point, or null when it has none; the cell is set.
-  VPoint* Locate(const VClutEntry* entry, size_t& cell);
-  int32_t IdOf(const VClutEntry* entry);
-  // The point takes an identity and goes into the grid.
-  void AddPoint(VPoint point, const VIdentity& identity, int32_t node);
+  // The entry's point; the cell is set.
+  VPoint* Locate(int32_t entry, size_t& cell);
+  // The entry's point goes into the grid.
+  void AddPoint(VPoint point, const VPlace& place, int32_t node);
   void BuildGrid();
   // The entries of a low that leaves go to the low in front of it.
-  void HandOver(const VClutEntry* low);
-  // From the lows to the treap; the entry is any one of the list.
-  void BuildTree(const VClutEntry* entry);
+  void HandOver(int32_t low);
+  // From the lows to the treap.
+  void BuildTree();
+
+  VClutConverter& converter_;
+  // The list: the records, the free ones, its ends, per record the
+  // converter's entry it stands for, and a bit per record for whether it
+  // holds a merged colour instead, so that a merge reads no entry pointer.
+  std::vector<VRecord> records_;
+  std::vector<int32_t> freeRecords_;
+  int32_t first_ = -1, last_ = -1;
+  std::vector<VClutEntry*> origins_;
+  std::vector<uint64_t> merged_;
 
   std::vector<VNode> nodes_;
   std::vector<int32_t> free_;
@@ -213,7 +254,7 @@ private:
   // The low the last FirstWithSmallerCount found, before which the next
   // entry is linked in, so that the map is searched once per insertion, and
   // whether a low of the entry's count stands in front of it.
-  VClutEntry* found_ = nullptr;
+  int32_t found_ = -1;
   VLows::VAt foundAt_;
   bool foundEqual_ = false;
   uint32_t sequence_ = 0;
@@ -236,8 +277,7 @@ private:
   std::vector<VLine> lines_;
   std::vector<int32_t> freeLines_;
   std::vector<int32_t> slabs_[4];
-  std::vector<VIdentity> identities_;
-  std::vector<int32_t> freeIds_;
+  std::vector<VPlace> places_;
   // Per identity its node while the order is kept by the treap.
   std::vector<int32_t> treapNodes_;
   // While the list is read in, the points wait for the first grid in order_.

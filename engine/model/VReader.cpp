@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <string_view>
@@ -279,22 +280,6 @@ const VString& VReader::Made(std::u16string_view units) { return (texts_ ? *text
 
 // --- Lexical operations ---------------------------------------------------------
 
-int VReader::SkipSpaceNL() {
-  // Mostly a token stands next: there is nothing to skip.
-  if (!IsSpace() && !IsEOL()) return 0;
-  int passed = 0;
-  for (;;) {
-    if (SkipSpace()) {
-      ++passed;
-    } else if (IsEOL()) {
-      GetChar();
-      ++passed;
-    } else {
-      return passed;
-    }
-  }
-}
-
 const VString& VReader::Identifier() {
   SkipSpaceNL();
   VStringCursor start = GetCursor();
@@ -376,22 +361,42 @@ VString VReader::TextLine(char16_t terminator) {
   return Made(rest);
 }
 
+bool VReader::BlockLines(int column, std::u16string& block) {
+  const char16_t* ahead = nullptr;
+  const int n = BlockAhead(ahead, INT_MAX);
+  int taken = 0;
+  int at = GetCursor().GetColumn();
+  bool ended = false;
+  while (taken < n) {
+    int i = taken;
+    for (; at < column && i < n && (ahead[i] == u' ' || ahead[i] == u'\t'); ++i) ++at;
+    // A feed changes the columns, and a line the block does not show whole
+    // may go on behind it: such lines go unit by unit.
+    if (i == n || ahead[i] == BFeedChar || ahead[i] == FFeedChar) break;
+    if (ahead[i] == 0 || (at < column && ahead[i] != u'\n')) {
+      taken = i;
+      ended = true;
+      break;
+    }
+    const int length = RunBeforeStop(ahead + i, n - i);
+    if (i + length == n || ahead[i + length] != u'\n') break;
+    // Empty lines before the first line of text are dropped.
+    if (!block.empty()) block += u'\n';
+    block.append(ahead + i, static_cast<size_t>(length));
+    taken = i + length + 1;
+    at = 0;
+  }
+  PassLines(taken);
+  return ended;
+}
+
 VString VReader::TextBlock(int column) {
   std::u16string& block = scratch_;
   block.clear();
-  for (;;) {
-    // The indentation is passed at once where the block allows it.
-    if (const int room = column - GetCursor().GetColumn(); room > 0 && IsSpace()) {
-      const char16_t* ahead = nullptr;
-      const int n = BlockAhead(ahead, room);
-      int blanks = 0;
-      while (blanks < n && (ahead[blanks] == u' ' || ahead[blanks] == u'\t')) ++blanks;
-      if (blanks > 0) Pass(blanks);
-    }
+  while (!BlockLines(column, block)) {
     while (GetCursor().GetColumn() < column && IsSpace()) GetChar();
     if (IsEOF()) break;
     if (GetCursor().GetColumn() < column && !IsEOL()) break;
-    // Empty lines before the first line of text are dropped.
     if (!block.empty()) block += u'\n';
     ScanLine(block);
     if (IsEOL()) GetChar();

@@ -179,7 +179,7 @@ protected:
 
   // Lexical operations. Each that skips white space (blanks and line ends)
   // does so first.
-  int SkipSpaceNL();
+  int SkipSpaceNL() { return IsSpace() || IsEOL() ? SkipSpaceAndLines() : 0; }
   // A valid identifier that is no reserved word; the string lives as long as
   // the reader or its text table.
   const VString& Identifier();
@@ -198,6 +198,9 @@ protected:
   VString TextLine(char16_t terminator);
   // The lines indented by at least column blanks, each losing that many.
   VString TextBlock(int column);
+  // Appends the lines of such a block that the stream shows whole in memory;
+  // true when it found where the block ends.
+  bool BlockLines(int column, std::u16string& block);
   // Comment lines into the pending description.
   int Description();
   // "$" and the name, or empty when no '$' stands next.

@@ -8,6 +8,7 @@
 #include <wctype.h>
 
 #include "foundation/Foundation.h"
+#include "foundation/tests/UnitStream.h"
 
 namespace {
 
@@ -293,22 +294,6 @@ TEST(VScanner, CodeBlocksKeepLongLinesWhole) {
   EXPECT_EQ(s.PeekChar(), u'}');
 }
 
-// The same bytes seen through the plain stream interface only, so that the
-// scanner reads them unit by unit.
-class UnitStream : public VStream {
-public:
-  explicit UnitStream(VStream& inner) : VStream(amRead), inner_(inner) {}
-  int GetSize() const override { return inner_.GetSize(); }
-  int GetPosition() const override { return inner_.GetPosition(); }
-  void SetPosition(int position) override { inner_.SetPosition(position); }
-  int ReadData(void* buffer, int count) override { return inner_.ReadData(buffer, count); }
-  int WriteData(const void*, int) override { return 0; }
-  int InsertSpace(int) override { return 0; }
-
-private:
-  VStream& inner_;
-};
-
 // Runs the token scanners in turn to the end of the text and notes each
 // result with the cursor and the current character behind it.
 std::vector<std::string> Trace(VStream& stream) {
@@ -352,6 +337,59 @@ TEST(VScanner, BlocksScanAsUnitByUnitStreamsDo) {
     std::memcpy(raw.data() + 1, text.data(), 2 * text.size());
     VBufferStream shifted(raw.data() + 1, static_cast<int>(2 * text.size()), VStream::amRead);
     EXPECT_EQ(Trace(shifted), Trace(units)) << Str(text).ToUtf8();
+  }
+}
+
+// The view and append forms and the blank runs, noted with the stream's
+// position as well.
+std::vector<std::string> ViewTrace(VStream& stream) {
+  std::vector<std::string> trace;
+  stream.SetPosition(0);
+  VScanner s(&stream);
+  std::u16string spare;
+  auto note = [&](const char* what, std::u16string_view result) {
+    trace.push_back(std::string(what) + " [" + Str(result).ToUtf8() + "] " + std::to_string(s.GetCursor().GetLine()) +
+                    ":" + std::to_string(s.GetCursor().GetColumn()) + " " + std::to_string(s.PeekChar()) + " @" +
+                    std::to_string(stream.GetPosition()));
+  };
+  for (int step = 0; !s.IsEOF() && step < 1000; ++step) {
+    std::u16string appended(u"<");
+    switch (step % 6) {
+      case 0: note("blanks", s.SkipSpaceAndLines() ? u"1" : u"0"); break;
+      case 1: note("view", s.ViewIdentifier(spare)); break;
+      case 2: s.ScanNumber(appended); note("number", appended); break;
+      case 3: s.ScanIdentifier(appended); note("identifier", appended); break;
+      case 4: note("char", std::u16string(1, s.GetChar())); break;
+      default: note("line", s.ViewLine(spare)); break;
+    }
+  }
+  return trace;
+}
+
+// Line ends of other systems are plain units, surrogates end identifiers,
+// and tokens and lines may run into the block's end, also one with an odd
+// byte behind its last unit.
+TEST(VScanner, ViewsAndBlankRunsScanAsUnitByUnitStreamsDo) {
+  const std::u16string texts[] = {
+      u"ab\r\ncd\r\n\r\n  ef 12\rgh\n\t\n  \n  ij",
+      u"x\U0001F600y \U0001F600z\n\U0001F600\n name_2\u00e9 " + std::u16string{0xD800, u' ', 0xDC00} + u"q",
+      u"  \n\n  id\bx\vy rest of\bline\v here\n\b \n\v  z",
+      std::u16string(300, u'n') + u"\n" + std::u16string(260, u'4') + u"x\n" + std::u16string(300, u'w'),
+      u"a\n  b 12",
+      u"word",
+      u"12 \n\n",
+      std::u16string(u"p q\0r s", 7),
+  };
+  for (const std::u16string& text : texts) {
+    for (int oddByte : {0, 1}) {
+      Source block(text);
+      if (oddByte) {
+        block.stream.SetPosition(block.stream.GetSize());
+        block.stream.WriteUInt8(0x41);
+      }
+      UnitStream units(block.stream);
+      EXPECT_EQ(ViewTrace(block.stream), ViewTrace(units)) << Str(text).ToUtf8() << " " << oddByte;
+    }
   }
 }
 

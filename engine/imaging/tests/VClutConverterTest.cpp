@@ -351,6 +351,41 @@ TEST(VClutConverter, PlacesNewColoursAsAWalkOverTheListWouldHoweverTheCountsCome
   }
 }
 
+// A conversion that stops early leaves the list as far as it got: after the
+// one merge a cancel allows, or when only reserved colours are left.
+TEST(VClutConverter, AMajorityConversionStoppedEarlyLeavesTheListAWalkWouldLeave) {
+  struct Case {
+    const char* name;
+    int reserved;
+    bool cancel;
+  } cases[] = {
+      {"cancelled", 0, true},
+      {"more reserved colours than the target", 300, false},
+  };
+  for (const Case& c : cases) {
+    VClutConverter converter(nullptr);
+    std::mt19937 random(5);
+    for (int i = 0; i < 3000; ++i) {
+      const uint32_t v = random();
+      converter.AddColor(v & 255, v >> 8 & 255, v >> 16 & 255, 255, static_cast<int32_t>(1 + random() % 50));
+    }
+    for (int i = 0; i < c.reserved; ++i) converter.ReserveColor(i, 7, 250 - i / 2, 255);
+    if (c.cancel) converter.Cancel();
+    const std::vector<Color> start = List(converter);
+    const std::vector<Color> expected = MajorityByWalking(start, c.cancel ? start.size() - 1 : 256);
+    // Merged as far as the reserved colours alone.
+    if (!c.cancel) {
+      ASSERT_EQ(expected.size(), static_cast<size_t>(c.reserved)) << c.name;
+    }
+    EXPECT_EQ(converter.Convert(VClutStrategy::Majority, 0), 0) << c.name;
+    ASSERT_EQ(List(converter), expected) << c.name;
+    EXPECT_EQ(converter.GetCount(), static_cast<int>(expected.size())) << c.name;
+    // The list stays usable: its colours are found again.
+    converter.AddColor(expected.front().r, expected.front().g, expected.front().b, expected.front().a, 1);
+    EXPECT_EQ(converter.GetCount(), static_cast<int>(expected.size())) << c.name;
+  }
+}
+
 TEST(VClutConverter, ACancelledConversionStopsAfterOneMergeAndSaysSoOnce) {
   for (VClutStrategy strategy : kStrategies) {
     VLogSink log;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "FormatTestSupport.h"
+#include "ModelDump.h"
+#include "foundation/tests/UnitStream.h"
 #include "foundation/tests/Thrown.h"
 
 namespace {
@@ -234,6 +236,55 @@ TEST(VReader, TextBlocks) {
     Reading r(c.text);
     EXPECT_EQ(r.reader.TextBlock(2), VString(c.block)) << Str(c.text).ToUtf8();
     EXPECT_EQ(r.Rest(), VString(c.rest));
+  }
+}
+
+// Blocks and whole units read from a text in memory as from a stream that
+// gives it unit by unit: lines that the memory shows whole are taken at once.
+TEST(VReader, BlocksReadAsUnitByUnitStreamsDo) {
+  // Every unit, a unit 0 too.
+  auto fill = [](VMemoryStream& stream, const std::u16string& text) {
+    for (char16_t c : text) stream.WriteChar(c);
+    stream.SetPosition(0);
+  };
+  const std::u16string bodies[] = {
+      u"  a\n    b\n\n  c\n  }",
+      u"  a\r\n \t b\r\n\r\n  c\r }",
+      // Feeds in the indentation and in the text count one column a run.
+      u"  a\bxy\vb\n \b \v c\n  d\n }",
+      u" \bxx\v a\n\b  \v\n  z\n}",
+      u"  x\U0001F600y\n  \u00e9\n}",
+      u"  a\n  b",
+      u"  a\n",
+      std::u16string(u"  a\n  b\0c\n  d\n}", 15),
+      u"  a\n x\n  }",
+  };
+  for (const std::u16string& body : bodies) {
+    auto read = [&body, &fill](bool unitByUnit) {
+      std::string out;
+      {
+        VMemoryStream source;
+        fill(source, body);
+        UnitStream units(source);
+        TestReader reader(unitByUnit ? static_cast<VStream*>(&units) : &source, nullptr, VFile(u"p.kvp"));
+        out = reader.TextBlock(2).ToUtf8() + "|";
+        out += std::to_string(reader.GetCursor().GetLine()) + ":" + std::to_string(reader.GetCursor().GetColumn());
+        while (!reader.IsEOF()) out += static_cast<char>(reader.GetChar() & 0x7F);
+        out += "\n";
+      }
+      const std::u16string unit = u"$version 10.00\nclass A\n{\n  method void F()\n  {\n" + body + u"\n}\n";
+      VMemoryStream source;
+      fill(source, unit);
+      UnitStream units(source);
+      VLogSink sink;
+      TestReader reader(unitByUnit ? static_cast<VStream*>(&units) : &source, &sink, VFile(u"p.kvu"));
+      std::unique_ptr<VUnitEntity> read(reader.ReadVersion() ? reader.ReadUnit() : nullptr);
+      for (int i = 0; i < sink.GetCount(0); ++i)
+        out += sink.At(i, 0)->GetLocator()->GetLocation().ToUtf8() + " " + sink.At(i, 0)->GetMsg().ToUtf8() + "\n";
+      if (read) DumpTree(read.get(), 0, out);
+      return out;
+    };
+    EXPECT_EQ(read(false), read(true)) << Str(body).ToUtf8();
   }
 }
 
