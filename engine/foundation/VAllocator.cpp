@@ -64,28 +64,41 @@ VAllocator::~VAllocator() {
 void* VAllocator::CachedAlloc(VThreadCache::Slot& slot) {
   constexpr int kHalf = VThreadCache::kBatch / 2;
   if (slot.count == 0) {
-    VMutex::VAutoLock lock(&lock_);
-    if (batches_) {
-      slot.head = batches_;
-      batches_ = NextBatch(slot.head);
-      slot.count = kHalf;
-      usedBlocks_ += kHalf;
-    } else {
-      // Blocks out of the open batch and the newest chunk, one by one.
-      for (; slot.count < kHalf; ++slot.count, ++usedBlocks_) {
-        void* block = freeList_;
-        if (block) {
+    // Fresh blocks are linked after the lock is given back: the first touch
+    // of a new chunk's pages may take long, and no other thread waits for it.
+    char* fresh = nullptr;
+    int freshCount = 0;
+    {
+      VMutex::VAutoLock lock(&lock_);
+      if (batches_) {
+        slot.head = batches_;
+        batches_ = NextBatch(slot.head);
+        slot.count = kHalf;
+        usedBlocks_ += kHalf;
+      } else {
+        // Blocks out of the open batch, then a run of the newest chunk.
+        for (; slot.count < kHalf && freeList_; ++slot.count, ++usedBlocks_) {
+          void* block = freeList_;
           freeList_ = Next(block);
           --freeCount_;
-        } else {
-          if (fresh_ == freshEnd_) EntlargePool();
-          fresh_ -= blockSize_;
-          block = fresh_;
+          Next(block) = slot.head;
+          slot.head = block;
         }
-        Next(block) = slot.head;
-        slot.head = block;
+        if (slot.count < kHalf) {
+          if (fresh_ == freshEnd_) EntlargePool();
+          freshCount = std::min<int>(kHalf - slot.count, static_cast<int>((fresh_ - freshEnd_) / blockSize_));
+          fresh_ -= static_cast<size_t>(freshCount) * static_cast<size_t>(blockSize_);
+          fresh = fresh_;
+        }
+        usedBlocks_ += freshCount;
       }
     }
+    for (int i = freshCount; i-- > 0;) {
+      void* block = fresh + static_cast<size_t>(i) * static_cast<size_t>(blockSize_);
+      Next(block) = slot.head;
+      slot.head = block;
+    }
+    slot.count += freshCount;
   }
   void* block = slot.head;
   slot.head = Next(block);
