@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <new>
+#include <vector>
 
 namespace {
 // The largest chunk is one huge page: a big model's first load would
@@ -35,16 +36,24 @@ thread_local VAllocator::VThreadCache* VAllocator::tCache = nullptr;
 VAllocator* VAllocator::Pools[VThreadCache::kPools] = {};
 
 namespace {
-// Guards the table of pools with a slot in the thread caches.
+// Guards the table of pools with a slot in the thread caches and the list of
+// all pools.
 std::mutex& PoolsLock() {
   static std::mutex* const lock = new std::mutex();
   return *lock;
+}
+
+// Built once and never destroyed: static pools may die at exit in any order.
+std::vector<VAllocator*>& AllPools() {
+  static auto* const pools = new std::vector<VAllocator*>();
+  return *pools;
 }
 }  // namespace
 
 VAllocator::VAllocator(int blockSize)
     : blockSize_(blockSize > 0 ? (blockSize + 7) & ~7 : blockSize), slot_(VThreadCache::kPools) {
   std::lock_guard<std::mutex> lock(PoolsLock());
+  AllPools().push_back(this);
   for (int i = 0; i < VThreadCache::kPools; ++i)
     if (!Pools[i]) {
       Pools[i] = this;
@@ -54,9 +63,11 @@ VAllocator::VAllocator(int blockSize)
 }
 
 VAllocator::~VAllocator() {
-  if (slot_ < VThreadCache::kPools) {
+  {
     std::lock_guard<std::mutex> lock(PoolsLock());
-    Pools[slot_] = nullptr;
+    std::vector<VAllocator*>& all = AllPools();
+    all.erase(std::find(all.begin(), all.end(), this));
+    if (slot_ < VThreadCache::kPools) Pools[slot_] = nullptr;
   }
   FreePoolBlocks();
 }
@@ -143,6 +154,18 @@ VAllocator::VThreadCache::~VThreadCache() {
       slot.head = Next(block);
       pool.Push(block);
     }
+  }
+}
+
+void VAllocator::ReleaseUntouchedPages() {
+  constexpr uintptr_t kPage = 4096;
+  std::lock_guard<std::mutex> lock(PoolsLock());
+  for (VAllocator* pool : AllPools()) {
+    VMutex::VAutoLock poolLock(&pool->lock_);
+    if (pool->chunkSize_ != kMaxChunk) continue;
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(pool->freshEnd_) + kPage - 1) & ~(kPage - 1);
+    const uintptr_t end = reinterpret_cast<uintptr_t>(pool->fresh_) & ~(kPage - 1);
+    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
   }
 }
 

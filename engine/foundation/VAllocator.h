@@ -86,6 +86,12 @@ public:
     Push(block);
   }
 
+  // Gives the pages of the pools' newest 2 MB chunks that no block was
+  // handed out from back to the system: a huge page is resident whole once
+  // touched, and a big pool's newest chunk is often barely used. The pages
+  // come back, zeroed, when their blocks are handed out.
+  static void ReleaseUntouchedPages();
+
   int GetBlockSize() const { return blockSize_; }
   int GetCreatedBlocks() const { return createdBlocks_; }
   int GetUsedBlocks() const { return usedBlocks_; }

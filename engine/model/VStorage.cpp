@@ -245,6 +245,7 @@ int VStorage::Load(const VFile& file) {
     Information(MsgOldResourcesUpdated, nullptr);
     AddUnitIfNeeded(u"OldResources", 1);
   }
+  VAllocator::ReleaseUntouchedPages();
   return 1;
 }
 
