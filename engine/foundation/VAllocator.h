@@ -10,8 +10,9 @@
 // blocks (16 KB to 64 KB, in whole 4 KB pages); each further chunk is twice
 // the one before, up to 2 MB, so a big model takes few chunks; chunks of
 // 2 MB are mapped on a 2 MB boundary and may be backed by huge pages. A new chunk is
-// handed out from its end down, block by block, and only freed blocks go
-// through the free list, so its pages are touched when they are used. Blocks
+// handed out from its end down, block by block (to a thread cache, a run of
+// blocks at a time), and only freed blocks go through the free list, so its
+// pages are touched when they are used. Blocks
 // are rounded up to a multiple of 8 bytes so that the free-list link in a free
 // block is aligned.
 class VAllocator {

@@ -373,10 +373,14 @@ void VStorage::ReadUnits(std::vector<VUnitJob>& jobs, int threads, const std::fu
     if (--unread == 0) changed.notify_all();
     return true;
   };
-  auto helper = [&](VTextShare* texts) {
+  auto helper = [&] {
     const auto blocks = std::make_unique<VAllocator::VThreadCache>();
     std::vector<size_t> mine;
-    while (readNext(texts, mine)) {
+    {
+      // The thread's own texts, let go of on the thread.
+      VTextShare texts;
+      while (readNext(&texts, mine)) {
+      }
     }
     {
       std::unique_lock<std::mutex> guard(lock);
@@ -415,14 +419,12 @@ void VStorage::ReadUnits(std::vector<VUnitJob>& jobs, int threads, const std::fu
     ~VPlaceOnExit() { run(); }
   };
 
-  std::vector<std::unique_ptr<VTextShare>> shares;
   std::vector<std::jthread> helpers;
   // Runs before the helpers are joined.
   const VPlaceOnExit placeOnExit{place};
   for (int t = 1; t < threads; ++t) {
-    VTextShare* texts = shares.emplace_back(std::make_unique<VTextShare>()).get();
     try {
-      helpers.emplace_back([&helper, texts] { helper(texts); });
+      helpers.emplace_back(helper);
     } catch (const std::system_error&) {
       // No further thread to be had: those there are read the rest.
       break;
