@@ -81,9 +81,9 @@ int* FutexWord(std::atomic<int>& word) {
   return reinterpret_cast<int*>(&word);
 }
 
-// Pauses of a brief wait: about a microsecond, the length of the holds
-// the pools and tables take the lock for.
-constexpr int kSpins = 200;
+// Pauses of a brief wait, as many as the C library's adaptive mutex tries:
+// the pools and tables hold the lock for a few hundred cycles.
+constexpr int kSpins = 100;
 
 void Pause() {
 #if defined(__x86_64__) || defined(__i386__)
