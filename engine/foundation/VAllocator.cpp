@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <new>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -79,6 +80,7 @@ void* VAllocator::CachedAlloc(VThreadCache::Slot& slot) {
     // of a new chunk's pages may take long, and no other thread waits for it.
     char* fresh = nullptr;
     int freshCount = 0;
+    bool prepare = false;
     {
       VMutex::VAutoLock lock(&lock_);
       if (batches_) {
@@ -100,6 +102,10 @@ void* VAllocator::CachedAlloc(VThreadCache::Slot& slot) {
           freshCount = std::min<int>(kHalf - slot.count, static_cast<int>((fresh_ - freshEnd_) / blockSize_));
           fresh_ -= static_cast<size_t>(freshCount) * static_cast<size_t>(blockSize_);
           fresh = fresh_;
+          // Half of the newest 2 MB chunk is handed out: the next one is
+          // made ready now, by this thread alone.
+          prepare = chunkSize_ == kMaxChunk && !spare_ && !preparing_ && fresh_ - freshEnd_ < kMaxChunk / 2;
+          preparing_ = preparing_ || prepare;
         }
         usedBlocks_ += freshCount;
       }
@@ -110,11 +116,25 @@ void* VAllocator::CachedAlloc(VThreadCache::Slot& slot) {
       slot.head = block;
     }
     slot.count += freshCount;
+    if (prepare) PrepareSpare();
   }
   void* block = slot.head;
   slot.head = Next(block);
   --slot.count;
   return block;
+}
+
+void VAllocator::PrepareSpare() {
+  void* memory = nullptr;
+  try {
+    memory = AllocPoolBlock(kMaxChunk);
+  } catch (...) {
+  }
+  // The first touch maps the chunk's huge page, where the kernel gives one.
+  if (memory) static_cast<volatile char*>(memory)[kMaxChunk - 1] = 0;
+  VMutex::VAutoLock lock(&lock_);
+  preparing_ = false;
+  spare_ = memory;
 }
 
 void VAllocator::GiveBatch(VThreadCache::Slot& slot) {
@@ -162,6 +182,7 @@ void VAllocator::ReleaseUntouchedPages() {
   std::lock_guard<std::mutex> lock(PoolsLock());
   for (VAllocator* pool : AllPools()) {
     VMutex::VAutoLock poolLock(&pool->lock_);
+    if (pool->spare_) pool->FreePoolBlock(std::exchange(pool->spare_, nullptr), kMaxChunk);
     if (pool->chunkSize_ != kMaxChunk) continue;
     const uintptr_t begin = (reinterpret_cast<uintptr_t>(pool->freshEnd_) + kPage - 1) & ~(kPage - 1);
     const uintptr_t end = reinterpret_cast<uintptr_t>(pool->fresh_) & ~(kPage - 1);
@@ -193,7 +214,7 @@ void VAllocator::EntlargePool() {
   // A block beyond the chunk limit still needs a chunk that holds it.
   if (size < blockSize_) size = blockSize_;
   size = (size + 4095) & ~4095;
-  void* memory = AllocPoolBlock(size);
+  void* memory = size == kMaxChunk && spare_ ? std::exchange(spare_, nullptr) : AllocPoolBlock(size);
   if (!memory) throw VOutOfMemory();
   Chunk* chunk = new (std::nothrow) Chunk{chunks_, memory, size};
   if (!chunk) {
@@ -216,6 +237,7 @@ void VAllocator::FreePoolBlocks() {
     FreePoolBlock(chunk->memory, chunk->size);
     delete chunk;
   }
+  if (spare_) FreePoolBlock(std::exchange(spare_, nullptr), kMaxChunk);
   freeList_ = batches_ = nullptr;
   freeCount_ = 0;
   fresh_ = freshEnd_ = nullptr;

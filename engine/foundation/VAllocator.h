@@ -88,9 +88,10 @@ public:
   }
 
   // Gives the pages of the pools' newest 2 MB chunks that no block was
-  // handed out from back to the system: a huge page is resident whole once
-  // touched, and a big pool's newest chunk is often barely used. The pages
-  // come back, zeroed, when their blocks are handed out.
+  // handed out from back to the system, and the chunks made ready ahead: a
+  // huge page is resident whole once touched, and a big pool's newest chunk
+  // is often barely used. The pages come back, zeroed, when their blocks
+  // are handed out.
   static void ReleaseUntouchedPages();
 
   int GetBlockSize() const { return blockSize_; }
@@ -134,6 +135,10 @@ private:
   void* CachedAlloc(VThreadCache::Slot& slot);
   // Gives the half of a full slot that was freed last back to the pool.
   void GiveBatch(VThreadCache::Slot& slot);
+  // Maps and touches the next 2 MB chunk outside the lock: threads that
+  // take blocks of a new chunk at once would each fault in (and zero) its
+  // huge page, and all but one of them in vain.
+  void PrepareSpare();
   // The cache of this thread; null outside a scope.
   static thread_local VThreadCache* tCache __attribute__((tls_model("initial-exec")));
   // Every pool has a slot in the thread caches; those made after the first
@@ -158,5 +163,8 @@ private:
   char* freshEnd_ = nullptr;
   int chunkSize_ = 0;
   Chunk* chunks_ = nullptr;
+  // The next 2 MB chunk, made ready ahead; preparing_ while a thread does so.
+  void* spare_ = nullptr;
+  bool preparing_ = false;
   VMutex lock_;
 };

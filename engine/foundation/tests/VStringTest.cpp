@@ -433,6 +433,38 @@ TEST(VAllocator, LargestChunksSitOnTheirOwnSizeBoundary) {
   pool.reset();
 }
 
+// Thread caches that take blocks of 2 MB chunks have the next chunk made
+// ready ahead; every block is still handed out once, and chunks made ready
+// but not taken are given back.
+TEST(VAllocator, ThreadCachesOverManyLargestChunks) {
+  constexpr int kBlock = 64, kThreads = 4, kPerThread = 80000;
+  VAllocator pool(kBlock);
+  std::vector<std::vector<void*>> held(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      VAllocator::VThreadCache cache;
+      for (int i = 0; i < kPerThread; ++i) {
+        held[t].push_back(pool.Alloc());
+        std::memset(held[t].back(), t, kBlock);
+      }
+    });
+  for (std::thread& thread : threads) thread.join();
+  std::set<void*> live;
+  for (int t = 0; t < kThreads; ++t)
+    for (void* block : held[t]) {
+      live.insert(block);
+      ASSERT_EQ(*static_cast<unsigned char*>(block) + 0, t);
+    }
+  EXPECT_EQ(live.size(), static_cast<size_t>(kThreads * kPerThread));
+  EXPECT_EQ(pool.GetUsedBlocks(), kThreads * kPerThread);
+  // Several chunks of 2 MB, none handed out twice.
+  EXPECT_GT(pool.GetCreatedBlocks(), 5 * (2 << 20) / kBlock);
+  VAllocator::ReleaseUntouchedPages();
+  for (void* block : live) pool.Free(block);
+  EXPECT_EQ(pool.GetUsedBlocks(), 0);
+}
+
 // The pages of a newest 2 MB chunk that no block came from are given back,
 // those with blocks keep them; blocks from the given-back pages are usable.
 TEST(VAllocator, UntouchedPagesOfTheNewestChunkAreGivenBack) {
