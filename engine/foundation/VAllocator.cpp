@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <mutex>
 #include <new>
+#include <utility>
+#include <vector>
 
 namespace {
 // The largest chunk is one huge page: a big model's first load would
@@ -35,16 +37,24 @@ thread_local VAllocator::VThreadCache* VAllocator::tCache = nullptr;
 VAllocator* VAllocator::Pools[VThreadCache::kPools] = {};
 
 namespace {
-// Guards the table of pools with a slot in the thread caches.
+// Guards the table of pools with a slot in the thread caches and the list of
+// all pools.
 std::mutex& PoolsLock() {
   static std::mutex* const lock = new std::mutex();
   return *lock;
+}
+
+// Built once and never destroyed: static pools may die at exit in any order.
+std::vector<VAllocator*>& AllPools() {
+  static auto* const pools = new std::vector<VAllocator*>();
+  return *pools;
 }
 }  // namespace
 
 VAllocator::VAllocator(int blockSize)
     : blockSize_(blockSize > 0 ? (blockSize + 7) & ~7 : blockSize), slot_(VThreadCache::kPools) {
   std::lock_guard<std::mutex> lock(PoolsLock());
+  AllPools().push_back(this);
   for (int i = 0; i < VThreadCache::kPools; ++i)
     if (!Pools[i]) {
       Pools[i] = this;
@@ -54,9 +64,11 @@ VAllocator::VAllocator(int blockSize)
 }
 
 VAllocator::~VAllocator() {
-  if (slot_ < VThreadCache::kPools) {
+  {
     std::lock_guard<std::mutex> lock(PoolsLock());
-    Pools[slot_] = nullptr;
+    std::vector<VAllocator*>& all = AllPools();
+    all.erase(std::find(all.begin(), all.end(), this));
+    if (slot_ < VThreadCache::kPools) Pools[slot_] = nullptr;
   }
   FreePoolBlocks();
 }
@@ -64,33 +76,65 @@ VAllocator::~VAllocator() {
 void* VAllocator::CachedAlloc(VThreadCache::Slot& slot) {
   constexpr int kHalf = VThreadCache::kBatch / 2;
   if (slot.count == 0) {
-    VMutex::VAutoLock lock(&lock_);
-    if (batches_) {
-      slot.head = batches_;
-      batches_ = NextBatch(slot.head);
-      slot.count = kHalf;
-      usedBlocks_ += kHalf;
-    } else {
-      // Blocks out of the open batch and the newest chunk, one by one.
-      for (; slot.count < kHalf; ++slot.count, ++usedBlocks_) {
-        void* block = freeList_;
-        if (block) {
+    // Fresh blocks are linked after the lock is given back: the first touch
+    // of a new chunk's pages may take long, and no other thread waits for it.
+    char* fresh = nullptr;
+    int freshCount = 0;
+    bool prepare = false;
+    {
+      VMutex::VAutoLock lock(&lock_);
+      if (batches_) {
+        slot.head = batches_;
+        batches_ = NextBatch(slot.head);
+        slot.count = kHalf;
+        usedBlocks_ += kHalf;
+      } else {
+        // Blocks out of the open batch, then a run of the newest chunk.
+        for (; slot.count < kHalf && freeList_; ++slot.count, ++usedBlocks_) {
+          void* block = freeList_;
           freeList_ = Next(block);
           --freeCount_;
-        } else {
-          if (fresh_ == freshEnd_) EntlargePool();
-          fresh_ -= blockSize_;
-          block = fresh_;
+          Next(block) = slot.head;
+          slot.head = block;
         }
-        Next(block) = slot.head;
-        slot.head = block;
+        if (slot.count < kHalf) {
+          if (fresh_ == freshEnd_) EntlargePool();
+          freshCount = std::min<int>(kHalf - slot.count, static_cast<int>((fresh_ - freshEnd_) / blockSize_));
+          fresh_ -= static_cast<size_t>(freshCount) * static_cast<size_t>(blockSize_);
+          fresh = fresh_;
+          // Half of the newest 2 MB chunk is handed out: the next one is
+          // made ready now, by this thread alone.
+          prepare = chunkSize_ == kMaxChunk && !spare_ && !preparing_ && fresh_ - freshEnd_ < kMaxChunk / 2;
+          preparing_ = preparing_ || prepare;
+        }
+        usedBlocks_ += freshCount;
       }
     }
+    for (int i = freshCount; i-- > 0;) {
+      void* block = fresh + static_cast<size_t>(i) * static_cast<size_t>(blockSize_);
+      Next(block) = slot.head;
+      slot.head = block;
+    }
+    slot.count += freshCount;
+    if (prepare) PrepareSpare();
   }
   void* block = slot.head;
   slot.head = Next(block);
   --slot.count;
   return block;
+}
+
+void VAllocator::PrepareSpare() {
+  void* memory = nullptr;
+  try {
+    memory = AllocPoolBlock(kMaxChunk);
+  } catch (...) {
+  }
+  // The first touch maps the chunk's huge page, where the kernel gives one.
+  if (memory) static_cast<volatile char*>(memory)[kMaxChunk - 1] = 0;
+  VMutex::VAutoLock lock(&lock_);
+  preparing_ = false;
+  spare_ = memory;
 }
 
 void VAllocator::GiveBatch(VThreadCache::Slot& slot) {
@@ -133,6 +177,19 @@ VAllocator::VThreadCache::~VThreadCache() {
   }
 }
 
+void VAllocator::ReleaseUntouchedPages() {
+  constexpr uintptr_t kPage = 4096;
+  std::lock_guard<std::mutex> lock(PoolsLock());
+  for (VAllocator* pool : AllPools()) {
+    VMutex::VAutoLock poolLock(&pool->lock_);
+    if (pool->spare_) pool->FreePoolBlock(std::exchange(pool->spare_, nullptr), kMaxChunk);
+    if (pool->chunkSize_ != kMaxChunk) continue;
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(pool->freshEnd_) + kPage - 1) & ~(kPage - 1);
+    const uintptr_t end = reinterpret_cast<uintptr_t>(pool->fresh_) & ~(kPage - 1);
+    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
+  }
+}
+
 void* VAllocator::AllocPoolBlock(int size) {
   if (size == kMaxChunk) return MapHugeChunk();
   return std::malloc(static_cast<size_t>(size));
@@ -157,7 +214,7 @@ void VAllocator::EntlargePool() {
   // A block beyond the chunk limit still needs a chunk that holds it.
   if (size < blockSize_) size = blockSize_;
   size = (size + 4095) & ~4095;
-  void* memory = AllocPoolBlock(size);
+  void* memory = size == kMaxChunk && spare_ ? std::exchange(spare_, nullptr) : AllocPoolBlock(size);
   if (!memory) throw VOutOfMemory();
   Chunk* chunk = new (std::nothrow) Chunk{chunks_, memory, size};
   if (!chunk) {
@@ -180,6 +237,7 @@ void VAllocator::FreePoolBlocks() {
     FreePoolBlock(chunk->memory, chunk->size);
     delete chunk;
   }
+  if (spare_) FreePoolBlock(std::exchange(spare_, nullptr), kMaxChunk);
   freeList_ = batches_ = nullptr;
   freeCount_ = 0;
   fresh_ = freshEnd_ = nullptr;

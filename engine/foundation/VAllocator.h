@@ -10,8 +10,9 @@
 // blocks (16 KB to 64 KB, in whole 4 KB pages); each further chunk is twice
 // the one before, up to 2 MB, so a big model takes few chunks; chunks of
 // 2 MB are mapped on a 2 MB boundary and may be backed by huge pages. A new chunk is
-// handed out from its end down, block by block, and only freed blocks go
-// through the free list, so its pages are touched when they are used. Blocks
+// handed out from its end down, block by block (to a thread cache, a run of
+// blocks at a time), and only freed blocks go through the free list, so its
+// pages are touched when they are used. Blocks
 // are rounded up to a multiple of 8 bytes so that the free-list link in a free
 // block is aligned.
 class VAllocator {
@@ -86,6 +87,13 @@ public:
     Push(block);
   }
 
+  // Gives the pages of the pools' newest 2 MB chunks that no block was
+  // handed out from back to the system, and the chunks made ready ahead: a
+  // huge page is resident whole once touched, and a big pool's newest chunk
+  // is often barely used. The pages come back, zeroed, when their blocks
+  // are handed out.
+  static void ReleaseUntouchedPages();
+
   int GetBlockSize() const { return blockSize_; }
   int GetCreatedBlocks() const { return createdBlocks_; }
   int GetUsedBlocks() const { return usedBlocks_; }
@@ -127,6 +135,10 @@ private:
   void* CachedAlloc(VThreadCache::Slot& slot);
   // Gives the half of a full slot that was freed last back to the pool.
   void GiveBatch(VThreadCache::Slot& slot);
+  // Maps and touches the next 2 MB chunk outside the lock: threads that
+  // take blocks of a new chunk at once would each fault in (and zero) its
+  // huge page, and all but one of them in vain.
+  void PrepareSpare();
   // The cache of this thread; null outside a scope.
   static thread_local VThreadCache* tCache __attribute__((tls_model("initial-exec")));
   // Every pool has a slot in the thread caches; those made after the first
@@ -151,5 +163,8 @@ private:
   char* freshEnd_ = nullptr;
   int chunkSize_ = 0;
   Chunk* chunks_ = nullptr;
+  // The next 2 MB chunk, made ready ahead; preparing_ while a thread does so.
+  void* spare_ = nullptr;
+  bool preparing_ = false;
   VMutex lock_;
 };

@@ -1,7 +1,9 @@
 #include "foundation/VMutex.h"
 
 #include <fcntl.h>
+#include <linux/futex.h>
 #include <sys/file.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -70,6 +72,42 @@ VMutex::VMutex(const VString& name) : VMutex() {
 }
 
 VMutex::~VMutex() = default;
+
+namespace {
+
+// The word is an int of the atomic's own layout, as the futex call wants it.
+int* FutexWord(std::atomic<int>& word) {
+  static_assert(sizeof(std::atomic<int>) == sizeof(int) && std::atomic<int>::is_always_lock_free);
+  return reinterpret_cast<int*>(&word);
+}
+
+// Pauses of a brief wait, as many as the C library's adaptive mutex tries:
+// the pools and tables hold the lock for a few hundred cycles.
+constexpr int kSpins = 100;
+
+void Pause() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
+
+}  // namespace
+
+void VMutex::Wait() {
+  for (int i = 0; i < kSpins; ++i) {
+    Pause();
+    int free = kFree;
+    if (state_.load(std::memory_order_relaxed) == kFree &&
+        state_.compare_exchange_weak(free, kTaken, std::memory_order_acquire, std::memory_order_relaxed))
+      return;
+  }
+  // Marked as waited for, so that the holder's release wakes a sleeper; a
+  // thread that takes it this way keeps the mark, as others may still sleep.
+  while (state_.exchange(kWaited, std::memory_order_acquire) != kFree)
+    syscall(SYS_futex, FutexWord(state_), FUTEX_WAIT_PRIVATE, kWaited, nullptr, nullptr, 0);
+}
+
+void VMutex::Wake() { syscall(SYS_futex, FutexWord(state_), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0); }
 
 void VMutex::ReserveNamed() {
   VNamedLock& n = *named_;

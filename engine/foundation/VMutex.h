@@ -2,13 +2,14 @@
 
 #include <atomic>
 #include <memory>
-#include <condition_variable>
-#include <mutex>
 
 #include "foundation/VException.h"
 
-// The lock of the engine. The anonymous form is a counter in front of a
-// wait for a hand-over, so taking a free lock costs one atomic operation. Not recursive.
+// The lock of the engine. The anonymous form is one word: taking a free lock
+// costs one atomic operation; a taken one is waited for briefly, then asleep
+// on the word. A release hands nothing over: whoever comes first takes the
+// lock, so short holds under contention do not queue behind sleeping threads.
+// Not recursive.
 //
 // The named form is shared by every object of that name, in this process and
 // in the other processes of the user: an flock()ed lock file in
@@ -41,7 +42,7 @@ public:
     VMutex* mutex_;
   };
 
-  VMutex() noexcept : counter_(-1) {}
+  VMutex() noexcept : state_(kFree) {}
   explicit VMutex(const VString& name);
   virtual ~VMutex();
   VMutex(const VMutex&) = delete;
@@ -51,11 +52,12 @@ public:
   // it for every buffer.
   void Reserve() {
     if (named_) return ReserveNamed();
-    if (counter_.fetch_add(1, std::memory_order_acquire) != -1) Wait();
+    int free = kFree;
+    if (!state_.compare_exchange_strong(free, kTaken, std::memory_order_acquire, std::memory_order_relaxed)) Wait();
   }
   void Release() {
     if (named_) return ReleaseNamed();
-    if (counter_.fetch_sub(1, std::memory_order_release) > 0) Wake();
+    if (state_.exchange(kFree, std::memory_order_release) == kWaited) Wake();
   }
 
 private:
@@ -63,24 +65,14 @@ private:
 
   void ReserveNamed();
   void ReleaseNamed();
-  // The contended path: a hand-over permit under a plain mutex (the
-  // library's semaphore could miss a wake-up and sleep for ever).
-  void Wait() {
-    std::unique_lock<std::mutex> guard(waitLock_);
-    woken_.wait(guard, [this] { return permits_ > 0; });
-    --permits_;
-  }
-  void Wake() {
-    {
-      std::lock_guard<std::mutex> guard(waitLock_);
-      ++permits_;
-    }
-    woken_.notify_one();
-  }
+  // The states of the word; kWaited: taken, and a thread may sleep on it.
+  static constexpr int kFree = 0;
+  static constexpr int kTaken = 1;
+  static constexpr int kWaited = 2;
+  // The contended paths.
+  void Wait();
+  void Wake();
 
-  std::mutex waitLock_;
-  std::condition_variable woken_;
-  int permits_ = 0;
-  std::atomic<int> counter_;
+  std::atomic<int> state_;
   std::shared_ptr<VNamedLock> named_;
 };

@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <condition_variable>
 #include <exception>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -204,22 +207,26 @@ int VStorage::Load(const VFile& file) {
     for (VUnitJob& job : jobs) job.log = std::make_unique<VLogSink>(VLogSink::VGathering());
   int all = 1;
   std::vector<const VTag*> walked;
-  if (threads > 1) {
-    for (VUnitJob& job : jobs) BeginUnit(job, job.log.get());
-    ReadUnits(jobs, threads);
-  }
   int steel = 0;
   int oldResources = 0;
   // The pools' locks are taken once per batch of blocks, not for every node.
   const auto blocks = std::make_unique<VAllocator::VThreadCache>();
-  for (VUnitJob& job : jobs) {
-    if (threads == 1 && BeginUnit(job, sink_)) ReadUnit(job, sink_, texts_);
+  auto finish = [&](VUnitJob& job) {
     const bool loaded = job.loaded != nullptr;
     all &= FinishUnit(job);
-    if (!loaded) continue;
+    if (!loaded) return;
     walked.push_back(job.entry);
     steel += job.steel;
     oldResources += job.old;
+  };
+  if (threads > 1) {
+    for (VUnitJob& job : jobs) BeginUnit(job, job.log.get());
+    ReadUnits(jobs, threads, finish);
+  } else {
+    for (VUnitJob& job : jobs) {
+      if (BeginUnit(job, sink_)) ReadUnit(job, sink_, texts_);
+      finish(job);
+    }
   }
   if (all) Success(MsgDone, nullptr);
 
@@ -238,6 +245,7 @@ int VStorage::Load(const VFile& file) {
     Information(MsgOldResourcesUpdated, nullptr);
     AddUnitIfNeeded(u"OldResources", 1);
   }
+  VAllocator::ReleaseUntouchedPages();
   return 1;
 }
 
@@ -315,13 +323,39 @@ int VStorage::FinishUnit(VUnitJob& job) {
   return 1;
 }
 
-void VStorage::ReadUnits(std::vector<VUnitJob>& jobs, int threads) {
+namespace {
+
+// The serials of the entities a unit read apart made, as a read in unit
+// order would have given them from first on.
+void PlaceSerials(std::vector<VEntity*>& entities, uint64_t first) {
+  for (VEntity* entity : entities) entity->PlaceSerial(first);
+  entities = {};
+}
+
+}  // namespace
+
+// The units are read by whichever thread is free; the calling thread reads
+// too and, between its reads, puts in place in unit order the units read
+// by then. Once all are read, every thread places the serials of the units
+// it read, while the calling thread puts the rest in place.
+void VStorage::ReadUnits(std::vector<VUnitJob>& jobs, int threads, const std::function<void(VUnitJob&)>& finish) {
+  const size_t count = jobs.size();
   std::atomic<size_t> next{0};
-  auto work = [&](VTextShare* texts) {
-    const auto blocks = std::make_unique<VAllocator::VThreadCache>();
-    for (size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < jobs.size();) {
-      VUnitJob& job = jobs[i];
-      if (!job.entry) continue;
+  // Per job, set once it is read.
+  std::vector<std::atomic<int>> read(count);
+  // The first serial of each job, valid once placing is set.
+  std::vector<uint64_t> firsts(count);
+  std::mutex lock;
+  std::condition_variable changed;
+  size_t unread = count;
+  bool placing = false;
+
+  // Reads the next job not taken yet; false when there is none.
+  auto readNext = [&](VTextShare* texts, std::vector<size_t>& mine) {
+    const size_t i = next.fetch_add(1, std::memory_order_relaxed);
+    if (i >= count) return false;
+    VUnitJob& job = jobs[i];
+    if (job.entry) {
       job.apart = true;
       VEntity::VSerialScope serials;
       try {
@@ -332,31 +366,75 @@ void VStorage::ReadUnits(std::vector<VUnitJob>& jobs, int threads) {
         job.entities.clear();
       }
       job.serials = serials.GetCount();
+      mine.push_back(i);
     }
+    read[i].store(1, std::memory_order_release);
+    std::lock_guard<std::mutex> guard(lock);
+    if (--unread == 0) changed.notify_all();
+    return true;
   };
-  {
-    std::vector<std::unique_ptr<VTextShare>> shares;
-    std::vector<std::jthread> helpers;
-    for (int t = 1; t < threads; ++t) {
-      VTextShare* texts = shares.emplace_back(std::make_unique<VTextShare>()).get();
-      try {
-        helpers.emplace_back([&work, texts] { work(texts); });
-      } catch (const std::system_error&) {
-        // No further thread to be had: those there are read the rest.
-        break;
+  auto helper = [&] {
+    const auto blocks = std::make_unique<VAllocator::VThreadCache>();
+    std::vector<size_t> mine;
+    {
+      // The thread's own texts, let go of on the thread.
+      VTextShare texts;
+      while (readNext(&texts, mine)) {
       }
     }
-    work(texts_);
+    {
+      std::unique_lock<std::mutex> guard(lock);
+      changed.wait(guard, [&] { return placing; });
+    }
+    for (size_t i : mine) PlaceSerials(jobs[i].entities, firsts[i]);
+  };
+  // Once every job is read, the serials of all are taken as one block in
+  // unit order and each thread places those of the jobs it read. Also on
+  // the way out of a failed finish, so that no helper waits for ever.
+  std::vector<size_t> mine;
+  auto place = [&] {
+    while (readNext(texts_, mine)) {
+    }
+    {
+      std::unique_lock<std::mutex> guard(lock);
+      if (placing) return;
+      changed.wait(guard, [&] { return unread == 0; });
+    }
+    uint64_t total = 0;
+    for (const VUnitJob& job : jobs) total += job.serials;
+    uint64_t first = VEntity::ReserveSerials(total);
+    for (size_t i = 0; i < count; ++i) {
+      firsts[i] = first;
+      first += jobs[i].serials;
+    }
+    {
+      std::lock_guard<std::mutex> guard(lock);
+      placing = true;
+    }
+    changed.notify_all();
+    for (size_t i : mine) PlaceSerials(jobs[i].entities, firsts[i]);
+  };
+  struct VPlaceOnExit {
+    const decltype(place)& run;
+    ~VPlaceOnExit() { run(); }
+  };
+
+  std::vector<std::jthread> helpers;
+  // Runs before the helpers are joined.
+  const VPlaceOnExit placeOnExit{place};
+  for (int t = 1; t < threads; ++t) {
+    try {
+      helpers.emplace_back(helper);
+    } catch (const std::system_error&) {
+      // No further thread to be had: those there are read the rest.
+      break;
+    }
   }
-  // The entities take the serials a read in unit order would have given.
-  uint64_t total = 0;
-  for (const VUnitJob& job : jobs) total += job.serials;
-  uint64_t first = VEntity::ReserveSerials(total);
-  for (VUnitJob& job : jobs) {
-    for (VEntity* entity : job.entities) entity->PlaceSerial(first);
-    first += job.serials;
-    job.entities = {};
-  }
+  size_t finished = 0;
+  while (readNext(texts_, mine))
+    while (finished < count && read[finished].load(std::memory_order_acquire)) finish(jobs[finished++]);
+  place();
+  while (finished < count) finish(jobs[finished++]);
 }
 
 int VStorage::ReadText(const VFile& file, VMemoryStream& text, const VString& unit, VLogSink* sink) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -199,9 +200,10 @@ protected:
   int BeginUnit(VUnitJob& job, VLogSink* sink);
   void ReadUnit(VUnitJob& job, VLogSink* sink, VTextShare* texts) const;
   int FinishUnit(VUnitJob& job);
-  // Reads the jobs on up to threads threads, then places the serials of
-  // their entities as a read in order would have given them.
-  void ReadUnits(std::vector<VUnitJob>& jobs, int threads);
+  // Reads the jobs on up to threads threads and hands each to finish, in
+  // their order, on the calling thread; places the serials of their
+  // entities as a read in order would have given them.
+  void ReadUnits(std::vector<VUnitJob>& jobs, int threads, const std::function<void(VUnitJob&)>& finish);
   // The folder of the running program, where "$" folders of units begin.
   virtual VFile GetProgramPath() const;
   // The date of a file, or of the newest entry of a folder; the zero date

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "foundation/Foundation.h"
 
@@ -117,6 +118,36 @@ TEST_F(NamedLock, NamedLockIsSharedWithOtherProcesses) {
   waitpid(child, &status, 0);
   EXPECT_EQ(status, 0);
   for (int fd : {toChild[0], toChild[1], toParent[0], toParent[1]}) close(fd);
+}
+
+// Threads that found the lock taken sleep on it; every release must leave
+// none of them asleep on a free lock, and no two may hold it at once.
+TEST(AnonymousLock, WakesSleepersAndExcludes) {
+  VMutex lock;
+  constexpr int kThreads = 8;
+  constexpr int kRounds = 20000;
+  long counted = 0;
+  std::atomic<int> started{0};
+  lock.Reserve();
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&] {
+      ++started;
+      for (int i = 0; i < kRounds; ++i) {
+        VMutex::VAutoLock guard(&lock);
+        // A plain read and write: a second holder would lose counts.
+        const long seen = counted;
+        if (i % 1000 == 0) std::this_thread::yield();
+        counted = seen + 1;
+      }
+    });
+  while (started < kThreads) std::this_thread::yield();
+  // Long enough for all of them to go past the brief wait and sleep.
+  VThread::Sleep(20);
+  lock.Release();
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(counted, long{kThreads} * kRounds);
+  EXPECT_TRUE(TakenElsewhere(lock, 1000));
 }
 
 }  // namespace

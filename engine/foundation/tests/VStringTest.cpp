@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
 #include <atomic>
 #include <clocale>
@@ -430,6 +431,72 @@ TEST(VAllocator, LargestChunksSitOnTheirOwnSizeBoundary) {
   for (void* block : blocks) pool->Free(block);
   EXPECT_EQ(pool->GetUsedBlocks(), 1000);
   pool.reset();
+}
+
+// Thread caches that take blocks of 2 MB chunks have the next chunk made
+// ready ahead; every block is still handed out once, and chunks made ready
+// but not taken are given back.
+TEST(VAllocator, ThreadCachesOverManyLargestChunks) {
+  constexpr int kBlock = 64, kThreads = 4, kPerThread = 80000;
+  VAllocator pool(kBlock);
+  std::vector<std::vector<void*>> held(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      VAllocator::VThreadCache cache;
+      for (int i = 0; i < kPerThread; ++i) {
+        held[t].push_back(pool.Alloc());
+        std::memset(held[t].back(), t, kBlock);
+      }
+    });
+  for (std::thread& thread : threads) thread.join();
+  std::set<void*> live;
+  for (int t = 0; t < kThreads; ++t)
+    for (void* block : held[t]) {
+      live.insert(block);
+      ASSERT_EQ(*static_cast<unsigned char*>(block) + 0, t);
+    }
+  EXPECT_EQ(live.size(), static_cast<size_t>(kThreads * kPerThread));
+  EXPECT_EQ(pool.GetUsedBlocks(), kThreads * kPerThread);
+  // Several chunks of 2 MB, none handed out twice.
+  EXPECT_GT(pool.GetCreatedBlocks(), 5 * (2 << 20) / kBlock);
+  VAllocator::ReleaseUntouchedPages();
+  for (void* block : live) pool.Free(block);
+  EXPECT_EQ(pool.GetUsedBlocks(), 0);
+}
+
+// The pages of a newest 2 MB chunk that no block came from are given back,
+// those with blocks keep them; blocks from the given-back pages are usable.
+TEST(VAllocator, UntouchedPagesOfTheNewestChunkAreGivenBack) {
+  constexpr int kBlock = 64;
+  constexpr size_t kLargest = 2 << 20;
+  constexpr size_t kPage = 4096;
+  VAllocator pool(kBlock);
+  std::vector<char*> blocks;
+  // Up to the first block of the first 2 MB chunk, its last one.
+  for (int before = 0; pool.GetCreatedBlocks() - before != static_cast<int>(kLargest / kBlock);) {
+    before = pool.GetCreatedBlocks();
+    blocks.push_back(static_cast<char*>(pool.Alloc()));
+  }
+  // Two pages' worth of blocks at the top of the chunk, numbered.
+  char* const top = blocks.back() + kBlock;
+  char* const chunk = top - kLargest;
+  for (int i = 1; i < static_cast<int>(2 * kPage / kBlock); ++i) blocks.push_back(static_cast<char*>(pool.Alloc()));
+  for (size_t i = 0; i < blocks.size(); ++i) std::memset(blocks[i], static_cast<int>(i % 251), kBlock);
+
+  VAllocator::ReleaseUntouchedPages();
+  std::vector<unsigned char> resident(kLargest / kPage);
+  ASSERT_EQ(mincore(chunk, kLargest, resident.data()), 0);
+  const size_t given = (blocks.back() - chunk) / kPage;
+  size_t kept = 0;
+  for (size_t page = 0; page < given; ++page) kept += resident[page] & 1;
+  EXPECT_EQ(kept, 0u);
+  for (size_t page = given; page < resident.size(); ++page) EXPECT_EQ(resident[page] & 1, 1) << page;
+  for (size_t i = 0; i < blocks.size(); ++i) ASSERT_EQ(blocks[i][kBlock - 1], static_cast<char>(i % 251)) << i;
+  // The rest of the chunk is handed out as before.
+  char* next = static_cast<char*>(pool.Alloc());
+  EXPECT_EQ(next, blocks.back() - kBlock);
+  std::memset(next, 0x5A, kBlock);
 }
 
 TEST(VException, DefaultsAndCatching) {

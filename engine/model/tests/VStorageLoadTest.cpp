@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "../../foundation/tests/TempFolder.h"
+#include "ModelDump.h"
 #include "StorageTesting.h"
 #include "foundation/VFileStream.h"
 
@@ -239,6 +240,53 @@ TEST(VStorageLoad, WithoutSinkNothingIsReported) {
   EXPECT_EQ(storage.Load(temp.Text("App.kvp")), 1);
   EXPECT_EQ(storage.Load(temp.Text("Missing.kvp")), 0);
   EXPECT_EQ(storage.LoadUnit(u"Nope"), 0);
+}
+
+// A unit whose read throws ends the load at that unit's turn, however many
+// threads read: the units before it are in place with their serials and
+// messages, and no thread is left waiting.
+TEST(VStorageLoad, AReadThatThrowsEndsTheLoadAtItsUnit) {
+  struct Storage : TestStorage {
+    using TestStorage::TestStorage;
+    // Only units in the program folder ask for it.
+    VFile GetProgramPath() const override { throw VOutOfMemory(); }
+  };
+  TempFolder temp;
+  std::string project = kEmpty;
+  for (int u = 0; u < 12; ++u) {
+    const std::string name = "Unit" + std::to_string(u);
+    project += "unit " + name + "\r\n{\r\n  attr Directory = " + (u == 7 ? "$Lost" : ".") + "\\;\r\n}\r\n";
+    // Every third unit fails to read and says so.
+    const std::string member = u % 3 == 2 ? "var int32 = ;" : "method void Init( arg object aArg )\r\n  {\r\n  }";
+    temp.Write(name + ".kvu", kEmpty + "class " + name + "\r\n{\r\n  " + member + "\r\n}\r\n");
+  }
+  temp.Write("App.kvp", project);
+  struct Result {
+    std::string dump;
+    std::vector<std::string> messages;
+    std::vector<uint64_t> serials;
+  };
+  auto loadOn = [&](int threads) {
+    VLogSink sink;
+    Storage storage(&sink);
+    storage.SetLoadThreads(threads);
+    const uint64_t first = VEntity::ReserveSerials(0);
+    EXPECT_THROW(storage.Load(temp.Text("App.kvp")), VOutOfMemory) << threads;
+    Result result{DumpLoad(sink, storage.GetTree(), temp.Path()), Messages(sink, true), {}};
+    VStorage::FindInTree(storage.GetTree(), [&](VTag* tag) {
+      if (auto* entity = dynamic_cast<VEntity*>(tag)) result.serials.push_back(entity->GetSerial() - first);
+      return false;
+    });
+    return result;
+  };
+  const Result alone = loadOn(1);
+  EXPECT_EQ(alone.messages.size(), 5u);
+  for (int threads : {2, 5}) {
+    const Result apart = loadOn(threads);
+    EXPECT_EQ(apart.dump, alone.dump) << threads;
+    EXPECT_EQ(apart.messages, alone.messages) << threads;
+    EXPECT_EQ(apart.serials, alone.serials) << threads;
+  }
 }
 
 }  // namespace
