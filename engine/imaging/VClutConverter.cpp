@@ -10,6 +10,7 @@
 #include "foundation/VStream.h"
 #include "imaging/VClutFile.h"
 #include "imaging/VClutNearestSearch.h"
+#include "imaging/VClutOrderTree.h"
 #include "imaging/VColorStatistic.h"
 
 const VFile VClutConverter::ClutFile{u"GeneratedClut.txt"};
@@ -40,179 +41,36 @@ int32_t Limit(int64_t count) { return count > INT32_MAX ? INT32_MAX : static_cas
 
 // --- The list order -------------------------------------------------------------
 
-// The entries in list order as a randomised balanced tree (a treap), each
-// subtree knowing its size and its smallest count: the first entry below a
-// count and an entry's place are found in about log n steps, whatever order
-// the counts are in after counts raised or reserved in place. The counts are
-// read from the entries; Recount follows a change.
+// The list in a tree over its order, so that a new entry's place costs about
+// log n however the counts lie after counts raised or reserved in place.
 class VClutConverter::VListOrder {
 public:
   explicit VListOrder(VClutEntry* first) {
-    std::vector<int32_t> spine;  // the right edge of the tree built so far
-    for (VClutEntry* entry = first; entry; entry = entry->next) {
-      const int32_t node = NewNode(entry);
-      int32_t below = -1;
-      while (!spine.empty() && nodes_[spine.back()].priority < nodes_[node].priority) {
-        below = spine.back();
-        spine.pop_back();
-      }
-      nodes_[node].left = below;
-      if (!spine.empty()) nodes_[spine.back()].right = node;
-      spine.push_back(node);
-    }
-    root_ = spine.empty() ? -1 : spine.front();
-    PullAll(root_);
-    if (root_ >= 0) nodes_[root_].parent = -1;
+    for (VClutEntry* entry = first; entry; entry = entry->next) Inserted(entry, nullptr);
   }
 
-  // The first entry in list order whose count is smaller, or null. Its
-  // place is kept for the entry inserted before it next.
-  VClutEntry* FirstBelow(int32_t count) {
-    found_ = nullptr;
-    foundRank_ = 0;
-    for (int32_t node = root_; node >= 0;) {
-      const VNode& n = nodes_[node];
-      if (Min(n.left) < count) {
-        node = n.left;
-      } else if (n.entry->count < count) {
-        found_ = n.entry;
-        foundRank_ += Size(n.left);
-        break;
-      } else {
-        foundRank_ += Size(n.left) + 1;
-        node = n.right;
-      }
-    }
-    return found_;
+  // The first entry in list order whose count is smaller, or null.
+  VClutEntry* FirstBelow(int32_t count) const {
+    const int32_t node = tree_.FirstBelow(count);
+    return node >= 0 ? tree_.ValueOf(node) : nullptr;
   }
 
   // The entry now stands before the given one, or last without one.
   void Inserted(VClutEntry* entry, VClutEntry* before) {
-    const int32_t at = !before ? Size(root_) : before == found_ ? foundRank_ : Rank(nodeOf_.at(before));
-    found_ = nullptr;
-    const int32_t node = NewNode(entry);
-    int32_t front, back;
-    Split(root_, at, front, back);
-    SetRoot(Join(Join(front, node), back));
+    nodes_.emplace(entry, tree_.Insert(entry, entry->count, before ? nodes_.at(before) : -1));
   }
 
   void Removed(VClutEntry* entry) {
-    found_ = nullptr;
-    auto found = nodeOf_.find(entry);
-    const int32_t node = found->second;
-    nodeOf_.erase(found);
-    const int32_t parent = nodes_[node].parent;
-    const int32_t joined = Join(nodes_[node].left, nodes_[node].right);
-    if (parent < 0) {
-      SetRoot(joined);
-    } else {
-      (nodes_[parent].left == node ? nodes_[parent].left : nodes_[parent].right) = joined;
-      PullUp(parent);
-    }
-    free_.push_back(node);
+    auto found = nodes_.find(entry);
+    tree_.Remove(found->second);
+    nodes_.erase(found);
   }
 
-  void Recount(const VClutEntry* entry) {
-    found_ = nullptr;
-    PullUp(nodeOf_.at(entry));
-  }
+  void Recount(const VClutEntry* entry) { tree_.SetCount(nodes_.at(entry), entry->count); }
 
 private:
-  struct VNode {
-    VClutEntry* entry;
-    uint32_t priority;
-    int32_t left = -1, right = -1, parent = -1;
-    int32_t size = 1;
-    int32_t min;
-  };
-
-  int32_t NewNode(VClutEntry* entry) {
-    // xorshift: the same tree on every run.
-    random_ ^= random_ << 13;
-    random_ ^= random_ >> 17;
-    random_ ^= random_ << 5;
-    const VNode node{entry, random_, -1, -1, -1, 1, entry->count};
-    int32_t index;
-    if (free_.empty()) {
-      index = static_cast<int32_t>(nodes_.size());
-      nodes_.push_back(node);
-    } else {
-      index = free_.back();
-      free_.pop_back();
-      nodes_[index] = node;
-    }
-    nodeOf_.emplace(entry, index);
-    return index;
-  }
-
-  int32_t Size(int32_t node) const { return node < 0 ? 0 : nodes_[node].size; }
-  int32_t Min(int32_t node) const { return node < 0 ? INT32_MAX : nodes_[node].min; }
-
-  void Pull(int32_t node) {
-    VNode& n = nodes_[node];
-    n.size = 1 + Size(n.left) + Size(n.right);
-    n.min = std::min({n.entry->count, Min(n.left), Min(n.right)});
-    if (n.left >= 0) nodes_[n.left].parent = node;
-    if (n.right >= 0) nodes_[n.right].parent = node;
-  }
-  void PullAll(int32_t node) {
-    if (node < 0) return;
-    PullAll(nodes_[node].left);
-    PullAll(nodes_[node].right);
-    Pull(node);
-  }
-  void PullUp(int32_t node) {
-    for (; node >= 0; node = nodes_[node].parent) Pull(node);
-  }
-  void SetRoot(int32_t node) {
-    root_ = node;
-    if (node >= 0) nodes_[node].parent = -1;
-  }
-
-  int32_t Rank(int32_t node) const {
-    int32_t rank = Size(nodes_[node].left);
-    for (int32_t parent = nodes_[node].parent; parent >= 0; node = parent, parent = nodes_[node].parent) {
-      if (nodes_[parent].right == node) rank += Size(nodes_[parent].left) + 1;
-    }
-    return rank;
-  }
-
-  // The first count nodes of the tree and the rest.
-  void Split(int32_t node, int32_t count, int32_t& front, int32_t& back) {
-    if (node < 0) {
-      front = back = -1;
-      return;
-    }
-    const int32_t left = Size(nodes_[node].left);
-    if (left < count) {
-      Split(nodes_[node].right, count - left - 1, nodes_[node].right, back);
-      front = node;
-    } else {
-      Split(nodes_[node].left, count, front, nodes_[node].left);
-      back = node;
-    }
-    Pull(node);
-  }
-  int32_t Join(int32_t front, int32_t back) {
-    if (front < 0) return back;
-    if (back < 0) return front;
-    if (nodes_[front].priority > nodes_[back].priority) {
-      nodes_[front].right = Join(nodes_[front].right, back);
-      Pull(front);
-      return front;
-    }
-    nodes_[back].left = Join(front, nodes_[back].left);
-    Pull(back);
-    return back;
-  }
-
-  std::vector<VNode> nodes_;
-  std::vector<int32_t> free_;
-  std::unordered_map<const VClutEntry*, int32_t> nodeOf_;
-  int32_t root_ = -1;
-  VClutEntry* found_ = nullptr;
-  int32_t foundRank_ = 0;
-  uint32_t random_ = 0x9E3779B9u;
+  VClutOrderTree<VClutEntry*> tree_;
+  std::unordered_map<const VClutEntry*, int32_t> nodes_;
 };
 
 VClutConverter::VClutConverter(VLogSink* sink) : sink_(sink) {}

@@ -163,10 +163,7 @@ void VClutConverter::VNearestSearch::Remove(int32_t entry) {
   // Handing over moves no point.
   if (byLows_ && point->isLow) HandOver(entry);
   if (!byLows_) {
-    const int32_t node = treapNodes_[static_cast<size_t>(entry)];
-    Unlink(node);
-    nodes_[node].size = 0;
-    free_.push_back(node);
+    tree_.Remove(treapNodes_[static_cast<size_t>(entry)]);
   }
   int32_t q[4], slab[4];
   Premultiplied(point->color, q);
@@ -209,89 +206,9 @@ void VClutConverter::VNearestSearch::WriteBack() {
 
 // --- The list order ------------------------------------------------------------
 
-int32_t VClutConverter::VNearestSearch::NewNode(int32_t count, int32_t point) {
-  const int32_t node = Take(nodes_, free_);
-  random_ ^= random_ << 13, random_ ^= random_ >> 17, random_ ^= random_ << 5;
-  nodes_[node] = {-1, -1, -1, random_, 1, count, count, point};
-  return node;
-}
-
-void VClutConverter::VNearestSearch::Update(int32_t node) {
-  VNode& n = nodes_[node];
-  n.size = 1 + Size(n.left) + Size(n.right);
-  n.minCount = std::min({n.count, MinCount(n.left), MinCount(n.right)});
-}
-
-void VClutConverter::VNearestSearch::RotateUp(int32_t node) {
-  const int32_t parent = nodes_[node].parent, grand = nodes_[parent].parent;
-  if (nodes_[parent].left == node) {
-    const int32_t moved = nodes_[node].right;
-    nodes_[parent].left = moved;
-    if (moved >= 0) nodes_[moved].parent = parent;
-    nodes_[node].right = parent;
-  } else {
-    const int32_t moved = nodes_[node].left;
-    nodes_[parent].right = moved;
-    if (moved >= 0) nodes_[moved].parent = parent;
-    nodes_[node].left = parent;
-  }
-  nodes_[parent].parent = node;
-  nodes_[node].parent = grand;
-  if (grand < 0)
-    root_ = node;
-  else
-    (nodes_[grand].left == parent ? nodes_[grand].left : nodes_[grand].right) = node;
-  Update(parent);
-  Update(node);
-}
-
-void VClutConverter::VNearestSearch::Link(int32_t node, int32_t before) {
-  int32_t parent = -1;
-  bool left = false;
-  if (root_ < 0) {
-    root_ = node;
-  } else if (before < 0) {
-    for (parent = root_; nodes_[parent].right >= 0;) parent = nodes_[parent].right;
-  } else if (nodes_[before].left < 0) {
-    parent = before;
-    left = true;
-  } else {
-    for (parent = nodes_[before].left; nodes_[parent].right >= 0;) parent = nodes_[parent].right;
-  }
-  if (parent >= 0) (left ? nodes_[parent].left : nodes_[parent].right) = node;
-  nodes_[node].parent = parent;
-  for (int32_t up = node; up >= 0; up = nodes_[up].parent) Update(up);
-  while (nodes_[node].parent >= 0 && nodes_[node].priority > nodes_[nodes_[node].parent].priority) RotateUp(node);
-}
-
-void VClutConverter::VNearestSearch::Unlink(int32_t node) {
-  while (nodes_[node].left >= 0 && nodes_[node].right >= 0) {
-    const int32_t l = nodes_[node].left, r = nodes_[node].right;
-    RotateUp(nodes_[l].priority > nodes_[r].priority ? l : r);
-  }
-  const int32_t child = nodes_[node].left >= 0 ? nodes_[node].left : nodes_[node].right;
-  const int32_t parent = nodes_[node].parent;
-  if (child >= 0) nodes_[child].parent = parent;
-  if (parent < 0)
-    root_ = child;
-  else
-    (nodes_[parent].left == node ? nodes_[parent].left : nodes_[parent].right) = child;
-  for (int32_t up = parent; up >= 0; up = nodes_[up].parent) Update(up);
-}
-
 void VClutConverter::VNearestSearch::SetNode(int32_t id, int32_t node) {
   if (treapNodes_.size() < records_.size()) treapNodes_.resize(records_.size());
   treapNodes_[static_cast<size_t>(id)] = node;
-  nodes_[node].point = id;
-}
-
-int32_t VClutConverter::VNearestSearch::Position(int32_t node) const {
-  int32_t position = Size(nodes_[node].left);
-  for (int32_t up = node; nodes_[up].parent >= 0; up = nodes_[up].parent) {
-    const int32_t parent = nodes_[up].parent;
-    if (nodes_[parent].right == up) position += Size(nodes_[parent].left) + 1;
-  }
-  return position;
 }
 
 int32_t VClutConverter::VNearestSearch::FirstWithSmallerCount(int32_t count) {
@@ -303,16 +220,8 @@ int32_t VClutConverter::VNearestSearch::FirstWithSmallerCount(int32_t count) {
     foundAt_ = at;
     return found_;
   }
-  for (int32_t node = root_; node >= 0;) {
-    const VNode& n = nodes_[node];
-    if (MinCount(n.left) < count)
-      node = n.left;
-    else if (n.count < count)
-      return n.point;
-    else
-      node = n.right;
-  }
-  return -1;
+  const int32_t node = tree_.FirstBelow(count);
+  return node >= 0 ? tree_.ValueOf(node) : -1;
 }
 
 void VClutConverter::VNearestSearch::Inserted(int32_t entry, int32_t before) {
@@ -337,8 +246,7 @@ void VClutConverter::VNearestSearch::Inserted(int32_t entry, int32_t before) {
     }
     found_ = -1;
   } else {
-    node = NewNode(record.count, -1);
-    Link(node, before >= 0 ? treapNodes_[static_cast<size_t>(before)] : -1);
+    node = tree_.Insert(entry, record.count, before >= 0 ? treapNodes_[static_cast<size_t>(before)] : -1);
   }
   ++count_;
   VPoint point = PointOf(record);
@@ -385,9 +293,7 @@ void VClutConverter::VNearestSearch::BuildTree() {
   lows_.Clear();
   found_ = -1;
   for (int32_t entry = first_; entry >= 0; entry = records_[static_cast<size_t>(entry)].next) {
-    const int32_t node = NewNode(records_[static_cast<size_t>(entry)].count, entry);
-    SetNode(entry, node);
-    Link(node, -1);
+    SetNode(entry, tree_.Insert(entry, records_[static_cast<size_t>(entry)].count, -1));
   }
 }
 
@@ -716,8 +622,8 @@ int32_t VClutConverter::VNearestSearch::NearestTo(int32_t last) {
   auto behind = [&](uint32_t id) {
     const VPlace &point = places_[id], &other = places_[static_cast<size_t>(best)];
     if (byLows_) return point.low < other.low || (point.low == other.low && point.sequence > other.sequence);
-    if (bestPosition < 0) bestPosition = Position(treapNodes_[static_cast<size_t>(best)]);
-    const int32_t position = Position(treapNodes_[id]);
+    if (bestPosition < 0) bestPosition = tree_.Position(treapNodes_[static_cast<size_t>(best)]);
+    const int32_t position = tree_.Position(treapNodes_[id]);
     if (position < bestPosition) return false;
     bestPosition = position;
     return true;

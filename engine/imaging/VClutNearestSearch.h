@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "imaging/VClutConverter.h"
+#include "imaging/VClutOrderTree.h"
 
 // The colour distance of two entries: the premultiplied colour differences
 // truncated toward zero, squared, plus the squared alpha difference.
@@ -143,29 +144,7 @@ private:
     std::vector<int32_t> freeBlocks_;
   };
 
-  // Thirty-two bytes, and the count beside the links, so that walking the
-  // tree of a large list touches no entry.
-  struct VNode {
-    int32_t left, right, parent;
-    uint32_t priority;
-    // 0 for a free node.
-    int32_t size;
-    int32_t minCount;
-    int32_t count;
-    // The entry's identity.
-    int32_t point;
-  };
-
-  int32_t Size(int32_t node) const { return node < 0 ? 0 : nodes_[node].size; }
-  int32_t MinCount(int32_t node) const { return node < 0 ? INT32_MAX : nodes_[node].minCount; }
-  // A node outside the tree.
-  int32_t NewNode(int32_t count, int32_t point);
-  void Update(int32_t node);
-  void RotateUp(int32_t node);
-  void Link(int32_t node, int32_t before);
-  void Unlink(int32_t node);
-  int32_t Position(int32_t node) const;
-  // The identity's node, which names it in turn.
+  // The identity's node in the tree.
   void SetNode(int32_t id, int32_t node);
 
   // An entry as the grid keeps it, eight bytes: its colour and its identity.
@@ -242,10 +221,8 @@ private:
   std::vector<VClutEntry*> origins_;
   std::vector<uint64_t> merged_;
 
-  std::vector<VNode> nodes_;
-  std::vector<int32_t> free_;
-  int32_t root_ = -1;
-  uint32_t random_ = 0x9E3779B9u;
+  // The list order once the lows are given up, naming identities.
+  VClutOrderTree<int32_t> tree_;
 
   int count_ = 0;
   // Whether the order is kept by lows, and their counts and entries.
