@@ -104,7 +104,10 @@ void* VAllocator::CachedAlloc(VThreadCache::Slot& slot) {
           fresh = fresh_;
           // Half of the newest 2 MB chunk is handed out: the next one is
           // made ready now, by this thread alone.
-          prepare = chunkSize_ == kMaxChunk && !spare_ && !preparing_ && fresh_ - freshEnd_ < kMaxChunk / 2;
+          // A chunk handed out again makes none while its blocks were
+          // handed out before: the tree that needs them fitted before.
+          prepare = carving_->size == kMaxChunk && !recarve_ && !spare_ && !preparing_ &&
+                    fresh_ < carving_->low && fresh_ - freshEnd_ < kMaxChunk / 2;
           preparing_ = preparing_ || prepare;
         }
         usedBlocks_ += freshCount;
@@ -149,7 +152,7 @@ void VAllocator::GiveBatch(VThreadCache::Slot& slot) {
     Next(last) = nullptr;
     NextBatch(batch) = batches_;
     batches_ = batch;
-    usedBlocks_ -= kHalf;
+    if ((usedBlocks_ -= kHalf) == 0) Recycle();
     return;
   }
   for (int i = 0; i < kHalf; ++i) {
@@ -183,9 +186,14 @@ void VAllocator::ReleaseUntouchedPages() {
   for (VAllocator* pool : AllPools()) {
     VMutex::VAutoLock poolLock(&pool->lock_);
     if (pool->spare_) pool->FreePoolBlock(std::exchange(pool->spare_, nullptr), kMaxChunk);
-    if (pool->chunkSize_ != kMaxChunk) continue;
-    const uintptr_t begin = (reinterpret_cast<uintptr_t>(pool->freshEnd_) + kPage - 1) & ~(kPage - 1);
-    const uintptr_t end = reinterpret_cast<uintptr_t>(pool->fresh_) & ~(kPage - 1);
+    Chunk* chunk = pool->carving_;
+    if (!chunk || chunk->size != kMaxChunk) continue;
+    // Pages an earlier tree used stay: a tree as big as that needs them again.
+    chunk->low = std::min(chunk->low, pool->fresh_);
+    if (chunk->released == chunk->low) continue;
+    chunk->released = chunk->low;
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(chunk->memory) + kPage - 1) & ~(kPage - 1);
+    const uintptr_t end = reinterpret_cast<uintptr_t>(chunk->low) & ~(kPage - 1);
     if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
   }
 }
@@ -202,7 +210,25 @@ void VAllocator::FreePoolBlock(void* memory, int size) {
     std::free(memory);
 }
 
+void VAllocator::Recycle() {
+  if (!oldest_) return;
+  if (carving_) carving_->low = std::min(carving_->low, fresh_);
+  freeList_ = batches_ = nullptr;
+  freeCount_ = 0;
+  fresh_ = freshEnd_ = nullptr;
+  carving_ = nullptr;
+  recarve_ = oldest_;
+}
+
 void VAllocator::EntlargePool() {
+  if (carving_) carving_->low = std::min(carving_->low, fresh_);
+  if (Chunk* chunk = recarve_) {
+    recarve_ = chunk->newer;
+    carving_ = chunk;
+    freshEnd_ = static_cast<char*>(chunk->memory);
+    fresh_ = freshEnd_ + static_cast<size_t>(chunk->size / blockSize_) * static_cast<size_t>(blockSize_);
+    return;
+  }
   int size;
   if (chunkSize_ == 0) {
     size = blockSize_ * 64;
@@ -221,7 +247,11 @@ void VAllocator::EntlargePool() {
     FreePoolBlock(memory, size);
     throw VOutOfMemory();
   }
+  chunk->low = static_cast<char*>(memory) + size;
+  if (chunks_) chunks_->newer = chunk;
+  else oldest_ = chunk;
   chunks_ = chunk;
+  carving_ = chunk;
   chunkSize_ = size;
   // The last block of the chunk is handed out first.
   int count = size / blockSize_;
@@ -241,4 +271,5 @@ void VAllocator::FreePoolBlocks() {
   freeList_ = batches_ = nullptr;
   freeCount_ = 0;
   fresh_ = freshEnd_ = nullptr;
+  oldest_ = carving_ = recarve_ = nullptr;
 }

@@ -129,8 +129,13 @@ private:
     Next(block) = freeList_;
     freeList_ = block;
     ++freeCount_;
-    --usedBlocks_;
+    if (--usedBlocks_ == 0) Recycle();
   }
+  // Every block is back: the chunks are handed out again from the oldest on,
+  // block after block, as they were the first time. A free list in the
+  // order the last tree was freed scatters the next tree over the chunks;
+  // a tree built from fresh runs lies in memory in the order it is walked.
+  void Recycle();
   // Fills an empty slot and takes a block from it.
   void* CachedAlloc(VThreadCache::Slot& slot);
   // Gives the half of a full slot that was freed last back to the pool.
@@ -149,6 +154,12 @@ private:
     Chunk* next;
     void* memory;
     int size;
+    // The chunk made after this one; null for the newest.
+    Chunk* newer = nullptr;
+    // The lowest block ever handed out: the pages below it were never touched.
+    char* low = nullptr;
+    // Where low was when the pages below it were last given back.
+    char* released = nullptr;
   };
 
   int blockSize_;
@@ -163,6 +174,11 @@ private:
   char* freshEnd_ = nullptr;
   int chunkSize_ = 0;
   Chunk* chunks_ = nullptr;
+  Chunk* oldest_ = nullptr;
+  // The chunk fresh_ lies in, and the next older chunk to be handed out
+  // again after a recycle (null when the newest is reached).
+  Chunk* carving_ = nullptr;
+  Chunk* recarve_ = nullptr;
   // The next 2 MB chunk, made ready ahead; preparing_ while a thread does so.
   void* spare_ = nullptr;
   bool preparing_ = false;

@@ -207,15 +207,30 @@ VUnitEntity* VReader::Unit(VTag* owner) {
 // The value keeps its text (it may hold '\'); it is only compared here as a
 // folder resolved against the file being read.
 void VReader::UpdateFrameworkFolder(VAttribute* directory, const VStringCursor& at) {
+  if (!folders_) {
+    folders_ = std::make_unique<VFolderMemo>();
+    folders_->wevra10 = FrameworkFolder(kWevra10);
+    folders_->wevra = FrameworkFolder(kWevra);
+    folders_->wevra20 = FrameworkFolder(kWevra20);
+  }
+  VFolderMemo& memo = *folders_;
   VString value = directory->GetValue();
+  // The outcome depends on the value alone while the file and version stay.
+  if (memo.seen && memo.major == major_ && value == memo.value) {
+    directory->SetValue(memo.updated);
+    return;
+  }
+  memo.seen = false;
+  memo.major = major_;
+  memo.value = value;
   VString lower = value.LowerCase();
   VFile folder = VFile(value).AbsoluteTo(VFile(file_.GetDirectory()));
   auto inside = [&folder](const VFile& framework) {
     return IsSameFolder(folder, framework) || folder.IsRelativeTo(framework);
   };
-  if (lower == kWevra10Value || inside(FrameworkFolder(kWevra10))) LogError(MsgWevra10, at);
-  if (major_ < 6 && (lower == kWevraValue || inside(FrameworkFolder(kWevra)))) LogError(MsgWevra10, at);
-  VFile wevra20 = FrameworkFolder(kWevra20);
+  if (lower == kWevra10Value || inside(memo.wevra10)) LogError(MsgWevra10, at);
+  if (major_ < 6 && (lower == kWevraValue || inside(memo.wevra))) LogError(MsgWevra10, at);
+  const VFile& wevra20 = memo.wevra20;
   if (lower == kWevra20Value) {
     value = value.Left(value.Length() - 2);
   } else if (lower.StartsWith(kWevra20Value + u"/") || lower.StartsWith(kWevra20Value + u"\\")) {
@@ -231,6 +246,8 @@ void VReader::UpdateFrameworkFolder(VAttribute* directory, const VStringCursor& 
     int found = value.LowerCase().Find(kWevra20);
     if (found >= 0) value = kWevraWord + value.Middle(found + kWevra20.Length(), value.Length());
   }
+  memo.updated = value;
+  memo.seen = true;
   directory->SetValue(value);
 }
 

@@ -395,4 +395,14 @@ private:
   int32_t nextType_ = 0;
   // The last rectangle read in its plain form, shared the same way.
   VString recentRect_;
+  // The framework folders and the last unit folder seen with what it became:
+  // a project lists hundreds of units, mostly in one folder.
+  struct VFolderMemo {
+    VFile wevra10, wevra, wevra20;
+    bool seen = false;
+    uint32_t major = 0;
+    VString value;
+    VString updated;
+  };
+  std::unique_ptr<VFolderMemo> folders_;
 };

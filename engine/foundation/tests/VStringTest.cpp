@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <atomic>
 #include <clocale>
 #include <climits>
@@ -8,6 +9,7 @@
 #include <memory>
 #include <cstring>
 #include <mutex>
+#include <random>
 #include <set>
 #include <thread>
 #include <vector>
@@ -497,6 +499,36 @@ TEST(VAllocator, UntouchedPagesOfTheNewestChunkAreGivenBack) {
   char* next = static_cast<char*>(pool.Alloc());
   EXPECT_EQ(next, blocks.back() - kBlock);
   std::memset(next, 0x5A, kBlock);
+}
+
+// Once every block of a pool is back, its chunks are handed out again in the
+// order of the first time, so that a tree freed and built again lies in
+// memory as the first did; no chunk is added and the pages the blocks came
+// from stay. While a block is held nothing is handed out twice.
+TEST(VAllocator, AnEmptiedPoolHandsOutItsChunksAgainInTheFirstOrder) {
+  constexpr int kBlock = 64;
+  constexpr int kCount = 3 * (2 << 20) / kBlock;
+  VAllocator pool(kBlock);
+  std::vector<void*> first(kCount);
+  for (void*& block : first) std::memset(block = pool.Alloc(), 1, kBlock);
+  const int created = pool.GetCreatedBlocks();
+  VAllocator::ReleaseUntouchedPages();
+  std::vector<void*> shuffled = first;
+  std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(7));
+  for (void* block : shuffled) pool.Free(block);
+  for (int i = 0; i < kCount; ++i) ASSERT_EQ(pool.Alloc(), first[i]) << i;
+  EXPECT_EQ(pool.GetCreatedBlocks(), created);
+  VAllocator::ReleaseUntouchedPages();
+  for (int i = 0; i < kCount; ++i) ASSERT_EQ(static_cast<char*>(first[i])[kBlock - 1], 1) << i;
+
+  for (int i = 1; i < kCount; ++i) pool.Free(first[i]);
+  std::set<void*> again;
+  for (int i = 1; i < kCount; ++i) again.insert(pool.Alloc());
+  EXPECT_EQ(again.size(), static_cast<size_t>(kCount - 1));
+  EXPECT_EQ(again.count(first[0]), 0u);
+  for (void* block : again) pool.Free(block);
+  pool.Free(first[0]);
+  EXPECT_EQ(pool.GetUsedBlocks(), 0);
 }
 
 TEST(VException, DefaultsAndCatching) {
