@@ -102,12 +102,12 @@ void* VAllocator::CachedAlloc(VThreadCache::Slot& slot) {
         fresh_ -= static_cast<size_t>(freshCount) * static_cast<size_t>(blockSize_);
         slot.freshEnd = fresh_;
         usedBlocks_ += freshCount;
-        // Half of the newest 2 MB chunk is handed out: the next one is
-        // made ready now, by this thread alone. A chunk handed out again
-        // makes none while its blocks were handed out before: the tree
-        // that needs them fitted before.
-        prepare = carving_->size == kMaxChunk && !recarve_ && !spare_ && !preparing_ && fresh_ < carving_->low &&
-                  fresh_ - freshEnd_ < kMaxChunk / 2;
+        // Half of the newest chunk is handed out and the next is a 2 MB
+        // one: that is made ready now, by this thread alone. A chunk handed
+        // out again makes none while its blocks were handed out before: the
+        // tree that needs them fitted before.
+        prepare = chunkSize_ >= kMaxChunk / 2 && !recarve_ && !spare_ && !preparing_ && fresh_ < carving_->low &&
+                  fresh_ - freshEnd_ < carving_->size / 2;
         preparing_ = preparing_ || prepare;
       }
     }
