@@ -1,9 +1,11 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <iosfwd>
 #include <string>
 #include <string_view>
+#include <utility>
 
 // The one text value of the engine: UTF-16 code units with a length. Copies
 // share one reference-counted buffer; a string made from a literal refers to
@@ -169,6 +171,40 @@ private:
   char16_t* text_;
   int32_t capacity_;
   int32_t length_;
+};
+
+// Hands out copies of one string from one thread, counting them in batches
+// that grow; what is left of the last batch is given back when it goes.
+class VStringReserve {
+public:
+  explicit VStringReserve(VString text = VString()) noexcept : text_(std::move(text)) {}
+  ~VStringReserve() {
+    if (spare_ != 0) text_.Unreserve(spare_);
+  }
+  VStringReserve(const VStringReserve&) = delete;
+  VStringReserve& operator=(const VStringReserve&) = delete;
+
+  const VString& Get() const { return text_; }
+  VString Take() noexcept {
+    if (spare_ == 0) {
+      batch_ = batch_ == 0 ? 1 : std::min(2 * batch_, kMostBatch);
+      text_.Reserve(batch_);
+      spare_ = batch_;
+    }
+    --spare_;
+    return VString::Adopt(text_);
+  }
+  void Reset(VString text) noexcept {
+    if (spare_ != 0) text_.Unreserve(spare_);
+    spare_ = batch_ = 0;
+    text_ = std::move(text);
+  }
+
+private:
+  static constexpr int32_t kMostBatch = 1024;
+  VString text_;
+  int32_t spare_ = 0;
+  int32_t batch_ = 0;
 };
 
 template <typename Fill>

@@ -72,6 +72,18 @@ TEST(VString, AdoptedCopiesTakeReservedReferences) {
     literal.Reserve(4);
     EXPECT_EQ(VString::Adopt(literal).RefCount(), 0);
     literal.Unreserve(4);
+
+    // A reserve hands out as many copies as asked, in growing batches.
+    std::vector<VString> taken;
+    {
+      VStringReserve reserve(Owned(u"reserved"));
+      for (int i = 0; i < 100; ++i) taken.push_back(reserve.Take());
+      EXPECT_GE(reserve.Get().RefCount(), 101);
+      reserve.Reset(Owned(u"other"));
+      EXPECT_EQ(taken[0].RefCount(), 100);
+      EXPECT_EQ(reserve.Take(), VString(u"other"));
+    }
+    EXPECT_EQ(taken[99].RefCount(), 100);
   }
 }
 
