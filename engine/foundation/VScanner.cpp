@@ -112,16 +112,9 @@ void VScanner::PassFeeds() {
   } while (current_ == BFeedChar || current_ == FFeedChar);
 }
 
-void VScanner::MoveTo(const char16_t* first, const char16_t* stop, const char16_t* end) {
-  // The stream stands behind the current unit, or at its end once the text has ended.
-  if (stop == end) {
-    block_->Pass(block_->VBufferStream::GetSize() - block_->VBufferStream::GetPosition());
-    current_ = 0;
-    return;
-  }
-  block_->Pass(2 * static_cast<int>(stop - first));
-  current_ = *stop;
-  if (current_ == BFeedChar || current_ == FFeedChar) PassFeeds();
+void VScanner::MoveToEnd() {
+  block_->Pass(block_->VBufferStream::GetSize() - block_->VBufferStream::GetPosition());
+  current_ = 0;
 }
 
 namespace {
@@ -164,6 +157,8 @@ const char16_t* RunEnd(Keep keep, const char16_t* p, const char16_t* end) {
       const auto kept = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(letter, digit), under)));
       if (kept != 0xFFFFu) {
         p += __builtin_ctz(~kept) >> 1;
+        // Most names end at a plain ASCII unit, which no table entry keeps.
+        if (*p < 128) return p;
         break;
       }
     }
@@ -252,7 +247,17 @@ void VScanner::Pass(int n) {
 }
 
 int VScanner::SkipBlanks() {
-  return SkipWhile([](char16_t c) { return SpaceUnit(c); });
+  // Mostly one short run that the block shows whole.
+  const char16_t* first;
+  const char16_t* end;
+  if (Ahead(first, end)) {
+    const char16_t* p = first + 1;
+    while (p < end && SpaceUnit(*p)) ++p;
+    TakeTo(first, p, end);
+    if (!SpaceUnit(current_)) return 1;
+  }
+  SkipWhile([](char16_t c) { return SpaceUnit(c); });
+  return 1;
 }
 
 int VScanner::SkipLine() { return SkipWhile(LineUnit()); }
@@ -288,29 +293,19 @@ void VScanner::PassLines(int n) {
   MoveLines(first, stop, end, lines, lineStart);
 }
 
-void VScanner::MoveLines(const char16_t* first, const char16_t* stop, const char16_t* end, int32_t lines,
-                         const char16_t* lineStart) {
-  if (lines) {
-    // A line end also ends any freeze; none was on here.
-    line_ += lines;
-    column_ = static_cast<int32_t>(stop - lineStart);
-  } else {
-    column_ += static_cast<int32_t>(stop - first);
-  }
-  MoveTo(first, stop, end);
-}
-
 int VScanner::RunBeforeStop(const char16_t* units, int n) {
   return n > 0 ? static_cast<int>(RunEnd(LineUnit(), units, units + n) - units) : 0;
 }
 
 int VScanner::SkipSpaceAndLines() {
-  auto blank = [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\n'; };
+  // Blank, tab and line end as one bit test.
+  constexpr uint64_t kBlanks = uint64_t{1} << u' ' | uint64_t{1} << u'\t' | uint64_t{1} << u'\n';
+  auto blank = [](char16_t c) { return c < 64 && ((kBlanks >> c) & 1) != 0; };
   if (!blank(current_)) return 0;
-  while (blank(current_)) {
+  do {
     const char16_t* first;
     const char16_t* end;
-    if (!Ahead(first, end)) {
+    if (!Ahead(first, end)) [[unlikely]] {
       GetChar();
       continue;
     }
@@ -323,7 +318,7 @@ int VScanner::SkipSpaceAndLines() {
         lineStart = p + 1;
       }
     MoveLines(first, p, end, lines, lineStart);
-  }
+  } while (blank(current_));
   return 1;
 }
 
@@ -561,7 +556,8 @@ VString VScanner::ScanCode() {
 
 VScanner::VMarker::VMarker(VScanner* scanner, int enabled)
     : scanner_(scanner),
-      position_(scanner->stream_->GetPosition()),
+      // A block's position is read without a virtual call: readers mark often.
+      position_(scanner->block_ ? scanner->block_->VBufferStream::GetPosition() : scanner->stream_->GetPosition()),
       line_(scanner->line_),
       column_(scanner->column_),
       freeze_(scanner->freeze_),

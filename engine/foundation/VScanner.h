@@ -160,12 +160,32 @@ private:
   }
   // Makes the unit at stop current, with the block read as far as GetChar
   // would have read it; first and end as Ahead gave them. Lines and columns
-  // are the caller's.
-  void MoveTo(const char16_t* first, const char16_t* stop, const char16_t* end);
+  // are the caller's. Inline, as every token ends here.
+  void MoveTo(const char16_t* first, const char16_t* stop, const char16_t* end) {
+    if (stop == end) [[unlikely]] {
+      MoveToEnd();
+      return;
+    }
+    block_->Pass(2 * static_cast<int>(stop - first));
+    current_ = *stop;
+    if (current_ == BFeedChar || current_ == FFeedChar) [[unlikely]]
+      PassFeeds();
+  }
+  // The stream stands at its end once the text has ended.
+  void MoveToEnd();
   // Takes the units from first up to stop, none of them a pass stop but the
   // given line ends, the last of which ends before lineStart.
   void MoveLines(const char16_t* first, const char16_t* stop, const char16_t* end, int32_t lines,
-                 const char16_t* lineStart);
+                 const char16_t* lineStart) {
+    if (lines) {
+      // A line end also ends any freeze; none was on here.
+      line_ += lines;
+      column_ = static_cast<int32_t>(stop - lineStart);
+    } else {
+      column_ += static_cast<int32_t>(stop - first);
+    }
+    MoveTo(first, stop, end);
+  }
   // Takes the units from first up to stop, none of them a pass stop, as
   // GetChar would one by one.
   void TakeTo(const char16_t* first, const char16_t* stop, const char16_t* end) {
