@@ -131,9 +131,12 @@ const char16_t* RunEnd(Keep keep, const char16_t* p, const char16_t* end) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i bFeed = _mm_set1_epi16(static_cast<short>(VScanner::BFeedChar));
     const __m128i fFeed = _mm_set1_epi16(static_cast<short>(VScanner::FFeedChar));
+    // Every stop is below 12: a block without such units needs no closer look.
+    const __m128i belowStops = _mm_set1_epi16(11);
     for (; end - p >= 8; p += 8) {
       __m128i units;
       std::memcpy(&units, p, sizeof units);
+      if (!_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(units, belowStops), zero))) continue;
       __m128i stops = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(units, lineEnd), _mm_cmpeq_epi16(units, zero)),
                                    _mm_or_si128(_mm_cmpeq_epi16(units, bFeed), _mm_cmpeq_epi16(units, fFeed)));
       if (int mask = _mm_movemask_epi8(stops)) return p + (__builtin_ctz(static_cast<unsigned>(mask)) >> 1);
@@ -230,37 +233,21 @@ int VScanner::SkipWhile(Keep keep) {
   return 1;
 }
 
-int VScanner::BlockAhead(const char16_t*& units, int limit) const {
-  const char16_t* end;
-  if (limit <= 0 || !Ahead(units, end)) return 0;
-  return static_cast<int>(std::min<std::ptrdiff_t>(end - units, limit));
-}
-
-void VScanner::Pass(int n) {
-  const char16_t* first;
-  const char16_t* end;
-  if (n > 0 && Ahead(first, end) && n <= end - first) {
-    TakeTo(first, first + n, end);
-    return;
-  }
-  for (int i = 0; i < n; ++i) GetChar();
-}
-
 int VScanner::SkipBlanks() {
-  // Mostly one short run that the block shows whole.
-  const char16_t* first;
-  const char16_t* end;
-  if (Ahead(first, end)) {
-    const char16_t* p = first + 1;
-    while (p < end && SpaceUnit(*p)) ++p;
-    TakeTo(first, p, end);
-    if (!SpaceUnit(current_)) return 1;
-  }
-  SkipWhile([](char16_t c) { return SpaceUnit(c); });
-  return 1;
+  return SkipWhile([](char16_t c) { return SpaceUnit(c); });
 }
 
 int VScanner::SkipLine() { return SkipWhile(LineUnit()); }
+
+void VScanner::PassLines(int n, int lines, int lineStart) {
+  const char16_t* first;
+  const char16_t* end;
+  if (n <= 0 || !Ahead(first, end) || n > end - first) {
+    for (int i = 0; i < n; ++i) GetChar();
+    return;
+  }
+  MoveLines(first, first + n, end, lines, first + lineStart);
+}
 
 void VScanner::PassLines(int n) {
   const char16_t* first;
@@ -297,11 +284,10 @@ int VScanner::RunBeforeStop(const char16_t* units, int n) {
   return n > 0 ? static_cast<int>(RunEnd(LineUnit(), units, units + n) - units) : 0;
 }
 
-int VScanner::SkipSpaceAndLines() {
+void VScanner::SkipBlankRun() {
   // Blank, tab and line end as one bit test.
   constexpr uint64_t kBlanks = uint64_t{1} << u' ' | uint64_t{1} << u'\t' | uint64_t{1} << u'\n';
   auto blank = [](char16_t c) { return c < 64 && ((kBlanks >> c) & 1) != 0; };
-  if (!blank(current_)) return 0;
   do {
     const char16_t* first;
     const char16_t* end;
@@ -319,7 +305,6 @@ int VScanner::SkipSpaceAndLines() {
       }
     MoveLines(first, p, end, lines, lineStart);
   } while (blank(current_));
-  return 1;
 }
 
 VString VScanner::ScanIdentifier() {

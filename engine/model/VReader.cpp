@@ -390,6 +390,9 @@ bool VReader::BlockLines(int column, std::u16string& block) {
   const int n = BlockAhead(ahead, INT_MAX);
   int taken = 0;
   int at = GetCursor().GetColumn();
+  // The line ends taken, counted here so that they are not counted again.
+  int lines = 0;
+  int lineStart = 0;
   bool ended = false;
   while (taken < n) {
     int i = taken;
@@ -408,9 +411,11 @@ bool VReader::BlockLines(int column, std::u16string& block) {
     if (!block.empty()) block += u'\n';
     block.append(ahead + i, static_cast<size_t>(length));
     taken = i + length + 1;
+    lineStart = taken;
+    ++lines;
     at = 0;
   }
-  PassLines(taken);
+  PassLines(taken, lines, lineStart);
   return ended;
 }
 
