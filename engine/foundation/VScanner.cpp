@@ -234,7 +234,18 @@ int VScanner::SkipWhile(Keep keep) {
 }
 
 int VScanner::SkipBlanks() {
-  return SkipWhile([](char16_t c) { return SpaceUnit(c); });
+  // Mostly one short run that the block shows whole.
+  const char16_t* first;
+  const char16_t* end;
+  if (Ahead(first, end)) [[likely]] {
+    const char16_t* p = first + 1;
+    while (p < end && SpaceUnit(*p)) ++p;
+    TakeTo(first, p, end);
+    if (!SpaceUnit(current_)) [[likely]]
+      return 1;
+  }
+  SkipWhile([](char16_t c) { return SpaceUnit(c); });
+  return 1;
 }
 
 int VScanner::SkipLine() { return SkipWhile(LineUnit()); }

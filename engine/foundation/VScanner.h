@@ -78,12 +78,7 @@ public:
   int IsEqual(const char16_t* set) const;
 
   // Mostly a token stands next, or one blank before it: no call is made.
-  int SkipSpace() {
-    if (!IsSpace()) return 0;
-    GetChar();
-    if (IsSpace()) SkipBlanks();
-    return 1;
-  }
+  int SkipSpace() { return IsSpace() ? SkipBlanks() : 0; }
   int SkipLine();
   // Passes blanks and line ends; 1 when it passed any. A single one is
   // passed without a call.
