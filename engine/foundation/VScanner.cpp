@@ -560,10 +560,6 @@ VScanner::VMarker::VMarker(VScanner* scanner, int enabled)
       current_(scanner->current_),
       enabled_(enabled) {}
 
-VScanner::VMarker::~VMarker() {
-  if (enabled_) Restore();
-}
-
 void VScanner::VMarker::Restore() {
   scanner_->stream_->SetPosition(position_);
   scanner_->line_ = line_;

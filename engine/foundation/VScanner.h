@@ -26,7 +26,10 @@ public:
     VMarker(VScanner* scanner, int enabled);
     VMarker(const VMarker&) = delete;
     VMarker& operator=(const VMarker&) = delete;
-    virtual ~VMarker();
+    // Readers mark before most tokens: leaving the scope costs no call.
+    ~VMarker() {
+      if (enabled_) Restore();
+    }
 
     void Restore();
     void Enable() { enabled_ = 1; }

@@ -500,7 +500,8 @@ int VReader::Directive() {
   auto plainRect = [this](const char16_t* rect, int units, int before) {
     const int plain = PlainRect(rect, units);
     if (!plain) return false;
-    if (recentRect_.View() != std::u16string_view(rect, static_cast<size_t>(plain)))
+    // Compared as bytes: the units one by one cost more than the rest of the line.
+    if (recentRect_.Length() != plain || std::memcmp(recentRect_.Get(), rect, plain * sizeof(char16_t)) != 0)
       recentRect_ = VString(rect, rect + plain);
     rect_ = recentRect_;
     Pass(before + plain);
