@@ -561,19 +561,25 @@ int VReader::Directive() {
 }
 
 void VReader::DefinitionsHead() {
-  description_ = VString();
-  rect_ = VString();
-  generator_ = VString();
-  multiLingual_ = kFalse;
-  variant_ = kTrue;
+  // Every definition passes here, its head mostly reset already by the last
+  // one: only a value that differs is assigned.
+  auto reset = [](VString& value, const VString& to) {
+    if (value.Get() != to.Get()) value = to;
+  };
+  reset(description_, VString::Empty);
+  reset(rect_, VString::Empty);
+  reset(generator_, VString::Empty);
+  reset(multiLingual_, kFalse);
+  reset(variant_, kTrue);
   order_ = 0;
+  // Comments and directives in any order; mostly a keyword stands next,
+  // which neither reader takes.
   for (;;) {
-    // Mostly a keyword stands next, which neither reader takes.
     SkipSpaceNL();
-    if (!IsEqual(u'/') && !IsEqual(u'$')) return;
-    int comments = Description();
-    int directives = Directive();
-    if (!comments && !directives) return;
+    if (IsEqual(u'/'))
+      Description();
+    else if (!IsEqual(u'$') || !Directive())
+      return;
   }
 }
 
