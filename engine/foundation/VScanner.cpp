@@ -112,16 +112,9 @@ void VScanner::PassFeeds() {
   } while (current_ == BFeedChar || current_ == FFeedChar);
 }
 
-void VScanner::MoveTo(const char16_t* first, const char16_t* stop, const char16_t* end) {
-  // The stream stands behind the current unit, or at its end once the text has ended.
-  if (stop == end) {
-    block_->Pass(block_->VBufferStream::GetSize() - block_->VBufferStream::GetPosition());
-    current_ = 0;
-    return;
-  }
-  block_->Pass(2 * static_cast<int>(stop - first));
-  current_ = *stop;
-  if (current_ == BFeedChar || current_ == FFeedChar) PassFeeds();
+void VScanner::MoveToEnd() {
+  block_->Pass(block_->VBufferStream::GetSize() - block_->VBufferStream::GetPosition());
+  current_ = 0;
 }
 
 namespace {
@@ -138,9 +131,12 @@ const char16_t* RunEnd(Keep keep, const char16_t* p, const char16_t* end) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i bFeed = _mm_set1_epi16(static_cast<short>(VScanner::BFeedChar));
     const __m128i fFeed = _mm_set1_epi16(static_cast<short>(VScanner::FFeedChar));
+    // Every stop is below 12: a block without such units needs no closer look.
+    const __m128i belowStops = _mm_set1_epi16(11);
     for (; end - p >= 8; p += 8) {
       __m128i units;
       std::memcpy(&units, p, sizeof units);
+      if (!_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(units, belowStops), zero))) continue;
       __m128i stops = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(units, lineEnd), _mm_cmpeq_epi16(units, zero)),
                                    _mm_or_si128(_mm_cmpeq_epi16(units, bFeed), _mm_cmpeq_epi16(units, fFeed)));
       if (int mask = _mm_movemask_epi8(stops)) return p + (__builtin_ctz(static_cast<unsigned>(mask)) >> 1);
@@ -164,6 +160,8 @@ const char16_t* RunEnd(Keep keep, const char16_t* p, const char16_t* end) {
       const auto kept = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(letter, digit), under)));
       if (kept != 0xFFFFu) {
         p += __builtin_ctz(~kept) >> 1;
+        // Most names end at a plain ASCII unit, which no table entry keeps.
+        if (*p < 128) return p;
         break;
       }
     }
@@ -235,27 +233,32 @@ int VScanner::SkipWhile(Keep keep) {
   return 1;
 }
 
-int VScanner::BlockAhead(const char16_t*& units, int limit) const {
-  const char16_t* end;
-  if (limit <= 0 || !Ahead(units, end)) return 0;
-  return static_cast<int>(std::min<std::ptrdiff_t>(end - units, limit));
-}
-
-void VScanner::Pass(int n) {
+int VScanner::SkipBlanks() {
+  // Mostly one short run that the block shows whole.
   const char16_t* first;
   const char16_t* end;
-  if (n > 0 && Ahead(first, end) && n <= end - first) {
-    TakeTo(first, first + n, end);
-    return;
+  if (Ahead(first, end)) [[likely]] {
+    const char16_t* p = first + 1;
+    while (p < end && SpaceUnit(*p)) ++p;
+    TakeTo(first, p, end);
+    if (!SpaceUnit(current_)) [[likely]]
+      return 1;
   }
-  for (int i = 0; i < n; ++i) GetChar();
-}
-
-int VScanner::SkipBlanks() {
-  return SkipWhile([](char16_t c) { return SpaceUnit(c); });
+  SkipWhile([](char16_t c) { return SpaceUnit(c); });
+  return 1;
 }
 
 int VScanner::SkipLine() { return SkipWhile(LineUnit()); }
+
+void VScanner::PassLines(int n, int lines, int lineStart) {
+  const char16_t* first;
+  const char16_t* end;
+  if (n <= 0 || !Ahead(first, end) || n > end - first) {
+    for (int i = 0; i < n; ++i) GetChar();
+    return;
+  }
+  MoveLines(first, first + n, end, lines, first + lineStart);
+}
 
 void VScanner::PassLines(int n) {
   const char16_t* first;
@@ -288,29 +291,18 @@ void VScanner::PassLines(int n) {
   MoveLines(first, stop, end, lines, lineStart);
 }
 
-void VScanner::MoveLines(const char16_t* first, const char16_t* stop, const char16_t* end, int32_t lines,
-                         const char16_t* lineStart) {
-  if (lines) {
-    // A line end also ends any freeze; none was on here.
-    line_ += lines;
-    column_ = static_cast<int32_t>(stop - lineStart);
-  } else {
-    column_ += static_cast<int32_t>(stop - first);
-  }
-  MoveTo(first, stop, end);
-}
-
 int VScanner::RunBeforeStop(const char16_t* units, int n) {
   return n > 0 ? static_cast<int>(RunEnd(LineUnit(), units, units + n) - units) : 0;
 }
 
-int VScanner::SkipSpaceAndLines() {
-  auto blank = [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\n'; };
-  if (!blank(current_)) return 0;
-  while (blank(current_)) {
+void VScanner::SkipBlankRun() {
+  // Blank, tab and line end as one bit test.
+  constexpr uint64_t kBlanks = uint64_t{1} << u' ' | uint64_t{1} << u'\t' | uint64_t{1} << u'\n';
+  auto blank = [](char16_t c) { return c < 64 && ((kBlanks >> c) & 1) != 0; };
+  do {
     const char16_t* first;
     const char16_t* end;
-    if (!Ahead(first, end)) {
+    if (!Ahead(first, end)) [[unlikely]] {
       GetChar();
       continue;
     }
@@ -323,8 +315,7 @@ int VScanner::SkipSpaceAndLines() {
         lineStart = p + 1;
       }
     MoveLines(first, p, end, lines, lineStart);
-  }
-  return 1;
+  } while (blank(current_));
 }
 
 VString VScanner::ScanIdentifier() {
@@ -561,16 +552,13 @@ VString VScanner::ScanCode() {
 
 VScanner::VMarker::VMarker(VScanner* scanner, int enabled)
     : scanner_(scanner),
-      position_(scanner->stream_->GetPosition()),
+      // A block's position is read without a virtual call: readers mark often.
+      position_(scanner->block_ ? scanner->block_->VBufferStream::GetPosition() : scanner->stream_->GetPosition()),
       line_(scanner->line_),
       column_(scanner->column_),
       freeze_(scanner->freeze_),
       current_(scanner->current_),
       enabled_(enabled) {}
-
-VScanner::VMarker::~VMarker() {
-  if (enabled_) Restore();
-}
 
 void VScanner::VMarker::Restore() {
   scanner_->stream_->SetPosition(position_);

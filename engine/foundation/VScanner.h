@@ -26,7 +26,10 @@ public:
     VMarker(VScanner* scanner, int enabled);
     VMarker(const VMarker&) = delete;
     VMarker& operator=(const VMarker&) = delete;
-    virtual ~VMarker();
+    // Readers mark before most tokens: leaving the scope costs no call.
+    ~VMarker() {
+      if (enabled_) Restore();
+    }
 
     void Restore();
     void Enable() { enabled_ = 1; }
@@ -77,25 +80,46 @@ public:
   // One of the characters of the zero-terminated set; the end of text never matches.
   int IsEqual(const char16_t* set) const;
 
-  // Mostly a token stands next: there is nothing to skip, and no call made.
+  // Mostly a token stands next, or one blank before it: no call is made.
   int SkipSpace() { return IsSpace() ? SkipBlanks() : 0; }
   int SkipLine();
-  // Passes blanks and line ends; 1 when it passed any.
-  int SkipSpaceAndLines();
+  // Passes blanks and line ends; 1 when it passed any. A single one is
+  // passed without a call.
+  int SkipSpaceAndLines() {
+    if (!IsBlankOrLine(current_)) return 0;
+    GetChar();
+    if (IsBlankOrLine(current_)) SkipBlankRun();
+    return 1;
+  }
 
   // Points units at the current unit in a block in memory and gives how many
   // units from it on the block holds, at most limit; 0 when the stream is no
   // readable block, a column freeze is on or the text has ended. Readers
   // match short known forms against them and Pass what they took.
-  int BlockAhead(const char16_t*& units, int limit) const;
+  int BlockAhead(const char16_t*& units, int limit) const {
+    const char16_t* end;
+    if (limit <= 0 || !Ahead(units, end)) return 0;
+    return end - units < limit ? static_cast<int>(end - units) : limit;
+  }
   // A unit that Pass must not take: it ends a line or the text, or starts or
   // ends a column freeze.
   static bool IsPassStop(char16_t c) { return c == 0 || c == u'\n' || c == BFeedChar || c == FFeedChar; }
   // Takes the first n units of the last BlockAhead, none of them a pass stop,
   // as n calls of GetChar would.
-  void Pass(int n);
+  void Pass(int n) {
+    const char16_t* first;
+    const char16_t* end;
+    if (n > 0 && Ahead(first, end) && n <= end - first) {
+      TakeTo(first, first + n, end);
+      return;
+    }
+    for (int i = 0; i < n; ++i) GetChar();
+  }
   // The same for units that may also hold line ends.
   void PassLines(int n);
+  // The same for a caller that counted the line ends: lines of them, the
+  // last one right before unit lineStart.
+  void PassLines(int n, int lines, int lineStart);
   // How many of the n units from units on come before the first pass stop.
   static int RunBeforeStop(const char16_t* units, int n);
 
@@ -160,12 +184,32 @@ private:
   }
   // Makes the unit at stop current, with the block read as far as GetChar
   // would have read it; first and end as Ahead gave them. Lines and columns
-  // are the caller's.
-  void MoveTo(const char16_t* first, const char16_t* stop, const char16_t* end);
+  // are the caller's. Inline, as every token ends here.
+  void MoveTo(const char16_t* first, const char16_t* stop, const char16_t* end) {
+    if (stop == end) [[unlikely]] {
+      MoveToEnd();
+      return;
+    }
+    block_->Pass(2 * static_cast<int>(stop - first));
+    current_ = *stop;
+    if (current_ == BFeedChar || current_ == FFeedChar) [[unlikely]]
+      PassFeeds();
+  }
+  // The stream stands at its end once the text has ended.
+  void MoveToEnd();
   // Takes the units from first up to stop, none of them a pass stop but the
   // given line ends, the last of which ends before lineStart.
   void MoveLines(const char16_t* first, const char16_t* stop, const char16_t* end, int32_t lines,
-                 const char16_t* lineStart);
+                 const char16_t* lineStart) {
+    if (lines) {
+      // A line end also ends any freeze; none was on here.
+      line_ += lines;
+      column_ = static_cast<int32_t>(stop - lineStart);
+    } else {
+      column_ += static_cast<int32_t>(stop - first);
+    }
+    MoveTo(first, stop, end);
+  }
   // Takes the units from first up to stop, none of them a pass stop, as
   // GetChar would one by one.
   void TakeTo(const char16_t* first, const char16_t* stop, const char16_t* end) {
@@ -182,6 +226,9 @@ private:
   int SkipWhile(Keep keep);
   // SkipSpace once a blank is current.
   int SkipBlanks();
+  static bool IsBlankOrLine(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n'; }
+  // SkipSpaceAndLines once a blank or line end is current.
+  void SkipBlankRun();
   VString ScanTable(const char16_t* const* table);
   // Decodes the escape at the current backslash; empty (and the scanner back
   // at the backslash) when it is none.

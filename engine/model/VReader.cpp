@@ -205,6 +205,23 @@ int PlainRect(const char16_t* units, int n) {
   return i;
 }
 
+bool AsciiNameUnit(char16_t c) { return AsciiLetter(c) || AsciiDigit(c) || c == u'_'; }
+
+// Whether the plain ASCII units show the word as a whole name: 1 when they
+// start with it and a unit that ends names follows, 0 when they show another
+// name, -1 when units does not tell, for a feed or a unit beyond ASCII
+// among the first n, or n not beyond the word.
+int ShowsName(const char16_t* units, int n, std::u16string_view word) {
+  const auto length = static_cast<int>(word.size());
+  if (length == 0 || n <= length) return -1;
+  for (int i = 0; i <= length; ++i)
+    if (units[i] >= 128 || units[i] == VScanner::BFeedChar || units[i] == VScanner::FFeedChar) return -1;
+  if (AsciiDigit(units[0]) || !AsciiNameUnit(units[0])) return 0;
+  for (int i = 0; i < length; ++i)
+    if (units[i] != word[i] || !AsciiNameUnit(units[i])) return 0;
+  return AsciiNameUnit(units[length]) ? 0 : 1;
+}
+
 }  // namespace
 
 namespace {
@@ -297,6 +314,13 @@ int VReader::TryKeyword(const VString& keyword) {
   SkipSpaceNL();
   // A word that begins with another unit is no match, whatever follows.
   if (keyword.Length() > 0 && PeekChar() != keyword[0]) return 0;
+  // Where the block shows the word in plain units it is taken or refused as it stands.
+  const char16_t* ahead = nullptr;
+  const int shown = ShowsName(ahead, BlockAhead(ahead, keyword.Length() + 1), keyword.View());
+  if (shown >= 0) {
+    if (shown) Pass(keyword.Length());
+    return shown;
+  }
   VMarker start(this, 1);
   // Most tests fail: the word is only looked at, not made into a string.
   if (ViewIdentifier(word_) != keyword.View()) return 0;
@@ -366,6 +390,9 @@ bool VReader::BlockLines(int column, std::u16string& block) {
   const int n = BlockAhead(ahead, INT_MAX);
   int taken = 0;
   int at = GetCursor().GetColumn();
+  // The line ends taken, counted here so that they are not counted again.
+  int lines = 0;
+  int lineStart = 0;
   bool ended = false;
   while (taken < n) {
     int i = taken;
@@ -384,9 +411,11 @@ bool VReader::BlockLines(int column, std::u16string& block) {
     if (!block.empty()) block += u'\n';
     block.append(ahead + i, static_cast<size_t>(length));
     taken = i + length + 1;
+    lineStart = taken;
+    ++lines;
     at = 0;
   }
-  PassLines(taken);
+  PassLines(taken, lines, lineStart);
   return ended;
 }
 
@@ -412,6 +441,23 @@ int VReader::Description() {
   for (;;) {
     SkipSpaceNL();
     if (!IsEqual(u'/')) break;
+    // A line of "//", a blank and text that the block shows up to its line
+    // end is taken at once.
+    const char16_t* ahead = nullptr;
+    const int n = BlockAhead(ahead, INT_MAX);
+    if (n > 2 && ahead[1] == u'/') {
+      const int start = ahead[2] == u' ' || ahead[2] == u'\t' ? 3 : 2;
+      const int length = RunBeforeStop(ahead + start, n - start);
+      if (start + length < n && ahead[start + length] == u'\n') {
+        if (lines > 0 && !continued) text += u'\n';
+        text.append(ahead + start, static_cast<size_t>(length));
+        Pass(start + length);
+        continued = length > 0 && text.back() == u'\\';
+        if (continued) text.pop_back();
+        ++lines;
+        continue;
+      }
+    }
     GetChar();
     SkipSpaceNL();
     if (!IsEqual(u'/')) LogError(MsgSingleSlash);
@@ -450,6 +496,29 @@ VString VReader::DirectiveName() {
 }
 
 int VReader::Directive() {
+  // Every brick has a rectangle, mostly in its plain form: taken as it stands.
+  auto plainRect = [this](const char16_t* rect, int units, int before) {
+    const int plain = PlainRect(rect, units);
+    if (!plain) return false;
+    // Compared as bytes: the units one by one cost more than the rest of the line.
+    if (recentRect_.Length() != plain || std::memcmp(recentRect_.Get(), rect, plain * sizeof(char16_t)) != 0)
+      recentRect_ = VString(rect, rect + plain);
+    rect_ = recentRect_;
+    Pass(before + plain);
+    return true;
+  };
+  SkipSpaceNL();
+  if (IsEqual(u'$')) {
+    // "$rect" with blanks behind it is the whole name and the rectangle may follow.
+    static constexpr std::u16string_view kRect = u"$rect";
+    const char16_t* ahead = nullptr;
+    const int n = BlockAhead(ahead, 64);
+    int i = static_cast<int>(kRect.size());
+    if (n > i && std::u16string_view(ahead, kRect.size()) == kRect && (ahead[i] == u' ' || ahead[i] == u'\t')) {
+      while (i < n && (ahead[i] == u' ' || ahead[i] == u'\t')) ++i;
+      if (plainRect(ahead + i, n - i, i)) return 1;
+    }
+  }
   VString name = DirectiveName();
   if (name.Length() == 0) return 0;
   // The rest of the line without any blank; it must not be empty.
@@ -460,16 +529,8 @@ int VReader::Directive() {
   };
   if (name == u"$rect") {
     SkipSpaceNL();
-    // Every brick has one, mostly in its plain form: that is taken as it stands.
     const char16_t* ahead = nullptr;
-    const int units = BlockAhead(ahead, 48);
-    if (const int plain = PlainRect(ahead, units)) {
-      if (recentRect_.View() != std::u16string_view(ahead, static_cast<size_t>(plain)))
-        recentRect_ = VString(ahead, ahead + plain);
-      rect_ = recentRect_;
-      Pass(plain);
-      return 1;
-    }
+    if (plainRect(ahead, BlockAhead(ahead, 48), 0)) return 1;
     std::u16string& rect = scratch_;
     rect.clear();
     Delimiter(u'<');
@@ -500,16 +561,25 @@ int VReader::Directive() {
 }
 
 void VReader::DefinitionsHead() {
-  description_ = VString();
-  rect_ = VString();
-  generator_ = VString();
-  multiLingual_ = kFalse;
-  variant_ = kTrue;
+  // Every definition passes here, its head mostly reset already by the last
+  // one: only a value that differs is assigned.
+  auto reset = [](VString& value, const VString& to) {
+    if (value.Get() != to.Get()) value = to;
+  };
+  reset(description_, VString::Empty);
+  reset(rect_, VString::Empty);
+  reset(generator_, VString::Empty);
+  reset(multiLingual_, kFalse);
+  reset(variant_, kTrue);
   order_ = 0;
+  // Comments and directives in any order; mostly a keyword stands next,
+  // which neither reader takes.
   for (;;) {
-    int comments = Description();
-    int directives = Directive();
-    if (!comments && !directives) return;
+    SkipSpaceNL();
+    if (IsEqual(u'/'))
+      Description();
+    else if (!IsEqual(u'$') || !Directive())
+      return;
   }
 }
 

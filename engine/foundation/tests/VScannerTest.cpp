@@ -440,4 +440,44 @@ TEST(VScanner, PassedRunsMatchUnitByUnitReading) {
   EXPECT_EQ(s.BlockAhead(ahead, 8), 0);
 }
 
+// Runs with line ends, passed counted by the scanner or by the caller, leave
+// the scanner as GetChar would, in the block's middle and at its end.
+TEST(VScanner, PassedLinesMatchUnitByUnitReading) {
+  const std::u16string text = u"  ab\n\n    cd ef\n\tg\n";
+  for (int skip : {0, 3}) {
+    for (int n = 0; n + skip <= static_cast<int>(text.size()); ++n) {
+      Source counted(text);
+      Source given(text);
+      Source read(text);
+      VScanner c(&counted.stream);
+      VScanner g(&given.stream);
+      VScanner r(&read.stream);
+      for (int i = 0; i < skip; ++i) {
+        c.GetChar();
+        g.GetChar();
+        r.GetChar();
+      }
+      const char16_t* units = nullptr;
+      ASSERT_GE(g.BlockAhead(units, n), n);
+      int lines = 0;
+      int lineStart = 0;
+      for (int i = 0; i < n; ++i)
+        if (units[i] == u'\n') {
+          ++lines;
+          lineStart = i + 1;
+        }
+      c.PassLines(n);
+      g.PassLines(n, lines, lineStart);
+      for (int i = 0; i < n; ++i) r.GetChar();
+      for (const VScanner* s : {&c, &g}) {
+        EXPECT_EQ(s->PeekChar(), r.PeekChar()) << skip << " " << n;
+        EXPECT_EQ(s->GetCursor().GetLine(), r.GetCursor().GetLine()) << skip << " " << n;
+        EXPECT_EQ(s->GetCursor().GetColumn(), r.GetCursor().GetColumn()) << skip << " " << n;
+      }
+      EXPECT_EQ(counted.stream.GetPosition(), read.stream.GetPosition());
+      EXPECT_EQ(given.stream.GetPosition(), read.stream.GetPosition());
+    }
+  }
+}
+
 }  // namespace

@@ -239,14 +239,31 @@ TEST(VReader, TextBlocks) {
   }
 }
 
+// Every unit, a unit 0 too.
+void Fill(VMemoryStream& stream, const std::u16string& text) {
+  for (char16_t c : text) stream.WriteChar(c);
+  stream.SetPosition(0);
+}
+
+// The messages with their locations and the tree of a unit read from memory
+// or unit by unit.
+std::string ReadUnitText(const std::u16string& unit, bool unitByUnit) {
+  std::string out;
+  VMemoryStream source;
+  Fill(source, unit);
+  UnitStream units(source);
+  VLogSink sink;
+  TestReader reader(unitByUnit ? static_cast<VStream*>(&units) : &source, &sink, VFile(u"p.kvu"));
+  std::unique_ptr<VUnitEntity> read(reader.ReadVersion() ? reader.ReadUnit() : nullptr);
+  for (int i = 0; i < sink.GetCount(0); ++i)
+    out += sink.At(i, 0)->GetLocator()->GetLocation().ToUtf8() + " " + sink.At(i, 0)->GetMsg().ToUtf8() + "\n";
+  if (read) DumpTree(read.get(), 0, out);
+  return out;
+}
+
 // Blocks and whole units read from a text in memory as from a stream that
 // gives it unit by unit: lines that the memory shows whole are taken at once.
 TEST(VReader, BlocksReadAsUnitByUnitStreamsDo) {
-  // Every unit, a unit 0 too.
-  auto fill = [](VMemoryStream& stream, const std::u16string& text) {
-    for (char16_t c : text) stream.WriteChar(c);
-    stream.SetPosition(0);
-  };
   const std::u16string bodies[] = {
       u"  a\n    b\n\n  c\n  }",
       u"  a\r\n \t b\r\n\r\n  c\r }",
@@ -260,11 +277,11 @@ TEST(VReader, BlocksReadAsUnitByUnitStreamsDo) {
       u"  a\n x\n  }",
   };
   for (const std::u16string& body : bodies) {
-    auto read = [&body, &fill](bool unitByUnit) {
+    auto read = [&body](bool unitByUnit) {
       std::string out;
       {
         VMemoryStream source;
-        fill(source, body);
+        Fill(source, body);
         UnitStream units(source);
         TestReader reader(unitByUnit ? static_cast<VStream*>(&units) : &source, nullptr, VFile(u"p.kvp"));
         out = reader.TextBlock(2).ToUtf8() + "|";
@@ -272,20 +289,35 @@ TEST(VReader, BlocksReadAsUnitByUnitStreamsDo) {
         while (!reader.IsEOF()) out += static_cast<char>(reader.GetChar() & 0x7F);
         out += "\n";
       }
-      const std::u16string unit = u"$version 10.00\nclass A\n{\n  method void F()\n  {\n" + body + u"\n}\n";
-      VMemoryStream source;
-      fill(source, unit);
-      UnitStream units(source);
-      VLogSink sink;
-      TestReader reader(unitByUnit ? static_cast<VStream*>(&units) : &source, &sink, VFile(u"p.kvu"));
-      std::unique_ptr<VUnitEntity> read(reader.ReadVersion() ? reader.ReadUnit() : nullptr);
-      for (int i = 0; i < sink.GetCount(0); ++i)
-        out += sink.At(i, 0)->GetLocator()->GetLocation().ToUtf8() + " " + sink.At(i, 0)->GetMsg().ToUtf8() + "\n";
-      if (read) DumpTree(read.get(), 0, out);
-      return out;
+      return out + ReadUnitText(u"$version 10.00\nclass A\n{\n  method void F()\n  {\n" + body + u"\n}\n", unitByUnit);
     };
     EXPECT_EQ(read(false), read(true)) << Str(body).ToUtf8();
   }
+}
+
+// Member heads and keywords in the shapes that memory blocks take at once,
+// and in the shapes next to them that go the long way, also failing ones.
+TEST(VReader, HeadsAndKeywordsReadAsUnitByUnitStreamsDo) {
+  const std::u16string members[] = {
+      u"  // a\n  //b \\\n  //\tc\n  $rect \t <1,2,3,4>\n  var int32 A = 1;",
+      u"  //\b x\v y\n  // z\n  $rect\b <5,6,7,8>\n  inherited var B = 2;",
+      u"  $rect <1,2,3,4\n  var int32 C;",
+      u"  $rect\n<1,2,3,4> var int32 D;",
+      u"  $rectangle <1,2,3,4>\n  var int32 E;",
+      u"  $rect <1,2,3,4>\n  inherited\u00e9 var int32 F;",
+      u"  $rect <1,2,3,4>\n  inh\berited var int32 G;",
+      u"  / / x\n  var int32 H;",
+      u"  // x\n  /y\n  var int32 I;",
+      u"  $rect <1,2,3,4>\n  method int32 J( arg int32 aValue, arg string aText )\n  {\n    return 1;\n  }",
+  };
+  for (const std::u16string& member : members) {
+    const std::u16string unit = u"$version 10.00\nclass A\n{\n" + member + u"\n}\n";
+    EXPECT_EQ(ReadUnitText(unit, false), ReadUnitText(unit, true)) << Str(member).ToUtf8();
+  }
+  // The shapes taken at once give the usual tree.
+  const std::string plain = ReadUnitText(u"$version 10.00\nclass A\n{\n" + members[0] + u"\n}\n", false);
+  EXPECT_NE(plain.find("<1,2,3,4>"), std::string::npos) << plain;
+  EXPECT_NE(plain.find("a\nb c"), std::string::npos) << plain;
 }
 
 TEST(VReader, DefaultBricksFillRowsOfFour) {
