@@ -328,7 +328,7 @@ namespace {
 // The serials of the entities a unit read apart made, as a read in unit
 // order would have given them from first on.
 void PlaceSerials(std::vector<VEntity*>& entities, uint64_t first) {
-  for (VEntity* entity : entities) entity->PlaceSerial(first);
+  VEntity::PlaceSerials(entities.data(), entities.size(), first);
   entities = {};
 }
 

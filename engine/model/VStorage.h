@@ -255,6 +255,9 @@ template <class F>
 VTag* VStorage::FindInTree(VTag* start, F f) {
   for (VNode* node = start; node;) {
     auto* tag = static_cast<VTag*>(node);
+    // The walk waits on memory, one tag after the other: the next sibling
+    // is fetched while this tag and its children are looked at.
+    if (VNode* next = node->GetNext()) __builtin_prefetch(next);
     if (f(tag)) return tag;
     if (VNode* child = node->GetFirst()) {
       node = child;

@@ -242,6 +242,28 @@ TEST(VStorageLoad, WithoutSinkNothingIsReported) {
   EXPECT_EQ(storage.LoadUnit(u"Nope"), 0);
 }
 
+// Equal texts of a load share one buffer: each tag that holds a reference is
+// rewritten and counted, also after another tag of the same text was.
+TEST(VStorageLoad, EveryTagOfASharedTextIsRewritten) {
+  TempFolder temp;
+  temp.Write("App.kvp", kEmpty + "unit Lib\r\n{\r\n  attr Directory = .\\;\r\n}\r\n");
+  const std::string moved = "Resources::KeyTab + Resources::KeyEnter";
+  const std::string plain = "SomeUnit::SomeConstant + 1";
+  std::string members;
+  for (const char* name : {"A", "B", "C"}) members += std::string("  var int32 ") + name + " = " + moved + ";\r\n";
+  for (const char* name : {"D", "E"}) members += std::string("  var int32 ") + name + " = " + plain + ";\r\n";
+  temp.Write("Lib.kvu", kEmpty + "class Lib\r\n{\r\n" + members + "}\r\n");
+  TestStorage storage(nullptr);
+  ASSERT_EQ(storage.Load(temp.Text("App.kvp")), 1);
+  for (const char16_t* name : {u"A", u"B", u"C", u"D", u"E"}) {
+    auto* value = dynamic_cast<VValue*>(storage.FindTag(VPath(u"Lib::Lib.") + name + u"." + AttrDefault));
+    ASSERT_TRUE(value) << VString(name).ToUtf8();
+    const bool old = name[0] < u'D';
+    EXPECT_EQ(value->GetValue().ToUtf8(), old ? "OldResources::KeyTab + OldResources::KeyEnter" : plain);
+    EXPECT_EQ(value->GetModified(), old ? 2 : 0);
+  }
+}
+
 // A unit whose read throws ends the load at that unit's turn, however many
 // threads read: the units before it are in place with their serials and
 // messages, and no thread is left waiting.
