@@ -39,14 +39,6 @@ uint64_t VEntity::NextSerial() {
 
 uint64_t VEntity::ReserveSerials(uint64_t n) { return gLastSerial.fetch_add(n) + 1; }
 
-void VEntity::PlaceSerials(VEntity* const* entities, size_t n, uint64_t first) {
-  constexpr size_t kAhead = 16;
-  for (size_t i = 0; i < n; ++i) {
-    if (i + kAhead < n) __builtin_prefetch(&entities[i + kAhead]->serial_, 1);
-    entities[i]->PlaceSerial(first);
-  }
-}
-
 VEntity::VSerialScope::VSerialScope() : outer_(tSerials) { tSerials = this; }
 
 VEntity::VSerialScope::~VSerialScope() { tSerials = outer_; }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 
 #include "foundation/VDate.h"
@@ -97,9 +96,6 @@ class VEntity : public VTag {
   };
   static uint64_t ReserveSerials(uint64_t n);
   void PlaceSerial(uint64_t first) { serial_ += first - 1; }
-  // PlaceSerial of each of n entities, which are fetched from memory some
-  // steps ahead of their turn: they were made long before.
-  static void PlaceSerials(VEntity* const* entities, size_t n, uint64_t first);
 
   // The number of entity siblings before this one.
   int GetEntityIndex() const;

@@ -377,7 +377,7 @@ namespace {
 // The serials of the entities a unit read apart made, as a read in unit
 // order would have given them from first on.
 void PlaceSerials(std::vector<VEntity*>& entities, uint64_t first) {
-  VEntity::PlaceSerials(entities.data(), entities.size(), first);
+  for (VEntity* entity : entities) entity->PlaceSerial(first);
   entities = {};
 }
 
