@@ -360,6 +360,7 @@ int VStorage::FinishUnit(VUnitJob& job) {
     return 0;
   }
   unit->SetOldVersion(job.loaded->GetOldVersion());
+  // The new members follow all the other children, as RefactorResources expects.
   for (VEntity* member = VEntity::FindNext(unit, 0, nullptr); member;) {
     VEntity* next = VEntity::FindNext(unit, 0, member);
     delete member;

@@ -226,7 +226,8 @@ protected:
   int RefactorSteelRes(VTag* start);
   int RefactorOldRes(VTag* start);
   // Both in one walk: the counts of the first and of the second. The
-  // members (entity children) of the unit entries in walked are left out.
+  // members (entity children) of the unit entries in walked are left out;
+  // there they follow all the other children, as FinishUnit puts them.
   void RefactorResources(VTag* start, int& steel, int& old, const std::vector<const VTag*>& walked = {});
   // The same over the members of a unit; every entity passed is added to
   // entities when it is given.

@@ -281,9 +281,11 @@ void VStorage::RefactorResources(VTag* start, int& steel, int& old, const std::v
       }
       RewriteTag(tag, kLoadRewrites, counts, 2);
       // Children of a tag are tags: the links are followed without a cast.
+      // The members, read long before, are not touched again.
       for (VNode* node = tag->VNode::GetFirst(); node; node = node->GetNext()) {
         auto* child = static_cast<VTag*>(node);
-        if (!KindOf(child).entity) RewriteTree(child, kLoadRewrites, counts, 2);
+        if (KindOf(child).entity) break;
+        RewriteTree(child, kLoadRewrites, counts, 2);
       }
     }
   }

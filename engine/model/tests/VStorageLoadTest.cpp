@@ -243,10 +243,11 @@ TEST(VStorageLoad, WithoutSinkNothingIsReported) {
 }
 
 // Equal texts of a load share one buffer: each tag that holds a reference is
-// rewritten and counted, also after another tag of the same text was.
+// rewritten and counted, also after another tag of the same text was. The
+// unit entry's own texts are rewritten too, and the members once only.
 TEST(VStorageLoad, EveryTagOfASharedTextIsRewritten) {
   TempFolder temp;
-  temp.Write("App.kvp", kEmpty + "unit Lib\r\n{\r\n  attr Directory = .\\;\r\n}\r\n");
+  temp.Write("App.kvp", kEmpty + "// Uses Resources::KeyShift\r\nunit Lib\r\n{\r\n  attr Directory = .\\;\r\n}\r\n");
   const std::string moved = "Resources::KeyTab + Resources::KeyEnter";
   const std::string plain = "SomeUnit::SomeConstant + 1";
   std::string members;
@@ -262,6 +263,10 @@ TEST(VStorageLoad, EveryTagOfASharedTextIsRewritten) {
     EXPECT_EQ(value->GetValue().ToUtf8(), old ? "OldResources::KeyTab + OldResources::KeyEnter" : plain);
     EXPECT_EQ(value->GetModified(), old ? 2 : 0);
   }
+  auto* description = dynamic_cast<VAttribute*>(storage.FindTag(VPath(u"Lib::") + AttrDescription));
+  ASSERT_TRUE(description);
+  EXPECT_EQ(description->GetValue(), VString(u"Uses OldResources::KeyShift"));
+  EXPECT_EQ(description->GetModified(), 1);
 }
 
 // A unit whose read throws ends the load at that unit's turn, however many
