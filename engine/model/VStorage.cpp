@@ -3,9 +3,11 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <condition_variable>
 #include <exception>
@@ -487,8 +489,57 @@ void VStorage::ReadUnits(std::vector<VUnitJob>& jobs, int threads, const std::fu
   while (finished < count) finish(jobs[finished++]);
 }
 
+namespace {
+
+// The bytes of the text files a thread reads, kept from file to file.
+thread_local std::vector<char> tFileBytes;
+constexpr size_t kKeptBytes = 8 << 20;
+
+// The whole file in as few reads as its size allows; false, with nothing
+// said, when it does not open, is a folder, is too big for a stream or a read
+// fails: the way through the file stream then tells why.
+bool ReadWhole(const std::string& host, std::vector<char>& bytes, int& used) {
+  if (host.empty()) return false;
+  const int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  bool read = fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode) && st.st_size < INT_MAX;
+  size_t length = 0;
+  // One byte more than the size finds the end in the same read.
+  if (read && bytes.size() <= static_cast<size_t>(st.st_size)) bytes.resize(static_cast<size_t>(st.st_size) + 1);
+  while (read) {
+    if (length == bytes.size()) bytes.resize(2 * bytes.size());
+    const ssize_t n = ::read(fd, bytes.data() + length, bytes.size() - length);
+    if (n == 0) break;
+    if (n > 0)
+      length += static_cast<size_t>(n);
+    else if (errno != EINTR)
+      read = false;
+  }
+  close(fd);
+  if (length >= INT_MAX) return false;
+  used = static_cast<int>(length);
+  return read;
+}
+
+}  // namespace
+
 int VStorage::ReadText(const VFile& file, VMemoryStream& text, const VString& unit, VLogSink* sink) const {
   try {
+    // Decoded from memory as the file stream decodes it.
+    int used = 0;
+    std::vector<char>& bytes = tFileBytes;
+    if (ReadWhole(file.ToHost(), bytes, used)) {
+      VBufferStream raw(bytes.data(), used, VStream::amRead);
+      if (raw.ReadBOM())
+        VStream::UTF82Unicode(text, raw);
+      else
+        VStream::Ansi2Unicode(text, raw);
+      text.SetPosition(0);
+      // An unusually big file does not keep its block for the thread's life.
+      if (bytes.size() > kKeptBytes) bytes = {};
+      return 1;
+    }
     VFileStream::ReadText(file, text);
     return 1;
   } catch (const VException& e) {

@@ -109,6 +109,27 @@ TEST_F(Loading, TheDiskDecidesWhetherAUnitIsSplit) {
   EXPECT_EQ(split->GetOldVersion(), 0);
 }
 
+// UTF-8 behind its mark and the ANSI form (Latin-1 bytes, "\\U" escapes)
+// give the same text, also past the first blocks of a long file.
+TEST_F(Loading, UnitFilesOfBothEncodingsGiveTheSameText) {
+  const std::string padding = "// " + std::string(9000, '-') + "\r\n";
+  const std::string files[] = {
+      kBOM + kEmpty + "class C\r\n{\r\n  var string S = \"Gr\xC3\xBC\xC3\x9F" "e\";\r\n}\r\n",
+      kEmpty + "class C\r\n{\r\n  var string S = \"Gr\xFC\\U00dfe\";\r\n}\r\n",
+      kBOM + kEmpty + padding + "class C\r\n{\r\n  var string S = \"Gr\xC3\xBC\xC3\x9F" "e\";\r\n}\r\n",
+      kEmpty + padding + "class C\r\n{\r\n  var string S = \"Gr\\u00FC\xDF" "e\";\r\n}\r\n",
+  };
+  AddUnit(storage.GetTree(), u"Text", u"");
+  for (const std::string& file : files) {
+    temp.Write("project/Text.kvu", file);
+    ASSERT_EQ(storage.LoadUnit(u"Text"), 1) << file.size();
+    auto* value = dynamic_cast<VValue*>(storage.FindTag(VPath(u"Text::C.S.") + AttrDefault));
+    ASSERT_TRUE(value);
+    EXPECT_EQ(value->GetValue(), VString(u"\"Gr\u00FC\u00DFe\"")) << file.size();
+  }
+  EXPECT_EQ(sink.GetCount(0), 0);
+}
+
 TEST_F(Loading, AFailedUnitKeepsItsMembersAndIsNotToBeSaved) {
   VUnitEntity* unit = AddUnit(storage.GetTree(), u"Application", u"");
   auto* member = new VEntity(u"Kept", IdCONS);
