@@ -511,10 +511,13 @@ bool ReadWhole(const std::string& host, std::vector<char>& bytes, int& used) {
     if (length == bytes.size()) bytes.resize(2 * bytes.size());
     const ssize_t n = ::read(fd, bytes.data() + length, bytes.size() - length);
     if (n == 0) break;
-    if (n > 0)
+    if (n > 0) {
       length += static_cast<size_t>(n);
-    else if (errno != EINTR)
+      // Short of the room asked for at the size: the end, without a read more.
+      if (length == static_cast<size_t>(st.st_size) && length < bytes.size()) break;
+    } else if (errno != EINTR) {
       read = false;
+    }
   }
   close(fd);
   if (length >= INT_MAX) return false;
@@ -594,13 +597,10 @@ private:
 }  // namespace
 
 int VStorage::ReadMatchedText(VFile& file, VMemoryStream& text, const VString& unit, VLogSink* sink) const {
-  // A file that opens as written exists: MatchCase would give it back as it is.
-  try {
-    VFileStream::ReadText(file, text);
-    return 1;
-  } catch (const VException&) {
-    text.Clear();
-  }
+  // A file that opens as written exists: MatchCase would give it back as it
+  // is. Without a sink the first try says nothing.
+  if (ReadText(file, text, unit, nullptr)) return 1;
+  text.Clear();
   file = file.MatchCase();
   return ReadText(file, text, unit, sink);
 }
