@@ -508,7 +508,13 @@ bool ReadWhole(const std::string& host, std::vector<char>& bytes, int& used) {
   // One byte more than the size finds the end in the same read.
   if (read && bytes.size() <= static_cast<size_t>(st.st_size)) bytes.resize(static_cast<size_t>(st.st_size) + 1);
   while (read) {
-    if (length == bytes.size()) bytes.resize(2 * bytes.size());
+    // A file that goes on past its size (a device, a pipe) is left to the
+    // file stream once it outgrows what a stream holds.
+    if (length >= INT_MAX) {
+      read = false;
+      break;
+    }
+    if (length == bytes.size()) bytes.resize(std::min<size_t>(2 * bytes.size(), size_t{INT_MAX} + 1));
     const ssize_t n = ::read(fd, bytes.data() + length, bytes.size() - length);
     if (n == 0) break;
     if (n > 0) {
