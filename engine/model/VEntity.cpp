@@ -6,6 +6,7 @@
 #include <array>
 #include <atomic>
 #include <iterator>
+#include <typeinfo>
 #include <string_view>
 #include <unordered_set>
 #include <utility>
@@ -116,7 +117,16 @@ const char16_t* const kReserved[] = {
     u"transit", u"fallthrough",
     nullptr};
 
-VEntity* AsEntity(VNode* node) { return dynamic_cast<VEntity*>(node); }
+// Sibling walks pass every member of a unit: the classes the reader makes
+// are told by their exact type before a walk through the class tree.
+VEntity* AsEntity(VNode* node) {
+  const std::type_info* type = &typeid(*node);
+  if (type == &typeid(VEntity)) return static_cast<VEntity*>(node);
+  if (type == &typeid(VAttribute) || type == &typeid(VValue) || type == &typeid(VLogic) ||
+      type == &typeid(VTypedAttribute))
+    return nullptr;
+  return dynamic_cast<VEntity*>(node);
+}
 
 // Moves the children that pass the test to the front, keeping their order.
 template <class Test>

@@ -1,15 +1,20 @@
 #include "model/VStorage.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <condition_variable>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <system_error>
 #include <thread>
 
@@ -125,14 +130,52 @@ VFile VStorage::GetUnitFile(const VPath& path) const {
   return unit ? GetUnitFile(unit) : VFile();
 }
 
-VFile VStorage::GetUnitFile(const VUnitEntity* unit) const {
+VFile VStorage::GetUnitFile(const VUnitEntity* unit) const { return GetUnitPath(unit).MatchCase(); }
+
+namespace {
+
+// The folder of the unit a thread looked up last, resolved: a project keeps
+// most of its units in one folder. The outcome depends on the two texts
+// alone, as the folder is absolute or the base is.
+struct VUnitFolder {
+  VString folder;
+  VString base;
+  // Ends with the separator.
+  VString resolved;
+};
+thread_local VUnitFolder tUnitFolder;
+
+bool HasZero(const VString& text) { return text.View().find(u'\0') != std::u16string_view::npos; }
+
+}  // namespace
+
+VFile VStorage::GetUnitPath(const VUnitEntity* unit) const {
   VString folder = VAttribute::Attribute(unit, AttrUnitDirectory, VString()).SimpleTrim();
-  VFile base = projectFile_.GetDirectory();
-  if (folder[0] == u'$') {
-    folder = folder.Middle(1, folder.Length() - 1);
-    base = GetProgramPath();
+  const bool program = folder[0] == u'$';
+  if (program) folder = folder.Middle(1, folder.Length() - 1);
+  const VFile base = program ? GetProgramPath() : VFile(projectFile_.GetDirectory());
+  const VString& name = unit->GetName();
+  // A plain name is one step of the path: the resolved folder and the name
+  // give what the whole path resolves to.
+  const bool absolute = VFile(folder).IsFullPath() || base.IsFullPath();
+  if (!IsPlainName(name) || !absolute || HasZero(folder) || HasZero(base)) {
+    return VFile(folder, name, UnitExt).AbsoluteTo(base);
   }
-  return VFile(folder, unit->GetName(), UnitExt).AbsoluteTo(base).MatchCase();
+  VUnitFolder& memo = tUnitFolder;
+  if (memo.resolved.Length() == 0 || !(memo.folder == folder) || !(memo.base == base.GetPath())) {
+    static constexpr std::u16string_view kProbe = u"x";
+    const VString probe = VFile(folder, VString(kProbe.data()), UnitExt).AbsoluteTo(base);
+    const VString tail = VString(u"/") + VString(kProbe.data()) + VString(u".") + UnitExt;
+    if (!probe.EndsWith(tail)) return VFile(folder, name, UnitExt).AbsoluteTo(base);
+    memo = {folder, base.GetPath(), probe.Left(probe.Length() - tail.Length() + 1)};
+  }
+  const std::u16string_view parts[] = {memo.resolved.View(), name.View(), u".", UnitExt.View()};
+  int length = 0;
+  for (std::u16string_view part : parts) length += static_cast<int>(part.size());
+  return VFile(VString::Filled(length, [&](char16_t* out) {
+    for (std::u16string_view part : parts) out = std::copy(part.begin(), part.end(), out);
+    return length;
+  }));
 }
 
 // One unit of a load. The entry and the messages belong to the thread that
@@ -265,16 +308,24 @@ int VStorage::BeginUnit(VUnitJob& job, VLogSink* sink) {
 }
 
 void VStorage::ReadUnit(VUnitJob& job, VLogSink* sink, VTextShare* texts) const {
-  VFile file = GetUnitFile(job.entry);
+  VFile file = GetUnitPath(job.entry);
+  struct stat st;
+  std::string host = file.ToHost();
+  // As VFile looks: a link whose target is gone still exists.
+  auto look = [&] { return !host.empty() && (stat(host.c_str(), &st) == 0 || lstat(host.c_str(), &st) == 0); };
+  // A path that exists as written is what MatchCase gives back.
+  bool found = look();
+  if (!found && !host.empty()) {
+    file = file.MatchCase();
+    host = file.ToHost();
+    found = look();
+  }
   // One look at a unit file tells both; a folder's date is its newest entry's.
   try {
-    struct stat st;
-    const std::string host = file.ToHost();
-    // As VFile looks: a link whose target is gone still exists.
-    if (!host.empty() && (stat(host.c_str(), &st) == 0 || lstat(host.c_str(), &st) == 0)) {
+    if (found) {
       job.split = S_ISDIR(st.st_mode);
       if (job.split)
-        job.changed = GetLastChangeDate(file);
+        job.changed = GetFolderChangeDate(file);
       else if (!VDate::FromTime(st.st_mtime, job.changed))
         VDate::FromTime(st.st_ctime, job.changed);
     }
@@ -311,6 +362,7 @@ int VStorage::FinishUnit(VUnitJob& job) {
     return 0;
   }
   unit->SetOldVersion(job.loaded->GetOldVersion());
+  // The new members follow all the other children, as RefactorResources expects.
   for (VEntity* member = VEntity::FindNext(unit, 0, nullptr); member;) {
     VEntity* next = VEntity::FindNext(unit, 0, member);
     delete member;
@@ -437,8 +489,66 @@ void VStorage::ReadUnits(std::vector<VUnitJob>& jobs, int threads, const std::fu
   while (finished < count) finish(jobs[finished++]);
 }
 
+namespace {
+
+// The bytes of the text files a thread reads, kept from file to file.
+thread_local std::vector<char> tFileBytes;
+constexpr size_t kKeptBytes = 8 << 20;
+
+// The whole file in as few reads as its size allows; false, with nothing
+// said, when it does not open, is a folder, is too big for a stream or a read
+// fails: the way through the file stream then tells why.
+bool ReadWhole(const std::string& host, std::vector<char>& bytes, int& used) {
+  if (host.empty()) return false;
+  const int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  bool read = fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode) && st.st_size < INT_MAX;
+  size_t length = 0;
+  // One byte more than the size finds the end in the same read.
+  if (read && bytes.size() <= static_cast<size_t>(st.st_size)) bytes.resize(static_cast<size_t>(st.st_size) + 1);
+  while (read) {
+    // A file that goes on past its size (a device, a pipe) is left to the
+    // file stream once it outgrows what a stream holds.
+    if (length >= INT_MAX) {
+      read = false;
+      break;
+    }
+    if (length == bytes.size()) bytes.resize(std::min<size_t>(2 * bytes.size(), size_t{INT_MAX} + 1));
+    const ssize_t n = ::read(fd, bytes.data() + length, bytes.size() - length);
+    if (n == 0) break;
+    if (n > 0) {
+      length += static_cast<size_t>(n);
+      // Short of the room asked for at the size: the end, without a read more.
+      if (length == static_cast<size_t>(st.st_size) && length < bytes.size()) break;
+    } else if (errno != EINTR) {
+      read = false;
+    }
+  }
+  close(fd);
+  if (length >= INT_MAX) return false;
+  used = static_cast<int>(length);
+  return read;
+}
+
+}  // namespace
+
 int VStorage::ReadText(const VFile& file, VMemoryStream& text, const VString& unit, VLogSink* sink) const {
   try {
+    // Decoded from memory as the file stream decodes it.
+    int used = 0;
+    std::vector<char>& bytes = tFileBytes;
+    if (ReadWhole(file.ToHost(), bytes, used)) {
+      VBufferStream raw(bytes.data(), used, VStream::amRead);
+      if (raw.ReadBOM())
+        VStream::UTF82Unicode(text, raw);
+      else
+        VStream::Ansi2Unicode(text, raw);
+      text.SetPosition(0);
+      // An unusually big file does not keep its block for the thread's life.
+      if (bytes.size() > kKeptBytes) bytes = {};
+      return 1;
+    }
     VFileStream::ReadText(file, text);
     return 1;
   } catch (const VException& e) {
@@ -492,10 +602,24 @@ private:
 
 }  // namespace
 
+int VStorage::ReadMatchedText(VFile& file, VMemoryStream& text, const VString& unit, VLogSink* sink) const {
+  // A file that opens as written exists: MatchCase would give it back as it
+  // is. Without a sink the first try says nothing.
+  if (ReadText(file, text, unit, nullptr)) return 1;
+  text.Clear();
+  file = file.MatchCase();
+  return ReadText(file, text, unit, sink);
+}
+
 VUnitEntity* VStorage::LoadUnit1(const VString& name, const VFile& file, VLogSink* sink, VTextShare* texts) const {
+  return LoadUnit1(name, VFile(file), false, sink, texts);
+}
+
+VUnitEntity* VStorage::LoadUnit1(const VString& name, VFile file, bool match, VLogSink* sink,
+                                 VTextShare* texts) const {
   VTextLease lease;
   VMemoryStream& text = lease.Get();
-  if (!ReadText(file, text, name, sink)) return nullptr;
+  if (!(match ? ReadMatchedText(file, text, name, sink) : ReadText(file, text, name, sink))) return nullptr;
   VReader reader(&text, sink, file);
   reader.ShareTexts(texts);
   int version = reader.ReadVersion();
@@ -506,10 +630,10 @@ VUnitEntity* VStorage::LoadUnit1(const VString& name, const VFile& file, VLogSin
 }
 
 VUnitEntity* VStorage::LoadUnit2(const VString& name, const VFile& folder, VLogSink* sink, VTextShare* texts) const {
-  VFile index = VFile(folder, IncFile, VString()).MatchCase();
+  VFile index = VFile(folder, IncFile, VString());
   VTextLease lease;
   VMemoryStream& text = lease.Get();
-  if (!ReadText(index, text, name, sink)) return nullptr;
+  if (!ReadMatchedText(index, text, name, sink)) return nullptr;
   VStringVector names;
   VReader reader(&text, sink, index);
   int version = reader.ReadVersion();
@@ -523,8 +647,7 @@ VUnitEntity* VStorage::LoadUnit2(const VString& name, const VFile& folder, VLogS
       return nullptr;
     }
     // Each member file is a unit file of its own with one member.
-    std::unique_ptr<VUnitEntity> member(
-        LoadUnit1(name, VFile(folder, names.Get(i), IncExt).MatchCase(), sink, texts));
+    std::unique_ptr<VUnitEntity> member(LoadUnit1(name, VFile(folder, names.Get(i), IncExt), true, sink, texts));
     if (!member) return nullptr;
     if (member->GetOldVersion()) unit->SetOldVersion(1);
     MoveMembers(member.get(), unit.get());
@@ -603,10 +726,53 @@ VUnitEntity* VStorage::AddUnitIfNeeded(const VString& name, int updated) {
 VFile VStorage::GetProgramPath() const { return VModule::GetExePath(); }
 
 VDate VStorage::GetLastChangeDate(const VFile& file) {
+  try {
+    if (!file.Exists()) return VDate(0u);
+    if (!file.IsDirectory()) return file.GetLastChangeDate();
+  } catch (const VException&) {
+    return VDate(0u);
+  }
+  return GetFolderChangeDate(file);
+}
+
+namespace {
+
+// The newest date of the folder's entries, each looked at by its name in the
+// open folder rather than by its whole path; false when a name may mean
+// something else as a path (not plain ASCII, or holding a '\\') or the folder
+// does not open: then the entries are looked at as paths.
+bool NewestEntryDate(const std::string& folder, VDate& newest) {
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(folder.empty() ? nullptr : opendir(folder.c_str()), closedir);
+  if (!dir) return false;
+  newest = VDate(0u);
+  while (const dirent* entry = readdir(dir.get())) {
+    const std::string_view name(entry->d_name);
+    if (name == "." || name == "..") continue;
+    for (const char c : name)
+      if (static_cast<unsigned char>(c) >= 0x80 || c == '\\') return false;
+    struct stat st;
+    if (fstatat(dirfd(dir.get()), entry->d_name, &st, 0) != 0 &&
+        fstatat(dirfd(dir.get()), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      newest = VDate(0u);
+      return true;
+    }
+    VDate date(0u);
+    if (!VDate::FromTime(st.st_mtime, date)) VDate::FromTime(st.st_ctime, date);
+    if (newest.Compare(date) > 0) newest = date;
+  }
+  return true;
+}
+
+}  // namespace
+
+VDate VStorage::GetFolderChangeDate(const VFile& file) {
   VDate newest(0u);
   try {
-    if (!file.Exists()) return newest;
-    if (!file.IsDirectory()) return file.GetLastChangeDate();
+    if (NewestEntryDate(file.ToHost(), newest)) return newest;
+  } catch (const VException&) {
+    return VDate(0u);
+  }
+  try {
     VFiles entries;
     entries.AddDirectory(file, VFile(u"*"));
     for (int i = 0; i < entries.GetCount(); ++i) {

@@ -181,6 +181,8 @@ protected:
   VUnitEntity* FindUnit(const VPath& unit) const;
   // GetUnitFile of the entry.
   VFile GetUnitFile(const VUnitEntity* unit) const;
+  // The same before MatchCase: the path as the entry writes it.
+  VFile GetUnitPath(const VUnitEntity* unit) const;
   int IsUnitModified(const VUnitEntity* unit) const;
   int IsUnitLoaded(const VUnitEntity* unit) const;
   // A single unit file or a split-unit folder read into a new unnamed entry
@@ -188,9 +190,14 @@ protected:
   // sink and share texts through texts (either may be null); they touch
   // nothing of the storage, so that units can be read on several threads.
   VUnitEntity* LoadUnit1(const VString& unit, const VFile& file, VLogSink* sink, VTextShare* texts) const;
+  // The same for a path as written, with match: the file read is the one
+  // MatchCase gives.
+  VUnitEntity* LoadUnit1(const VString& unit, VFile file, bool match, VLogSink* sink, VTextShare* texts) const;
   // The decoded text of the file; a failure is reported, located at the unit
   // when one is named.
   int ReadText(const VFile& file, VMemoryStream& text, const VString& unit, VLogSink* sink) const;
+  // The same for the file MatchCase gives, which file becomes.
+  int ReadMatchedText(VFile& file, VMemoryStream& text, const VString& unit, VLogSink* sink) const;
   VUnitEntity* LoadUnit2(const VString& unit, const VFile& folder, VLogSink* sink, VTextShare* texts) const;
 
   // The load of one unit in three steps: BeginUnit finds the entry, ReadUnit
@@ -209,6 +216,8 @@ protected:
   // The date of a file, or of the newest entry of a folder; the zero date
   // for a missing path or any failure.
   static VDate GetLastChangeDate(const VFile& file);
+  // The same for a path known to be a folder.
+  static VDate GetFolderChangeDate(const VFile& file);
   // The folders of the unit files, or the split folders themselves.
   VObservedDirs* BuildObservedList() const;
 
@@ -217,7 +226,8 @@ protected:
   int RefactorSteelRes(VTag* start);
   int RefactorOldRes(VTag* start);
   // Both in one walk: the counts of the first and of the second. The
-  // members (entity children) of the unit entries in walked are left out.
+  // members (entity children) of the unit entries in walked are left out;
+  // there they follow all the other children, as FinishUnit puts them.
   void RefactorResources(VTag* start, int& steel, int& old, const std::vector<const VTag*>& walked = {});
   // The same over the members of a unit; every entity passed is added to
   // entities when it is given.
@@ -255,6 +265,9 @@ template <class F>
 VTag* VStorage::FindInTree(VTag* start, F f) {
   for (VNode* node = start; node;) {
     auto* tag = static_cast<VTag*>(node);
+    // The walk waits on memory, one tag after the other: the next sibling
+    // is fetched while this tag and its children are looked at.
+    if (VNode* next = node->GetNext()) __builtin_prefetch(next);
     if (f(tag)) return tag;
     if (VNode* child = node->GetFirst()) {
       node = child;

@@ -142,20 +142,29 @@ int ScanText(VString& value, VRewrite rewrite) {
   return count;
 }
 
-// The text of a tag that may hold references: attribute values, bodies and
-// values; null for any other tag.
-const VString* TextOf(VTag* tag) {
-  // Every tag of the project passes here: the common classes are told by
-  // their exact type before a walk through the class tree.
+// What a tag holds for the rewrites: the text it may hold references in
+// (attribute values, bodies and values) and itself when it is an entity.
+struct VTagKind {
+  const VString* text = nullptr;
+  VEntity* entity = nullptr;
+};
+
+// Every tag of the project passes here: the classes the reader makes are
+// told by their exact type, one look at the type for both answers, before a
+// walk through the class tree.
+[[gnu::always_inline]] inline VTagKind KindOf(VTag* tag) {
   const std::type_info* type = &typeid(*tag);
-  if (type == &typeid(VEntity)) return nullptr;
-  if (type == &typeid(VAttribute)) return &static_cast<VAttribute*>(tag)->GetValue();
-  if (type == &typeid(VValue)) return &static_cast<VValue*>(tag)->GetValue();
-  if (type == &typeid(VLogic)) return &static_cast<VLogic*>(tag)->GetText();
-  if (auto* attribute = dynamic_cast<VAttribute*>(tag)) return &attribute->GetValue();
-  if (auto* logic = dynamic_cast<VLogic*>(tag)) return &logic->GetText();
-  if (auto* value = dynamic_cast<VValue*>(tag)) return &value->GetValue();
-  return nullptr;
+  if (type == &typeid(VAttribute)) return {&static_cast<VAttribute*>(tag)->GetValue(), nullptr};
+  if (type == &typeid(VEntity)) return {nullptr, static_cast<VEntity*>(tag)};
+  if (type == &typeid(VValue)) return {&static_cast<VValue*>(tag)->GetValue(), nullptr};
+  if (type == &typeid(VLogic)) return {&static_cast<VLogic*>(tag)->GetText(), nullptr};
+  if (type == &typeid(VTypedAttribute)) return {&static_cast<VTypedAttribute*>(tag)->GetValue(), nullptr};
+  if (type == &typeid(VOrderTag) || type == &typeid(VMultiAttribute) || type == &typeid(VTag)) return {};
+  if (type == &typeid(VUnitEntity)) return {nullptr, static_cast<VUnitEntity*>(tag)};
+  if (auto* attribute = dynamic_cast<VAttribute*>(tag)) return {&attribute->GetValue(), nullptr};
+  if (auto* logic = dynamic_cast<VLogic*>(tag)) return {&logic->GetText(), nullptr};
+  if (auto* value = dynamic_cast<VValue*>(tag)) return {&value->GetValue(), nullptr};
+  return {nullptr, dynamic_cast<VEntity*>(tag)};
 }
 
 void StoreText(VTag* tag, const VString& text) {
@@ -167,12 +176,45 @@ void StoreText(VTag* tag, const VString& text) {
     value->SetValue(text);
 }
 
+// The longer texts of one walk found without "Resources": the tags of a unit
+// share their texts, and one buffer always gives the same answer. Only such
+// texts are kept, and a text that holds no reference is never replaced, so
+// no buffer kept here is freed while the walk runs.
+class VCleanTexts {
+public:
+  // Shorter texts are searched faster than looked up.
+  static constexpr int kShortest = 9;
+
+  bool Has(const VString& text) const {
+    const Entry& entry = entries_[Slot(text.Get())];
+    return entry.units == text.Get() && entry.length == text.Length();
+  }
+  void Add(const VString& text) { entries_[Slot(text.Get())] = {text.Get(), text.Length()}; }
+
+private:
+  struct Entry {
+    const char16_t* units = nullptr;
+    int length = 0;
+  };
+  static size_t Slot(const char16_t* units) {
+    return (reinterpret_cast<uintptr_t>(units) >> 4 ^ reinterpret_cast<uintptr_t>(units) >> 12) % kSlots;
+  }
+  static constexpr size_t kSlots = 1024;
+  Entry entries_[kSlots];
+};
+
 // Applies each rewrite in turn to the text of the tag and returns the
 // references each one changed in counts. Texts without "Resources" are only
 // read.
-void RewriteTag(VTag* tag, const VRewrite* rewrites, int* counts, int n) {
-  const VString* current = TextOf(tag);
-  if (!current || FindResources(current->View()) == std::u16string_view::npos) return;
+void RewriteTag(VTag* tag, const VString* current, const VRewrite* rewrites, int* counts, int n,
+                VCleanTexts* clean = nullptr) {
+  if (!current) return;
+  const bool kept = clean && current->Length() >= VCleanTexts::kShortest;
+  if (kept && clean->Has(*current)) return;
+  if (FindResources(current->View()) == std::u16string_view::npos) {
+    if (kept) clean->Add(*current);
+    return;
+  }
   VString text = *current;
   int changed = 0;
   for (int i = 0; i < n; ++i) {
@@ -186,22 +228,18 @@ void RewriteTag(VTag* tag, const VRewrite* rewrites, int* counts, int n) {
   }
 }
 
-// The tag as an entity, or null; the common classes are told by their exact type.
-VEntity* AsEntity(VTag* tag) {
-  const std::type_info* type = &typeid(*tag);
-  if (type == &typeid(VEntity)) return static_cast<VEntity*>(tag);
-  if (type == &typeid(VAttribute) || type == &typeid(VValue) || type == &typeid(VLogic)) return nullptr;
-  return dynamic_cast<VEntity*>(tag);
+void RewriteTag(VTag* tag, const VRewrite* rewrites, int* counts, int n) {
+  RewriteTag(tag, KindOf(tag).text, rewrites, counts, n);
 }
 
 // One walk over the subtree for all the rewrites, applied in their order;
 // the entities passed go to entities when it is given.
-void RewriteTree(VTag* start, const VRewrite* rewrites, int* counts, int n,
+void RewriteTree(VTag* start, const VRewrite* rewrites, int* counts, int n, VCleanTexts* clean = nullptr,
                  std::vector<VEntity*>* entities = nullptr) {
   VStorage::FindInTree(start, [&](VTag* tag) {
-    RewriteTag(tag, rewrites, counts, n);
-    if (entities)
-      if (VEntity* entity = AsEntity(tag)) entities->push_back(entity);
+    const VTagKind kind = KindOf(tag);
+    RewriteTag(tag, kind.text, rewrites, counts, n, clean);
+    if (entities && kind.entity) entities->push_back(kind.entity);
     return false;
   });
 }
@@ -232,15 +270,23 @@ void VStorage::RefactorResources(VTag* start, int& steel, int& old, const std::v
     RewriteTree(start, kLoadRewrites, counts, 2);
   } else {
     // The unit entries are children of start.
+    std::vector<const VTag*> sorted(walked);
+    std::sort(sorted.begin(), sorted.end());
     RewriteTag(start, kLoadRewrites, counts, 2);
-    for (VTag* tag = start->GetFirst(); tag; tag = tag->GetNext()) {
-      if (std::find(walked.begin(), walked.end(), tag) == walked.end()) {
+    for (VNode* node = start->VNode::GetFirst(); node; node = node->GetNext()) {
+      auto* tag = static_cast<VTag*>(node);
+      if (!std::binary_search(sorted.begin(), sorted.end(), tag)) {
         RewriteTree(tag, kLoadRewrites, counts, 2);
         continue;
       }
       RewriteTag(tag, kLoadRewrites, counts, 2);
-      for (VTag* child = tag->GetFirst(); child; child = child->GetNext())
-        if (!dynamic_cast<VEntity*>(child)) RewriteTree(child, kLoadRewrites, counts, 2);
+      // Children of a tag are tags: the links are followed without a cast.
+      // The members, read long before, are not touched again.
+      for (VNode* node = tag->VNode::GetFirst(); node; node = node->GetNext()) {
+        auto* child = static_cast<VTag*>(node);
+        if (KindOf(child).entity) break;
+        RewriteTree(child, kLoadRewrites, counts, 2);
+      }
     }
   }
   steel = counts[0];
@@ -249,8 +295,10 @@ void VStorage::RefactorResources(VTag* start, int& steel, int& old, const std::v
 
 void VStorage::RefactorMembers(VTag* unit, int& steel, int& old, std::vector<VEntity*>* entities) {
   int counts[2] = {0, 0};
-  for (VTag* child = unit->GetFirst(); child; child = child->GetNext())
-    if (dynamic_cast<VEntity*>(child)) RewriteTree(child, kLoadRewrites, counts, 2, entities);
+  VCleanTexts clean;
+  for (VNode* node = unit->VNode::GetFirst(); node; node = node->GetNext())
+    if (VEntity* member = KindOf(static_cast<VTag*>(node)).entity)
+      RewriteTree(member, kLoadRewrites, counts, 2, &clean, entities);
   steel += counts[0];
   old += counts[1];
 }

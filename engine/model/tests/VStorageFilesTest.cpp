@@ -52,6 +52,8 @@ TEST_F(Folders, UnitFilesFollowTheDirectoryForms) {
       {u"$Wevra\\", "program/Wevra/Core.kvu"},
       {u"$Core", "program/Core/Core.kvu"},
       {u"$", "program/Core.kvu"},
+      // The same folder text as before, against the other base.
+      {u"", "project/Core.kvu"},
       {u".\\Core", "project/Core/Core.kvu"},
       {u".\\", "project/Core.kvu"},
       {u"", "project/Core.kvu"},
@@ -64,7 +66,9 @@ TEST_F(Folders, UnitFilesFollowTheDirectoryForms) {
     delete unit;
   }
   AddUnit(root, u"Abs", u"/opt/units");
+  AddUnit(root, u"Abs2", u"/opt/units");
   EXPECT_EQ(storage.GetUnitFile(u"Abs"), VFile(u"/opt/units/Abs.kvu"));
+  EXPECT_EQ(storage.GetUnitFile(u"Abs2"), VFile(u"/opt/units/Abs2.kvu"));
   EXPECT_EQ(storage.GetUnitFile(u"Nope"), VFile());
   EXPECT_EQ(storage.GetUnitFile(u"Abs::Member"), VFile());
 }
@@ -103,6 +107,23 @@ TEST_F(Folders, LastChangeDateOfAFolderIsItsNewestEntry) {
   VDate newest = VFile(In("project/Split.kvu/A.kvui")).GetLastChangeDate();
   EXPECT_EQ(TestStorage::GetLastChangeDate(In("project/Split.kvu")), newest);
   EXPECT_EQ(TestStorage::GetLastChangeDate(In("project/Split.kvu/A.kvui")), newest);
+  // A link whose target is gone counts with its own date, and so does a name
+  // beyond ASCII.
+  struct stat st;
+  ASSERT_EQ(stat(temp.Path("project/Split.kvu/A.kvui").c_str(), &st), 0);
+  time_t later = st.st_mtime;
+  for (const std::string name : {"L.kvui", "Gr\xC3\xBC\xC3\x9F" "e.kvui"}) {
+    const std::string path = "project/Split.kvu/" + name;
+    if (name[0] == 'L')
+      std::filesystem::create_symlink(temp.Path("project/gone"), temp.Path(path));
+    else
+      temp.Write(path, "");
+    later += 20;
+    struct timespec times[2] = {{0, UTIME_OMIT}, {later, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, temp.Path(path).c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+    newest = VFile(In(path)).GetLastChangeDate();
+    EXPECT_EQ(TestStorage::GetLastChangeDate(In("project/Split.kvu")), newest) << name;
+  }
   EXPECT_EQ(TestStorage::GetLastChangeDate(In("project/none")), VDate(0u));
   temp.MakeFolder("project/Empty.kvu");
   EXPECT_EQ(TestStorage::GetLastChangeDate(In("project/Empty.kvu")), VDate(0u));

@@ -109,6 +109,27 @@ TEST_F(Loading, TheDiskDecidesWhetherAUnitIsSplit) {
   EXPECT_EQ(split->GetOldVersion(), 0);
 }
 
+// UTF-8 behind its mark and the ANSI form (Latin-1 bytes, "\\U" escapes)
+// give the same text, also past the first blocks of a long file.
+TEST_F(Loading, UnitFilesOfBothEncodingsGiveTheSameText) {
+  const std::string padding = "// " + std::string(9000, '-') + "\r\n";
+  const std::string files[] = {
+      kBOM + kEmpty + "class C\r\n{\r\n  var string S = \"Gr\xC3\xBC\xC3\x9F" "e\";\r\n}\r\n",
+      kEmpty + "class C\r\n{\r\n  var string S = \"Gr\xFC\\U00dfe\";\r\n}\r\n",
+      kBOM + kEmpty + padding + "class C\r\n{\r\n  var string S = \"Gr\xC3\xBC\xC3\x9F" "e\";\r\n}\r\n",
+      kEmpty + padding + "class C\r\n{\r\n  var string S = \"Gr\\u00FC\xDF" "e\";\r\n}\r\n",
+  };
+  AddUnit(storage.GetTree(), u"Text", u"");
+  for (const std::string& file : files) {
+    temp.Write("project/Text.kvu", file);
+    ASSERT_EQ(storage.LoadUnit(u"Text"), 1) << file.size();
+    auto* value = dynamic_cast<VValue*>(storage.FindTag(VPath(u"Text::C.S.") + AttrDefault));
+    ASSERT_TRUE(value);
+    EXPECT_EQ(value->GetValue(), VString(u"\"Gr\u00FC\u00DFe\"")) << file.size();
+  }
+  EXPECT_EQ(sink.GetCount(0), 0);
+}
+
 TEST_F(Loading, AFailedUnitKeepsItsMembersAndIsNotToBeSaved) {
   VUnitEntity* unit = AddUnit(storage.GetTree(), u"Application", u"");
   auto* member = new VEntity(u"Kept", IdCONS);
@@ -240,6 +261,33 @@ TEST(VStorageLoad, WithoutSinkNothingIsReported) {
   EXPECT_EQ(storage.Load(temp.Text("App.kvp")), 1);
   EXPECT_EQ(storage.Load(temp.Text("Missing.kvp")), 0);
   EXPECT_EQ(storage.LoadUnit(u"Nope"), 0);
+}
+
+// Equal texts of a load share one buffer: each tag that holds a reference is
+// rewritten and counted, also after another tag of the same text was. The
+// unit entry's own texts are rewritten too, and the members once only.
+TEST(VStorageLoad, EveryTagOfASharedTextIsRewritten) {
+  TempFolder temp;
+  temp.Write("App.kvp", kEmpty + "// Uses Resources::KeyShift\r\nunit Lib\r\n{\r\n  attr Directory = .\\;\r\n}\r\n");
+  const std::string moved = "Resources::KeyTab + Resources::KeyEnter";
+  const std::string plain = "SomeUnit::SomeConstant + 1";
+  std::string members;
+  for (const char* name : {"A", "B", "C"}) members += std::string("  var int32 ") + name + " = " + moved + ";\r\n";
+  for (const char* name : {"D", "E"}) members += std::string("  var int32 ") + name + " = " + plain + ";\r\n";
+  temp.Write("Lib.kvu", kEmpty + "class Lib\r\n{\r\n" + members + "}\r\n");
+  TestStorage storage(nullptr);
+  ASSERT_EQ(storage.Load(temp.Text("App.kvp")), 1);
+  for (const char16_t* name : {u"A", u"B", u"C", u"D", u"E"}) {
+    auto* value = dynamic_cast<VValue*>(storage.FindTag(VPath(u"Lib::Lib.") + name + u"." + AttrDefault));
+    ASSERT_TRUE(value) << VString(name).ToUtf8();
+    const bool old = name[0] < u'D';
+    EXPECT_EQ(value->GetValue().ToUtf8(), old ? "OldResources::KeyTab + OldResources::KeyEnter" : plain);
+    EXPECT_EQ(value->GetModified(), old ? 2 : 0);
+  }
+  auto* description = dynamic_cast<VAttribute*>(storage.FindTag(VPath(u"Lib::") + AttrDescription));
+  ASSERT_TRUE(description);
+  EXPECT_EQ(description->GetValue(), VString(u"Uses OldResources::KeyShift"));
+  EXPECT_EQ(description->GetModified(), 1);
 }
 
 // A unit whose read throws ends the load at that unit's turn, however many
