@@ -384,6 +384,31 @@ void PlaceSerials(std::vector<VEntity*>& entities, uint64_t first) {
   entities = {};
 }
 
+// Counts the helper threads of a load that have work left. Shared with them,
+// as a helper still holds it when the load may already have returned.
+struct VHelpersDone {
+  std::mutex lock;
+  std::condition_variable changed;
+  int running = 0;
+
+  void Enter() {
+    std::lock_guard<std::mutex> guard(lock);
+    ++running;
+  }
+  void Leave() {
+    std::lock_guard<std::mutex> guard(lock);
+    if (--running == 0) changed.notify_all();
+  }
+  // Waits on the way out, also of a failed finish.
+  struct VWait {
+    VHelpersDone& done;
+    ~VWait() {
+      std::unique_lock<std::mutex> guard(done.lock);
+      done.changed.wait(guard, [this] { return done.running == 0; });
+    }
+  };
+};
+
 }  // namespace
 
 // The units are read by whichever thread is free; the calling thread reads
@@ -426,7 +451,6 @@ void VStorage::ReadUnits(std::vector<VUnitJob>& jobs, int threads, const std::fu
     return true;
   };
   auto helper = [&] {
-    const auto blocks = std::make_unique<VAllocator::VThreadCache>();
     std::vector<size_t> mine;
     {
       // The thread's own texts, let go of on the thread.
@@ -471,13 +495,23 @@ void VStorage::ReadUnits(std::vector<VUnitJob>& jobs, int threads, const std::fu
     ~VPlaceOnExit() { run(); }
   };
 
-  std::vector<std::jthread> helpers;
-  // Runs before the helpers are joined.
+  // The load waits for the helpers' work, not for their ends: a helper gives
+  // its cached blocks back and ends while the load goes on.
+  const auto done = std::make_shared<VHelpersDone>();
+  const VHelpersDone::VWait waitOnExit{*done};
+  // Runs before the wait for the helpers.
   const VPlaceOnExit placeOnExit{place};
   for (int t = 1; t < threads; ++t) {
     try {
-      helpers.emplace_back(helper);
+      done->Enter();
+      std::thread([&helper, done] {
+        const auto blocks = std::make_unique<VAllocator::VThreadCache>();
+        helper();
+        // Nothing of the load is touched from here on.
+        done->Leave();
+      }).detach();
     } catch (const std::system_error&) {
+      done->Leave();
       // No further thread to be had: those there are read the rest.
       break;
     }
