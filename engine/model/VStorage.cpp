@@ -372,6 +372,9 @@ int VStorage::FinishUnit(VUnitJob& job) {
   unit->SetFileModified(0);
   unit->SetChangedOutside(0);
   unit->SetNotLoaded(0);
+  // Let go of now, while other units are still read, not all at the end.
+  job.loaded.reset();
+  job.log.reset();
   return 1;
 }
 
