@@ -53,6 +53,8 @@ struct Recent {
   uint32_t id;
   uint32_t generation;
   uint32_t spare;
+  // The record is pinned: it holds the string for good and counts no holders.
+  bool pinned;
 };
 // How many holders a batch adds at once beyond the one it takes.
 constexpr uint32_t kSpare = 15;
@@ -68,6 +70,15 @@ struct ThreadNames {
   uint16_t sparedAt[kSpared];
 };
 thread_local ThreadNames names;
+// The thread's names without a call into the runtime each time: too big to
+// be placed with the thread itself, the table is found once per thread.
+thread_local ThreadNames* myNames __attribute__((tls_model("initial-exec"))) = nullptr;
+
+ThreadNames& MyNames() {
+  ThreadNames* mine = myNames;
+  if (!mine) myNames = mine = &names;
+  return *mine;
+}
 
 bool SameValue(const VString& a, const VString& b) {
   return a.Get() == b.Get() && a.Length() == b.Length() && a.Capacity() == b.Capacity();
@@ -127,11 +138,13 @@ VSharedText::Shard& VSharedText::ShardOf(uint32_t index) {
 uint32_t VSharedText::Acquire(const VString& text) {
   if (text.Length() == 0) return 0;
   const uint64_t full = ValueHash(text);
-  ThreadNames& mine = names;
+  ThreadNames& mine = MyNames();
   const size_t at = (full >> 24) & (kRecent - 1);
   Recent& last = mine.recent[at];
   const bool same =
       last.id && last.text == text.Get() && last.length == text.Length() && last.capacity == text.Capacity();
+  // Nothing to count for the names that most nodes carry.
+  if (same && last.pinned) return last.id;
   // The spare holders keep the record, and so its string.
   if (same && last.spare > 0) {
     --last.spare;
@@ -140,6 +153,11 @@ uint32_t VSharedText::Acquire(const VString& text) {
   // Spares only pay when threads would otherwise write to the record each time.
   const bool batched = mine.batches > 0 && !__libc_single_threaded;
   if (same && TakeAgain(last.id, last.generation, batched ? 1 + kSpare : 1)) {
+    if (IsPinned(RecordOf(last.id).state.load(std::memory_order_relaxed))) {
+      // Pinned since: it counts no holders, so none are spare either.
+      last.pinned = true;
+      return last.id;
+    }
     if (batched) {
       last.spare = kSpare;
       if (mine.spared == kSpared) GiveBackSpares();
@@ -153,19 +171,19 @@ uint32_t VSharedText::Acquire(const VString& text) {
   }
   const uint32_t id = AcquireShared(text, full);
   // Held now, so the generation stays.
-  last = Recent{text.Get(), text.Length(), text.Capacity(), id,
-                GenerationOf(RecordOf(id).state.load(std::memory_order_relaxed)), 0};
+  const uint64_t state = RecordOf(id).state.load(std::memory_order_relaxed);
+  last = Recent{text.Get(), text.Length(), text.Capacity(), id, GenerationOf(state), 0, IsPinned(state)};
   return id;
 }
 
-VSharedText::VBatch::VBatch() { ++names.batches; }
+VSharedText::VBatch::VBatch() { ++MyNames().batches; }
 
 VSharedText::VBatch::~VBatch() {
-  if (--names.batches == 0) GiveBackSpares();
+  if (--MyNames().batches == 0) GiveBackSpares();
 }
 
 void VSharedText::GiveBackSpares() {
-  ThreadNames& mine = names;
+  ThreadNames& mine = MyNames();
   for (int i = 0; i < mine.spared; ++i) {
     Recent& entry = mine.recent[mine.sparedAt[i]];
     if (entry.spare == 0) continue;
