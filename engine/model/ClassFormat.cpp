@@ -113,6 +113,7 @@ void VReader::ReadClassMembers(VEntity* entity) {
                                              u"onset", u"onget", u"slot",     u"note",   nullptr};
   Delimiter(u'{');
   VBrickScope bricks(this);
+  VNameScope names(this, entity);
   do {
     if (!ReorderDirective(entity)) {
       DefinitionsHead();
@@ -205,7 +206,7 @@ VEntity* VReader::CodeMember(VTag* owner, int id, int typed) {
     word = &kWordOnSet;
     brace = &MsgOnSetBrace;
   }
-  if (owner && owner->Find(entityName)) LogError(MsgAlreadyDefined.Format(name, *word), at);
+  if (owner && Defines(owner, entityName)) LogError(MsgAlreadyDefined.Format(name, *word), at);
   NeedBricksRect(major_ == 1);
   NeedGenerator(kFalse);
   VEntityPtr entity(new VEntity(entityName, id, inherited_));

@@ -1,5 +1,7 @@
 // Profiles, languages, styles, macros, attribute lines and unit entries.
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 
 #include "foundation/VFile.h"
@@ -57,7 +59,77 @@ bool IsSameFolder(const VFile& a, const VFile& b) { return a.GetPath().LowerCase
 }  // namespace
 
 void VReader::CheckDefined(const VTag* owner, const VString& name, const VString& kind, const VStringCursor& position) {
-  if (owner && owner->Find(name)) LogError(MsgAlreadyDefined.Format(name, kind), position);
+  if (owner && Defines(owner, name)) LogError(MsgAlreadyDefined.Format(name, kind), position);
+}
+
+bool VReader::Defines(const VTag* owner, const VString& name) {
+  for (VNameScope* scope = names_; scope; scope = scope->GetOuter())
+    if (scope->GetOwner() == owner) return scope->Holds(name);
+  return owner->Find(name) != nullptr;
+}
+
+VReader::VNameScope::VNameScope(VReader* reader, VTag* owner)
+    : VRemoveHook(owner), reader_(reader), outer_(reader->names_), owner_(owner), slots_(64, Slot{nullptr, 0, 0}) {
+  reader_->names_ = this;
+}
+
+VReader::VNameScope::~VNameScope() { reader_->names_ = outer_; }
+
+void VReader::VNameScope::OnRemove(VNode* child) {
+  stale_ = true;
+  VRemoveHook::OnRemove(child);
+}
+
+void VReader::VNameScope::Put(const VString& name) {
+  if (4 * (used_ + 1) > 3 * slots_.size()) {
+    std::vector<Slot> old(2 * slots_.size(), Slot{nullptr, 0, 0});
+    old.swap(slots_);
+    for (const Slot& slot : old) {
+      if (!slot.units) continue;
+      size_t i = slot.hash & (slots_.size() - 1);
+      while (slots_[i].units) i = (i + 1) & (slots_.size() - 1);
+      slots_[i] = slot;
+    }
+  }
+  const uint32_t hash = static_cast<uint32_t>(VNamedNode::NameHash(name));
+  size_t i = hash & (slots_.size() - 1);
+  while (slots_[i].units) i = (i + 1) & (slots_.size() - 1);
+  slots_[i] = Slot{name.Get(), hash, name.Length()};
+  ++used_;
+}
+
+void VReader::VNameScope::CatchUp() {
+  if (stale_) {
+    std::fill(slots_.begin(), slots_.end(), Slot{nullptr, 0, 0});
+    used_ = 0;
+    last_ = nullptr;
+    count_ = 0;
+    stale_ = false;
+  }
+  for (const VNode* child = last_ ? last_->GetNext() : owner_->GetFirst(); child; child = child->GetNext()) {
+    Put(static_cast<const VNamedNode*>(child)->GetName());
+    last_ = child;
+    ++count_;
+  }
+  // A child came in before others.
+  if (count_ != owner_->GetCount()) {
+    stale_ = true;
+    CatchUp();
+  }
+}
+
+bool VReader::VNameScope::Holds(const VString& name) {
+  CatchUp();
+  const uint32_t hash = static_cast<uint32_t>(VNamedNode::NameHash(name));
+  const auto length = static_cast<int32_t>(name.Length());
+  for (size_t i = hash & (slots_.size() - 1); slots_[i].units; i = (i + 1) & (slots_.size() - 1)) {
+    const Slot& slot = slots_[i];
+    if (slot.hash == hash && slot.length == length &&
+        (slot.units == name.Get() ||
+         std::memcmp(slot.units, name.Get(), static_cast<size_t>(length) * sizeof(char16_t)) == 0))
+      return true;
+  }
+  return false;
 }
 
 VEntity* VReader::AppendEntity(VTag* owner, std::unique_ptr<VEntity>& entity) {

@@ -209,21 +209,42 @@ int PlainRect(const char16_t* units, int n) {
 
 namespace {
 
-// Every name and text of a load is hashed: inline, eight units a step.
+// Every name and text of a load is hashed: inline, sixteen units a step in
+// two lanes that do not wait for each other.
 uint64_t TextHash(std::u16string_view text) {
   const char16_t* p = text.data();
   const size_t n = text.size();
   uint64_t h = 0x9E3779B97F4A7C15ull + n;
+  uint64_t g = 0xC2B2AE3D27D4EB4Full;
   size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
+  auto step = [](uint64_t state, const char16_t* at) {
     uint64_t low, high;
-    std::memcpy(&low, p + i, sizeof low);
-    std::memcpy(&high, p + i + 4, sizeof high);
-    h = (h ^ low ^ (high << 1 | high >> 63)) * 0xD6E8FEB86659FD93ull;
-    h ^= h >> 31;
+    std::memcpy(&low, at, sizeof low);
+    std::memcpy(&high, at + 4, sizeof high);
+    state = (state ^ low ^ (high << 1 | high >> 63)) * 0xD6E8FEB86659FD93ull;
+    return state ^ (state >> 31);
+  };
+  for (; i + 16 <= n; i += 16) {
+    h = step(h, p + i);
+    g = step(g, p + i + 8);
+  }
+  if (i + 8 <= n) {
+    h = step(h, p + i);
+    i += 8;
   }
   for (; i < n; ++i) h = (h + p[i]) * 0x100000001B3ull;
+  h ^= (g << 23 | g >> 41) * 0x9E3779B97F4A7C15ull;
   return h ^ (h >> 33);
+}
+
+// Where a text was last met, from its length and a few of its units: no
+// pass over the whole text.
+size_t RecentPlace(std::u16string_view text, size_t places) {
+  const size_t n = text.size();
+  uint64_t key = n * 0x9E3779B97F4A7C15ull;
+  key ^= text[0] | uint64_t{text[n - 1]} << 16 | uint64_t{text[n / 2]} << 32 | uint64_t{text[n / 4 * 3]} << 48;
+  key *= 0xD6E8FEB86659FD93ull;
+  return (key >> 40) & (places - 1);
 }
 
 }  // namespace
@@ -231,6 +252,12 @@ uint64_t TextHash(std::u16string_view text) {
 const VString& VTextShare::Get(std::u16string_view text) {
   if (text.empty()) return VString::Empty;
   if (!share_) return texts_.emplace_back(text.data(), text.data() + text.size());
+  // Most texts come again soon after (the same types, values and bodies):
+  // one comparison finds them without hashing them.
+  const VString*& recent = recent_[RecentPlace(text, recent_.size())];
+  if (recent && static_cast<size_t>(recent->Length()) == text.size() &&
+      std::memcmp(recent->Get(), text.data(), text.size() * sizeof(char16_t)) == 0)
+    return *recent;
   if (4 * (texts_.size() + 1) > 3 * slots_.size()) Grow();
   const uint64_t hash = TextHash(text);
   const size_t mask = slots_.size() - 1;
@@ -239,12 +266,17 @@ const VString& VTextShare::Get(std::u16string_view text) {
   for (; slots_[i].text; i = (i + 1) & mask) {
     const VString& found = *slots_[i].text;
     if (slots_[i].hash == hash && static_cast<size_t>(found.Length()) == text.size() &&
-        std::memcmp(found.Get(), text.data(), text.size() * sizeof(char16_t)) == 0)
+        std::memcmp(found.Get(), text.data(), text.size() * sizeof(char16_t)) == 0) {
+      recent = &found;
       return found;
+    }
   }
   const VString& made = texts_.emplace_back(text.data(), text.data() + text.size());
   // A text cut short at a zero unit would never be found again.
-  if (static_cast<size_t>(made.Length()) == text.size()) slots_[i] = Slot{hash, &made};
+  if (static_cast<size_t>(made.Length()) == text.size()) {
+    slots_[i] = Slot{hash, &made};
+    recent = &made;
+  }
   return made;
 }
 
@@ -701,6 +733,7 @@ int VReader::Dispatch(const char16_t* const* keywords, VTag* owner, VTag*& resul
 void VReader::ReadDefinitions(VTag* container, const char16_t* const* keywords, const VString& keywordMsg,
                               const VString& signMsg) {
   VBrickScope bricks(this);
+  VNameScope names(this, container);
   for (;;) {
     DefinitionsHead();
     inherited_ = 0;

@@ -12,6 +12,7 @@
 
 #include "foundation/VException.h"
 #include "foundation/VFile.h"
+#include "foundation/VNode.h"
 #include "foundation/VScanner.h"
 #include "foundation/VSharedText.h"
 #include "foundation/VString.h"
@@ -47,6 +48,8 @@ private:
   const bool share_;
   std::vector<Slot> slots_;
   std::deque<VString> texts_;
+  // Strings of the table met lately, by RecentPlace.
+  std::array<const VString*, 256> recent_{};
 };
 
 // Reads the project text format into the model tree: project files, unit
@@ -177,6 +180,45 @@ protected:
     int saved_[4];
   };
 
+  // The names of the children of an owner whose definitions this reader
+  // reads one after the other, so that their duplicate tests neither walk
+  // the children nor make the owner keep a name index. It takes in the
+  // children added since it last looked; a child that goes or comes in
+  // before others makes it start over. The children keep their names while
+  // it lives.
+  class VNameScope final : VNode::VRemoveHook {
+  public:
+    VNameScope(VReader* reader, VTag* owner);
+    ~VNameScope() override;
+    VNameScope(const VNameScope&) = delete;
+    VNameScope& operator=(const VNameScope&) = delete;
+
+    const VTag* GetOwner() const { return owner_; }
+    VNameScope* GetOuter() const { return outer_; }
+    bool Holds(const VString& name);
+
+  private:
+    void OnRemove(VNode* child) override;
+    void CatchUp();
+    void Put(const VString& name);
+
+    struct Slot {
+      // Null in a free slot.
+      const char16_t* units;
+      uint32_t hash;
+      int32_t length;
+    };
+    VReader* reader_;
+    VNameScope* outer_;
+    const VTag* owner_;
+    // The last child taken in and how many were.
+    const VNode* last_ = nullptr;
+    int32_t count_ = 0;
+    bool stale_ = false;
+    size_t used_ = 0;
+    std::vector<Slot> slots_;
+  };
+
   // Lexical operations. Each that skips white space (blanks and line ends)
   // does so first.
   int SkipSpaceNL() { return IsSpace() || IsEOL() ? SkipSpaceAndLines() : 0; }
@@ -286,6 +328,8 @@ protected:
   // The duplicate test of every definition: an owner's child of that name,
   // whatever its kind, is the already-defined error at the given position.
   void CheckDefined(const VTag* owner, const VString& name, const VString& kind, const VStringCursor& position);
+  // Whether the owner has a child of that name.
+  bool Defines(const VTag* owner, const VString& name);
   // Appends the finished entity to the owner; without an owner the caller
   // takes it.
   VEntity* AppendEntity(VTag* owner, std::unique_ptr<VEntity>& entity);
@@ -405,4 +449,6 @@ private:
     VString updated;
   };
   std::unique_ptr<VFolderMemo> folders_;
+  // The innermost owner whose children the duplicate tests know by name.
+  VNameScope* names_ = nullptr;
 };
