@@ -69,16 +69,11 @@ bool VReader::Defines(const VTag* owner, const VString& name) {
 }
 
 VReader::VNameScope::VNameScope(VReader* reader, VTag* owner)
-    : VRemoveHook(owner), reader_(reader), outer_(reader->names_), owner_(owner), slots_(64, Slot{nullptr, 0, 0}) {
+    : reader_(reader), outer_(reader->names_), owner_(owner), slots_(64, Slot{nullptr, 0, 0}) {
   reader_->names_ = this;
 }
 
 VReader::VNameScope::~VNameScope() { reader_->names_ = outer_; }
-
-void VReader::VNameScope::OnRemove(VNode* child) {
-  stale_ = true;
-  VRemoveHook::OnRemove(child);
-}
 
 void VReader::VNameScope::Put(const VString& name) {
   if (4 * (used_ + 1) > 3 * slots_.size()) {

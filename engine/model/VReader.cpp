@@ -237,14 +237,32 @@ uint64_t TextHash(std::u16string_view text) {
   return h ^ (h >> 33);
 }
 
-// Where a text was last met, from its length and a few of its units: no
-// pass over the whole text.
-size_t RecentPlace(std::u16string_view text, size_t places) {
+// Equal units: the short texts that most are (names, values) without a call.
+bool SameUnits(const char16_t* a, const char16_t* b, size_t n) {
+  if (n > 32) return std::memcmp(a, b, n * sizeof(char16_t)) == 0;
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    uint64_t x, y;
+    std::memcpy(&x, a + i, sizeof x);
+    std::memcpy(&y, b + i, sizeof y);
+    if (x != y) return false;
+  }
+  for (; i < n; ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
+// A long text's key in the table of recent ones, from its length and a few
+// of its units: no pass over the whole text, which mostly comes again.
+uint64_t SampleKey(std::u16string_view text) {
   const size_t n = text.size();
-  uint64_t key = n * 0x9E3779B97F4A7C15ull;
-  key ^= text[0] | uint64_t{text[n - 1]} << 16 | uint64_t{text[n / 2]} << 32 | uint64_t{text[n / 4 * 3]} << 48;
-  key *= 0xD6E8FEB86659FD93ull;
-  return (key >> 40) & (places - 1);
+  uint64_t head, tail;
+  std::memcpy(&head, text.data(), sizeof head);
+  std::memcpy(&tail, text.data() + n - 4, sizeof tail);
+  uint64_t key = (n * 0x9E3779B97F4A7C15ull) ^ head;
+  key = (key ^ (key >> 29)) * 0xD6E8FEB86659FD93ull ^ tail;
+  key = (key ^ (key >> 31)) * 0x9E3779B97F4A7C15ull ^ (uint64_t{text[n / 2]} << 16 | text[n / 4 * 3]);
+  return key * 0xD6E8FEB86659FD93ull;
 }
 
 }  // namespace
@@ -252,30 +270,35 @@ size_t RecentPlace(std::u16string_view text, size_t places) {
 const VString& VTextShare::Get(std::u16string_view text) {
   if (text.empty()) return VString::Empty;
   if (!share_) return texts_.emplace_back(text.data(), text.data() + text.size());
-  // Most texts come again soon after (the same types, values and bodies):
-  // one comparison finds them without hashing them.
-  const VString*& recent = recent_[RecentPlace(text, recent_.size())];
-  if (recent && static_cast<size_t>(recent->Length()) == text.size() &&
-      std::memcmp(recent->Get(), text.data(), text.size() * sizeof(char16_t)) == 0)
-    return *recent;
+  const size_t n = text.size();
+  // Bodies mostly come again soon after: one comparison finds them.
+  Recent* recent = nullptr;
+  if (n > kHead) {
+    recent = &recent_[SampleKey(text) >> 56];
+    if (recent->length == n && SameUnits(recent->text->Get(), text.data(), n)) return *recent->text;
+  }
   if (4 * (texts_.size() + 1) > 3 * slots_.size()) Grow();
-  const uint64_t hash = TextHash(text);
+  const auto hash = static_cast<uint32_t>(TextHash(text));
+  const size_t head = std::min(n, kHead);
   const size_t mask = slots_.size() - 1;
   size_t i = hash & mask;
-  // Bodies are long and mostly found: compared as bytes, many at a time.
   for (; slots_[i].text; i = (i + 1) & mask) {
-    const VString& found = *slots_[i].text;
-    if (slots_[i].hash == hash && static_cast<size_t>(found.Length()) == text.size() &&
-        std::memcmp(found.Get(), text.data(), text.size() * sizeof(char16_t)) == 0) {
-      recent = &found;
-      return found;
+    const Slot& slot = slots_[i];
+    if (slot.hash == hash && slot.length == n && SameUnits(slot.head, text.data(), head) &&
+        (n == head || SameUnits(slot.text->Get() + head, text.data() + head, n - head))) {
+      if (recent) *recent = Recent{slot.text, n};
+      return *slot.text;
     }
   }
   const VString& made = texts_.emplace_back(text.data(), text.data() + text.size());
   // A text cut short at a zero unit would never be found again.
-  if (static_cast<size_t>(made.Length()) == text.size()) {
-    slots_[i] = Slot{hash, &made};
-    recent = &made;
+  if (static_cast<size_t>(made.Length()) == n) {
+    Slot& slot = slots_[i];
+    slot.text = &made;
+    slot.hash = hash;
+    slot.length = static_cast<uint32_t>(n);
+    std::copy_n(text.data(), head, slot.head);
+    if (recent) *recent = Recent{&made, n};
   }
   return made;
 }
@@ -653,6 +676,8 @@ VEntity* VReader::PostReadMember(VEntity* member) {
   if (major_ != 1 || !member->GetOwner() || !(member->GetMemberFlags() & VEntity::Inherited)) return member;
   if (member->Find(AttrDescription) || VValue::FindNext(member, nullptr) || VEntity::FindNext(member, IdOBJP, nullptr))
     return member;
+  for (VNameScope* scope = names_; scope; scope = scope->GetOuter())
+    if (scope->GetOwner() == member->GetOwner()) scope->Forget();
   delete member;
   // The dropped member gives its brick back.
   if (left_ > 10) {

@@ -12,7 +12,6 @@
 
 #include "foundation/VException.h"
 #include "foundation/VFile.h"
-#include "foundation/VNode.h"
 #include "foundation/VScanner.h"
 #include "foundation/VSharedText.h"
 #include "foundation/VString.h"
@@ -21,6 +20,7 @@
 class VAttribute;
 class VEntity;
 class VLogSink;
+class VNode;
 class VRoot;
 class VStream;
 class VTag;
@@ -38,18 +38,27 @@ public:
   const VString& Get(std::u16string_view text);
 
 private:
+  // Texts up to this long (names, most values) are told apart by the units
+  // their slots hold, without a look at their strings.
+  static constexpr size_t kHead = 16;
   struct Slot {
-    uint64_t hash = 0;
     // Null in a free slot; no empty text is kept.
     const VString* text = nullptr;
+    uint32_t hash = 0;
+    uint32_t length = 0;
+    char16_t head[kHead] = {};
+  };
+  // A longer text met lately, found again without hashing it whole.
+  struct Recent {
+    const VString* text = nullptr;
+    size_t length = 0;
   };
   void Grow();
 
   const bool share_;
   std::vector<Slot> slots_;
   std::deque<VString> texts_;
-  // Strings of the table met lately, by RecentPlace.
-  std::array<const VString*, 256> recent_{};
+  std::array<Recent, 256> recent_{};
 };
 
 // Reads the project text format into the model tree: project files, unit
@@ -183,22 +192,23 @@ protected:
   // The names of the children of an owner whose definitions this reader
   // reads one after the other, so that their duplicate tests neither walk
   // the children nor make the owner keep a name index. It takes in the
-  // children added since it last looked; a child that goes or comes in
-  // before others makes it start over. The children keep their names while
-  // it lives.
-  class VNameScope final : VNode::VRemoveHook {
+  // children added since it last looked; a child that comes in before
+  // others makes it start over, and so does a child that the reader
+  // deletes, which it must tell. The children keep their names while it lives.
+  class VNameScope {
   public:
     VNameScope(VReader* reader, VTag* owner);
-    ~VNameScope() override;
+    ~VNameScope();
     VNameScope(const VNameScope&) = delete;
     VNameScope& operator=(const VNameScope&) = delete;
 
     const VTag* GetOwner() const { return owner_; }
     VNameScope* GetOuter() const { return outer_; }
     bool Holds(const VString& name);
+    // A child is about to be deleted.
+    void Forget() { stale_ = true; }
 
   private:
-    void OnRemove(VNode* child) override;
     void CatchUp();
     void Put(const VString& name);
 
