@@ -80,6 +80,32 @@ ThreadNames& MyNames() {
   return *mine;
 }
 
+// The pinned strings by the address of their text, open addressed: most
+// nodes are named by one of a few dozen, found here without the thread's
+// table. Places are filled once, text last, and never emptied.
+struct PinnedName {
+  std::atomic<const char16_t*> text;
+  int32_t length;
+  int32_t capacity;
+  uint32_t id;
+};
+constexpr size_t kPinnedPlaces = 128;
+PinnedName pinnedNames[kPinnedPlaces];
+
+size_t PinnedPlace(const char16_t* text) {
+  return (reinterpret_cast<uintptr_t>(text) * 0x9E3779B97F4A7C15ull) >> 57;
+}
+
+// 0 when the string is no pinned one.
+uint32_t PinnedId(const VString& text) {
+  for (size_t i = PinnedPlace(text.Get());; i = (i + 1) & (kPinnedPlaces - 1)) {
+    const PinnedName& place = pinnedNames[i];
+    const char16_t* known = place.text.load(std::memory_order_acquire);
+    if (!known) return 0;
+    if (known == text.Get() && place.length == text.Length() && place.capacity == text.Capacity()) return place.id;
+  }
+}
+
 bool SameValue(const VString& a, const VString& b) {
   return a.Get() == b.Get() && a.Length() == b.Length() && a.Capacity() == b.Capacity();
 }
@@ -137,6 +163,7 @@ VSharedText::Shard& VSharedText::ShardOf(uint32_t index) {
 
 uint32_t VSharedText::Acquire(const VString& text) {
   if (text.Length() == 0) return 0;
+  if (const uint32_t id = PinnedId(text)) return id;
   const uint64_t full = ValueHash(text);
   ThreadNames& mine = MyNames();
   const size_t at = (full >> 24) & (kRecent - 1);
@@ -301,7 +328,23 @@ void VSharedText::Set(const VString& text) {
 }
 
 void VSharedText::Pin(const VString& text) {
-  if (const uint32_t id = Acquire(text)) RecordOf(id).state.fetch_or(kPinned, std::memory_order_relaxed);
+  const uint32_t id = Acquire(text);
+  if (!id) return;
+  RecordOf(id).state.fetch_or(kPinned, std::memory_order_relaxed);
+  static std::mutex placing;
+  std::lock_guard<std::mutex> lock(placing);
+  if (PinnedId(text)) return;
+  // A full table leaves the string to the thread tables, which know it too;
+  // one place stays free, so that a search always ends.
+  static size_t placed = 0;
+  if (placed + 1 >= kPinnedPlaces) return;
+  size_t i = PinnedPlace(text.Get());
+  while (pinnedNames[i].text.load(std::memory_order_relaxed)) i = (i + 1) & (kPinnedPlaces - 1);
+  pinnedNames[i].length = text.Length();
+  pinnedNames[i].capacity = text.Capacity();
+  pinnedNames[i].id = id;
+  pinnedNames[i].text.store(text.Get(), std::memory_order_release);
+  ++placed;
 }
 
 int VSharedText::CountRecords() {

@@ -48,6 +48,17 @@ void AddAttribute(VTag* tag, const VString& name, VString value) {
   tag->Add(new VAttribute(name, std::move(value)), nullptr);
 }
 
+// The built-in types, which most members have: handed out as the literals
+// they are, their copies count nothing.
+const VString* BuiltinType(std::u16string_view word) {
+  static const VString kBuiltin[] = {u"void",  u"bool",   u"char",   u"int8",   u"int16",  u"int32",  u"int64",
+                                         u"uint8", u"uint16", u"uint32", u"uint64", u"float",  u"string", u"color",
+                                         u"point", u"rect",   u"handle", u"styles", u"language", u"object"};
+  for (const VString& type : kBuiltin)
+    if (type[0] == word[0] && type.View() == word) return &type;
+  return nullptr;
+}
+
 bool IsAsciiAlphaNum(char16_t c) {
   return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
 }
@@ -364,6 +375,10 @@ VString VReader::TypeWord() {
   // A word the block does not show ending in a blank is scanned as usual.
   if (length == 0 || length == n || IsPassStop(ahead[length])) return ScanUntil(u" \t");
   const std::u16string_view word(ahead, static_cast<size_t>(length));
+  if (const VString* builtin = BuiltinType(word)) {
+    Pass(length);
+    return *builtin;
+  }
   VString* known = std::find_if(std::begin(recentTypes_), std::end(recentTypes_),
                                 [word](const VString& type) { return type.View() == word; });
   if (known == std::end(recentTypes_)) {
