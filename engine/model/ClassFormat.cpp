@@ -51,9 +51,9 @@ void AddAttribute(VTag* tag, const VString& name, VString value) {
 // The built-in types, which most members have: handed out as the literals
 // they are, their copies count nothing.
 const VString* BuiltinType(std::u16string_view word) {
-  static const VString kBuiltin[] = {u"void",  u"bool",   u"char",   u"int8",   u"int16",  u"int32",  u"int64",
-                                         u"uint8", u"uint16", u"uint32", u"uint64", u"float",  u"string", u"color",
-                                         u"point", u"rect",   u"handle", u"styles", u"language", u"object"};
+  static const VString kBuiltin[] = {u"void",   u"bool",   u"char",   u"int8",   u"int16",  u"int32",    u"int64",
+                                     u"uint8",  u"uint16", u"uint32", u"uint64", u"float",  u"string",   u"color",
+                                     u"point",  u"rect",   u"handle", u"styles", u"object", u"language"};
   for (const VString& type : kBuiltin)
     if (type[0] == word[0] && type.View() == word) return &type;
   return nullptr;
