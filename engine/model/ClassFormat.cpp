@@ -375,16 +375,13 @@ VString VReader::TypeWord() {
   // A word the block does not show ending in a blank is scanned as usual.
   if (length == 0 || length == n || IsPassStop(ahead[length])) return ScanUntil(u" \t");
   const std::u16string_view word(ahead, static_cast<size_t>(length));
-  if (const VString* builtin = BuiltinType(word)) {
-    Pass(length);
-    return *builtin;
-  }
   VString* known = std::find_if(std::begin(recentTypes_), std::end(recentTypes_),
                                 [word](const VString& type) { return type.View() == word; });
   if (known == std::end(recentTypes_)) {
     known = &recentTypes_[nextType_];
     nextType_ = (nextType_ + 1) % kRecentTypes;
-    *known = VString(ahead, ahead + length);
+    const VString* builtin = BuiltinType(word);
+    *known = builtin ? *builtin : VString(ahead, ahead + length);
   }
   Pass(length);
   return *known;
