@@ -57,7 +57,7 @@ struct Recent {
   bool pinned;
 };
 // How many holders a batch adds at once beyond the one it takes.
-constexpr uint32_t kSpare = 15;
+constexpr uint32_t kSpare = 63;
 constexpr size_t kRecent = 2048;
 constexpr int kSpared = 1024;
 // Plain data, so that threads start with it zeroed and end without a call.

@@ -101,7 +101,7 @@ void VReader::VNameScope::CatchUp() {
     count_ = 0;
     stale_ = false;
   }
-  for (const VNode* child = last_ ? last_->GetNext() : owner_->GetFirst(); child; child = child->GetNext()) {
+  for (const VNode* child = last_ ? last_->GetNext() : owner_->VNode::GetFirst(); child; child = child->GetNext()) {
     Put(static_cast<const VNamedNode*>(child)->GetName());
     last_ = child;
     ++count_;
