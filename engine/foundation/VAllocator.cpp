@@ -75,51 +75,47 @@ VAllocator::~VAllocator() {
 
 void* VAllocator::CachedAlloc(VThreadCache::Slot& slot) {
   constexpr int kHalf = VThreadCache::kBatch / 2;
-  if (slot.count == 0) {
-    // Fresh blocks are linked after the lock is given back: the first touch
-    // of a new chunk's pages may take long, and no other thread waits for it.
-    char* fresh = nullptr;
-    int freshCount = 0;
-    bool prepare = false;
-    {
-      VMutex::VAutoLock lock(&lock_);
-      if (batches_) {
-        slot.head = batches_;
-        batches_ = NextBatch(slot.head);
-        slot.count = kHalf;
-        usedBlocks_ += kHalf;
-      } else {
-        // Blocks out of the open batch, then a run of the newest chunk.
-        for (; slot.count < kHalf && freeList_; ++slot.count, ++usedBlocks_) {
-          void* block = freeList_;
-          freeList_ = Next(block);
-          --freeCount_;
-          Next(block) = slot.head;
-          slot.head = block;
-        }
-        if (slot.count < kHalf) {
-          if (fresh_ == freshEnd_) EntlargePool();
-          freshCount = std::min<int>(kHalf - slot.count, static_cast<int>((fresh_ - freshEnd_) / blockSize_));
-          fresh_ -= static_cast<size_t>(freshCount) * static_cast<size_t>(blockSize_);
-          fresh = fresh_;
-          // Half of the newest 2 MB chunk is handed out: the next one is
-          // made ready now, by this thread alone.
-          // A chunk handed out again makes none while its blocks were
-          // handed out before: the tree that needs them fitted before.
-          prepare = carving_->size == kMaxChunk && !recarve_ && !spare_ && !preparing_ &&
-                    fresh_ < carving_->low && fresh_ - freshEnd_ < kMaxChunk / 2;
-          preparing_ = preparing_ || prepare;
-        }
+  bool prepare = false;
+  {
+    VMutex::VAutoLock lock(&lock_);
+    if (batches_) {
+      slot.head = batches_;
+      batches_ = NextBatch(slot.head);
+      slot.count = kHalf;
+      usedBlocks_ += kHalf;
+    } else {
+      // Blocks out of the open batch, then a run of the newest chunk.
+      for (; slot.count < kHalf && freeList_; ++slot.count, ++usedBlocks_) {
+        void* block = freeList_;
+        freeList_ = Next(block);
+        --freeCount_;
+        Next(block) = slot.head;
+        slot.head = block;
+      }
+      if (slot.count < kHalf) {
+        if (fresh_ == freshEnd_) EntlargePool();
+        // The run is not linked: its pages are first touched by the thread
+        // that builds in them, block after block, and not under the lock.
+        const int freshCount =
+            std::min<int>(kHalf - slot.count, static_cast<int>((fresh_ - freshEnd_) / blockSize_));
+        slot.fresh = fresh_;
+        fresh_ -= static_cast<size_t>(freshCount) * static_cast<size_t>(blockSize_);
+        slot.freshEnd = fresh_;
         usedBlocks_ += freshCount;
+        // Half of the newest chunk is handed out and the next is a 2 MB
+        // one: that is made ready now, by this thread alone. A chunk handed
+        // out again makes none while its blocks were handed out before: the
+        // tree that needs them fitted before.
+        prepare = chunkSize_ >= kMaxChunk / 2 && !recarve_ && !spare_ && !preparing_ && fresh_ < carving_->low &&
+                  fresh_ - freshEnd_ < carving_->size / 2;
+        preparing_ = preparing_ || prepare;
       }
     }
-    for (int i = freshCount; i-- > 0;) {
-      void* block = fresh + static_cast<size_t>(i) * static_cast<size_t>(blockSize_);
-      Next(block) = slot.head;
-      slot.head = block;
-    }
-    slot.count += freshCount;
-    if (prepare) PrepareSpare();
+  }
+  if (prepare) PrepareSpare();
+  if (slot.count == 0) {
+    slot.fresh -= blockSize_;
+    return slot.fresh;
   }
   void* block = slot.head;
   slot.head = Next(block);
@@ -169,15 +165,34 @@ VAllocator::VThreadCache::~VThreadCache() {
   std::lock_guard<std::mutex> lock(PoolsLock());
   for (int i = 0; i < kPools; ++i) {
     Slot& slot = slots_[i];
-    if (slot.count == 0 || !Pools[i]) continue;
+    if ((slot.count == 0 && slot.fresh == slot.freshEnd) || !Pools[i]) continue;
     VAllocator& pool = *Pools[i];
     VMutex::VAutoLock poolLock(&pool.lock_);
-    for (; slot.count > 0; --slot.count) {
-      void* block = slot.head;
-      slot.head = Next(block);
-      pool.Push(block);
-    }
+    pool.TakeBack(slot);
   }
+}
+
+void VAllocator::TakeBack(VThreadCache::Slot& slot) {
+  for (; slot.count > 0; --slot.count) {
+    void* block = slot.head;
+    slot.head = Next(block);
+    Push(block);
+  }
+  if (slot.fresh == slot.freshEnd) return;
+  // A run that still ends where the pool's fresh blocks begin goes back
+  // untouched; else block by block.
+  if (slot.freshEnd == fresh_) {
+    const auto n = static_cast<int>((slot.fresh - slot.freshEnd) / blockSize_);
+    fresh_ = slot.fresh;
+    slot.fresh = slot.freshEnd = nullptr;
+    if ((usedBlocks_ -= n) == 0) Recycle();
+    return;
+  }
+  while (slot.fresh != slot.freshEnd) {
+    slot.fresh -= blockSize_;
+    Push(slot.fresh);
+  }
+  slot.fresh = slot.freshEnd = nullptr;
 }
 
 void VAllocator::ReleaseUntouchedPages() {

@@ -41,6 +41,10 @@ public:
     struct Slot {
       void* head = nullptr;
       int count = 0;
+      // A run of never used blocks, [freshEnd, fresh), handed out from its
+      // end down without being linked first.
+      char* fresh = nullptr;
+      char* freshEnd = nullptr;
     };
     VThreadCache* outer_;
     Slot slots_[kPools];
@@ -51,7 +55,11 @@ public:
   void* Alloc() {
     if (tCache && slot_ < VThreadCache::kPools) {
       VThreadCache::Slot& slot = tCache->slots_[slot_];
-      if (slot.count == 0) return CachedAlloc(slot);
+      if (slot.count == 0) {
+        if (slot.fresh == slot.freshEnd) return CachedAlloc(slot);
+        slot.fresh -= blockSize_;
+        return slot.fresh;
+      }
       void* block = slot.head;
       slot.head = Next(block);
       --slot.count;
@@ -138,6 +146,8 @@ private:
   void Recycle();
   // Fills an empty slot and takes a block from it.
   void* CachedAlloc(VThreadCache::Slot& slot);
+  // Takes back what a thread cache still holds; the pool is locked.
+  void TakeBack(VThreadCache::Slot& slot);
   // Gives the half of a full slot that was freed last back to the pool.
   void GiveBatch(VThreadCache::Slot& slot);
   // Maps and touches the next 2 MB chunk outside the lock: threads that

@@ -208,6 +208,25 @@ void VString::ShareOwned() const noexcept {
     count->fetch_add(1, std::memory_order_relaxed);
 }
 
+void VString::Reserve(int n) const noexcept {
+  if (capacity_ == 0) return;
+  Count* count = CountOf(text_);
+  if (__libc_single_threaded)
+    count->store(count->load(std::memory_order_relaxed) + n, std::memory_order_relaxed);
+  else
+    count->fetch_add(n, std::memory_order_relaxed);
+}
+
+void VString::Unreserve(int n) const noexcept {
+  if (capacity_ == 0) return;
+  Count* count = CountOf(text_);
+  // The holder's own reference keeps the count above 0.
+  if (__libc_single_threaded)
+    count->store(count->load(std::memory_order_relaxed) - n, std::memory_order_relaxed);
+  else
+    count->fetch_sub(n, std::memory_order_release);
+}
+
 void VString::Release() noexcept {
   if (capacity_ != 0) {
     Count* count = CountOf(text_);

@@ -124,6 +124,21 @@ public:
 
   // Reference count of the owned buffer; 0 for a string that owns none.
   int RefCount() const;
+
+  // For a holder that hands out many copies of one string on one thread:
+  // Reserve counts n holders more in one step, each Adopt makes a copy that
+  // takes one of them without counting, and Unreserve gives back those not
+  // taken while the holder keeps its own. Once threads exist every count is
+  // an atomic step, and these copies are made by the hundred thousand.
+  void Reserve(int n) const noexcept;
+  void Unreserve(int n) const noexcept;
+  static VString Adopt(const VString& reserved) noexcept {
+    VString copy;
+    copy.text_ = reserved.text_;
+    copy.capacity_ = reserved.capacity_;
+    copy.length_ = reserved.length_;
+    return copy;
+  }
   int Capacity() const { return capacity_; }
 
 protected:

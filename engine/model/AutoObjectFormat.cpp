@@ -11,14 +11,14 @@
 
 namespace {
 
-const VString kTrue(u"true");
-const VString kAttr(u"attr");
+constinit const VString kTrue{u"true"};
+constinit const VString kAttr{u"attr"};
 
 // Kind words of the duplicate and variant messages.
-const VString kWordObject(u"object");
-const VString kWordObjectVariant(u"object variant");
-const VString kWordInline(u"inline block");
-const VString kWordNote(u"note");
+constinit const VString kWordObject{u"object"};
+constinit const VString kWordObjectVariant{u"object variant"};
+constinit const VString kWordInline{u"inline block"};
+constinit const VString kWordNote{u"note"};
 
 // What a note reads from its braces, and what it gets when the text gave none.
 struct VNoteKind {

@@ -17,30 +17,30 @@ namespace {
 
 // The character that marks a line of a body with a breakpoint.
 constexpr char16_t kBreakpointMarker = 6;
-const VString kInherited(u"inherited");
-const VString kNative(u"native");
-const VString kArg(u"arg");
-const VString kPreset(u"preset");
-const VString kNone(u"none");
-const VString kVoid(u"void");
-const VString kTrue(u"true");
-const VString kFalse(u"false");
-const VString kOnGet(u"OnGet");
-const VString kOnSet(u"OnSet");
+constinit const VString kInherited{u"inherited"};
+constinit const VString kNative{u"native"};
+constinit const VString kArg{u"arg"};
+constinit const VString kPreset{u"preset"};
+constinit const VString kNone{u"none"};
+constinit const VString kVoid{u"void"};
+constinit const VString kTrue{u"true"};
+constinit const VString kFalse{u"false"};
+constinit const VString kOnGet{u"OnGet"};
+constinit const VString kOnSet{u"OnSet"};
 
 // Kind words of the duplicate message.
-const VString kWordClass(u"class");
-const VString kWordClassVariant(u"class variant");
-const VString kWordMethod(u"method");
-const VString kWordArgument(u"method argument");
-const VString kWordOnGet(u"OnGet() method");
-const VString kWordOnSet(u"OnSet() method");
-const VString kWordSlot(u"slot method");
-const VString kWordProperty(u"property");
-const VString kWordVariable(u"variable");
-const VString kWordArray(u"array");
-const VString kWordObject(u"object");
-const VString kWordPreset(u"object initializer");
+constinit const VString kWordClass{u"class"};
+constinit const VString kWordClassVariant{u"class variant"};
+constinit const VString kWordMethod{u"method"};
+constinit const VString kWordArgument{u"method argument"};
+constinit const VString kWordOnGet{u"OnGet() method"};
+constinit const VString kWordOnSet{u"OnSet() method"};
+constinit const VString kWordSlot{u"slot method"};
+constinit const VString kWordProperty{u"property"};
+constinit const VString kWordVariable{u"variable"};
+constinit const VString kWordArray{u"array"};
+constinit const VString kWordObject{u"object"};
+constinit const VString kWordPreset{u"object initializer"};
 
 using VEntityPtr = std::unique_ptr<VEntity>;
 

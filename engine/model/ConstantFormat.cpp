@@ -11,16 +11,16 @@
 
 namespace {
 
-const VString kTrue(u"true");
-const VString kItem(u"item");
-const VString kNote(u"note");
+constinit const VString kTrue{u"true"};
+constinit const VString kItem{u"item"};
+constinit const VString kNote{u"note"};
 
 // Kind words of the duplicate and variant messages.
-const VString kWordConstant(u"constant");
-const VString kWordConstantVariant(u"constant variant");
-const VString kWordEnum(u"enum");
-const VString kWordSet(u"set");
-const VString kWordEnumerator(u"enumerator");
+constinit const VString kWordConstant{u"constant"};
+constinit const VString kWordConstantVariant{u"constant variant"};
+constinit const VString kWordEnum{u"enum"};
+constinit const VString kWordSet{u"set"};
+constinit const VString kWordEnumerator{u"enumerator"};
 
 // The entities an enumeration or set body holds and writes.
 const int kEnumEntities[] = {IdENUI, IdNOAR, IdNOGR, IdNOLE, 0};

@@ -15,29 +15,29 @@
 
 namespace {
 
-const VString kTrue(u"true");
-const VString kFalse(u"false");
-const VString kMacro(u"macro");
-const VString kAttr(u"attr");
-const VString kNote(u"note");
+constinit const VString kTrue{u"true"};
+constinit const VString kFalse{u"false"};
+constinit const VString kMacro{u"macro"};
+constinit const VString kAttr{u"attr"};
+constinit const VString kNote{u"note"};
 
 // Kind words of the duplicate message.
-const VString kWordProfile(u"profile");
-const VString kWordLanguage(u"language");
-const VString kWordStyle(u"style");
-const VString kWordMacro(u"macro");
-const VString kWordAttribute(u"attribute");
-const VString kWordUnit(u"unit");
+constinit const VString kWordProfile{u"profile"};
+constinit const VString kWordLanguage{u"language"};
+constinit const VString kWordStyle{u"style"};
+constinit const VString kWordMacro{u"macro"};
+constinit const VString kWordAttribute{u"attribute"};
+constinit const VString kWordUnit{u"unit"};
 
 // Framework folders below the program folder, and the forms a "Directory"
 // value names them by.
-const VString kWevra(u"wevra");
-const VString kWevra10(u"wevra10");
-const VString kWevra20(u"wevra20");
-const VString kWevraValue(u"$wevra");
-const VString kWevra10Value(u"$wevra10");
-const VString kWevra20Value(u"$wevra20");
-const VString kWevraWord(u"$Wevra");
+constinit const VString kWevra{u"wevra"};
+constinit const VString kWevra10{u"wevra10"};
+constinit const VString kWevra20{u"wevra20"};
+constinit const VString kWevraValue{u"$wevra"};
+constinit const VString kWevra10Value{u"$wevra10"};
+constinit const VString kWevra20Value{u"$wevra20"};
+constinit const VString kWevraWord{u"$Wevra"};
 
 // Older names of profile attributes and the names that replaced them.
 const struct {

@@ -12,25 +12,25 @@
 
 namespace {
 
-const VString kTrue(u"true");
-const VString kAttr(u"attr");
+constinit const VString kTrue{u"true"};
+constinit const VString kAttr{u"attr"};
 
 // Kind words of the duplicate and variant messages.
-const VString kWordResource(u"resource");
-const VString kWordResourceVariant(u"resource variant");
-const VString kWordResourceItem(u"resource item");
+constinit const VString kWordResource{u"resource"};
+constinit const VString kWordResourceVariant{u"resource variant"};
+constinit const VString kWordResourceItem{u"resource item"};
 
-const VString kFontClass(u"Resources::Font");
-const VString kBitmapClass(u"Resources::Bitmap");
+constinit const VString kFontClass{u"Resources::Font"};
+constinit const VString kBitmapClass{u"Resources::Bitmap"};
 
-const VString kFileName(u"FileName");
-const VString kAlphaName(u"AlphaName");
-const VString kFirstChar(u"FirstChar");
-const VString kLastChar(u"LastChar");
-const VString kRanges(u"Ranges");
-const VString kFormat(u"Format");
-const VString kNative(u"Native");
-const VString kAlpha8(u"Alpha8");
+constinit const VString kFileName{u"FileName"};
+constinit const VString kAlphaName{u"AlphaName"};
+constinit const VString kFirstChar{u"FirstChar"};
+constinit const VString kLastChar{u"LastChar"};
+constinit const VString kRanges{u"Ranges"};
+constinit const VString kFormat{u"Format"};
+constinit const VString kNative{u"Native"};
+constinit const VString kAlpha8{u"Alpha8"};
 
 // Attributes that newer resource classes expect, with their meta and default.
 struct VAddedAttribute {

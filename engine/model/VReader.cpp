@@ -162,8 +162,8 @@ const VString VReader::MsgNotSupported(
 
 namespace {
 
-const VString kFalse(u"false");
-const VString kTrue(u"true");
+constinit const VString kFalse{u"false"};
+constinit const VString kTrue{u"true"};
 
 VString Sign(char16_t c) { return VString(c, 1); }
 

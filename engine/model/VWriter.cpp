@@ -11,9 +11,9 @@
 
 namespace {
 
-const VString kComment(u"// ");
-const VString kBackslash(u"\\");
-const VString kNotSupported(u"Definitions of the kind '%0' can not be written by this version yet.");
+constinit const VString kComment{u"// "};
+constinit const VString kBackslash{u"\\"};
+constinit const VString kNotSupported{u"Definitions of the kind '%0' can not be written by this version yet."};
 
 // An attribute as the head lines write it: blanks at both ends dropped.
 VString Trimmed(const VTag* tag, const VString& name) {

@@ -49,6 +49,32 @@ TEST(VString, CopiesShareOneCountedBuffer) {
   EXPECT_EQ(a, VString(u"hello"));
 }
 
+// Copies adopted from a reserve share the buffer as counted copies do; the
+// unused rest given back leaves the count exact, so the last holder frees
+// the buffer (ASan tells a leak or a double free), also with threads about.
+TEST(VString, AdoptedCopiesTakeReservedReferences) {
+  for (bool threads : {false, true}) {
+    if (threads) std::thread([] {}).join();
+    auto held = std::make_unique<VString>(Owned(u"shared text"));
+    held->Reserve(8);
+    std::vector<VString> copies;
+    for (int i = 0; i < 5; ++i) copies.push_back(VString::Adopt(*held));
+    EXPECT_EQ(copies[4].Get(), held->Get());
+    held->Unreserve(3);
+    EXPECT_EQ(held->RefCount(), 6);
+    held.reset();
+    EXPECT_EQ(copies[0].RefCount(), 5);
+    copies.resize(1);
+    EXPECT_EQ(copies[0], VString(u"shared text"));
+    EXPECT_EQ(copies[0].RefCount(), 1);
+    // A literal owns nothing and counts nothing.
+    VString literal(u"literal");
+    literal.Reserve(4);
+    EXPECT_EQ(VString::Adopt(literal).RefCount(), 0);
+    literal.Unreserve(4);
+  }
+}
+
 TEST(VString, ConstructorsCopyOrRefuse) {
   static const char16_t text[] = u"abcdef";
   EXPECT_EQ(VString(text, text + 3), VString(u"abc"));
