@@ -177,8 +177,9 @@ uint32_t VSharedText::Acquire(const VString& text) {
     --last.spare;
     return last.id;
   }
-  // Spares only pay when threads would otherwise write to the record each time.
-  const bool batched = mine.batches > 0 && !__libc_single_threaded;
+  // Spares spare a write to the record each time, which other threads may
+  // read, and also a look at it, which a load of many names finds cold.
+  const bool batched = mine.batches > 0;
   if (same && TakeAgain(last.id, last.generation, batched ? 1 + kSpare : 1)) {
     if (IsPinned(RecordOf(last.id).state.load(std::memory_order_relaxed))) {
       // Pinned since: it counts no holders, so none are spare either.
