@@ -451,6 +451,8 @@ VNamedNode::~VNamedNode() {
 }
 
 void VNamedNode::ChildLinked(VNode* node) {
+  // Every node of a tree passes here, and few owners have an index.
+  if (!Marked(kIndexed)) return;
   VNameIndex* index = Index();
   if (!index) return;
   auto* named = static_cast<VNamedNode*>(node);

@@ -69,33 +69,35 @@ bool VReader::Defines(const VTag* owner, const VString& name) {
 }
 
 VReader::VNameScope::VNameScope(VReader* reader, VTag* owner)
-    : reader_(reader), outer_(reader->names_), owner_(owner), slots_(64, Slot{nullptr, 0, 0}) {
+    : reader_(reader), outer_(reader->names_), owner_(owner) {
   reader_->names_ = this;
 }
 
 VReader::VNameScope::~VNameScope() { reader_->names_ = outer_; }
 
 void VReader::VNameScope::Put(const VString& name) {
-  if (4 * (used_ + 1) > 3 * slots_.size()) {
-    std::vector<Slot> old(2 * slots_.size(), Slot{nullptr, 0, 0});
-    old.swap(slots_);
-    for (const Slot& slot : old) {
-      if (!slot.units) continue;
-      size_t i = slot.hash & (slots_.size() - 1);
-      while (slots_[i].units) i = (i + 1) & (slots_.size() - 1);
-      slots_[i] = slot;
+  if (4 * (used_ + 1) > 3 * size_) {
+    std::vector<Slot> bigger(2 * size_);
+    for (size_t at = 0; at < size_; ++at) {
+      if (!slots_[at].units) continue;
+      size_t i = slots_[at].hash & (bigger.size() - 1);
+      while (bigger[i].units) i = (i + 1) & (bigger.size() - 1);
+      bigger[i] = slots_[at];
     }
+    grown_.swap(bigger);
+    slots_ = grown_.data();
+    size_ = grown_.size();
   }
   const uint32_t hash = static_cast<uint32_t>(VNamedNode::NameHash(name));
-  size_t i = hash & (slots_.size() - 1);
-  while (slots_[i].units) i = (i + 1) & (slots_.size() - 1);
+  size_t i = hash & (size_ - 1);
+  while (slots_[i].units) i = (i + 1) & (size_ - 1);
   slots_[i] = Slot{name.Get(), hash, name.Length()};
   ++used_;
 }
 
 void VReader::VNameScope::CatchUp() {
   if (stale_) {
-    std::fill(slots_.begin(), slots_.end(), Slot{nullptr, 0, 0});
+    std::fill(slots_, slots_ + size_, Slot{});
     used_ = 0;
     last_ = nullptr;
     count_ = 0;
@@ -117,7 +119,7 @@ bool VReader::VNameScope::Holds(const VString& name) {
   CatchUp();
   const uint32_t hash = static_cast<uint32_t>(VNamedNode::NameHash(name));
   const auto length = static_cast<int32_t>(name.Length());
-  for (size_t i = hash & (slots_.size() - 1); slots_[i].units; i = (i + 1) & (slots_.size() - 1)) {
+  for (size_t i = hash & (size_ - 1); slots_[i].units; i = (i + 1) & (size_ - 1)) {
     const Slot& slot = slots_[i];
     if (slot.hash == hash && slot.length == length &&
         (slot.units == name.Get() ||

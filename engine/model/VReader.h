@@ -214,9 +214,9 @@ protected:
 
     struct Slot {
       // Null in a free slot.
-      const char16_t* units;
-      uint32_t hash;
-      int32_t length;
+      const char16_t* units = nullptr;
+      uint32_t hash = 0;
+      int32_t length = 0;
     };
     VReader* reader_;
     VNameScope* outer_;
@@ -226,7 +226,12 @@ protected:
     int32_t count_ = 0;
     bool stale_ = false;
     size_t used_ = 0;
-    std::vector<Slot> slots_;
+    // The first table lives in the scope, on the reader's stack; a bigger
+    // one in grown_.
+    Slot inline_[64] = {};
+    std::vector<Slot> grown_;
+    Slot* slots_ = inline_;
+    size_t size_ = std::size(inline_);
   };
 
   // Lexical operations. Each that skips white space (blanks and line ends)
