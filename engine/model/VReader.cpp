@@ -185,10 +185,15 @@ void Append(VTag* owner, VTag* tag) { owner->Add(tag, static_cast<VTag*>(nullptr
 bool AsciiLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
 bool AsciiDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
-// One of the entries of the table, which ends with null; the word is not empty.
+// One of the entries of the table, which ends with null. Compared unit by
+// unit, without measuring each entry first.
 bool IsKeyword(std::u16string_view word, const char16_t* const* table) {
-  for (; *table; ++table)
-    if ((*table)[0] == word[0] && word == *table) return true;
+  for (; *table; ++table) {
+    const char16_t* keyword = *table;
+    size_t i = 0;
+    while (i < word.size() && keyword[i] != 0 && keyword[i] == word[i]) ++i;
+    if (i == word.size() && keyword[i] == 0) return true;
+  }
   return false;
 }
 
