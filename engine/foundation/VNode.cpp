@@ -269,6 +269,23 @@ namespace {
 
 // Below this many children a walk is cheaper than keeping an index.
 constexpr int kIndexFrom = 16;
+// Nor does an index pay for a node asked a few times only, as a load asks
+// each class it reads: it comes with the walks after these.
+constexpr int kWalksBeforeIndex = 4;
+
+// The nodes with many children that this thread walked lately, with how
+// often; another node that comes to the same place starts over.
+struct VWalked {
+  const VNode* node;
+  int count;
+};
+thread_local VWalked walked[64] __attribute__((tls_model("initial-exec")));
+
+bool WalkedOften(const VNode* node) {
+  VWalked& entry = walked[(reinterpret_cast<uintptr_t>(node) * 0x9E3779B97F4A7C15ull) >> 58];
+  if (entry.node != node) entry = VWalked{node, 0};
+  return ++entry.count > kWalksBeforeIndex;
+}
 
 // Whether a comes before b among the siblings of a.
 bool Precedes(const VNode* a, const VNode* b) {
@@ -279,11 +296,9 @@ bool Precedes(const VNode* a, const VNode* b) {
 
 }  // namespace
 
-namespace {
-
 // Names are short: four units at a time, multiplied and folded, hash them
 // well enough and faster than the general byte hash.
-uint64_t NameHash(const VString& name) {
+uint64_t VNamedNode::NameHash(const VString& name) {
   const char16_t* p = name.Get();
   const size_t n = static_cast<size_t>(name.Length());
   uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
@@ -297,8 +312,6 @@ uint64_t NameHash(const VString& name) {
   for (; i < n; ++i) h = (h ^ p[i]) * 0xC4CEB9FE1A85EC53ull;
   return h ^ (h >> 29);
 }
-
-}  // namespace
 
 // An open-addressing table with linear probing: one slot per distinct name,
 // keyed by the name of its first child, so that neither the names nor the
@@ -438,6 +451,8 @@ VNamedNode::~VNamedNode() {
 }
 
 void VNamedNode::ChildLinked(VNode* node) {
+  // Every node of a tree passes here, and few owners have an index.
+  if (!Marked(kIndexed)) return;
   VNameIndex* index = Index();
   if (!index) return;
   auto* named = static_cast<VNamedNode*>(node);
@@ -479,7 +494,7 @@ void VNamedNode::SetName(const VString& name) {
 
 VNamedNode* VNamedNode::Find(const VString& name) const {
   VNameIndex* index = Index();
-  if (!index && GetCount() >= kIndexFrom) {
+  if (!index && GetCount() >= kIndexFrom && WalkedOften(this)) {
     auto made = std::make_unique<VNameIndex>(static_cast<size_t>(GetCount()));
     // Walking backwards, the last one seen of a name is the first in order.
     for (VNode* node = GetLast(); node; node = node->GetPrev()) {

@@ -153,6 +153,9 @@ public:
   VNamedNode* At(int index) const;
   VNamedNode* GetOwner() const;
 
+  // The hash of a name in the index of a node's children; for other tables of names.
+  static uint64_t NameHash(const VString& name);
+
 protected:
   int GetCounter() const { return Marked(kNumbered) ? Numbers().counter : 0; }
   void SetCounter(int counter);

@@ -53,9 +53,11 @@ struct Recent {
   uint32_t id;
   uint32_t generation;
   uint32_t spare;
+  // The record is pinned: it holds the string for good and counts no holders.
+  bool pinned;
 };
 // How many holders a batch adds at once beyond the one it takes.
-constexpr uint32_t kSpare = 15;
+constexpr uint32_t kSpare = 63;
 constexpr size_t kRecent = 2048;
 constexpr int kSpared = 1024;
 // Plain data, so that threads start with it zeroed and end without a call.
@@ -68,6 +70,41 @@ struct ThreadNames {
   uint16_t sparedAt[kSpared];
 };
 thread_local ThreadNames names;
+// The thread's names without a call into the runtime each time: too big to
+// be placed with the thread itself, the table is found once per thread.
+thread_local ThreadNames* myNames __attribute__((tls_model("initial-exec"))) = nullptr;
+
+ThreadNames& MyNames() {
+  ThreadNames* mine = myNames;
+  if (!mine) myNames = mine = &names;
+  return *mine;
+}
+
+// The pinned strings by the address of their text, open addressed: most
+// nodes are named by one of a few dozen, found here without the thread's
+// table. Places are filled once, text last, and never emptied.
+struct PinnedName {
+  std::atomic<const char16_t*> text;
+  int32_t length;
+  int32_t capacity;
+  uint32_t id;
+};
+constexpr size_t kPinnedPlaces = 128;
+PinnedName pinnedNames[kPinnedPlaces];
+
+size_t PinnedPlace(const char16_t* text) {
+  return (reinterpret_cast<uintptr_t>(text) * 0x9E3779B97F4A7C15ull) >> 57;
+}
+
+// 0 when the string is no pinned one.
+uint32_t PinnedId(const VString& text) {
+  for (size_t i = PinnedPlace(text.Get());; i = (i + 1) & (kPinnedPlaces - 1)) {
+    const PinnedName& place = pinnedNames[i];
+    const char16_t* known = place.text.load(std::memory_order_acquire);
+    if (!known) return 0;
+    if (known == text.Get() && place.length == text.Length() && place.capacity == text.Capacity()) return place.id;
+  }
+}
 
 bool SameValue(const VString& a, const VString& b) {
   return a.Get() == b.Get() && a.Length() == b.Length() && a.Capacity() == b.Capacity();
@@ -126,20 +163,29 @@ VSharedText::Shard& VSharedText::ShardOf(uint32_t index) {
 
 uint32_t VSharedText::Acquire(const VString& text) {
   if (text.Length() == 0) return 0;
+  if (const uint32_t id = PinnedId(text)) return id;
   const uint64_t full = ValueHash(text);
-  ThreadNames& mine = names;
+  ThreadNames& mine = MyNames();
   const size_t at = (full >> 24) & (kRecent - 1);
   Recent& last = mine.recent[at];
   const bool same =
       last.id && last.text == text.Get() && last.length == text.Length() && last.capacity == text.Capacity();
+  // Nothing to count for the names that most nodes carry.
+  if (same && last.pinned) return last.id;
   // The spare holders keep the record, and so its string.
   if (same && last.spare > 0) {
     --last.spare;
     return last.id;
   }
-  // Spares only pay when threads would otherwise write to the record each time.
-  const bool batched = mine.batches > 0 && !__libc_single_threaded;
+  // Spares spare a write to the record each time, which other threads may
+  // read, and also a look at it, which a load of many names finds cold.
+  const bool batched = mine.batches > 0;
   if (same && TakeAgain(last.id, last.generation, batched ? 1 + kSpare : 1)) {
+    if (IsPinned(RecordOf(last.id).state.load(std::memory_order_relaxed))) {
+      // Pinned since: it counts no holders, so none are spare either.
+      last.pinned = true;
+      return last.id;
+    }
     if (batched) {
       last.spare = kSpare;
       if (mine.spared == kSpared) GiveBackSpares();
@@ -153,19 +199,19 @@ uint32_t VSharedText::Acquire(const VString& text) {
   }
   const uint32_t id = AcquireShared(text, full);
   // Held now, so the generation stays.
-  last = Recent{text.Get(), text.Length(), text.Capacity(), id,
-                GenerationOf(RecordOf(id).state.load(std::memory_order_relaxed)), 0};
+  const uint64_t state = RecordOf(id).state.load(std::memory_order_relaxed);
+  last = Recent{text.Get(), text.Length(), text.Capacity(), id, GenerationOf(state), 0, IsPinned(state)};
   return id;
 }
 
-VSharedText::VBatch::VBatch() { ++names.batches; }
+VSharedText::VBatch::VBatch() { ++MyNames().batches; }
 
 VSharedText::VBatch::~VBatch() {
-  if (--names.batches == 0) GiveBackSpares();
+  if (--MyNames().batches == 0) GiveBackSpares();
 }
 
 void VSharedText::GiveBackSpares() {
-  ThreadNames& mine = names;
+  ThreadNames& mine = MyNames();
   for (int i = 0; i < mine.spared; ++i) {
     Recent& entry = mine.recent[mine.sparedAt[i]];
     if (entry.spare == 0) continue;
@@ -283,7 +329,23 @@ void VSharedText::Set(const VString& text) {
 }
 
 void VSharedText::Pin(const VString& text) {
-  if (const uint32_t id = Acquire(text)) RecordOf(id).state.fetch_or(kPinned, std::memory_order_relaxed);
+  const uint32_t id = Acquire(text);
+  if (!id) return;
+  RecordOf(id).state.fetch_or(kPinned, std::memory_order_relaxed);
+  static std::mutex placing;
+  std::lock_guard<std::mutex> lock(placing);
+  if (PinnedId(text)) return;
+  // A full table leaves the string to the thread tables, which know it too;
+  // one place stays free, so that a search always ends.
+  static size_t placed = 0;
+  if (placed + 1 >= kPinnedPlaces) return;
+  size_t i = PinnedPlace(text.Get());
+  while (pinnedNames[i].text.load(std::memory_order_relaxed)) i = (i + 1) & (kPinnedPlaces - 1);
+  pinnedNames[i].length = text.Length();
+  pinnedNames[i].capacity = text.Capacity();
+  pinnedNames[i].id = id;
+  pinnedNames[i].text.store(text.Get(), std::memory_order_release);
+  ++placed;
 }
 
 int VSharedText::CountRecords() {

@@ -17,7 +17,8 @@
 // taking one again needs no lock: a record changes its string only after
 // its last holder went and under a new generation. A pinned string's record
 // is held for good and counts no holders: the names that most nodes of every
-// thread carry are taken and dropped without a write to a shared line.
+// thread carry are taken and dropped without a write to a shared line, and
+// are found by the address of their text in a small table of their own.
 class VSharedText {
 public:
   VSharedText() noexcept = default;

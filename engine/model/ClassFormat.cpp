@@ -48,6 +48,17 @@ void AddAttribute(VTag* tag, const VString& name, VString value) {
   tag->Add(new VAttribute(name, std::move(value)), nullptr);
 }
 
+// The built-in types, which most members have: handed out as the literals
+// they are, their copies count nothing.
+const VString* BuiltinType(std::u16string_view word) {
+  static const VString kBuiltin[] = {u"void",   u"bool",   u"char",   u"int8",   u"int16",  u"int32",    u"int64",
+                                     u"uint8",  u"uint16", u"uint32", u"uint64", u"float",  u"string",   u"color",
+                                     u"point",  u"rect",   u"handle", u"styles", u"object", u"language"};
+  for (const VString& type : kBuiltin)
+    if (type[0] == word[0] && type.View() == word) return &type;
+  return nullptr;
+}
+
 bool IsAsciiAlphaNum(char16_t c) {
   return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
 }
@@ -113,6 +124,7 @@ void VReader::ReadClassMembers(VEntity* entity) {
                                              u"onset", u"onget", u"slot",     u"note",   nullptr};
   Delimiter(u'{');
   VBrickScope bricks(this);
+  VNameScope names(this, entity);
   do {
     if (!ReorderDirective(entity)) {
       DefinitionsHead();
@@ -205,7 +217,7 @@ VEntity* VReader::CodeMember(VTag* owner, int id, int typed) {
     word = &kWordOnSet;
     brace = &MsgOnSetBrace;
   }
-  if (owner && owner->Find(entityName)) LogError(MsgAlreadyDefined.Format(name, *word), at);
+  if (owner && Defines(owner, entityName)) LogError(MsgAlreadyDefined.Format(name, *word), at);
   NeedBricksRect(major_ == 1);
   NeedGenerator(kFalse);
   VEntityPtr entity(new VEntity(entityName, id, inherited_));
@@ -368,7 +380,8 @@ VString VReader::TypeWord() {
   if (known == std::end(recentTypes_)) {
     known = &recentTypes_[nextType_];
     nextType_ = (nextType_ + 1) % kRecentTypes;
-    *known = VString(ahead, ahead + length);
+    const VString* builtin = BuiltinType(word);
+    *known = builtin ? *builtin : VString(ahead, ahead + length);
   }
   Pass(length);
   return *known;

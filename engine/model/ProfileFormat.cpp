@@ -1,5 +1,7 @@
 // Profiles, languages, styles, macros, attribute lines and unit entries.
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 
 #include "foundation/VFile.h"
@@ -57,7 +59,74 @@ bool IsSameFolder(const VFile& a, const VFile& b) { return a.GetPath().LowerCase
 }  // namespace
 
 void VReader::CheckDefined(const VTag* owner, const VString& name, const VString& kind, const VStringCursor& position) {
-  if (owner && owner->Find(name)) LogError(MsgAlreadyDefined.Format(name, kind), position);
+  if (owner && Defines(owner, name)) LogError(MsgAlreadyDefined.Format(name, kind), position);
+}
+
+bool VReader::Defines(const VTag* owner, const VString& name) {
+  for (VNameScope* scope = names_; scope; scope = scope->GetOuter())
+    if (scope->GetOwner() == owner) return scope->Holds(name);
+  return owner->Find(name) != nullptr;
+}
+
+VReader::VNameScope::VNameScope(VReader* reader, VTag* owner)
+    : reader_(reader), outer_(reader->names_), owner_(owner) {
+  reader_->names_ = this;
+}
+
+VReader::VNameScope::~VNameScope() { reader_->names_ = outer_; }
+
+void VReader::VNameScope::Put(const VString& name) {
+  if (4 * (used_ + 1) > 3 * size_) {
+    std::vector<Slot> bigger(2 * size_);
+    for (size_t at = 0; at < size_; ++at) {
+      if (!slots_[at].units) continue;
+      size_t i = slots_[at].hash & (bigger.size() - 1);
+      while (bigger[i].units) i = (i + 1) & (bigger.size() - 1);
+      bigger[i] = slots_[at];
+    }
+    grown_.swap(bigger);
+    slots_ = grown_.data();
+    size_ = grown_.size();
+  }
+  const uint32_t hash = static_cast<uint32_t>(VNamedNode::NameHash(name));
+  size_t i = hash & (size_ - 1);
+  while (slots_[i].units) i = (i + 1) & (size_ - 1);
+  slots_[i] = Slot{name.Get(), hash, name.Length()};
+  ++used_;
+}
+
+void VReader::VNameScope::CatchUp() {
+  if (stale_) {
+    std::fill(slots_, slots_ + size_, Slot{});
+    used_ = 0;
+    last_ = nullptr;
+    count_ = 0;
+    stale_ = false;
+  }
+  for (const VNode* child = last_ ? last_->GetNext() : owner_->VNode::GetFirst(); child; child = child->GetNext()) {
+    Put(static_cast<const VNamedNode*>(child)->GetName());
+    last_ = child;
+    ++count_;
+  }
+  // A child came in before others.
+  if (count_ != owner_->GetCount()) {
+    stale_ = true;
+    CatchUp();
+  }
+}
+
+bool VReader::VNameScope::Holds(const VString& name) {
+  CatchUp();
+  const uint32_t hash = static_cast<uint32_t>(VNamedNode::NameHash(name));
+  const auto length = static_cast<int32_t>(name.Length());
+  for (size_t i = hash & (size_ - 1); slots_[i].units; i = (i + 1) & (size_ - 1)) {
+    const Slot& slot = slots_[i];
+    if (slot.hash == hash && slot.length == length &&
+        (slot.units == name.Get() ||
+         std::memcmp(slot.units, name.Get(), static_cast<size_t>(length) * sizeof(char16_t)) == 0))
+      return true;
+  }
+  return false;
 }
 
 VEntity* VReader::AppendEntity(VTag* owner, std::unique_ptr<VEntity>& entity) {

@@ -185,10 +185,15 @@ void Append(VTag* owner, VTag* tag) { owner->Add(tag, static_cast<VTag*>(nullptr
 bool AsciiLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
 bool AsciiDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
-// One of the entries of the table, which ends with null; the word is not empty.
+// One of the entries of the table, which ends with null. Compared unit by
+// unit, without measuring each entry first.
 bool IsKeyword(std::u16string_view word, const char16_t* const* table) {
-  for (; *table; ++table)
-    if ((*table)[0] == word[0] && word == *table) return true;
+  for (; *table; ++table) {
+    const char16_t* keyword = *table;
+    size_t i = 0;
+    while (i < word.size() && keyword[i] != 0 && keyword[i] == word[i]) ++i;
+    if (i == word.size() && keyword[i] == 0) return true;
+  }
   return false;
 }
 
@@ -226,21 +231,60 @@ int ShowsName(const char16_t* units, int n, std::u16string_view word) {
 
 namespace {
 
-// Every name and text of a load is hashed: inline, eight units a step.
+// Every name and text of a load is hashed: inline, sixteen units a step in
+// two lanes that do not wait for each other.
 uint64_t TextHash(std::u16string_view text) {
   const char16_t* p = text.data();
   const size_t n = text.size();
   uint64_t h = 0x9E3779B97F4A7C15ull + n;
+  uint64_t g = 0xC2B2AE3D27D4EB4Full;
   size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
+  auto step = [](uint64_t state, const char16_t* at) {
     uint64_t low, high;
-    std::memcpy(&low, p + i, sizeof low);
-    std::memcpy(&high, p + i + 4, sizeof high);
-    h = (h ^ low ^ (high << 1 | high >> 63)) * 0xD6E8FEB86659FD93ull;
-    h ^= h >> 31;
+    std::memcpy(&low, at, sizeof low);
+    std::memcpy(&high, at + 4, sizeof high);
+    state = (state ^ low ^ (high << 1 | high >> 63)) * 0xD6E8FEB86659FD93ull;
+    return state ^ (state >> 31);
+  };
+  for (; i + 16 <= n; i += 16) {
+    h = step(h, p + i);
+    g = step(g, p + i + 8);
+  }
+  if (i + 8 <= n) {
+    h = step(h, p + i);
+    i += 8;
   }
   for (; i < n; ++i) h = (h + p[i]) * 0x100000001B3ull;
+  h ^= (g << 23 | g >> 41) * 0x9E3779B97F4A7C15ull;
   return h ^ (h >> 33);
+}
+
+// Equal units: the short texts that most are (names, values) without a call.
+bool SameUnits(const char16_t* a, const char16_t* b, size_t n) {
+  if (n > 32) return std::memcmp(a, b, n * sizeof(char16_t)) == 0;
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    uint64_t x, y;
+    std::memcpy(&x, a + i, sizeof x);
+    std::memcpy(&y, b + i, sizeof y);
+    if (x != y) return false;
+  }
+  for (; i < n; ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
+// A long text's key in the table of recent ones, from its length and a few
+// of its units: no pass over the whole text, which mostly comes again.
+uint64_t SampleKey(std::u16string_view text) {
+  const size_t n = text.size();
+  uint64_t head, tail;
+  std::memcpy(&head, text.data(), sizeof head);
+  std::memcpy(&tail, text.data() + n - 4, sizeof tail);
+  uint64_t key = (n * 0x9E3779B97F4A7C15ull) ^ head;
+  key = (key ^ (key >> 29)) * 0xD6E8FEB86659FD93ull ^ tail;
+  key = (key ^ (key >> 31)) * 0x9E3779B97F4A7C15ull ^ (uint64_t{text[n / 2]} << 16 | text[n / 4 * 3]);
+  return key * 0xD6E8FEB86659FD93ull;
 }
 
 }  // namespace
@@ -248,20 +292,36 @@ uint64_t TextHash(std::u16string_view text) {
 const VString& VTextShare::Get(std::u16string_view text) {
   if (text.empty()) return VString::Empty;
   if (!share_) return texts_.emplace_back(text.data(), text.data() + text.size());
+  const size_t n = text.size();
+  // Bodies mostly come again soon after: one comparison finds them.
+  Recent* recent = nullptr;
+  if (n > kHead) {
+    recent = &recent_[SampleKey(text) >> 56];
+    if (recent->length == n && SameUnits(recent->text->Get(), text.data(), n)) return *recent->text;
+  }
   if (4 * (texts_.size() + 1) > 3 * slots_.size()) Grow();
-  const uint64_t hash = TextHash(text);
+  const auto hash = static_cast<uint32_t>(TextHash(text));
+  const size_t head = std::min(n, kHead);
   const size_t mask = slots_.size() - 1;
   size_t i = hash & mask;
-  // Bodies are long and mostly found: compared as bytes, many at a time.
   for (; slots_[i].text; i = (i + 1) & mask) {
-    const VString& found = *slots_[i].text;
-    if (slots_[i].hash == hash && static_cast<size_t>(found.Length()) == text.size() &&
-        std::memcmp(found.Get(), text.data(), text.size() * sizeof(char16_t)) == 0)
-      return found;
+    const Slot& slot = slots_[i];
+    if (slot.hash == hash && slot.length == n && SameUnits(slot.head, text.data(), head) &&
+        (n == head || SameUnits(slot.text->Get() + head, text.data() + head, n - head))) {
+      if (recent) *recent = Recent{slot.text, n};
+      return *slot.text;
+    }
   }
   const VString& made = texts_.emplace_back(text.data(), text.data() + text.size());
   // A text cut short at a zero unit would never be found again.
-  if (static_cast<size_t>(made.Length()) == text.size()) slots_[i] = Slot{hash, &made};
+  if (static_cast<size_t>(made.Length()) == n) {
+    Slot& slot = slots_[i];
+    slot.text = &made;
+    slot.hash = hash;
+    slot.length = static_cast<uint32_t>(n);
+    std::copy_n(text.data(), head, slot.head);
+    if (recent) *recent = Recent{&made, n};
+  }
   return made;
 }
 
@@ -691,6 +751,8 @@ VEntity* VReader::PostReadMember(VEntity* member) {
   if (major_ != 1 || !member->GetOwner() || !(member->GetMemberFlags() & VEntity::Inherited)) return member;
   if (member->Find(AttrDescription) || VValue::FindNext(member, nullptr) || VEntity::FindNext(member, IdOBJP, nullptr))
     return member;
+  for (VNameScope* scope = names_; scope; scope = scope->GetOuter())
+    if (scope->GetOwner() == member->GetOwner()) scope->Forget();
   delete member;
   // The dropped member gives its brick back.
   if (left_ > 10) {
@@ -771,6 +833,7 @@ int VReader::Dispatch(const char16_t* const* keywords, VTag* owner, VTag*& resul
 void VReader::ReadDefinitions(VTag* container, const char16_t* const* keywords, const VString& keywordMsg,
                               const VString& signMsg) {
   VBrickScope bricks(this);
+  VNameScope names(this, container);
   for (;;) {
     DefinitionsHead();
     inherited_ = 0;

@@ -20,6 +20,7 @@
 class VAttribute;
 class VEntity;
 class VLogSink;
+class VNode;
 class VRoot;
 class VStream;
 class VTag;
@@ -37,16 +38,27 @@ public:
   const VString& Get(std::u16string_view text);
 
 private:
+  // Texts up to this long (names, most values) are told apart by the units
+  // their slots hold, without a look at their strings.
+  static constexpr size_t kHead = 16;
   struct Slot {
-    uint64_t hash = 0;
     // Null in a free slot; no empty text is kept.
     const VString* text = nullptr;
+    uint32_t hash = 0;
+    uint32_t length = 0;
+    char16_t head[kHead] = {};
+  };
+  // A longer text met lately, found again without hashing it whole.
+  struct Recent {
+    const VString* text = nullptr;
+    size_t length = 0;
   };
   void Grow();
 
   const bool share_;
   std::vector<Slot> slots_;
   std::deque<VString> texts_;
+  std::array<Recent, 256> recent_{};
 };
 
 // Reads the project text format into the model tree: project files, unit
@@ -177,6 +189,51 @@ protected:
     int saved_[4];
   };
 
+  // The names of the children of an owner whose definitions this reader
+  // reads one after the other, so that their duplicate tests neither walk
+  // the children nor make the owner keep a name index. It takes in the
+  // children added since it last looked; a child that comes in before
+  // others makes it start over, and so does a child that the reader
+  // deletes, which it must tell. The children keep their names while it lives.
+  class VNameScope {
+  public:
+    VNameScope(VReader* reader, VTag* owner);
+    ~VNameScope();
+    VNameScope(const VNameScope&) = delete;
+    VNameScope& operator=(const VNameScope&) = delete;
+
+    const VTag* GetOwner() const { return owner_; }
+    VNameScope* GetOuter() const { return outer_; }
+    bool Holds(const VString& name);
+    // A child is about to be deleted.
+    void Forget() { stale_ = true; }
+
+  private:
+    void CatchUp();
+    void Put(const VString& name);
+
+    struct Slot {
+      // Null in a free slot.
+      const char16_t* units = nullptr;
+      uint32_t hash = 0;
+      int32_t length = 0;
+    };
+    VReader* reader_;
+    VNameScope* outer_;
+    const VTag* owner_;
+    // The last child taken in and how many were.
+    const VNode* last_ = nullptr;
+    int32_t count_ = 0;
+    bool stale_ = false;
+    size_t used_ = 0;
+    // The first table lives in the scope, on the reader's stack; a bigger
+    // one in grown_.
+    Slot inline_[64] = {};
+    std::vector<Slot> grown_;
+    Slot* slots_ = inline_;
+    size_t size_ = std::size(inline_);
+  };
+
   // Lexical operations. Each that skips white space (blanks and line ends)
   // does so first.
   int SkipSpaceNL() { return IsSpace() || IsEOL() ? SkipSpaceAndLines() : 0; }
@@ -286,6 +343,8 @@ protected:
   // The duplicate test of every definition: an owner's child of that name,
   // whatever its kind, is the already-defined error at the given position.
   void CheckDefined(const VTag* owner, const VString& name, const VString& kind, const VStringCursor& position);
+  // Whether the owner has a child of that name.
+  bool Defines(const VTag* owner, const VString& name);
   // Appends the finished entity to the owner; without an owner the caller
   // takes it.
   VEntity* AppendEntity(VTag* owner, std::unique_ptr<VEntity>& entity);
@@ -405,4 +464,6 @@ private:
     VString updated;
   };
   std::unique_ptr<VFolderMemo> folders_;
+  // The innermost owner whose children the duplicate tests know by name.
+  VNameScope* names_ = nullptr;
 };

@@ -451,6 +451,38 @@ TEST(ClassFormat, ErrorsNameTheConstructAndEndTheRead) {
   }
 }
 
+// The duplicate test of a long class body knows every member before it and
+// the class's own attributes, and forgets the members a read drops.
+TEST(ClassFormat, DuplicatesAmongManyMembers) {
+  VString many;
+  for (int i = 0; i < 100; ++i) many += u"var int32 V" + VString::Int(i) + u";\n";
+  struct Case {
+    VString members;
+    const char16_t* message;
+  };
+  const Case cases[] = {
+      {many + u"method void V57()\n{\n}\n", u"Can not load the method 'V57'. The identifier 'V57' is already defined."},
+      {many + u"onget V57\n{\n}\nproperty int32 OnGetV57;\n",
+       u"Can not load the property 'OnGetV57'. The identifier 'OnGetV57' is already defined."},
+      {many + u"var int32 Description;\n",
+       u"Can not load the variable 'Description'. The identifier 'Description' is already defined."},
+      {many + u"var int32 V0;\n", u"Can not load the variable 'V0'. The identifier 'V0' is already defined."},
+      {many + u"var int32 V100;\n", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.members.Right(40).ToUtf8());
+    Body b(c.members);
+    EXPECT_EQ(b.Error(), VString(c.message ? c.message : u""));
+    EXPECT_EQ(b.unit == nullptr, c.message != nullptr);
+  }
+  // Syntax 1 drops an empty inherited member: its name is free again.
+  Unit old(u"$version 1.00\n\nclass A\n{\n  inherited var int32 X;\n  var int32 X;\n}\n");
+  ASSERT_TRUE(old.unit) << old.Error().ToUtf8();
+  auto* x = dynamic_cast<VEntity*>(old.At(u"A.X"));
+  ASSERT_TRUE(x);
+  EXPECT_EQ(x->GetMemberFlags(), 0u);
+}
+
 TEST(ClassFormat, ErrorsOfTheClassLine) {
   struct Case {
     const char16_t* text;

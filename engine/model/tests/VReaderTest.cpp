@@ -9,6 +9,28 @@ namespace {
 
 using Error = VReader::VSyntaxError;
 
+// Texts that differ in one unit only, where the table looks at few of them:
+// past the units a slot holds, in a long text's middle, beyond 32 units.
+TEST(VTextShare, EqualTextsShareOneStringAndNoOthers) {
+  const std::u16string middle(40, u'x');
+  std::u16string middle2 = middle;
+  middle2[5] = u'y';
+  std::u16string far = middle + u"long tail";
+  far[35] = u'z';
+  const std::u16string texts[] = {u"Count0", u"Count3", u"abcdefghijklmnop", u"abcdefghijklmnoq", u"abcdefghijklmnopq",
+                                  u"abcdefghijklmnopr", middle, middle2, middle + u"long tail", far};
+  VTextShare table;
+  std::vector<const VString*> first;
+  for (const std::u16string& text : texts) first.push_back(&table.Get(text));
+  for (size_t i = std::size(texts); i-- > 0;) {
+    const VString& again = table.Get(texts[i]);
+    EXPECT_EQ(&again, first[i]) << i;
+    EXPECT_EQ(again.View(), texts[i]) << i;
+    for (size_t j = 0; j < i; ++j) EXPECT_NE(first[j], first[i]) << j << " " << i;
+  }
+  EXPECT_EQ(&table.Get(u""), &VString::Empty);
+}
+
 TEST(VReader, VersionLines) {
   struct Case {
     const char16_t* text;
