@@ -305,9 +305,16 @@ void VStorage::RefactorMembers(VTag* unit, int& steel, int& old, std::vector<VEn
 
 void VStorage::UpdateIDR(VUnitEntity* unit) {
   static constexpr int kClasses[] = {IdCLAS, IdVCLA, 0};
+  const VString* const names[] = {&AttrUserConstructor, &AttrUserDestructor, &AttrUserReConstructor};
   for (VEntity* cls = VEntity::FindNext(unit, kClasses, nullptr); cls; cls = VEntity::FindNext(unit, kClasses, cls)) {
-    for (const VString* name : {&AttrUserConstructor, &AttrUserDestructor, &AttrUserReConstructor}) {
-      auto* method = dynamic_cast<VEntity*>(cls->Find(*name));
+    // The first child of each name, found in one walk: a class is read with
+    // dozens of members and mostly holds none of them.
+    VTag* found[3] = {};
+    for (VTag* child = cls->GetFirst(); child; child = child->GetNext())
+      for (int i = 0; i < 3; ++i)
+        if (!found[i] && child->GetName() == *names[i]) found[i] = child;
+    for (VTag* tag : found) {
+      auto* method = dynamic_cast<VEntity*>(tag);
       if (!method || (method->GetMemberFlags() & VEntity::Inherited)) continue;
       while (VEntity* argument = VEntity::FindNext(method, IdARGU, nullptr)) delete argument;
       for (const VString* child : {&AttrReturnType, &AttrGenerator})
