@@ -289,15 +289,15 @@ uint64_t SampleKey(std::u16string_view text) {
 
 }  // namespace
 
-const VString& VTextShare::Get(std::u16string_view text) {
-  if (text.empty()) return VString::Empty;
-  if (!share_) return texts_.emplace_back(text.data(), text.data() + text.size());
+VStringReserve* VTextShare::Find(std::u16string_view text) {
+  if (text.empty()) return nullptr;
+  if (!share_) return &texts_.emplace_back(VString(text.data(), text.data() + text.size()));
   const size_t n = text.size();
   // Bodies mostly come again soon after: one comparison finds them.
   Recent* recent = nullptr;
   if (n > kHead) {
     recent = &recent_[SampleKey(text) >> 56];
-    if (recent->length == n && SameUnits(recent->text->Get(), text.data(), n)) return *recent->text;
+    if (recent->length == n && SameUnits(recent->text->Get().Get(), text.data(), n)) return recent->text;
   }
   if (4 * (texts_.size() + 1) > 3 * slots_.size()) Grow();
   const auto hash = static_cast<uint32_t>(TextHash(text));
@@ -307,14 +307,14 @@ const VString& VTextShare::Get(std::u16string_view text) {
   for (; slots_[i].text; i = (i + 1) & mask) {
     const Slot& slot = slots_[i];
     if (slot.hash == hash && slot.length == n && SameUnits(slot.head, text.data(), head) &&
-        (n == head || SameUnits(slot.text->Get() + head, text.data() + head, n - head))) {
+        (n == head || SameUnits(slot.text->Get().Get() + head, text.data() + head, n - head))) {
       if (recent) *recent = Recent{slot.text, n};
-      return *slot.text;
+      return slot.text;
     }
   }
-  const VString& made = texts_.emplace_back(text.data(), text.data() + text.size());
+  VStringReserve& made = texts_.emplace_back(VString(text.data(), text.data() + text.size()));
   // A text cut short at a zero unit would never be found again.
-  if (static_cast<size_t>(made.Length()) == n) {
+  if (static_cast<size_t>(made.Get().Length()) == n) {
     Slot& slot = slots_[i];
     slot.text = &made;
     slot.hash = hash;
@@ -322,7 +322,7 @@ const VString& VTextShare::Get(std::u16string_view text) {
     std::copy_n(text.data(), head, slot.head);
     if (recent) *recent = Recent{&made, n};
   }
-  return made;
+  return &made;
 }
 
 void VTextShare::Grow() {
@@ -442,7 +442,7 @@ VString VReader::TextLine(char16_t terminator) {
   size_t first = rest.find_first_not_of(u' ');
   if (first == std::u16string_view::npos) return VString();
   rest = rest.substr(first, rest.find_last_not_of(u' ') + 1 - first);
-  return Made(rest);
+  return Taken(rest);
 }
 
 bool VReader::BlockLines(int column, std::u16string& block) {
@@ -490,7 +490,7 @@ VString VReader::TextBlock(int column) {
     ScanLine(block);
     if (IsEOL()) GetChar();
   }
-  return Made(block);
+  return Taken(block);
 }
 
 int VReader::Description() {
@@ -532,7 +532,7 @@ int VReader::Description() {
     ++lines;
   }
   if (lines == 0) return 0;
-  description_ = Made(text);
+  description_ = Taken(text);
   return 1;
 }
 
@@ -561,9 +561,10 @@ int VReader::Directive() {
     const int plain = PlainRect(rect, units);
     if (!plain) return false;
     // Compared as bytes: the units one by one cost more than the rest of the line.
-    if (recentRect_.Length() != plain || std::memcmp(recentRect_.Get(), rect, plain * sizeof(char16_t)) != 0)
-      recentRect_ = VString(rect, rect + plain);
-    rect_ = recentRect_;
+    const VString& recent = recentRect_.Get();
+    if (recent.Length() != plain || std::memcmp(recent.Get(), rect, plain * sizeof(char16_t)) != 0)
+      recentRect_.Reset(VString(rect, rect + plain));
+    rect_ = recentRect_.Take();
     Pass(before + plain);
     return true;
   };

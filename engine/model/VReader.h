@@ -35,7 +35,16 @@ public:
   explicit VTextShare(bool share = true) : share_(share) {}
 
   // The string stays where it is as long as the table lives.
-  const VString& Get(std::u16string_view text);
+  const VString& Get(std::u16string_view text) {
+    VStringReserve* found = Find(text);
+    return found ? found->Get() : VString::Empty;
+  }
+  // A copy of the string, counted with others in batches: the table is used
+  // by one thread.
+  VString Take(std::u16string_view text) {
+    VStringReserve* found = Find(text);
+    return found ? found->Take() : VString();
+  }
 
 private:
   // Texts up to this long (names, most values) are told apart by the units
@@ -43,21 +52,23 @@ private:
   static constexpr size_t kHead = 16;
   struct Slot {
     // Null in a free slot; no empty text is kept.
-    const VString* text = nullptr;
+    VStringReserve* text = nullptr;
     uint32_t hash = 0;
     uint32_t length = 0;
     char16_t head[kHead] = {};
   };
   // A longer text met lately, found again without hashing it whole.
   struct Recent {
-    const VString* text = nullptr;
+    VStringReserve* text = nullptr;
     size_t length = 0;
   };
+  // Null for the empty text.
+  VStringReserve* Find(std::u16string_view text);
   void Grow();
 
   const bool share_;
   std::vector<Slot> slots_;
-  std::deque<VString> texts_;
+  std::deque<VStringReserve> texts_;
   std::array<Recent, 256> recent_{};
 };
 
@@ -438,6 +449,8 @@ private:
   VTextShare ownTexts_{false};
   // The shared string of the units.
   const VString& Made(std::u16string_view units);
+  // A copy of Made's string for a tag to keep, counted in batches.
+  VString Taken(std::u16string_view units) { return (texts_ ? *texts_ : ownTexts_).Take(units); }
   // Names of the table that passed the identifier tests lately, by address:
   // a table keeps each text in one place while it lives.
   std::array<const VString*, 64> checked_{};
@@ -453,7 +466,7 @@ private:
   VString recentTypes_[kRecentTypes];
   int32_t nextType_ = 0;
   // The last rectangle read in its plain form, shared the same way.
-  VString recentRect_;
+  VStringReserve recentRect_;
   // The framework folders and the last unit folder seen with what it became:
   // a project lists hundreds of units, mostly in one folder.
   struct VFolderMemo {
