@@ -16,10 +16,7 @@ namespace {
 constexpr int kMaxChunk = 2 << 20;
 
 // A chunk of kMaxChunk bytes on a boundary of its size, so the kernel may back
-// it with one huge page where it has one free; null when the mapping fails.
-// Huge pages are not asked for: where the kernel has none free it compacts
-// memory for one at the first touch, and a first load measured slower
-// with them (the later ones alike).
+// it with one huge page; null when the mapping fails.
 void* MapHugeChunk() {
   const size_t size = kMaxChunk;
   void* raw = mmap(nullptr, 2 * size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -28,7 +25,11 @@ void* MapHugeChunk() {
   const uintptr_t aligned = (start + size - 1) & ~(static_cast<uintptr_t>(size) - 1);
   if (aligned > start) munmap(raw, aligned - start);
   if (const uintptr_t tail = start + 2 * size - (aligned + size)) munmap(reinterpret_cast<void*>(aligned + size), tail);
-  return reinterpret_cast<void*>(aligned);
+  void* chunk = reinterpret_cast<void*>(aligned);
+#ifdef MADV_HUGEPAGE
+  madvise(chunk, size, MADV_HUGEPAGE);
+#endif
+  return chunk;
 }
 }  // namespace
 
