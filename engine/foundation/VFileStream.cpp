@@ -63,10 +63,7 @@ VFileStream::~VFileStream() {
 
 void VFileStream::ReadText(const VFile& file, VMemoryStream& text) {
   VFileStream raw(file, amRead);
-  if (raw.ReadBOM())
-    UTF82Unicode(text, raw);
-  else
-    Ansi2Unicode(text, raw);
+  DecodeText(text, raw);
   raw.Close();
   text.SetPosition(0);
 }

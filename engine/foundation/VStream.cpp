@@ -292,6 +292,13 @@ void VStream::Unicode2Ansi(VStream& destination, VStream& source) {
 
 // Decodes block by block, each cut before a character that the block does
 // not hold whole; a CR at the end of a block waits for the next one.
+void VStream::DecodeText(VStream& destination, VStream& source) {
+  if (source.ReadBOM())
+    UTF82Unicode(destination, source);
+  else
+    Ansi2Unicode(destination, source);
+}
+
 void VStream::UTF82Unicode(VStream& destination, VStream& source) {
   PreSize(destination, 2 * Rest(source));
   VBlockReader in(source);

@@ -60,6 +60,9 @@ public:
   static void Unicode2Ansi(VStream& destination, VStream& source);
   static void UTF82Unicode(VStream& destination, VStream& source);
   static void Unicode2UTF8(VStream& destination, VStream& source);
+  // The rest of a text file: UTF-8 after a byte-order mark, else the ANSI
+  // code page.
+  static void DecodeText(VStream& destination, VStream& source);
 
 protected:
   int mode_;

@@ -198,33 +198,28 @@ void VString::Alloc(int n) {
   text_[n] = 0;
 }
 
+namespace {
+
 // While the process has one thread, counts are plain numbers: no other thread
 // can see them until one is started, and starting it orders what came before.
-void VString::ShareOwned() const noexcept {
-  Count* count = CountOf(text_);
-  if (__libc_single_threaded)
-    count->store(count->load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-  else
-    count->fetch_add(1, std::memory_order_relaxed);
-}
-
-void VString::Reserve(int n) const noexcept {
-  if (capacity_ == 0) return;
-  Count* count = CountOf(text_);
+// Only a holder that keeps a reference of its own lowers the count this way.
+void AddToCount(Count* count, int32_t n, std::memory_order order) {
   if (__libc_single_threaded)
     count->store(count->load(std::memory_order_relaxed) + n, std::memory_order_relaxed);
   else
-    count->fetch_add(n, std::memory_order_relaxed);
+    count->fetch_add(n, order);
+}
+
+}  // namespace
+
+void VString::ShareOwned() const noexcept { AddToCount(CountOf(text_), 1, std::memory_order_relaxed); }
+
+void VString::Reserve(int n) const noexcept {
+  if (capacity_ != 0) AddToCount(CountOf(text_), n, std::memory_order_relaxed);
 }
 
 void VString::Unreserve(int n) const noexcept {
-  if (capacity_ == 0) return;
-  Count* count = CountOf(text_);
-  // The holder's own reference keeps the count above 0.
-  if (__libc_single_threaded)
-    count->store(count->load(std::memory_order_relaxed) - n, std::memory_order_relaxed);
-  else
-    count->fetch_sub(n, std::memory_order_release);
+  if (capacity_ != 0) AddToCount(CountOf(text_), -n, std::memory_order_release);
 }
 
 void VString::Release() noexcept {

@@ -353,7 +353,6 @@ VReader::VReader(VStream* stream, VLogSink* sink, const VFile& file)
 
 VReader::~VReader() = default;
 
-const VString& VReader::Made(std::u16string_view units) { return (texts_ ? *texts_ : ownTexts_).Get(units); }
 
 // --- Lexical operations ---------------------------------------------------------
 
@@ -501,31 +500,25 @@ int VReader::Description() {
   for (;;) {
     SkipSpaceNL();
     if (!IsEqual(u'/')) break;
+    if (lines > 0 && !continued) text += u'\n';
+    const size_t start = text.size();
     // A line of "//", a blank and text that the block shows up to its line
     // end is taken at once.
     const char16_t* ahead = nullptr;
     const int n = BlockAhead(ahead, INT_MAX);
-    if (n > 2 && ahead[1] == u'/') {
-      const int start = ahead[2] == u' ' || ahead[2] == u'\t' ? 3 : 2;
-      const int length = RunBeforeStop(ahead + start, n - start);
-      if (start + length < n && ahead[start + length] == u'\n') {
-        if (lines > 0 && !continued) text += u'\n';
-        text.append(ahead + start, static_cast<size_t>(length));
-        Pass(start + length);
-        continued = length > 0 && text.back() == u'\\';
-        if (continued) text.pop_back();
-        ++lines;
-        continue;
-      }
+    const int from = n > 2 && ahead[1] == u'/' ? (ahead[2] == u' ' || ahead[2] == u'\t' ? 3 : 2) : 0;
+    const int length = from ? RunBeforeStop(ahead + from, n - from) : 0;
+    if (from && from + length < n && ahead[from + length] == u'\n') {
+      text.append(ahead + from, static_cast<size_t>(length));
+      Pass(from + length);
+    } else {
+      GetChar();
+      SkipSpaceNL();
+      if (!IsEqual(u'/')) LogError(MsgSingleSlash);
+      GetChar();
+      if (IsSpace()) GetChar();
+      ScanLine(text);
     }
-    GetChar();
-    SkipSpaceNL();
-    if (!IsEqual(u'/')) LogError(MsgSingleSlash);
-    GetChar();
-    if (IsSpace()) GetChar();
-    if (lines > 0 && !continued) text += u'\n';
-    const size_t start = text.size();
-    ScanLine(text);
     // A '\' at the end joins the next comment line to this one.
     continued = text.size() > start && text.back() == u'\\';
     if (continued) text.pop_back();

@@ -447,10 +447,11 @@ private:
   VTextShare* texts_ = nullptr;
   // The texts of a read without a table of the caller's, each its own.
   VTextShare ownTexts_{false};
+  VTextShare& Texts() { return texts_ ? *texts_ : ownTexts_; }
   // The shared string of the units.
-  const VString& Made(std::u16string_view units);
+  const VString& Made(std::u16string_view units) { return Texts().Get(units); }
   // A copy of Made's string for a tag to keep, counted in batches.
-  VString Taken(std::u16string_view units) { return (texts_ ? *texts_ : ownTexts_).Take(units); }
+  VString Taken(std::u16string_view units) { return Texts().Take(units); }
   // Names of the table that passed the identifier tests lately, by address:
   // a table keeps each text in one place while it lives.
   std::array<const VString*, 64> checked_{};

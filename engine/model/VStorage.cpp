@@ -577,10 +577,7 @@ int VStorage::ReadText(const VFile& file, VMemoryStream& text, const VString& un
     std::vector<char>& bytes = tFileBytes;
     if (ReadWhole(file.ToHost(), bytes, used)) {
       VBufferStream raw(bytes.data(), used, VStream::amRead);
-      if (raw.ReadBOM())
-        VStream::UTF82Unicode(text, raw);
-      else
-        VStream::Ansi2Unicode(text, raw);
+      VStream::DecodeText(text, raw);
       text.SetPosition(0);
       // An unusually big file does not keep its block for the thread's life.
       if (bytes.size() > kKeptBytes) bytes = {};

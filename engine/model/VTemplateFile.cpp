@@ -122,10 +122,7 @@ void VTemplateFile::Create() { VFileStream(path_, VStream::amWrite).Close(); }
 void VTemplateFile::Load(VStream* stream) {
   {
     VFileStream file(path_, VStream::amRead);
-    if (file.ReadBOM())
-      VStream::UTF82Unicode(*stream, file);
-    else
-      VStream::Ansi2Unicode(*stream, file);
+    VStream::DecodeText(*stream, file);
   }
   stream->SetPosition(0);
 }

@@ -546,10 +546,7 @@ int VSession::LoadFile(const VFile& file) {
   VMemoryStream text(4096);
   try {
     VFileStream stream(file, VStream::amRead);
-    if (stream.ReadBOM())
-      VStream::UTF82Unicode(text, stream);
-    else
-      VStream::Ansi2Unicode(text, stream);
+    VStream::DecodeText(text, stream);
   } catch (const VException&) {
     LogWarning(MsgNoSessionFile.Format(file.GetFullPath()));
     return 0;
