@@ -218,6 +218,99 @@ int ReadThreads(size_t units, int chosen) {
 
 }  // namespace
 
+// The helper threads of a load. They are started while the project file is
+// parsed, the first of them starting the others, so that the calling thread
+// pays for one thread start and the helpers are there when the reads begin.
+// Each waits for the work, runs it with a block cache of its own and leaves.
+// Shared with them, as a helper still holds it when the load may already
+// have returned.
+struct VStorage::VReadCrew {
+  std::mutex lock;
+  std::condition_variable changed;
+  const std::function<void()>* work = nullptr;
+  bool closed = false;
+  // Helpers started ahead, set before the first starts; those that have not left.
+  int ahead = 0;
+  int running = 0;
+
+  // Starts a helper that starts more further ones; false when no thread is to be had.
+  static bool Start(const std::shared_ptr<VReadCrew>& crew, int more) {
+    {
+      std::lock_guard<std::mutex> guard(crew->lock);
+      ++crew->running;
+    }
+    try {
+      std::thread(Run, crew, more).detach();
+      return true;
+    } catch (const std::system_error&) {
+      crew->Leave();
+      return false;
+    }
+  }
+  static void Run(const std::shared_ptr<VReadCrew>& crew, int more) {
+    for (; more > 0; --more)
+      if (!Start(crew, 0)) break;
+    const std::function<void()>* run = nullptr;
+    {
+      std::unique_lock<std::mutex> guard(crew->lock);
+      crew->changed.wait(guard, [&] { return crew->work || crew->closed; });
+      run = crew->work;
+    }
+    if (run) {
+      const auto blocks = std::make_unique<VAllocator::VThreadCache>();
+      (*run)();
+    }
+    // Nothing of the load is touched from here on.
+    crew->Leave();
+  }
+  void Leave() {
+    std::lock_guard<std::mutex> guard(lock);
+    if (--running == 0) changed.notify_all();
+  }
+  // Gives the helpers their work, which must live until every helper has left.
+  void Post(const std::function<void()>* run) {
+    {
+      std::lock_guard<std::mutex> guard(lock);
+      work = run;
+    }
+    changed.notify_all();
+  }
+  // Helpers that have no work yet leave without.
+  void Close() {
+    {
+      std::lock_guard<std::mutex> guard(lock);
+      closed = true;
+    }
+    changed.notify_all();
+  }
+  void WaitAllLeft() {
+    std::unique_lock<std::mutex> guard(lock);
+    changed.wait(guard, [this] { return running == 0; });
+  }
+};
+
+namespace {
+
+// The units a project file lists, told from the lines its unit entries
+// begin with; for the number of helpers started before the file is parsed.
+size_t CountUnitLines(const VMemoryStream& text) {
+  const auto* units = static_cast<const char16_t*>(text.GetMemory());
+  const std::u16string_view all(units, static_cast<size_t>(text.GetSize()) / 2);
+  static constexpr std::u16string_view kUnit = u"unit ";
+  size_t count = 0;
+  for (size_t line = 0; line < all.size();) {
+    size_t at = all.find_first_not_of(u" \t", line);
+    if (at == std::u16string_view::npos) break;
+    if (all.compare(at, kUnit.size(), kUnit) == 0) ++count;
+    line = all.find(u'\n', at);
+    if (line == std::u16string_view::npos) break;
+    ++line;
+  }
+  return count;
+}
+
+}  // namespace
+
 int VStorage::Load(const VFile& file) {
   Information(MsgLoading.Format(file.GetShortPath()), nullptr);
   observed_.reset();
@@ -226,6 +319,19 @@ int VStorage::Load(const VFile& file) {
     FatalError(MsgProjectLoadFailed.Format(file), nullptr);
     return 0;
   }
+  std::shared_ptr<VReadCrew> crew;
+  if (const int helpers = ReadThreads(CountUnitLines(text), loadThreads_) - 1; helpers > 0) {
+    crew = std::make_shared<VReadCrew>();
+    // Read by this thread alone; a helper that cannot start others leaves the rest to the reads.
+    crew->ahead = VReadCrew::Start(crew, helpers - 1) ? helpers : 0;
+  }
+  // Helpers that were started for more units than the file holds leave.
+  struct VCloseOnExit {
+    VReadCrew* crew;
+    ~VCloseOnExit() {
+      if (crew) crew->Close();
+    }
+  } closeOnExit{crew.get()};
   VShareScope shared(texts_);
   VReader reader(&text, sink_, file);
   reader.ShareTexts(texts_);
@@ -264,8 +370,9 @@ int VStorage::Load(const VFile& file) {
   };
   if (threads > 1) {
     for (VUnitJob& job : jobs) BeginUnit(job, job.log.get());
-    ReadUnits(jobs, threads, finish);
+    ReadUnits(jobs, threads, finish, crew);
   } else {
+    if (crew) crew->Close();
     for (VUnitJob& job : jobs) {
       if (BeginUnit(job, sink_)) ReadUnit(job, sink_, texts_);
       finish(job);
@@ -387,51 +494,30 @@ void PlaceSerials(std::vector<VEntity*>& entities, uint64_t first) {
   entities = {};
 }
 
-// Counts the helper threads of a load that have work left. Shared with them,
-// as a helper still holds it when the load may already have returned.
-struct VHelpersDone {
-  std::mutex lock;
-  std::condition_variable changed;
-  int running = 0;
-
-  void Enter() {
-    std::lock_guard<std::mutex> guard(lock);
-    ++running;
-  }
-  void Leave() {
-    std::lock_guard<std::mutex> guard(lock);
-    if (--running == 0) changed.notify_all();
-  }
-  // Waits on the way out, also of a failed finish.
-  struct VWait {
-    VHelpersDone& done;
-    ~VWait() {
-      std::unique_lock<std::mutex> guard(done.lock);
-      done.changed.wait(guard, [this] { return done.running == 0; });
-    }
-  };
-};
-
 }  // namespace
 
 // The units are read by whichever thread is free; the calling thread reads
 // too and, between its reads, puts in place in unit order the units read
 // by then. Once all are read, every thread places the serials of the units
 // it read, while the calling thread puts the rest in place.
-void VStorage::ReadUnits(std::vector<VUnitJob>& jobs, int threads, const std::function<void(VUnitJob&)>& finish) {
+void VStorage::ReadUnits(std::vector<VUnitJob>& jobs, int threads, const std::function<void(VUnitJob&)>& finish,
+                         const std::shared_ptr<VReadCrew>& crew) {
   const size_t count = jobs.size();
   std::atomic<size_t> next{0};
   // Per job, set once it is read.
   std::vector<std::atomic<int>> read(count);
-  // The first serial of each job, valid once placing is set.
+  // The first serial of each job, set under the lock for the jobs before numbered.
   std::vector<uint64_t> firsts(count);
   std::mutex lock;
   std::condition_variable changed;
   size_t unread = count;
-  bool placing = false;
+  size_t numbered = 0;
 
-  // Reads the next job not taken yet; false when there is none.
-  auto readNext = [&](VTextShare* texts, std::vector<size_t>& mine) {
+  // Reads the next job not taken yet; false when there is none. The serials
+  // are taken in unit order, a block per job, as soon as every job before it
+  // is read too; the thread that numbers a job places its entities, while the
+  // reads go on, and not all threads at the end.
+  auto readNext = [&](VTextShare* texts) {
     const size_t i = next.fetch_add(1, std::memory_order_relaxed);
     if (i >= count) return false;
     VUnitJob& job = jobs[i];
@@ -446,52 +532,39 @@ void VStorage::ReadUnits(std::vector<VUnitJob>& jobs, int threads, const std::fu
         job.entities.clear();
       }
       job.serials = serials.GetCount();
-      mine.push_back(i);
     }
     read[i].store(1, std::memory_order_release);
-    std::lock_guard<std::mutex> guard(lock);
-    if (--unread == 0) changed.notify_all();
+    size_t from = 0;
+    size_t to = 0;
+    {
+      std::lock_guard<std::mutex> guard(lock);
+      for (from = numbered; numbered < count && read[numbered].load(std::memory_order_acquire); ++numbered)
+        firsts[numbered] = VEntity::ReserveSerials(jobs[numbered].serials);
+      to = numbered;
+    }
+    for (size_t j = from; j < to; ++j) PlaceSerials(jobs[j].entities, firsts[j]);
+    // Counted once the entities are placed: the load waits for that. The
+    // calling thread may be waiting to put the read units in place.
+    {
+      std::lock_guard<std::mutex> guard(lock);
+      --unread;
+    }
+    changed.notify_all();
     return true;
   };
   auto helper = [&] {
-    std::vector<size_t> mine;
-    {
-      // The thread's own texts, let go of on the thread.
-      VTextShare texts;
-      while (readNext(&texts, mine)) {
-      }
+    // The thread's own texts, let go of on the thread.
+    VTextShare texts;
+    while (readNext(&texts)) {
     }
-    {
-      std::unique_lock<std::mutex> guard(lock);
-      changed.wait(guard, [&] { return placing; });
-    }
-    for (size_t i : mine) PlaceSerials(jobs[i].entities, firsts[i]);
   };
-  // Once every job is read, the serials of all are taken as one block in
-  // unit order and each thread places those of the jobs it read. Also on
-  // the way out of a failed finish, so that no helper waits for ever.
-  std::vector<size_t> mine;
+  // Reads what is left and waits until every job is read and placed. Also on
+  // the way out of a failed finish.
   auto place = [&] {
-    while (readNext(texts_, mine)) {
+    while (readNext(texts_)) {
     }
-    {
-      std::unique_lock<std::mutex> guard(lock);
-      if (placing) return;
-      changed.wait(guard, [&] { return unread == 0; });
-    }
-    uint64_t total = 0;
-    for (const VUnitJob& job : jobs) total += job.serials;
-    uint64_t first = VEntity::ReserveSerials(total);
-    for (size_t i = 0; i < count; ++i) {
-      firsts[i] = first;
-      first += jobs[i].serials;
-    }
-    {
-      std::lock_guard<std::mutex> guard(lock);
-      placing = true;
-    }
-    changed.notify_all();
-    for (size_t i : mine) PlaceSerials(jobs[i].entities, firsts[i]);
+    std::unique_lock<std::mutex> guard(lock);
+    changed.wait(guard, [&] { return unread == 0; });
   };
   struct VPlaceOnExit {
     const decltype(place)& run;
@@ -500,28 +573,33 @@ void VStorage::ReadUnits(std::vector<VUnitJob>& jobs, int threads, const std::fu
 
   // The load waits for the helpers' work, not for their ends: a helper gives
   // its cached blocks back and ends while the load goes on.
-  const auto done = std::make_shared<VHelpersDone>();
-  const VHelpersDone::VWait waitOnExit{*done};
+  const std::shared_ptr<VReadCrew> helpers = crew ? crew : std::make_shared<VReadCrew>();
+  // Lives until the helpers have left.
+  const std::function<void()> work = helper;
+  struct VWaitOnExit {
+    VReadCrew& crew;
+    ~VWaitOnExit() { crew.WaitAllLeft(); }
+  } waitOnExit{*helpers};
   // Runs before the wait for the helpers.
   const VPlaceOnExit placeOnExit{place};
-  for (int t = 1; t < threads; ++t) {
-    try {
-      done->Enter();
-      std::thread([&helper, done] {
-        const auto blocks = std::make_unique<VAllocator::VThreadCache>();
-        helper();
-        // Nothing of the load is touched from here on.
-        done->Leave();
-      }).detach();
-    } catch (const std::system_error&) {
-      done->Leave();
-      // No further thread to be had: those there are read the rest.
-      break;
-    }
-  }
+  helpers->Post(&work);
+  for (int t = 1 + helpers->ahead; t < threads; ++t)
+    // No further thread to be had: those there are read the rest.
+    if (!VReadCrew::Start(helpers, 0)) break;
   size_t finished = 0;
-  while (readNext(texts_, mine))
+  auto finishRead = [&] {
     while (finished < count && read[finished].load(std::memory_order_acquire)) finish(jobs[finished++]);
+  };
+  while (readNext(texts_)) finishRead();
+  // While the helpers read their last units, those read before go in place.
+  for (;;) {
+    finishRead();
+    std::unique_lock<std::mutex> guard(lock);
+    if (unread == 0) break;
+    changed.wait(guard, [&] {
+      return unread == 0 || (finished < count && read[finished].load(std::memory_order_acquire));
+    });
+  }
   place();
   while (finished < count) finish(jobs[finished++]);
 }

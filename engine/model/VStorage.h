@@ -210,7 +210,10 @@ protected:
   // Reads the jobs on up to threads threads and hands each to finish, in
   // their order, on the calling thread; places the serials of their
   // entities as a read in order would have given them.
-  void ReadUnits(std::vector<VUnitJob>& jobs, int threads, const std::function<void(VUnitJob&)>& finish);
+  // The helper threads of one load's unit reads, started ahead.
+  struct VReadCrew;
+  void ReadUnits(std::vector<VUnitJob>& jobs, int threads, const std::function<void(VUnitJob&)>& finish,
+                 const std::shared_ptr<VReadCrew>& crew);
   // The folder of the running program, where "$" folders of units begin.
   virtual VFile GetProgramPath() const;
   // The date of a file, or of the newest entry of a folder; the zero date

@@ -139,7 +139,8 @@ TEST(LoadedModel, ThreadsLoadAsOne) {
   };
   for (const auto& [project, program] : cases) {
     const Loaded alone = LoadOn(1, project, program);
-    for (int threads : {2, 5}) {
+    // 0: as many as the units and the cores allow.
+    for (int threads : {2, 5, 0}) {
       const Loaded apart = LoadOn(threads, project, program);
       EXPECT_EQ(apart.dump, alone.dump) << project << " on " << threads;
       EXPECT_EQ(apart.messages, alone.messages) << project << " on " << threads;

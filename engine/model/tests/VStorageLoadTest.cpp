@@ -67,6 +67,19 @@ TEST_F(Loading, AProjectFileThatCannotBeReadLeavesTheModel) {
   EXPECT_EQ(storage.Load(temp.Text("project/Bad.kvp")), 0);
   EXPECT_EQ(sink.GetCount(0), 2);
   EXPECT_EQ(storage.FindTag(u"Kept"), kept);
+
+  // The helpers for the units a file lists start before it is parsed; a
+  // file that fails after its units sends them away unused.
+  std::string listed = kEmpty;
+  for (int u = 0; u < 40; ++u) listed += "unit U" + std::to_string(u) + "\r\n{\r\n  attr Directory = .\\;\r\n}\r\n";
+  temp.Write("project/Listed.kvp", listed + "@\r\n");
+  for (int threads : {0, 3}) {
+    storage.SetLoadThreads(threads);
+    sink.Clear(0);
+    EXPECT_EQ(storage.Load(temp.Text("project/Listed.kvp")), 0) << threads;
+    EXPECT_EQ(sink.GetCount(0), 2) << threads;
+    EXPECT_EQ(storage.FindTag(u"Kept"), kept) << threads;
+  }
 }
 
 TEST_F(Loading, LoadUnitOfAMissingUnit) {
