@@ -177,11 +177,17 @@ void* VModule::FindEntryPoint(const VString& name) const { return Export(instanc
 VString VModule::GetName() const { return file_.GetFileName(); }
 
 VFile VModule::GetExePath() {
-  std::string path(4096, '\0');
-  ssize_t n = readlink("/proc/self/exe", path.data(), path.size());
-  if (n <= 0 || static_cast<size_t>(n) >= path.size()) return VFile(VString(u"/"));
-  path.resize(static_cast<size_t>(n));
-  return VFile(VString::FromUtf8(path)).GetDirectory();
+  // Asked for once per unit of a project load: the running program's folder
+  // is looked up once, and kept past the end of static lifetimes, as
+  // threads may still ask at exit.
+  static const VFile* const folder = [] {
+    std::string path(4096, '\0');
+    ssize_t n = readlink("/proc/self/exe", path.data(), path.size());
+    if (n <= 0 || static_cast<size_t>(n) >= path.size()) return new VFile(VString(u"/"));
+    path.resize(static_cast<size_t>(n));
+    return new VFile(VFile(VString::FromUtf8(path)).GetDirectory());
+  }();
+  return *folder;
 }
 
 VFile VModule::GetMainPath() { return VFile(GetExePath(), MainDir, VString()); }
