@@ -304,12 +304,13 @@ void VStorage::RefactorMembers(VTag* unit, int& steel, int& old) {
 // (none holds the word; "Resources::Font" and the like are only compared),
 // or such pieces joined by units that end a word ("\n" between the lines of
 // descriptions and bodies, ", " and "-" in lists and font ranges, "::" in
-// scopes), or the parts of a type, joined only where one does not end or
-// begin in a letter. Blanks are dropped only at the start of a line. Three
-// things join pieces otherwise: an escape and a '\' that ends a comment line
-// both need a '\', and the scanner passes over the feed units 8 and 11. So
-// a text without the word and without any of these units gives no tag text
-// that holds the word.
+// scopes), or the parts of a type, joined only where the first does not end
+// in a letter or digit or the next does not begin with a letter. Blanks are
+// dropped only at the start of a line. Pieces join otherwise only where a
+// '\' ends a comment line (the next line follows without a separator) and
+// where the scanner passes over the feed units 8 and 11; escapes need a '\'
+// too. So a text without the word and without any of these units gives no
+// tag text that holds the word.
 bool VStorage::MayHoldResources(std::u16string_view text) {
   const char16_t* p = text.data();
   const char16_t* const end = p + text.size();
@@ -333,11 +334,14 @@ bool VStorage::MayHoldResources(std::u16string_view text) {
   for (; end - p >= 32; p += 32) {
     __m128i units[4];
     std::memcpy(units, p, sizeof units);
-    const __m128i hits = _mm_or_si128(found(_mm_packus_epi16(units[0], units[1])),
-                                      found(_mm_packus_epi16(units[2], units[3])));
-    if (!_mm_movemask_epi8(hits)) continue;
-    for (const char16_t* at = p; at < p + 32; ++at)
-      if (stops(at)) return true;
+    const __m128i low = found(_mm_packus_epi16(units[0], units[1]));
+    const __m128i high = found(_mm_packus_epi16(units[2], units[3]));
+    if (!_mm_movemask_epi8(_mm_or_si128(low, high))) continue;
+    // The bytes stand in the order of the units: an 'R' of another word
+    // costs a look at it alone.
+    auto hits = static_cast<uint32_t>(_mm_movemask_epi8(low)) | static_cast<uint32_t>(_mm_movemask_epi8(high)) << 16;
+    for (; hits != 0; hits &= hits - 1)
+      if (stops(p + __builtin_ctz(hits))) return true;
   }
 #endif
   for (; p < end; ++p)
