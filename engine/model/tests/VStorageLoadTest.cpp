@@ -382,11 +382,13 @@ TEST(VStorageLoad, ReferencesAreRewrittenWhereverTheReaderPutsThem) {
     temp.Write(std::string(r.unit) + ".kvu",
                kEmpty + "class " + r.unit + r.members + "  var int32 Count = 1;\r\n}\r\n");
   }
-  // A member file of a split unit, and units without the word between them.
+  // A member file of a split unit between two without the word, and units
+  // without it.
   addUnit("Split");
   temp.MakeFolder("Split.kvu");
-  temp.Write("Split.kvu/.dir", kEmpty + "$include Plain\r\n$include Member\r\n");
-  temp.Write("Split.kvu/Plain.kvui", kEmpty + "class Plain\r\n{\r\n  var int32 V = 1;\r\n}\r\n");
+  temp.Write("Split.kvu/.dir", kEmpty + "$include Plain\r\n$include Member\r\n$include Tail\r\n");
+  for (const std::string name : {"Plain", "Tail"})
+    temp.Write("Split.kvu/" + name + ".kvui", kEmpty + "class " + name + "\r\n{\r\n  var int32 V = 1;\r\n}\r\n");
   temp.Write("Split.kvu/Member.kvui",
              kEmpty + "class Member\r\n{\r\n  method void M( arg int32 a )\r\n  {\r\n    y = Resources::KeyClose;\r\n"
                       "  }\r\n}\r\n");
