@@ -26,8 +26,11 @@ thread_local VEntity::VSerialScope* tSerials __attribute__((tls_model("initial-e
 
 }  // namespace
 
-uint64_t VEntity::NextSerial() {
-  if (VSerialScope* scope = tSerials) return ++scope->count_;
+uint64_t VEntity::NextSerial(VEntity* made) {
+  if (VSerialScope* scope = tSerials) {
+    scope->made_.push_back(made);
+    return scope->made_.size();
+  }
   // While the process has one thread, nobody else counts at the same time.
   if (__libc_single_threaded) {
     const uint64_t serial = gLastSerial.load(std::memory_order_relaxed) + 1;
@@ -42,6 +45,15 @@ uint64_t VEntity::ReserveSerials(uint64_t n) { return gLastSerial.fetch_add(n) +
 VEntity::VSerialScope::VSerialScope() : outer_(tSerials) { tSerials = this; }
 
 VEntity::VSerialScope::~VSerialScope() { tSerials = outer_; }
+
+VEntity::VSerialScope* VEntity::VSerialScope::Current() { return tSerials; }
+
+VEntity::~VEntity() {
+  // Only the scope's own record of this entity is dropped: a serial of the
+  // process or of another scope may stand at the same place.
+  if (VSerialScope* scope = tSerials; scope && serial_ - 1 < scope->made_.size() && scope->made_[serial_ - 1] == this)
+    scope->made_[serial_ - 1] = nullptr;
+}
 
 namespace {
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "foundation/VDate.h"
 #include "model/VTag.h"
@@ -56,7 +57,8 @@ class VEntity : public VTag {
   static constexpr uint32_t Inherited = 0x1;
 
   VEntity(const VString& name, int id, uint32_t memberFlags = 0, uint32_t envFlags = 0)
-      : VTag(name), id_(id), memberFlags_(memberFlags), envFlags_(envFlags), serial_(NextSerial()) {}
+      : VTag(name), id_(id), memberFlags_(memberFlags), envFlags_(envFlags), serial_(NextSerial(this)) {}
+  ~VEntity() override;
 
   // Matches the description of the definition followed by its name.
   void SearchString(const VSearchString& search, VLogSink* sink) const override;
@@ -87,12 +89,17 @@ class VEntity : public VTag {
     ~VSerialScope();
     VSerialScope(const VSerialScope&) = delete;
     VSerialScope& operator=(const VSerialScope&) = delete;
-    uint64_t GetCount() const { return count_; }
+    uint64_t GetCount() const { return made_.size(); }
+    // The entities the scope numbered, by serial less one; an entity deleted
+    // on the thread while the scope was current left a null behind.
+    const std::vector<VEntity*>& GetMade() const { return made_; }
+    // The scope of the calling thread, or null.
+    static VSerialScope* Current();
 
   private:
     friend class VEntity;
     VSerialScope* outer_;
-    uint64_t count_ = 0;
+    std::vector<VEntity*> made_;
   };
   static uint64_t ReserveSerials(uint64_t n);
   void PlaceSerial(uint64_t first) { serial_ += first - 1; }
@@ -119,7 +126,7 @@ class VEntity : public VTag {
   static VEntity* FindPrev(const VTag* tag, const int* ids, const VTag* child);
 
 private:
-  static uint64_t NextSerial();
+  static uint64_t NextSerial(VEntity* made);
 
   int32_t id_;
   uint32_t memberFlags_;

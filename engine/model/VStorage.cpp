@@ -189,11 +189,11 @@ struct VStorage::VUnitJob {
   VDate changed{0u};
   std::unique_ptr<VUnitEntity> loaded;
   // Set for the load of a whole project: the read also applies the
-  // resource rewrites to the members and counts them, and keeps the
-  // entities it made for their serials.
+  // resource rewrites to the members and counts them.
   bool rewrite = false;
-  // Read on a thread of ReadUnits: the entities are kept and a failure
-  // waits in error for the unit's turn.
+  // Read on a thread of ReadUnits in a serial scope: the entities of the
+  // members are kept for their serials and a failure waits in error for the
+  // unit's turn.
   bool apart = false;
   std::exception_ptr error;
   int steel = 0;
@@ -414,6 +414,48 @@ int VStorage::BeginUnit(VUnitJob& job, VLogSink* sink) {
   return job.entry != nullptr;
 }
 
+namespace {
+
+// Set while ReadUnit reads a unit for the rewrites: each unit file read then
+// tells whether its text may hold a reference.
+thread_local bool* tMayRewrite = nullptr;
+
+struct VRewriteWatch {
+  explicit VRewriteWatch(bool* may) : outer(tMayRewrite) { tMayRewrite = may; }
+  ~VRewriteWatch() { tMayRewrite = outer; }
+  VRewriteWatch(const VRewriteWatch&) = delete;
+  VRewriteWatch& operator=(const VRewriteWatch&) = delete;
+  bool* const outer;
+};
+
+// The entities the scope numbered that live in the trees of the unit's
+// members (its entity children), the members too: the unit itself and what
+// is left beside the members are deleted with the unit.
+std::vector<VEntity*> MemberEntities(const VEntity::VSerialScope& scope, const VTag* unit) {
+  std::vector<VEntity*> entities;
+  entities.reserve(scope.GetMade().size());
+  const VNode* lastTop = nullptr;
+  bool lastIsMember = false;
+  for (VEntity* entity : scope.GetMade()) {
+    if (!entity) continue;
+    const VNode* top = entity;
+    const VNode* owner = top->GetOwner();
+    while (owner && owner != unit) {
+      top = owner;
+      owner = owner->GetOwner();
+    }
+    if (!owner) continue;
+    if (top != lastTop) {
+      lastTop = top;
+      lastIsMember = dynamic_cast<const VEntity*>(static_cast<const VTag*>(top)) != nullptr;
+    }
+    if (lastIsMember) entities.push_back(entity);
+  }
+  return entities;
+}
+
+}  // namespace
+
 void VStorage::ReadUnit(VUnitJob& job, VLogSink* sink, VTextShare* texts) const {
   VFile file = GetUnitPath(job.entry);
   struct stat st;
@@ -440,11 +482,16 @@ void VStorage::ReadUnit(VUnitJob& job, VLogSink* sink, VTextShare* texts) const 
     job.split = false;
     job.changed = VDate(0u);
   }
-  job.loaded.reset(job.split ? LoadUnit2(job.path, file, sink, texts) : LoadUnit1(job.path, file, sink, texts));
+  bool mayRewrite = false;
+  {
+    const VRewriteWatch watch(job.rewrite ? &mayRewrite : nullptr);
+    job.loaded.reset(job.split ? LoadUnit2(job.path, file, sink, texts) : LoadUnit1(job.path, file, sink, texts));
+  }
   if (!job.loaded) return;
   // The members are the entity children: only they are moved into the entry.
   UpdateIDR(job.loaded.get());
-  if (job.rewrite) RefactorMembers(job.loaded.get(), job.steel, job.old, job.apart ? &job.entities : nullptr);
+  if (mayRewrite) RefactorMembers(job.loaded.get(), job.steel, job.old);
+  if (job.apart) job.entities = MemberEntities(*VEntity::VSerialScope::Current(), job.loaded.get());
 }
 
 int VStorage::FinishUnit(VUnitJob& job) {
@@ -732,6 +779,8 @@ VUnitEntity* VStorage::LoadUnit1(const VString& name, VFile file, bool match, VL
   VTextLease lease;
   VMemoryStream& text = lease.Get();
   if (!(match ? ReadMatchedText(file, text, name, sink) : ReadText(file, text, name, sink))) return nullptr;
+  if (bool* may = tMayRewrite; may && !*may)
+    *may = MayHoldResources({static_cast<const char16_t*>(text.GetMemory()), static_cast<size_t>(text.GetSize()) / 2});
   VReader reader(&text, sink, file);
   reader.ShareTexts(texts);
   int version = reader.ReadVersion();

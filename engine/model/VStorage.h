@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "foundation/VDate.h"
@@ -232,9 +233,11 @@ protected:
   // members (entity children) of the unit entries in walked are left out;
   // there they follow all the other children, as FinishUnit puts them.
   void RefactorResources(VTag* start, int& steel, int& old, const std::vector<const VTag*>& walked = {});
-  // The same over the members of a unit; every entity passed is added to
-  // entities when it is given.
-  static void RefactorMembers(VTag* unit, int& steel, int& old, std::vector<VEntity*>* entities);
+  // The same over the members of a unit.
+  static void RefactorMembers(VTag* unit, int& steel, int& old);
+  // False when no text the reader makes of a unit file's decoded text can
+  // hold "Resources", so that no rewrite can apply to what it reads.
+  static bool MayHoldResources(std::u16string_view text);
   // "Init", "Done" and "ReInit" of the unit's classes become inherited members.
   static void UpdateIDR(VUnitEntity* unit);
 

@@ -232,14 +232,10 @@ void RewriteTag(VTag* tag, const VRewrite* rewrites, int* counts, int n) {
   RewriteTag(tag, KindOf(tag).text, rewrites, counts, n);
 }
 
-// One walk over the subtree for all the rewrites, applied in their order;
-// the entities passed go to entities when it is given.
-void RewriteTree(VTag* start, const VRewrite* rewrites, int* counts, int n, VCleanTexts* clean = nullptr,
-                 std::vector<VEntity*>* entities = nullptr) {
+// One walk over the subtree for all the rewrites, applied in their order.
+void RewriteTree(VTag* start, const VRewrite* rewrites, int* counts, int n, VCleanTexts* clean = nullptr) {
   VStorage::FindInTree(start, [&](VTag* tag) {
-    const VTagKind kind = KindOf(tag);
-    RewriteTag(tag, kind.text, rewrites, counts, n, clean);
-    if (entities && kind.entity) entities->push_back(kind.entity);
+    RewriteTag(tag, KindOf(tag).text, rewrites, counts, n, clean);
     return false;
   });
 }
@@ -293,14 +289,64 @@ void VStorage::RefactorResources(VTag* start, int& steel, int& old, const std::v
   old = counts[1];
 }
 
-void VStorage::RefactorMembers(VTag* unit, int& steel, int& old, std::vector<VEntity*>* entities) {
+void VStorage::RefactorMembers(VTag* unit, int& steel, int& old) {
   int counts[2] = {0, 0};
   VCleanTexts clean;
   for (VNode* node = unit->VNode::GetFirst(); node; node = node->GetNext())
     if (VEntity* member = KindOf(static_cast<VTag*>(node)).entity)
-      RewriteTree(member, kLoadRewrites, counts, 2, &clean, entities);
+      RewriteTree(member, kLoadRewrites, counts, 2, &clean);
   steel += counts[0];
   old += counts[1];
+}
+
+// Every text the readers give a tag of a unit (attribute values, values,
+// bodies) is a piece of the file's decoded text, or a fixed text of theirs
+// (none holds the word; "Resources::Font" and the like are only compared),
+// or such pieces joined by units that end a word ("\n" between the lines of
+// descriptions and bodies, ", " and "-" in lists and font ranges, "::" in
+// scopes), or the parts of a type, joined only where the first does not end
+// in a letter or digit or the next does not begin with a letter. Blanks are
+// dropped only at the start of a line. Pieces join otherwise only where a
+// '\' ends a comment line (the next line follows without a separator) and
+// where the scanner passes over the feed units 8 and 11; escapes need a '\'
+// too. So a text without the word and without any of these units gives no
+// tag text that holds the word.
+bool VStorage::MayHoldResources(std::u16string_view text) {
+  const char16_t* p = text.data();
+  const char16_t* const end = p + text.size();
+  auto stops = [&](const char16_t* at) {
+    const char16_t c = *at;
+    if (c == u'\\' || c == 8 || c == 11) return true;
+    return c == kResources[0] && static_cast<size_t>(end - at) >= kResources.size() &&
+           std::u16string_view(at, kResources.size()) == kResources;
+  };
+#ifdef __SSE2__
+  // Thirty-two units a step, narrowed to bytes: a unit beyond 255 becomes 0
+  // or 255, neither of which is looked for.
+  const __m128i r = _mm_set1_epi8(static_cast<char>(kResources[0]));
+  const __m128i backslash = _mm_set1_epi8('\\');
+  const __m128i feedB = _mm_set1_epi8(8);
+  const __m128i feedF = _mm_set1_epi8(11);
+  auto found = [&](__m128i bytes) {
+    return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, r), _mm_cmpeq_epi8(bytes, backslash)),
+                        _mm_or_si128(_mm_cmpeq_epi8(bytes, feedB), _mm_cmpeq_epi8(bytes, feedF)));
+  };
+  for (; end - p >= 32; p += 32) {
+    __m128i units[4];
+    std::memcpy(units, p, sizeof units);
+    const __m128i low = found(_mm_packus_epi16(units[0], units[1]));
+    const __m128i high = found(_mm_packus_epi16(units[2], units[3]));
+    if (!_mm_movemask_epi8(_mm_or_si128(low, high))) continue;
+    // The bytes stand in the order of the units: an 'R' of another word
+    // costs a look at it alone.
+    auto hits = static_cast<uint32_t>(_mm_movemask_epi8(low)) | static_cast<uint32_t>(_mm_movemask_epi8(high)) << 16;
+    for (; hits != 0; hits &= hits - 1)
+      if (stops(p + __builtin_ctz(hits))) return true;
+  }
+#endif
+  for (; p < end; ++p)
+    if (stops(p)) return true;
+  return false;
 }
 
 void VStorage::UpdateIDR(VUnitEntity* unit) {

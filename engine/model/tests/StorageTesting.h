@@ -12,6 +12,7 @@ class TestStorage : public VStorage {
 public:
   using VStorage::VStorage;
   using VStorage::GetLastChangeDate;
+  using VStorage::MayHoldResources;
   using VStorage::RefactorOldRes;
   using VStorage::RefactorSteelRes;
   using VStorage::UpdateIDR;

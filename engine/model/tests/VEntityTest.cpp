@@ -99,6 +99,40 @@ TEST(VEntity, SerialsAreNeverReused) {
   }
 }
 
+// A scope numbers its thread's entities 1, 2, ... and keeps each at its
+// serial; one deleted while the scope is current leaves a null there, one
+// made outside the scope leaves the record alone.
+TEST(VEntity, ASerialScopeKeepsTheEntitiesItNumbered) {
+  auto outside = std::make_unique<VEntity>(u"O", IdVARI);
+  EXPECT_EQ(VEntity::VSerialScope::Current(), nullptr);
+  {
+    VEntity::VSerialScope scope;
+    EXPECT_EQ(VEntity::VSerialScope::Current(), &scope);
+    auto* a = new VEntity(u"A", IdVARI);
+    auto* b = new VUnitEntity(u"B");
+    auto* c = new VEntity(u"C", IdVARI);
+    EXPECT_EQ(a->GetSerial(), 1u);
+    EXPECT_EQ(b->GetSerial(), 2u);
+    EXPECT_EQ(c->GetSerial(), 3u);
+    delete b;
+    outside.reset();
+    {
+      // An inner scope counts on its own; the outer one's record stays.
+      VEntity::VSerialScope inner;
+      VEntity d(u"D", IdVARI);
+      EXPECT_EQ(d.GetSerial(), 1u);
+      delete a;
+      EXPECT_EQ(inner.GetMade(), std::vector<VEntity*>({&d}));
+    }
+    EXPECT_EQ(VEntity::VSerialScope::Current(), &scope);
+    EXPECT_EQ(scope.GetCount(), 3u);
+    EXPECT_EQ(scope.GetMade(), std::vector<VEntity*>({a, nullptr, c}));
+    delete c;
+    EXPECT_EQ(scope.GetMade(), std::vector<VEntity*>({a, nullptr, nullptr}));
+  }
+  EXPECT_EQ(VEntity::VSerialScope::Current(), nullptr);
+}
+
 TEST(VEntity, AttributeFallsBackToTheDefault) {
   VEntity unit(u"U", IdUNIT);
   unit.Add(new VValue(AttrSplit, u"true", 0), nullptr);  // not an attribute

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "../../foundation/tests/TempFolder.h"
@@ -351,3 +352,107 @@ TEST(VStorageLoad, AReadThatThrowsEndsTheLoadAtItsUnit) {
 }
 
 }  // namespace
+
+namespace {
+
+// A reference wherever the reader puts a text of a unit: the unit's member
+// text (a class named as the unit) and the tag, below the unit, that ends up
+// with the rewritten text. The unit files of the clean units hold no word.
+struct Reference {
+  const char* unit;
+  std::string members;
+  const char16_t* tag;
+  const char* rewritten;
+  int changes;
+};
+
+}  // namespace
+
+TEST(VStorageLoad, ReferencesAreRewrittenWhereverTheReaderPutsThem) {
+  const Reference references[] = {
+      {"Base", " : Resources::KeyTab\r\n{\r\n", u"Base.SuperClass", "OldResources::KeyTab", 1},
+      {"Type", "\r\n{\r\n  var Resources::GlassBlue V;\r\n", u"Type.V.Type", "OldResources::GlassBlue", 1},
+      {"Default", "\r\n{\r\n  var int32 V = Resources::SteelRotaryKnobLeft + Resources::KeyTab;\r\n",
+       u"Default.V.Default", "Steel::RotaryKnobBackLeft + OldResources::KeyTab", 2},
+      {"Body", "\r\n{\r\n  method void M()\r\n  {\r\n    x = Resources :: FontArial12;\r\n  }\r\n", u"Body.M.Body",
+       "x = OldResources :: FontArial12;", 1},
+      {"Lines", "\r\n{\r\n  // Keys:\r\n  // Resources::KeyEnter and\r\n  // Resources::Shadow\r\n  var int32 V;\r\n",
+       u"Lines.V.Description", "Keys:\nOldResources::KeyEnter and\nResources::Shadow", 1},
+      // Only the reader makes the word: a '\' joins two comment lines, a feed
+      // unit is passed over.
+      {"Joined", "\r\n{\r\n  // Uses Res\\\r\n  // ources::KeyShift\r\n  var int32 V;\r\n", u"Joined.V.Description",
+       "Uses OldResources::KeyShift", 1},
+      {"Feed", "\r\n{\r\n  var int32 V = Res\bources::ButtonRed;\r\n", u"Feed.V.Default", "OldResources::ButtonRed", 1},
+  };
+  TempFolder temp;
+  temp.MakeFolder("program");
+  std::string project = kEmpty;
+  auto addUnit = [&](const std::string& name) {
+    project += "unit " + name + "\r\n{\r\n  attr Directory = .\\;\r\n}\r\n";
+  };
+  for (const Reference& r : references) {
+    addUnit(r.unit);
+    temp.Write(std::string(r.unit) + ".kvu",
+               kEmpty + "class " + r.unit + r.members + "  var int32 Count = 1;\r\n}\r\n");
+  }
+  // A member file of a split unit between two without the word, and units
+  // without it.
+  addUnit("Split");
+  temp.MakeFolder("Split.kvu");
+  temp.Write("Split.kvu/.dir", kEmpty + "$include Plain\r\n$include Member\r\n$include Tail\r\n");
+  for (const std::string name : {"Plain", "Tail"})
+    temp.Write("Split.kvu/" + name + ".kvui", kEmpty + "class " + name + "\r\n{\r\n  var int32 V = 1;\r\n}\r\n");
+  temp.Write("Split.kvu/Member.kvui",
+             kEmpty + "class Member\r\n{\r\n  method void M( arg int32 a )\r\n  {\r\n    y = Resources::KeyClose;\r\n"
+                      "  }\r\n}\r\n");
+  for (int u = 0; u < 4; ++u) {
+    const std::string name = "Clean" + std::to_string(u);
+    addUnit(name);
+    temp.Write(name + ".kvu", kEmpty + "// Plain\r\nclass " + name + "\r\n{\r\n  method void Init( arg int32 a )\r\n"
+                                       "  {\r\n  }\r\n  var int32 V = Res + ources;\r\n}\r\n");
+  }
+  temp.Write("App.kvp", project);
+
+  struct Result {
+    std::string dump;
+    std::vector<uint64_t> serials;
+  };
+  auto loadOn = [&](int threads) {
+    VLogSink sink;
+    TestStorage storage(&sink);
+    storage.program = temp.Text("program");
+    storage.SetLoadThreads(threads);
+    const uint64_t first = VEntity::ReserveSerials(0);
+    EXPECT_EQ(storage.Load(temp.Text("App.kvp")), 1) << threads;
+    for (const Reference& r : references) {
+      const VTag* tag = storage.FindTag(VPath(VString::FromUtf8(r.unit)) + u"::" + r.tag);
+      EXPECT_TRUE(tag) << r.unit;
+      if (!tag) continue;
+      VString text;
+      if (auto* attribute = dynamic_cast<const VAttribute*>(tag)) text = attribute->GetValue();
+      if (auto* value = dynamic_cast<const VValue*>(tag)) text = value->GetValue();
+      if (auto* logic = dynamic_cast<const VLogic*>(tag)) text = logic->GetText();
+      EXPECT_EQ(text.ToUtf8(), r.rewritten) << r.unit;
+      EXPECT_EQ(tag->GetModified(), r.changes) << r.unit;
+    }
+    auto* body = dynamic_cast<const VLogic*>(storage.FindTag(VPath(u"Split::Member.M.Body")));
+    EXPECT_TRUE(body && body->GetText() == u"y = OldResources::KeyClose;");
+    // Nothing is left for a walk over the whole tree.
+    EXPECT_EQ(storage.RefactorSteelRes(storage.GetTree()) + storage.RefactorOldRes(storage.GetTree()), 0);
+    const std::vector<std::string> messages = Messages(sink);
+    for (const VString* message : {&VStorage::MsgSteelUpdated, &VStorage::MsgOldResourcesUpdated})
+      EXPECT_EQ(std::count(messages.begin(), messages.end(), "Information: " + message->ToUtf8()), 1);
+    Result result{DumpLoad(sink, storage.GetTree(), temp.Path()), {}};
+    VStorage::FindInTree(storage.GetTree(), [&](VTag* tag) {
+      if (auto* entity = dynamic_cast<VEntity*>(tag)) result.serials.push_back(entity->GetSerial() - first);
+      return false;
+    });
+    return result;
+  };
+  const Result alone = loadOn(1);
+  for (int threads : {2, 5}) {
+    const Result apart = loadOn(threads);
+    EXPECT_EQ(apart.dump, alone.dump) << threads;
+    EXPECT_EQ(apart.serials, alone.serials) << threads;
+  }
+}

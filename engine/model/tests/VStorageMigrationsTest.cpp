@@ -126,6 +126,50 @@ TEST(VStorageMigrations, RewritesStayInsideTheSubtreeAndNeedNoDeepStack) {
   EXPECT_EQ(count, members + 1);
 }
 
+// A unit file's text may give a tag text holding "Resources" when it holds
+// the word, a '\' (a comment line it ends joins the next) or a feed unit
+// (the reader passes over it); each is found wherever it stands.
+TEST(VStorageMigrations, TheTextsThatMayHoldAReferenceAreFound) {
+  const struct {
+    std::u16string_view text;
+    bool may;
+  } cases[] = {
+      {u"", false},
+      {u"Resources", true},
+      {u"Resource", false},
+      {u"resources::KeyTab RESOURCES Rsources Resourcess", true},
+      {u"Res ources, Resou-rces, R e s o u r c e s", false},
+      {u"// Res\\", true},
+      {u"Res\bources", true},
+      {u"Res\vources", true},
+      {u"Res\tources\nRes\rources\fRes", false},
+      // Beyond 255: narrowed to 0 or 255, never to a unit looked for.
+      {u"\u0152\u015C\u0108\u010B\uFF52\uFF5C\u5C52\u0852esources", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(TestStorage::MayHoldResources(c.text), c.may)
+        << VString(c.text.data(), c.text.data() + c.text.size()).ToUtf8();
+  // Each of the units looked for, at every place of texts long enough for
+  // several steps of thirty-two units, also right at the end.
+  const std::u16string filler = u"Rsource(Resourcs) \u00E4\u0152 var int32 Count = 0;\r\n";
+  for (std::u16string_view found : {std::u16string_view(u"Resources"), std::u16string_view(u"\\"),
+                                    std::u16string_view(u"\b"), std::u16string_view(u"\v")}) {
+    for (size_t length = 70; length <= 100; length += 30) {
+      std::u16string plain;
+      while (plain.size() < length) plain += filler;
+      plain.resize(length);
+      ASSERT_FALSE(TestStorage::MayHoldResources(plain));
+      for (size_t at = 0; at + found.size() <= length; ++at) {
+        std::u16string text = plain;
+        text.replace(at, found.size(), found);
+        ASSERT_TRUE(TestStorage::MayHoldResources(text)) << at << " " << length;
+        ASSERT_FALSE(TestStorage::MayHoldResources(std::u16string_view(text).substr(0, at + found.size() - 1)))
+            << at << " " << length;
+      }
+    }
+  }
+}
+
 TEST(VStorageMigrations, InitDoneAndReInitBecomeInherited) {
   VUnitEntity unit(u"U");
   auto* cls = new VEntity(u"Button", IdCLAS);
