@@ -19,6 +19,7 @@
 #endif
 
 #include "foundation/VAllocator.h"
+#include "foundation/VByteRuns.h"
 #include "foundation/VCharClass.h"
 #include "foundation/VException.h"
 
@@ -864,32 +865,34 @@ std::string VString::ToUtf8() const {
   return out;
 }
 
-int VString::DecodeUtf8(const char* bytes, int n, char16_t* out) {
+namespace {
+
+// Lines: CR LF gives LF alone, which takes one pass where a fold behind the
+// decoding would take a second; any other CR stays.
+template <bool Lines>
+int DecodeUtf8Into(const char* bytes, int n, char16_t* out) {
   const auto* in = reinterpret_cast<const unsigned char*>(bytes);
   char16_t* o = out;
   int i = 0;
   while (i < n) {
 #ifdef __SSE2__
-    // ASCII runs 16 bytes at a time. Each byte gives at most one unit, so
-    // out has room for the 16 units even where fewer of them are ASCII.
-    const __m128i zero = _mm_setzero_si128();
-    while (i + 16 <= n) {
-      __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi8(chunk, zero));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 8), _mm_unpackhi_epi8(chunk, zero));
-      int high = _mm_movemask_epi8(chunk);
-      if (high != 0) {
-        int ascii = __builtin_ctz(static_cast<unsigned>(high));
-        i += ascii;
-        o += ascii;
-        break;
-      }
-      i += 16;
-      o += 16;
-    }
+    // ASCII runs (without CR for lines) 16 bytes at a time.
+    WidenRun(in, i, n, o, [](__m128i chunk) {
+      int stop = _mm_movemask_epi8(chunk);
+      if constexpr (Lines) stop |= _mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('\r')));
+      return stop;
+    });
     if (i >= n) break;
 #endif
     unsigned char b = in[i];
+    if constexpr (Lines) {
+      if (b == '\r') {
+        bool pair = i + 1 < n && in[i + 1] == '\n';
+        *o++ = pair ? u'\n' : u'\r';
+        i += pair ? 2 : 1;
+        continue;
+      }
+    }
     uint32_t c = 0xFFFD;
     int extra = b < 0x80 ? 0 : (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : 9;
     if (extra == 0) {
@@ -926,6 +929,12 @@ int VString::DecodeUtf8(const char* bytes, int n, char16_t* out) {
   }
   return static_cast<int>(o - out);
 }
+
+}  // namespace
+
+int VString::DecodeUtf8(const char* bytes, int n, char16_t* out) { return DecodeUtf8Into<false>(bytes, n, out); }
+
+int VString::DecodeUtf8Lines(const char* bytes, int n, char16_t* out) { return DecodeUtf8Into<true>(bytes, n, out); }
 
 VString VString::FromUtf8(std::string_view bytes) {
   int n = static_cast<int>(bytes.size());
