@@ -867,6 +867,45 @@ std::string VString::ToUtf8() const {
 
 namespace {
 
+#ifdef __SSE2__
+inline void StoreWidened(char16_t* o, const unsigned char* in) {
+  const __m128i zero = _mm_setzero_si128();
+  __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi8(chunk, zero));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 8), _mm_unpackhi_epi8(chunk, zero));
+}
+
+// ASCII lines 16 bytes at a time, dropping the CR of up to two CR LF pairs
+// per chunk without a branch on where they are: lines are short, and a
+// branch on each line end would mostly be mispredicted. Each pair drops out
+// by storing the bytes behind its CR once more, one unit further left; a
+// missing pair stores behind the units kept, where the next chunk writes.
+// Stops before a chunk that holds a byte from 0x80 on, another CR or more
+// pairs, or that ends within 33 bytes of n (the stores reach 32 units on
+// from o, and o stays behind in + i).
+inline void FoldLinesRun(const unsigned char* in, int& i, int n, char16_t*& o) {
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  while (i + 33 <= n) {
+    __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+    __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 1));
+    unsigned crs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, cr)));
+    unsigned pairs = crs & static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(next, lf)));
+    unsigned second = pairs & (pairs - 1);
+    if ((static_cast<unsigned>(_mm_movemask_epi8(chunk)) | (crs & ~pairs) | (second & (second - 1))) != 0) return;
+    // A CR's position, 16 for none.
+    int first = __builtin_ctz(pairs | 0x10000);
+    int then = __builtin_ctz(second | 0x10000);
+    int count = (pairs != 0) + (second != 0);
+    StoreWidened(o, in + i);
+    StoreWidened(o + first, in + i + first + 1);
+    StoreWidened(o + (second != 0 ? then - 1 : 16 - count), in + i + then + 1);
+    i += 16;
+    o += 16 - count;
+  }
+}
+#endif
+
 // Lines: CR LF gives LF alone, which takes one pass where a fold behind the
 // decoding would take a second; any other CR stays.
 template <bool Lines>
@@ -874,8 +913,13 @@ int DecodeUtf8Into(const char* bytes, int n, char16_t* out) {
   const auto* in = reinterpret_cast<const unsigned char*>(bytes);
   char16_t* o = out;
   int i = 0;
+  // Lines are folded in runs from the start and from each line end on, not
+  // behind each character beyond ASCII, where the run would stop at once.
+  [[maybe_unused]] bool fold = true;
   while (i < n) {
 #ifdef __SSE2__
+    if constexpr (Lines)
+      if (fold) FoldLinesRun(in, i, n, o);
     // ASCII runs (without CR for lines) 16 bytes at a time.
     WidenRun(in, i, n, o, [](__m128i chunk) {
       int stop = _mm_movemask_epi8(chunk);
@@ -890,8 +934,17 @@ int DecodeUtf8Into(const char* bytes, int n, char16_t* out) {
         bool pair = i + 1 < n && in[i + 1] == '\n';
         *o++ = pair ? u'\n' : u'\r';
         i += pair ? 2 : 1;
+        fold = true;
         continue;
       }
+    }
+    fold = false;
+    // Two-byte characters, the most common beyond ASCII, without the general
+    // checks: from 0xC2 on a lead cannot give an overlong form.
+    if (b >= 0xC2 && b < 0xE0 && i + 1 < n && (in[i + 1] & 0xC0) == 0x80) {
+      *o++ = static_cast<char16_t>((b & 0x1F) << 6 | (in[i + 1] & 0x3F));
+      i += 2;
+      continue;
     }
     uint32_t c = 0xFFFD;
     int extra = b < 0x80 ? 0 : (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : 9;

@@ -278,6 +278,18 @@ TEST(VStream, TextDecodersMatchAPlainReadingOfTheRules) {
     }
     texts.push_back(text);
   }
+  // Short lines as source files hold them: mostly CR LF, blank lines, now
+  // and then a lone CR or LF or a character beyond ASCII.
+  for (int i = 0; i < 1000; ++i) {
+    std::string text;
+    int length = static_cast<int>(random() % 400);
+    while (static_cast<int>(text.size()) < length) {
+      const char* pieces[] = {"\r\n", "\r\n", "\r\n", "\r\n", "\r\n", "\r", "\n", "\xC3\xA4"};
+      int pick = static_cast<int>(random() % 40);
+      text += pick < 8 ? std::string(pieces[pick]) : std::string(1, static_cast<char>('a' + pick % 26));
+    }
+    texts.push_back(text);
+  }
 
   for (const std::string& text : texts) {
     auto utf8 = ReferenceUtf8(text);
