@@ -868,40 +868,30 @@ std::string VString::ToUtf8() const {
 namespace {
 
 #ifdef __SSE2__
-inline void StoreWidened(char16_t* o, const unsigned char* in) {
-  const __m128i zero = _mm_setzero_si128();
-  __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi8(chunk, zero));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 8), _mm_unpackhi_epi8(chunk, zero));
-}
-
-// ASCII lines 16 bytes at a time, dropping the CR of up to two CR LF pairs
-// per chunk without a branch on where they are: lines are short, and a
-// branch on each line end would mostly be mispredicted. Each pair drops out
-// by storing the bytes behind its CR once more, one unit further left; a
-// missing pair stores behind the units kept, where the next chunk writes.
-// Stops before a chunk that holds a byte from 0x80 on, another CR or more
-// pairs, or that ends within 33 bytes of n (the stores reach 32 units on
-// from o, and o stays behind in + i).
+// ASCII lines 16 bytes at a time, CR LF to LF. The chunk is stored whole,
+// then each pair's CR drops out by storing the bytes behind it once more,
+// one unit further left for each CR before. Stops before a chunk that holds
+// a byte from 0x80 on or a CR without LF, or that ends within 32 bytes of
+// n: the stores reach up to 31 units on from o, and o stays behind in + i.
+// The step is 16 bytes whatever the chunk holds, so the next chunk's loads
+// do not wait for this one's masks.
 inline void FoldLinesRun(const unsigned char* in, int& i, int n, char16_t*& o) {
   const __m128i cr = _mm_set1_epi8('\r');
   const __m128i lf = _mm_set1_epi8('\n');
-  while (i + 33 <= n) {
+  while (i + 32 <= n) {
     __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
     __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 1));
     unsigned crs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, cr)));
     unsigned pairs = crs & static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(next, lf)));
-    unsigned second = pairs & (pairs - 1);
-    if ((static_cast<unsigned>(_mm_movemask_epi8(chunk)) | (crs & ~pairs) | (second & (second - 1))) != 0) return;
-    // A CR's position, 16 for none.
-    int first = __builtin_ctz(pairs | 0x10000);
-    int then = __builtin_ctz(second | 0x10000);
-    int count = (pairs != 0) + (second != 0);
-    StoreWidened(o, in + i);
-    StoreWidened(o + first, in + i + first + 1);
-    StoreWidened(o + (second != 0 ? then - 1 : 16 - count), in + i + then + 1);
+    if ((static_cast<unsigned>(_mm_movemask_epi8(chunk)) | (crs & ~pairs)) != 0) return;
+    StoreWidened(o, chunk);
+    int dropped = 0;
+    for (; pairs != 0; pairs &= pairs - 1, ++dropped) {
+      int at = __builtin_ctz(pairs);
+      StoreWidened(o + at - dropped, in + i + at + 1);
+    }
     i += 16;
-    o += 16 - count;
+    o += 16 - dropped;
   }
 }
 #endif
