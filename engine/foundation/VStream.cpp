@@ -5,12 +5,12 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
+#include "foundation/VByteRuns.h"
 
 constinit const VString VStream::VInvalidPosition::Msg{u"Invalid stream position"};
 constinit const VString VStream::VInvalidRequest::Msg{u"Invalid stream request"};
@@ -115,15 +115,106 @@ bool ParseEscape(const uint8_t* p, char16_t* unit) {
   return true;
 }
 
-// The length of the block without a UTF-8 sequence that it holds only in part.
-int CharacterEdge(const uint8_t* bytes, int n) {
-  for (int start = n - 1; start >= 0 && start >= n - 3; --start) {
-    uint8_t lead = bytes[start];
-    if ((lead & 0xC0) == 0x80) continue;
-    int length = lead >= 0xF0 && lead <= 0xF7 ? 4 : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xC0 && lead <= 0xDF ? 2 : 1;
-    return start + length > n ? start : n;
+// The rest of a source as one block of bytes: its own memory when it lies
+// in memory, else read whole. Used puts the source's position just behind
+// the bytes a decoder took, so it stops exactly where the decoding did.
+class VSourceBytes {
+public:
+  explicit VSourceBytes(VStream& source) : source_(source) {
+    auto* memory = dynamic_cast<VBufferStream*>(&source);
+    if (memory && (memory->GetMode() & VStream::amRead)) {
+      start_ = memory->GetPosition();
+      data_ = static_cast<const uint8_t*>(memory->GetMemory()) + start_;
+      size_ = memory->GetSize() - start_;
+      inMemory_ = true;
+      return;
+    }
+    int64_t rest = Rest(source);
+    if (rest > 0) read_.reserve(static_cast<size_t>(std::min<int64_t>(rest, INT_MAX)));
+    // Until a read gives nothing, as the size may not tell the end.
+    for (;;) {
+      int64_t old = static_cast<int64_t>(read_.size());
+      int ask = static_cast<int>(std::min<int64_t>(std::max<int64_t>(rest - old, kBlock), INT_MAX - old));
+      if (ask <= 0) break;
+      read_.resize(static_cast<size_t>(old + ask));
+      int read = source.ReadData(read_.data() + old, ask);
+      read_.resize(static_cast<size_t>(old + std::max(read, 0)));
+      if (read <= 0) break;
+    }
+    data_ = read_.data();
+    size_ = static_cast<int>(read_.size());
   }
-  return n;
+
+  const uint8_t* Data() const { return data_; }
+  int Size() const { return size_; }
+  void Used(int count) {
+    if (inMemory_)
+      source_.SetPosition(start_ + count);
+    else if (count < size_)
+      source_.SetPosition(source_.GetPosition() - (size_ - count));
+  }
+
+private:
+  VStream& source_;
+  std::vector<uint8_t> read_;
+  const uint8_t* data_ = nullptr;
+  int size_ = 0;
+  int start_ = 0;
+  bool inMemory_ = false;
+};
+
+// Writes at most count units made by decode(char16_t* out), which returns
+// how many it made: straight into the destination's room where it has
+// some, else through a block of its own.
+template <typename Decode>
+void WriteUnits(VStream& destination, int count, Decode decode) {
+  if (count <= 0) return;
+  int64_t bytes = 2 * static_cast<int64_t>(count);
+  if (bytes > INT_MAX) throw VOutOfMemory();
+  if (void* room = destination.Reserve(static_cast<int>(bytes))) {
+    destination.Commit(2 * decode(static_cast<char16_t*>(room)));
+    return;
+  }
+  std::unique_ptr<char16_t[]> block(new char16_t[static_cast<size_t>(count)]);
+  int made = decode(block.get());
+  if (made > 0) destination.WriteData(block.get(), 2 * made);
+}
+
+// The ANSI form of n bytes into out, which has room for n units, up to and
+// without a zero byte; used gets the bytes taken, the zero byte among them.
+int DecodeAnsi(const uint8_t* in, int n, char16_t* out, int* used) {
+  char16_t* o = out;
+  int i = 0;
+  while (i < n) {
+#ifdef __SSE2__
+    // Runs without a zero byte, backslash or CR 16 bytes at a time.
+    WidenRun(in, i, n, o, [](__m128i chunk) {
+      __m128i zeros = _mm_cmpeq_epi8(chunk, _mm_setzero_si128());
+      __m128i escapes = _mm_cmpeq_epi8(chunk, _mm_set1_epi8('\\'));
+      __m128i crs = _mm_cmpeq_epi8(chunk, _mm_set1_epi8('\r'));
+      return _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(zeros, escapes), crs));
+    });
+    if (i >= n) break;
+#endif
+    uint8_t byte = in[i++];
+    if (byte == 0) break;
+    if (byte == '\\') {
+      char16_t unit;
+      if (n - i >= 5 && ParseEscape(in + i, &unit)) {
+        i += 5;
+        *o++ = unit;
+      } else {
+        *o++ = u'\\';
+      }
+    } else if (byte == '\r') {
+      *o++ = u'\n';
+      if (i < n && in[i] == '\n') ++i;
+    } else {
+      *o++ = byte;
+    }
+  }
+  *used = i;
+  return static_cast<int>(o - out);
 }
 
 bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
@@ -131,6 +222,12 @@ bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 }  // namespace
 
 VStream::~VStream() = default;
+
+void* VStream::Reserve(int) { return nullptr; }
+
+void VStream::Commit(int count) {
+  if (count > 0) throw VInvalidRequest();
+}
 
 int VStream::ReadBOM() {
   int position = GetPosition();
@@ -240,30 +337,10 @@ int VStream::Compare(VStream& a, VStream& b) {
 }
 
 void VStream::Ansi2Unicode(VStream& destination, VStream& source) {
-  PreSize(destination, 2 * Rest(source));
-  VBlockReader in(source);
-  VBlockWriter out(destination);
-  while (in.Ensure(1) > 0) {
-    uint8_t byte = in.Data()[0];
-    in.Skip(1);
-    if (byte == 0) break;
-    if (byte == '\\') {
-      char16_t unit;
-      if (in.Ensure(5) >= 5 && ParseEscape(in.Data(), &unit)) {
-        in.Skip(5);
-        out.PutUnit(unit);
-      } else {
-        out.PutUnit(u'\\');
-      }
-    } else if (byte == '\r') {
-      out.PutUnit(u'\n');
-      if (in.Ensure(1) > 0 && in.Data()[0] == '\n') in.Skip(1);
-    } else {
-      out.PutUnit(byte);
-    }
-  }
-  in.Finish();
-  out.Flush();
+  VSourceBytes in(source);
+  int used = 0;
+  WriteUnits(destination, in.Size(), [&](char16_t* out) { return DecodeAnsi(in.Data(), in.Size(), out, &used); });
+  in.Used(used);
 }
 
 void VStream::Unicode2Ansi(VStream& destination, VStream& source) {
@@ -290,8 +367,6 @@ void VStream::Unicode2Ansi(VStream& destination, VStream& source) {
   out.Flush();
 }
 
-// Decodes block by block, each cut before a character that the block does
-// not hold whole; a CR at the end of a block waits for the next one.
 void VStream::DecodeText(VStream& destination, VStream& source) {
   if (source.ReadBOM())
     UTF82Unicode(destination, source);
@@ -300,59 +375,11 @@ void VStream::DecodeText(VStream& destination, VStream& source) {
 }
 
 void VStream::UTF82Unicode(VStream& destination, VStream& source) {
-  PreSize(destination, 2 * Rest(source));
-  VBlockReader in(source);
-  char16_t units[kBlock];
-  // One more for a carriage return held back from the block before.
-  char16_t lines[kBlock + 1];
-  bool pendingCr = false;
-  for (int n; (n = in.Ensure(kBlock)) > 0;) {
-    int cut = n == kBlock ? CharacterEdge(in.Data(), n) : n;
-    const char16_t* p = units;
-    const char16_t* end = units + VString::DecodeUtf8(reinterpret_cast<const char*>(in.Data()), cut, units);
-    in.Skip(cut);
-    // CR LF becomes LF; any other CR stays.
-    char16_t* w = lines;
-    if (pendingCr && p < end) {
-      if (*p != u'\n') *w++ = u'\r';
-      pendingCr = false;
-    }
-    while (p < end) {
-#ifdef __SSE2__
-      // Runs without a carriage return pass eight units at a time; lines
-      // has room for them, as it holds one unit more than units.
-      const __m128i crs = _mm_set1_epi16(static_cast<short>(u'\r'));
-      while (end - p >= 8) {
-        __m128i eight;
-        std::memcpy(&eight, p, sizeof eight);
-        std::memcpy(w, &eight, sizeof eight);
-        unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(eight, crs)));
-        if (mask != 0) {
-          int before = __builtin_ctz(mask) >> 1;
-          p += before;
-          w += before;
-          break;
-        }
-        p += 8;
-        w += 8;
-      }
-#endif
-      const char16_t* cr = std::find(p, end, u'\r');
-      w = std::copy(p, cr, w);
-      if (cr == end) break;
-      p = cr + 1;
-      if (p == end)
-        pendingCr = true;
-      else if (*p != u'\n')
-        *w++ = u'\r';
-    }
-    if (w > lines) destination.WriteData(lines, static_cast<int>(2 * (w - lines)));
-  }
-  if (pendingCr) {
-    const char16_t cr = u'\r';
-    destination.WriteData(&cr, 2);
-  }
-  in.Finish();
+  VSourceBytes in(source);
+  WriteUnits(destination, in.Size(), [&](char16_t* out) {
+    return VString::DecodeUtf8Lines(reinterpret_cast<const char*>(in.Data()), in.Size(), out);
+  });
+  in.Used(in.Size());
 }
 
 void VStream::Unicode2UTF8(VStream& destination, VStream& source) {
@@ -396,6 +423,16 @@ void VStream::Unicode2UTF8(VStream& destination, VStream& source) {
 VBufferStream::VBufferStream(void* data, int size, int mode)
     : VStream(mode), data_(static_cast<uint8_t*>(data)), size_(std::max(size, 0)), position_(0) {}
 
+void* VBufferStream::Reserve(int count) {
+  if (!(mode_ & amWrite) || count < 0 || size_ - position_ < count) return nullptr;
+  return data_ + position_;
+}
+
+void VBufferStream::Commit(int count) {
+  position_ += count;
+  size_ = std::max(size_, position_);
+}
+
 void VBufferStream::SetPosition(int position) {
   if (position < 0 || position > size_) throw VInvalidPosition();
   position_ = position;
@@ -437,6 +474,14 @@ int VMemoryStream::WriteData(const void* data, int count) {
   if (end > capacity_) Resize(static_cast<int>(end));
   if (end > size_) size_ = static_cast<int>(end);
   return VBufferStream::WriteData(data, count);
+}
+
+void* VMemoryStream::Reserve(int count) {
+  if (!(mode_ & amWrite) || count < 0) return nullptr;
+  int64_t end = static_cast<int64_t>(position_) + count;
+  if (end > INT_MAX) throw VOutOfMemory();
+  if (end > capacity_) Resize(static_cast<int>(end));
+  return data_ + position_;
 }
 
 int VMemoryStream::InsertSpace(int count) {

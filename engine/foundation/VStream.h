@@ -29,6 +29,11 @@ public:
   virtual int ReadData(void* buffer, int count) = 0;
   virtual int WriteData(const void* data, int count) = 0;
   virtual int InsertSpace(int count) = 0;
+  // Room for count bytes at the position, for a writer that fills them in
+  // place instead of handing them to WriteData, then moves on by what it
+  // wrote with Commit; nullptr where the stream has no such room.
+  virtual void* Reserve(int count);
+  virtual void Commit(int count);
 
   int GetMode() const { return mode_; }
 
@@ -79,6 +84,8 @@ public:
   int ReadData(void* buffer, int count) override;
   int WriteData(const void* data, int count) override;
   int InsertSpace(int count) override;
+  void* Reserve(int count) override;
+  void Commit(int count) override;
   // The scanners read every text unit by unit: ReadUnit is ReadChar without
   // the virtual call, for a caller that knows the stream is a block.
   char16_t ReadChar() final { return ReadUnit(); }
@@ -113,6 +120,8 @@ public:
 
   int WriteData(const void* data, int count) override;
   int InsertSpace(int count) override;
+  // Grows the block as needed.
+  void* Reserve(int count) override;
 
   // Makes room for count more bytes behind the size.
   void Enlarge(int count);

@@ -19,6 +19,7 @@
 #endif
 
 #include "foundation/VAllocator.h"
+#include "foundation/VByteRuns.h"
 #include "foundation/VCharClass.h"
 #include "foundation/VException.h"
 
@@ -864,32 +865,77 @@ std::string VString::ToUtf8() const {
   return out;
 }
 
-int VString::DecodeUtf8(const char* bytes, int n, char16_t* out) {
+namespace {
+
+#ifdef __SSE2__
+// ASCII lines 16 bytes at a time, CR LF to LF. The chunk is stored whole,
+// then each pair's CR drops out by storing the bytes behind it once more,
+// one unit further left for each CR before. Stops before a chunk that holds
+// a byte from 0x80 on or a CR without LF, or that ends within 32 bytes of
+// n: the stores reach up to 31 units on from o, and o stays behind in + i.
+// The step is 16 bytes whatever the chunk holds, so the next chunk's loads
+// do not wait for this one's masks.
+inline void FoldLinesRun(const unsigned char* in, int& i, int n, char16_t*& o) {
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  while (i + 32 <= n) {
+    __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+    __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 1));
+    unsigned crs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, cr)));
+    unsigned pairs = crs & static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(next, lf)));
+    if ((static_cast<unsigned>(_mm_movemask_epi8(chunk)) | (crs & ~pairs)) != 0) return;
+    StoreWidened(o, chunk);
+    int dropped = 0;
+    for (; pairs != 0; pairs &= pairs - 1, ++dropped) {
+      int at = __builtin_ctz(pairs);
+      StoreWidened(o + at - dropped, in + i + at + 1);
+    }
+    i += 16;
+    o += 16 - dropped;
+  }
+}
+#endif
+
+// Lines: CR LF gives LF alone, which takes one pass where a fold behind the
+// decoding would take a second; any other CR stays.
+template <bool Lines>
+int DecodeUtf8Into(const char* bytes, int n, char16_t* out) {
   const auto* in = reinterpret_cast<const unsigned char*>(bytes);
   char16_t* o = out;
   int i = 0;
+  // Lines are folded in runs from the start and from each line end on, not
+  // behind each character beyond ASCII, where the run would stop at once.
+  [[maybe_unused]] bool fold = true;
   while (i < n) {
 #ifdef __SSE2__
-    // ASCII runs 16 bytes at a time. Each byte gives at most one unit, so
-    // out has room for the 16 units even where fewer of them are ASCII.
-    const __m128i zero = _mm_setzero_si128();
-    while (i + 16 <= n) {
-      __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi8(chunk, zero));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 8), _mm_unpackhi_epi8(chunk, zero));
-      int high = _mm_movemask_epi8(chunk);
-      if (high != 0) {
-        int ascii = __builtin_ctz(static_cast<unsigned>(high));
-        i += ascii;
-        o += ascii;
-        break;
-      }
-      i += 16;
-      o += 16;
-    }
+    if constexpr (Lines)
+      if (fold) FoldLinesRun(in, i, n, o);
+    // ASCII runs (without CR for lines) 16 bytes at a time.
+    WidenRun(in, i, n, o, [](__m128i chunk) {
+      int stop = _mm_movemask_epi8(chunk);
+      if constexpr (Lines) stop |= _mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('\r')));
+      return stop;
+    });
     if (i >= n) break;
 #endif
     unsigned char b = in[i];
+    if constexpr (Lines) {
+      if (b == '\r') {
+        bool pair = i + 1 < n && in[i + 1] == '\n';
+        *o++ = pair ? u'\n' : u'\r';
+        i += pair ? 2 : 1;
+        fold = true;
+        continue;
+      }
+    }
+    fold = false;
+    // Two-byte characters, the most common beyond ASCII, without the general
+    // checks: from 0xC2 on a lead cannot give an overlong form.
+    if (b >= 0xC2 && b < 0xE0 && i + 1 < n && (in[i + 1] & 0xC0) == 0x80) {
+      *o++ = static_cast<char16_t>((b & 0x1F) << 6 | (in[i + 1] & 0x3F));
+      i += 2;
+      continue;
+    }
     uint32_t c = 0xFFFD;
     int extra = b < 0x80 ? 0 : (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : 9;
     if (extra == 0) {
@@ -926,6 +972,12 @@ int VString::DecodeUtf8(const char* bytes, int n, char16_t* out) {
   }
   return static_cast<int>(o - out);
 }
+
+}  // namespace
+
+int VString::DecodeUtf8(const char* bytes, int n, char16_t* out) { return DecodeUtf8Into<false>(bytes, n, out); }
+
+int VString::DecodeUtf8Lines(const char* bytes, int n, char16_t* out) { return DecodeUtf8Into<true>(bytes, n, out); }
 
 VString VString::FromUtf8(std::string_view bytes) {
   int n = static_cast<int>(bytes.size());

@@ -118,6 +118,9 @@ public:
   // the number of units written. A byte that begins no valid sequence gives
   // U+FFFD; characters beyond U+FFFF give surrogate pairs.
   static int DecodeUtf8(const char* bytes, int n, char16_t* out);
+  // DecodeUtf8 that reads CR LF as LF (any other CR stays), as text files
+  // are read.
+  static int DecodeUtf8Lines(const char* bytes, int n, char16_t* out);
 
   // A new string of n units, written in place by fill (char16_t* out), which
   // returns how many it wrote (at most n; none gives the empty string).

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/Foundation.h"
@@ -193,6 +198,146 @@ TEST(VStream, Utf8DecodingMatchesThePlainRulesEverywhere) {
     EXPECT_EQ(Utf8ToUnits(text), PlainUtf8ToUnits(text, true)) << text.size();
     EXPECT_EQ(std::u16string(VString::FromUtf8(text).View()), PlainUtf8ToUnits(text, false)) << text.size();
   }
+}
+
+// A memory stream seen through the plain interface only, handing out at most
+// five bytes a read, so that the decoders take their path for streams that
+// neither lie in memory nor give room to write in place.
+class PlainStream : public VStream {
+public:
+  explicit PlainStream(VMemoryStream& inner) : VStream(amRead | amWrite), inner_(inner) {}
+  int GetSize() const override { return inner_.GetSize(); }
+  int GetPosition() const override { return inner_.GetPosition(); }
+  void SetPosition(int position) override { inner_.SetPosition(position); }
+  int ReadData(void* buffer, int count) override { return inner_.ReadData(buffer, std::min(count, 5)); }
+  int WriteData(const void* data, int count) override { return inner_.WriteData(data, count); }
+  int InsertSpace(int count) override { return inner_.InsertSpace(count); }
+
+private:
+  VMemoryStream& inner_;
+};
+
+// The decoding of a text file as a plain reading of the rules: UTF-8 decoded
+// whole, then CR LF folded to LF; the ANSI form byte by byte up to a zero
+// byte. Each gives the units and the bytes taken from the source.
+std::pair<std::u16string, size_t> ReferenceUtf8(std::string_view bytes) {
+  std::u16string units(bytes.size(), u'\0');
+  units.resize(static_cast<size_t>(VString::DecodeUtf8(bytes.data(), static_cast<int>(bytes.size()), units.data())));
+  std::u16string folded;
+  for (size_t i = 0; i < units.size(); ++i)
+    if (!(units[i] == u'\r' && i + 1 < units.size() && units[i + 1] == u'\n')) folded += units[i];
+  return {folded, bytes.size()};
+}
+
+std::pair<std::u16string, size_t> ReferenceAnsi(std::string_view bytes) {
+  std::u16string units;
+  size_t i = 0;
+  auto hex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+  while (i < bytes.size()) {
+    char c = bytes[i++];
+    if (c == '\0') break;
+    if (c == '\\' && bytes.size() - i >= 5 && (bytes[i] == 'U' || bytes[i] == 'u') && hex(bytes[i + 1]) &&
+        hex(bytes[i + 2]) && hex(bytes[i + 3]) && hex(bytes[i + 4])) {
+      units += static_cast<char16_t>(std::stoi(std::string(bytes.substr(i + 1, 4)), nullptr, 16));
+      i += 5;
+    } else if (c == '\r') {
+      units += u'\n';
+      if (i < bytes.size() && bytes[i] == '\n') ++i;
+    } else {
+      units += static_cast<char16_t>(static_cast<unsigned char>(c));
+    }
+  }
+  return {units, i};
+}
+
+TEST(VStream, TextDecodersMatchAPlainReadingOfTheRules) {
+  std::vector<std::string> texts = {
+      "", "\r", "\n", "\r\n", "a\r", "\r\r\n", "\r\n\r", "\n\r", "a\rb\r\r", "x\0\r\n\0y"s, "\\", "\\U", "\\U12",
+      "\\U12\r\n", "\\u20ac\\U00E4\\Uffff", "\\\\U0041", "\\U00\0" "1"s, "\xC3", "\xE2\x82", "\xF0\x9F\x98",
+      "\xC3\r\n", "\xE2\r\x82\xAC", "\xC0\xAF\xE0\x80\xAF\xED\xA0\x80\xF4\x90\x80\x80\xF8\x88\x80\x80\x80\xFF\xFE",
+      "\xEF\xBB\xBF", "\xEF\xBB\xBF\r\n\xEF\xBB\xBF"};
+  // Long ASCII runs with a CR, a character or a fault at each offset of the
+  // 16-byte steps and on both sides of where blocks of 4096 bytes meet.
+  for (const char* piece : {"\r\n", "\r", "\r\r\n", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xE2\x82", "\\U20ac", "\0"})
+    for (int at : {0, 1, 7, 15, 16, 17, 31, 4093, 4094, 4095, 4096, 4097}) {
+      std::string text = std::string(static_cast<size_t>(at), 'a') + std::string(piece, std::strlen(piece) + !*piece);
+      texts.push_back(text);
+      texts.push_back(text + std::string(40, 'b'));
+    }
+  // Random bytes, biased to those the decoders treat apart.
+  std::mt19937 random(121);
+  const std::string alphabet = "\r\r\r\n\n\\Uu0aF9\0\x80\xBF\xC3\xC0\xE2\xED\xF0\xF4\xF8\xFF\xEF\xBB"s;
+  for (int i = 0; i < 4000; ++i) {
+    std::string text;
+    int length = static_cast<int>(random() % (i % 10 == 0 ? 600 : 48));
+    while (static_cast<int>(text.size()) < length) {
+      if (random() % 4 == 0)
+        text.append(random() % 24, 'q');
+      else
+        text += alphabet[random() % alphabet.size()];
+    }
+    texts.push_back(text);
+  }
+  // Short lines as source files hold them: mostly CR LF, blank lines, now
+  // and then a lone CR or LF or a character beyond ASCII.
+  for (int i = 0; i < 1000; ++i) {
+    std::string text;
+    int length = static_cast<int>(random() % 400);
+    while (static_cast<int>(text.size()) < length) {
+      const char* pieces[] = {"\r\n", "\r\n", "\r\n", "\r\n", "\r\n", "\r", "\n", "\xC3\xA4"};
+      int pick = static_cast<int>(random() % 40);
+      text += pick < 8 ? std::string(pieces[pick]) : std::string(1, static_cast<char>('a' + pick % 26));
+    }
+    texts.push_back(text);
+  }
+
+  for (const std::string& text : texts) {
+    auto utf8 = ReferenceUtf8(text);
+    auto ansi = ReferenceAnsi(text);
+    // Sources and destinations in memory, then through the plain interface.
+    for (bool plain : {false, true}) {
+      VMemoryStream source, destination;
+      Fill(source, text);
+      PlainStream plainSource(source), plainDestination(destination);
+      VStream& in = plain ? static_cast<VStream&>(plainSource) : source;
+      VStream& out = plain ? static_cast<VStream&>(plainDestination) : destination;
+      VStream::UTF82Unicode(out, in);
+      EXPECT_EQ(Units(destination), utf8.first) << plain << ' ' << testing::PrintToString(text);
+      EXPECT_EQ(source.GetPosition(), static_cast<int>(utf8.second));
+      destination.Clear();
+      source.SetPosition(0);
+      VStream::Ansi2Unicode(out, in);
+      EXPECT_EQ(Units(destination), ansi.first) << plain << ' ' << testing::PrintToString(text);
+      EXPECT_EQ(source.GetPosition(), static_cast<int>(ansi.second));
+    }
+    // A file's text: UTF-8 behind a whole byte-order mark, else ANSI.
+    for (const std::string& file : {"\xEF\xBB\xBF" + text, text}) {
+      VMemoryStream source, destination;
+      Fill(source, file);
+      VStream::DecodeText(destination, source);
+      bool marked = file.size() > text.size() || text.starts_with("\xEF\xBB\xBF");
+      EXPECT_EQ(Units(destination), marked ? ReferenceUtf8(std::string_view(file).substr(3)).first : ansi.first)
+          << testing::PrintToString(file);
+    }
+  }
+}
+
+TEST(VStream, DecodersWriteBehindWhatTheDestinationHolds) {
+  VMemoryStream source, destination;
+  Fill(source, "b\r\nc\xC3\xA4");
+  Fill(destination, u"a-----");
+  destination.SetPosition(2);
+  VStream::UTF82Unicode(destination, source);
+  EXPECT_EQ(Units(destination), u"ab\nc\u00e4-");
+  EXPECT_EQ(destination.GetPosition(), 10);
+
+  // A fixed block takes what fits, as with writes.
+  char16_t block[3] = {};
+  VBufferStream fixed(block, sizeof block, VStream::amWrite);
+  source.SetPosition(0);
+  VStream::UTF82Unicode(fixed, source);
+  EXPECT_EQ(std::u16string(block, 3), u"b\nc");
+  EXPECT_EQ(fixed.GetPosition(), 6);
 }
 
 TEST(VStream, Utf8EncodingWritesCrLfAndSkipsZeroUnits) {
