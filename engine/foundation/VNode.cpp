@@ -296,11 +296,8 @@ bool Precedes(const VNode* a, const VNode* b) {
 
 }  // namespace
 
-// Names are short: four units at a time, multiplied and folded, hash them
-// well enough and faster than the general byte hash.
-uint64_t VNamedNode::NameHash(const VString& name) {
-  const char16_t* p = name.Get();
-  const size_t n = static_cast<size_t>(name.Length());
+// Longer names, four units at a time, multiplied and folded.
+uint64_t VNamedNode::LongNameHash(const char16_t* p, size_t n) {
   uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
   size_t i = 0;
   for (; i + 4 <= n; i += 4) {

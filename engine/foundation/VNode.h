@@ -2,7 +2,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <string_view>
 
 #include "foundation/VException.h"
 #include "foundation/VSharedText.h"
@@ -153,8 +155,32 @@ public:
   VNamedNode* At(int index) const;
   VNamedNode* GetOwner() const;
 
-  // The hash of a name in the index of a node's children; for other tables of names.
-  static uint64_t NameHash(const VString& name);
+  // The hash of a name in the index of a node's children; for other tables of
+  // names and short texts. Inline: a load hashes every name it reads. Up to
+  // sixteen units are read as at most four words that may overlap, mixed side
+  // by side instead of one unit after the other.
+  static uint64_t NameHash(std::u16string_view name) {
+    const char16_t* p = name.data();
+    const size_t n = name.size();
+    if (n > 16) return LongNameHash(p, n);
+    uint64_t a = 0, b = 0, c = 0, d = 0;
+    if (n >= 4) {
+      std::memcpy(&a, p, sizeof a);
+      std::memcpy(&b, p + n - 4, sizeof b);
+      if (n > 8) {
+        std::memcpy(&c, p + 4, sizeof c);
+        std::memcpy(&d, p + n - 8, sizeof d);
+      }
+    } else {
+      for (size_t i = 0; i < n; ++i) a |= uint64_t{p[i]} << (16 * i);
+    }
+    uint64_t h = a * 0x9E3779B97F4A7C15ull + (b << 29 | b >> 35) * 0xC2B2AE3D27D4EB4Full +
+                 c * 0x165667B19E3779F9ull + (d << 41 | d >> 23) * 0xD6E8FEB86659FD93ull + n;
+    h ^= h >> 32;
+    h *= 0xFF51AFD7ED558CCDull;
+    return h ^ (h >> 29);
+  }
+  static uint64_t NameHash(const VString& name) { return NameHash(name.View()); }
 
 protected:
   int GetCounter() const { return Marked(kNumbered) ? Numbers().counter : 0; }
@@ -182,6 +208,8 @@ private:
 
   void ChildLinked(VNode* node) override;
   void ChildUnlinking(VNode* node) override;
+
+  static uint64_t LongNameHash(const char16_t* p, size_t n);
 
   // Fills the last word of the node.
   VSharedText name_;

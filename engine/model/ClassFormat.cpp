@@ -263,7 +263,7 @@ VEntity* VReader::DataMember(VTag* owner, int id, const VString& word) {
   AddDescription(entity.get());
   AddAttribute(entity.get(), AttrBricksRect, std::move(rect_));
   if (!inherited_) AddAttribute(entity.get(), AttrGenerator, generator_);
-  DefaultInitializer(entity.get());
+  DefaultInitializer(entity.get(), true);
   return AppendMember(owner, entity, 1);
 }
 
@@ -273,7 +273,7 @@ VEntity* VReader::InheritedDataMember(VTag* owner, int id, const VString& word) 
   VEntityPtr entity(new VEntity(name, id, inherited_));
   AddDescription(entity.get());
   AddAttribute(entity.get(), AttrBricksRect, std::move(rect_));
-  DefaultInitializer(entity.get());
+  DefaultInitializer(entity.get(), true);
   return AppendMember(owner, entity, 0);
 }
 
@@ -361,7 +361,7 @@ VEntity* VReader::ObjectPreset1(VTag* owner) {
 VEntity* VReader::ObjectPreset(VTag* owner) {
   const VString& name = DefinedName(owner, kWordPreset);
   VEntityPtr entity(new VEntity(name, IdOBJP));
-  DefaultInitializer(entity.get());
+  DefaultInitializer(entity.get(), true);
   return AppendEntity(owner, entity);
 }
 
@@ -408,13 +408,13 @@ VString VReader::TypeExpression() {
   return type;
 }
 
-void VReader::DefaultInitializer(VTag* tag) {
+void VReader::DefaultInitializer(VTag* tag, bool made) {
   VString value;
   if (!TryDelimiter(u';')) {
     Delimiter(u'=');
     value = TextLine(u';');
   }
-  if (tag->Find(AttrDefault)) LogError(MsgDefaultValue);
+  if (!made && tag->Find(AttrDefault)) LogError(MsgDefaultValue);
   if (!inherited_ || value.Length() > 0) tag->Add(new VValue(AttrDefault, std::move(value), 0), nullptr);
 }
 

@@ -10,6 +10,7 @@
 
 #include "foundation/VLocator.h"
 #include "foundation/VLogSink.h"
+#include "foundation/VNode.h"
 #include "model/AttrNames.h"
 #include "model/VAttribute.h"
 #include "model/VEntity.h"
@@ -227,15 +228,23 @@ int ShowsName(const char16_t* units, int n, std::u16string_view word) {
   return AsciiNameUnit(units[length]) ? 0 : 1;
 }
 
+// Whether a name that the unit follows ends before it: a plain ASCII unit
+// that no name holds and that is no feed, behind which the name could go on.
+bool EndsName(char16_t c) {
+  return c < 128 && !AsciiNameUnit(c) && c != VScanner::BFeedChar && c != VScanner::FFeedChar;
+}
+
 }  // namespace
 
 namespace {
 
-// Every name and text of a load is hashed: inline, sixteen units a step in
-// two lanes that do not wait for each other.
+// Every name and text of a load is hashed: the short ones, most of them, as
+// names are; longer ones inline, sixteen units a step in two lanes that do
+// not wait for each other.
 uint64_t TextHash(std::u16string_view text) {
   const char16_t* p = text.data();
   const size_t n = text.size();
+  if (n <= 16) return VNamedNode::NameHash(text);
   uint64_t h = 0x9E3779B97F4A7C15ull + n;
   uint64_t g = 0xC2B2AE3D27D4EB4Full;
   size_t i = 0;
@@ -356,16 +365,35 @@ VReader::~VReader() = default;
 
 // --- Lexical operations ---------------------------------------------------------
 
-const VString& VReader::Identifier() {
+const VString& VReader::Identifier(const void* after) {
   SkipSpaceNL();
+  if (texts_) {
+    // The name that came after the key the last time, when the block shows
+    // it whole: it passed the tests then.
+    if (const VString* next = texts_->NextName(after)) {
+      const int n = next->Length();
+      const char16_t* ahead = nullptr;
+      if (BlockAhead(ahead, n + 1) == n + 1 && SameUnits(ahead, next->Get(), static_cast<size_t>(n)) &&
+          EndsName(ahead[n])) {
+        Pass(n);
+        lastName_ = next;
+        return *next;
+      }
+    }
+  }
   VStringCursor start = GetCursor();
   const VString& name = Made(ViewIdentifier(scratch_));
   const VString*& checked = checked_[(reinterpret_cast<uintptr_t>(&name) >> 4) % checked_.size()];
-  if (checked == &name) return name;
-  if (name.Length() == 0) LogError(MsgIdentifierExpected);
-  if (!IsValidIdentifier(name)) LogError(MsgInvalidIdentifier.Format(name), start);
-  if (IsReservedIdentifier(name)) LogError(MsgReservedIdentifier.Format(name), start);
-  if (texts_) checked = &name;
+  if (checked != &name) {
+    if (name.Length() == 0) LogError(MsgIdentifierExpected);
+    if (!IsValidIdentifier(name)) LogError(MsgInvalidIdentifier.Format(name), start);
+    if (IsReservedIdentifier(name)) LogError(MsgReservedIdentifier.Format(name), start);
+    if (texts_) checked = &name;
+  }
+  if (texts_) {
+    texts_->FollowName(after, &name);
+    lastName_ = &name;
+  }
   return name;
 }
 
