@@ -412,7 +412,8 @@ void VReader::DefaultInitializer(VTag* tag, bool made) {
   VString value;
   if (!TryDelimiter(u';')) {
     Delimiter(u'=');
-    value = TextLine(u';');
+    // Known by the units of the tag's name, which the name's string keeps.
+    value = TextLine(u';', tag->GetName().Get());
   }
   if (!made && tag->Find(AttrDefault)) LogError(MsgDefaultValue);
   if (!inherited_ || value.Length() > 0) tag->Add(new VValue(AttrDefault, std::move(value), 0), nullptr);

@@ -334,6 +334,17 @@ VStringReserve* VTextShare::Find(std::u16string_view text) {
   return &made;
 }
 
+VString VTextShare::TakeAfter(const void* after, std::u16string_view text) {
+  VNextText& next = nextTexts_[NextPlace(after)];
+  if (next.after == after && next.text && static_cast<size_t>(next.text->Get().Length()) == text.size() &&
+      SameUnits(next.text->Get().Get(), text.data(), text.size()))
+    return next.text->Take();
+  VStringReserve* found = Find(text);
+  if (!found) return VString();
+  if (share_) next = VNextText{after, found};
+  return found->Take();
+}
+
 void VTextShare::Grow() {
   std::vector<Slot> old(std::max<size_t>(256, 2 * slots_.size()));
   old.swap(slots_);
@@ -454,7 +465,7 @@ VString VReader::ConstantList() {
   return list;
 }
 
-VString VReader::TextLine(char16_t terminator) {
+VString VReader::TextLine(char16_t terminator, const void* after) {
   SkipSpace();
   const std::u16string_view line = ViewLine(scratch_);
   if (terminator) {
@@ -469,7 +480,7 @@ VString VReader::TextLine(char16_t terminator) {
   size_t first = rest.find_first_not_of(u' ');
   if (first == std::u16string_view::npos) return VString();
   rest = rest.substr(first, rest.find_last_not_of(u' ') + 1 - first);
-  return Taken(rest);
+  return after ? Texts().TakeAfter(after, rest) : Taken(rest);
 }
 
 bool VReader::BlockLines(int column, std::u16string& block) {
@@ -579,12 +590,15 @@ VString VReader::DirectiveName() {
 int VReader::Directive() {
   // Every brick has a rectangle, mostly in its plain form: taken as it stands.
   auto plainRect = [this](const char16_t* rect, int units, int before) {
-    const int plain = PlainRect(rect, units);
-    if (!plain) return false;
-    // Compared as bytes: the units one by one cost more than the rest of the line.
+    // Mostly the rectangle read last, which is a plain one: a text that
+    // starts with it is read as far, without a look at its digits.
     const VString& recent = recentRect_.Get();
-    if (recent.Length() != plain || std::memcmp(recent.Get(), rect, plain * sizeof(char16_t)) != 0)
-      recentRect_.Reset(VString(rect, rect + plain));
+    const int known = recent.Length();
+    const bool again =
+        known > 0 && units >= known && SameUnits(recent.Get(), rect, static_cast<size_t>(known));
+    const int plain = again ? known : PlainRect(rect, units);
+    if (!plain) return false;
+    if (!again) recentRect_.Reset(VString(rect, rect + plain));
     rect_ = recentRect_.Take();
     Pass(before + plain);
     return true;

@@ -58,6 +58,9 @@ public:
   void FollowName(const void* after, const VString* name) {
     if (share_) nextNames_[NextPlace(after)] = VNextName{after, name};
   }
+  // Take, trying first the text that came after the key the last time: a
+  // member's value mostly is the one that member had in the class before.
+  VString TakeAfter(const void* after, std::u16string_view text);
 
 private:
   // Texts up to this long (names, most values) are told apart by the units
@@ -91,6 +94,11 @@ private:
   std::deque<VStringReserve> texts_;
   std::array<Recent, 256> recent_{};
   std::array<VNextName, 256> nextNames_{};
+  struct VNextText {
+    const void* after = nullptr;
+    VStringReserve* text = nullptr;
+  };
+  std::array<VNextText, 256> nextTexts_{};
 };
 
 // Reads the project text format into the model tree: project files, unit
@@ -294,8 +302,9 @@ protected:
   // Unsigned constants joined by ", ".
   VString ConstantList();
   // The rest of the line, trimmed; with a terminator (not 0) the line must
-  // end with it and it is removed.
-  VString TextLine(char16_t terminator);
+  // end with it and it is removed. A key (not null) tells the table what the
+  // text comes after, as for VTextShare::TakeAfter.
+  VString TextLine(char16_t terminator, const void* after = nullptr);
   // The lines indented by at least column blanks, each losing that many.
   VString TextBlock(int column);
   // Appends the lines of such a block that the stream shows whole in memory;

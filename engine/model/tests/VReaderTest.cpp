@@ -332,6 +332,10 @@ TEST(VReader, HeadsAndKeywordsReadAsUnitByUnitStreamsDo) {
       u"  / / x\n  var int32 H;",
       u"  // x\n  /y\n  var int32 I;",
       u"  $rect <1,2,3,4>\n  method int32 J( arg int32 aValue, arg string aText )\n  {\n    return 1;\n  }",
+      // The rectangle before, then ones that start like it.
+      u"  $rect <1,2,3,4>\n  var int32 K;\n  $rect <1,2,3,4>\n  var int32 L;\n  $rect <1,2,3,45>\n  var int32 M;\n"
+      u"  $rect <1,2,3,4\n  var int32 N;",
+      u"  $rect <1,2,3,4>\n  var int32 K;\n  $rect <1,2,3,4>>\n  var int32 L;",
   };
   for (const std::u16string& member : members) {
     const std::u16string unit = u"$version 10.00\nclass A\n{\n" + member + u"\n}\n";
@@ -344,16 +348,20 @@ TEST(VReader, HeadsAndKeywordsReadAsUnitByUnitStreamsDo) {
 }
 
 // A table that texts share tries a definition's name as the one that came
-// after the same name, or first in the same kind of owner, the last time.
-// Names that only start like that one, go on behind it or differ from it
-// read as they do without a table; duplicates are still found.
+// after the same name, or first in the same kind of owner, the last time,
+// and a member's value as the one that member had. Names and values that
+// only start like those, go on behind them or differ from them read as they
+// do without a table; duplicates are still found.
 TEST(VReader, NamesThatDifferFromTheLastTimeReadAsWithoutATable) {
   auto unit = [](const std::u16string& members) { return u"$version 10.00\nclass A\n{\n" + members + u"}\n"; };
   const std::u16string first =
-      u"  var int32 Alpha;\n  var int32 Beta;\n  method void Run( arg int32 aX, arg int32 aY )\n  {\n  }\n"
-      u"  var int32 Gamma;\n";
+      u"  var int32 Alpha = 1;\n  var int32 Beta;\n  method void Run( arg int32 aX, arg int32 aY )\n  {\n  }\n"
+      u"  var int32 Gamma = \"a b\";\n";
   const std::u16string members[] = {
       first,
+      // Values that differ from the value of that member before.
+      u"  var int32 Alpha = 12;\n  var int32 Beta = 1;\n  var int32 Gamma = \"a b \";\n",
+      u"  var int32 Alpha = ;\n  var int32 Gamma = \"a\";\n",
       u"  var int32 Alpha;\n  var int32 Betamax;\n",
       u"  var int32 Alpha;\n  var int32 Bet;\n",
       u"  var int32 Alpha;\n  var int32 Beta_2;\n",
@@ -374,7 +382,7 @@ TEST(VReader, NamesThatDifferFromTheLastTimeReadAsWithoutATable) {
       EXPECT_EQ(ReadUnitText(unit(text), false, &shared), ReadUnitText(unit(text), false)) << Str(text).ToUtf8();
     EXPECT_EQ(ReadUnitText(unit(first), false, &shared), ReadUnitText(unit(first), false));
   }
-  const std::string duplicate = ReadUnitText(unit(members[9]), false, &shared);
+  const std::string duplicate = ReadUnitText(unit(members[11]), false, &shared);
   EXPECT_NE(duplicate.find("The identifier 'Beta' is already defined."), std::string::npos) << duplicate;
 }
 
