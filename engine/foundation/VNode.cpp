@@ -188,7 +188,7 @@ void VNode::Unlink(VNode* node) {
   --count_;
 }
 
-void VNode::Add(VNode* node, VNode* before) {
+void VNode::Insert(VNode* node, VNode* before) {
   if (node->GetOwner()) throw VInvalidNode(VInvalidNode::Msg1.Format(VString::Addr(node), VString::Addr(this)));
   if (before && before->GetOwner() != this)
     throw VInvalidNode(VInvalidNode::Msg2.Format(VString::Addr(node), VString::Addr(before)));

@@ -52,6 +52,7 @@ public:
   virtual ~VNode();
 
   // Inserts node before the child before, or at the end when before is null.
+  // Inline for a new node at the end, as a load adds each of its nodes.
   virtual void Add(VNode* node, VNode* before);
   // Detaches a child without deleting it; the hooks are told first.
   virtual void Remove(VNode* node);
@@ -110,6 +111,8 @@ private:
   virtual void ChildUnlinking(VNode*) {}
 
   void CheckChild(const VNode* node, const VString& message) const;
+  // Add for any other case: the tests, then Link.
+  void Insert(VNode* node, VNode* before);
   void Link(VNode* node, VNode* before);
   void Unlink(VNode* node);
 
@@ -125,6 +128,27 @@ private:
 };
 
 static_assert(alignof(VNode) > 7, "the marks fit below a node's alignment");
+
+inline void VNode::Add(VNode* node, VNode* before) {
+  const uintptr_t link = node->owner_.load(std::memory_order_relaxed);
+  if (before || (link & ~kMarks)) [[unlikely]] {
+    Insert(node, before);
+    return;
+  }
+  // As Link does at the end.
+  if (first_) {
+    VNode* last = first_->prev_;
+    node->prev_ = last;
+    last->next_ = node;
+    first_->prev_ = node;
+  } else {
+    first_ = node;
+    node->prev_ = node;
+  }
+  node->owner_.store(reinterpret_cast<uintptr_t>(this) | (link & kMarks), std::memory_order_relaxed);
+  ++count_;
+  ChildLinked(node);
+}
 
 // A node with a name that finds its children by name, an integer given at
 // construction, and a counter for derived classes. The name is held as a
