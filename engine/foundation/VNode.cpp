@@ -158,14 +158,9 @@ void VNode::Link(VNode* node, VNode* before) {
     else
       before->prev_->next_ = node;
     before->prev_ = node;
-  } else if (first_) {
-    VNode* last = first_->prev_;
-    node->prev_ = last;
-    last->next_ = node;
-    first_->prev_ = node;
   } else {
-    first_ = node;
-    node->prev_ = node;
+    LinkLast(node);
+    return;
   }
   node->owner_.store(reinterpret_cast<uintptr_t>(this) | node->Marks(), std::memory_order_relaxed);
   ++count_;

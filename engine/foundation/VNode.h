@@ -114,6 +114,8 @@ private:
   // Add for any other case: the tests, then Link.
   void Insert(VNode* node, VNode* before);
   void Link(VNode* node, VNode* before);
+  // Link at the end; inline.
+  void LinkLast(VNode* node);
   void Unlink(VNode* node);
 
   VNode* first_ = nullptr;
@@ -130,12 +132,13 @@ private:
 static_assert(alignof(VNode) > 7, "the marks fit below a node's alignment");
 
 inline void VNode::Add(VNode* node, VNode* before) {
-  const uintptr_t link = node->owner_.load(std::memory_order_relaxed);
-  if (before || (link & ~kMarks)) [[unlikely]] {
+  if (before || node->GetOwner()) [[unlikely]]
     Insert(node, before);
-    return;
-  }
-  // As Link does at the end.
+  else
+    LinkLast(node);
+}
+
+inline void VNode::LinkLast(VNode* node) {
   if (first_) {
     VNode* last = first_->prev_;
     node->prev_ = last;
@@ -145,7 +148,7 @@ inline void VNode::Add(VNode* node, VNode* before) {
     first_ = node;
     node->prev_ = node;
   }
-  node->owner_.store(reinterpret_cast<uintptr_t>(this) | (link & kMarks), std::memory_order_relaxed);
+  node->owner_.store(reinterpret_cast<uintptr_t>(this) | node->Marks(), std::memory_order_relaxed);
   ++count_;
   ChildLinked(node);
 }
