@@ -370,6 +370,16 @@ VEntity* VReader::ObjectPreset(VTag* owner) {
 VString VReader::TypeWord() {
   const char16_t* ahead = nullptr;
   const int n = BlockAhead(ahead, 64);
+  // Mostly a type read lately stands next, with a blank behind it: the word
+  // is known without a look for its end.
+  for (const VString& type : recentTypes_) {
+    const int known = type.Length();
+    if (known > 0 && known < n && (ahead[known] == u' ' || ahead[known] == u'\t') &&
+        VTextShare::SameUnits(type.Get(), ahead, static_cast<size_t>(known))) {
+      Pass(known);
+      return type;
+    }
+  }
   int length = 0;
   while (length < n && ahead[length] != u' ' && ahead[length] != u'\t' && !IsPassStop(ahead[length])) ++length;
   // A word the block does not show ending in a blank is scanned as usual.

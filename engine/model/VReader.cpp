@@ -268,21 +268,6 @@ uint64_t TextHash(std::u16string_view text) {
   return h ^ (h >> 33);
 }
 
-// Equal units: the short texts that most are (names, values) without a call.
-bool SameUnits(const char16_t* a, const char16_t* b, size_t n) {
-  if (n > 32) return std::memcmp(a, b, n * sizeof(char16_t)) == 0;
-  size_t i = 0;
-  for (; i + 4 <= n; i += 4) {
-    uint64_t x, y;
-    std::memcpy(&x, a + i, sizeof x);
-    std::memcpy(&y, b + i, sizeof y);
-    if (x != y) return false;
-  }
-  for (; i < n; ++i)
-    if (a[i] != b[i]) return false;
-  return true;
-}
-
 // A long text's key in the table of recent ones, from its length and a few
 // of its units: no pass over the whole text, which mostly comes again.
 uint64_t SampleKey(std::u16string_view text) {
@@ -306,7 +291,7 @@ VStringReserve* VTextShare::Find(std::u16string_view text) {
   Recent* recent = nullptr;
   if (n > kHead) {
     recent = &recent_[SampleKey(text) >> 56];
-    if (recent->length == n && SameUnits(recent->text->Get().Get(), text.data(), n)) return recent->text;
+    if (recent->length == n && VTextShare::SameUnits(recent->text->Get().Get(), text.data(), n)) return recent->text;
   }
   if (4 * (texts_.size() + 1) > 3 * slots_.size()) Grow();
   const auto hash = static_cast<uint32_t>(TextHash(text));
@@ -315,8 +300,8 @@ VStringReserve* VTextShare::Find(std::u16string_view text) {
   size_t i = hash & mask;
   for (; slots_[i].text; i = (i + 1) & mask) {
     const Slot& slot = slots_[i];
-    if (slot.hash == hash && slot.length == n && SameUnits(slot.head, text.data(), head) &&
-        (n == head || SameUnits(slot.text->Get().Get() + head, text.data() + head, n - head))) {
+    if (slot.hash == hash && slot.length == n && VTextShare::SameUnits(slot.head, text.data(), head) &&
+        (n == head || VTextShare::SameUnits(slot.text->Get().Get() + head, text.data() + head, n - head))) {
       if (recent) *recent = Recent{slot.text, n};
       return slot.text;
     }
@@ -337,7 +322,7 @@ VStringReserve* VTextShare::Find(std::u16string_view text) {
 VString VTextShare::TakeAfter(const void* after, std::u16string_view text) {
   VNextText& next = nextTexts_[NextPlace(after)];
   if (next.after == after && next.text && static_cast<size_t>(next.text->Get().Length()) == text.size() &&
-      SameUnits(next.text->Get().Get(), text.data(), text.size()))
+      VTextShare::SameUnits(next.text->Get().Get(), text.data(), text.size()))
     return next.text->Take();
   VStringReserve* found = Find(text);
   if (!found) return VString();
@@ -384,7 +369,7 @@ const VString& VReader::Identifier(const void* after) {
     if (const VString* next = texts_->NextName(after)) {
       const int n = next->Length();
       const char16_t* ahead = nullptr;
-      if (BlockAhead(ahead, n + 1) == n + 1 && SameUnits(ahead, next->Get(), static_cast<size_t>(n)) &&
+      if (BlockAhead(ahead, n + 1) == n + 1 && VTextShare::SameUnits(ahead, next->Get(), static_cast<size_t>(n)) &&
           EndsName(ahead[n])) {
         Pass(n);
         lastName_ = next;
@@ -595,7 +580,7 @@ int VReader::Directive() {
     const VString& recent = recentRect_.Get();
     const int known = recent.Length();
     const bool again =
-        known > 0 && units >= known && SameUnits(recent.Get(), rect, static_cast<size_t>(known));
+        known > 0 && units >= known && VTextShare::SameUnits(recent.Get(), rect, static_cast<size_t>(known));
     const int plain = again ? known : PlainRect(rect, units);
     if (!plain) return false;
     if (!again) recentRect_.Reset(VString(rect, rect + plain));

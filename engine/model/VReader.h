@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <initializer_list>
 #include <memory>
@@ -44,6 +45,21 @@ public:
   VString Take(std::u16string_view text) {
     VStringReserve* found = Find(text);
     return found ? found->Take() : VString();
+  }
+
+  // Equal units: the short texts that most are (names, values) without a call.
+  static bool SameUnits(const char16_t* a, const char16_t* b, size_t n) {
+    if (n > 32) return std::memcmp(a, b, n * sizeof(char16_t)) == 0;
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+      uint64_t x, y;
+      std::memcpy(&x, a + i, sizeof x);
+      std::memcpy(&y, b + i, sizeof y);
+      if (x != y) return false;
+    }
+    for (; i < n; ++i)
+      if (a[i] != b[i]) return false;
+    return true;
   }
 
   // The name of this table that followed the key after (a name of the table,

@@ -336,6 +336,8 @@ TEST(VReader, HeadsAndKeywordsReadAsUnitByUnitStreamsDo) {
       u"  $rect <1,2,3,4>\n  var int32 K;\n  $rect <1,2,3,4>\n  var int32 L;\n  $rect <1,2,3,45>\n  var int32 M;\n"
       u"  $rect <1,2,3,4\n  var int32 N;",
       u"  $rect <1,2,3,4>\n  var int32 K;\n  $rect <1,2,3,4>>\n  var int32 L;",
+      // Types read before, then ones that start like them.
+      u"  var int32 K;\n  var string L;\n  var int32x M;\n  var int3 N;\n  var int32\tO;\n  var int32\bx\v P;",
   };
   for (const std::u16string& member : members) {
     const std::u16string unit = u"$version 10.00\nclass A\n{\n" + member + u"\n}\n";
