@@ -826,29 +826,51 @@ const VReader::VKeywordReader* VReader::Readers() {
 
 int VReader::Dispatch(const char16_t* const* keywords, VTag* owner, VTag*& result) {
   SkipSpaceNL();
-  VMarker start(this, 1);
-  const std::u16string_view word = ViewIdentifier(word_);
-  if (word.empty() || (keywords && !IsKeyword(word, keywords))) return 0;
   // Every definition passes here: the readers are found by the first unit of
   // their keyword, which few of them share.
   struct Candidate {
     std::u16string_view keyword;
     const VKeywordReader* entry;
   };
-  static const auto readers = [] {
+  struct Table {
     std::array<std::vector<Candidate>, 128> byFirst;
-    for (const VKeywordReader* entry = Readers(); entry->keyword; ++entry)
-      byFirst[entry->keyword[0] & 127].push_back(Candidate{entry->keyword, entry});
-    return byFirst;
+    int longest = 0;
+  };
+  static const Table readers = [] {
+    Table table;
+    for (const VKeywordReader* entry = Readers(); entry->keyword; ++entry) {
+      const std::u16string_view keyword(entry->keyword);
+      table.byFirst[keyword[0] & 127].push_back(Candidate{keyword, entry});
+      table.longest = std::max(table.longest, static_cast<int>(keyword.size()));
+    }
+    return table;
   }();
-  if (word[0] >= 128) return 0;
-  for (const Candidate& candidate : readers[word[0]]) {
-    if (candidate.keyword != word) continue;
-    start.Disable();
-    result = candidate.entry->read(this, owner);
+  // The reader of a keyword that the definition may start with, or null.
+  auto find = [keywords](std::u16string_view word) -> const VKeywordReader* {
+    if (word.empty() || word[0] >= 128 || (keywords && !IsKeyword(word, keywords))) return nullptr;
+    for (const Candidate& candidate : readers.byFirst[word[0]])
+      if (candidate.keyword == word) return candidate.entry;
+    return nullptr;
+  };
+  // Mostly the block shows the word whole with a plain unit behind it: it is
+  // looked up where it stands and passed once it is a keyword.
+  const char16_t* ahead = nullptr;
+  const int n = BlockAhead(ahead, readers.longest + 1);
+  int length = 0;
+  while (length < n && AsciiNameUnit(ahead[length])) ++length;
+  if (length < n && EndsName(ahead[length])) {
+    const VKeywordReader* entry = find(std::u16string_view(ahead, static_cast<size_t>(length)));
+    if (!entry) return 0;
+    Pass(length);
+    result = entry->read(this, owner);
     return 1;
   }
-  return 0;
+  VMarker start(this, 1);
+  const VKeywordReader* entry = find(ViewIdentifier(word_));
+  if (!entry) return 0;
+  start.Disable();
+  result = entry->read(this, owner);
+  return 1;
 }
 
 void VReader::ReadDefinitions(VTag* container, const char16_t* const* keywords, const VString& keywordMsg,

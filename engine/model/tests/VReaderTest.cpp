@@ -336,6 +336,9 @@ TEST(VReader, HeadsAndKeywordsReadAsUnitByUnitStreamsDo) {
       u"  $rect <1,2,3,4>\n  var int32 K;\n  $rect <1,2,3,4>\n  var int32 L;\n  $rect <1,2,3,45>\n  var int32 M;\n"
       u"  $rect <1,2,3,4\n  var int32 N;",
       u"  $rect <1,2,3,4>\n  var int32 K;\n  $rect <1,2,3,4>>\n  var int32 L;",
+      // Keywords and words that start like them or go on behind them.
+      u"  vars int32 Q;", u"  var\b\v int32 R;", u"  v\u00e4r int32 S;", u"  var\u00e4 int32 T;", u"  1var int32 U;",
+      u"  _var int32 V;", u"  property\n  int32 W;",
       // Types read before, then ones that start like them.
       u"  var int32 K;\n  var string L;\n  var int32x M;\n  var int3 N;\n  var int32\tO;\n  var int32\bx\v P;",
   };
