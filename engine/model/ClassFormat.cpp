@@ -399,17 +399,13 @@ VString VReader::TypeWord() {
 
 VString VReader::TypeExpression() {
   SkipSpace();
-  VString type;
+  // Mostly one word: taken as it is, the parts after it appended.
+  VString type = TypeWord();
   for (;;) {
-    // Mostly one word: taken as it is instead of copied onto an empty text.
-    VString part = type.Length() == 0 ? TypeWord() : ScanUntil(u" \t");
-    if (type.Length() == 0)
-      type = std::move(part);
-    else
-      type += part;
     SkipSpace();
     if (type.Length() == 0 || type.GetLastChar() == u'\\' || IsEOL() || IsEOF()) break;
     if (IsAsciiAlphaNum(type.GetLastChar()) && IsAlpha()) break;
+    type += ScanUntil(u" \t");
   }
   if (type.GetLastChar() == u'\\') type = type.Left(type.Length() - 1);
   // Mostly there is no blank in it to drop, and no need for a copy.

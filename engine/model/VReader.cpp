@@ -393,10 +393,7 @@ const VString& VReader::Identifier(const void* after) {
   return name;
 }
 
-int VReader::TryKeyword(const VString& keyword) {
-  SkipSpaceNL();
-  // A word that begins with another unit is no match, whatever follows.
-  if (keyword.Length() > 0 && PeekChar() != keyword[0]) return 0;
+int VReader::TakeKeyword(const VString& keyword) {
   // Where the block shows the word in plain units it is taken or refused as it stands.
   const char16_t* ahead = nullptr;
   const int shown = ShowsName(ahead, BlockAhead(ahead, keyword.Length() + 1), keyword.View());

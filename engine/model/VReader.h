@@ -307,8 +307,16 @@ protected:
   // The same, trying first the name that came after the key (a name of the
   // table or another address) the last time.
   const VString& Identifier(const void* after);
-  // Consumes the keyword only as a whole word.
-  int TryKeyword(const VString& keyword);
+  // Consumes the keyword only as a whole word. Inline: most tests fail at
+  // the first unit.
+  int TryKeyword(const VString& keyword) {
+    SkipSpaceNL();
+    // A word that begins with another unit is no match, whatever follows.
+    if (keyword.Length() > 0 && PeekChar() != keyword[0]) return 0;
+    return TakeKeyword(keyword);
+  }
+  // TryKeyword once the first unit matched.
+  int TakeKeyword(const VString& keyword);
   void Delimiter(char16_t delimiter);
   int TryDelimiter(char16_t delimiter);
   // Decimal digits, with a sign when the flag is set ('+' is dropped).
