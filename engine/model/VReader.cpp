@@ -408,18 +408,7 @@ int VReader::TakeKeyword(const VString& keyword) {
   return 1;
 }
 
-void VReader::Delimiter(char16_t delimiter) {
-  SkipSpaceNL();
-  if (!IsEqual(delimiter)) LogError(MsgDelimiterExpected.Format(Sign(delimiter)));
-  GetChar();
-}
-
-int VReader::TryDelimiter(char16_t delimiter) {
-  SkipSpaceNL();
-  if (!IsEqual(delimiter)) return 0;
-  GetChar();
-  return 1;
-}
+void VReader::NoDelimiter(char16_t delimiter) { LogError(MsgDelimiterExpected.Format(Sign(delimiter))); }
 
 VString VReader::Constant(int sign) {
   std::u16string text;

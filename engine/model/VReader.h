@@ -317,8 +317,20 @@ protected:
   }
   // TryKeyword once the first unit matched.
   int TakeKeyword(const VString& keyword);
-  void Delimiter(char16_t delimiter);
-  int TryDelimiter(char16_t delimiter);
+  // Inline, as every definition has a few.
+  void Delimiter(char16_t delimiter) {
+    SkipSpaceNL();
+    if (!IsEqual(delimiter)) [[unlikely]]
+      NoDelimiter(delimiter);
+    GetChar();
+  }
+  int TryDelimiter(char16_t delimiter) {
+    SkipSpaceNL();
+    if (!IsEqual(delimiter)) return 0;
+    GetChar();
+    return 1;
+  }
+  [[noreturn]] void NoDelimiter(char16_t delimiter);
   // Decimal digits, with a sign when the flag is set ('+' is dropped).
   VString Constant(int sign);
   // Appends the same to text.
