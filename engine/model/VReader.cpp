@@ -674,8 +674,7 @@ int VReader::ReorderDirective(VTag* owner) {
   return 1;
 }
 
-void VReader::NeedBricksRect(int force) {
-  if (!force && rect_.Length() > 0) return;
+void VReader::NextBricksRect() {
   rect_ = VString(u"<%0,%1,%2,%3>")
               .Format(VString::Int(left_), VString::Int(top_), VString::Int(right_), VString::Int(bottom_));
   // Rows of four bricks 140 by 40, 10 apart.
@@ -705,10 +704,6 @@ void VReader::RestoreRect(const int rect[4]) {
   top_ = rect[1];
   right_ = rect[2];
   bottom_ = rect[3];
-}
-
-void VReader::NeedGenerator(const VString& generator) {
-  if (generator_.Length() == 0) generator_ = generator;
 }
 
 void VReader::NoKeyword(const VString& keywordMsg, const VString& signMsg) {
@@ -754,8 +749,8 @@ void VReader::Failed(const VException& exception) {
 
 void VReader::NotSupported(const VString& keyword) { LogError(MsgNotSupported.Format(keyword)); }
 
-VEntity* VReader::PostReadMember(VEntity* member) {
-  if (major_ != 1 || !member->GetOwner() || !(member->GetMemberFlags() & VEntity::Inherited)) return member;
+VEntity* VReader::DropEmptyInherited(VEntity* member) {
+  if (!member->GetOwner() || !(member->GetMemberFlags() & VEntity::Inherited)) return member;
   if (member->Find(AttrDescription) || VValue::FindNext(member, nullptr) || VEntity::FindNext(member, IdOBJP, nullptr))
     return member;
   for (VNameScope* scope = names_; scope; scope = scope->GetOuter())

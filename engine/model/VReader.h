@@ -355,11 +355,17 @@ protected:
   void DefinitionsHead();
   // One "$reorder" line of a class body into an order tag of the class.
   int ReorderDirective(VTag* owner);
-  void NeedBricksRect(int force);
+  // The next default brick as the rectangle, when forced or none was read.
+  void NeedBricksRect(int force) {
+    if (force || rect_.Length() == 0) NextBricksRect();
+  }
+  void NextBricksRect();
   // Saves the brick layout position (left, top, right, bottom) and restarts it.
   void SaveRect(int rect[4]);
   void RestoreRect(const int rect[4]);
-  void NeedGenerator(const VString& generator);
+  void NeedGenerator(const VString& generator) {
+    if (generator_.Length() == 0) generator_ = generator;
+  }
   // Raises the error for a missing keyword: the keyword message with the word
   // when an identifier stands next, else the sign message with the character.
   [[noreturn]] void NoKeyword(const VString& keywordMsg, const VString& signMsg);
@@ -369,7 +375,8 @@ protected:
   [[noreturn]] void LogError(const VString& message, const VStringCursor& position);
   void LogWarning(const VString& message);
   // Drops an empty inherited member of a version-1 text (null then).
-  VEntity* PostReadMember(VEntity* member);
+  VEntity* PostReadMember(VEntity* member) { return major_ == 1 ? DropEmptyInherited(member) : member; }
+  VEntity* DropEmptyInherited(VEntity* member);
   // The error of a construct whose reader is not built yet.
   [[noreturn]] void NotSupported(const VString& keyword);
 
