@@ -94,9 +94,14 @@ private:
     VStringReserve* text = nullptr;
     size_t length = 0;
   };
+  // What came after a key the last time: a name, and a text that TakeAfter took.
   struct VNextName {
     const void* after = nullptr;
     const VString* name = nullptr;
+  };
+  struct VNextText {
+    const void* after = nullptr;
+    VStringReserve* text = nullptr;
   };
   static size_t NextPlace(const void* after) {
     return (reinterpret_cast<uintptr_t>(after) * 0x9E3779B97F4A7C15ull) >> 56;
@@ -110,10 +115,6 @@ private:
   std::deque<VStringReserve> texts_;
   std::array<Recent, 256> recent_{};
   std::array<VNextName, 256> nextNames_{};
-  struct VNextText {
-    const void* after = nullptr;
-    VStringReserve* text = nullptr;
-  };
   std::array<VNextText, 256> nextTexts_{};
 };
 
