@@ -158,14 +158,9 @@ void VNode::Link(VNode* node, VNode* before) {
     else
       before->prev_->next_ = node;
     before->prev_ = node;
-  } else if (first_) {
-    VNode* last = first_->prev_;
-    node->prev_ = last;
-    last->next_ = node;
-    first_->prev_ = node;
   } else {
-    first_ = node;
-    node->prev_ = node;
+    LinkLast(node);
+    return;
   }
   node->owner_.store(reinterpret_cast<uintptr_t>(this) | node->Marks(), std::memory_order_relaxed);
   ++count_;
@@ -188,7 +183,7 @@ void VNode::Unlink(VNode* node) {
   --count_;
 }
 
-void VNode::Add(VNode* node, VNode* before) {
+void VNode::Insert(VNode* node, VNode* before) {
   if (node->GetOwner()) throw VInvalidNode(VInvalidNode::Msg1.Format(VString::Addr(node), VString::Addr(this)));
   if (before && before->GetOwner() != this)
     throw VInvalidNode(VInvalidNode::Msg2.Format(VString::Addr(node), VString::Addr(before)));
@@ -296,11 +291,8 @@ bool Precedes(const VNode* a, const VNode* b) {
 
 }  // namespace
 
-// Names are short: four units at a time, multiplied and folded, hash them
-// well enough and faster than the general byte hash.
-uint64_t VNamedNode::NameHash(const VString& name) {
-  const char16_t* p = name.Get();
-  const size_t n = static_cast<size_t>(name.Length());
+// Longer names, four units at a time, multiplied and folded.
+uint64_t VNamedNode::LongNameHash(const char16_t* p, size_t n) {
   uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
   size_t i = 0;
   for (; i + 4 <= n; i += 4) {

@@ -2,7 +2,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <string_view>
 
 #include "foundation/VException.h"
 #include "foundation/VSharedText.h"
@@ -50,6 +52,7 @@ public:
   virtual ~VNode();
 
   // Inserts node before the child before, or at the end when before is null.
+  // Inline for a new node at the end, as a load adds each of its nodes.
   virtual void Add(VNode* node, VNode* before);
   // Detaches a child without deleting it; the hooks are told first.
   virtual void Remove(VNode* node);
@@ -108,7 +111,11 @@ private:
   virtual void ChildUnlinking(VNode*) {}
 
   void CheckChild(const VNode* node, const VString& message) const;
+  // Add for any other case: the tests, then Link.
+  void Insert(VNode* node, VNode* before);
   void Link(VNode* node, VNode* before);
+  // Link at the end; inline.
+  void LinkLast(VNode* node);
   void Unlink(VNode* node);
 
   VNode* first_ = nullptr;
@@ -123,6 +130,28 @@ private:
 };
 
 static_assert(alignof(VNode) > 7, "the marks fit below a node's alignment");
+
+inline void VNode::Add(VNode* node, VNode* before) {
+  if (before || node->GetOwner()) [[unlikely]]
+    Insert(node, before);
+  else
+    LinkLast(node);
+}
+
+inline void VNode::LinkLast(VNode* node) {
+  if (first_) {
+    VNode* last = first_->prev_;
+    node->prev_ = last;
+    last->next_ = node;
+    first_->prev_ = node;
+  } else {
+    first_ = node;
+    node->prev_ = node;
+  }
+  node->owner_.store(reinterpret_cast<uintptr_t>(this) | node->Marks(), std::memory_order_relaxed);
+  ++count_;
+  ChildLinked(node);
+}
 
 // A node with a name that finds its children by name, an integer given at
 // construction, and a counter for derived classes. The name is held as a
@@ -153,8 +182,32 @@ public:
   VNamedNode* At(int index) const;
   VNamedNode* GetOwner() const;
 
-  // The hash of a name in the index of a node's children; for other tables of names.
-  static uint64_t NameHash(const VString& name);
+  // The hash of a name in the index of a node's children; for other tables of
+  // names and short texts. Inline: a load hashes every name it reads. Up to
+  // sixteen units are read as at most four words that may overlap, mixed side
+  // by side instead of one unit after the other.
+  static uint64_t NameHash(std::u16string_view name) {
+    const char16_t* p = name.data();
+    const size_t n = name.size();
+    if (n > 16) return LongNameHash(p, n);
+    uint64_t a = 0, b = 0, c = 0, d = 0;
+    if (n >= 4) {
+      std::memcpy(&a, p, sizeof a);
+      std::memcpy(&b, p + n - 4, sizeof b);
+      if (n > 8) {
+        std::memcpy(&c, p + 4, sizeof c);
+        std::memcpy(&d, p + n - 8, sizeof d);
+      }
+    } else {
+      for (size_t i = 0; i < n; ++i) a |= uint64_t{p[i]} << (16 * i);
+    }
+    uint64_t h = a * 0x9E3779B97F4A7C15ull + (b << 29 | b >> 35) * 0xC2B2AE3D27D4EB4Full +
+                 c * 0x165667B19E3779F9ull + (d << 41 | d >> 23) * 0xD6E8FEB86659FD93ull + n;
+    h ^= h >> 32;
+    h *= 0xFF51AFD7ED558CCDull;
+    return h ^ (h >> 29);
+  }
+  static uint64_t NameHash(const VString& name) { return NameHash(name.View()); }
 
 protected:
   int GetCounter() const { return Marked(kNumbered) ? Numbers().counter : 0; }
@@ -182,6 +235,8 @@ private:
 
   void ChildLinked(VNode* node) override;
   void ChildUnlinking(VNode* node) override;
+
+  static uint64_t LongNameHash(const char16_t* p, size_t n);
 
   // Fills the last word of the node.
   VSharedText name_;

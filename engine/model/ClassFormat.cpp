@@ -263,7 +263,7 @@ VEntity* VReader::DataMember(VTag* owner, int id, const VString& word) {
   AddDescription(entity.get());
   AddAttribute(entity.get(), AttrBricksRect, std::move(rect_));
   if (!inherited_) AddAttribute(entity.get(), AttrGenerator, generator_);
-  DefaultInitializer(entity.get());
+  DefaultInitializer(entity.get(), true);
   return AppendMember(owner, entity, 1);
 }
 
@@ -273,7 +273,7 @@ VEntity* VReader::InheritedDataMember(VTag* owner, int id, const VString& word) 
   VEntityPtr entity(new VEntity(name, id, inherited_));
   AddDescription(entity.get());
   AddAttribute(entity.get(), AttrBricksRect, std::move(rect_));
-  DefaultInitializer(entity.get());
+  DefaultInitializer(entity.get(), true);
   return AppendMember(owner, entity, 0);
 }
 
@@ -361,7 +361,7 @@ VEntity* VReader::ObjectPreset1(VTag* owner) {
 VEntity* VReader::ObjectPreset(VTag* owner) {
   const VString& name = DefinedName(owner, kWordPreset);
   VEntityPtr entity(new VEntity(name, IdOBJP));
-  DefaultInitializer(entity.get());
+  DefaultInitializer(entity.get(), true);
   return AppendEntity(owner, entity);
 }
 
@@ -370,6 +370,16 @@ VEntity* VReader::ObjectPreset(VTag* owner) {
 VString VReader::TypeWord() {
   const char16_t* ahead = nullptr;
   const int n = BlockAhead(ahead, 64);
+  // Mostly a type read lately stands next, with a blank behind it: the word
+  // is known without a look for its end.
+  for (const VString& type : recentTypes_) {
+    const int known = type.Length();
+    if (known > 0 && known < n && (ahead[known] == u' ' || ahead[known] == u'\t') &&
+        VTextShare::SameUnits(type.Get(), ahead, static_cast<size_t>(known))) {
+      Pass(known);
+      return type;
+    }
+  }
   int length = 0;
   while (length < n && ahead[length] != u' ' && ahead[length] != u'\t' && !IsPassStop(ahead[length])) ++length;
   // A word the block does not show ending in a blank is scanned as usual.
@@ -389,17 +399,13 @@ VString VReader::TypeWord() {
 
 VString VReader::TypeExpression() {
   SkipSpace();
-  VString type;
+  // Mostly one word: taken as it is, the parts after it appended.
+  VString type = TypeWord();
   for (;;) {
-    // Mostly one word: taken as it is instead of copied onto an empty text.
-    VString part = type.Length() == 0 ? TypeWord() : ScanUntil(u" \t");
-    if (type.Length() == 0)
-      type = std::move(part);
-    else
-      type += part;
     SkipSpace();
     if (type.Length() == 0 || type.GetLastChar() == u'\\' || IsEOL() || IsEOF()) break;
     if (IsAsciiAlphaNum(type.GetLastChar()) && IsAlpha()) break;
+    type += ScanUntil(u" \t");
   }
   if (type.GetLastChar() == u'\\') type = type.Left(type.Length() - 1);
   // Mostly there is no blank in it to drop, and no need for a copy.
@@ -408,13 +414,14 @@ VString VReader::TypeExpression() {
   return type;
 }
 
-void VReader::DefaultInitializer(VTag* tag) {
+void VReader::DefaultInitializer(VTag* tag, bool made) {
   VString value;
   if (!TryDelimiter(u';')) {
     Delimiter(u'=');
-    value = TextLine(u';');
+    // Known by the units of the tag's name, which the name's string keeps.
+    value = TextLine(u';', tag->GetName().Get());
   }
-  if (tag->Find(AttrDefault)) LogError(MsgDefaultValue);
+  if (!made && tag->Find(AttrDefault)) LogError(MsgDefaultValue);
   if (!inherited_ || value.Length() > 0) tag->Add(new VValue(AttrDefault, std::move(value), 0), nullptr);
 }
 

@@ -89,7 +89,7 @@ VEntity* VReader::Enumerator(VTag* owner) {
   NeedBricksRect(0);
   std::unique_ptr<VEntity> entity =
       NewDefinition(name, IdENUI, inherited_, {{AttrBricksRect, rect_}, {AttrDescription, description_}});
-  DefaultInitializer(entity.get());
+  DefaultInitializer(entity.get(), true);
   return AppendEntity(owner, entity);
 }
 

@@ -58,13 +58,14 @@ bool IsSameFolder(const VFile& a, const VFile& b) { return a.GetPath().LowerCase
 
 }  // namespace
 
-void VReader::CheckDefined(const VTag* owner, const VString& name, const VString& kind, const VStringCursor& position) {
-  if (owner && Defines(owner, name)) LogError(MsgAlreadyDefined.Format(name, kind), position);
+void VReader::CheckDefined(const VTag* owner, const VString& name, const VString& kind, const VStringCursor& position,
+                           bool lasting) {
+  if (owner && Defines(owner, name, lasting)) LogError(MsgAlreadyDefined.Format(name, kind), position);
 }
 
-bool VReader::Defines(const VTag* owner, const VString& name) {
+bool VReader::Defines(const VTag* owner, const VString& name, bool lasting) {
   for (VNameScope* scope = names_; scope; scope = scope->GetOuter())
-    if (scope->GetOwner() == owner) return scope->Holds(name);
+    if (scope->GetOwner() == owner) return scope->Holds(name, lasting);
   return owner->Find(name) != nullptr;
 }
 
@@ -88,7 +89,10 @@ void VReader::VNameScope::Put(const VString& name) {
     slots_ = grown_.data();
     size_ = grown_.size();
   }
-  const uint32_t hash = static_cast<uint32_t>(VNamedNode::NameHash(name));
+  // The child mostly takes the name a definition asked for last.
+  const uint32_t hash = name.Get() == asked_ && name.Length() == askedLength_
+                            ? askedHash_
+                            : static_cast<uint32_t>(VNamedNode::NameHash(name));
   size_t i = hash & (size_ - 1);
   while (slots_[i].units) i = (i + 1) & (size_ - 1);
   slots_[i] = Slot{name.Get(), hash, name.Length()};
@@ -115,10 +119,15 @@ void VReader::VNameScope::CatchUp() {
   }
 }
 
-bool VReader::VNameScope::Holds(const VString& name) {
+bool VReader::VNameScope::Holds(const VString& name, bool lasting) {
   CatchUp();
   const uint32_t hash = static_cast<uint32_t>(VNamedNode::NameHash(name));
   const auto length = static_cast<int32_t>(name.Length());
+  if (lasting) {
+    asked_ = name.Get();
+    askedLength_ = length;
+    askedHash_ = hash;
+  }
   for (size_t i = hash & (size_ - 1); slots_[i].units; i = (i + 1) & (size_ - 1)) {
     const Slot& slot = slots_[i];
     if (slot.hash == hash && slot.length == length &&
@@ -148,8 +157,17 @@ void VReader::AddAttributes(VTag* tag, std::initializer_list<std::pair<VString, 
 const VString& VReader::DefinedName(VTag* owner, const VString& kind, VStringCursor* position) {
   SkipSpaceNL();
   VStringCursor at = GetCursor();
-  const VString& name = Identifier();
-  CheckDefined(owner, name, kind, at);
+  // The owners most lately asked for first: the methods of a class do not
+  // push the class out.
+  const auto found = std::find_if(lastDefined_.begin(), lastDefined_.end(),
+                                  [owner](const VLastDefined& entry) { return entry.owner == owner && entry.name; });
+  const VLastDefined entry = found != lastDefined_.end() ? *found : VLastDefined{owner, &kind};
+  const auto moved = found != lastDefined_.end() ? found : lastDefined_.end() - 1;
+  std::copy_backward(lastDefined_.begin(), moved, moved + 1);
+  lastDefined_[0] = entry;
+  const VString& name = Identifier(entry.name);
+  lastDefined_[0].name = &name;
+  CheckDefined(owner, name, kind, at, true);
   if (position) *position = at;
   return name;
 }

@@ -10,6 +10,7 @@
 
 #include "foundation/VLocator.h"
 #include "foundation/VLogSink.h"
+#include "foundation/VNode.h"
 #include "model/AttrNames.h"
 #include "model/VAttribute.h"
 #include "model/VEntity.h"
@@ -227,15 +228,23 @@ int ShowsName(const char16_t* units, int n, std::u16string_view word) {
   return AsciiNameUnit(units[length]) ? 0 : 1;
 }
 
+// Whether a name that the unit follows ends before it: a plain ASCII unit
+// that no name holds and that is no feed, behind which the name could go on.
+bool EndsName(char16_t c) {
+  return c < 128 && !AsciiNameUnit(c) && c != VScanner::BFeedChar && c != VScanner::FFeedChar;
+}
+
 }  // namespace
 
 namespace {
 
-// Every name and text of a load is hashed: inline, sixteen units a step in
-// two lanes that do not wait for each other.
+// Every name and text of a load is hashed: the short ones, most of them, as
+// names are; longer ones inline, sixteen units a step in two lanes that do
+// not wait for each other.
 uint64_t TextHash(std::u16string_view text) {
   const char16_t* p = text.data();
   const size_t n = text.size();
+  if (n <= 16) return VNamedNode::NameHash(text);
   uint64_t h = 0x9E3779B97F4A7C15ull + n;
   uint64_t g = 0xC2B2AE3D27D4EB4Full;
   size_t i = 0;
@@ -257,21 +266,6 @@ uint64_t TextHash(std::u16string_view text) {
   for (; i < n; ++i) h = (h + p[i]) * 0x100000001B3ull;
   h ^= (g << 23 | g >> 41) * 0x9E3779B97F4A7C15ull;
   return h ^ (h >> 33);
-}
-
-// Equal units: the short texts that most are (names, values) without a call.
-bool SameUnits(const char16_t* a, const char16_t* b, size_t n) {
-  if (n > 32) return std::memcmp(a, b, n * sizeof(char16_t)) == 0;
-  size_t i = 0;
-  for (; i + 4 <= n; i += 4) {
-    uint64_t x, y;
-    std::memcpy(&x, a + i, sizeof x);
-    std::memcpy(&y, b + i, sizeof y);
-    if (x != y) return false;
-  }
-  for (; i < n; ++i)
-    if (a[i] != b[i]) return false;
-  return true;
 }
 
 // A long text's key in the table of recent ones, from its length and a few
@@ -297,7 +291,7 @@ VStringReserve* VTextShare::Find(std::u16string_view text) {
   Recent* recent = nullptr;
   if (n > kHead) {
     recent = &recent_[SampleKey(text) >> 56];
-    if (recent->length == n && SameUnits(recent->text->Get().Get(), text.data(), n)) return recent->text;
+    if (recent->length == n && VTextShare::SameUnits(recent->text->Get().Get(), text.data(), n)) return recent->text;
   }
   if (4 * (texts_.size() + 1) > 3 * slots_.size()) Grow();
   const auto hash = static_cast<uint32_t>(TextHash(text));
@@ -306,8 +300,8 @@ VStringReserve* VTextShare::Find(std::u16string_view text) {
   size_t i = hash & mask;
   for (; slots_[i].text; i = (i + 1) & mask) {
     const Slot& slot = slots_[i];
-    if (slot.hash == hash && slot.length == n && SameUnits(slot.head, text.data(), head) &&
-        (n == head || SameUnits(slot.text->Get().Get() + head, text.data() + head, n - head))) {
+    if (slot.hash == hash && slot.length == n && VTextShare::SameUnits(slot.head, text.data(), head) &&
+        (n == head || VTextShare::SameUnits(slot.text->Get().Get() + head, text.data() + head, n - head))) {
       if (recent) *recent = Recent{slot.text, n};
       return slot.text;
     }
@@ -323,6 +317,17 @@ VStringReserve* VTextShare::Find(std::u16string_view text) {
     if (recent) *recent = Recent{&made, n};
   }
   return &made;
+}
+
+VString VTextShare::TakeAfter(const void* after, std::u16string_view text) {
+  VNextText& next = nextTexts_[NextPlace(after)];
+  if (next.after == after && next.text && static_cast<size_t>(next.text->Get().Length()) == text.size() &&
+      VTextShare::SameUnits(next.text->Get().Get(), text.data(), text.size()))
+    return next.text->Take();
+  VStringReserve* found = Find(text);
+  if (!found) return VString();
+  if (share_) next = VNextText{after, found};
+  return found->Take();
 }
 
 void VTextShare::Grow() {
@@ -356,23 +361,39 @@ VReader::~VReader() = default;
 
 // --- Lexical operations ---------------------------------------------------------
 
-const VString& VReader::Identifier() {
+const VString& VReader::Identifier(const void* after) {
   SkipSpaceNL();
+  if (texts_) {
+    // The name that came after the key the last time, when the block shows
+    // it whole: it passed the tests then.
+    if (const VString* next = texts_->NextName(after)) {
+      const int n = next->Length();
+      const char16_t* ahead = nullptr;
+      if (BlockAhead(ahead, n + 1) == n + 1 && VTextShare::SameUnits(ahead, next->Get(), static_cast<size_t>(n)) &&
+          EndsName(ahead[n])) {
+        Pass(n);
+        lastName_ = next;
+        return *next;
+      }
+    }
+  }
   VStringCursor start = GetCursor();
   const VString& name = Made(ViewIdentifier(scratch_));
   const VString*& checked = checked_[(reinterpret_cast<uintptr_t>(&name) >> 4) % checked_.size()];
-  if (checked == &name) return name;
-  if (name.Length() == 0) LogError(MsgIdentifierExpected);
-  if (!IsValidIdentifier(name)) LogError(MsgInvalidIdentifier.Format(name), start);
-  if (IsReservedIdentifier(name)) LogError(MsgReservedIdentifier.Format(name), start);
-  if (texts_) checked = &name;
+  if (checked != &name) {
+    if (name.Length() == 0) LogError(MsgIdentifierExpected);
+    if (!IsValidIdentifier(name)) LogError(MsgInvalidIdentifier.Format(name), start);
+    if (IsReservedIdentifier(name)) LogError(MsgReservedIdentifier.Format(name), start);
+    if (texts_) checked = &name;
+  }
+  if (texts_) {
+    texts_->FollowName(after, &name);
+    lastName_ = &name;
+  }
   return name;
 }
 
-int VReader::TryKeyword(const VString& keyword) {
-  SkipSpaceNL();
-  // A word that begins with another unit is no match, whatever follows.
-  if (keyword.Length() > 0 && PeekChar() != keyword[0]) return 0;
+int VReader::TakeKeyword(const VString& keyword) {
   // Where the block shows the word in plain units it is taken or refused as it stands.
   const char16_t* ahead = nullptr;
   const int shown = ShowsName(ahead, BlockAhead(ahead, keyword.Length() + 1), keyword.View());
@@ -387,18 +408,7 @@ int VReader::TryKeyword(const VString& keyword) {
   return 1;
 }
 
-void VReader::Delimiter(char16_t delimiter) {
-  SkipSpaceNL();
-  if (!IsEqual(delimiter)) LogError(MsgDelimiterExpected.Format(Sign(delimiter)));
-  GetChar();
-}
-
-int VReader::TryDelimiter(char16_t delimiter) {
-  SkipSpaceNL();
-  if (!IsEqual(delimiter)) return 0;
-  GetChar();
-  return 1;
-}
+void VReader::NoDelimiter(char16_t delimiter) { LogError(MsgDelimiterExpected.Format(Sign(delimiter))); }
 
 VString VReader::Constant(int sign) {
   std::u16string text;
@@ -426,7 +436,7 @@ VString VReader::ConstantList() {
   return list;
 }
 
-VString VReader::TextLine(char16_t terminator) {
+VString VReader::TextLine(char16_t terminator, const void* after) {
   SkipSpace();
   const std::u16string_view line = ViewLine(scratch_);
   if (terminator) {
@@ -441,7 +451,7 @@ VString VReader::TextLine(char16_t terminator) {
   size_t first = rest.find_first_not_of(u' ');
   if (first == std::u16string_view::npos) return VString();
   rest = rest.substr(first, rest.find_last_not_of(u' ') + 1 - first);
-  return Taken(rest);
+  return after ? Texts().TakeAfter(after, rest) : Taken(rest);
 }
 
 bool VReader::BlockLines(int column, std::u16string& block) {
@@ -551,12 +561,15 @@ VString VReader::DirectiveName() {
 int VReader::Directive() {
   // Every brick has a rectangle, mostly in its plain form: taken as it stands.
   auto plainRect = [this](const char16_t* rect, int units, int before) {
-    const int plain = PlainRect(rect, units);
-    if (!plain) return false;
-    // Compared as bytes: the units one by one cost more than the rest of the line.
+    // Mostly the rectangle read last, which is a plain one: a text that
+    // starts with it is read as far, without a look at its digits.
     const VString& recent = recentRect_.Get();
-    if (recent.Length() != plain || std::memcmp(recent.Get(), rect, plain * sizeof(char16_t)) != 0)
-      recentRect_.Reset(VString(rect, rect + plain));
+    const int known = recent.Length();
+    const bool again =
+        known > 0 && units >= known && VTextShare::SameUnits(recent.Get(), rect, static_cast<size_t>(known));
+    const int plain = again ? known : PlainRect(rect, units);
+    if (!plain) return false;
+    if (!again) recentRect_.Reset(VString(rect, rect + plain));
     rect_ = recentRect_.Take();
     Pass(before + plain);
     return true;
@@ -661,8 +674,7 @@ int VReader::ReorderDirective(VTag* owner) {
   return 1;
 }
 
-void VReader::NeedBricksRect(int force) {
-  if (!force && rect_.Length() > 0) return;
+void VReader::NextBricksRect() {
   rect_ = VString(u"<%0,%1,%2,%3>")
               .Format(VString::Int(left_), VString::Int(top_), VString::Int(right_), VString::Int(bottom_));
   // Rows of four bricks 140 by 40, 10 apart.
@@ -692,10 +704,6 @@ void VReader::RestoreRect(const int rect[4]) {
   top_ = rect[1];
   right_ = rect[2];
   bottom_ = rect[3];
-}
-
-void VReader::NeedGenerator(const VString& generator) {
-  if (generator_.Length() == 0) generator_ = generator;
 }
 
 void VReader::NoKeyword(const VString& keywordMsg, const VString& signMsg) {
@@ -741,8 +749,8 @@ void VReader::Failed(const VException& exception) {
 
 void VReader::NotSupported(const VString& keyword) { LogError(MsgNotSupported.Format(keyword)); }
 
-VEntity* VReader::PostReadMember(VEntity* member) {
-  if (major_ != 1 || !member->GetOwner() || !(member->GetMemberFlags() & VEntity::Inherited)) return member;
+VEntity* VReader::DropEmptyInherited(VEntity* member) {
+  if (!member->GetOwner() || !(member->GetMemberFlags() & VEntity::Inherited)) return member;
   if (member->Find(AttrDescription) || VValue::FindNext(member, nullptr) || VEntity::FindNext(member, IdOBJP, nullptr))
     return member;
   for (VNameScope* scope = names_; scope; scope = scope->GetOuter())
@@ -799,29 +807,51 @@ const VReader::VKeywordReader* VReader::Readers() {
 
 int VReader::Dispatch(const char16_t* const* keywords, VTag* owner, VTag*& result) {
   SkipSpaceNL();
-  VMarker start(this, 1);
-  const std::u16string_view word = ViewIdentifier(word_);
-  if (word.empty() || (keywords && !IsKeyword(word, keywords))) return 0;
   // Every definition passes here: the readers are found by the first unit of
   // their keyword, which few of them share.
   struct Candidate {
     std::u16string_view keyword;
     const VKeywordReader* entry;
   };
-  static const auto readers = [] {
+  struct Table {
     std::array<std::vector<Candidate>, 128> byFirst;
-    for (const VKeywordReader* entry = Readers(); entry->keyword; ++entry)
-      byFirst[entry->keyword[0] & 127].push_back(Candidate{entry->keyword, entry});
-    return byFirst;
+    int longest = 0;
+  };
+  static const Table readers = [] {
+    Table table;
+    for (const VKeywordReader* entry = Readers(); entry->keyword; ++entry) {
+      const std::u16string_view keyword(entry->keyword);
+      table.byFirst[keyword[0] & 127].push_back(Candidate{keyword, entry});
+      table.longest = std::max(table.longest, static_cast<int>(keyword.size()));
+    }
+    return table;
   }();
-  if (word[0] >= 128) return 0;
-  for (const Candidate& candidate : readers[word[0]]) {
-    if (candidate.keyword != word) continue;
-    start.Disable();
-    result = candidate.entry->read(this, owner);
+  // The reader of a keyword that the definition may start with, or null.
+  auto find = [keywords](std::u16string_view word) -> const VKeywordReader* {
+    if (word.empty() || word[0] >= 128 || (keywords && !IsKeyword(word, keywords))) return nullptr;
+    for (const Candidate& candidate : readers.byFirst[word[0]])
+      if (candidate.keyword == word) return candidate.entry;
+    return nullptr;
+  };
+  // Mostly the block shows the word whole with a plain unit behind it: it is
+  // looked up where it stands and passed once it is a keyword.
+  const char16_t* ahead = nullptr;
+  const int n = BlockAhead(ahead, readers.longest + 1);
+  int length = 0;
+  while (length < n && AsciiNameUnit(ahead[length])) ++length;
+  if (length < n && EndsName(ahead[length])) {
+    const VKeywordReader* entry = find(std::u16string_view(ahead, static_cast<size_t>(length)));
+    if (!entry) return 0;
+    Pass(length);
+    result = entry->read(this, owner);
     return 1;
   }
-  return 0;
+  VMarker start(this, 1);
+  const VKeywordReader* entry = find(ViewIdentifier(word_));
+  if (!entry) return 0;
+  start.Disable();
+  result = entry->read(this, owner);
+  return 1;
 }
 
 void VReader::ReadDefinitions(VTag* container, const char16_t* const* keywords, const VString& keywordMsg,

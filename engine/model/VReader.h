@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <initializer_list>
 #include <memory>
@@ -46,6 +47,37 @@ public:
     return found ? found->Take() : VString();
   }
 
+  // Equal units: the short texts that most are (names, values) without a call.
+  static bool SameUnits(const char16_t* a, const char16_t* b, size_t n) {
+    if (n > 32) return std::memcmp(a, b, n * sizeof(char16_t)) == 0;
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+      uint64_t x, y;
+      std::memcpy(&x, a + i, sizeof x);
+      std::memcpy(&y, b + i, sizeof y);
+      if (x != y) return false;
+    }
+    for (; i < n; ++i)
+      if (a[i] != b[i]) return false;
+    return true;
+  }
+
+  // The name of this table that followed the key after (a name of the table,
+  // or another address such as null for the first name of a text) when names
+  // were read lately, or null; a sharing table only.
+  // Definitions repeat their names in the same order, so a reader tries the
+  // name that came last time before it looks the name up.
+  const VString* NextName(const void* after) const {
+    const VNextName& next = nextNames_[NextPlace(after)];
+    return next.after == after ? next.name : nullptr;
+  }
+  void FollowName(const void* after, const VString* name) {
+    if (share_) nextNames_[NextPlace(after)] = VNextName{after, name};
+  }
+  // Take, trying first the text that came after the key the last time: a
+  // member's value mostly is the one that member had in the class before.
+  VString TakeAfter(const void* after, std::u16string_view text);
+
 private:
   // Texts up to this long (names, most values) are told apart by the units
   // their slots hold, without a look at their strings.
@@ -62,6 +94,18 @@ private:
     VStringReserve* text = nullptr;
     size_t length = 0;
   };
+  // What came after a key the last time: a name, and a text that TakeAfter took.
+  struct VNextName {
+    const void* after = nullptr;
+    const VString* name = nullptr;
+  };
+  struct VNextText {
+    const void* after = nullptr;
+    VStringReserve* text = nullptr;
+  };
+  static size_t NextPlace(const void* after) {
+    return (reinterpret_cast<uintptr_t>(after) * 0x9E3779B97F4A7C15ull) >> 56;
+  }
   // Null for the empty text.
   VStringReserve* Find(std::u16string_view text);
   void Grow();
@@ -70,6 +114,8 @@ private:
   std::vector<Slot> slots_;
   std::deque<VStringReserve> texts_;
   std::array<Recent, 256> recent_{};
+  std::array<VNextName, 256> nextNames_{};
+  std::array<VNextText, 256> nextTexts_{};
 };
 
 // Reads the project text format into the model tree: project files, unit
@@ -180,6 +226,8 @@ public:
   void ShareTexts(VTextShare* texts) {
     texts_ = texts;
     checked_.fill(nullptr);
+    lastName_ = nullptr;
+    lastDefined_.fill(VLastDefined{});
   }
 
   uint32_t GetVersionMajor() const { return major_; }
@@ -215,7 +263,9 @@ protected:
 
     const VTag* GetOwner() const { return owner_; }
     VNameScope* GetOuter() const { return outer_; }
-    bool Holds(const VString& name);
+    // A name that lasts as long as the scope (as those of the reader's text
+    // table do) keeps its hash for the child that takes that very string.
+    bool Holds(const VString& name, bool lasting = false);
     // A child is about to be deleted.
     void Forget() { stale_ = true; }
 
@@ -237,6 +287,10 @@ protected:
     int32_t count_ = 0;
     bool stale_ = false;
     size_t used_ = 0;
+    // The last lasting name asked for, with its hash.
+    const char16_t* asked_ = nullptr;
+    int32_t askedLength_ = 0;
+    uint32_t askedHash_ = 0;
     // The first table lives in the scope, on the reader's stack; a bigger
     // one in grown_.
     Slot inline_[64] = {};
@@ -250,11 +304,34 @@ protected:
   int SkipSpaceNL() { return IsSpace() || IsEOL() ? SkipSpaceAndLines() : 0; }
   // A valid identifier that is no reserved word; the string lives as long as
   // the reader or its text table.
-  const VString& Identifier();
-  // Consumes the keyword only as a whole word.
-  int TryKeyword(const VString& keyword);
-  void Delimiter(char16_t delimiter);
-  int TryDelimiter(char16_t delimiter);
+  const VString& Identifier() { return Identifier(lastName_); }
+  // The same, trying first the name that came after the key (a name of the
+  // table or another address) the last time.
+  const VString& Identifier(const void* after);
+  // Consumes the keyword only as a whole word. Inline: most tests fail at
+  // the first unit.
+  int TryKeyword(const VString& keyword) {
+    SkipSpaceNL();
+    // A word that begins with another unit is no match, whatever follows.
+    if (keyword.Length() > 0 && PeekChar() != keyword[0]) return 0;
+    return TakeKeyword(keyword);
+  }
+  // TryKeyword once the first unit matched.
+  int TakeKeyword(const VString& keyword);
+  // Inline, as every definition has a few.
+  void Delimiter(char16_t delimiter) {
+    SkipSpaceNL();
+    if (!IsEqual(delimiter)) [[unlikely]]
+      NoDelimiter(delimiter);
+    GetChar();
+  }
+  int TryDelimiter(char16_t delimiter) {
+    SkipSpaceNL();
+    if (!IsEqual(delimiter)) return 0;
+    GetChar();
+    return 1;
+  }
+  [[noreturn]] void NoDelimiter(char16_t delimiter);
   // Decimal digits, with a sign when the flag is set ('+' is dropped).
   VString Constant(int sign);
   // Appends the same to text.
@@ -262,8 +339,9 @@ protected:
   // Unsigned constants joined by ", ".
   VString ConstantList();
   // The rest of the line, trimmed; with a terminator (not 0) the line must
-  // end with it and it is removed.
-  VString TextLine(char16_t terminator);
+  // end with it and it is removed. A key (not null) tells the table what the
+  // text comes after, as for VTextShare::TakeAfter.
+  VString TextLine(char16_t terminator, const void* after = nullptr);
   // The lines indented by at least column blanks, each losing that many.
   VString TextBlock(int column);
   // Appends the lines of such a block that the stream shows whole in memory;
@@ -278,11 +356,17 @@ protected:
   void DefinitionsHead();
   // One "$reorder" line of a class body into an order tag of the class.
   int ReorderDirective(VTag* owner);
-  void NeedBricksRect(int force);
+  // The next default brick as the rectangle, when forced or none was read.
+  void NeedBricksRect(int force) {
+    if (force || rect_.Length() == 0) NextBricksRect();
+  }
+  void NextBricksRect();
   // Saves the brick layout position (left, top, right, bottom) and restarts it.
   void SaveRect(int rect[4]);
   void RestoreRect(const int rect[4]);
-  void NeedGenerator(const VString& generator);
+  void NeedGenerator(const VString& generator) {
+    if (generator_.Length() == 0) generator_ = generator;
+  }
   // Raises the error for a missing keyword: the keyword message with the word
   // when an identifier stands next, else the sign message with the character.
   [[noreturn]] void NoKeyword(const VString& keywordMsg, const VString& signMsg);
@@ -292,7 +376,8 @@ protected:
   [[noreturn]] void LogError(const VString& message, const VStringCursor& position);
   void LogWarning(const VString& message);
   // Drops an empty inherited member of a version-1 text (null then).
-  VEntity* PostReadMember(VEntity* member);
+  VEntity* PostReadMember(VEntity* member) { return major_ == 1 ? DropEmptyInherited(member) : member; }
+  VEntity* DropEmptyInherited(VEntity* member);
   // The error of a construct whose reader is not built yet.
   [[noreturn]] void NotSupported(const VString& keyword);
 
@@ -345,7 +430,9 @@ protected:
   // The value part of a definition: "= value;" or, with the array flag or for
   // a list, "= ( name = value; ... );".
   void Initializer(VTag* tag, int array);
-  void DefaultInitializer(VTag* tag);
+  // "= value;" or ";" into a "Default" value, which the tag must not have
+  // yet. A tag its reader made just now has none: made spares the test.
+  void DefaultInitializer(VTag* tag, bool made = false);
   // A code block whose lines stand two columns beyond its '{', into a "Body".
   void CodeBody(VTag* tag, const VString& missingBrace, const VString& name);
   // ";" or a braced list of "preset" lines.
@@ -353,9 +440,10 @@ protected:
 
   // The duplicate test of every definition: an owner's child of that name,
   // whatever its kind, is the already-defined error at the given position.
-  void CheckDefined(const VTag* owner, const VString& name, const VString& kind, const VStringCursor& position);
-  // Whether the owner has a child of that name.
-  bool Defines(const VTag* owner, const VString& name);
+  void CheckDefined(const VTag* owner, const VString& name, const VString& kind, const VStringCursor& position,
+                    bool lasting = false);
+  // Whether the owner has a child of that name; lasting as for VNameScope::Holds.
+  bool Defines(const VTag* owner, const VString& name, bool lasting = false);
   // Appends the finished entity to the owner; without an owner the caller
   // takes it.
   VEntity* AppendEntity(VTag* owner, std::unique_ptr<VEntity>& entity);
@@ -455,6 +543,16 @@ private:
   // Names of the table that passed the identifier tests lately, by address:
   // a table keeps each text in one place while it lives.
   std::array<const VString*, 64> checked_{};
+  // The last name Identifier gave from a sharing table; null at first.
+  const VString* lastName_ = nullptr;
+  // The last name defined in each of a few owners lately: a definition's
+  // name mostly follows the one its owner defined before, as it did the last
+  // time, and the first one of an owner the kind of definition.
+  struct VLastDefined {
+    const VTag* owner;
+    const void* name;
+  };
+  std::array<VLastDefined, 4> lastDefined_{};
   // The units of the token being put together; kept from token to token so
   // that its block is not allocated again for each.
   std::u16string scratch_;

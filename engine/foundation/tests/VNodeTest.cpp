@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "foundation/Foundation.h"
@@ -265,6 +266,26 @@ TEST(VNamedNode, FindsChildrenByName) {
   EXPECT_EQ(root.At(0), nullptr);
   root.RemoveAll();
   plainOwner.RemoveAll();
+}
+
+// The name indexes and the readers' tables find names by this hash: every
+// unit of a name must count, or names that differ in one place pile up in
+// one slot. Lengths up to past the short names' words, every place changed.
+TEST(VNamedNode, EveryUnitOfANameChangesItsHash) {
+  for (size_t length = 1; length <= 24; ++length) {
+    std::u16string name(length, u'a');
+    for (size_t i = 0; i < length; ++i) name[i] = static_cast<char16_t>(u'a' + i % 26);
+    const uint64_t hash = VNamedNode::NameHash(name);
+    EXPECT_EQ(hash, VNamedNode::NameHash(VString(name.data(), name.data() + name.size()))) << length;
+    for (size_t at = 0; at < length; ++at) {
+      std::u16string other = name;
+      other[at] = u'_';
+      EXPECT_NE(VNamedNode::NameHash(other), hash) << length << " " << at;
+    }
+    // A name and the same name one unit longer or shorter.
+    EXPECT_NE(VNamedNode::NameHash(name + u'a'), hash) << length;
+    EXPECT_NE(VNamedNode::NameHash(std::u16string_view(name).substr(0, length - 1)), hash) << length;
+  }
 }
 
 // Many children make Find use its index; it must give what a walk gives

@@ -268,14 +268,15 @@ void Fill(VMemoryStream& stream, const std::u16string& text) {
 }
 
 // The messages with their locations and the tree of a unit read from memory
-// or unit by unit.
-std::string ReadUnitText(const std::u16string& unit, bool unitByUnit) {
+// or unit by unit, with the texts shared through a table when one is given.
+std::string ReadUnitText(const std::u16string& unit, bool unitByUnit, VTextShare* texts = nullptr) {
   std::string out;
   VMemoryStream source;
   Fill(source, unit);
   UnitStream units(source);
   VLogSink sink;
   TestReader reader(unitByUnit ? static_cast<VStream*>(&units) : &source, &sink, VFile(u"p.kvu"));
+  reader.ShareTexts(texts);
   std::unique_ptr<VUnitEntity> read(reader.ReadVersion() ? reader.ReadUnit() : nullptr);
   for (int i = 0; i < sink.GetCount(0); ++i)
     out += sink.At(i, 0)->GetLocator()->GetLocation().ToUtf8() + " " + sink.At(i, 0)->GetMsg().ToUtf8() + "\n";
@@ -331,6 +332,15 @@ TEST(VReader, HeadsAndKeywordsReadAsUnitByUnitStreamsDo) {
       u"  / / x\n  var int32 H;",
       u"  // x\n  /y\n  var int32 I;",
       u"  $rect <1,2,3,4>\n  method int32 J( arg int32 aValue, arg string aText )\n  {\n    return 1;\n  }",
+      // The rectangle before, then ones that start like it.
+      u"  $rect <1,2,3,4>\n  var int32 K;\n  $rect <1,2,3,4>\n  var int32 L;\n  $rect <1,2,3,45>\n  var int32 M;\n"
+      u"  $rect <1,2,3,4\n  var int32 N;",
+      u"  $rect <1,2,3,4>\n  var int32 K;\n  $rect <1,2,3,4>>\n  var int32 L;",
+      // Keywords and words that start like them or go on behind them.
+      u"  vars int32 Q;", u"  var\b\v int32 R;", u"  v\u00e4r int32 S;", u"  var\u00e4 int32 T;", u"  1var int32 U;",
+      u"  _var int32 V;", u"  property\n  int32 W;",
+      // Types read before, then ones that start like them.
+      u"  var int32 K;\n  var string L;\n  var int32x M;\n  var int3 N;\n  var int32\tO;\n  var int32\bx\v P;",
   };
   for (const std::u16string& member : members) {
     const std::u16string unit = u"$version 10.00\nclass A\n{\n" + member + u"\n}\n";
@@ -340,6 +350,45 @@ TEST(VReader, HeadsAndKeywordsReadAsUnitByUnitStreamsDo) {
   const std::string plain = ReadUnitText(u"$version 10.00\nclass A\n{\n" + members[0] + u"\n}\n", false);
   EXPECT_NE(plain.find("<1,2,3,4>"), std::string::npos) << plain;
   EXPECT_NE(plain.find("a\nb c"), std::string::npos) << plain;
+}
+
+// A table that texts share tries a definition's name as the one that came
+// after the same name, or first in the same kind of owner, the last time,
+// and a member's value as the one that member had. Names and values that
+// only start like those, go on behind them or differ from them read as they
+// do without a table; duplicates are still found.
+TEST(VReader, NamesThatDifferFromTheLastTimeReadAsWithoutATable) {
+  auto unit = [](const std::u16string& members) { return u"$version 10.00\nclass A\n{\n" + members + u"}\n"; };
+  const std::u16string first =
+      u"  var int32 Alpha = 1;\n  var int32 Beta;\n  method void Run( arg int32 aX, arg int32 aY )\n  {\n  }\n"
+      u"  var int32 Gamma = \"a b\";\n";
+  const std::u16string members[] = {
+      first,
+      // Values that differ from the value of that member before.
+      u"  var int32 Alpha = 12;\n  var int32 Beta = 1;\n  var int32 Gamma = \"a b \";\n",
+      u"  var int32 Alpha = ;\n  var int32 Gamma = \"a\";\n",
+      u"  var int32 Alpha;\n  var int32 Betamax;\n",
+      u"  var int32 Alpha;\n  var int32 Bet;\n",
+      u"  var int32 Alpha;\n  var int32 Beta_2;\n",
+      u"  var int32 Alpha;\n  var int32 Beta\u00e9;\n",
+      u"  var int32 Alpha;\n  var int32 Beta\bx\v;\n",
+      u"  var int32 Alpha;\n  var int32 Beta",
+      u"  var int32 Alphabet;\n  var int32 Beta;\n",
+      u"  var int32 Alpha;\n  var int32 Alpha;\n",
+      u"  var int32 Beta;\n  var int32 Alpha;\n  var int32 Beta;\n",
+      u"  method void Run( arg int32 aX, arg int32 aX )\n  {\n  }\n",
+      u"  method void Run( arg int32 aX, arg int32 aYz )\n  {\n  }\n  var int32 aX;\n",
+      u"  method void Run( arg int32 Native )\n  {\n  }\n",
+  };
+  VTextShare shared;
+  for (const std::u16string& text : members) {
+    // Read twice: the second read meets the names the first one left.
+    for (int pass = 0; pass < 2; ++pass)
+      EXPECT_EQ(ReadUnitText(unit(text), false, &shared), ReadUnitText(unit(text), false)) << Str(text).ToUtf8();
+    EXPECT_EQ(ReadUnitText(unit(first), false, &shared), ReadUnitText(unit(first), false));
+  }
+  const std::string duplicate = ReadUnitText(unit(members[11]), false, &shared);
+  EXPECT_NE(duplicate.find("The identifier 'Beta' is already defined."), std::string::npos) << duplicate;
 }
 
 TEST(VReader, DefaultBricksFillRowsOfFour) {
