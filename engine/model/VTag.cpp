@@ -3,8 +3,11 @@
 #include <charconv>
 #include <cstdint>
 #include <string>
+#include <typeinfo>
 
 #include "foundation/VLogSink.h"
+#include "model/VAttribute.h"
+#include "model/VEntity.h"
 #include "model/VPathLocator.h"
 
 V_TAG_POOL_DEFINE(VTag)
@@ -12,7 +15,16 @@ V_TAG_POOL_DEFINE(VRoot)
 
 namespace {
 
-VTag* AsTag(VNode* node) { return dynamic_cast<VTag*>(node); }
+// Walks over tags pass here for every node: the classes a project is made
+// of are told by their exact type before a search of the class tree.
+VTag* AsTag(VNode* node) {
+  if (!node) return nullptr;
+  const std::type_info* type = &typeid(*node);
+  if (type == &typeid(VAttribute) || type == &typeid(VEntity) || type == &typeid(VValue) ||
+      type == &typeid(VLogic) || type == &typeid(VTypedAttribute) || type == &typeid(VUnitEntity))
+    return static_cast<VTag*>(node);
+  return dynamic_cast<VTag*>(node);
+}
 
 }  // namespace
 
