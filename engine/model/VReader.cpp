@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <climits>
 #include <cstring>
 #include <memory>
@@ -675,8 +676,20 @@ int VReader::ReorderDirective(VTag* owner) {
 }
 
 void VReader::NextBricksRect() {
-  rect_ = VString(u"<%0,%1,%2,%3>")
-              .Format(VString::Int(left_), VString::Int(top_), VString::Int(right_), VString::Int(bottom_));
+  // "<left,top,right,bottom>", written in place: every unit entry of a
+  // project file takes one.
+  char text[4 * 12 + 8];
+  char* out = text;
+  *out++ = '<';
+  const int values[] = {left_, top_, right_, bottom_};
+  for (int i = 0; i < 4; ++i) {
+    if (i) *out++ = ',';
+    out = std::to_chars(out, text + sizeof text, values[i]).ptr;
+  }
+  *out++ = '>';
+  char16_t units[sizeof text];
+  std::copy(text, out, units);
+  rect_ = VString(units, units + (out - text));
   // Rows of four bricks 140 by 40, 10 apart.
   if (left_ < 460) {
     left_ += 150;
