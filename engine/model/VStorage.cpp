@@ -221,13 +221,13 @@ int ReadThreads(size_t units, int chosen) {
 // The helper threads of a load. They are started while the project file is
 // parsed, the first of them starting the others, so that the calling thread
 // pays for one thread start and the helpers are there when the reads begin.
-// Each waits for the work, runs it with a block cache of its own and leaves.
-// Shared with them, as a helper still holds it when the load may already
-// have returned.
+// Each waits for the work, runs it with a block cache and a text table of
+// its own, leaves, and lets go of them after. Shared with them, as a helper
+// still holds it when the load may already have returned.
 struct VStorage::VReadCrew {
   std::mutex lock;
   std::condition_variable changed;
-  const std::function<void()>* work = nullptr;
+  const std::function<void(VTextShare*)>* work = nullptr;
   bool closed = false;
   // Helpers started ahead, set before the first starts; those that have not left.
   int ahead = 0;
@@ -250,15 +250,19 @@ struct VStorage::VReadCrew {
   static void Run(const std::shared_ptr<VReadCrew>& crew, int more) {
     for (; more > 0; --more)
       if (!Start(crew, 0)) break;
-    const std::function<void()>* run = nullptr;
+    const std::function<void(VTextShare*)>* run = nullptr;
     {
       std::unique_lock<std::mutex> guard(crew->lock);
       crew->changed.wait(guard, [&] { return crew->work || crew->closed; });
       run = crew->work;
     }
+    // The thread's cached blocks and texts are let go of after it has left.
+    std::unique_ptr<VAllocator::VThreadCache> blocks;
+    std::unique_ptr<VTextShare> texts;
     if (run) {
-      const auto blocks = std::make_unique<VAllocator::VThreadCache>();
-      (*run)();
+      blocks = std::make_unique<VAllocator::VThreadCache>();
+      texts = std::make_unique<VTextShare>();
+      (*run)(texts.get());
     }
     // Nothing of the load is touched from here on.
     crew->Leave();
@@ -268,7 +272,7 @@ struct VStorage::VReadCrew {
     if (--running == 0) changed.notify_all();
   }
   // Gives the helpers their work, which must live until every helper has left.
-  void Post(const std::function<void()>* run) {
+  void Post(const std::function<void(VTextShare*)>* run) {
     {
       std::lock_guard<std::mutex> guard(lock);
       work = run;
@@ -599,10 +603,9 @@ void VStorage::ReadUnits(std::vector<VUnitJob>& jobs, int threads, const std::fu
     changed.notify_all();
     return true;
   };
-  auto helper = [&] {
-    // The thread's own texts, let go of on the thread.
-    VTextShare texts;
-    while (readNext(&texts)) {
+  // With the thread's own texts.
+  auto helper = [&](VTextShare* texts) {
+    while (readNext(texts)) {
     }
   };
   // Reads what is left and waits until every job is read and placed. Also on
@@ -622,7 +625,7 @@ void VStorage::ReadUnits(std::vector<VUnitJob>& jobs, int threads, const std::fu
   // its cached blocks back and ends while the load goes on.
   const std::shared_ptr<VReadCrew> helpers = crew ? crew : std::make_shared<VReadCrew>();
   // Lives until the helpers have left.
-  const std::function<void()> work = helper;
+  const std::function<void(VTextShare*)> work = helper;
   struct VWaitOnExit {
     VReadCrew& crew;
     ~VWaitOnExit() { crew.WaitAllLeft(); }
