@@ -4,8 +4,8 @@
 // decoder into one reused buffer of UTF-16 units, on one thread. Load reads
 // the units on as many threads as its argument allows (0: one per core); its
 // wall time is the user's wait, all_threads_cpu_ms the work of all threads
-// together until the load returns (a helper thread gives its cached blocks
-// back and ends after that), and Load/1 the load on one thread. FirstLoad
+// together until the load returns (a helper thread lets go of its cached
+// blocks and texts and ends after that), and Load/1 the load on one thread. FirstLoad
 // compares a process's first load with its second, of the same project, and
 // reports the resident size after the first against the project's size on
 // disk.
