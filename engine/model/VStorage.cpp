@@ -233,7 +233,7 @@ struct VStorage::VReadCrew {
   int ahead = 0;
   int running = 0;
 
-  // Starts a helper that starts more further ones; false when no thread is to be had.
+  // Starts a helper, which starts the given number more; false when no thread is to be had.
   static bool Start(const std::shared_ptr<VReadCrew>& crew, int more) {
     {
       std::lock_guard<std::mutex> guard(crew->lock);
