@@ -11,6 +11,7 @@
 #include <string>
 
 #include "FuzzSupport.h"
+#include "foundation/tests/UnitStream.h"
 
 namespace {
 
@@ -29,22 +30,6 @@ VString Decoded(Converter decode, const uint8_t* data, size_t size) {
   return Convert(decode, raw);
 }
 
-// The source's bytes through the plain interface, a few at a read, and the
-// units written into memory the same way.
-class PlainStream : public VStream {
-public:
-  explicit PlainStream(VStream& inner) : VStream(amRead | amWrite), inner_(inner) {}
-  int GetSize() const override { return inner_.GetSize(); }
-  int GetPosition() const override { return inner_.GetPosition(); }
-  void SetPosition(int position) override { inner_.SetPosition(position); }
-  int ReadData(void* buffer, int count) override { return inner_.ReadData(buffer, std::min(count, 7)); }
-  int WriteData(const void* data, int count) override { return inner_.WriteData(data, count); }
-  int InsertSpace(int count) override { return inner_.InsertSpace(count); }
-
-private:
-  VStream& inner_;
-};
-
 void Fail(const char* what) {
   std::fprintf(stderr, "%s\n", what);
   abort();
@@ -59,7 +44,9 @@ std::u16string SamePlainly(Converter decode, const uint8_t* data, size_t size, c
   int end = raw.GetPosition();
   raw.SetPosition(0);
   VMemoryStream units(4096);
-  PlainStream source(raw), destination(units);
+  // The source's bytes through the plain interface, a few at a read, and the
+  // units written into memory the same way.
+  UnitStream source(raw, 7), destination(units);
   decode(destination, source);
   if (raw.GetPosition() != end || VStream::Compare(memory, units) != 1) Fail(what);
   return std::u16string(static_cast<const char16_t*>(memory.GetMemory()), static_cast<size_t>(memory.GetSize() / 2));

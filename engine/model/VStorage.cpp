@@ -548,9 +548,8 @@ void PlaceSerials(std::vector<VEntity*>& entities, uint64_t first) {
 }  // namespace
 
 // The units are read by whichever thread is free; the calling thread reads
-// too and, between its reads, puts in place in unit order the units read
-// by then. Once all are read, every thread places the serials of the units
-// it read, while the calling thread puts the rest in place.
+// too and, between its reads and while the last ones are read, puts in
+// place in unit order the units read by then.
 void VStorage::ReadUnits(std::vector<VUnitJob>& jobs, int threads, const std::function<void(VUnitJob&)>& finish,
                          const std::shared_ptr<VReadCrew>& crew) {
   const size_t count = jobs.size();
@@ -608,17 +607,17 @@ void VStorage::ReadUnits(std::vector<VUnitJob>& jobs, int threads, const std::fu
     while (readNext(texts)) {
     }
   };
-  // Reads what is left and waits until every job is read and placed. Also on
-  // the way out of a failed finish.
-  auto place = [&] {
+  // On the way out of a failed finish: reads what is left and waits until
+  // every job is read and placed.
+  auto readRest = [&] {
     while (readNext(texts_)) {
     }
     std::unique_lock<std::mutex> guard(lock);
     changed.wait(guard, [&] { return unread == 0; });
   };
-  struct VPlaceOnExit {
-    const decltype(place)& run;
-    ~VPlaceOnExit() { run(); }
+  struct VReadRestOnExit {
+    const decltype(readRest)& run;
+    ~VReadRestOnExit() { run(); }
   };
 
   // The load waits for the helpers' work, not for their ends: a helper gives
@@ -631,7 +630,7 @@ void VStorage::ReadUnits(std::vector<VUnitJob>& jobs, int threads, const std::fu
     ~VWaitOnExit() { crew.WaitAllLeft(); }
   } waitOnExit{*helpers};
   // Runs before the wait for the helpers.
-  const VPlaceOnExit placeOnExit{place};
+  const VReadRestOnExit readRestOnExit{readRest};
   helpers->Post(&work);
   for (int t = 1 + helpers->ahead; t < threads; ++t)
     // No further thread to be had: those there are read the rest.
@@ -650,7 +649,6 @@ void VStorage::ReadUnits(std::vector<VUnitJob>& jobs, int threads, const std::fu
       return unread == 0 || (finished < count && read[finished].load(std::memory_order_acquire));
     });
   }
-  place();
   while (finished < count) finish(jobs[finished++]);
 }
 

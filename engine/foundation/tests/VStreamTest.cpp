@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/Foundation.h"
+#include "foundation/tests/UnitStream.h"
 
 namespace {
 
@@ -200,23 +201,6 @@ TEST(VStream, Utf8DecodingMatchesThePlainRulesEverywhere) {
   }
 }
 
-// A memory stream seen through the plain interface only, handing out at most
-// five bytes a read, so that the decoders take their path for streams that
-// neither lie in memory nor give room to write in place.
-class PlainStream : public VStream {
-public:
-  explicit PlainStream(VMemoryStream& inner) : VStream(amRead | amWrite), inner_(inner) {}
-  int GetSize() const override { return inner_.GetSize(); }
-  int GetPosition() const override { return inner_.GetPosition(); }
-  void SetPosition(int position) override { inner_.SetPosition(position); }
-  int ReadData(void* buffer, int count) override { return inner_.ReadData(buffer, std::min(count, 5)); }
-  int WriteData(const void* data, int count) override { return inner_.WriteData(data, count); }
-  int InsertSpace(int count) override { return inner_.InsertSpace(count); }
-
-private:
-  VMemoryStream& inner_;
-};
-
 // The decoding of a text file as a plain reading of the rules: UTF-8 decoded
 // whole, then CR LF folded to LF; the ANSI form byte by byte up to a zero
 // byte. Each gives the units and the bytes taken from the source.
@@ -298,7 +282,8 @@ TEST(VStream, TextDecodersMatchAPlainReadingOfTheRules) {
     for (bool plain : {false, true}) {
       VMemoryStream source, destination;
       Fill(source, text);
-      PlainStream plainSource(source), plainDestination(destination);
+      // Five bytes a read at most.
+      UnitStream plainSource(source, 5), plainDestination(destination);
       VStream& in = plain ? static_cast<VStream&>(plainSource) : source;
       VStream& out = plain ? static_cast<VStream&>(plainDestination) : destination;
       VStream::UTF82Unicode(out, in);
