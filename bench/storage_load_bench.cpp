@@ -6,14 +6,16 @@
 // wall time is the user's wait, all_threads_cpu_ms the work of all threads
 // together until the load returns (a helper thread lets go of its cached
 // blocks and texts and ends after that), and Load/1 the load on one thread. FirstLoad
-// compares a process's first load with its second, of the same project, and
+// compares a process's first load with its second, of the same project,
 // reports the resident size after the first against the project's size on
-// disk.
+// disk, and what touching that much new memory alone takes (no peer: an
+// absolute figure).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <cstdio>
@@ -117,14 +119,37 @@ double Resident() {
   return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
 }
 
+// The milliseconds this machine takes to hand a process that many bytes of
+// new memory: a pool of its own gives out 4 KB blocks on as many threads as
+// the load reads on, and each is touched once. No load work is done, so this
+// is an absolute figure, not a peer: it is the part of a first load that a
+// later one, which reuses the pools' pages, does not pay.
+double TouchNewMemory(double bytes) {
+  constexpr int kBlock = 4096;
+  VAllocator pool(kBlock);
+  const int threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  const long blocks = static_cast<long>(bytes / kBlock / threads);
+  const auto start = std::chrono::steady_clock::now();
+  std::vector<std::thread> touching;
+  for (int i = 0; i < threads; ++i)
+    touching.emplace_back([&pool, blocks] {
+      VAllocator::VThreadCache cache;
+      for (long block = 0; block < blocks; ++block) static_cast<volatile char*>(pool.Alloc())[0] = 1;
+    });
+  for (std::thread& thread : touching) thread.join();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 // Each iteration forks a process that has not loaded a model yet: it loads
-// the project, frees it and loads it again. The first load is the time
-// measured; "first_per_later" is its time over the second's.
+// the project, frees it and loads it again, then touches as much new memory
+// as the first load added. The first load is the time measured;
+// "first_per_later" is its time over the second's, "first_extra_ms" their
+// difference and "new_memory_ms" the touch.
 void FirstLoad(benchmark::State& state) {
   const Project& project = TheProject();
   const VFile file = ProjectFile(project);
   struct Figures {
-    double first, later, before, after;
+    double first, later, before, after, touch;
   };
   std::vector<Figures> runs;
   for (auto _ : state) {
@@ -147,6 +172,7 @@ void FirstLoad(benchmark::State& state) {
       storage = LoadProject(file);
       figures.later = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
       if (!storage) figures.first = -1;
+      figures.touch = TouchNewMemory(figures.after - figures.before);
       const bool written = write(fds[1], &figures, sizeof figures) == sizeof figures;
       _exit(written ? 0 : 1);
     }
@@ -163,16 +189,19 @@ void FirstLoad(benchmark::State& state) {
     state.SetIterationTime(figures.first);
     runs.push_back(figures);
   }
-  double first = 0, later = 0, after = 0, grown = 0;
+  double first = 0, later = 0, after = 0, grown = 0, touch = 0;
   for (const Figures& run : runs) {
     first += run.first;
     later += run.later;
     after += run.after;
     grown += run.after - run.before;
+    touch += run.touch;
   }
   const auto n = static_cast<double>(runs.size());
   SetBytes(state, project);
   state.counters["first_per_later"] = first / later;
+  state.counters["first_extra_ms"] = (first - later) * 1e3 / n;
+  state.counters["new_memory_ms"] = touch * 1e3 / n;
   state.counters["RSS_MB"] = after / n / 1e6;
   state.counters["RSS_per_disk"] = after / n / static_cast<double>(project.bytes);
   state.counters["load_RSS_MB"] = grown / n / 1e6;
