@@ -397,7 +397,9 @@ const VString& VReader::Identifier(const void* after) {
 int VReader::TakeKeyword(const VString& keyword) {
   // Where the block shows the word in plain units it is taken or refused as it stands.
   const char16_t* ahead = nullptr;
-  const int shown = ShowsName(ahead, BlockAhead(ahead, keyword.Length() + 1), keyword.View());
+  // Apart: the units are set by the call, and arguments have no order.
+  const int n = BlockAhead(ahead, keyword.Length() + 1);
+  const int shown = ShowsName(ahead, n, keyword.View());
   if (shown >= 0) {
     if (shown) Pass(keyword.Length());
     return shown;
@@ -598,7 +600,8 @@ int VReader::Directive() {
   if (name == u"$rect") {
     SkipSpaceNL();
     const char16_t* ahead = nullptr;
-    if (plainRect(ahead, BlockAhead(ahead, 48), 0)) return 1;
+    const int n = BlockAhead(ahead, 48);
+    if (plainRect(ahead, n, 0)) return 1;
     std::u16string& rect = scratch_;
     rect.clear();
     Delimiter(u'<');
