@@ -36,7 +36,9 @@ public:
 // per file.
 class VEmitter : public VNamedItem {
 public:
-  enum VSections {
+  // Of fixed type: a module may hand over any number, and one outside the
+  // enumeration means secBody.
+  enum VSections : int {
     secHead = 0,
     secImports = 1,
     secForwards = 2,

@@ -14,8 +14,9 @@ const VString ScribantPrologTemplate(u"prolog");
 
 namespace {
 
-const XModuleInfo kModuleInfo = {sizeof(XModuleInfo), 0x0A000000u, u"BuilderModule",
-                                 u"This is the ANSI 'C' Ruvavede Code Generator Builder Module"};
+// Not const: the export hands it out as the engine declares it.
+XModuleInfo kModuleInfo = {sizeof(XModuleInfo), 0x0A000000u, u"BuilderModule",
+                           u"This is the ANSI 'C' Ruvavede Code Generator Builder Module"};
 const char16_t kFeatures[] = u"GE20";
 const VString kDefaultLanguage(u"Default");
 constexpr int kEnumColumn = 24;
@@ -89,7 +90,7 @@ void EmitFileListLines(VBuilder* builder, const VString& unit) {
       ->Put(VString(u" \n\t\"%0%1\"").Format(source.GetFileName(), extension));
 }
 
-KV_EXPORT const XModuleInfo* KvGetModuleInfo() { return &kModuleInfo; }
+KV_EXPORT XModuleInfo* KvGetModuleInfo() { return &kModuleInfo; }
 
 KV_EXPORT const char16_t* KvGetFeatures() { return kFeatures; }
 

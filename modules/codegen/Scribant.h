@@ -47,7 +47,7 @@ void EmitHeaderFrame(VEmitter* header, const VString& guard, const VString& head
 // literal; line breaks stay, so that the caller can split at them.
 VString EscapeCString(const VString& text);
 
-KV_EXPORT const XModuleInfo* KvGetModuleInfo();
+KV_EXPORT XModuleInfo* KvGetModuleInfo();
 KV_EXPORT const char16_t* KvGetFeatures();
 KV_EXPORT int KvDoesSupportPrefix();
 KV_EXPORT int KvInitBuilder(VBuilder* builder, void* context);

@@ -48,10 +48,11 @@ protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-  QComboBox* pattern_;
-  VButton* checks_[6];
-  VButton* ok_;
-  VButton* cancel_;
+  // Null until made: the filter sees events while the dialog is built.
+  QComboBox* pattern_ = nullptr;
+  VButton* checks_[6] = {};
+  VButton* ok_ = nullptr;
+  VButton* cancel_ = nullptr;
 };
 
 // Runs a search of the project one model tag per turn of its modal loop, so
