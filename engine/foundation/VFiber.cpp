@@ -7,11 +7,27 @@
 #include <algorithm>
 #include <new>
 
-#ifdef __SANITIZE_ADDRESS__
+// gcc tells the sanitizers by macros, clang by features.
+#if defined(__SANITIZE_ADDRESS__)
+#define V_FIBER_ASAN 1
+#endif
+#if defined(__SANITIZE_THREAD__)
+#define V_FIBER_TSAN 1
+#endif
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) && !defined(V_FIBER_ASAN)
+#define V_FIBER_ASAN 1
+#endif
+#if __has_feature(thread_sanitizer) && !defined(V_FIBER_TSAN)
+#define V_FIBER_TSAN 1
+#endif
+#endif
+
+#ifdef V_FIBER_ASAN
 #include <sanitizer/asan_interface.h>
 #include <sanitizer/common_interface_defs.h>
 #endif
-#ifdef __SANITIZE_THREAD__
+#ifdef V_FIBER_TSAN
 #include <sanitizer/tsan_interface.h>
 #endif
 
@@ -47,7 +63,7 @@ void VFiber::InitFibers() {
   Thread& thread = ThisThread();
   if (!thread.running) {
     thread.running = &thread.own;
-#ifdef __SANITIZE_THREAD__
+#ifdef V_FIBER_TSAN
     thread.own.tsanFiber = __tsan_get_current_fiber();
 #endif
   }
@@ -57,10 +73,10 @@ void VFiber::Switch(Context* from, Context* to) {
   Thread& thread = ThisThread();
   thread.from = from;
   thread.running = to;
-#ifdef __SANITIZE_THREAD__
+#ifdef V_FIBER_TSAN
   __tsan_switch_to_fiber(to->tsanFiber, 0);
 #endif
-#ifdef __SANITIZE_ADDRESS__
+#ifdef V_FIBER_ASAN
   void* fakeStack = nullptr;
   __sanitizer_start_switch_fiber(&fakeStack, to->stackBottom, to->stackSize);
   swapcontext(&from->context, &to->context);
@@ -71,7 +87,7 @@ void VFiber::Switch(Context* from, Context* to) {
 }
 
 void VFiber::Arrived([[maybe_unused]] void* fakeStack) {
-#ifdef __SANITIZE_ADDRESS__
+#ifdef V_FIBER_ASAN
   const void* bottom = nullptr;
   size_t size = 0;
   __sanitizer_finish_switch_fiber(fakeStack, &bottom, &size);
@@ -119,7 +135,7 @@ VFiber::VFiber(size_t stackSize) {
   const uintptr_t self = reinterpret_cast<uintptr_t>(this);
   makecontext(&fiber_->context, reinterpret_cast<void (*)()>(&VFiber::Start), 2,
               static_cast<unsigned int>(self >> 32), static_cast<unsigned int>(self));
-#ifdef __SANITIZE_THREAD__
+#ifdef V_FIBER_TSAN
   fiber_->tsanFiber = __tsan_create_fiber(0);
 #endif
 }
@@ -130,11 +146,11 @@ VFiber::~VFiber() noexcept(false) {
   if (task_) throw VFiberError(VFiberError::Msg2);
   void* mapping = fiber_->mapping;
   const size_t size = fiber_->mappingSize;
-#ifdef __SANITIZE_ADDRESS__
+#ifdef V_FIBER_ASAN
   // Frames left on the idle fiber keep their poison; the next mapping here must not inherit it.
   __asan_unpoison_memory_region(fiber_->stackBottom, fiber_->stackSize);
 #endif
-#ifdef __SANITIZE_THREAD__
+#ifdef V_FIBER_TSAN
   __tsan_destroy_fiber(fiber_->tsanFiber);
 #endif
   fiber_->~Context();

@@ -237,12 +237,13 @@ struct FlushResult : VEmitter::VTermIfc {
 
 TEST(Builder, CompletionFollowsOnlyWhenEveryEmitterFlushed) {
   for (int flushes : {1, 0}) {
+    // Outlives the builder, whose emitters end their terms when they go.
+    FlushResult term;
+    term.result = flushes;
     CallLog log;
     BuilderProject project;
     TestBuilder builder(project);
     ASSERT_EQ(builder.Init(), 1);
-    FlushResult term;
-    term.result = flushes;
     builder.GetEmitter(u"a.h")->AddTerm(u"Tail", &term);
     EXPECT_EQ(builder.Emit(), flushes);
     EXPECT_EQ(Count(log.Lines(), "Scribant.kvm:KvComplete"), flushes);

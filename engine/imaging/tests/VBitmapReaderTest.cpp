@@ -270,7 +270,7 @@ TEST(VBitmapReaderGdiPlus, CorruptImagesFailWithThePathOrMsg1) {
                       u"is corrupted.")
                   .Format(folder.Text("x.png")))
         << name;
-    EXPECT_EQ(Thrown<PlatformError>([&] { ReadPlatform(bytes); }), PlatformError::Msg1) << name;
+    EXPECT_EQ(Thrown<PlatformError>([&bytes = bytes] { ReadPlatform(bytes); }), PlatformError::Msg1) << name;
   }
 }
 

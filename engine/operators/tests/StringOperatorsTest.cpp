@@ -211,11 +211,11 @@ TEST(StringOperators, ResultsLongerThanTheLimitAreRefused) {
     std::initializer_list<const char16_t*> fits, passes;
   };
   const Case cases[] = {
-           Case{u"string(char,#1)", {u"'\\x2603'", u"4"}, {u"'a'", u"5"}},
-           Case{u"+(string,string)", {u"\"ab\"", u"\"\\x2603\\n\""}, {u"\"abc\"", u"\"\\0\\0\""}},
-           Case{u"+(string,char)", {u"\"abc\"", u"'d'"}, {u"\"abcd\"", u"'e'"}},
-           Case{u"+(char,string)", {u"'a'", u"\"bcd\""}, {u"'a'", u"\"bcde\""}},
-           Case{u"string.insert()", {u"\"ab\"", u"\"cd\"", u"1"}, {u"\"ab\"", u"\"cde\"", u"9"}},
+      {u"string(char,#1)", {u"'\\x2603'", u"4"}, {u"'a'", u"5"}},
+      {u"+(string,string)", {u"\"ab\"", u"\"\\x2603\\n\""}, {u"\"abc\"", u"\"\\0\\0\""}},
+      {u"+(string,char)", {u"\"abc\"", u"'d'"}, {u"\"abcd\"", u"'e'"}},
+      {u"+(char,string)", {u"'a'", u"\"bcd\""}, {u"'a'", u"\"bcde\""}},
+      {u"string.insert()", {u"\"ab\"", u"\"cd\"", u"1"}, {u"\"ab\"", u"\"cde\"", u"9"}},
   };
   for (const Case& c : cases) {
     EXPECT_NO_THROW(CallBuiltIn(c.op, c.fits)) << VString(c.op).ToUtf8();
