@@ -14,7 +14,6 @@ const VString VMachine::MsgTrace = u"trace: %0.";
 
 namespace {
 const VString kNull = u"null";
-const VString kTrue = u"true";
 }  // namespace
 
 void VMachine::Statement(VStatement* node) {

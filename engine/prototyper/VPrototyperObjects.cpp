@@ -39,7 +39,6 @@ const VString VPrototyper::MsgMissingMemberClass(
 namespace {
 const VString kRootClass(u"Core::Root");
 const VString kNull(u"null");
-const VString kMemory(u"_memory");
 
 int ToInt(const VString& text) { return static_cast<int>(text.ToUInt(0)); }
 

@@ -44,7 +44,7 @@ public:
 
 protected:
   using VClassMemberAdapter::GetAttrItem;
-  virtual VAttrItem* GetAttrItem();
+  VAttrItem* GetAttrItem() override;
 };
 
 // The items of an array below its summary row.

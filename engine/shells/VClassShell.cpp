@@ -20,7 +20,6 @@ const VString VariantCond = u"VariantCond";
 const int memberKinds[] = {IdVARI, IdPROP, IdARRA, IdOBJE, IdMETH, IdONGE, IdONSE,
                            IdSLOT, IdAUOB, IdNOGR, IdNOLE, IdNOAR, 0};
 const int classKinds[] = {IdCLAS, 0};
-const int codeKinds[] = {IdMETH, IdONGE, IdONSE, IdSLOT, 0};
 const int valueKinds[] = {IdPROP, IdVARI, IdARRA, IdOBJE, 0};
 
 VString TextOf(const VTag* tag, const VString& name) { return VAttribute::Attribute(tag, name, VString::Empty); }
