@@ -67,6 +67,8 @@ struct EntityShell : ::testing::Test {
   std::unique_ptr<ClassEditor> editor;
   MethodShell* shell = nullptr;
   bool gone = false;
+  // For a second shell of a test: it goes with the editor, after the test body.
+  bool secondGone = false;
   Journal journal;
   CodePanel panel{journal};
 
@@ -133,8 +135,7 @@ TEST_F(EntityShell, RemovalHeardDuringItsOwnDispatchWaitsForTheEnd) {
 
 TEST_F(EntityShell, HelpContextOfAMemberWithoutFrameworkHasAnEmptyPath) {
   auto* code = AddEntity(cls, u"Extra", IdINLI);
-  bool codeGone = false;
-  auto* inlineShell = new MethodShell(code, &codeGone);
+  auto* inlineShell = new MethodShell(code, &secondGone);
   editor->Attach(inlineShell);
   VString keyword = u"x", path = u"x";
   inlineShell->GetHelpContext(keyword, path);
