@@ -40,6 +40,10 @@ VSearchDialog::VSearchDialog(QWidget* parent) : VDialog(parent) {
   pattern_->setObjectName("VComboBox");
   pattern_->setEditable(true);
   pattern_->setInsertPolicy(QComboBox::NoInsert);
+  // No completion while typing: an inline completion takes the first Enter
+  // for itself, and Enter must confirm the pattern at once. The history
+  // opens with the down arrow.
+  pattern_->setCompleter(nullptr);
   pattern_->setGeometry(10, 30, 400, 24);
   pattern_->installEventFilter(this);
   label->setBuddy(pattern_);

@@ -1,4 +1,5 @@
 #include <QComboBox>
+#include <QLineEdit>
 #include <QTest>
 
 #include "../../tests/StudioFixtures.h"
@@ -117,6 +118,23 @@ private slots:
     QCOMPARE(dialog.GetPattern()->currentText(), QString("first"));
     QCOMPARE(dialog.GetPattern()->count(), 2);
     QVERIFY(dialog.GetButton(1)->isEnabled());
+  }
+
+  // Ctrl+Shift+F and Enter repeat the last search: the preselected pattern
+  // is confirmed by the first Enter, not merely completed.
+  void enterConfirmsThePreselectedPattern() {
+    VSearchDialog dialog;
+    dialog.history = Vector({"Caption", "second"});
+    WhenModal([](QWidget* modal) {
+      auto* search = static_cast<VSearchDialog*>(modal);
+      QLineEdit* edit = search->GetPattern()->lineEdit();
+      edit->selectAll();
+      QTest::keyClick(edit, Qt::Key_Return);
+      // Still open: cancelled, so that the test fails instead of waiting.
+      if (search->isVisible()) search->GetButton(2)->click();
+    });
+    QCOMPARE(dialog.DoModal(), int(VDialog::IdOk));
+    QCOMPARE(List(dialog.history), (QStringList{"Caption", "second"}));
   }
 
   void findInProjectReportsMatchesMissesAndAborts() {
