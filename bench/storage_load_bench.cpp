@@ -119,7 +119,7 @@ double Resident() {
   return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
 }
 
-// The milliseconds this machine takes to hand a process that many bytes of
+// The seconds this machine takes to hand a process that many bytes of
 // new memory: a pool of its own gives out 4 KB blocks on as many threads as
 // the load reads on, and each is touched once. No load work is done, so this
 // is an absolute figure, not a peer: it is the part of a first load that a
