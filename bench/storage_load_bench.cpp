@@ -9,7 +9,7 @@
 // compares a process's first load with its second, of the same project,
 // reports the resident size after the first against the project's size on
 // disk, and what touching that much new memory alone takes (no peer: an
-// absolute figure).
+// absolute figure). The process sets up its heap as the studio does.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -29,6 +29,9 @@
 #include "model/Model.h"
 
 namespace {
+
+// Before the benchmarks' threads and the first load, as in the studio's main.
+const bool kHeapSetUp = (VAllocator::SetUpHeap(), true);
 
 using generated::kUnits;
 using generated::Project;

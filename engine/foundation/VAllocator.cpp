@@ -1,5 +1,6 @@
 #include "foundation/VAllocator.h"
 
+#include <malloc.h>
 #include <sys/mman.h>
 
 #include <algorithm>
@@ -211,6 +212,12 @@ void VAllocator::ReleaseUntouchedPages() {
     const uintptr_t end = reinterpret_cast<uintptr_t>(chunk->low) & ~(kPage - 1);
     if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
   }
+}
+
+void VAllocator::SetUpHeap() {
+#ifdef M_TOP_PAD
+  mallopt(M_TOP_PAD, 1 << 20);
+#endif
 }
 
 void* VAllocator::AllocPoolBlock(int size) {

@@ -102,6 +102,15 @@ public:
   // are handed out.
   static void ReleaseUntouchedPages();
 
+  // For a program's first lines, before it starts threads: each thread's
+  // heap then grows and shrinks in steps of a megabyte, not of a page or
+  // two. A load reads units on many threads at once, and each growth is a
+  // change of the address space that the page faults of the other threads
+  // wait behind. The setting is the whole process's (with glibc it also
+  // fixes the size above which a block is mapped on its own), so a program
+  // chooses it, not a library.
+  static void SetUpHeap();
+
   int GetBlockSize() const { return blockSize_; }
   int GetCreatedBlocks() const { return createdBlocks_; }
   int GetUsedBlocks() const { return usedBlocks_; }
