@@ -181,9 +181,12 @@ private:
     char* released = nullptr;
   };
 
+  // Read by every Alloc and Free on every thread, and written only once:
+  // they keep a cache line of their own, apart from what the lock guards,
+  // which other threads write while they take or give back blocks.
   int blockSize_;
   int slot_;
-  int createdBlocks_ = 0;
+  alignas(64) int createdBlocks_ = 0;
   int usedBlocks_ = 0;
   void* freeList_ = nullptr;
   int freeCount_ = 0;
