@@ -16,20 +16,36 @@ namespace {
 // otherwise take a page fault for every 4 KB of its blocks.
 constexpr int kMaxChunk = 2 << 20;
 
+// Huge chunks are cut from regions of this many, mapped and advised in one
+// go: each mapping call changes the address space, which the page faults of
+// all other threads wait for, and a big load takes dozens of chunks. The
+// chunks of a region not handed out yet are address space only.
+constexpr size_t kRegionChunks = 16;
+
 // A chunk of kMaxChunk bytes on a boundary of its size, so the kernel may back
 // it with one huge page; null when the mapping fails.
 void* MapHugeChunk() {
-  const size_t size = kMaxChunk;
-  void* raw = mmap(nullptr, 2 * size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (raw == MAP_FAILED) return nullptr;
-  const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
-  const uintptr_t aligned = (start + size - 1) & ~(static_cast<uintptr_t>(size) - 1);
-  if (aligned > start) munmap(raw, aligned - start);
-  if (const uintptr_t tail = start + 2 * size - (aligned + size)) munmap(reinterpret_cast<void*>(aligned + size), tail);
-  void* chunk = reinterpret_cast<void*>(aligned);
+  constexpr size_t size = kMaxChunk;
+  static std::mutex lock;
+  static uintptr_t next = 0;
+  static uintptr_t end = 0;
+  std::lock_guard<std::mutex> guard(lock);
+  if (next == end) {
+    const size_t span = kRegionChunks * size;
+    void* raw = mmap(nullptr, span + size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) return nullptr;
+    const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
+    const uintptr_t aligned = (start + size - 1) & ~(static_cast<uintptr_t>(size) - 1);
+    if (aligned > start) munmap(raw, aligned - start);
+    if (const uintptr_t tail = start + span + size - (aligned + span)) munmap(reinterpret_cast<void*>(aligned + span), tail);
 #ifdef MADV_HUGEPAGE
-  madvise(chunk, size, MADV_HUGEPAGE);
+    madvise(reinterpret_cast<void*>(aligned), span, MADV_HUGEPAGE);
 #endif
+    next = aligned;
+    end = aligned + span;
+  }
+  void* chunk = reinterpret_cast<void*>(next);
+  next += size;
   return chunk;
 }
 }  // namespace
