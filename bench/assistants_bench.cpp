@@ -1,8 +1,12 @@
 // The value providers, the global completion and the completion behind ".",
 // "::", "[", "new " and "{" over a generated project of
-// 2000 classes in 10 units, against the same work done plainly: a walk over
-// the same entities that builds the same texts. Each provider call must stay
-// under 50 ms; the repetitions report the median and the worst call.
+// 2000 classes in 10 units. Each provider call must stay under 50 ms; the
+// repetitions report the median and the worst call. No provider has a peer
+// doing its work: PlainWalk is a yardstick, a walk over the whole project
+// that builds every unit member's path, its "^" path and every class
+// member's path (the widest texts the global providers gather, not what
+// any one of them does: most look at a few classes and find far fewer
+// entries), so the figures are absolute beside it.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -193,6 +197,7 @@ void BM_PlainWalk(benchmark::State& state) {
       }
     }
     benchmark::DoNotOptimize(texts.data());
+    state.counters["entries"] = static_cast<double>(texts.size());
   }
 }
 

@@ -5,16 +5,19 @@
 // on the same files when it is installed: Index8 (256 colours, error
 // diffusion) beside quantize to 256 colours with dithering; RGB565 (ordered
 // dithering) beside an ordered-dither depth reduction to 32/64/32 levels.
-// Cache effects: the Index8 palette of an image with more than 1024 colours
-// is kept in the user's CLUT cache (a temporary folder per process), so the
-// first repetition of a run reduces the colours and every later one loads
-// them; the median of five repetitions is therefore a cache hit. Magick++
-// keeps nothing between repetitions. The cache miss alone is measured by
-// clut_bench (BitmapClutMiss).
+// The Index8 palette of an image with more than 1024 colours is kept in the
+// user's CLUT cache (a folder of its own per process), so Index8 runs twice:
+// "first" 1 is an image's first conversion, which reduces its colours (the
+// cache is emptied before every iteration, untimed), and "first" 0 a later
+// one, which loads the palette from the cache. Magick++ keeps nothing and
+// quantises every time: compare both Index8 rows with its format 1 row.
+// Magick++ runs on one thread, as the converter does; the CPU column is the
+// process's, all threads together.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
 #include <cmath>
+#include <filesystem>
 #include <cstdint>
 #include <fstream>
 #include <memory>
@@ -24,6 +27,7 @@
 
 #include "BitmapDriver.h"
 #include "BitmapFrames.h"
+#include "imaging/VBitmapClutConverter.h"
 #include "build/VEnvironment.h"
 #include "foundation/VLogSink.h"
 #include "imaging/ImageCodecs.h"
@@ -110,13 +114,15 @@ std::unique_ptr<VMultiFrameBitmap> Load(const Image& image, int compressed, int 
 }
 
 // state.range(0): image; state.range(1): 0 native, 1 Index8, 2 RGB565;
-// state.range(2): compressed.
+// state.range(2): compressed; state.range(3): Index8 with an empty CLUT cache.
 void Producers(benchmark::State& state) {
   const Image& image = Images(static_cast<int>(state.range(0)));
   const int format = static_cast<int>(state.range(1));
   const int compressed = static_cast<int>(state.range(2));
+  const bool first = state.range(3) != 0;
+  const std::string cache = VBitmapClutConverter::GetCacheFolder().GetPath().ToUtf8();
   Environment env;
-  for (auto _ : state) {
+  auto convert = [&] {
     auto bitmap = Load(image, compressed, format == 2 ? 1 : 2);
     std::unique_ptr<VPalette> palette;
     if (format == 1)
@@ -136,11 +142,24 @@ void Producers(benchmark::State& state) {
     }
     if (compressed) compressor.Finish();
     benchmark::DoNotOptimize(compressor.GetSize(0) + plane.GetSize());
+  };
+  // A later conversion finds the palette the first one stored.
+  if (format == 1 && !first) convert();
+  for (auto _ : state) {
+    if (first) {
+      state.PauseTiming();
+      std::filesystem::remove_all(cache);
+      state.ResumeTiming();
+    }
+    convert();
   }
+  if (format == 1) state.SetLabel(first ? "first conversion" : "palette from the cache");
 }
 BENCHMARK(Producers)
-    ->ArgNames({"image", "format", "compressed"})
-    ->ArgsProduct({{0, 1, 2}, {0, 1, 2}, {0, 1}})
+    ->ArgNames({"image", "format", "compressed", "first"})
+    ->ArgsProduct({{0, 1, 2}, {0, 2}, {0, 1}, {0}})
+    ->ArgsProduct({{0, 1, 2}, {1}, {0, 1}, {1, 0}})
+    ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond);
 
 #ifdef KORVANE_HAVE_MAGICK
@@ -149,6 +168,7 @@ BENCHMARK(Producers)
 void Magick(benchmark::State& state) {
   static const bool ready = [] {
     Magick::InitializeMagick(nullptr);
+    Magick::ResourceLimits::thread(1);
     return true;
   }();
   (void)ready;
@@ -168,7 +188,11 @@ void Magick(benchmark::State& state) {
     benchmark::DoNotOptimize(blob.length());
   }
 }
-BENCHMARK(Magick)->ArgNames({"image", "format"})->ArgsProduct({{0, 1, 2}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
+BENCHMARK(Magick)
+    ->ArgNames({"image", "format"})
+    ->ArgsProduct({{0, 1, 2}, {0, 1, 2}})
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
 #endif
 
 }  // namespace

@@ -2,7 +2,9 @@
 // colour statistics, and the bitmap CLUT converter on a photo-like image,
 // with a cache miss (collect and reduce) and a hit (collect and look up);
 // libimagequant quantizes the same image when it is installed: the same
-// work, a palette for the same pixels. The strategies on colour statistics
+// work, a palette for the same pixels, on one thread as the converter's (its
+// OpenMP threads are limited to one; the CPU column of these three rows is
+// the process's, all threads together). The strategies on colour statistics
 // have no peer and report absolute figures only.
 //
 // The strategy rows time Convert alone: reading the statistic into the
@@ -35,6 +37,9 @@
 
 #ifdef KORVANE_HAVE_IMAGEQUANT
 #include <libimagequant.h>
+#endif
+#ifdef KORVANE_HAVE_OPENMP
+#include <omp.h>
 #endif
 
 namespace {
@@ -231,7 +236,7 @@ void BitmapClutMiss(benchmark::State& state) {
     state.SetLabel(std::to_string(converter.GetCount()) + " distinct colours");
   }
 }
-BENCHMARK(BitmapClutMiss)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BitmapClutMiss)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BitmapClutHit(benchmark::State& state) {
   UseTemporaryCache();
@@ -248,10 +253,13 @@ void BitmapClutHit(benchmark::State& state) {
     if (!converter.LoadFromCache(palette)) state.SkipWithError("cache miss");
   }
 }
-BENCHMARK(BitmapClutHit)->Unit(benchmark::kMillisecond);
+BENCHMARK(BitmapClutHit)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 #ifdef KORVANE_HAVE_IMAGEQUANT
 void ImageQuant(benchmark::State& state) {
+#ifdef KORVANE_HAVE_OPENMP
+  omp_set_num_threads(1);
+#endif
   const std::vector<uint32_t>& image = Photo();
   for (auto _ : state) {
     liq_attr* attr = liq_attr_create();
@@ -266,7 +274,7 @@ void ImageQuant(benchmark::State& state) {
     liq_attr_destroy(attr);
   }
 }
-BENCHMARK(ImageQuant)->Unit(benchmark::kMillisecond);
+BENCHMARK(ImageQuant)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 #endif
 
 }  // namespace

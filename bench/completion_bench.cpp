@@ -1,6 +1,9 @@
 // Typing "." after a local of a class with 200 members in the code editor,
-// until the completion popup is shown with its rows; the peer does the same
-// work, a QCompleter popup over the same 200 names in the same run.
+// until the completion popup is shown with its rows; the peer, in the same
+// run, is a QCompleter popup over the same 200 names. It does less: it is
+// handed the names, where the editor handles the key, reads the body before
+// the caret and asks the project for the class's members; the popup shown
+// with its rows is the part both do.
 #include <benchmark/benchmark.h>
 
 #include <chrono>

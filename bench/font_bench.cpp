@@ -1,8 +1,10 @@
 // Converting 20000 codes of DejaVu Sans into a 4-bit glyph font, in ranges
 // small enough to bypass the font cache, beside the same work done with bare
-// FreeType: load and render the same characters at the same size and pack
-// their coverage into 4 bits a pixel. Reloading the same codes from the cache
-// has no peer and reports absolute figures only.
+// FreeType: open the face for every range, load and render the same
+// characters at the same size and pack their coverage into 4 bits a pixel.
+// One difference stays: Convert finds the font file by its name through
+// fontconfig, the peer is given the file. Reloading the same codes from the
+// cache has no peer and reports absolute figures only.
 #include <benchmark/benchmark.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -59,15 +61,20 @@ void ConvertFromCache(benchmark::State& state) {
 BENCHMARK(ConvertFromCache)->Unit(benchmark::kMillisecond);
 
 void BareFreeType(benchmark::State& state) {
-  FT_Library library;
-  FT_Face face;
-  FT_Init_FreeType(&library);
-  FT_New_Face(library, "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 0, &face);
-  FT_Set_Pixel_Sizes(face, 0, 16);
   std::vector<uint8_t> glyphs;
   for (auto _ : state) {
     glyphs.clear();
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
     for (int code = kFirst; code < kFirst + kCodes; ++code) {
+      // The face is opened anew for every range, as Convert opens it.
+      if ((code - kFirst) % kChunk == 0) {
+        if (face) FT_Done_Face(face);
+        if (library) FT_Done_FreeType(library);
+        FT_Init_FreeType(&library);
+        FT_New_Face(library, "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 0, &face);
+        FT_Set_Pixel_Sizes(face, 0, 16);
+      }
       if (FT_Load_Char(face, static_cast<FT_ULong>(code), FT_LOAD_RENDER)) continue;
       const FT_Bitmap& bitmap = face->glyph->bitmap;
       for (unsigned row = 0; row < bitmap.rows; ++row) {
@@ -79,10 +86,10 @@ void BareFreeType(benchmark::State& state) {
         }
       }
     }
+    FT_Done_Face(face);
+    FT_Done_FreeType(library);
     benchmark::DoNotOptimize(glyphs.data());
   }
-  FT_Done_Face(face);
-  FT_Done_FreeType(library);
   state.SetItemsProcessed(state.iterations() * kCodes);
 }
 BENCHMARK(BareFreeType)->Unit(benchmark::kMillisecond);

@@ -1,40 +1,39 @@
 // The interpreter on the tests' in-memory program, one outermost call per
-// iteration on a fiber as the studio runs it. bench/interpreter_peers.sh runs
-// the same algorithms in Tcl, Lua and Python; "ns/op" is comparable with it,
-// as both count the same operations of the same work.
+// iteration on a fiber as the studio runs it. Objects and signals are the
+// prototyper's work, so those two rows run in a prototyper of the sample
+// project (prototyper mode, as prototyper_bench sets it up): "new" makes
+// each object on the prototyper's heap, with its name and constructor chain,
+// and the drop is the garbage collection the studio starts, memory estimate
+// and all; posted signals go through the prototyper's queue, each slot
+// posting the next as prototyper_bench does (that queue keeps a pending
+// slot only once). bench/interpreter_peers.sh runs the same algorithms in
+// Tcl, Lua and Python; "ns/op" is comparable with it, as both count the same
+// operations of the same work.
 #include <benchmark/benchmark.h>
 
-#include <deque>
 #include <memory>
 
-#include "prototyper/VSignalDelivery.h"
-#include "prototyper/tests/MachineContexts.h"
+#include "PrototyperWorld.h"
 
 namespace {
 
-// Posted signals wait in a plain queue until the benchmark processes them, as
-// in the peers: the prototyper's own queue keeps a slot only once, so the
-// same slot posted 10000 times would run once there (prototyper_bench
-// measures that queue with slots that post each other).
-class QueueingContext : public TestMachineContext {
+using prototyper_world::Fails;
+using prototyper_world::World;
+
+// The program does not change while the benchmark runs: call sites may keep
+// what they found, as they do in the prototyper between two clears of its
+// caches.
+class CachingContext : public TestMachineContext {
  public:
-  std::deque<std::pair<VPath, VString>> queue;
-  // The program does not change while the benchmark runs: call sites may
-  // keep what they found, as they do in the prototyper between two clears of
-  // its caches.
-  QueueingContext(TestModel& model, VOperators& operators) : TestMachineContext(model, operators) {
+  CachingContext(TestModel& model, VOperators& operators) : TestMachineContext(model, operators) {
     cacheEpoch = VMachine::NewEpoch();
-  }
-  int PostSignal(const VPath& slot, const VString& sender, int) override {
-    queue.emplace_back(slot, sender);
-    return 1;
   }
 };
 
 struct Program {
   TestModel model;
   VOperators operators;
-  QueueingContext context{model, operators};
+  CachingContext context{model, operators};
   VLogSink log;
   VMachine machine{&context, nullptr, &operators, &log};
   VPath view;
@@ -48,16 +47,12 @@ struct Program {
     model.Add(u"Core", tokUnit);
     model.Add(u"Core::Root", tokClass, u"Core::Root");
     model.Add(u"Core::View", tokClass, u"Core::View").super = u"Core::Root";
-    model.Add(u"Core::View.Count", tokVariable, u"int32");
     model.Add(u"Core::View.Width", tokProperty, u"int32");
     model.Method(u"Core::View.OnGetWidth", u"return pure Width;", u"int32", {}, {}, tokOnGet).autoCoded = 1;
     model.Method(u"Core::View.OnSetWidth", u"pure Width = value;", VString(), {u"value"}, {u"int32"}, tokOnSet)
         .autoCoded = 1;
     model.Method(u"Core::View.Num", u"return 2;", u"int32");
-    model.Add(u"Core::View.Changed", tokSlot);
-    model.Method(u"Core::View.Changed", u"Count += 1;", VString(), {u"sender"}, {u"object"}, tokSlot);
     view = model.NewObject(u"Core::View");
-    model.objects[0].values[u"Count"] = u"0";
     model.objects[0].values[u"Width"] = u"0";
   }
   VString Call(const VString& name, const VStringVector& arguments = VStringVector()) {
@@ -134,58 +129,30 @@ void BM_PropertiesAndMethods(benchmark::State& state) {
 }
 BENCHMARK(BM_PropertiesAndMethods)->Unit(benchmark::kMillisecond);
 
-// 10000 objects made with new, then dropped: the drop is timed, as the peers
-// time theirs.
+// 10000 objects made with new, then dropped by a garbage collection: the
+// drop is timed, as the peers time theirs.
 void BM_NewDropped(benchmark::State& state) {
-  Program p;
-  p.model.Method(u"Core::View.Make",
-                 u"var int32 i;\nfor ( i = 0; i < 10000; i++ ) {\nvar object o = new Core::Root;\n}\nreturn i;",
-                 u"int32");
-  if (!p.Check(state, u"Make", u"10000")) return;
+  World world(0);
+  VString made = world.object.Length() == 9 ? world.Call(u"Make", VStringVector()) : VString();
+  if (Fails(state, world, made, u"10000")) return;
+  world.proto->StartGC(world.object);
   for (auto _ : state) {
-    benchmark::DoNotOptimize(p.Call(u"Make"));
-    p.model.objects.resize(1);
+    world.Call(u"Make", VStringVector());
+    if (world.proto->StartGC(world.object) != 10000) {
+      state.SkipWithError("the collection did not drop the 10000 objects");
+      break;
+    }
   }
   Report(state, 10000);
 }
 BENCHMARK(BM_NewDropped)->Unit(benchmark::kMillisecond);
 
-// 10000 signals posted, then each taken from the queue and its slot run.
+// 10000 signals in one pass: each slot posts the next one; one operation is
+// one post and one slot call.
 void BM_PostedSignals(benchmark::State& state) {
-  Program p;
-  p.model.Method(u"Core::View.Post",
-                 u"var int32 i;\nfor ( i = 0; i < 10000; i++ )\npostsignal Changed;\nreturn i;", u"int32");
-  if (!p.Check(state, u"Post", u"10000")) return;
-  // As the prototyper processes pending signals: one task on the fiber, one
-  // run bracket, each slot called as its pass calls it.
-  VSignalDelivery delivery;
-  auto process = [&p, &delivery] {
-    struct Task {
-      Program* program;
-      VSignalDelivery* delivery;
-    } task{&p, &delivery};
-    p.fiber->Schedule(
-        [](void* first, void*) {
-          auto* t = static_cast<Task*>(first);
-          auto& queue = t->program->context.queue;
-          t->program->machine.Begin();
-          while (!queue.empty()) {
-            t->delivery->Deliver(t->program->machine, queue.front().first, queue.front().second);
-            queue.pop_front();
-          }
-          t->program->machine.End();
-        },
-        &task, nullptr);
-  };
-  process();
-  if (p.model.objects[0].values[u"Count"] != VString(u"10000")) {
-    state.SkipWithError("the slots did not run");
-    return;
-  }
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(p.Call(u"Post"));
-    process();
-  }
+  World world(0);
+  if (prototyper_world::PostingFails(state, world)) return;
+  for (auto _ : state) benchmark::DoNotOptimize(world.PostAndProcess());
   Report(state, 10000);
 }
 BENCHMARK(BM_PostedSignals)->Unit(benchmark::kMillisecond);

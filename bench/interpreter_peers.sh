@@ -2,10 +2,18 @@
 # The interpreter benchmark's algorithms in Tcl 8.6, Lua 5.4 and Python 3,
 # each printed as ns per operation (the same operations as interpreter_bench's
 # "ns/op"). Every language is timed the same way: CPU time of the running
-# thread, `runs` repetitions (default 5), each repetition one timed batch of
-# the algorithm, and the median of the repetitions printed. Run
-# interpreter_bench with --benchmark_repetitions set to the same number and
-# compare its median. A peer that is not installed is named and skipped.
+# thread (Lua: of its process, which has no other thread), `runs`
+# repetitions (default 5), each repetition one timed batch that runs the
+# algorithm again until at least a second of CPU time has passed, and the
+# median of the repetitions printed. The batches are that long because
+# Tcl's clock, the scheduler's count in /proc/thread-self/schedstat, moves
+# in steps of a few milliseconds. Run interpreter_bench with
+# --benchmark_repetitions set to the same number and compare its median. A
+# peer that is not installed is named and skipped.
+#
+# Posted signals run as interpreter_bench runs them in the prototyper: a
+# post queues the first slot, and each slot call posts the other slot until
+# 10000 have run, all taken from the queue in one pass.
 #
 # The rows do the same work as the interpreter, with two exceptions that the
 # output says: Tcl and Lua have no mutable string, so their string building
@@ -33,30 +41,37 @@ oo::class create View {
   method width {} { return \$width }
   method setWidth {v} { set width \$v }
   method num {} { return 2 }
-  method changed {sender} { incr count }
+  method ping {sender} { incr count; if {\$count < 10000} { lappend ::queue [list pong [self]] } }
+  method pong {sender} { incr count; if {\$count < 10000} { lappend ::queue [list ping [self]] } }
+  method post {} { set count 0; lappend ::queue [list ping [self]] }
 }
 proc props {v} { set s 0; for {set i 0} {\$i < 10000} {incr i} { \$v setWidth \$i; incr s [expr {[\$v width] + [\$v num]}] }; return \$s }
 oo::class create Root {}
 proc make {} { for {set i 0} {\$i < 10000} {incr i} { set o [Root new]; \$o destroy } }
-proc post {v} { set q {}; for {set i 0} {\$i < 10000} {incr i} { lappend q \$v }; foreach s \$q { \$v changed \$s } }
+proc post {v} {
+  set ::queue {}
+  \$v post
+  for {set k 0} {\$k < [llength \$::queue]} {incr k} { lassign [lindex \$::queue \$k] slot sender; \$v \$slot \$sender }
+}
 set v [View new]
-proc measure {name ops batch script {note {}}} {
+proc measure {name ops script {note {}}} {
   set times {}
   for {set r 0} {\$r < $runs} {incr r} {
     set t0 [cpu]
-    for {set k 0} {\$k < \$batch} {incr k} { uplevel #0 \$script }
-    lappend times [expr {([cpu] - \$t0) / double(\$batch)}]
+    set k 0
+    while {[set spent [expr {[cpu] - \$t0}]] < 1e9 || \$k == 0} { uplevel #0 \$script; incr k }
+    lappend times [expr {\$spent / double(\$k)}]
   }
   set times [lsort -real \$times]
   set median [lindex \$times [expr {[llength \$times] / 2}]]
   puts [format "tcl    %-22s %10.1f ns/op%s" \$name [expr {\$median / \$ops}] \$note]
 }
-measure fib(24) 150049 2 {fib 24}
-measure loops 1000000 1 {loops}
-measure string-building 1000 50 {build} "  (not the same work: a new string at every store)"
-measure properties-methods 10000 10 {props \$v}
-measure new-dropped 10000 10 {make}
-measure posted-signals 10000 10 {post \$v}
+measure fib(24) 150049 {fib 24}
+measure loops 1000000 {loops}
+measure string-building 1000 {build} "  (not the same work: a new string at every store)"
+measure properties-methods 10000 {props \$v}
+measure new-dropped 10000 {make}
+measure posted-signals 10000 {post \$v}
 TCL
 }
 
@@ -71,30 +86,38 @@ function View.new() return setmetatable({width = 0, count = 0}, View) end
 function View:getWidth() return self.width end
 function View:setWidth(v) self.width = v end
 function View:num() return 2 end
-function View:changed(sender) self.count = self.count + 1 end
+-- The queue of posted slots: slot and sender side by side, taken from head.
+local slots, senders, head, tail = {}, {}, 1, 0
+local function postsignal(slot, sender) tail = tail + 1 slots[tail] = slot senders[tail] = sender end
+function View:ping(sender) self.count = self.count + 1 if self.count < 10000 then postsignal(View.pong, self) end end
+function View:pong(sender) self.count = self.count + 1 if self.count < 10000 then postsignal(View.ping, self) end end
 local Root = {} Root.__index = Root
 function Root.new() return setmetatable({}, Root) end
 local v = View.new()
 local function props() local s = 0 for i = 0, 9999 do v:setWidth(i) s = s + v:getWidth() + v:num() end return s end
 -- The drop is timed: the collector runs inside the batch.
 local function make() for i = 1, 10000 do local o = Root.new() end collectgarbage() end
-local function post() local q = {} for i = 1, 10000 do q[#q + 1] = v end for _, s in ipairs(q) do v:changed(s) end end
-local function measure(name, ops, batch, f, note)
+local function post()
+  slots, senders, head, tail = {}, {}, 1, 0
+  v.count = 0 postsignal(View.ping, v)
+  while head <= tail do local slot, sender = slots[head], senders[head] head = head + 1 slot(v, sender) end
+end
+local function measure(name, ops, f, note)
   local times = {}
   for r = 1, $runs do
-    local t0 = os.clock()
-    for k = 1, batch do f() end
-    times[r] = (os.clock() - t0) / batch
+    local t0, k, spent = os.clock(), 0, 0
+    repeat f() k = k + 1 spent = os.clock() - t0 until spent >= 1
+    times[r] = spent / k
   end
   table.sort(times)
   print(string.format("lua    %-22s %10.1f ns/op%s", name, times[(#times + 1) // 2] * 1e9 / ops, note or ""))
 end
-measure("fib(24)", 150049, 2, function() fib(24) end)
-measure("loops", 1000000, 1, loops)
-measure("string-building", 1000, 50, build, "  (not the same work: a table of characters)")
-measure("properties-methods", 10000, 10, props)
-measure("new-dropped", 10000, 10, make)
-measure("posted-signals", 10000, 10, post)
+measure("fib(24)", 150049, function() fib(24) end)
+measure("loops", 1000000, loops)
+measure("string-building", 1000, build, "  (not the same work: a table of characters)")
+measure("properties-methods", 10000, props)
+measure("new-dropped", 10000, make)
+measure("posted-signals", 10000, post)
 LUA
 }
 
@@ -122,7 +145,13 @@ class View:
     @width.setter
     def width(self, v): self._width = v
     def num(self): return 2
-    def changed(self, sender): self.count += 1
+    def ping(self, sender):
+        self.count += 1
+        if self.count < 10000: queue.append((View.pong, self))
+    def pong(self, sender):
+        self.count += 1
+        if self.count < 10000: queue.append((View.ping, self))
+queue = deque()
 v = View()
 def props():
     s = 0
@@ -135,23 +164,28 @@ def make():
     for i in range(10000): o = Root()
     o = None
 def post():
-    q = deque()
-    for i in range(10000): q.append(v)
-    while q: v.changed(q.popleft())
-def measure(name, ops, batch, f):
+    v.count = 0
+    queue.append((View.ping, v))
+    while queue:
+        slot, sender = queue.popleft()
+        slot(v, sender)
+def measure(name, ops, f):
     times = []
     for _ in range($runs):
-        t0 = time.thread_time_ns()
-        for k in range(batch): f()
-        times.append((time.thread_time_ns() - t0) / batch)
+        t0, k, spent = time.thread_time_ns(), 0, 0
+        while spent < 1e9:
+            f()
+            k += 1
+            spent = time.thread_time_ns() - t0
+        times.append(spent / k)
     times.sort()
     print("python %-22s %10.1f ns/op" % (name, times[len(times) // 2] / ops))
-measure("fib(24)", 150049, 2, lambda: fib(24))
-measure("loops", 1000000, 1, loops)
-measure("string-building", 1000, 50, build)
-measure("properties-methods", 10000, 10, props)
-measure("new-dropped", 10000, 10, make)
-measure("posted-signals", 10000, 10, post)
+measure("fib(24)", 150049, lambda: fib(24))
+measure("loops", 1000000, loops)
+measure("string-building", 1000, build)
+measure("properties-methods", 10000, props)
+measure("new-dropped", 10000, make)
+measure("posted-signals", 10000, post)
 PY
 }
 

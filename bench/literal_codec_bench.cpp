@@ -1,7 +1,9 @@
 // The literal codec per call. The float conversions are compared with the
 // standard library doing the same work: writing nine significant digits into
-// a new string value, and reading back the very texts FromFloat wrote.
-// ToInt32 has no peer and reports absolute figures only.
+// a new string value, and reading back the very texts FromFloat wrote (the
+// standard library reads them as 8-bit text, where ToFloat reads the 16-bit
+// units of a string value). ToInt32 has no peer and reports absolute figures
+// only.
 #include <benchmark/benchmark.h>
 
 #include <charconv>

@@ -2,11 +2,12 @@
 // 64 x 64 and a large 2048 x 2048 RGBA image of smooth gradients with some
 // noise, as resource images look. "bytes_per_second" counts decoded pixel
 // bytes (4 per pixel), "items_per_second" images. Both do the same work:
-// the same files decoded to the same RGBA pixels.
+// the same files decoded to the same RGBA pixels, each into a new buffer.
 #include <benchmark/benchmark.h>
 #include <png.h>
 
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -55,8 +56,9 @@ struct Source {
 void Libpng(benchmark::State& state) {
   const int size = int(state.range(0));
   const std::string& bytes = Image(size);
-  std::vector<uint32_t> pixels(size_t(size) * size);
   for (auto _ : state) {
+    // A new buffer for every image, as the own decoder makes a new bitmap.
+    std::unique_ptr<uint32_t[]> pixels(new uint32_t[size_t(size) * size]);
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     Source source{&bytes, 0};
@@ -69,9 +71,9 @@ void Libpng(benchmark::State& state) {
     png_set_expand(png);
     png_set_strip_16(png);
     png_read_update_info(png, info);
-    for (int y = 0; y < size; ++y) png_read_row(png, reinterpret_cast<png_bytep>(pixels.data() + size_t(y) * size), nullptr);
+    for (int y = 0; y < size; ++y) png_read_row(png, reinterpret_cast<png_bytep>(pixels.get() + size_t(y) * size), nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
-    benchmark::DoNotOptimize(pixels.data());
+    benchmark::DoNotOptimize(pixels.get());
   }
   Report(state, size);
 }
