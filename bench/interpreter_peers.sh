@@ -3,11 +3,12 @@
 # each printed as ns per operation (the same operations as interpreter_bench's
 # "ns/op"). Every language is timed the same way: CPU time of the running
 # thread (Lua: of its process, which has no other thread), `runs`
-# repetitions (default 5), each repetition one timed batch that runs the
-# algorithm again until at least a second of CPU time has passed, and the
-# median of the repetitions printed. The batches are that long because
-# Tcl's clock, the scheduler's count in /proc/thread-self/schedstat, moves
-# in steps of a few milliseconds. Run interpreter_bench with
+# repetitions (default 5), each repetition one timed batch of as many runs
+# of the algorithm as take at least a second (found by doubling the count
+# beforehand, untimed), and the median of the repetitions printed. The
+# batches are that long because Tcl's clock, the scheduler's count in
+# /proc/thread-self/schedstat, moves in steps of a few milliseconds; the
+# clock is read only before and after a batch. Run interpreter_bench with
 # --benchmark_repetitions set to the same number and compare its median. A
 # peer that is not installed is named and skipped.
 #
@@ -54,14 +55,17 @@ proc post {v} {
   for {set k 0} {\$k < [llength \$::queue]} {incr k} { lassign [lindex \$::queue \$k] slot sender; \$v \$slot \$sender }
 }
 set v [View new]
+# The CPU time of k runs of the script.
+proc timed {k script} {
+  set t0 [cpu]
+  for {set i 0} {\$i < \$k} {incr i} { uplevel #0 \$script }
+  return [expr {[cpu] - \$t0}]
+}
 proc measure {name ops script {note {}}} {
+  set k 1
+  while {[timed \$k \$script] < 1e9} { set k [expr {\$k * 2}] }
   set times {}
-  for {set r 0} {\$r < $runs} {incr r} {
-    set t0 [cpu]
-    set k 0
-    while {[set spent [expr {[cpu] - \$t0}]] < 1e9 || \$k == 0} { uplevel #0 \$script; incr k }
-    lappend times [expr {\$spent / double(\$k)}]
-  }
+  for {set r 0} {\$r < $runs} {incr r} { lappend times [expr {[timed \$k \$script] / double(\$k)}] }
   set times [lsort -real \$times]
   set median [lindex \$times [expr {[llength \$times] / 2}]]
   puts [format "tcl    %-22s %10.1f ns/op%s" \$name [expr {\$median / \$ops}] \$note]
@@ -102,13 +106,16 @@ local function post()
   v.count = 0 postsignal(View.ping, v)
   while head <= tail do local slot, sender = slots[head], senders[head] head = head + 1 slot(v, sender) end
 end
+local function timed(k, f)
+  local t0 = os.clock()
+  for i = 1, k do f() end
+  return os.clock() - t0
+end
 local function measure(name, ops, f, note)
+  local k = 1
+  while timed(k, f) < 1 do k = k * 2 end
   local times = {}
-  for r = 1, $runs do
-    local t0, k, spent = os.clock(), 0, 0
-    repeat f() k = k + 1 spent = os.clock() - t0 until spent >= 1
-    times[r] = spent / k
-  end
+  for r = 1, $runs do times[r] = timed(k, f) / k end
   table.sort(times)
   print(string.format("lua    %-22s %10.1f ns/op%s", name, times[(#times + 1) // 2] * 1e9 / ops, note or ""))
 end
@@ -169,15 +176,14 @@ def post():
     while queue:
         slot, sender = queue.popleft()
         slot(v, sender)
+def timed(k, f):
+    t0 = time.thread_time_ns()
+    for i in range(k): f()
+    return time.thread_time_ns() - t0
 def measure(name, ops, f):
-    times = []
-    for _ in range($runs):
-        t0, k, spent = time.thread_time_ns(), 0, 0
-        while spent < 1e9:
-            f()
-            k += 1
-            spent = time.thread_time_ns() - t0
-        times.append(spent / k)
+    k = 1
+    while timed(k, f) < 1e9: k *= 2
+    times = [timed(k, f) / k for _ in range($runs)]
     times.sort()
     print("python %-22s %10.1f ns/op" % (name, times[len(times) // 2] / ops))
 measure("fib(24)", 150049, lambda: fib(24))
