@@ -114,6 +114,44 @@ void BM_GenerateAndCompile(benchmark::State& state) {
   fs::remove_all(folder);
 }
 
+// One method returning a flat chain of N operands ("a + a + ... + a"), as a
+// generated project may hold: the build of N and 4N operands, parsing and
+// verifying included, should cost about 4 times as much.
+void BM_OperatorChain(benchmark::State& state) {
+  const fs::path folder = bench_project::MakeFolder("korvane-chain-bench", "Test.Linux.RGBA8888");
+  std::string chain = "a";
+  for (int64_t i = 1; i < state.range(0); ++i) chain += i % 16 ? " + a" : "\r\n      + a";
+  Write(folder / "Gen.kvu", "$version 10.00\r\n\r\nclass Application : Core::Root\r\n{\r\n"
+                            "  $output true\r\n  method int32 Sum( arg int32 a )\r\n  {\r\n    return " +
+                                chain + ";\r\n  }\r\n}\r\n");
+  VLogSink sink;
+  VStorage storage(&sink);
+  if (!storage.Load(VFile(VString::FromUtf8((folder / "Bench.kvp").string())))) {
+    state.SkipWithError("the project does not load");
+    return;
+  }
+  for (auto _ : state) {
+    VBuilder builder(&storage, u"Bench", &sink);
+    if (!builder.Init() || !builder.Emit() || !builder.Clean() || !builder.Save()) {
+      state.SkipWithError("the build failed");
+      break;
+    }
+  }
+  uintmax_t bytes = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(folder / "Generated"))
+    if (entry.path().extension() == ".c") bytes += entry.file_size();
+  if (bytes < chain.size()) state.SkipWithError("the chain was not written");
+  state.counters["operands"] = static_cast<double>(state.range(0));
+  fs::remove_all(folder);
+}
+
 }  // namespace
 
 BENCHMARK(BM_GenerateAndCompile)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_OperatorChain)
+    ->Arg(5000)
+    ->Arg(10000)
+    ->Arg(20000)
+    ->Arg(40000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);

@@ -1,6 +1,7 @@
 // The wildcard comparison of a preprocessor condition at N and 4N code units
 // (N = 48K, so 4N is a 192 KB condition line): one star before a long literal
-// tail, and many stars between short segments. 4N should cost about 4 times N.
+// tail, many stars between short segments, and one long segment with "?"
+// (lines of 300 KB to 2.4 MB). 4N should cost about 4 times N.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -55,5 +56,21 @@ void ManyStars(benchmark::State& state) {
   Compare(state, pattern + u"*b", text + u"b");
 }
 BENCHMARK(ManyStars)->Arg(kN)->Arg(4 * kN)->Unit(benchmark::kMicrosecond);
+
+// "*a?a?...a?b*" over a third of the line against "aaa...ab" twice as long:
+// one long segment with "?" whose every place but the last fits all but its
+// last atom. Lines of 300 KB, 600 KB and 2.4 MB (N and 4N).
+void LongSegmentWithAny(benchmark::State& state) {
+  const size_t n = size_t(state.range(0)) / 3;
+  std::u16string segment;
+  while (segment.size() + 2 < n) segment += u"a?";
+  Compare(state, u"*" + segment + u"b*", std::u16string(2 * n, u'a') + u"b");
+}
+BENCHMARK(LongSegmentWithAny)
+    ->Arg(300 * 1024)
+    ->Arg(600 * 1024)
+    ->Arg(2400 * 1024)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace

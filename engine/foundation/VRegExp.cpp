@@ -42,7 +42,8 @@ bool MatchesAt(const Atom* seg, int len, const char16_t* text) {
 
 // The first position in text[from, limit) where the segment fits whole, or -1.
 // Plain units go through Knuth-Morris-Pratt; a segment with "?" through
-// bit-parallel Shift-And, one 64-bit word per 64 atoms.
+// bit-parallel Shift-And, one 64-bit word per 64 atoms, or, when long,
+// through the number-theoretic transform below.
 int FindPlain(const Atom* seg, int len, const char16_t* text, int from, int limit) {
   // next[i]: the longest proper border of the first i units, -1 before all.
   std::vector<int> next(size_t(len) + 1, -1);
@@ -86,9 +87,121 @@ int FindWithAny(const Atom* seg, int len, const char16_t* text, int from, int li
   return -1;
 }
 
+// Number-theoretic transform modulo 998244353, whose group of units holds
+// every power of two up to 2^23.
+constexpr uint32_t kModulus = 998244353;
+constexpr int kLongestTransform = 1 << 23;
+
+uint32_t Power(uint64_t base, uint64_t exponent) {
+  uint64_t result = 1;
+  for (base %= kModulus; exponent; exponent >>= 1, base = base * base % kModulus)
+    if (exponent & 1) result = result * base % kModulus;
+  return static_cast<uint32_t>(result);
+}
+
+void Transform(std::vector<uint32_t>& a, bool inverse) {
+  const size_t n = a.size();
+  for (size_t i = 1, j = 0; i < n; ++i) {
+    size_t bit = n >> 1;
+    for (; j & bit; bit >>= 1) j ^= bit;
+    j ^= bit;
+    if (i < j) std::swap(a[i], a[j]);
+  }
+  for (size_t length = 2; length <= n; length <<= 1) {
+    // 3 generates the group of units.
+    uint64_t step = Power(3, (kModulus - 1) / length);
+    if (inverse) step = Power(step, kModulus - 2);
+    std::vector<uint32_t> roots(length / 2);
+    roots[0] = 1;
+    for (size_t k = 1; k < length / 2; ++k) roots[k] = static_cast<uint32_t>(roots[k - 1] * step % kModulus);
+    for (size_t i = 0; i < n; i += length)
+      for (size_t k = 0; k < length / 2; ++k) {
+        const uint32_t u = a[i + k];
+        const uint32_t v = static_cast<uint32_t>(uint64_t(a[i + k + length / 2]) * roots[k] % kModulus);
+        a[i + k] = u + v >= kModulus ? u + v - kModulus : u + v;
+        a[i + k + length / 2] = u >= v ? u - v : u + kModulus - v;
+      }
+  }
+  if (inverse) {
+    const uint64_t scale = Power(n, kModulus - 2);
+    for (uint32_t& x : a) x = static_cast<uint32_t>(x * scale % kModulus);
+  }
+}
+
+// A unit's stand-in value: scattered, never 0 (0 is "?").
+uint32_t ValueOf(char16_t c) {
+  uint64_t z = c + 0x9E3779B97F4A7C15ull;
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  return static_cast<uint32_t>(1 + (z ^ (z >> 31)) % (kModulus - 1));
+}
+
+// The first three powers of a value, into one place of three vectors.
+struct XPowers {
+  std::vector<uint32_t> first, second, third;
+  explicit XPowers(size_t size) : first(size, 0), second(size, 0), third(size, 0) {}
+  void Set(size_t at, uint64_t value) {
+    const uint64_t square = value * value % kModulus;
+    first[at] = static_cast<uint32_t>(value);
+    second[at] = static_cast<uint32_t>(square);
+    third[at] = static_cast<uint32_t>(square * value % kModulus);
+  }
+  void Transform() {
+    ::Transform(first, false);
+    ::Transform(second, false);
+    ::Transform(third, false);
+  }
+};
+
+// A long segment with "?": at each place the sum over its atoms of
+// p * t * (p - t)^2, with p = 0 for "?", is 0 where every unit fits; three
+// convolutions give it for a block of places at once, in O(n log m) for a
+// text of n units. A sum of 0 is confirmed unit by unit, since values of
+// different units could cancel.
+int FindByTransform(const Atom* seg, int len, const char16_t* text, int from, int limit) {
+  size_t size = 1;
+  while (size < 2 * size_t(len)) size <<= 1;
+  size = std::min<size_t>(size, kLongestTransform);
+  const size_t block = size - size_t(len) + 1;
+  // The segment reversed, so that a convolution sums it against the text.
+  XPowers p(size);
+  for (int j = 0; j < len; ++j) p.Set(size_t(len - 1 - j), seg[j].kind == Atom::Any ? 0 : ValueOf(seg[j].unit));
+  p.Transform();
+  XPowers t(size);
+  std::vector<uint32_t>& sums = t.first;
+  for (int start = from; start + len <= limit; start += int(block)) {
+    const int window = std::min(int(block) + len - 1, limit - start);
+    for (size_t i = 0; i < size; ++i) t.Set(i, i < size_t(window) ? ValueOf(text[start + int(i)]) : 0);
+    t.Transform();
+    for (size_t i = 0; i < size; ++i) {
+      const uint64_t a = uint64_t(p.third[i]) * t.first[i] % kModulus;
+      const uint64_t b = 2 * (uint64_t(p.second[i]) * t.second[i] % kModulus) % kModulus;
+      const uint64_t c = uint64_t(p.first[i]) * t.third[i] % kModulus;
+      sums[i] = static_cast<uint32_t>((a + c + kModulus - b) % kModulus);
+    }
+    Transform(sums, true);
+    // Place k of the window sums up at index k + len - 1, which the wrap of
+    // the cyclic convolution does not reach.
+    for (int k = 0; k + len <= window; ++k)
+      if (sums[size_t(k + len - 1)] == 0 && MatchesAt(seg, len, text + start + k)) return start + k;
+  }
+  return -1;
+}
+
+// Shift-And costs one word per 64 atoms for every unit of the text: linear
+// up to this length, the transform beyond it.
+constexpr int kShiftAndAtoms = 1024;
+
 int FindSegment(const Atom* seg, int len, const char16_t* text, int from, int limit) {
   const bool plain = std::all_of(seg, seg + len, [](const Atom& a) { return a.kind == Atom::Unit; });
-  return plain ? FindPlain(seg, len, text, from, limit) : FindWithAny(seg, len, text, from, limit);
+  if (plain) return FindPlain(seg, len, text, from, limit);
+  // A segment of "?" alone fits wherever there is room.
+  if (std::all_of(seg, seg + len, [](const Atom& a) { return a.kind == Atom::Any; }))
+    return limit - from >= len ? from : -1;
+  // Too long for one transform: a block would hold too few places.
+  if (len <= kShiftAndAtoms || 2 * size_t(len) > size_t(kLongestTransform))
+    return FindWithAny(seg, len, text, from, limit);
+  return FindByTransform(seg, len, text, from, limit);
 }
 
 }  // namespace

@@ -19,6 +19,15 @@
 #include "model/VTag.h"
 #include "operators/VConvert.h"
 
+namespace {
+
+// The longest word the scanner reads.
+constexpr int kLongestIdentifier = 255;
+const VString MsgIdentifierTooLong(
+    u"The identifier '%0...' is too long. Ruvavede expects that an identifier has at most 255 characters.");
+
+}  // namespace
+
 const VString VReader::MsgMissingVersion(
     u"Missing $version directive. Korvane expects that each project and unit file start with the $version directive "
     u"followed by the version number of the used Tulan syntax. If the $version directive is missed, Korvane assumes "
@@ -380,6 +389,9 @@ const VString& VReader::Identifier(const void* after) {
   }
   VStringCursor start = GetCursor();
   const VString& name = Made(ViewIdentifier(scratch_));
+  // The scan stops at its limit: the name goes on past what reads back.
+  if (name.Length() == kLongestIdentifier && (IsAlphaNum() || IsEqual(u'_')))
+    LogError(MsgIdentifierTooLong.Format(name), start);
   const VString*& checked = checked_[(reinterpret_cast<uintptr_t>(&name) >> 4) % checked_.size()];
   if (checked != &name) {
     if (name.Length() == 0) LogError(MsgIdentifierExpected);

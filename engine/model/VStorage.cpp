@@ -658,26 +658,60 @@ namespace {
 thread_local std::vector<char> tFileBytes;
 constexpr size_t kKeptBytes = 8 << 20;
 
+// The largest project, unit or member file a load takes.
+constexpr long long kLargestFile = 256LL << 20;
+const VString MsgNoRegularFile(u"Can not read file '%0'. It is not a regular file");
+const VString MsgFileTooLarge(u"Can not read file '%0'. It is larger than 256 MB");
+const VString MsgUtf16(u"Can not read file '%0'. Its encoding UTF-16 is not supported; save it as UTF-8");
+
+// A device or a pipe may never end, and a huge file is no project: both are
+// refused before a byte is read. What is a folder passes: opening it tells.
+void CheckFile(const VFile& file, const struct stat& st) {
+  if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) throw VFileStream::VFileError(MsgNoRegularFile.Format(file));
+  if (S_ISREG(st.st_mode) && st.st_size > kLargestFile)
+    throw VFileStream::VFileError(MsgFileTooLarge.Format(file));
+}
+
+// UTF-16 by its byte-order mark: read as ANSI, it would be noise.
+void CheckEncoding(const VFile& file, const char* bytes, int count) {
+  const auto* b = reinterpret_cast<const unsigned char*>(bytes);
+  if (count >= 2 && ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF)))
+    throw VFileStream::VFileError(MsgUtf16.Format(file));
+}
+
 // The whole file in as few reads as its size allows; false, with nothing
-// said, when it does not open, is a folder, is too big for a stream or a read
-// fails: the way through the file stream then tells why.
-bool ReadWhole(const std::string& host, std::vector<char>& bytes, int& used) {
+// said, when it does not open, is a folder or a read fails: the way through
+// the file stream then tells why. A device, a pipe or a file too big for a
+// text throws at once, and a failed read gives its memory back.
+bool ReadWhole(const VFile& file, std::vector<char>& bytes, int& used) {
+  const std::string host = file.ToHost();
   if (host.empty()) return false;
-  const int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC);
+  // Not held up by a pipe without a writer; no effect on a file.
+  const int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
   struct stat st;
-  bool read = fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode) && st.st_size < INT_MAX;
+  bool read = fstat(fd, &st) == 0;
+  if (read) {
+    try {
+      CheckFile(file, st);
+    } catch (...) {
+      close(fd);
+      throw;
+    }
+    read = S_ISREG(st.st_mode);
+  }
   size_t length = 0;
   // One byte more than the size finds the end in the same read.
   if (read && bytes.size() <= static_cast<size_t>(st.st_size)) bytes.resize(static_cast<size_t>(st.st_size) + 1);
   while (read) {
-    // A file that goes on past its size (a device, a pipe) is left to the
-    // file stream once it outgrows what a stream holds.
-    if (length >= INT_MAX) {
-      read = false;
-      break;
+    // A file that grows while it is read stops at what a text may hold.
+    if (length == bytes.size()) {
+      if (length > static_cast<size_t>(kLargestFile)) {
+        read = false;
+        break;
+      }
+      bytes.resize(std::min<size_t>(2 * bytes.size(), static_cast<size_t>(kLargestFile) + 1));
     }
-    if (length == bytes.size()) bytes.resize(std::min<size_t>(2 * bytes.size(), size_t{INT_MAX} + 1));
     const ssize_t n = ::read(fd, bytes.data() + length, bytes.size() - length);
     if (n == 0) break;
     if (n > 0) {
@@ -689,9 +723,12 @@ bool ReadWhole(const std::string& host, std::vector<char>& bytes, int& used) {
     }
   }
   close(fd);
-  if (length >= INT_MAX) return false;
+  if (!read) {
+    if (bytes.size() > kKeptBytes) bytes = {};
+    return false;
+  }
   used = static_cast<int>(length);
-  return read;
+  return true;
 }
 
 }  // namespace
@@ -701,12 +738,19 @@ int VStorage::ReadText(const VFile& file, VMemoryStream& text, const VString& un
     // Decoded from memory as the file stream decodes it.
     int used = 0;
     std::vector<char>& bytes = tFileBytes;
-    if (ReadWhole(file.ToHost(), bytes, used)) {
+    if (ReadWhole(file, bytes, used)) {
+      // An unusually big file does not keep its block for the thread's
+      // life, whether its text decodes or not.
+      struct VRelease {
+        std::vector<char>& bytes;
+        ~VRelease() {
+          if (bytes.size() > kKeptBytes) bytes = {};
+        }
+      } release{bytes};
+      CheckEncoding(file, bytes.data(), used);
       VBufferStream raw(bytes.data(), used, VStream::amRead);
       VStream::DecodeText(text, raw);
       text.SetPosition(0);
-      // An unusually big file does not keep its block for the thread's life.
-      if (bytes.size() > kKeptBytes) bytes = {};
       return 1;
     }
     VFileStream::ReadText(file, text);

@@ -3,6 +3,8 @@
 // temporary file over it, so a failed save leaves what was on disk before,
 // and each backup stays until its replacement is complete.
 #include <set>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "foundation/VFileSaver.h"
@@ -196,6 +198,21 @@ int VStorage::SaveUnit(const VPath& path) {
   return 1;
 }
 
+namespace {
+
+// A unit is written to a temporary file or folder beside it first; a failure
+// there names the unit's own file, the one the user knows.
+VException InUnitFile(const VException& e, const VFile& temp, const VFile& file) {
+  const std::u16string_view from = temp.GetPath().View(), to = file.GetPath().View();
+  std::u16string text(e.View());
+  if (from.empty() || from == to) return e;
+  for (size_t at = text.find(from); at != std::u16string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return VException(VString(text.data(), text.data() + text.size()), e.GetCause());
+}
+
+}  // namespace
+
 int VStorage::SaveUnit1(VUnitEntity* unit, const VFile& file) {
   VPath path = unit->GetPath();
   VMemoryStream text(4096);
@@ -204,7 +221,7 @@ int VStorage::SaveUnit1(VUnitEntity* unit, const VFile& file) {
     VFile(file.GetDirectory()).CreateDirectory();
     VFileSaver::WriteText(file, text);
   } catch (const VException& e) {
-    ReportException(e, VPathLocator::New(path));
+    ReportException(InUnitFile(e, file, GetUnitFile(path)), VPathLocator::New(path));
     return 0;
   }
   return 1;
@@ -276,14 +293,14 @@ int VStorage::SaveUnit2(VUnitEntity* unit, const VFile& folder) {
       VFileSaver::WriteText(file, text);
       return 1;
     } catch (const VException& e) {
-      ReportException(e, VPathLocator::New(path));
+      ReportException(InUnitFile(e, folder, GetUnitFile(path)), VPathLocator::New(path));
       return 0;
     }
   };
   try {
     folder.CreateDirectory();
   } catch (const VException& e) {
-    ReportException(e, VPathLocator::New(path));
+    ReportException(InUnitFile(e, folder, GetUnitFile(path)), VPathLocator::New(path));
     return 0;
   }
   // Names that differ only in case would share a file on hosts that ignore case.

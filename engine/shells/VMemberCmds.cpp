@@ -10,6 +10,11 @@ const VString MsgInvalidIdentifier =
     u"Can not rename '%0' in '%1'. '%1' is not a valid identifier. Ruvavede expects that an identifier must start "
     u"with a character 'a'..'z' or 'A'..'Z' followed by any number of characters, digits and the '_' underscore "
     u"signs.";
+// The longest name the reader reads back.
+constexpr int kLongestIdentifier = 255;
+const VString MsgTooLong =
+    u"Can not rename '%0' in '%1'. '%1' is too long. Ruvavede expects that an identifier has at most 255 "
+    u"characters.";
 const VString MsgReservedAttr = u"Can not rename '%0' in '%1'. The identifier '%1' is a reserved attribute name.";
 const VString MsgReservedAttrOf =
     u"Can not rename '%0' in '%1'. The identifier '%1' is a reserved attribute name of the '%2' definition.\nThe "
@@ -162,7 +167,9 @@ int VMembersEnumIfc::VRenameMember::Rename(const VString& from, const VString& t
   const VString kind = kindId ? GetEntityIdText(kindId) : VString();
   const bool noKind = kind.Length() == 0;
   const VString* refusal = nullptr;
-  if (!IsValidIdentifier(to))
+  if (to.Length() > kLongestIdentifier)
+    refusal = &MsgTooLong;
+  else if (!IsValidIdentifier(to))
     refusal = &MsgInvalidIdentifier;
   else if (members->IsAttrIdentifier(to))
     refusal = noKind ? &MsgReservedAttr : &MsgReservedAttrOf;

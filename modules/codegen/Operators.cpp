@@ -1,3 +1,5 @@
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "CTypes.h"
@@ -95,6 +97,128 @@ VString ApplyBinaryOperator(VExpression* node, VString x) {
   return VTemplates::Expand(table.GetText(node->Name), VStringVector(x, y));
 }
 
+// The C operators a long chain may write without the brackets around its
+// left operand: C groups them to the left as the language does, and neither
+// compiler warns about the mix.
+enum class XOperatorGroup { None, Multiplicative, Additive, Shift, BitAnd, BitXor, BitOr, LogicAnd, LogicOr };
+
+XOperatorGroup GroupOf(const std::u16string_view op) {
+  static const struct {
+    std::u16string_view op;
+    XOperatorGroup group;
+  } groups[] = {{u"*", XOperatorGroup::Multiplicative}, {u"/", XOperatorGroup::Multiplicative},
+                {u"%", XOperatorGroup::Multiplicative}, {u"+", XOperatorGroup::Additive},
+                {u"-", XOperatorGroup::Additive},       {u"<<", XOperatorGroup::Shift},
+                {u">>", XOperatorGroup::Shift},         {u"&", XOperatorGroup::BitAnd},
+                {u"^", XOperatorGroup::BitXor},         {u"|", XOperatorGroup::BitOr},
+                {u"&&", XOperatorGroup::LogicAnd},      {u"||", XOperatorGroup::LogicOr}};
+  for (const auto& entry : groups)
+    if (entry.op == op) return entry.group;
+  return XOperatorGroup::None;
+}
+
+bool GroupsLeft(XOperatorGroup inner, XOperatorGroup outer) {
+  if (inner == XOperatorGroup::None) return false;
+  return inner == outer || (inner == XOperatorGroup::Multiplicative && outer == XOperatorGroup::Additive);
+}
+
+// A template "%N0 op %N1" (or "%N0 op ~%N1"): what follows its left operand,
+// the right operand's placeholder excepted, and the operator's group.
+struct XInfix {
+  std::u16string infix;
+  XOperatorGroup group = XOperatorGroup::None;
+};
+
+bool ParseInfix(const VString& text, XInfix& form) {
+  const std::u16string_view t(text.Get(), static_cast<size_t>(text.Length()));
+  if (t.size() < 9 || t.substr(0, 4) != u"%N0 " || t.substr(t.size() - 3) != u"%N1") return false;
+  std::u16string_view middle = t.substr(3, t.size() - 6);  // " op " or " op ~"
+  const bool complement = middle.back() == u'~';
+  if (complement) middle.remove_suffix(1);
+  if (middle.size() < 3 || middle.front() != u' ' || middle.back() != u' ') return false;
+  const std::u16string_view op = middle.substr(1, middle.size() - 2);
+  std::u16string written;
+  for (size_t i = 0; i < op.size(); ++i) {
+    if (std::u16string_view(u"%&/^+-*=<>|!").find(op[i]) == std::u16string_view::npos) return false;
+    if (op[i] == u'%' && (i + 1 == op.size() || op[++i] != u'%')) return false;
+    written += op[i];
+  }
+  form.infix = u" " + written + (complement ? u" ~" : u" ");
+  form.group = GroupOf(written);
+  return true;
+}
+
+// The templates' spacing leaves out the blank next to these.
+bool IsBracket(char16_t c) { return std::u16string_view(u"()[]{}<>").find(c) != std::u16string_view::npos; }
+
+// Up to this many operators a chain is written as the templates write any
+// nesting, one bracket pair per operand; clang refuses more than 256 nested
+// brackets.
+constexpr size_t kBracketedChain = 32;
+
+// A long chain of infix operators, innermost first, in one pass: its left
+// operand gets brackets only where C would group it otherwise. Each step of
+// the templates' own form copies and scans all the text before it.
+bool TranslateLongChain(const std::vector<VExpression*>& chain, VString& result) {
+  const VTemplates& table = VTemplates::Table();
+  std::vector<XInfix> forms(chain.size());
+  for (size_t i = 0; i < chain.size(); ++i) {
+    const VString& name = chain[i]->Name;
+    if (name == u"==(object,object)" || name == u"!=(object,object)") return false;
+    if (!ParseInfix(table.GetText(name), forms[i])) return false;
+  }
+  // A step brackets its left operand unless the operator before it groups to
+  // the left under its own; the brackets open at the start of the text.
+  std::vector<bool> wraps(chain.size());
+  size_t opened = 0;
+  for (size_t i = chain.size() - 1; i-- > 0;) {
+    wraps[i] = !GroupsLeft(forms[i + 1].group, forms[i].group);
+    opened += wraps[i];
+  }
+  if (opened > kBracketedChain) return false;
+  const VString first = VTemplates::Parenthesise(TranslateExpression(chain.back()->Arguments));
+  std::u16string text(opened, u'(');
+  const char16_t lead = first.Length() ? first[0] : forms.back().infix[0];
+  if (opened && !IsBracket(lead)) text += u' ';
+  text.append(first.Get(), static_cast<size_t>(first.Length()));
+  for (size_t i = chain.size(); i-- > 0;) {
+    VExpression* node = chain[i];
+    VExpression* right = node->Arguments ? node->Arguments->Next : nullptr;
+    const VString y = VTemplates::Parenthesise(TranslateExpression(right));
+    AddMetric(table.GetWeight(node->Name) * 4);
+    // The innermost step has no operator before it: its left operand is the
+    // first one, bracketed above as the template says.
+    if (i + 1 < chain.size() && wraps[i]) text += IsBracket(text.back()) ? u")" : u" )";
+    text += forms[i].infix;
+    text.append(y.Get(), static_cast<size_t>(y.Length()));
+  }
+  result = VString(text.data(), text.data() + text.size());
+  return true;
+}
+
+// Any chain by the templates, innermost step first. Every kBracketedChain
+// steps the text so far goes into a temporary, which the next steps take as
+// their left operand: no text nests deeper, no step copies more than the
+// steps since, and the comma expression keeps the operands' order.
+VString TranslateInParts(const std::vector<VExpression*>& chain) {
+  std::u16string parts;
+  VString text = TranslateExpression(chain.back()->Arguments);
+  size_t steps = 0;
+  for (size_t i = chain.size(); i-- > 0; ++steps) {
+    if (steps == kBracketedChain) {
+      const VString temporary = NewTemporary(chain[i + 1]->Cast);
+      parts += (temporary + u" = " + text + u", ").View();
+      text = temporary;
+      steps = 0;
+    }
+    text = ApplyBinaryOperator(chain[i], text);
+  }
+  if (parts.empty()) return text;
+  parts = u"( " + parts;
+  parts += (text + u" )").View();
+  return VString(parts.data(), parts.data() + parts.size());
+}
+
 }  // namespace
 
 // A chain of operators leans left, one level per operand: it is translated
@@ -103,9 +227,9 @@ VString ApplyBinaryOperator(VExpression* node, VString x) {
 VString TranslateBinaryOperator(VExpression* node) {
   std::vector<VExpression*> chain{node};
   for (VExpression* inner = node->Arguments; IsChained(inner); inner = inner->Arguments) chain.push_back(inner);
-  VString text = TranslateExpression(chain.back()->Arguments);
-  for (auto step = chain.rbegin(); step != chain.rend(); ++step) text = ApplyBinaryOperator(*step, text);
-  return text;
+  VString text;
+  if (chain.size() > kBracketedChain && TranslateLongChain(chain, text)) return text;
+  return TranslateInParts(chain);
 }
 
 VString TranslatePreOperator(VExpression* node, int discarded) { return Increment(node, discarded, false); }

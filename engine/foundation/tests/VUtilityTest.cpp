@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstddef>
 #include <random>
@@ -102,6 +103,35 @@ TEST(VRegExp, AgreesWithTheBacktrackingMatcherOnRandomPatterns) {
     ASSERT_EQ(VRegExp(p).DoesMatch(t), expected) << p.ToUtf8() << " ~ " << t.ToUtf8();
   }
   EXPECT_GT(matches, 20000);
+}
+
+TEST(VRegExp, SegmentsOfThousandsOfUnitsWithAnyAgreeWithTheBacktrackingMatcher) {
+  // Past a thousand atoms a segment with "?" is found by the transform:
+  // matches near the start, at the end, after false starts, and misses.
+  std::mt19937 random(20261214);
+  int matches = 0;
+  for (int i = 0; i < 60; ++i) {
+    std::u16string segment(1100 + random() % 2000, u'a');
+    for (char16_t& c : segment) c = u"aab?"[random() % 4];
+    std::u16string text = std::u16string(random() % 3000, u'a');
+    for (char16_t& c : text) c = u"aab"[random() % 3];
+    std::u16string fitting = segment;
+    for (char16_t& c : fitting)
+      if (c == u'?') c = u"ab"[random() % 2];
+    if (i % 3 != 2) text += fitting;
+    if (i % 4 == 1 && !text.empty()) text[text.size() - 1 - random() % std::min(text.size(), segment.size())] ^= 3;
+    text += u"ab";
+    const std::u16string pattern = u"*" + segment + u"*";
+    const int expected = BacktrackingMatch(pattern, text);
+    matches += expected;
+    const VString p(pattern.data(), int(pattern.size()));
+    const VString t(text.data(), int(text.size()));
+    ASSERT_EQ(VRegExp(p).DoesMatch(t), expected) << i;
+  }
+  EXPECT_GT(matches, 20);
+  // Only "?" between stars: room is enough.
+  EXPECT_EQ(VRegExp(u"*" + VString(u'?', 2000) + u"*").DoesMatch(VString(u'x', 2000)), 1);
+  EXPECT_EQ(VRegExp(u"*" + VString(u'?', 2000) + u"*").DoesMatch(VString(u'x', 1999)), 0);
 }
 
 TEST(VProfiler, NestingAndFormat) {

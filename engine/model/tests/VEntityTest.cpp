@@ -54,6 +54,9 @@ TEST(VEntity, IdentifierRules) {
   for (const char16_t* valid : {u"a1_b", u"A", u"zZ9_"}) EXPECT_TRUE(IsValidIdentifier(valid)) << VString(valid).ToUtf8();
   for (const char16_t* invalid : {u"_a", u"1a", u"", u"a-b", u"a b", u"\u00e4b", u"a\u00e4"})
     EXPECT_FALSE(IsValidIdentifier(invalid)) << VString(invalid).ToUtf8();
+  // No longer than the reader reads back.
+  EXPECT_TRUE(IsValidIdentifier(VString(u'a', 255)));
+  EXPECT_FALSE(IsValidIdentifier(VString(u'a', 256)));
   for (const char16_t* word : {u"signal", u"WinMain", u"auto", u"fallthrough", u"__int64"})
     EXPECT_TRUE(IsReservedIdentifier(word)) << VString(word).ToUtf8();
   for (const char16_t* word : {u"Signal", u"winmain", u"", u"fallthroug"})

@@ -206,6 +206,17 @@ TEST(VReader, Identifiers) {
     EXPECT_EQ(Thrown<Error>([&] { r.reader.Identifier(); }), c.message) << Str(c.text).ToUtf8();
     EXPECT_EQ(r.Entry(), Reading::Error(c.message, 1, c.column));
   }
+  // The longest name the writer may write reads back whole; one longer is
+  // refused by its length, not by what follows the cut.
+  const std::u16string longest(255, u'n');
+  Reading whole(u" " + longest + u" ;");
+  EXPECT_EQ(whole.reader.Identifier(), VString(longest.data(), 255));
+  const std::u16string longer = longest + u"x1";
+  Reading cut(u" " + longer + u" ;");
+  const VString tooLong = u"The identifier '" + VString(longest.data(), 255) +
+                          u"...' is too long. Ruvavede expects that an identifier has at most 255 characters.";
+  EXPECT_EQ(Thrown<Error>([&] { cut.reader.Identifier(); }), tooLong);
+  EXPECT_EQ(cut.Entry(), Reading::Error(tooLong, 1, 2));
 }
 
 TEST(VReader, ConstantsAndDelimiters) {

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <filesystem>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "../../foundation/tests/TempFolder.h"
 #include "ModelDump.h"
 #include "StorageTesting.h"
@@ -81,6 +84,40 @@ TEST_F(Loading, AProjectFileThatCannotBeReadLeavesTheModel) {
     EXPECT_EQ(sink.GetCount(0), 2) << threads;
     EXPECT_EQ(storage.FindTag(u"Kept"), kept) << threads;
   }
+}
+
+// What never ends, is too big or is UTF-16 is refused before it is read,
+// with a message that says why.
+TEST_F(Loading, DevicesPipesAndUtf16AreRefusedAtOnce) {
+  const std::string fifo = temp.Path("project/Pipe.kvp");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  temp.Write("project/Wide.kvp", std::string("\xFF\xFE$\0v\0", 6));
+  temp.Write("project/Big.kvp", kEmpty);
+  ASSERT_EQ(truncate(temp.Path("project/Big.kvp").c_str(), (256 << 20) + 1), 0);
+  const std::string utf16 = "'. Its encoding UTF-16 is not supported; save it as UTF-8.";
+  const struct {
+    VString path;
+    std::string message;
+  } cases[] = {
+      {u"/dev/zero", "Can not read file '/dev/zero'. It is not a regular file."},
+      {VString::FromUtf8(fifo), "Can not read file '" + fifo + "'. It is not a regular file."},
+      {temp.Text("project/Wide.kvp"), "Can not read file '" + temp.Path("project/Wide.kvp") + utf16},
+      {temp.Text("project/Big.kvp"),
+       "Can not read file '" + temp.Path("project/Big.kvp") + "'. It is larger than 256 MB."},
+  };
+  for (const auto& c : cases) {
+    sink.Clear(0);
+    EXPECT_EQ(storage.Load(c.path), 0) << c.path.ToUtf8();
+    ASSERT_EQ(sink.GetCount(0), 3) << c.path.ToUtf8();
+    EXPECT_EQ(Log()[1], "Fatal error: " + c.message);
+  }
+  // A unit file in UTF-16 says so too.
+  AddUnit(storage.GetTree(), u"Wide", u"");
+  temp.Write("project/Wide.kvu", std::string("\xFE\xFF\0$\0v", 6));
+  sink.Clear(0);
+  EXPECT_EQ(storage.LoadUnit(u"Wide"), 0);
+  ASSERT_GE(sink.GetCount(0), 1);
+  EXPECT_EQ(Log()[0], "Fatal error: Can not read file '" + temp.Path("project/Wide.kvu") + utf16);
 }
 
 TEST_F(Loading, LoadUnitOfAMissingUnit) {

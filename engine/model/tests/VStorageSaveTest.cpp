@@ -618,6 +618,8 @@ void DriveIntoAFullDisk(SmallDisk& disk) {
     ++failed;
     EXPECT_NE(log.find(full), std::string::npos) << round;
     EXPECT_EQ(log.find("write protected"), std::string::npos) << round;
+    // The user knows the files of the project, not the temporary ones.
+    EXPECT_EQ(log.find(".tmp"), std::string::npos) << round;
     bool projectWritten = log.find(VStorage::MsgProjectSaved.Format(u"Application.kvp").ToUtf8()) != std::string::npos;
     bool unitFailed = log.find("The saving of the unit") != std::string::npos ||
                       log.find("backup copy of the unit") != std::string::npos;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "../../model/tests/FormatFixture.h"
 #include "ShellTesting.h"
 #include "model/Model.h"
 
@@ -234,6 +235,24 @@ TEST_F(Project, RefusedRenamesLogWhyAndChangeNothing) {
     EXPECT_FALSE(editor->CanUndo());
   }
   EXPECT_TRUE(journal.empty());
+}
+
+// A name is refused when the reader could not read it back: a saved unit
+// must open again.
+TEST_F(Project, RenamedNamesAreNoLongerThanTheReaderReads) {
+  const VString longer(u'x', 300), longest(u'x', 255);
+  auto editor = Open(base);
+  EXPECT_FALSE(editor->Cmd(new VMembersEnumIfc::VRenameMember(u"Foo", longer, 1)));
+  EXPECT_EQ(Messages(sink), (Journal{"Fatal error: Can not rename 'Foo' in '" + longer.ToUtf8() + "'. '" +
+                                     longer.ToUtf8() +
+                                     "' is too long. Ruvavede expects that an identifier has at most 255 "
+                                     "characters."}));
+  ASSERT_TRUE(editor->Cmd(new VMembersEnumIfc::VRenameMember(u"Foo", longest, 1)));
+
+  // Saved and loaded again, the unit holds the name.
+  const format_test::Read<VUnitEntity> read = format_test::ReadUnit(format_test::WrittenUnit(unit).View());
+  ASSERT_TRUE(read.model) << read.error.ToUtf8();
+  EXPECT_NE(read.model->Find(u"Base")->Find(longest), nullptr);
 }
 
 TEST_F(Project, RemoveRestackAndInsertUndoToTheOldState) {

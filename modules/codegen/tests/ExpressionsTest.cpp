@@ -1,7 +1,11 @@
 // Variables, member access, assignments and operators in method bodies.
+#include <fstream>
 #include <functional>
+#include <tuple>
+#include <vector>
 
 #include "BodyTesting.h"
+#include "GccCheck.h"
 #include "Expressions.h"
 #include "VTemplates.h"
 
@@ -401,6 +405,98 @@ TEST(Assignments, InitStatementsAssignTheirMember) {
 
 // The structures stand in for the class headers, with the super class parts
 // as the class emission lays them out.
+// A flat chain as the parser leaves it, leaning left: the operator of step i
+// (from the innermost) over the operands o0 .. on, each a local of the type.
+std::unique_ptr<VExpression> Chain(const std::vector<std::u16string>& keys, const char16_t* type,
+                                   bool sameOperand = false) {
+  auto operand = [&](size_t i) {
+    auto* e = new VExpression(tokLocalVariable, VStringCursor());
+    e->Name = sameOperand ? VString(u"o") : VString(u"o") + VString::Int(static_cast<int>(i));
+    e->Cast = type;
+    return e;
+  };
+  VExpression* chain = operand(0);
+  for (size_t i = 0; i < keys.size(); ++i) {
+    const bool logic = keys[i].rfind(u"&&", 0) == 0 || keys[i].rfind(u"||", 0) == 0;
+    auto* step = new VExpression(logic ? (keys[i][0] == u'&' ? tokLogicAndOperator : tokLogicOrOperator)
+                                       : tokBinaryOperator,
+                                 VStringCursor());
+    step->Name = VString(keys[i].data(), static_cast<int>(keys[i].size()));
+    step->Cast = type;
+    step->Arguments = chain;
+    chain->Next = operand(i + 1);
+    chain = step;
+  }
+  return std::unique_ptr<VExpression>(chain);
+}
+
+std::string Operands(int from, int to, const std::string& op) {
+  std::string text = "o" + std::to_string(from);
+  for (int i = from + 1; i <= to; ++i) text += " " + op + " o" + std::to_string(i);
+  return text;
+}
+
+// Short chains keep one bracket pair per operand; a long one keeps only
+// those C needs, so that clang, which refuses more than 256 nested brackets,
+// takes it too.
+TEST(Operators, LongChainsKeepOnlyTheBracketsCNeeds) {
+  Fixture f;
+  f.build.Body(u"Cases::Shape", u"Constant");
+  f.build.builder->InitCodeMetric(u"Cases::Shape.Chains", u"Class");
+  const std::u16string plus = u"+(int32,int32)", minus = u"-(int32,int32)", times = u"*(int32,int32)",
+                       rest = u"%(int32,int32)", less = u"<(int32,int32)";
+  std::vector<std::u16string> added(40, plus), mixed(40, minus), remainders(40, rest);
+  mixed[0] = mixed[1] = plus;
+  mixed[2] = times;
+  added.push_back(less);
+  const struct {
+    std::vector<std::u16string> keys;
+    std::string text;
+  } cases[] = {
+      {{plus, minus, times}, "(( o0 + o1 ) - o2 ) * o3"},
+      {added, "( " + Operands(0, 40, "+") + " ) < o41"},
+      {mixed, "( o0 + o1 + o2 ) * o3 - " + Operands(4, 40, "-")},
+      {remainders, Operands(0, 40, "%")},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TranslateExpression(Chain(c.keys, u"int32").get()).ToUtf8(), c.text);
+  // Templates that call the run-time nest: a long chain goes into a
+  // temporary every 32 operators.
+  const std::vector<std::u16string> concatenations(40, u"+(string,string)");
+  const std::string joined = TranslateExpression(Chain(concatenations, u"string").get()).ToUtf8();
+  const std::string temporary = TemporaryPrefix(u"string").ToUtf8() + "0";
+  EXPECT_EQ(joined.rfind("( " + temporary + " = KvConcatString( KvConcatString(", 0), 0u) << joined;
+  EXPECT_NE(joined.find("), KvConcatString( KvConcatString( KvConcatString( KvConcatString( KvConcatString( "
+                        "KvConcatString( KvConcatString( KvConcatString( " +
+                        temporary + ", o33 ), o34 )"),
+            std::string::npos)
+      << joined;
+
+  // 300 operands of each kind, and a chain with brackets every few operands.
+  std::vector<std::u16string> steps(299, plus), alternating(299, plus), floats(299, u"*(float,float)"),
+      conditions(299, u"&&(bool,bool)"), strings(299, u"+(string,string)");
+  for (size_t i = 0; i < alternating.size(); i += 2) alternating[i] = times;
+  std::string c = "#include \"kvrte.h\"\n";
+  int n = 0;
+  for (const auto& [keys, type, ctype] :
+       {std::tuple{steps, u"int32", "XInt32"}, std::tuple{alternating, u"int32", "XInt32"},
+        std::tuple{floats, u"float", "XFloat"}, std::tuple{conditions, u"bool", "XBool"},
+        std::tuple{strings, u"string", "XString"}}) {
+    const std::string text = TranslateExpression(Chain(keys, type, true).get()).ToUtf8();
+    const std::string prefix = TemporaryPrefix(type).ToUtf8();
+    std::string temporaries;
+    for (int i = 0; text.find(prefix + std::to_string(i) + " ") != std::string::npos; ++i)
+      temporaries += "  " + std::string(ctype) + " " + prefix + std::to_string(i) + ";\n";
+    c += std::string(ctype) + " F" + std::to_string(n++) + "( " + ctype + " o )\n{\n" + temporaries + "  return " +
+         text + ";\n}\n\n";
+  }
+  f.build.builder->DoneCodeMetric();
+  const VFile folder = NewFolder();
+  std::ofstream(folder.ToHost() + "/chains.c") << c;
+  EXPECT_EQ(CompileAllC(folder.ToHost(), {KORVANE_RTE}, "gcc -std=gnu11 -fms-extensions -Wall -Werror"), "ok");
+  EXPECT_EQ(CompileAllC(folder.ToHost(), {KORVANE_RTE}, "clang -Wall -Werror"), "ok");
+  VFile(folder).DeleteDirectory(1);
+}
+
 TEST(Assignments, TranslatedBodiesCompile) {
   Fixture f;
   std::string c = "#include \"kvrte.h\"\n" + VCheckIndexTerm::Text.ToUtf8() +
