@@ -251,6 +251,13 @@ int VItemsAdapter::LoadAttrList(VAttrList* list) {
   return LoadRows(list, [&](const VValue* value) { return stored.Has(value); });
 }
 
+// By name too: a padded item the list leaves out has no row.
+VAttrItem* VItemsAdapter::GetAttrItem(const VString& name) {
+  VValue* value = FindValue(name);
+  if (!value || !StoredItems(GetShell(), owner_).Has(value)) return nullptr;
+  return VValueRowsAdapter::GetAttrItem(name);
+}
+
 VAttrItem* VItemsAdapter::Row(VValue* value, const VAttrItem& parentRow) {
   const VString& name = value->GetName();
   const VString index = IndexText(name);

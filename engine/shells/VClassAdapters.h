@@ -54,6 +54,7 @@ public:
 
   // The stored values only, not the resolved class's padding.
   int LoadAttrList(VAttrList* list) override;
+  VAttrItem* GetAttrItem(const VString& name) override;
 
   VAttrAdapter* GetAdapter(const VString& name) override;
   int RestoreValue(const VString& name, VString* oldValue) override;

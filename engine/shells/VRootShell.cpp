@@ -1,6 +1,8 @@
 #include "shells/VRootShell.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <iterator>
 #include <memory>
 
 #include "foundation/VLogSink.h"
@@ -108,7 +110,62 @@ bool HasEmptyPart(const VString& package) {
 
 bool IsKind(const VEntity* entity, int kind) { return entity && entity->GetEntityID() == kind; }
 
+// A typed attribute of a profile and its place among the profile's children.
+struct SavedAttr {
+  int index;
+  VString name;
+  VString value;
+  VString type;
+};
+using SavedAttrs = std::vector<SavedAttr>;
+
+// Enough for any undo history a user walks back through.
+constexpr size_t MaxPackageChanges = 256;
+
+SavedAttrs SaveAttrs(const VTag* profile) {
+  SavedAttrs saved;
+  int index = 0;
+  for (const VTag* child = profile->GetFirst(); child; child = child->GetNext(), ++index)
+    if (auto* a = dynamic_cast<const VTypedAttribute*>(child))
+      saved.push_back({index, a->GetName(), a->GetValue(), a->GetType()});
+  return saved;
+}
+
+// The package's own value is left out: the command puts it back itself.
+bool SameButPackage(const SavedAttrs& a, const SavedAttrs& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i].index != b[i].index || a[i].name != b[i].name || a[i].type != b[i].type) return false;
+    if (a[i].name != AttrPlatform && a[i].value != b[i].value) return false;
+  }
+  return true;
+}
+
+// The typed attributes as saved, at their places; the package attribute and
+// the other children stay where they are.
+void RestoreAttrs(VEntity* profile, const SavedAttrs& saved) {
+  for (VTag* child = profile->GetFirst(); child;) {
+    VTag* next = child->GetNext();
+    if (dynamic_cast<VTypedAttribute*>(child) && child->GetName() != AttrPlatform) delete child;
+    child = next;
+  }
+  for (const SavedAttr& s : saved) {
+    if (s.name == AttrPlatform) continue;
+    VTag* before = profile->GetFirst();
+    for (int i = 0; before && i < s.index; ++i) before = before->GetNext();
+    profile->Add(new VTypedAttribute(s.name, s.value, s.type), before);
+  }
+  profile->AddModified();
+}
+
 }  // namespace
+
+struct VRootShell::PackageChange {
+  int id;
+  VMemberIdentity profile;
+  SavedAttrs before;
+  SavedAttrs after;
+};
 
 VRootShell::VRootShell(VStorage* storage, VLogSink* sink)
     : VMembersEnum(storage->GetTree()),
@@ -319,21 +376,54 @@ int VRootShell::ResetCleaning(VEntity* profile, const VString& message, const VS
   return 1;
 }
 
-void VRootShell::OnChangeValue(const VString& member, const VAttrName& name, int*) {
+bool VRootShell::UndoPackageChange(VEntity* profile, int id) {
+  const SavedAttrs now = SaveAttrs(profile);
+  for (auto it = packageChanges_.rbegin(); it != packageChanges_.rend(); ++it) {
+    PackageChange& change = **it;
+    if (!change.profile.Is(profile) || (id && change.id != id)) continue;
+    // Anything changed since that the undo history does not cover: validate.
+    if (!SameButPackage(change.after, now)) return false;
+    RestoreAttrs(profile, change.before);
+    packageChanges_.erase(std::next(it).base());
+    return true;
+  }
+  return false;
+}
+
+int VRootShell::AfterProfileChange(const VString& member, const VAttrName& name, bool undo, int id) {
   const VString& attr = name.GetText();
-  if (!IsOutputAttr(attr) && attr != AttrPlatform) return;
+  if (!IsOutputAttr(attr) && attr != AttrPlatform) return 0;
   VEntity* profile = GetEntity(member);
-  if (!IsKind(profile, IdPROF)) return;
+  if (!IsKind(profile, IdPROF)) return 0;
+  std::unique_ptr<PackageChange> change;
+  if (attr == AttrPlatform) {
+    if (undo && UndoPackageChange(profile, id)) return 0;
+    if (!undo) change.reset(new PackageChange{0, VMemberIdentity(profile), SaveAttrs(profile), {}});
+  }
   VString before[4];
   for (int i = 0; i < 4; ++i) before[i] = ValueOf(profile, outputAttrs[i]);
   if (attr == AttrPlatform) ValidateProfile(profile);
   bool changed = IsOutputAttr(attr);
   for (int i = 0; i < 4; ++i) changed = changed || before[i] != ValueOf(profile, outputAttrs[i]);
   if (changed) ResetCleaning(profile, MsgOutputAttrModified, attr);
+  if (!change) return 0;
+  change->after = SaveAttrs(profile);
+  lastChangeId_ = lastChangeId_ == INT32_MAX ? 1 : lastChangeId_ + 1;
+  change->id = lastChangeId_;
+  if (packageChanges_.size() >= MaxPackageChanges) packageChanges_.erase(packageChanges_.begin());
+  packageChanges_.push_back(std::move(change));
+  return lastChangeId_;
 }
 
-void VRootShell::OnRestoreValue(const VString& member, const VAttrName& name, int) {
-  OnChangeValue(member, name, nullptr);
+void VRootShell::OnChangeValue(const VString& member, const VAttrName& name, int* info) {
+  // No info: an undo.
+  const int kept = AfterProfileChange(member, name, !info, 0);
+  if (info) *info = kept;
+}
+
+void VRootShell::OnRestoreValue(const VString& member, const VAttrName& name, int info) {
+  // The undo of a change hands back what the change kept; a restore brings 0.
+  AfterProfileChange(member, name, info != 0, info);
 }
 
 VEntity* VRootShell::RenameMember(const VString& oldName, const VString& newName, int* cover) {

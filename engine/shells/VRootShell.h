@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "foundation/VFile.h"
@@ -77,6 +78,15 @@ private:
   // Sets "CleanOutputDirectories" to "false" and says why; 0 when it was
   // not "true".
   int ResetCleaning(VEntity* profile, const VString& message, const VString& name);
+  // The validation and the guard after a value of a profile changed or was
+  // put back. A package change keeps what it found and left; its undo
+  // brings that back instead of validating again, so that no value the
+  // validation replaced is lost. Answers the id of the kept change, 0 for
+  // none.
+  int AfterProfileChange(const VString& member, const VAttrName& name, bool undo, int id);
+  // Puts the profile back as the kept change found it, when the change is
+  // the last one the profile saw (id 0: any change); false when none fits.
+  bool UndoPackageChange(VEntity* profile, int id);
 
   VComposerShell mainShell_;
   VStorage* storage_;
@@ -92,4 +102,8 @@ private:
   VMemberIdentity profileId_;
   VMemberIdentity languageId_;
   std::vector<VMemberIdentity> styleIds_;
+  struct PackageChange;
+  // Oldest first; the oldest go once there are too many.
+  std::vector<std::unique_ptr<PackageChange>> packageChanges_;
+  int lastChangeId_ = 0;
 };

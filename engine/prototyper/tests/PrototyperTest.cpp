@@ -242,11 +242,18 @@ TEST(Prototyper, TheVerifierKnowsAPrototyperInBothModes) {
 }
 
 TEST(Prototyper, WithoutGraphicsEngineInitFailsButModulesExist) {
-  World world(0, 0, u"Test.Linux.Index8");
+  // The folder above the packages: modules are found upwards, no engine.
+  World world(0, 0, u"Test.Linux");
   EXPECT_EQ(world.proto->Init(), 0);
   EXPECT_EQ(world.proto->IsInitialized(), 1);
   EXPECT_EQ(world.Messages(u"Fatal error"),
-            std::vector<std::string>{VPrototyper::MsgNoGraphicsEngine.Format(u"Test.Linux.Index8").ToUtf8()});
+            std::vector<std::string>{VPrototyper::MsgNoGraphicsEngine.Format(u"Test.Linux").ToUtf8()});
+}
+
+TEST(Prototyper, TheIndex8PackageHasItsGraphicsEngine) {
+  World world(0, 0, u"Test.Linux.Index8");
+  EXPECT_EQ(world.proto->Init(), 1) << world.All();
+  EXPECT_EQ(world.Messages(u"Fatal error").size(), 0u) << world.All();
 }
 
 TEST(Prototyper, NestedPrologCallsTheModulesOnceAndLinksBuildersFirst) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -267,9 +268,21 @@ TEST_F(Shells, ArrayRowsShowTheStoredValues) {
     VAttrList list;
     EXPECT_EQ(items->LoadAttrList(&list), static_cast<int>(c.keys.size())) << Text(c.array);
     std::vector<std::string> keys;
-    for (int i = 0; i < list.GetCount(); ++i) keys.push_back(Text(list.At(i)->sortKey));
+    std::vector<std::string> listed;
+    for (int i = 0; i < list.GetCount(); ++i) {
+      keys.push_back(Text(list.At(i)->sortKey));
+      listed.push_back(Text(list.At(i)->name.GetName()));
+    }
     EXPECT_EQ(keys, c.keys) << Text(c.array);
+    // By name the adapter answers exactly the listed items, not the padding.
+    VTag* resolved = shell->GetClass()->Find(c.array);
+    for (VValue* v = VValue::FindNext(resolved, nullptr); v; v = VValue::FindNext(resolved, v)) {
+      std::unique_ptr<VAttrItem> item(items->GetAttrItem(v->GetName()));
+      const bool isListed = std::find(listed.begin(), listed.end(), Text(v->GetName())) != listed.end();
+      EXPECT_EQ(item != nullptr, isListed) << Text(c.array) << " " << Text(v->GetName());
+    }
   }
+  EXPECT_EQ(row(u"Sizes", u"Items", u"Default[1]"), nullptr);
 
   // The resolved class keeps one value per index for the code generator.
   int padded = 0;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -8,7 +9,9 @@
 #include "../../foundation/tests/TempFolder.h"
 #include "ShellTesting.h"
 #include "foundation/VModule.h"
+#include "foundation/VStream.h"
 #include "model/Model.h"
+#include "model/VWriter.h"
 
 namespace {
 
@@ -180,6 +183,63 @@ TEST_F(RootShell, ChangingTheOutputDirectoryStopsTheCleaning) {
   EXPECT_EQ(locator->GetPath(), profile->Find(u"CleanOutputDirectories")->GetPath());
   ASSERT_EQ(root->Cmd(new VAttrsEnumIfc::VChangeValue(u"P", VAttrName(u"OutputDirectory"), u"other")), 1);
   EXPECT_EQ(sink.GetCount(0), 1);
+}
+
+// The project text as a save writes it.
+std::string ProjectText(VStorage& storage) {
+  VMemoryStream text(4096);
+  VWriter writer(&text, nullptr);
+  writer.WriteVersion();
+  writer.Write(storage.GetTree());
+  text.SetPosition(0);
+  return Text(text.ReadString());
+}
+
+// A package change validates the profile against the new package, which
+// drops the values the package does not declare; one undo must give back
+// every attribute with its value and its place, as the Inspector's edit
+// found them.
+TEST(RootShellPackage, UndoingAPackageChangeGivesBackTheSameProjectText) {
+  struct Case {
+    const char* what;
+    std::function<VCmd*()> make;
+  };
+  const Case cases[] = {
+      {"another package",
+       [] { return new VAttrsEnumIfc::VChangeValue(VAttrName(AttrPlatform), u"Test.Linux.Index8"); }},
+      {"no package", [] { return new VAttrsEnumIfc::VRestoreValue(VAttrName(AttrPlatform)); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    VLogSink sink;
+    VStorage storage{&sink};
+    ASSERT_EQ(storage.Load(VFile(VString::FromUtf8(KORVANE_FIXTURES "/projects/Demo/Demo.kvp"))), 1);
+    VTag* profile = storage.FindTag(VPath(u"Demo"));
+    ASSERT_NE(profile, nullptr);
+    static_cast<VAttribute*>(profile->Find(AttrBitmapsMode))->SetValue(u"DirectAccess");
+    Root root(&storage, &sink);
+    VSelectShell select;
+    VAttrShell inspector;
+    root.Attach(&select);
+    select.Attach(&inspector);
+    select.Select(u"Demo", 0);
+
+    const std::string before = ProjectText(storage);
+    ASSERT_NE(before.find("ModeOfBitmapResources = DirectAccess"), std::string::npos);
+    ASSERT_EQ(inspector.Cmd(c.make()), 1) << ::testing::PrintToString(Messages(sink));
+    const std::string after = ProjectText(storage);
+    // The validation did drop the user's value.
+    EXPECT_EQ(after.find("DirectAccess"), std::string::npos);
+    for (int cycle = 0; cycle < 2; ++cycle) {
+      root.Undo();
+      EXPECT_EQ(ProjectText(storage), before) << "undo " << cycle;
+      if (cycle == 1) break;
+      root.Redo();
+      EXPECT_EQ(ProjectText(storage), after) << "redo " << cycle;
+    }
+    select.Detach(&inspector);
+    root.Detach(&select);
+  }
 }
 
 TEST_F(RootShell, DroppedUnitsAndTheirFolders) {

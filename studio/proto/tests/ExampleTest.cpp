@@ -8,12 +8,15 @@
 
 #include "../../docdlg/tests/DocDialogTests.h"
 #include "../../tests/StudioFixtures.h"
+#include "assistants/ProjectProviders.h"
+#include "assistants/VAssistantEntries.h"
 #include "ProtoTests.h"
 #include "controls/VDialog.h"
 #include "model/AttrNames.h"
 #include "model/VAttribute.h"
 #include "model/VStorage.h"
 #include "proto/VProtoFrame.h"
+#include "shells/VAttrsEnumIfc.h"
 #include "shells/VSession.h"
 
 namespace {
@@ -29,11 +32,11 @@ QStringList Errors() {
   return errors;
 }
 
-void SetProfileAttr(VStorage* storage, const VString& name, const VString& value) {
-  VTag* profile = storage->FindTag(VPath(u"Linux"));
-  auto* attr = profile ? dynamic_cast<VAttribute*>(profile->Find(name)) : nullptr;
-  QVERIFY2(attr, qPrintable(ToQString(name)));
-  attr->SetValue(value);
+// A colour "#RRGGBBAA" as a word of the generated table: alpha, blue,
+// green, red, in upper case.
+QByteArray ClutWord(const char* colour) {
+  const QByteArray c = QByteArray(colour).mid(1);
+  return "0X" + c.mid(6, 2) + c.mid(4, 2) + c.mid(2, 2) + c.mid(0, 2);
 }
 
 }  // namespace
@@ -86,15 +89,33 @@ private Q_SLOTS:
     Settle();
   }
 
-  // On Linux the whole colour-table path works: a prototype run with the
-  // colour statistic records what the views draw, a colour table is made of
-  // it, and an Index8 profile builds with that table.
+  // On Linux the whole colour-table path works: the Index8 package is
+  // offered and prototypes, a prototype run with the colour statistic
+  // records what the views draw, a colour table is made of it, and the
+  // profile's Clut brings that table into the Index8 build.
   void theColourStatisticFeedsAnIndex8Build() {
     VLogSink sink;
     ScriptedPrompter prompter;
     ExampleCopy example;
     std::unique_ptr<VMainFrame2> frame = OpenExample(example);
     QVERIFY(frame);
+    std::unique_ptr<VAssistantEntries> packages(AssistantPlatformProvider(AttrPlatform, VPath(), nullptr, nullptr));
+    QStringList offered;
+    for (int i = 0; i < packages->GetCount(); ++i) offered << ToQString(packages->At(i)->Name);
+    QVERIFY2(offered.contains("Test.Linux.Index8"), qPrintable(offered.join(' ')));
+
+    // As the Inspector changes a profile's values.
+    VSession* session = frame->GetSession();
+    auto change = [&](const VString& name, const VString& value) {
+      return session->Cmd(new VAttrsEnumIfc::VChangeValue(u"Linux", VAttrName(name), value));
+    };
+    QCOMPARE(change(AttrPlatform, u"Test.Linux.Index8"), 1);
+    VTag* profile = frame->GetStorage()->FindTag(VPath(u"Linux"));
+    auto* clutAttr = profile ? dynamic_cast<VTypedAttribute*>(profile->Find(AttrClut)) : nullptr;
+    QVERIFY(clutAttr);
+    // A user attribute: the Inspector offers it for editing.
+    QCOMPARE(ToQString(clutAttr->GetType()), QString("Clut"));
+
     frame->RunCommand(33214);
     QPointer<VProtoFrame> proto = VProtoFrame::Current;
     QVERIFY2(proto, qPrintable(Errors().join('\n')));
@@ -113,17 +134,18 @@ private Q_SLOTS:
     QVERIFY2(QFile::exists(clut), qPrintable(Errors().join('\n')));
     QCOMPARE(Errors(), QStringList());
     // The label's white and the panel's blue, as the statistic's bins hold them.
-    QFile table(clut);
-    QVERIFY(table.open(QIODevice::ReadOnly));
-    const QByteArray colours = table.readAll();
+    const QByteArray colours = example.Read("Clut.txt");
     QVERIFY2(colours.contains("#FFFFFFFF") && colours.contains("#3173BDFF"), colours.constData());
 
-    SetProfileAttr(frame->GetStorage(), AttrPlatform, u"Test.Linux.Index8");
-    SetProfileAttr(frame->GetStorage(), AttrClut, u"./Clut.txt");
+    QCOMPARE(change(AttrClut, u"./Clut.txt"), 1);
     frame->RunCommand(33300);
     Settle();
     QCOMPARE(Errors(), QStringList());
     QVERIFY(QFile::exists(example.dir.filePath("Generated/Application.c")));
+    // The table is the generated one, not the package's default colours.
+    QVERIFY(!QFile::exists(example.dir.filePath("Generated/DefaultClut.c")));
+    const QByteArray table = example.Read("Generated/Clut.c").toUpper();
+    QVERIFY2(table.contains(ClutWord("#3173BDFF")) && table.contains(ClutWord("#FFFFFFFF")), table.left(2000).constData());
     prompter.answers.assign(8, QMessageBox::No);
     frame->CloseProject();
     Settle();
