@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr int kMaxToken = 255;
+constexpr int kMaxToken = VScanner::MaxToken;
 
 const char16_t* const kOperators[] = {
     u"!",  u"~",  u"+",  u"-",  u"*",  u"/",  u"%",  u"&",  u"|",  u"^",  u"=",  u"<",

@@ -18,6 +18,8 @@ public:
   // the current character.
   static constexpr char16_t BFeedChar = 8;
   static constexpr char16_t FFeedChar = 11;
+  // The longest word, number or name a scan takes; the rest of it is left.
+  static constexpr int MaxToken = 255;
 
   // Saves a scanner position; with the enabled flag set, leaving the scope
   // puts it back. Readers backtrack with it.

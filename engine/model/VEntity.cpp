@@ -11,6 +11,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "foundation/VScanner.h"
 #include "foundation/VLogSink.h"
 #include "model/AttrNames.h"
 #include "model/VAttribute.h"
@@ -303,16 +304,10 @@ VString GetEntityTypeText(const VEntity* entity) {
   return text;
 }
 
-namespace {
-
-// The longest word the scanner reads: a longer name would not read back.
-constexpr int kLongestIdentifier = 255;
-
-}  // namespace
-
 int IsValidIdentifier(const VString& text) {
   auto letter = [](char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); };
-  if (!letter(text[0]) || text.Length() > kLongestIdentifier) return 0;
+  // A name longer than the scanner's word would not read back.
+  if (!letter(text[0]) || text.Length() > VScanner::MaxToken) return 0;
   for (int i = 1; i < text.Length(); ++i) {
     const char16_t c = text[i];
     if (!letter(c) && !(c >= u'0' && c <= u'9') && c != u'_') return 0;

@@ -21,10 +21,8 @@
 
 namespace {
 
-// The longest word the scanner reads.
-constexpr int kLongestIdentifier = 255;
 const VString MsgIdentifierTooLong(
-    u"The identifier '%0...' is too long. Ruvavede expects that an identifier has at most 255 characters.");
+    u"The identifier '%0...' is too long. Korvane expects that an identifier has at most 255 characters.");
 
 }  // namespace
 
@@ -390,7 +388,7 @@ const VString& VReader::Identifier(const void* after) {
   VStringCursor start = GetCursor();
   const VString& name = Made(ViewIdentifier(scratch_));
   // The scan stops at its limit: the name goes on past what reads back.
-  if (name.Length() == kLongestIdentifier && (IsAlphaNum() || IsEqual(u'_')))
+  if (name.Length() == VScanner::MaxToken && (IsAlphaNum() || IsEqual(u'_')))
     LogError(MsgIdentifierTooLong.Format(name), start);
   const VString*& checked = checked_[(reinterpret_cast<uintptr_t>(&name) >> 4) % checked_.size()];
   if (checked != &name) {

@@ -1,5 +1,6 @@
 #include "shells/VMemberCmds.h"
 
+#include "foundation/VScanner.h"
 #include "model/VEntity.h"
 #include "shells/VCore.h"
 #include "shells/VShell.h"
@@ -10,10 +11,8 @@ const VString MsgInvalidIdentifier =
     u"Can not rename '%0' in '%1'. '%1' is not a valid identifier. Ruvavede expects that an identifier must start "
     u"with a character 'a'..'z' or 'A'..'Z' followed by any number of characters, digits and the '_' underscore "
     u"signs.";
-// The longest name the reader reads back.
-constexpr int kLongestIdentifier = 255;
 const VString MsgTooLong =
-    u"Can not rename '%0' in '%1'. '%1' is too long. Ruvavede expects that an identifier has at most 255 "
+    u"Can not rename '%0' in '%1'. '%1' is too long. Korvane expects that an identifier has at most 255 "
     u"characters.";
 const VString MsgReservedAttr = u"Can not rename '%0' in '%1'. The identifier '%1' is a reserved attribute name.";
 const VString MsgReservedAttrOf =
@@ -167,7 +166,7 @@ int VMembersEnumIfc::VRenameMember::Rename(const VString& from, const VString& t
   const VString kind = kindId ? GetEntityIdText(kindId) : VString();
   const bool noKind = kind.Length() == 0;
   const VString* refusal = nullptr;
-  if (to.Length() > kLongestIdentifier)
+  if (to.Length() > VScanner::MaxToken)
     refusal = &MsgTooLong;
   else if (!IsValidIdentifier(to))
     refusal = &MsgInvalidIdentifier;

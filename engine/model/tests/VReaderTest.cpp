@@ -214,7 +214,7 @@ TEST(VReader, Identifiers) {
   const std::u16string longer = longest + u"x1";
   Reading cut(u" " + longer + u" ;");
   const VString tooLong = u"The identifier '" + VString(longest.data(), 255) +
-                          u"...' is too long. Ruvavede expects that an identifier has at most 255 characters.";
+                          u"...' is too long. Korvane expects that an identifier has at most 255 characters.";
   EXPECT_EQ(Thrown<Error>([&] { cut.reader.Identifier(); }), tooLong);
   EXPECT_EQ(cut.Entry(), Reading::Error(tooLong, 1, 2));
 }

@@ -245,7 +245,7 @@ TEST_F(Project, RenamedNamesAreNoLongerThanTheReaderReads) {
   EXPECT_FALSE(editor->Cmd(new VMembersEnumIfc::VRenameMember(u"Foo", longer, 1)));
   EXPECT_EQ(Messages(sink), (Journal{"Fatal error: Can not rename 'Foo' in '" + longer.ToUtf8() + "'. '" +
                                      longer.ToUtf8() +
-                                     "' is too long. Ruvavede expects that an identifier has at most 255 "
+                                     "' is too long. Korvane expects that an identifier has at most 255 "
                                      "characters."}));
   ASSERT_TRUE(editor->Cmd(new VMembersEnumIfc::VRenameMember(u"Foo", longest, 1)));
 
