@@ -12,7 +12,6 @@
 #include "../../tests/StudioFixtures.h"
 #include "FakeComposer.h"
 #include "composer/VComposerEditor.h"
-#include "model/VStorage.h"
 #include "shells/VComposerShell.h"
 #include "shells/VMembersEnumIfc.h"
 #include "shells/VSession.h"
@@ -41,14 +40,7 @@ private slots:
     ScriptedPrompter prompter;
     ExampleCopy example;
     std::unique_ptr<VMainFrame2> frame = ShownFrame();
-    QVERIFY(frame && frame->OpenProject(ToVString(example.path)));
-    // The views go, and the methods that use them; the property's brick stays at <10,60,150,100>.
-    for (const char16_t* member : {u"Panel", u"Label", u"Logo", u"Init", u"SetCaption"}) {
-      VTag* tag = frame->GetStorage()->FindTag(VPath(VString(u"Application::Application::") + member));
-      QVERIFY(tag);
-      tag->GetOwner()->Remove(tag);
-      delete tag;
-    }
+    QVERIFY(frame && OpenEmptyExample(frame.get(), example));
     QVERIFY(frame->GetSession()->Open(VPath(u"Application::Application")));
     Settle();
     auto* editor = frame->findChild<VComposerEditor*>();

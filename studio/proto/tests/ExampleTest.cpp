@@ -107,14 +107,7 @@ private Q_SLOTS:
     ScriptedPrompter prompter;
     ExampleCopy example;
     std::unique_ptr<VMainFrame2> frame = ShownFrame();
-    QVERIFY(frame && frame->OpenProject(ToVString(example.path)));
-    // The views go, and the methods that use them.
-    for (const char16_t* member : {u"Panel", u"Label", u"Logo", u"Init", u"SetCaption"}) {
-      VTag* tag = frame->GetStorage()->FindTag(VPath(VString(u"Application::Application::") + member));
-      QVERIFY(tag);
-      tag->GetOwner()->Remove(tag);
-      delete tag;
-    }
+    QVERIFY(frame && OpenEmptyExample(frame.get(), example));
     QVERIFY(frame->GetSession()->Open(VPath(u"Application::Application")));
     QWidget* focus = QApplication::focusWidget();
     QTest::keyClick(focus ? focus : frame.get(), Qt::Key_F5);
