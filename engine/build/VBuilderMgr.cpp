@@ -5,10 +5,14 @@
 #include <memory>
 
 #include "build/VBuilder.h"
+#include "build/VEmitter.h"
 #include "foundation/VLogSink.h"
 
 constinit const VString VBuilderMgr::MsgNoProfiles{u"Nothing to generate code. No profiles selected."};
 constinit const VString VBuilderMgr::MsgAborted{u"Code generation aborted by the user."};
+constinit const VString VBuilderMgr::MsgNothingWritten{
+    u"No code has been generated for the profile '%0'. The code generator of the platform package '%1' has written "
+    u"no file."};
 
 VBuilderMgr::VBuilderMgr(VStorage* storage, const VStringVector& profiles, VLogSink* sink)
     : storage_(storage), sink_(sink), profiles_(profiles) {}
@@ -44,6 +48,9 @@ int VBuilderMgr::Build(VBuilder* builder) {
   for (VStep step : steps) {
     if (cancel_.load()) return 0;
     if (!(builder->*step)()) return 0;
+    // Else a generator that wrote nothing would end with "Done." as if it had.
+    if (step == &VBuilder::Save && builder->GetEmitters()->GetCount() == 0)
+      builder->LogWarning(MsgNothingWritten.Format(builder->GetProfile(), builder->GetPlatform()), nullptr);
   }
   return 1;
 }

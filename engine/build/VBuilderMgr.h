@@ -19,6 +19,7 @@ class VBuilderMgr : public VThread {
 public:
   static const VString MsgNoProfiles;
   static const VString MsgAborted;
+  static const VString MsgNothingWritten;
 
   VBuilderMgr(VStorage* storage, const VStringVector& profiles, VLogSink* sink);
   // Stops the build and waits for the thread.

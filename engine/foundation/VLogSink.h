@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 #include "foundation/VDate.h"
@@ -115,6 +116,9 @@ public:
   VLogItem* At(int index, int list) const;
   int GetCount(int list) const;
   void Clear(int list);
+  // Deletes the items of the list that match; the hook sees the list cleared
+  // and the others added again, in their order. Gives the number deleted.
+  int Remove(int list, const std::function<bool(const VLogItem*)>& match);
   // The first Lock starts the list afresh; while locked, adding asks for no redraw.
   void Lock(int list);
   void Unlock(int list);

@@ -408,7 +408,9 @@ int VStorage::LoadUnit(const VPath& path) {
   VUnitJob job;
   job.path = path;
   if (BeginUnit(job, sink_)) ReadUnit(job, sink_, texts_);
-  return FinishUnit(job);
+  const int loaded = FinishUnit(job);
+  if (loaded) DropChangedOutside(path);
+  return loaded;
 }
 
 int VStorage::BeginUnit(VUnitJob& job, VLogSink* sink) {

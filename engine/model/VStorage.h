@@ -106,6 +106,9 @@ public:
   int IsModified() const;
   // The unit's changed-outside counter.
   int IsUnitFileModified(const VPath& unit) const;
+  // The unit counts as modified only because its file changed outside: it
+  // holds no change of its own that closing would lose.
+  int IsUnitChangedOutsideOnly(const VPath& unit) const;
   int IsProjectOldVersion() const;
   int IsUnitOldVersion(const VPath& unit) const;
   int IsOldVersion() const;
@@ -247,6 +250,8 @@ protected:
   void Information(const VString& text, VLocator* locator) const;
   void Success(const VString& text, VLocator* locator) const;
   void Warning(const VString& text, VLocator* locator) const;
+  // A unit saved or read again is no longer changed outside: its warnings go.
+  void DropChangedOutside(const VPath& unit) const;
 
   std::unique_ptr<VRoot> root_;
   VLogSink* sink_;

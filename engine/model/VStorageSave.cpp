@@ -144,6 +144,9 @@ int VStorage::SaveUnit(const VPath& path) {
   VFile backup = file.GetBackupPath();
   VFile temp = VFileSaver::GetTempPath(file);
   int split = VAttribute::Attribute(unit, AttrSplit, VString()).SimpleTrim() == VString(u"true");
+  // A unit that becomes a folder, a file again, or appears for the first time
+  // is watched at another place than before.
+  const bool moved = !file.Exists() || file.IsDirectory() != static_cast<bool>(split);
   int result = split ? SaveUnit2(unit, temp) : SaveUnit1(unit, temp);
   if (result) {
     // The old backup goes only when there is no file to take its place; else
@@ -185,6 +188,8 @@ int VStorage::SaveUnit(const VPath& path) {
   }
   if (pass_.project.GetPath().Length()) pass_.saved.push_back(file);
 
+  if (moved) observed_.reset();
+  DropChangedOutside(path);
   Success(MsgUnitSaved.Format(path), nullptr);
   unit->SetFileModified(0);
   unit->SetChangedOutside(0);

@@ -49,6 +49,17 @@ bool IsSplitAttribute(const VNode* node) {
   return attribute && attribute->GetName() == AttrSplit;
 }
 
+// A change made in the program to the unit's members or its "Split" attribute.
+bool HasOwnChanges(const VUnitEntity* unit) {
+  for (VTag* tag = unit->GetFirst(); tag; tag = tag->GetNext()) {
+    if (IsSplitAttribute(tag) ? tag->GetModified() != 0
+                              : dynamic_cast<VEntity*>(tag) &&
+                                    VStorage::FindInTree(tag, [](VTag* t) { return t->GetModified() != 0; }))
+      return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 VUnitEntity* VStorage::FindUnit(const VPath& unit) const { return dynamic_cast<VUnitEntity*>(FindTag(unit)); }
@@ -118,15 +129,7 @@ int VStorage::IsProjectModified() const {
 int VStorage::IsUnitModified(const VPath& path) const { return IsUnitModified(FindUnit(path)); }
 
 int VStorage::IsUnitModified(const VUnitEntity* unit) const {
-  if (!unit) return 0;
-  if (unit->GetFileModified()) return 1;
-  for (VTag* tag = unit->GetFirst(); tag; tag = tag->GetNext()) {
-    if (IsSplitAttribute(tag) ? tag->GetModified() != 0
-                              : dynamic_cast<VEntity*>(tag) &&
-                                    FindInTree(tag, [](VTag* t) { return t->GetModified() != 0; }))
-      return 1;
-  }
-  return 0;
+  return unit && (unit->GetFileModified() || HasOwnChanges(unit));
 }
 
 int VStorage::IsModified() const {
@@ -140,6 +143,21 @@ int VStorage::IsModified() const {
 int VStorage::IsUnitFileModified(const VPath& path) const {
   VUnitEntity* unit = FindUnit(path);
   return unit ? unit->GetChangedOutside() : 0;
+}
+
+int VStorage::IsUnitChangedOutsideOnly(const VPath& path) const {
+  VUnitEntity* unit = FindUnit(path);
+  // Outside changes count in both counters; a missing file or a new place only in the first.
+  if (!unit || !unit->GetChangedOutside() || unit->GetFileModified() != unit->GetChangedOutside()) return 0;
+  return !HasOwnChanges(unit);
+}
+
+void VStorage::DropChangedOutside(const VPath& unit) const {
+  if (!sink_) return;
+  sink_->Remove(0, [&unit](const VLogItem* item) {
+    auto* load = dynamic_cast<const VLoadUnitFile*>(item->GetLocator());
+    return load && load->GetPath() == unit;
+  });
 }
 
 int VStorage::IsProjectOldVersion() const { return IsProjectModified() && root_->GetOldVersion(); }
@@ -196,7 +214,7 @@ VObservedDirs* VStorage::BuildObservedList() const {
   for (VUnitEntity* unit = VUnitEntity::FindNext(root_.get(), nullptr); unit;
        unit = VUnitEntity::FindNext(root_.get(), unit)) {
     VFile file = GetUnitFile(unit->GetPath());
-    int split = VAttribute::Attribute(unit, AttrSplit, VString()) == VString(u"true");
+    int split = VAttribute::Attribute(unit, AttrSplit, VString()).SimpleTrim() == VString(u"true");
     dirs->Add(split ? file : VFile(file.GetDirectory()), 0);
   }
   return dirs;

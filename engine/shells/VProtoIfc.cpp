@@ -329,9 +329,8 @@ int VProtoIfc::InitFrameBuffer() {
   } catch (const VException&) {
     size = VPoint();
   }
+  // Black and opaque until the prototype draws, as a device's cleared screen.
   frameBuffer_ = std::make_unique<VDib>(size.x, size.y);
-  // Transparent until the prototype draws: the studio shows its background there.
-  frameBuffer_->Clear(0);
   cursorDown_ = 0;
   return frameBuffer_ ? 1 : 0;
 }

@@ -80,8 +80,9 @@ void RegisterDialogs() {
   AddFiles(u"Shell scripts (*.sh),*.sh,Batch files (*.bat;*.cmd),*.bat;*.cmd,Executable files (*.exe),*.exe,"
            u"All files (*.*),*.*",
            "{68B4D8EC-8264-4D8B-994B-1D62865622F7}", {u"PostProcess"});
-  AddFiles(u"Image files (*.png;*.jpg;*.bmp),*.png;*.jpg;*.bmp,Motion JPG files (*.avi;*.mjpeg;*.),*.avi;*.mjpeg,"
-           u"All files (*.*),*.*",
+  // Every format the image readers take.
+  AddFiles(u"Image files (*.png;*.jpg;*.jpeg;*.gif;*.bmp),*.png;*.jpg;*.jpeg;*.gif;*.bmp,"
+           u"Motion JPG files (*.avi;*.mjpeg),*.avi;*.mjpeg,All files (*.*),*.*",
            "{76BA94B0-00B1-47ED-BE24-A6D1B6CB62A6}", {u"Resources::Bitmap.FileName", u"Resources::Bitmap.AlphaName"});
   AddFiles(u"Font Ranges files (*.txt),*.txt,All files (*.*),*.*", "{0D26642D-4BC7-4B7C-9C7D-9B45713129C6}",
            {u"Resources::Font.Ranges"});

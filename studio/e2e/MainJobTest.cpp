@@ -297,9 +297,9 @@ private Q_SLOTS:
     QTest::qWait(100);
     const QImage shown = GrabPrototype();
     QVERIFY(shown.width() >= 320 && shown.height() >= 240);
-    // The chessboard where nothing is drawn, the panel in its own colour.
-    QCOMPARE(At(shown, QPoint(2, 2)), QRgb(0xbbbbbb));
-    QCOMPARE(At(shown, QPoint(7, 2)), QRgb(0xdddddd));
+    // The device's cleared screen where nothing is drawn, the panel in its own colour.
+    QCOMPARE(At(shown, QPoint(2, 2)), QRgb(0));
+    QCOMPARE(At(shown, QPoint(7, 2)), QRgb(0));
     QCOMPARE(At(shown, QPoint(100, 150)), QRgb(0x3070c0));
     ClosePrototype();
     Settle();

@@ -324,6 +324,8 @@ int VMainFrame::QuerySave() {
   for (int i = 0; i < units.GetSize(); ++i) {
     const VString& unit = units.Get(i);
     if (!storage_->IsUnitModified(VPath(unit))) continue;
+    // Only changed on disk: the disk holds the newer text and closing loses nothing the user made.
+    if (storage_->IsUnitChangedOutsideOnly(VPath(unit))) continue;
     if (IsFrameworkUnit(unit)) {
       if (Ask(this, MsgFrameworkClose.Format(unit), QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Cancel)
         return 0;

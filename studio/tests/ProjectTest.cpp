@@ -1,3 +1,6 @@
+#include <chrono>
+#include <filesystem>
+
 #include <QSettings>
 #include <QTest>
 
@@ -290,6 +293,46 @@ private slots:
     QCOMPARE(prompter.asked.last(), QString("Do you really want to reload the content of the unit 'Application'?"));
     prompter.answers = {QMessageBox::Yes};
     QVERIFY(frame->ReloadUnit(u"Application"));
+  }
+
+  void AnOutsideChangeAloneLosesNothingOnClose() {
+    TempProject project;
+    ScriptedPrompter prompter;
+    auto frame = Created();
+    QVERIFY(frame && frame->OpenProject(ToVString(project.path)));
+    VStorage* storage = frame->GetStorage();
+    // The copied project file differs from what the studio writes: saved once, nothing is left to save.
+    frame->SaveAll();
+    QVERIFY(!storage->IsModified());
+    storage->UpdateUnits();
+    const QString file = project.dir.filePath("Application.kvu");
+    {
+      QFile out(file);
+      QVERIFY(out.open(QIODevice::Append));
+      out.write("\n");
+    }
+    const std::filesystem::path path = file.toStdString();
+    std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) + std::chrono::seconds(10));
+    storage->UpdateUnits();
+    const QString warning = "The unit 'Application' has been changed outside Korvane.";
+    QCOMPARE(CountLogged(warning), 1);
+    QVERIFY(storage->IsUnitModified(VPath(u"Application")));
+
+    // The user changed nothing: closing asks nothing and writes nothing.
+    const QByteArray outside = project.Read("Application.kvu");
+    prompter.asked.clear();
+    const int answer = frame->QuerySave();
+    QVERIFY2(prompter.asked.isEmpty(), qPrintable(prompter.asked.join('\n')));
+    QCOMPARE(answer, 1);
+    QCOMPARE(project.Read("Application.kvu"), outside);
+
+    // Saved over on purpose: the warning leaves the log.
+    prompter.answers = {QMessageBox::Yes};
+    frame->SaveAll();
+    QCOMPARE(prompter.asked.size(), 1);
+    QVERIFY(prompter.asked.last().startsWith("The original file for the unit 'Application' seems to be modified"));
+    QCOMPARE(CountLogged("The unit 'Application' has been saved successfully."), 1);
+    QCOMPARE(CountLogged(warning), 0);
   }
 };
 

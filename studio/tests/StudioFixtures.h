@@ -13,6 +13,8 @@
 #include "frame/VMainFrame.h"
 #include "frame/VPrompter.h"
 #include "frame/VQtText.h"
+#include "model/VStorage.h"
+#include "model/VTag.h"
 
 // Answers the studio's questions from a script and keeps what was asked.
 class ScriptedPrompter : public VPrompter {
@@ -91,6 +93,20 @@ struct ExampleCopy {
   QTemporaryDir dir;
   QString path;
 };
+
+// The example opened in the frame, its application class left without views
+// and the methods that use them: an empty screen. The Caption property's brick
+// stays at <10,60,150,100>. False when the project or a member is missing.
+inline bool OpenEmptyExample(VMainFrame* frame, const ExampleCopy& example) {
+  if (!frame->OpenProject(ToVString(example.path))) return false;
+  for (const char16_t* member : {u"Panel", u"Label", u"Logo", u"Init", u"SetCaption"}) {
+    VTag* tag = frame->GetStorage()->FindTag(VPath(VString(u"Application::Application::") + member));
+    if (!tag) return false;
+    tag->GetOwner()->Remove(tag);
+    delete tag;
+  }
+  return true;
+}
 #endif
 
 // The log items of a list whose text begins with the text.

@@ -55,6 +55,14 @@ TEST(BuilderMgr, AFailedProfileDoesNotStopTheOthers) {
   ASSERT_TRUE(WaitDone(manager));
   const auto messages = Messages(project.sink);
   EXPECT_EQ(Count(messages, "Success: Done."), 2) << ::testing::PrintToString(messages);
+  // The stub package's generator writes nothing, and each build says so; the failed one gets that far not.
+  for (const char16_t* profile : {u"Second", u"Build"}) {
+    const VString nothing = VBuilderMgr::MsgNothingWritten.Format(profile, u"Test.Stub.RGBA8888");
+    EXPECT_EQ(Count(messages, "Warning: " + nothing.ToUtf8()), 1) << ::testing::PrintToString(messages);
+  }
+  EXPECT_EQ(static_cast<int>(std::count_if(messages.begin(), messages.end(),
+                                           [](const std::string& line) { return line.rfind("Warning: No code", 0) == 0; })),
+            2);
   EXPECT_EQ(Count(messages, Fatal(VBuilder::MsgNoScribant.Format(u"Cases.Globals"))), 1);
   EXPECT_EQ(Count(messages, kAborted), 0);
 }

@@ -170,6 +170,32 @@ TEST(VLogSink, OwnsItemsAndLocators) {
   for (int list = 0; list < 3; ++list) EXPECT_EQ(hook.events[list].what, 'c');
 }
 
+TEST(VLogSink, RemovedItemsGoAndTheOthersKeepTheirOrder) {
+  int deleted = 0;
+  VLogSink sink;
+  RecordingHook hook;
+  for (const char16_t* text : {u"keep 1", u"drop 1", u"keep 2", u"drop 2"})
+    sink.Add(new VLogWarning(text, new CountedLocator(&deleted)), 0);
+  sink.Hook(&hook);
+  const auto dropped = [](const VLogItem* item) { return item->GetMsg().StartsWith(u"drop"); };
+  EXPECT_EQ(sink.Remove(1, dropped), 0);
+  EXPECT_EQ(sink.Remove(0, dropped), 2);
+  EXPECT_EQ(deleted, 2);
+  ASSERT_EQ(sink.GetCount(0), 2);
+  EXPECT_EQ(sink.At(0, 0)->GetMsg(), VString(u"keep 1"));
+  EXPECT_EQ(sink.At(1, 0)->GetMsg(), VString(u"keep 2"));
+  // The window lets go of everything before the kept items come back.
+  ASSERT_EQ(hook.events.size(), 4u);
+  EXPECT_EQ(hook.events[0].what, 'c');
+  EXPECT_EQ(hook.Count('a', 0), 2);
+  EXPECT_EQ(hook.events[3].what, 'r');
+  // Nothing to remove: the window is left alone.
+  hook.events.clear();
+  EXPECT_EQ(sink.Remove(0, dropped), 0);
+  EXPECT_TRUE(hook.events.empty());
+  sink.Hook(nullptr);
+}
+
 TEST(VLogSink, AddingAnItemTwiceLeavesTheLockFree) {
   VLogSink sink;
   auto* item = new VLogError(u"once");

@@ -1,5 +1,6 @@
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -375,6 +376,34 @@ TEST_F(BuilderTest, RealHelpCompiler) {
   VHtmlBuilder builder(&project.storage, &options, VString(), &sink);
   ASSERT_EQ(builder.Build(), 1) << Log() << ReadBytes(Dest("hhc.log"));
   EXPECT_GT(ReadBytes(Dest("documentation.chm")).size(), 0u);
+}
+
+TEST_F(BuilderTest, EveryLinkOfTheVariantsProjectFindsItsAnchor) {
+  LoadedProject variants(VString::FromUtf8(KORVANE_FIXTURES "/projects/Variants/Variants.kvp"));
+  ASSERT_TRUE(variants.loaded);
+  options.Units = variants.storage.GetUnits();
+  options.Variants = 1;
+  options.Profiles = 1;
+  options.ExcludeUndescribed = 0;
+  SearchPath path(tools.Path("bin"));
+  VHtmlBuilder builder(&variants.storage, &options, VString(), &sink);
+  ASSERT_EQ(builder.Build(), 1) << Log();
+  // Every "page#anchor" of the pages and the contents names an ID of that page.
+  int anchors = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(Dest())) {
+    const std::string name = entry.path().string(), extension = entry.path().extension().string();
+    if (extension != ".html" && extension != ".hhc") continue;
+    const std::string text = ReadBytes(name);
+    for (size_t at = text.find(".html#"); at != std::string::npos; at = text.find(".html#", at + 1)) {
+      const size_t begin = text.find_last_of("\"", at) + 1, end = text.find('"', at);
+      const std::string target = text.substr(begin, at + 5 - begin), id = text.substr(at + 6, end - at - 6);
+      const std::string page = ReadBytes(Dest(target));
+      EXPECT_TRUE(page.find("ID=" + id + " ") != std::string::npos || page.find("ID=" + id + ">") != std::string::npos)
+          << target << "#" << id << " used in " << name;
+      ++anchors;
+    }
+  }
+  EXPECT_GT(anchors, 4);
 }
 
 }  // namespace

@@ -162,21 +162,30 @@ TEST_F(Folders, OutsideChangesAreWarnedOncePerChange) {
   EXPECT_EQ(storage.IsUnitModified(u"A"), 1);
   EXPECT_NE(storage.IsUnitFileModified(u"A"), 0);
   EXPECT_EQ(storage.IsUnitFileModified(u"B"), 0);
+  // Nothing the user made is in either unit.
+  EXPECT_EQ(storage.IsUnitChangedOutsideOnly(u"A"), 1);
+  EXPECT_EQ(storage.IsUnitChangedOutsideOnly(u"S"), 1);
+  s->Find(AttrSplit)->AddModified();
+  EXPECT_EQ(storage.IsUnitChangedOutsideOnly(u"S"), 0);
 
-  // Reloading takes the disk's state: no longer changed, and no warning again.
+  // Reloading takes the disk's state: no longer changed, no warning again, and
+  // the old warning is gone.
   EXPECT_EQ(storage.LoadUnit(u"A"), 1);
   EXPECT_EQ(storage.IsUnitModified(u"A"), 0);
   EXPECT_EQ(storage.IsUnitFileModified(u"A"), 0);
+  EXPECT_EQ(storage.IsUnitChangedOutsideOnly(u"A"), 0);
   storage.UpdateUnits();
-  EXPECT_EQ(sink.GetCount(0), 2);
+  EXPECT_EQ(Messages(sink, true), std::vector<std::string>(expected.begin() + 1, expected.end()));
 
-  // A unit file that disappears is written anew by the next save, silently.
+  // A unit file that disappears is written anew by the next save, silently;
+  // closing would lose it.
   std::filesystem::remove(temp.Path("project/B.kvu"));
   storage.UpdateUnits();
-  EXPECT_EQ(sink.GetCount(0), 2);
+  EXPECT_EQ(sink.GetCount(0), 1);
   EXPECT_EQ(storage.IsUnitModified(u"B"), 1);
   EXPECT_EQ(storage.IsUnitModified(u"A"), 0);
   EXPECT_EQ(storage.IsUnitFileModified(u"B"), 0);
+  EXPECT_EQ(storage.IsUnitChangedOutsideOnly(u"B"), 0);
 }
 
 }  // namespace

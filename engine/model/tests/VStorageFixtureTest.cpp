@@ -134,8 +134,9 @@ TEST_F(FixtureProject, TouchingAUnitFileWarnsOnceUntilReloaded) {
   EXPECT_EQ(storage.IsUnitFileModified(u"Helpers"), 0);
   EXPECT_TRUE(storage.FindTag(u"Helpers::Other"));
   EXPECT_FALSE(storage.FindTag(u"Helpers::Helper"));
+  // The reload takes the warning away, and no new one comes.
   storage.UpdateUnits();
-  EXPECT_EQ(sink.GetCount(0), 1);
+  EXPECT_EQ(sink.GetCount(0), 0);
 }
 
 }  // namespace

@@ -237,6 +237,42 @@ TEST_F(SavedProject, ASplitUnitRewritesOnlyChangedMembersAndDropsRemovedOnes) {
   EXPECT_TRUE(fs::is_directory(temp.Path("Widgets/Widgets.kvu.bak")));
 }
 
+TEST_F(SavedProject, AUnitSavedInTheOtherFormStaysWatchedForOutsideChanges) {
+  const struct {
+    const char16_t* unit;
+    const char16_t* split;
+    const char* edited;  // a file of the unit in its new form
+  } cases[] = {
+      {u"Application", u"true", "Application.kvu/First.kvui"},
+      {u"Widgets", u"false", "Widgets/Widgets.kvu"},
+  };
+  storage.UpdateUnits();
+  for (const auto& c : cases) {
+    const std::string unit = VString(c.unit).ToUtf8();
+    Split(c.unit)->SetValue(c.split);
+    Split(c.unit)->AddModified();
+    ASSERT_EQ(storage.SaveUnit(c.unit), 1) << Log();
+    storage.UpdateUnits();
+    storage.UpdateUnits();
+    sink.Clear(0);
+    {
+      std::ofstream out(temp.Path(c.edited), std::ios::app);
+      out << "note group Outside;\n";
+    }
+    fs::last_write_time(temp.Path(c.edited), fs::last_write_time(temp.Path(c.edited)) + std::chrono::seconds(10));
+    storage.UpdateUnits();
+    EXPECT_EQ(Log(), Line(u"Warning", u"The unit '%0' has been changed outside Korvane. If you wish to reload this "
+                                      u"unit please double click on this message.", c.unit))
+        << unit;
+    EXPECT_NE(storage.IsUnitFileModified(c.unit), 0) << unit;
+    // Saved over: the warning leaves the log.
+    Split(c.unit)->AddModified();
+    ASSERT_EQ(storage.SaveUnit(c.unit), 1) << Log();
+    EXPECT_EQ(Log(), Line(u"Success", u"The unit '%0' has been saved successfully.", c.unit)) << unit;
+    sink.Clear(0);
+  }
+}
+
 TEST_F(SavedProject, AWriteProtectedProjectFileIsLeftAsItIs) {
   temp.Write("Application.kvp.bak", "older");
   std::string old = Read("Application.kvp");

@@ -213,12 +213,20 @@ TEST(VIntrinsicsModulesTest, ModuleWideCallsReachTheGraphicsEngine) {
                                                     &untouched, &untouched);
   EXPECT_EQ(untouched, -1);
 
+  // A canvas nothing was drawn into converts to the cleared screen, only inside the area.
   VDib dib(4, 3);
+  dib.Clear(0xFFFFFFFFu);
   _XDibStruct surface{};
   dib.GetDibStruct(&surface);
   engine->ConvertToDisplay(&surface, 0x17, 1, 1, 3, 2);
-  const uint8_t* pixel = dib.GetPixel() + (3 - 1 - 1) * dib.GetStride() + 2 * 3;  // (2, 1)
-  EXPECT_EQ((std::vector<int>{pixel[0], pixel[1], pixel[2]}), (std::vector<int>{2, 1, 0x17}));
+  auto pixel = [&dib](int x, int y) {
+    const uint8_t* p = dib.GetPixel() + (dib.GetHeight() - 1 - y) * dib.GetStride() + x * 3;
+    return std::vector<int>{p[0], p[1], p[2], dib.GetAlpha()[(dib.GetHeight() - 1 - y) * dib.GetWidth() + x]};
+  };
+  EXPECT_EQ(pixel(2, 1), (std::vector<int>{0, 0, 0, 255}));
+  EXPECT_EQ(pixel(1, 1), (std::vector<int>{0, 0, 0, 255}));
+  EXPECT_EQ(pixel(3, 1), (std::vector<int>{255, 255, 255, 255}));
+  EXPECT_EQ(pixel(2, 2), (std::vector<int>{255, 255, 255, 255}));
   EXPECT_THROW(world.modules->Find(u"Demo")->ConvertToDisplay(&surface, 0, 0, 0, 1, 1), VModule::VInvalidModule);
 }
 

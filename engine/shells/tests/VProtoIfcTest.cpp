@@ -319,23 +319,26 @@ TEST_F(Proto, AnUpdateDrawsExactlyTheAreaTheRootReports) {
   h.KeyEvent(VString(u"Tab"), 1);
   EXPECT_EQ(h.ProcessUpdate(), 0);
   EXPECT_TRUE(h.journal.empty());
-  EXPECT_EQ(Pixel(10, 10), "0,0,0");
-  // Nothing drawn yet is transparent, so the studio's background shows.
+  // Nothing drawn yet shows the cleared screen of a device: opaque black everywhere.
   VDib* dib = h.GetBufferData();
   auto opacity = [dib](int x, int y) { return int(dib->GetAlpha()[(dib->GetHeight() - 1 - y) * dib->GetWidth() + x]); };
-  EXPECT_EQ(opacity(10, 10), 0);
+  for (int y = 0; y < dib->GetHeight(); ++y)
+    for (int x = 0; x < dib->GetWidth(); ++x) {
+      ASSERT_EQ(Pixel(x, y), "0,0,0") << x << "," << y;
+      ASSERT_EQ(opacity(x, y), 255) << x << "," << y;
+    }
 
+  // White marks what the conversion leaves alone.
+  dib->Clear(0xFFFFFFFFu);
   SetRoot(u"UpdateArea", u"<10,10,20,20>");
   h.KeyEvent(VString(u"Tab"), 1);
   EXPECT_EQ(h.ProcessUpdate(), 0);
   EXPECT_EQ(h.journal, (Journal{"area 10,10,20,20"}));
-  // Blue is x, green y, red the canvas bitmap's handle.
-  EXPECT_EQ(Pixel(10, 10), "10,10,42");
-  EXPECT_EQ(Pixel(19, 19), "19,19,42");
+  EXPECT_EQ(Pixel(10, 10), "0,0,0");
+  EXPECT_EQ(Pixel(19, 19), "0,0,0");
   EXPECT_EQ(opacity(19, 19), 255);
-  EXPECT_EQ(opacity(20, 20), 0);
   for (VPoint outside : {VPoint(9, 10), VPoint(20, 10), VPoint(10, 9), VPoint(10, 20)})
-    EXPECT_EQ(Pixel(outside.x, outside.y), "0,0,0") << outside.x << "," << outside.y;
+    EXPECT_EQ(Pixel(outside.x, outside.y), "255,255,255") << outside.x << "," << outside.y;
   // Without a request there is nothing to serve.
   EXPECT_EQ(h.ProcessUpdate(), 0);
   EXPECT_EQ(h.journal.size(), 1u);
@@ -371,7 +374,7 @@ TEST_F(Proto, TouchMarkersWaitForAPictureAndStayClippedToTheArea) {
   EXPECT_TRUE(h.journal.empty());
   h.ShowTouchMarker(0, VPoint(50, 50));
   EXPECT_EQ(h.journal, (Journal{"area 35,35,66,66"}));
-  EXPECT_NE(Pixel(50, 50), "50,50,42");
+  EXPECT_NE(Pixel(50, 50), "0,0,0");
   EXPECT_EQ(Pixel(34, 50), "0,0,0");
   h.ShowTouchMarker(0, VPoint(50, 50));
   EXPECT_EQ(h.journal.size(), 1u);
@@ -379,10 +382,10 @@ TEST_F(Proto, TouchMarkersWaitForAPictureAndStayClippedToTheArea) {
   SetRoot(u"UpdateArea", u"<0,0,50,50>");
   h.KeyEvent(VString(u"Tab"), 1);
   h.ProcessUpdate();
-  EXPECT_NE(Pixel(45, 45), "45,45,42");
-  EXPECT_EQ(Pixel(40, 20), "40,20,42");
+  EXPECT_NE(Pixel(45, 45), "0,0,0");
+  EXPECT_EQ(Pixel(40, 20), "0,0,0");
   h.HideTouchMarker(0);
-  EXPECT_EQ(Pixel(50, 50), "50,50,42");
+  EXPECT_EQ(Pixel(50, 50), "0,0,0");
   EXPECT_EQ(h.journal.back(), "area 35,35,66,66");
   h.journal.clear();
   h.HideTouchMarker(0);

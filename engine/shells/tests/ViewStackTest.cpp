@@ -102,13 +102,15 @@ struct ViewStack : ::testing::Test {
   }
   void TearDown() override { host.reset(); }
 
-  // Pixel (x, y) of the picture as red, green, blue; "-" where nothing is drawn.
+  // Pixel (x, y) of the picture as red, green, blue; "-" where nothing is drawn, the
+  // opaque black of a cleared screen.
   std::string Pixel(int x, int y) {
     VDib* dib = host->GetBufferData();
     const int row = dib->GetHeight() - 1 - y;
-    if (dib->GetAlpha() && !dib->GetAlpha()[row * dib->GetWidth() + x]) return "-";
+    if (dib->GetAlpha() && dib->GetAlpha()[row * dib->GetWidth() + x] != 255) return "transparent";
     const uint8_t* p = dib->GetPixel() + row * dib->GetStride() + x * 3;
-    return std::to_string(p[2]) + "," + std::to_string(p[1]) + "," + std::to_string(p[0]);
+    const std::string rgb = std::to_string(p[2]) + "," + std::to_string(p[1]) + "," + std::to_string(p[0]);
+    return rgb == "0,0,0" ? "-" : rgb;
   }
   std::string Board(const char16_t* variable) {
     return Text(host->GetPrototyper()->ReadVariable(VPath(host->GetPrimaryObject()), variable, u"?"));

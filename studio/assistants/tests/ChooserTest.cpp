@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -216,6 +217,15 @@ private slots:
     auto* post = dynamic_cast<VFileDlgAssistant*>(DialogAssistants.Find(u"PostProcess"));
     QVERIFY(post && post->GetDialogFilter().startsWith(QStringLiteral("Shell scripts (*.sh)")));
     QVERIFY(post->GetDialogFilter().contains(QStringLiteral("Batch files (*.bat *.cmd)")));
+    // The bitmap chooser offers every file the image readers take, without "All files".
+    auto* bitmap = dynamic_cast<VFileDlgAssistant*>(DialogAssistants.Find(u"Resources::Bitmap.FileName"));
+    QVERIFY(bitmap);
+    const QStringList filters = bitmap->GetDialogFilter().split(QStringLiteral(";;"));
+    QCOMPARE(filters.size(), 3);
+    for (const char* pattern : {"*.png", "*.jpg", "*.jpeg", "*.gif", "*.bmp"})
+      QVERIFY2(filters[0].split(QRegularExpression(QStringLiteral("[ ()]"))).contains(QLatin1String(pattern)),
+               pattern);
+    QCOMPARE(filters[1], QStringLiteral("Motion JPG files (*.avi *.mjpeg)"));
 
     // The grid's rows: a dialog button alone, a list button alone, none.
     VAttrShellList attrs;

@@ -1,9 +1,12 @@
 // Before any Qt header: the prototype interface has a field named like a Qt keyword.
 #include "shells/VProtoIfc.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QSet>
 #include <QTest>
 
 #include "../../tests/StudioFixtures.h"
@@ -33,6 +36,30 @@ class VEditorSessionTest : public QObject {
   Q_OBJECT
 
 private slots:
+  void anEmptyScreenShowsOneColour() {
+    ScriptedPrompter prompter;
+    ExampleCopy example;
+    std::unique_ptr<VMainFrame2> frame = ShownFrame();
+    QVERIFY(frame && OpenEmptyExample(frame.get(), example));
+    QVERIFY(frame->GetSession()->Open(VPath(u"Application::Application")));
+    Settle();
+    auto* editor = frame->findChild<VComposerEditor*>();
+    QVERIFY(editor && editor->IsPrototypeValid());
+    const QImage shown = editor->viewport()->grab().toImage();
+    const VPoint origin = VPoint(0, 0) - editor->GetScrollPosition();
+    // The part of the 320 x 240 screen in the window.
+    const int right = std::min(320, shown.width() - origin.x), bottom = std::min(240, shown.height() - origin.y);
+    QVERIFY(right > 100 && bottom > 150);
+    QSet<QRgb> colours;
+    for (int y = std::max(0, -origin.y); y < bottom; ++y)
+      for (int x = std::max(0, -origin.x); x < right; ++x)
+        if (y < 55 || y > 105) colours.insert(shown.pixel(origin.x + x, origin.y + y) & 0xFFFFFF);
+    QCOMPARE(colours, QSet<QRgb>{0});
+    prompter.answers.assign(4, QMessageBox::No);
+    frame->CloseProject();
+    Settle();
+  }
+
   void aDragOfAViewIsUndoneInOneStep() {
     ScriptedPrompter prompter;
     ExampleCopy example;

@@ -1,5 +1,7 @@
 // The shipped example runs in the prototyper: its views drawn by the
 // graphics engine over the chessboard.
+#include <cstdlib>
+
 #include <QApplication>
 #include <QDir>
 #include <QPointer>
@@ -72,19 +74,57 @@ private Q_SLOTS:
     QTest::qWait(100);
     const QImage shown = proto->viewport()->grab().toImage();
 
-    // The chessboard wherever nothing is drawn.
-    QCOMPARE(At(shown, 2, 2), QRgb(0xbbbbbb));
-    QCOMPARE(At(shown, 7, 2), QRgb(0xdddddd));
-    QCOMPARE(At(shown, 305, 220), QRgb(0xdddddd));
+    // The cleared screen of the device wherever nothing is drawn.
+    for (const QPoint at : {QPoint(2, 2), QPoint(7, 2), QPoint(305, 220), QPoint(319, 239)})
+      QCOMPARE(At(shown, at.x(), at.y()), QRgb(0));
     // The panel's colour at its centre, the label's white on it and the
     // logo's inner square.
     QCOMPARE(At(shown, 160, 120), QRgb(0x3070c0));
     QCOMPARE(At(shown, 50, 70), QRgb(0xffffff));
     QCOMPARE(At(shown, 2 + 50, 70), QRgb(0x3070c0));
     QCOMPARE(At(shown, 244, 144), QRgb(0xffc020));
+    // The logo is icon.png, pixel for pixel, over the panel.
+    const QImage icon = QImage(example.dir.filePath("icon.png")).convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(icon.size(), QSize(48, 48));
+    for (int y = 0; y < icon.height(); ++y)
+      for (int x = 0; x < icon.width(); ++x) {
+        const QRgb p = icon.pixel(x, y), s = At(shown, 220 + x, 120 + y);
+        const int a = qAlpha(p);
+        const int expected[] = {(qRed(p) * a + 0x30 * (255 - a)) / 255, (qGreen(p) * a + 0x70 * (255 - a)) / 255,
+                                (qBlue(p) * a + 0xc0 * (255 - a)) / 255};
+        const int got[] = {qRed(s), qGreen(s), qBlue(s)};
+        for (int i = 0; i < 3; ++i)
+          QVERIFY2(std::abs(got[i] - expected[i]) <= 2,
+                   qPrintable(QString("icon %1,%2: %3").arg(x).arg(y).arg(s, 6, 16, QChar('0'))));
+      }
 
     proto->close();
     Settle();
+    frame->CloseProject();
+    Settle();
+  }
+
+  // A screen without views shows one colour, in the prototyper as in the composer's picture.
+  void anEmptyScreenIsCleared() {
+    VLogSink sink;
+    ScriptedPrompter prompter;
+    ExampleCopy example;
+    std::unique_ptr<VMainFrame2> frame = ShownFrame();
+    QVERIFY(frame && OpenEmptyExample(frame.get(), example));
+    QVERIFY(frame->GetSession()->Open(VPath(u"Application::Application")));
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus ? focus : frame.get(), Qt::Key_F5);
+    QPointer<VProtoFrame> proto = VProtoFrame::Current;
+    QVERIFY2(proto, qPrintable(Errors().join('\n')));
+    QTest::qWait(100);
+    const QImage shown = proto->viewport()->grab().toImage();
+    QVERIFY(shown.width() >= 320 && shown.height() >= 240);
+    for (int y = 0; y < 240; ++y)
+      for (int x = 0; x < 320; ++x)
+        if (At(shown, x, y) != 0) QFAIL(qPrintable(QString("%1,%2 is %3").arg(x).arg(y).arg(At(shown, x, y), 6, 16)));
+    proto->close();
+    Settle();
+    prompter.answers.assign(4, QMessageBox::No);
     frame->CloseProject();
     Settle();
   }

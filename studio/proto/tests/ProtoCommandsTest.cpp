@@ -132,7 +132,9 @@ private Q_SLOTS:
     QCOMPARE(studio.monitors.attached, frame->GetSession()->FindProtoShell());
     QCOMPARE(proto->GetScreenSize(), QSize(480, 272));
 
-    // The viewer shows the frame buffer: what the root draws over the chessboard.
+    // The viewer shows the frame buffer: what the root draws, here white marks
+    // what the update leaves alone.
+    ifc->GetBufferData()->Clear(0xFFFFFFFFu);
     ifc->GetPrototyper()->FindValue(VPath(ifc->GetRootObject() + u".UpdateArea"), nullptr)->SetValue(u"<20,20,40,30>");
     ifc->GetPrototyper()->FindValue(VPath(ifc->GetRootObject() + u".DriveLog"), nullptr)->SetValue(u"\"\"");
     proto->activateWindow();
@@ -141,9 +143,9 @@ private Q_SLOTS:
     QTest::keyClick(proto, Qt::Key_Return);
     QTest::qWait(100);
     const QImage shown = proto->viewport()->grab().toImage();
-    QCOMPARE(qRed(shown.pixel(30, 25)), 42);
-    QCOMPARE(shown.pixel(2, 2) & 0xffffff, QRgb(0xbbbbbb));
-    QCOMPARE(shown.pixel(7, 2) & 0xffffff, QRgb(0xdddddd));
+    QCOMPARE(shown.pixel(30, 25) & 0xffffff, QRgb(0));
+    QCOMPARE(shown.pixel(2, 2) & 0xffffff, QRgb(0xffffff));
+    QCOMPARE(shown.pixel(7, 2) & 0xffffff, QRgb(0xffffff));
     const QString log = Root(ifc, u"DriveLog");
     QVERIFY2(log.contains("C1,0,30,25;C0,0,30,25;"), qPrintable(log));
     QVERIFY2(log.contains("K1,0,1;"), qPrintable(log));

@@ -326,21 +326,24 @@ private Q_SLOTS:
     QVERIFY(VProtoFrame::Current == nullptr);
   }
 
-  void showsTheFrameBufferOverTheChessboard() {
+  void showsTheFrameBuffer() {
     for (int dpi : {96, 144}) {
       World world;
       VDpi::SetOverride(dpi, dpi);
       QPointer<Frame> frame = world.Start(QSize(480, 272), 0);
       QVERIFY(frame && world.shell->IsValid());
       QCOMPARE(frame->GetScreenSize(), QSize(480 * dpi / 96, 272 * dpi / 96));
+      // A screen nothing has drawn on yet is cleared: black.
+      QCOMPARE(PixelAt(frame, QPoint(1, 1)), QRgb(0));
+      // White marks what the next update leaves alone.
+      world.shell->GetBufferData()->Clear(0xFFFFFFFFu);
       world.SetRoot(u"UpdateArea", u"<10,10,20,20>");
       // Any request marks the screen for an update; the ticks draw it.
       world.shell->KeyEvent(VString(u"Tab"), 1);
       const int centre = 15 * dpi / 96;
-      QTRY_COMPARE(qRed(PixelAt(frame, QPoint(centre, centre))), 42);
-      QCOMPARE(PixelAt(frame, QPoint(1, 1)), QRgb(0xbbbbbb));
-      QCOMPARE(PixelAt(frame, QPoint(35 * dpi / 96, centre)), QRgb(0xbbbbbb));
-      QCOMPARE(PixelAt(frame, QPoint(6, 1)), QRgb(0xdddddd));
+      QTRY_COMPARE(PixelAt(frame, QPoint(centre, centre)), QRgb(0));
+      QCOMPARE(PixelAt(frame, QPoint(1, 1)), QRgb(0xffffff));
+      QCOMPARE(PixelAt(frame, QPoint(35 * dpi / 96, centre)), QRgb(0xffffff));
       frame->close();
       Settle();
       VDpi::ClearOverride();
