@@ -147,6 +147,7 @@ VLiteralValue VMachine::InvokeValue(const VPath& object, const VString& name, co
   if (depth_++ == 0) {
     return_ = VLiteralValue();
     stepTarget_ = 0;
+    stoppedByUser_ = 0;
     Begin();
   }
   VLiteralValue result;
@@ -400,7 +401,7 @@ void VMachine::Step() {
   EndStopThread();
   stepThrough_ = 0;
   if (!monitor_) return;
-  if (ApplyStatus(monitor_->OnMonitor(frame_, 0))) throw VReset(MsgExecutionAborted);
+  if (ApplyStatus(monitor_->OnMonitor(frame_, 0))) Abandon();
   // Time in the debugger does not count towards the abort delay.
   abortStart_ = 0;
 }
@@ -415,8 +416,13 @@ void VMachine::Halt() {
   }
   VMonitor::VStatus status = monitor_->OnMonitor(frame_, 1);
   if (status == VMonitor::stUnhandled) LogCallStack();
-  if (ApplyStatus(status)) throw VReset(MsgExecutionAborted);
+  if (ApplyStatus(status)) Abandon();
   abortStart_ = 0;
+}
+
+void VMachine::Abandon() {
+  stoppedByUser_ = monitor_ && monitor_->IsStopByUser();
+  throw VReset(MsgExecutionAborted);
 }
 
 int VMachine::AbortCondition() {

@@ -102,6 +102,9 @@ public:
     virtual VStatus OnMonitor(VCallFrame* frame, int reason);
     virtual void OnPreChangeProperty(const VPath& object, const VString& property);
     virtual void OnChangeProperty(const VPath& object, const VString& property);
+    // 1 when the answer that ended the run was the user's own stop, which
+    // is no error of the code.
+    virtual int IsStopByUser() const { return 0; }
 
   protected:
     ~VMonitor() = default;
@@ -203,6 +206,8 @@ public:
   static uint64_t NewEpoch();
   void SetStopSurface(VStopSurface* surface) { surface_ = surface; }
   int GetDepth() const { return depth_; }
+  // 1 when the last outermost call was ended by the user from the debugger.
+  int WasStoppedByUser() const { return stoppedByUser_; }
   // Times recorded by callers; reported when the interpreter goes.
   VTulanProfilerList& GetProfiler() { return profiler_; }
 
@@ -217,6 +222,8 @@ protected:
   // Takes the monitor's answer at a stop; 1 when it asks for a reset.
   int ApplyStatus(VMonitor::VStatus status);
   void Halt();
+  // Ends the run on the monitor's answer.
+  [[noreturn]] void Abandon();
   int AbortCondition();
   void EndStopThread();
   // Runs the call: depth and bracket bookkeeping are the caller's.
@@ -466,6 +473,7 @@ protected:
   int depth_ = 0;
   int stepTarget_ = 0;
   int stepThrough_ = 0;
+  int stoppedByUser_ = 0;
   int nesting_ = 0;
   uint32_t abortStart_ = 0;
   std::unique_ptr<VStopThread> stopThread_;

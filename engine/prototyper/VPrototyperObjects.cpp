@@ -152,6 +152,8 @@ VPath VPrototyper::NewObject(const VPath& cls, const VPath& location, const VStr
   if (VObject* left = GetObject(path)) UndoObject(left, path);
   if (setsRoot) rootObject_ = VPath();
   if (primary) primaryObject_ = VPath();
+  // The user's stop is no failure of the constructor: nothing was made.
+  if (machine_->WasStoppedByUser()) return VPath();
   LogError(MsgInitFailed.Format(cls), nullptr);
   return VPath(kNull);
 }
@@ -183,6 +185,7 @@ VPath VPrototyper::NewObject(const VPath& owner, const VPath& cls, const VString
   }
   if (done) return path;
   if (VObject* left = GetObject(path)) UndoObject(left, path);
+  if (machine_->WasStoppedByUser()) return VPath();
   LogError(MsgInitFailed.Format(cls), nullptr);
   return VPath(kNull);
 }
@@ -220,6 +223,7 @@ VPath VPrototyper::LoadAutoObject(const VPath& autoObject, const VPath& cls, con
   }
   if (!done) {
     undo();
+    if (machine_->WasStoppedByUser()) return VPath();
     LogError(MsgAutoObjectFailed.Format(autoObject), nullptr);
     return VPath(kNull);
   }

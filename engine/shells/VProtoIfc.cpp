@@ -195,7 +195,7 @@ int VProtoIfc::Done() {
   shuttingDown_ = 1;
   int result = 0;
   try {
-    Unhandled();
+    Unhandled(1);
     // The abandoned task may have ended the prototype itself.
     if (IsReady()) result = prototyper_ ? Run(&DoneTask, nullptr) : 1;
   } catch (...) {

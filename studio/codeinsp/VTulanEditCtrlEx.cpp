@@ -94,15 +94,16 @@ void VTulanEditCtrlEx::OnAttach(VHandler* owner) {
   source_ = FindCodeSourceIfc(shell_);
   if (!source_) return;
   ApplyStyle();
+  const VString code = source_->GetCode();
   VBreakpoints marks;
-  const VString clean = marks.Extract(source_->GetCode(), VPath());
+  const VString clean = marks.Extract(code, VPath());
   LoadText(ToQString(clean.Convert2LFNL()));
-  ClearBreakpointMarks();
-  for (int i = 0; i < marks.GetCount(); ++i) SetBreakpointMark(marks.At(i)->GetLine(), true);
   VMemoryStream state(4096);
   source_->LoadEditHistory(state);
   state.SetPosition(0);
   LoadEditorState(state);
+  // Replaying the undo history loads the text anew, which drops the marks.
+  MarkBreakpoints(code);
   KeepDisplay(*this, virtualSpace_, showWhiteSpace_);
 }
 

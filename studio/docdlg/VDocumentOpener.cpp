@@ -17,6 +17,8 @@ const VString VDocumentOpenerTexts::MsgOpenedStartPage{
 const VString VDocumentOpenerTexts::MsgNoViewer{
     u"No viewer for the help file '%0' and no web browser for its start page '%1' is installed. Open the start page "
     u"with a web browser."};
+const VString VDocumentOpenerTexts::MsgNoProgram{
+    u"No program to open the document '%0' is installed. Open it with a web browser."};
 const VString VDocumentOpenerTexts::MsgNoStartPage{
     u"No viewer for the help file '%0' is installed, and the help project names no start page."};
 
@@ -72,6 +74,12 @@ VDocumentOpener SetDocumentOpener(VDocumentOpener opener) {
   VDocumentOpener old = std::move(Opener());
   Opener() = std::move(opener);
   return old;
+}
+
+bool OpenDocumentFile(const VFile& file, VLogSink* sink) {
+  if (!Open(file).isEmpty()) return true;
+  Tell(sink, new VLogWarning(VDocumentOpenerTexts::MsgNoProgram.Format(file)));
+  return false;
 }
 
 bool OpenDocumentation(const VFile& helpFile, const VFile& destination, VLogSink* sink) {

@@ -19,8 +19,11 @@ VDocumentOpener SetDocumentOpener(VDocumentOpener opener);
 
 // The texts with which OpenDocumentation reports what it did.
 struct VDocumentOpenerTexts {
-  static const VString MsgOpenedHelp, MsgOpenedStartPage, MsgNoViewer, MsgNoStartPage;
+  static const VString MsgOpenedHelp, MsgOpenedStartPage, MsgNoViewer, MsgNoStartPage, MsgNoProgram;
 };
+// Opens the document with the installed program for its type; false after
+// a warning in the log (and nothing opened) when no such program is set up.
+bool OpenDocumentFile(const VFile& file, VLogSink* sink);
 
 // The compiled help file with an installed viewer, or else the start page
 // that the help project in the destination folder names; says in the log

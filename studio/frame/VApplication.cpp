@@ -7,6 +7,7 @@
 #include "crash/VCrashFilter.h"
 #include "foundation/VLogSink.h"
 #include "foundation/VModule.h"
+#include "frame/VDockable.h"
 #include "frame/VEventPump.h"
 #include "frame/VMainFrame.h"
 #include "frame/VQtText.h"
@@ -22,6 +23,7 @@ VApplication::VApplication(int& argc, char** argv) {
   if (!qEnvironmentVariableIsSet(CrashReportVariable)) StartSplashScreen();
   QApplication::setOrganizationName(VStudioSettings::Organisation);
   QApplication::setApplicationName(VStudioSettings::Application);
+  VDockable::KeepWindowsOnScreen();
   instance_ = this;
   if (!VLogSink::TheLog) log_ = std::make_unique<VLogSink>();
   // The engine's timers run before any panel exists.

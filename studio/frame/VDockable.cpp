@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QStyleOption>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "controls/DrawingHelpers.h"
@@ -114,9 +115,58 @@ void VDockable::UpdateLook() {
 void VDockable::KeepOnScreen(QWidget* window) {
   QScreen* on = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
   if (!on || window->isMaximized() || window->isFullScreen()) return;
-  const QRect frame = window->frameGeometry();
-  const QPoint shift = PlaceOnScreen(frame, on->availableGeometry()).topLeft() - frame.topLeft();
+  const QRect work = on->availableGeometry();
+  QRect frame = window->frameGeometry();
+  const QSize fitted = FitOnScreen(frame, work).size();
+  if (fitted != frame.size()) {
+    window->resize(window->size() - (frame.size() - fitted));
+    frame = window->frameGeometry();
+  }
+  const QPoint shift = PlaceOnScreen(frame, work).topLeft() - frame.topLeft();
   if (!shift.isNull()) window->move(window->pos() + shift);
+}
+
+QRect VDockable::FitOnScreen(const QRect& window, const QRect& work) {
+  return PlaceOnScreen(QRect(window.topLeft(), window.size().boundedTo(work.size())), work);
+}
+
+namespace {
+// Watches every window that shows; the window manager frames a window some
+// time after it shows, and may place it anew then.
+class VScreenKeeper : public QObject {
+public:
+  using QObject::QObject;
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Show) return false;
+    auto* window = qobject_cast<QWidget*>(watched);
+    if (!window || !window->isWindow()) return false;
+    const Qt::WindowType type = window->windowType();
+    if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::Desktop || type == Qt::SubWindow) return false;
+    for (int delay : {0, 250, 1000})
+      QTimer::singleShot(delay, window, [window] { VDockable::KeepOnScreen(window); });
+    return false;
+  }
+};
+}  // namespace
+
+void VDockable::KeepWindowsOnScreen() {
+  static VScreenKeeper* keeper = nullptr;
+  if (keeper || !QApplication::instance()) return;
+  keeper = new VScreenKeeper(QApplication::instance());
+  QApplication::instance()->installEventFilter(keeper);
+}
+
+QMargins VDockable::GuessFrameMargins() {
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (!window->isVisible() || window->windowType() == Qt::Popup || window->windowType() == Qt::ToolTip) continue;
+    const QRect frame = window->frameGeometry(), client = window->geometry();
+    if (frame == client) continue;
+    return QMargins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+                    frame.bottom() - client.bottom());
+  }
+  return QMargins();
 }
 
 QRect VDockable::PlaceOnScreen(const QRect& window, const QRect& work) {

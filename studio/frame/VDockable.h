@@ -42,9 +42,18 @@ public:
   // A floating window whose screen went away comes back into the work area
   // of the nearest screen: fully when it fits, else its top left.
   static QRect PlaceOnScreen(const QRect& window, const QRect& work);
-  // Moves a top-level window, its window manager's frame included, into the
-  // work area of its screen; maximised and full-screen windows stay.
+  // A window that opens: no larger than the work area, and wholly inside it.
+  static QRect FitOnScreen(const QRect& window, const QRect& work);
+  // Shrinks and moves a top-level window, its window manager's frame
+  // included, into the work area of its screen; maximised and full-screen
+  // windows stay.
   static void KeepOnScreen(QWidget* window);
+  // From now on every top-level window of the application is kept on its
+  // screen when it shows, also once the window manager has framed it.
+  static void KeepWindowsOnScreen();
+  // The window manager's frame around the application's framed windows;
+  // none before one of them has been framed.
+  static QMargins GuessFrameMargins();
 
   // Caption and margins for where the window is now; during a drag the
   // change waits for its end.

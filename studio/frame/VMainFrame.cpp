@@ -127,6 +127,8 @@ void VMainFrame::CreateMenu() {
     QMenu* menu = bar->addMenu(popup.title);
     menu->setObjectName("VPopupMenu");
     bar->Adopt(menu);
+    // A menu shows its commands as they are now, not as at the last idle time.
+    connect(menu, &QMenu::aboutToShow, this, [this] { UpdateCommandUI(); });
     if (!projectMenu_) {
       projectMenu_ = menu;
       connect(menu, &QMenu::aboutToShow, this, [this] { FillRecentFiles(projectMenu_); });

@@ -3,6 +3,7 @@
 #include "build/VEnvironment.h"
 #include "foundation/VLogSink.h"
 #include "model/VEntity.h"
+#include "model/VPathLocator.h"
 #include "model/VStorage.h"
 #include "frame/VApplication.h"
 #include "frame/VMainFrame.h"
@@ -68,6 +69,18 @@ void VMainFrame::BuildBatch() {
   RunBuild(buildSelection_);
 }
 
+void VMainFrame::DropDiagnosticsOf(const VPath& body) {
+  if (!panels_.logBar) return;
+  const VString inside = body + u".";
+  panels_.logBar->DropMessages([&](const VLogItem& item) {
+    if (!dynamic_cast<const VLogError*>(&item) && !dynamic_cast<const VLogFatalError*>(&item) &&
+        !dynamic_cast<const VLogWarning*>(&item))
+      return false;
+    const auto* at = dynamic_cast<const VPathLocator*>(item.GetLocator());
+    return at && (at->GetPath() == body || at->GetPath().StartsWith(inside));
+  });
+}
+
 int VMainFrame::CheckCode(const VPath& path) {
   auto* member = storage_ && session_ ? dynamic_cast<VEntity*>(storage_->FindTag(path)) : nullptr;
   if (!member) return 0;
@@ -88,6 +101,9 @@ int VMainFrame::CheckCode(const VPath& path) {
   if (!environment.Init()) return 0;
   int failed = 0;
   for (const VPath& body : bodies) {
+    // What the body said before is old news: the translation says it again
+    // when it still holds.
+    DropDiagnosticsOf(body);
     try {
       // Loads the member and its class first: the translation reads only
       // what is loaded.

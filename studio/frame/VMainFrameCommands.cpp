@@ -14,6 +14,7 @@
 #include "controls/HelpDocumentation.h"
 #include "controls/VComboButton.h"
 #include "controls/VToolBar.h"
+#include "docdlg/VDocumentOpener.h"
 #include "foundation/VLocator.h"
 #include "foundation/VLogSink.h"
 #include "frame/VApplication.h"
@@ -471,7 +472,7 @@ void VMainFrame::ShowLocation(const VLocator* locator) {
     const QString path = ToQString(doc->GetFile().GetPath());
     // A log message names documentation, never something to run.
     if (!IsDocumentFile(path)) return Beep();
-    OpenUrl(QUrl::fromLocalFile(path));
+    if (!OpenDocumentFile(doc->GetFile(), VLogSink::TheLog)) Beep();
     return;
   }
   if (!session_) return Beep();

@@ -7,6 +7,7 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QUrl>
 
 namespace {
@@ -23,13 +24,35 @@ QMessageBox::StandardButton VPrompter::Message(QWidget* parent, const QString& t
 
 void VPrompter::Beep() { QApplication::beep(); }
 
+void VPrompter::PrepareFileDialog(QFileDialog& dialog) {
+  dialog.setObjectName("QFileDialog");
+  // A name or heading cut by its column ends in an ellipsis, so that it never
+  // looks whole; the name column takes what the others leave.
+  for (QAbstractItemView* view : dialog.findChildren<QAbstractItemView*>()) view->setTextElideMode(Qt::ElideRight);
+  for (QHeaderView* header : dialog.findChildren<QHeaderView*>()) {
+    header->setTextElideMode(Qt::ElideRight);
+    if (header->orientation() == Qt::Horizontal && header->count() > 1) {
+      header->setStretchLastSection(false);
+      header->setSectionResizeMode(0, QHeaderView::Stretch);
+      for (int i = 1; i < header->count(); ++i) header->setSectionResizeMode(i, QHeaderView::ResizeToContents);
+    }
+  }
+}
+
 QString VPrompter::ChooseFile(QWidget* parent, const QString& title, const QString& folder, const QString& filter) {
-  return QFileDialog::getOpenFileName(parent, title, folder, filter, nullptr, QFileDialog::DontUseNativeDialog);
+  QFileDialog dialog(parent, title, folder, filter);
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  PrepareFileDialog(dialog);
+  return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
 }
 
 QString VPrompter::ChooseFolder(QWidget* parent, const QString& title, const QString& folder) {
-  return QFileDialog::getExistingDirectory(parent, title, folder,
-                                           QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+  QFileDialog dialog(parent, title, folder);
+  dialog.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+  dialog.setFileMode(QFileDialog::Directory);
+  PrepareFileDialog(dialog);
+  return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
 }
 
 void VPrompter::RevealFile(const QString& path) {

@@ -3,6 +3,7 @@
 #include <QMessageBox>
 #include <QString>
 
+class QFileDialog;
 class QWidget;
 
 // Every message box, beep and file or folder chooser of the studio goes
@@ -21,6 +22,9 @@ public:
   // Shows the file selected in the file manager, or else its folder; never
   // through a shell.
   virtual void RevealFile(const QString& path);
+
+  // The studio's look of a file chooser: cut texts end in an ellipsis.
+  static void PrepareFileDialog(QFileDialog& dialog);
 
   static VPrompter& Current();
   // Installs another prompter (not owned); null restores the Qt one.

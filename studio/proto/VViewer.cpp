@@ -81,7 +81,8 @@ QRect VViewer::GetInitialRect() const {
   size.setWidth(std::min(size.width(), 3 * work.width() / 4));
   size.setHeight(std::min(size.height(), 3 * work.height() / 4));
   QRect rect(QPoint(0, 0), size);
-  rect.moveBottomRight(work.bottomRight());
+  // The window manager's frame goes around this rectangle and must fit too.
+  rect.moveBottomRight(work.marginsRemoved(VDockable::GuessFrameMargins()).bottomRight());
   return rect;
 }
 

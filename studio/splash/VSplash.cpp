@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -57,6 +58,7 @@ VSplashWindow::VSplashWindow(bool about) : QWidget(nullptr), about_(about) {
   setAttribute(Qt::WA_TranslucentBackground);
   setAttribute(Qt::WA_DeleteOnClose);
   if (!about) setCursor(Qt::BusyCursor);
+  if (about) setFocusPolicy(Qt::StrongFocus);
   setGeometry(CentredInWorkArea());
   setFixedSize(VSplashPicture::Width, VSplashPicture::Height);
   if (!about) {
@@ -92,6 +94,14 @@ void VSplashWindow::mousePressEvent(QMouseEvent* event) {
   QWidget::mousePressEvent(event);
 }
 
+void VSplashWindow::keyPressEvent(QKeyEvent* event) {
+  if (about_ && event->key() == Qt::Key_Escape) {
+    close();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
 void StartSplashScreen() {
   if (current) return;
   hideFlag.store(0);
@@ -104,4 +114,7 @@ void HideSplashScreen() { hideFlag.store(1); }
 void ShowAboutBox() {
   auto* about = new VSplashWindow(true);
   about->show();
+  // Takes the keys, so that Esc closes it as a click does.
+  about->activateWindow();
+  about->setFocus(Qt::ActiveWindowFocusReason);
 }

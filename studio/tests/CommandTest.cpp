@@ -8,6 +8,7 @@
 #include "StudioFixtures.h"
 #include "controls/HelpDocumentation.h"
 #include "controls/VToolBar.h"
+#include "docdlg/VDocumentOpener.h"
 #include "foundation/VException.h"
 #include "frame/VStudioSettings.h"
 #include "model/VPathLocator.h"
@@ -238,15 +239,30 @@ private slots:
       QFile f(dir.filePath(name));
       QVERIFY(f.open(QIODevice::WriteOnly));
     }
+    QList<QUrl> documents;
+    QString program = "browser";
+    const VDocumentOpener old = SetDocumentOpener([&](const QUrl& url) {
+      documents << url;
+      return program;
+    });
     VDocLocator page(ToVString(dir.filePath("index.html")));
     frame->ShowLocation(&page);
-    QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(dir.filePath("index.html"))});
+    QCOMPARE(documents, QList<QUrl>{QUrl::fromLocalFile(dir.filePath("index.html"))});
     for (const char* name : {"run.desktop", "tool.sh"}) {
       VDocLocator other(ToVString(dir.filePath(name)));
       frame->ShowLocation(&other);
     }
-    QCOMPARE(opened.size(), 1);
+    QCOMPARE(documents.size(), 1);
     QCOMPARE(prompter.beeps, 2);
+    // Without a program for the page the log says so, and it beeps.
+    program.clear();
+    VLogSink::TheLog->Clear(0);
+    frame->ShowLocation(&page);
+    QCOMPARE(prompter.beeps, 3);
+    QVERIFY(VLogSink::TheLog->GetCount(0) == 1 &&
+            ToQString(VLogSink::TheLog->At(0, 0)->GetMsg()).startsWith("No program to open the document"));
+    SetDocumentOpener(old);
+    prompter.beeps = 2;
     // Without a project nothing can be located or reloaded.
     frame->ShowLocation(nullptr);
     VLoadUnitFile reload(VPath(u"Application"));

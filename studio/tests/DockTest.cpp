@@ -200,6 +200,29 @@ private slots:
       QTRY_VERIFY2(screen.contains(monitor->frameGeometry()), qPrintable(monitor->windowTitle()));
     }
   }
+
+  // Every window that opens fits its screen whole: moved in, and shrunk
+  // where it is larger than the work area.
+  void OpeningWindowsFitTheirScreen() {
+    const QRect work(0, 24, 640, 456);
+    const struct {
+      QRect window, placed;
+    } cases[] = {{{500, 400, 322, 257}, {318, 223, 322, 257}},
+                 {{-20, 0, 200, 100}, {0, 24, 200, 100}},
+                 {{10, 30, 100, 100}, {10, 30, 100, 100}},
+                 {{100, 100, 700, 500}, {0, 24, 640, 456}},
+                 {{0, -40, 640, 300}, {0, 24, 640, 300}}};
+    for (const auto& c : cases) QCOMPARE(VDockable::FitOnScreen(c.window, work), c.placed);
+
+    VDockable::KeepWindowsOnScreen();
+    QWidget window;
+    window.setObjectName("OpeningWindow");
+    const QRect screen = window.screen()->availableGeometry();
+    window.setGeometry(screen.right() - 100, screen.bottom() - 50, screen.width() + 50, 200);
+    window.show();
+    QTRY_VERIFY(screen.contains(window.frameGeometry()));
+    QCOMPARE(window.frameGeometry().width(), screen.width());
+  }
 };
 
 }  // namespace

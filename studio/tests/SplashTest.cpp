@@ -54,8 +54,8 @@ private slots:
     QTRY_VERIFY_WITH_TIMEOUT(!VSplashWindow::Current(), 2500);
   }
 
-  void AboutBoxClosesOnEitherMouseButton() {
-    for (Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton}) {
+  void AboutBoxClosesOnEitherMouseButtonAndOnEscape() {
+    for (Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton, Qt::NoButton}) {
       ShowAboutBox();
       QWidget* about = nullptr;
       for (QWidget* w : QApplication::topLevelWidgets())
@@ -64,7 +64,10 @@ private slots:
       QVERIFY(QTest::qWaitForWindowExposed(about));
       QCOMPARE(about->windowTitle(), QString("Korvane"));
       QPointer<QWidget> guard(about);
-      QTest::mouseClick(about, button, {}, QPoint(100, 100));
+      if (button == Qt::NoButton)
+        QTest::keyClick(about, Qt::Key_Escape);
+      else
+        QTest::mouseClick(about, button, {}, QPoint(100, 100));
       QTRY_VERIFY(guard.isNull());
     }
   }

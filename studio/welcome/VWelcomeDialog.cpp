@@ -64,8 +64,14 @@ VColorRef VWelcomeButtonBase::Background() const {
   return GetSysColor(this, ColorButtonFace);
 }
 
+void VWelcomeButtonBase::SetActive(bool active) {
+  active_ = active;
+  if (!active) captured_ = hot_ = pressed_ = false;
+  update();
+}
+
 void VWelcomeButtonBase::mousePressEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton) return;
+  if (event->button() != Qt::LeftButton || !active_) return;
   captured_ = pressed_ = true;
   hot_ = false;
   update();
@@ -78,7 +84,7 @@ void VWelcomeButtonBase::mouseMoveEvent(QMouseEvent* event) {
       pressed_ = inside;
       update();
     }
-  } else if (!hot_) {
+  } else if (!hot_ && active_) {
     hot_ = true;
     update();
   }
@@ -94,7 +100,7 @@ void VWelcomeButtonBase::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void VWelcomeButtonBase::enterEvent(QEnterEvent*) {
-  if (!captured_ && !hot_) {
+  if (!captured_ && !hot_ && active_) {
     hot_ = true;
     update();
   }
@@ -145,6 +151,8 @@ void VWelcomeButton2::SetTile(const VBitmap& picture, const VString& tileText) {
   title_ = line < 0 ? rest : rest.left(line);
   lines_ = line < 0 ? QString() : rest.mid(line + 1);
   setToolTip(link_);
+  // Without a link the tile is a picture only.
+  SetActive(!link_.isEmpty());
   SetPicture(picture);
 }
 
@@ -296,10 +304,8 @@ bool VWelcomeDialog::OnInitDialog() {
   message_->setWordWrap(true);
   message_->setMargin(VDpi::ScaleX(this, 4));
   message_->setStyleSheet("QLabel { background: #fff4f4; color: #b00000; border: 1px solid #e0a0a0; }");
-  message_->setGeometry(Scaled(9, 52, 741, 84));
-  message_->setText(message);
-  message_->setToolTip(message);
-  message_->setVisible(!message.isEmpty());
+  message_->setGeometry(Scaled(9, 459, 741, 495));
+  ShowMessage(message);
   auto* caption = new VWelcomeText(QString::fromLatin1(RecentCaption), this);
   caption->setEnabled(false);
   caption->setGeometry(Scaled(505, 89, 741, 116));
@@ -315,10 +321,15 @@ void VWelcomeDialog::SetMessage(const QString& text) {
   message = text;
   VWelcomeDialog* dialog = shown;
   if (!dialog || !dialog->message_) return;
-  dialog->message_->setText(text);
-  dialog->message_->setToolTip(text);
-  dialog->message_->setVisible(!text.isEmpty());
-  dialog->message_->raise();
+  dialog->ShowMessage(text);
+}
+
+void VWelcomeDialog::ShowMessage(const QString& text) {
+  message_->setText(text);
+  message_->setToolTip(text);
+  message_->setVisible(!text.isEmpty());
+  // The strip gets room of its own below the tiles, clear of the header.
+  setFixedSize(VDpi::ScaleX(this, 750), VDpi::ScaleY(this, text.isEmpty() ? 459 : 504));
 }
 
 QString VWelcomeDialog::GetMessage() const { return message_ && message_->isVisible() ? message_->text() : QString(); }

@@ -27,6 +27,9 @@ public:
   bool IsPressed() const { return pressed_; }
   // The column of the current state.
   int GetColumn() const { return pressed_ ? 2 : hot_ ? 1 : 0; }
+  // A button that would do nothing neither lights up nor takes presses.
+  void SetActive(bool active);
+  bool IsActive() const { return active_; }
 
 signals:
   void command(int id);
@@ -43,7 +46,7 @@ protected:
 private:
   int id_;
   VBitmap picture_;
-  bool hot_ = false, pressed_ = false, captured_ = false;
+  bool hot_ = false, pressed_ = false, captured_ = false, active_ = true;
 };
 
 // A command or recent-project button: picture left, caption right of it.
@@ -122,8 +125,8 @@ public:
   // Closes the screen that Show made; false when none is open.
   static bool Close();
   static VWelcomeDialog* Current();
-  // Why the last project could not be opened, shown under the header of the
-  // open screen and of the next one; empty hides it.
+  // Why the last project could not be opened, shown in a strip below the
+  // tiles of the open screen and of the next one; empty hides it.
   static void SetMessage(const QString& text);
   QString GetMessage() const;
 
@@ -148,6 +151,7 @@ protected:
 
 private:
   void OnTimer();
+  void ShowMessage(const QString& text);
   QRect Scaled(int left, int top, int right, int bottom) const;
 
   QPointer<VMainFrame> frame_;

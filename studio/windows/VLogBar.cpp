@@ -1,5 +1,7 @@
 #include "windows/VLogBar.h"
 
+#include <vector>
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QThread>
@@ -177,6 +179,15 @@ void VLogBar::ShowPreviousMessage() {
   if (panel_) GetCurrentList()->ShowPrevious();
 }
 bool VLogBar::CanShowNextMessage() const { return panel_ && GetCurrentList()->FindNext() >= 0; }
+void VLogBar::DropMessages(const std::function<bool(const VLogItem&)>& test) {
+  if (!panel_) return;
+  VLogBox* main = lists_[0];
+  std::vector<VLogItem*> dropped;
+  for (int row = 0; row < main->GetCount(); ++row)
+    if (VLogItem* message = main->GetLogItem(row)->message; message && test(*message)) dropped.push_back(message);
+  for (VLogItem* message : dropped) main->RemoveMessage(message);
+}
+
 bool VLogBar::CanShowPreviousMessage() const { return panel_ && GetCurrentList()->FindPrevious() >= 0; }
 
 bool VLogBar::OnUpdateCommand(VCmdUI& ui) {

@@ -45,6 +45,7 @@ public:
   void ShowPreviousMessage() override;
   bool CanShowNextMessage() const override;
   bool CanShowPreviousMessage() const override;
+  void DropMessages(const std::function<bool(const VLogItem&)>& test) override;
 
   bool OnUpdateCommand(VCmdUI& ui) override;
 

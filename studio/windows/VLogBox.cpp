@@ -1,5 +1,7 @@
 #include "windows/VLogBox.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -72,13 +74,20 @@ int VLogBox::MeasureSummary() const {
   return VDpi::ScaleY(this, 6 + 6 + 2 + 2) + QFontMetrics(headerFont_).boundingRect(QString::fromUtf16(HeaderProbe)).height();
 }
 
+namespace {
+bool IsCountedError(const VLogItem* message) {
+  return dynamic_cast<const VLogError*>(message) || dynamic_cast<const VLogFatalError*>(message);
+}
+bool IsCountedWarning(const VLogItem* message) { return dynamic_cast<const VLogWarning*>(message) != nullptr; }
+}  // namespace
+
 void VLogBox::AppendMessage(VLogItem* message) {
   if (!shown_.insert(message).second) return;
   if (inspecting_ <= 0) SetCurSel(-1);
   const int index = AddItem(std::make_unique<VItem>(message, VString::Empty, 0), MeasureMessage(message));
-  if (dynamic_cast<VLogError*>(message) || dynamic_cast<VLogFatalError*>(message))
+  if (IsCountedError(message))
     ++errors_;
-  else if (dynamic_cast<VLogWarning*>(message))
+  else if (IsCountedWarning(message))
     ++warnings_;
   if (index >= 0 && GetCurSel() < 0) EnsureVisible(index);
   viewport()->update();
@@ -87,6 +96,34 @@ void VLogBox::AppendMessage(VLogItem* message) {
 void VLogBox::ClearRows() {
   DeleteAll();
   shown_.clear();
+  viewport()->update();
+}
+
+void VLogBox::RemoveMessage(VLogItem* message) {
+  if (!shown_.erase(message)) return;
+  int row = 0;
+  while (row < GetCount() && GetLogItem(row)->message != message) ++row;
+  if (row == GetCount()) return;
+  DeleteItem(row);
+  int summary = row;
+  while (summary < GetCount() && GetLogItem(summary)->message) ++summary;
+  if (summary == GetCount()) {
+    // Still in the batch that no summary counts yet.
+    if (IsCountedError(message)) errors_ = std::max(0, errors_ - 1);
+    if (IsCountedWarning(message)) warnings_ = std::max(0, warnings_ - 1);
+    return;
+  }
+  int errors = 0, warnings = 0;
+  for (int i = summary - 1; i >= 0 && GetLogItem(i)->message; --i) {
+    errors += IsCountedError(GetLogItem(i)->message);
+    warnings += IsCountedWarning(GetLogItem(i)->message);
+  }
+  if (errors == 0 && warnings == 0) {
+    DeleteItem(summary);
+  } else {
+    GetLogItem(summary)->text = ToVString(QString::fromLatin1(SummaryFormat).arg(errors).arg(warnings));
+    RedrawItems(summary, summary);
+  }
   viewport()->update();
 }
 

@@ -53,6 +53,9 @@ public:
   void AppendMessage(VLogItem* message);
   // Drops every row; the messages may go right after.
   void ClearRows();
+  // Drops the message's row; the summary of its batch counts what is left,
+  // and goes when nothing is.
+  void RemoveMessage(VLogItem* message);
   // The summary timer: a red row when the batch had errors or warnings.
   void AppendSummary();
   void StartSummary() { summary_.start(SummaryDelay); }

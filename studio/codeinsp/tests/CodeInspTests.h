@@ -20,6 +20,8 @@ class VMainFrame;
 bool IsPrototypeRunning(VMainFrame& frame);
 VString PrototypeBody(VMainFrame& frame, const VString& method);
 bool ClosePrototype(VMainFrame& frame);
+// True once no prototyper window is left.
+bool PrototypeWindowGone();
 
 // A member with attributes below the owner, which owns it.
 inline VEntity* AddEntity(VTag* owner, const char16_t* name, int kind,

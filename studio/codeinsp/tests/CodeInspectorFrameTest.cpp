@@ -21,10 +21,13 @@
 #include "controls/VComboButton.h"
 #include "frame/VApplication.h"
 #include "frame/VStatusBar.h"
+#include "model/VPathLocator.h"
 #include "model/VStorage.h"
 #include "shells/VAttrShell.h"
 #include "shells/VSelectShell.h"
 #include "shells/VSession.h"
+#include "windows/VLogBar.h"
+#include "windows/VLogBox.h"
 
 namespace {
 
@@ -71,6 +74,7 @@ private:
 class CodeInspectorFrameTest : public QObject {
   Q_OBJECT
 
+  std::unique_ptr<VLogSink> sink_;
   std::unique_ptr<ScriptedPrompter> prompter_;
   std::unique_ptr<ExampleCopy> example_;
   InspectorDouble* inspector_ = nullptr;
@@ -106,6 +110,34 @@ class CodeInspectorFrameTest : public QObject {
       keywords << query.queryItemValue(QString("q%1").arg(i), QUrl::FullyDecoded);
     return keywords;
   }
+  // The project again, with a session that holds a breakpoint on the first
+  // line of the application's constructor.
+  void ReopenWithBreakpointInInit() {
+    prompter_->answers.assign(8, QMessageBox::No);
+    QVERIFY(frame_->CloseProject());
+    QFile session(example_->dir.filePath("Hello.kvs"));
+    QVERIFY(session.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    session.write("$version 1.0\n\nbreakpoints\n{\n  Application::Application.Init 1;\n}\n");
+    session.close();
+    QVERIFY(frame_->OpenProject(ToVString(example_->path)));
+    QVERIFY(frame_->GetSession()->Open(VPath(u"Application::Application")));
+    method_ = argument_ = nullptr;
+  }
+  VLogBox* Log() const { return static_cast<VLogBar*>(frame_->GetPanels().logBar)->GetList(0); }
+  // Errors and warnings that the log window shows, and those located in the method.
+  int Diagnostics(const VString& method = VString()) const {
+    VLogBox* log = Log();
+    int count = 0;
+    for (int row = 0; row < log->GetCount(); ++row) {
+      const VLogItem* item = log->GetLogItem(row)->message;
+      if (!dynamic_cast<const VLogError*>(item) && !dynamic_cast<const VLogFatalError*>(item) &&
+          !dynamic_cast<const VLogWarning*>(item))
+        continue;
+      const auto* at = dynamic_cast<const VPathLocator*>(item->GetLocator());
+      count += !method.Length() || (at && at->GetPath().StartsWith(method));
+    }
+    return count;
+  }
   // Opens the method in the editor and gives the editor the focus.
   void OpenMethod() {
     frame_->GetSession()->Open(VPath(methodPath_));
@@ -120,6 +152,8 @@ private slots:
   void cleanupTestCase() { VMainFrame::SetToolWindowFactory(VCodeInspector::ControlId, nullptr); }
 
   void init() {
+    // The studio's log, which the frame's log window shows.
+    sink_ = std::make_unique<VLogSink>();
     prompter_ = std::make_unique<ScriptedPrompter>();
     example_ = std::make_unique<ExampleCopy>();
     frame_ = ShownFrame();
@@ -156,8 +190,7 @@ private slots:
     inspector_ = nullptr;
     example_.reset();
     prompter_.reset();
-    if (VLogSink::TheLog)
-      for (int list = 0; list < 3; ++list) VLogSink::TheLog->Clear(list);
+    sink_.reset();
   }
 
   void theEditorIsTheFramesDockedToolWindow() {
@@ -213,6 +246,87 @@ private slots:
     QCOMPARE(ToQString(PrototypeBody(*frame_, methodPath_)).split(u'\n').value(1),
              QString::fromUtf16(u"\u0006Panel.Draw( aCanvas );"));
     QVERIFY(ClosePrototype(*frame_));
+  }
+
+  // The session's breakpoint shows whenever its method does, also after the
+  // editor has shown another one; F9 there takes it away.
+  void aSessionBreakpointShowsEveryTimeItsMethodDoes() {
+    ReopenWithBreakpointInInit();
+    methodPath_ = u"Application::Application.Init";
+    for (int pass = 0; pass < 3; ++pass) {
+      OpenMethod();
+      QVERIFY2(Editor()->IsBreakpointLine(0), qPrintable(QString("pass %1").arg(pass)));
+      QVERIFY(!Editor()->IsBreakpointLine(1));
+      Editor()->setCursorPosition(0, 3);
+      frame_->GetSession()->Open(VPath(u"Application::Application.SetCaption"));
+      QVERIFY(!Editor()->IsBreakpointLine(0));
+    }
+    OpenMethod();
+    Editor()->setCursorPosition(0, 0);
+    Key(Qt::Key_F9);
+    QVERIFY(!Editor()->IsBreakpointLine(0));
+    VTag* init = frame_->GetStorage()->FindTag(VPath(methodPath_));
+    auto* body = init ? dynamic_cast<VLogic*>(init->Find(AttrLogic)) : nullptr;
+    QVERIFY(body && body->GetText().Find(u'\u0006', 0) < 0);
+  }
+
+  // Ending the run at a halt in the constructor is the user's stop, no error
+  // of the code: the prototyper window goes and the log stays clean.
+  void stoppingAtAHaltInTheConstructorClosesThePrototype() {
+    ReopenWithBreakpointInInit();
+    // What the opening logged is summed up first.
+    QTest::qWait(VLogBox::SummaryDelay * 2);
+    for (const char* way : {"Cancel", "close"}) {
+      VLogSink::TheLog->Clear(0);
+      QApplication::setActiveWindow(frame_.get());
+      QVERIFY(QTest::qWaitForWindowActive(frame_.get()));
+      Key(Qt::Key_F5);
+      QVERIFY2(frame_->IsHalted(), way);
+      QVERIFY(IsPrototypeRunning(*frame_));
+      if (QByteArray(way) == "Cancel")
+        Key(Qt::Key_F5, Qt::ShiftModifier);
+      else
+        QVERIFY(ClosePrototype(*frame_));
+      QVERIFY2(PrototypeWindowGone(), way);
+      QVERIFY(!frame_->IsHalted());
+      QVERIFY(!IsPrototypeRunning(*frame_));
+      // The start shows in the log, and no error with it.
+      QVERIFY(Log()->GetCount() > 0);
+      QCOMPARE(Diagnostics(), 0);
+      // The summary would have come by now.
+      QTest::qWait(VLogBox::SummaryDelay * 2);
+      for (int row = 0; row < Log()->GetCount(); ++row) QVERIFY2(Log()->GetLogItem(row)->message, way);
+    }
+  }
+
+  // A body that compiles again after Ctrl+Enter takes its old error and the
+  // batch's summary row out of the log.
+  void aFixedMethodLeavesNoErrorInTheLog() {
+    // A body that compiles as it is.
+    methodPath_ = u"Application::Application.Init";
+    OpenMethod();
+    VLogBox* log = Log();
+    // What the opening logged is summed up first.
+    QTest::qWait(VLogBox::SummaryDelay * 2);
+    const auto summaries = [log] {
+      int count = 0;
+      for (int row = 0; row < log->GetCount(); ++row) count += log->GetLogItem(row)->message == nullptr;
+      return count;
+    };
+    const int before = summaries();
+    Editor()->setCursorPosition(0, static_cast<int>(Editor()->GetLineText(0).size()));
+    Type("(");
+    Key(Qt::Key_Return, Qt::ControlModifier);
+    QVERIFY(Diagnostics(methodPath_) > 0);
+    QTRY_COMPARE(summaries(), before + 1);
+    // The log took the focus to show the error; back in the editor.
+    Editor()->setFocus(Qt::MouseFocusReason);
+    QTRY_VERIFY(Editor()->hasFocus());
+    Key(Qt::Key_End);
+    Key(Qt::Key_Backspace);
+    Key(Qt::Key_Return, Qt::ControlModifier);
+    QCOMPARE(Diagnostics(methodPath_), 0);
+    QCOMPARE(summaries(), before);
   }
 
   void escDropsTheLinkedEditAndCtrlEnterStoresIt() {

@@ -32,5 +32,7 @@ bool ClosePrototype(VMainFrame& frame) {
   QPointer<VProtoFrame> window = frame.GetProtoFrame();
   if (!window) return false;
   window->close();
-  return QTest::qWaitFor([] { return VProtoFrame::Current == nullptr; }, 2000);
+  return PrototypeWindowGone();
 }
+
+bool PrototypeWindowGone() { return QTest::qWaitFor([] { return VProtoFrame::Current == nullptr; }, 2000); }

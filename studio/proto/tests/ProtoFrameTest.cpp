@@ -1,6 +1,7 @@
 // The prototyper window over a running prototype of the sample project.
 #include <QApplication>
 #include <QPointer>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 
@@ -379,7 +380,7 @@ private Q_SLOTS:
     QVERIFY(frame);
     // The window manager's frame, too, ends at the work area's corner.
     QCOMPARE(frame->size(), frame->GetInitialRect().size());
-    QTRY_COMPARE(frame->frameGeometry().bottomRight(), frame->GetInitialRect().bottomRight());
+    QTRY_COMPARE(frame->frameGeometry().bottomRight(), frame->screen()->availableGeometry().bottomRight());
     QCOMPARE(frame->GetScrollPosition(), QPoint(0, 0));
     frame->close();
   }

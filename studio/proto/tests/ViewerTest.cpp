@@ -11,6 +11,7 @@
 #include <QWindow>
 
 #include "ProtoTests.h"
+#include "frame/VDockable.h"
 #include "proto/VViewer.h"
 
 namespace {
@@ -94,7 +95,8 @@ private Q_SLOTS:
     Recorder huge;
     QVERIFY(huge.Create("Huge", 8000, 6000));
     QCOMPARE(huge.GetInitialRect().size(), QSize(3 * work.width() / 4, 3 * work.height() / 4));
-    QCOMPARE(huge.GetInitialRect().bottomRight(), work.bottomRight());
+    // Room is left for the frame that the window manager puts around it.
+    QCOMPARE(huge.GetInitialRect().marginsAdded(VDockable::GuessFrameMargins()).bottomRight(), work.bottomRight());
     QCOMPARE(huge.Create("Empty", 0, 10), 0);
 
     // A window that lies partly outside, as a frame added by the window

@@ -1,9 +1,11 @@
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
 
 #include "../../tests/StudioFixtures.h"
 #include "WelcomeTests.h"
 #include "controls/DrawingHelpers.h"
+#include "controls/HelpDocumentation.h"
 #include "frame/VStudioSettings.h"
 #include "welcome/VWelcome.h"
 #include "welcome/VWelcomeDialog.h"
@@ -114,17 +116,46 @@ private slots:
   }
 
   // Why the last project did not open shows on the screen that is up and
-  // on the next one, until a project opens.
+  // on the next one, until a project opens; in a strip of its own below the
+  // tiles, clear of the header's texts.
   void theMessageShowsOnTheOpenAndTheNextScreen() {
     VWelcomeDialog* dialog = VWelcomeDialog::Show(nullptr, {});
     QCOMPARE(dialog->GetMessage(), QString());
     VWelcomeDialog::SetMessage("The project file '/x/Gone.kvp' does not exist.");
     QCOMPARE(dialog->GetMessage(), QString("The project file '/x/Gone.kvp' does not exist."));
+    auto* strip = dialog->findChild<QLabel*>("WelcomeMessage");
+    QVERIFY(strip && strip->isVisible());
+    for (int id : {1014, 1015, 1000})
+      QVERIFY(strip->geometry().top() >= dialog->GetButton(id)->geometry().bottom());
+    QVERIFY(dialog->rect().contains(strip->geometry()));
     QVERIFY(VWelcomeDialog::Close());
     dialog = VWelcomeDialog::Show(nullptr, {});
     QCOMPARE(dialog->GetMessage(), QString("The project file '/x/Gone.kvp' does not exist."));
     VWelcomeDialog::SetMessage(QString());
     QCOMPARE(dialog->GetMessage(), QString());
+  }
+
+  // A tile without a link is a picture only: it neither lights up nor
+  // takes a press; with a link it does both.
+  void onlyATileWithALinkActs() {
+    QList<QUrl> opened;
+    const VUrlOpener old = SetHelpUrlOpener([&](const QUrl& url) { opened << url; });
+    VWelcomeDialog* dialog = VWelcomeDialog::Show(nullptr, {});
+    auto* tile = static_cast<VWelcomeButton2*>(dialog->GetButton(1012));
+    QSignalSpy sent(tile, &VWelcomeButtonBase::command);
+    for (const char* link : {"", "https://example.test/news"}) {
+      tile->SetTile(tile->GetPicture(), ToVString(QString(link) + "\n\nWhat's New?\nCheck out the updates"));
+      const bool active = *link != 0;
+      QCOMPARE(tile->IsActive(), active);
+      QTest::mouseMove(tile, QPoint(20, 20));
+      QTest::mousePress(tile, Qt::LeftButton, {}, QPoint(20, 20));
+      QCOMPARE(tile->GetColumn() != 0, active);
+      QTest::mouseRelease(tile, Qt::LeftButton, {}, QPoint(20, 20));
+      QTest::qWait(20);
+      QCOMPARE(sent.count(), active ? 1 : 0);
+    }
+    QCOMPARE(opened, QList<QUrl>{QUrl("https://example.test/news")});
+    SetHelpUrlOpener(old);
   }
 
   void enterDoesNothingAndEscapeCloses() {

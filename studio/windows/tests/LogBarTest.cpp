@@ -105,6 +105,34 @@ private slots:
     QCOMPARE(prompter_->beeps, 1);
   }
 
+  // Dropped messages take their rows along; the summary of their batch
+  // counts what is left and goes with the batch's last counted row.
+  void droppedMessagesLeaveTheirBatchSummaryRight() {
+    VLogBox* main = bar_->GetList(0);
+    const auto batch = [this](std::initializer_list<VLogItem*> items) {
+      sink_->Lock(0);
+      for (VLogItem* item : items) sink_->Add(item, 0);
+      sink_->Unlock(0);
+      QTest::qWait(VLogBox::SummaryDelay * 2);
+    };
+    const auto gone = [](const VLogItem& item) { return item.GetMsg() == VString(u"gone"); };
+    batch({new VLogError(u"gone"), new VLogError(u"stays"), new VLogWarning(u"gone")});
+    QCOMPARE(main->GetCount(), 4);
+    bar_->DropMessages(gone);
+    QCOMPARE(main->GetCount(), 2);
+    QCOMPARE(main->GetLogItem(1)->text, VString(u"1 error(s), 0 warning(s)"));
+    bar_->DropMessages([](const VLogItem&) { return true; });
+    QCOMPARE(main->GetCount(), 0);
+    // The messages stay in the log.
+    QCOMPARE(sink_->GetCount(0), 3);
+
+    // Still in the batch that no summary counts yet: it is counted no more.
+    sink_->Add(new VLogError(u"gone"), 0);
+    bar_->DropMessages(gone);
+    QTest::qWait(VLogBox::SummaryDelay * 2);
+    QCOMPARE(main->GetCount(), 0);
+  }
+
   void debugFilter_data() {
     QTest::addColumn<QString>("filter");
     QTest::addColumn<int>("rows");
