@@ -244,8 +244,14 @@ private slots:
     VCmdUI update(32798);
     QVERIFY(f.list->OnUpdateCommand(update));
     QVERIFY(update.IsEnabled());
+    QCOMPARE(ToQString(f.info.GetTitle()), QString("c"));
     f.list->OnCommand(32798);
     QCOMPARE(f.Names(), QStringList({"b"}));
+    // The count and the description follow at once.
+    VCmdUI count(VMembersList::StatusPaneId);
+    f.list->OnUpdateCommand(count);
+    QCOMPARE(count.GetText(), QString("1 total"));
+    QCOMPARE(f.info.GetTitle(), VString());
     f.editor->Undo();
     QCOMPARE(f.list->GetRowCount(), 3);
   }
