@@ -78,7 +78,8 @@ public:
   void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override {
     auto* edit = qobject_cast<QLineEdit*>(editor);
     const VMemberRow* row = list_->GetRow(index.row());
-    if (!edit || !row || edit->text().isEmpty()) return;
+    // A name left as it was is no rename: the model would refuse it as taken.
+    if (!edit || !row || edit->text().isEmpty() || ToVString(edit->text()) == row->name) return;
     const bool shift = (QApplication::keyboardModifiers() | endKeys_) & Qt::ShiftModifier;
     list_->RenameMember(row->name, ToVString(edit->text()), shift ? 0 : 1);
   }

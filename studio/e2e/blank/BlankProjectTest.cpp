@@ -95,7 +95,7 @@ private Q_SLOTS:
     QTRY_VERIFY(frame_->GetStorage());
     SettleIdle();
     QVERIFY(QFile::exists(projects_.filePath("Scratch/Scratch.kvp")));
-    QCOMPARE(LoggedErrors(), QStringList());
+    QVERIFY2(LoggedErrors().isEmpty(), qPrintable(LoggedErrors().join("\n")));
   }
 
   // The gallery offers the language's members first, each with a
@@ -149,10 +149,15 @@ private Q_SLOTS:
       if (c.kind != IdNOGR && c.kind != IdNOLE && c.kind != IdNOAR)
         QVERIFY2(!Brick(made).isEmpty() && Brick(made) != "<0,0,0,0>", qPrintable(c.made.first()));
     }
+    // The members list takes them as well.
+    VMembersListEx* members = Inspector()->GetMembersList();
+    QVERIFY(DragTemplate("04.Variable", place, members->viewport()));
+    VEntity* variable = Member(ClassPath, u"Variable1");
+    QVERIFY(variable && variable->GetEntityID() == IdVARI);
     // The accessors of the second property read and write their own property.
     QVERIFY(Body(ClassPath, u"OnSetProperty1").contains("pure Property1 = value;"));
     QVERIFY(Body(ClassPath, u"OnGetProperty1").contains("return pure Property1;"));
-    QCOMPARE(LoggedErrors(), QStringList());
+    QVERIFY2(LoggedErrors().isEmpty(), qPrintable(LoggedErrors().join("\n")));
   }
 
   // Delete in the members list: the status bar counts the rows left at once
@@ -203,7 +208,7 @@ private Q_SLOTS:
     }
     // Members of the class composer are refused here.
     QVERIFY(!DragTemplate("01.Method", place));
-    QCOMPARE(LoggedErrors(), QStringList());
+    QVERIFY2(LoggedErrors().isEmpty(), qPrintable(LoggedErrors().join("\n")));
   }
 
   // A method from the gallery opens in the Editor; written, stored with
@@ -253,7 +258,7 @@ private Q_SLOTS:
     QTest::keyClick(editor, Qt::Key_F5);
     QTRY_VERIFY(IsPrototypeShown());
     QTRY_VERIFY2(CountLogged("trace: \"written from nothing\"", 2) == 1, qPrintable(LogText(2)));
-    QCOMPARE(LoggedErrors(), QStringList());
+    QVERIFY2(LoggedErrors().isEmpty(), qPrintable(LoggedErrors().join("\n")));
     ClosePrototype();
     QTRY_VERIFY(!IsPrototypeShown());
   }
@@ -290,8 +295,9 @@ private:
   }
 
   // Presses the template's row in the gallery and drops the drag on an
-  // empty place of the composer; true when the drop was taken.
-  bool DragTemplate(const char* name, int place) {
+  // empty place of the composer, or on the target; true when the drop was
+  // taken.
+  bool DragTemplate(const char* name, int place, QWidget* target = nullptr) {
     VTemplatesBarEx* bar = Bar();
     const int folder = bar->FindFolder(Folder);
     bar->OpenFolder(folder);
@@ -305,7 +311,7 @@ private:
     const QPoint at(60 + 150 * (place % 4), 120 + 60 * (place / 4));
     int effect = -1;
     VCourierDrag::SetRunner([&](VOleCourier& courier, int allowed) {
-      effect = DropOn(composer_->viewport(), at, courier, allowed);
+      effect = DropOn(target ? target : composer_->viewport(), target ? QPoint(20, 20) : at, courier, allowed);
       return effect;
     });
     QTest::mousePress(list->viewport(), Qt::LeftButton, {}, list->GetItemRect(row).center());

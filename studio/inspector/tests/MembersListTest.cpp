@@ -218,6 +218,11 @@ private slots:
       // The description's heading follows the new name.
       QCOMPARE(ToQString(f.info.GetTitle()), QString(shift ? "d" : "c"));
     }
+    // Enter on the name as it was renames nothing.
+    QTest::keyClick(f.list, Qt::Key_F2);
+    QVERIFY(f.list->IsEditingName());
+    QTest::keyClick(f.list->findChild<QLineEdit*>("VMemberNameEdit"), Qt::Key_Return);
+    QTRY_VERIFY(!f.list->IsEditingName());
     QCOMPARE(f.list->renames, QStringList({"a>c 1", "c>d 0"}));
     QCOMPARE(f.Names(), QStringList({"b", "d"}));
   }
