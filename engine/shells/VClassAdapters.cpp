@@ -224,11 +224,6 @@ VAttrItem* VArrayAdapter::GetAttrItem() {
   return new VAttrItem(AttrItems, AttrItems, VString(), text, set > 0, valid > 0, 0, 1, invalid > 0, 0);
 }
 
-int VArrayAdapter::LoadAttrList(VAttrList* list) {
-  list->Add(GetAttrItem());
-  return VClassMemberAdapter::LoadAttrList(list) + 1;
-}
-
 VAttrItem* VArrayAdapter::GetAttrItem(const VString& name) {
   return name == AttrItems ? GetAttrItem() : VClassMemberAdapter::GetAttrItem(name);
 }

@@ -37,7 +37,6 @@ class VArrayAdapter : public VClassMemberAdapter {
 public:
   VArrayAdapter(VShell* shell, VEntity* entity) : VClassMemberAdapter(shell, entity, 0) {}
 
-  int LoadAttrList(VAttrList* list) override;
   VAttrItem* GetAttrItem(const VString& name) override;
   VAttrAdapter* GetAdapter(const VString& name) override;
   VString GetComment(const VString& name) override;

@@ -736,9 +736,32 @@ void VComposerShell::MovePoint(int point, const VPoint& offset, int symmetric) {
   if (member.Length() > 0) Cmd(CmdMovePoint(member, frame, point, offset));
 }
 
+bool VComposerShell::SizeEmptyViews(VPoint point, int hasPoint) {
+  VMembersEnumIfc* members = FindMembersEnumIfc(this);
+  if (!members) return false;
+  const VPoint corner = hasPoint ? VPoint(point.x - NewViewSize.x / 2, point.y - NewViewSize.y / 2) : VPoint(20, 20);
+  auto* compound = new VCmd;
+  int sized = 0;
+  for (int i = 0; i < GetSelectedCount(); ++i) {
+    const VString name = GetSelectedName(i);
+    const VShape shape = members->GetMemberShape(name);
+    if (SortOf(members->GetMemberDescr(name)) != View || !IsRect(shape)) continue;
+    const VRect o = shape.GetOutline();
+    if (o.Width() > 0 && o.Height() > 0) continue;
+    compound->Add(Change(name, AttrBounds, FromRect(VRect(corner.x, corner.y, corner.x + NewViewSize.x,
+                                                          corner.y + NewViewSize.y))));
+    ++sized;
+  }
+  Run(this, compound);
+  return sized > 0 && sized == GetSelectedCount();
+}
+
 void VComposerShell::MoveAfterPaste(VPoint point, int hasPoint, int mode) {
   if (!hasPoint && mode == VMembersEnumIfc::dmCopy) return;
   if (!(GetPermissions() & VMemberDescr::permReshape)) return;
+  // A view made from its class alone may have no size yet; it gets one where
+  // it lands, so that it can be seen and grasped.
+  if (mode == VMembersEnumIfc::dmInstantiate && SizeEmptyViews(point, hasPoint)) return;
   const VShape& frame = GetSelectionFrame();
   if (IsEmpty(frame)) return;
   const VRect o = frame.GetOutline();

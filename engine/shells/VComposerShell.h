@@ -108,6 +108,11 @@ protected:
   void UpdateFrame(const VString& name, int selected);
   // Moves the selection to (20, 20), or centres it on the point.
   void MoveAfterPaste(VPoint point, int hasPoint, int mode);
+  // Gives the selected views of no size the size of a new view there; true
+  // when that placed the whole selection.
+  bool SizeEmptyViews(VPoint point, int hasPoint);
+  // The size of a view made from its class alone.
+  static constexpr VPoint NewViewSize{100, 50};
 
   // Each answers a new command, or null when nothing changes.
   VCmd* CmdAlignBounds(const VString& name, const VShape& shape, const VRect& reference, int mode);

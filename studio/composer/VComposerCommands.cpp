@@ -20,36 +20,8 @@ bool ReadNumber(const QString& text, T& value) {
   return error == std::errc() && end != begin;
 }
 
-struct VMenuItem {
-  int id;
-  const char* text;
-};
-
-// 0 is a separator.
-const VMenuItem contextItems[] = {
-    {32876, "Op&en\tReturn"},
-    {0, nullptr},
-    {57643, "&Undo\tCtrl+Z"},
-    {57644, "&Redo\tCtrl+Y"},
-    {0, nullptr},
-    {57635, "Cu&t\tCtrl+X"},
-    {57634, "&Copy\tCtrl+C"},
-    {57637, "&Paste\tCtrl+V"},
-    {32798, "&Delete\tDel"},
-    {0, nullptr},
-    {32879, "Deri&ved paste\tCtrl+Shift+V"},
-    {32880, "Variant pa&ste\tCtrl+Shift+Alt+V"},
-    {32878, "&Instance paste\tCtrl+Alt+V"},
-    {0, nullptr},
-    {57642, "Select &all\tCtrl+A"},
-    {0, nullptr},
-    {32808, "Re&name member ...\tF2"},
-    {0, nullptr},
-    {32810, "Restac&k up\tCtrl+Up"},
-    {32811, "Restack do&wn\tCtrl+Down"},
-    {32812, "Restack t&op most\tCtrl+Shift+Up"},
-    {32813, "Restack &back most\tCtrl+Shift+Down"},
-    {0, nullptr},
+// The composer's own rows after the member and restack rows; 0 is a separator.
+const VPopupMenu::VItem arrangeItems[] = {
     {33235, "Align le&ft\tCtrl+Alt+L"},
     {33237, "Center hori&zontally\tCtrl+Alt+C"},
     {33236, "Align rig&ht\tCtrl+Alt+R"},
@@ -301,15 +273,16 @@ bool VComposer::OnControlNotify(QWidget* control, int controlId, int code) {
 
 std::unique_ptr<VPopupMenu> VComposer::CreateContextMenu() {
   auto menu = std::make_unique<VPopupMenu>();
-  for (const VMenuItem& item : contextItems) {
-    if (!item.id) {
-      menu->AppendSeparator();
-      continue;
-    }
-    menu->AppendItem(item.id, QString::fromLatin1(item.text), item.id == 32876);
-    VCmdUI ui(item.id);
+  menu->AppendMemberItems();
+  menu->AppendSeparator();
+  menu->AppendItems(VPopupMenu::RestackItems);
+  menu->AppendSeparator();
+  menu->AppendItems(arrangeItems);
+  for (QAction* action : menu->actions()) {
+    if (action->isSeparator()) continue;
+    VCmdUI ui(action->data().toInt());
     const bool answered = OnUpdateCommand(ui);
-    menu->actions().back()->setEnabled(answered && ui.IsEnabled());
+    action->setEnabled(answered && ui.IsEnabled());
   }
   return menu;
 }

@@ -8,6 +8,7 @@
 #include <QIcon>
 #include <QPainter>
 #include <QPixmap>
+#include <QTimer>
 #include <QTimerEvent>
 
 #include "controls/DrawingHelpers.h"
@@ -309,7 +310,24 @@ bool VComposerEditor::DropCourier(const VPoint& point, VCourier* courier, int mo
   VMembersEnumIfc* members = Members();
   if (!members || !courier) return false;
   // A failed paste answers none, so that a moving source keeps its members.
-  return Execute(new VMembersEnumIfc::VPasteCourier(*courier, members->GetMembersCount(), PasteMode(mode), point));
+  if (!Execute(new VMembersEnumIfc::VPasteCourier(*courier, members->GetMembersCount(), PasteMode(mode), point)))
+    return false;
+  OpenDroppedCode();
+  return true;
+}
+
+void VComposerEditor::OpenDroppedCode() {
+  VMembersEnumIfc* members = Members();
+  if (!members || !selectIfc || selectIfc->GetSelectedCount() != 1) return;
+  static const int codeKinds[] = {IdMETH, IdSLOT, IdONGE, IdONSE, IdINLI};
+  const int kind = members->GetMemberDescr(selectIfc->GetSelectedName(0)).kind;
+  if (std::find(std::begin(codeKinds), std::end(codeKinds), kind) == std::end(codeKinds)) return;
+  // A new piece of code is written next: it opens in the Editor once the
+  // drop has ended, while the pasted member is still the one selected.
+  const VString name = selectIfc->GetSelectedName(0);
+  QTimer::singleShot(0, this, [this, name] {
+    if (selectIfc && selectIfc->GetSelectedCount() == 1 && selectIfc->GetSelectedName(0) == name) OpenMember(1);
+  });
 }
 
 bool VComposerEditor::PasteCourier(VCourier* courier, int mode) {

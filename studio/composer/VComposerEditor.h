@@ -151,6 +151,8 @@ private:
   class VMembersEnumIfc* Members() const;
   // Executes one command through the attached shell; false when it failed.
   bool Execute(class VCmd* cmd);
+  // A single dropped method, slot, accessor or inline code opens in the Editor.
+  void OpenDroppedCode();
 
   VShell* attached_ = nullptr;
   int garbageTimer_ = 0;

@@ -11,6 +11,19 @@ VPopupMenu::VCommandSink& Sink() {
 constexpr int KeyboardOffset = 16;
 }  // namespace
 
+const VPopupMenu::VItem VPopupMenu::EditItems[7] = {{57643, "&Undo\tCtrl+Z"},
+                                                    {57644, "&Redo\tCtrl+Y"},
+                                                    {0, nullptr},
+                                                    {57635, "Cu&t\tCtrl+X"},
+                                                    {57634, "&Copy\tCtrl+C"},
+                                                    {57637, "&Paste\tCtrl+V"},
+                                                    {32798, "&Delete\tDel"}};
+
+const VPopupMenu::VItem VPopupMenu::RestackItems[4] = {{32810, "Restac&k up\tCtrl+Up"},
+                                                       {32811, "Restack do&wn\tCtrl+Down"},
+                                                       {32812, "Restack t&op most\tCtrl+Shift+Up"},
+                                                       {32813, "Restack &back most\tCtrl+Shift+Down"}};
+
 VPopupMenu::VPopupMenu() { setObjectName(QStringLiteral("VPopupMenu")); }
 
 VPopupMenu::~VPopupMenu() = default;
@@ -27,6 +40,21 @@ void VPopupMenu::AppendItem(int id, const QString& text, bool isDefault) {
 }
 
 void VPopupMenu::AppendSeparator() { addSeparator(); }
+
+void VPopupMenu::AppendMemberItems() {
+  static const VItem pasteModes[] = {{32879, "Deri&ved paste\tCtrl+Shift+V"},
+                                     {32880, "Variant pa&ste\tCtrl+Shift+Alt+V"},
+                                     {32878, "&Instance paste\tCtrl+Alt+V"}};
+  AppendItem(32876, QStringLiteral("Op&en\tReturn"), true);
+  AppendSeparator();
+  AppendItems(EditItems);
+  AppendSeparator();
+  AppendItems(pasteModes);
+  AppendSeparator();
+  AppendItem(57642, QStringLiteral("Select &all\tCtrl+A"));
+  AppendSeparator();
+  AppendItem(32808, QStringLiteral("Re&name member ...\tF2"));
+}
 
 QPoint VPopupMenu::GetTrackPosition(const QWidget* owner, int x, int y) {
   if (x == -1 && y == -1 && owner)

@@ -33,6 +33,12 @@ public:
       else
         AppendSeparator();
   }
+  // Undo and redo, then the clipboard rows and Delete.
+  static const VItem EditItems[7];
+  // The rows of the member editors (the composer and the members list),
+  // from Open to Rename member, and their restack rows.
+  void AppendMemberItems();
+  static const VItem RestackItems[4];
   // x and y in screen coordinates; both -1 (opened from the keyboard) opens
   // beside the owner's top-left corner.
   void Track(QWidget* owner, int x, int y);

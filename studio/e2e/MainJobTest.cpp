@@ -37,18 +37,9 @@ namespace {
 
 const VString ClassPath{u"Application::Application"};
 
-// Runs the queued calls and the deferred deletions, then lets the loop wait
-// as between two keystrokes of a user, so that idle processing updates the
-// commands (QTest::qWait never lets the loop block).
-void Settle() {
-  for (int i = 0; i < 3; ++i) {
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  }
-  QEventLoop loop;
-  QTimer::singleShot(30, &loop, &QEventLoop::quit);
-  loop.exec();
-}
+// Idle processing updates the commands between two steps (QTest::qWait
+// never lets the loop block).
+void Settle() { SettleIdle(); }
 
 QRgb At(const QImage& image, const QPoint& p) { return image.pixel(p) & 0xffffff; }
 
@@ -553,16 +544,7 @@ private:
   }
 
   // Errors of the main log, as their texts.
-  static QStringList Errors() {
-    QStringList errors;
-    VLogSink* sink = VLogSink::TheLog;
-    for (int i = 0; sink && i < sink->GetCount(0); ++i) {
-      VLogItem* item = sink->At(i, 0);
-      if (dynamic_cast<VLogError*>(item) || dynamic_cast<VLogFatalError*>(item) || dynamic_cast<VLogInternal*>(item))
-        errors << ToQString(item->GetMsg());
-    }
-    return errors;
-  }
+  static QStringList Errors() { return LoggedErrors(); }
 
   VMainFrame2* frame_;
   const ExampleCopy& example_;

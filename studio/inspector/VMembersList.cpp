@@ -78,7 +78,8 @@ public:
   void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override {
     auto* edit = qobject_cast<QLineEdit*>(editor);
     const VMemberRow* row = list_->GetRow(index.row());
-    if (!edit || !row || edit->text().isEmpty()) return;
+    // A name left as it was is no rename: the model would refuse it as taken.
+    if (!edit || !row || edit->text().isEmpty() || ToVString(edit->text()) == row->name) return;
     const bool shift = (QApplication::keyboardModifiers() | endKeys_) & Qt::ShiftModifier;
     list_->RenameMember(row->name, ToVString(edit->text()), shift ? 0 : 1);
   }
@@ -675,33 +676,13 @@ void VMembersList::focusInEvent(QFocusEvent* event) {
 }
 
 void VMembersList::contextMenuEvent(QContextMenuEvent* event) {
-  static const VPopupMenu::VItem items[] = {{32876, "Op&en\tReturn"},
-               {0, nullptr},
-               {57643, "&Undo\tCtrl+Z"},
-               {57644, "&Redo\tCtrl+Y"},
-               {0, nullptr},
-               {57635, "Cu&t\tCtrl+X"},
-               {57634, "&Copy\tCtrl+C"},
-               {57637, "&Paste\tCtrl+V"},
-               {32798, "&Delete\tDel"},
-               {0, nullptr},
-               {32879, "Deri&ved paste\tCtrl+Shift+V"},
-               {32880, "Variant pa&ste\tCtrl+Shift+Alt+V"},
-               {32878, "&Instance paste\tCtrl+Alt+V"},
-               {0, nullptr},
-               {57642, "Select &all\tCtrl+A"},
-               {0, nullptr},
-               {32808, "Re&name member ...\tF2"},
-               {0, nullptr},
-               {32887, "Override class &member ...\tCtrl+M"},
-               {0, nullptr},
-               {32810, "Restac&k up\tCtrl+Up"},
-               {32811, "Restack do&wn\tCtrl+Down"},
-               {32812, "Restack t&op most\tCtrl+Shift+Up"},
-               {32813, "Restack &back most\tCtrl+Shift+Down"}};
   VPopupMenu menu;
   menu.setObjectName(QStringLiteral("VMembersListMenu"));
-  menu.AppendItems(items, 32876);
+  menu.AppendMemberItems();
+  menu.AppendSeparator();
+  menu.AppendItem(32887, QStringLiteral("Override class &member ...\tCtrl+M"));
+  menu.AppendSeparator();
+  menu.AppendItems(VPopupMenu::RestackItems);
   const QPoint at = event->reason() == QContextMenuEvent::Keyboard ? QPoint(-1, -1) : event->globalPos();
   menu.Track(this, at.x(), at.y());
 }

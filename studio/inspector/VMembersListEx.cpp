@@ -279,11 +279,20 @@ int VMembersListEx::OnEvent(VEvent* event) {
   } else if (auto* e = dynamic_cast<VMembersEnumIfc::VOnRemoveMember*>(event)) {
     if (e->entity) {
       const int index = FindRow(e->descr.name);
-      if (e->cover & VMembersEnumIfc::coUncovered)
+      const bool uncovered = e->cover & VMembersEnumIfc::coUncovered;
+      if (uncovered)
         RebuildRow(e->descr.name, e->descr);
       else if (index >= 0)
         DeleteRow(index);
       StartOrderTimer(false);
+      // A member that is gone leaves no description behind; an uncovered
+      // inherited one shows its own.
+      if (info_ && info_->GetTitle() == e->descr.name) {
+        if (uncovered)
+          ShowDescription(FindRow(e->descr.name));
+        else
+          info_->SetText(VString(), VString());
+      }
     }
   } else if (auto* e = dynamic_cast<VMembersEnumIfc::VOnRestackMember*>(event)) {
     if (GetFilter().Length() > 0)

@@ -646,22 +646,15 @@ void VPropertiesList::focusInEvent(QFocusEvent* event) {
 
 void VPropertiesList::contextMenuEvent(QContextMenuEvent* event) {
   if (panel_->isVisible()) panel_->GetEdit()->setFocus();
-  static const VPopupMenu::VItem items[] = {{32871, "&Edit in Editor window\tCtrl+Return"},
-               {0, nullptr},
-               {57643, "&Undo\tCtrl+Z"},
-               {57644, "&Redo\tCtrl+Y"},
-               {0, nullptr},
-               {57635, "Cu&t\tCtrl+X"},
-               {57634, "&Copy\tCtrl+C"},
-               {57637, "&Paste\tCtrl+V"},
-               {32798, "&Delete\tDel"},
-               {0, nullptr},
-               {57642, "Select &all\tCtrl+A"},
-               {0, nullptr},
-               {RestoreDefaultId, "Restore default &value\tCtrl+R"}};
   VPopupMenu menu;
   menu.setObjectName(QStringLiteral("VPropertiesListMenu"));
-  menu.AppendItems(items);
+  menu.AppendItem(32871, QStringLiteral("&Edit in Editor window\tCtrl+Return"));
+  menu.AppendSeparator();
+  menu.AppendItems(VPopupMenu::EditItems);
+  menu.AppendSeparator();
+  menu.AppendItem(57642, QStringLiteral("Select &all\tCtrl+A"));
+  menu.AppendSeparator();
+  menu.AppendItem(RestoreDefaultId, QStringLiteral("Restore default &value\tCtrl+R"));
   const QPoint at = event->reason() == QContextMenuEvent::Keyboard ? QPoint(-1, -1) : event->globalPos();
   menu.Track(this, at.x(), at.y());
 }

@@ -5,7 +5,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QEventLoop>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 #include <QUrl>
 
@@ -115,6 +117,30 @@ inline int CountLogged(const QString& text, int list = 0) {
   for (int i = 0; i < VLogSink::TheLog->GetCount(list); ++i)
     if (ToQString(VLogSink::TheLog->At(i, list)->GetMsg()).startsWith(text)) ++count;
   return count;
+}
+
+// The errors of the main log, as their texts.
+inline QStringList LoggedErrors() {
+  QStringList errors;
+  VLogSink* sink = VLogSink::TheLog;
+  for (int i = 0; sink && i < sink->GetCount(0); ++i) {
+    VLogItem* item = sink->At(i, 0);
+    if (dynamic_cast<VLogError*>(item) || dynamic_cast<VLogFatalError*>(item) || dynamic_cast<VLogInternal*>(item))
+      errors << ToQString(item->GetMsg());
+  }
+  return errors;
+}
+
+// Runs the queued calls and the deferred deletions, then lets the loop wait
+// as between two keystrokes of a user, so that idle processing runs.
+inline void SettleIdle() {
+  for (int i = 0; i < 3; ++i) {
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  QEventLoop loop;
+  QTimer::singleShot(30, &loop, &QEventLoop::quit);
+  loop.exec();
 }
 
 // A created frame, shown and active; null when it could not be made.

@@ -76,6 +76,19 @@ TEST_F(ClassAdapters, ArraySummaryCountsSetValidAndInvalidItems) {
   EXPECT_EQ(items->ChangeValue(u"Default[9]", u"7", nullptr), 0);
 }
 
+// The Inspector lists an array with its summary row once.
+TEST_F(ClassAdapters, AnArrayListsItsItemsRowOnce) {
+  AddEntity(&cls, u"Slots", IdARRA, {{AttrType, u"int32"}, {AttrDimension, u"4"}});
+  Open();
+  VAttrList list;
+  const int added = Adapter(u"Slots")->LoadAttrList(&list);
+  ASSERT_GT(added, 1);
+  EXPECT_EQ(list.GetCount(), added);
+  int items = 0;
+  for (int i = 0; i < list.GetCount(); ++i) items += Text(list.At(i)->name) == "Items";
+  EXPECT_EQ(items, 1);
+}
+
 TEST_F(ClassAdapters, ItemIndicesAgainstDimensions) {
   struct Case {
     const char16_t* item;

@@ -123,4 +123,19 @@ TEST_F(Layout, PastedMembersLandAtTheCornerOrAroundThePoint) {
   EXPECT_EQ(Changes().back(), "a.Brick=<50,80,150,120>");
 }
 
+TEST(LayoutInstance, AViewOfNoSizeGetsOneWhereItLands) {
+  const struct {
+    VPoint point;
+    int hasPoint;
+    const char* bounds;
+  } cases[] = {{VPoint(200, 100), 1, "text.Bounds=<150,75,250,125>"}, {VPoint(), 0, "text.Bounds=<20,20,120,70>"}};
+  for (const auto& c : cases) {
+    Canvas canvas;
+    canvas.View(u"text", VShape(VRect(0, 0, 0, 0), false));
+    canvas.composer.MoveAfterPaste(c.point, c.hasPoint, VMembersEnumIfc::dmInstantiate);
+    EXPECT_EQ(canvas.Changes(), std::vector<std::string>{c.bounds});
+    EXPECT_EQ(canvas.editor->commands, 1);
+  }
+}
+
 }  // namespace

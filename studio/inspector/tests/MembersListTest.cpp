@@ -218,6 +218,11 @@ private slots:
       // The description's heading follows the new name.
       QCOMPARE(ToQString(f.info.GetTitle()), QString(shift ? "d" : "c"));
     }
+    // Enter on the name as it was renames nothing.
+    QTest::keyClick(f.list, Qt::Key_F2);
+    QVERIFY(f.list->IsEditingName());
+    QTest::keyClick(f.list->findChild<QLineEdit*>("VMemberNameEdit"), Qt::Key_Return);
+    QTRY_VERIFY(!f.list->IsEditingName());
     QCOMPARE(f.list->renames, QStringList({"a>c 1", "c>d 0"}));
     QCOMPARE(f.Names(), QStringList({"b", "d"}));
   }
@@ -244,8 +249,14 @@ private slots:
     VCmdUI update(32798);
     QVERIFY(f.list->OnUpdateCommand(update));
     QVERIFY(update.IsEnabled());
+    QCOMPARE(ToQString(f.info.GetTitle()), QString("c"));
     f.list->OnCommand(32798);
     QCOMPARE(f.Names(), QStringList({"b"}));
+    // The count and the description follow at once.
+    VCmdUI count(VMembersList::StatusPaneId);
+    f.list->OnUpdateCommand(count);
+    QCOMPARE(count.GetText(), QString("1 total"));
+    QCOMPARE(f.info.GetTitle(), VString());
     f.editor->Undo();
     QCOMPARE(f.list->GetRowCount(), 3);
   }
