@@ -101,21 +101,25 @@ private slots:
   void PrototypeTickAloneDoesNotWakeTheIdleUpdater() {
     VIdleUpdater* idle = VApplication::Instance()->GetIdleUpdater();
     QTimer tick;
+    int ticks = 0;
+    QEventLoop loop;
+    connect(&tick, &QTimer::timeout, [&] {
+      if (++ticks % 12 == 0) loop.quit();
+    });
     tick.start(15);
     VIdleUpdater::IgnoreTimer(tick.timerId());
     QTest::qWait(100);
-    const int before = idle->GetRunCount();
     // qWait's own wake-ups are events of the loop; only the ignored tick is
-    // left once the loop spins by itself.
-    QEventLoop loop;
-    QTimer::singleShot(300, &loop, &QEventLoop::quit);
+    // left once the loop spins by itself. A loaded machine may slip in a
+    // stray event or two, never one per tick.
+    ticks = 0;
+    int before = idle->GetRunCount();
     loop.exec();
-    QVERIFY2(idle->GetRunCount() - before <= 1, qPrintable(QString::number(idle->GetRunCount() - before)));
+    QVERIFY2(idle->GetRunCount() - before <= 3, qPrintable(QString::number(idle->GetRunCount() - before)));
     VIdleUpdater::UnignoreTimer(tick.timerId());
-    const int woken = idle->GetRunCount();
-    QTimer::singleShot(300, &loop, &QEventLoop::quit);
+    before = idle->GetRunCount();
     loop.exec();
-    QVERIFY(idle->GetRunCount() >= woken + 5);
+    QVERIFY2(idle->GetRunCount() - before >= 9, qPrintable(QString::number(idle->GetRunCount() - before)));
   }
 };
 

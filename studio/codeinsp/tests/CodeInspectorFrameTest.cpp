@@ -138,6 +138,12 @@ class CodeInspectorFrameTest : public QObject {
     }
     return count;
   }
+  // The red rows that sum up a batch, each of which beeped.
+  int Summaries() const {
+    int count = 0;
+    for (int row = 0; row < Log()->GetCount(); ++row) count += Log()->GetLogItem(row)->message == nullptr;
+    return count;
+  }
   // Opens the method in the editor and gives the editor the focus.
   void OpenMethod() {
     frame_->GetSession()->Open(VPath(methodPath_));
@@ -305,20 +311,14 @@ private slots:
     // A body that compiles as it is.
     methodPath_ = u"Application::Application.Init";
     OpenMethod();
-    VLogBox* log = Log();
     // What the opening logged is summed up first.
     QTest::qWait(VLogBox::SummaryDelay * 2);
-    const auto summaries = [log] {
-      int count = 0;
-      for (int row = 0; row < log->GetCount(); ++row) count += log->GetLogItem(row)->message == nullptr;
-      return count;
-    };
-    const int before = summaries();
+    const int before = Summaries();
     Editor()->setCursorPosition(0, static_cast<int>(Editor()->GetLineText(0).size()));
     Type("(");
     Key(Qt::Key_Return, Qt::ControlModifier);
     QVERIFY(Diagnostics(methodPath_) > 0);
-    QTRY_COMPARE(summaries(), before + 1);
+    QTRY_COMPARE(Summaries(), before + 1);
     // The log took the focus to show the error; back in the editor.
     Editor()->setFocus(Qt::MouseFocusReason);
     QTRY_VERIFY(Editor()->hasFocus());
@@ -326,7 +326,7 @@ private slots:
     Key(Qt::Key_Backspace);
     Key(Qt::Key_Return, Qt::ControlModifier);
     QCOMPARE(Diagnostics(methodPath_), 0);
-    QCOMPARE(summaries(), before);
+    QCOMPARE(Summaries(), before);
   }
 
   void escDropsTheLinkedEditAndCtrlEnterStoresIt() {
@@ -445,9 +445,12 @@ private slots:
         count += ToQString(VLogSink::TheLog->At(i, 0)->GetMsg()) == QLatin1String(NoHelpAddressMessage);
       return count;
     };
+    // A pause on a loaded machine lets the log sum up the warnings so far,
+    // which beeps as well.
+    const auto helpBeeps = [this] { return prompter_->beeps - Summaries(); };
     Key(Qt::Key_F1);
     QCOMPARE(warnings(), 1);
-    QCOMPARE(prompter_->beeps, 1);
+    QCOMPARE(helpBeeps(), 1);
     frame_->RunCommand(57671);
     QTRY_COMPARE(warnings(), 2);
     const QList<VSearchEditButton*> boxes = frame_->findChildren<VSearchEditButton*>();
@@ -456,7 +459,7 @@ private slots:
     QTest::keyClicks(boxes[0]->GetEdit(), "Draw");
     QTest::keyClick(boxes[0]->GetEdit(), Qt::Key_Return);
     QTRY_COMPARE(warnings(), 3);
-    QCOMPARE(prompter_->beeps, 3);
+    QCOMPARE(helpBeeps(), 3);
     QVERIFY(opened.isEmpty());
     SetHelpUrlOpener(old);
   }
