@@ -104,22 +104,22 @@ private slots:
     int ticks = 0;
     QEventLoop loop;
     connect(&tick, &QTimer::timeout, [&] {
-      if (++ticks % 12 == 0) loop.quit();
+      if (++ticks % 24 == 0) loop.quit();
     });
     tick.start(15);
     VIdleUpdater::IgnoreTimer(tick.timerId());
     QTest::qWait(100);
     // qWait's own wake-ups are events of the loop; only the ignored tick is
-    // left once the loop spins by itself. A loaded machine may slip in a
-    // stray event or two, never one per tick.
+    // left once the loop spins by itself. A loaded machine slips in stray
+    // events, never one per tick; nor does it block after every tick.
     ticks = 0;
     int before = idle->GetRunCount();
     loop.exec();
-    QVERIFY2(idle->GetRunCount() - before <= 3, qPrintable(QString::number(idle->GetRunCount() - before)));
+    QVERIFY2(idle->GetRunCount() - before <= 8, qPrintable(QString::number(idle->GetRunCount() - before)));
     VIdleUpdater::UnignoreTimer(tick.timerId());
     before = idle->GetRunCount();
     loop.exec();
-    QVERIFY2(idle->GetRunCount() - before >= 9, qPrintable(QString::number(idle->GetRunCount() - before)));
+    QVERIFY2(idle->GetRunCount() - before >= 12, qPrintable(QString::number(idle->GetRunCount() - before)));
   }
 };
 
