@@ -105,23 +105,17 @@ void VLogSink::Clear(int list) {
 int VLogSink::Remove(int list, const std::function<bool(const VLogItem*)>& match) {
   if (!IsList(list)) return 0;
   VMutex::VAutoLock lock(&LogLock());
-  std::vector<VLogItem*> kept, gone;
-  for (int i = 0; i < lists_[list].GetCount(); ++i) {
-    auto* item = static_cast<VLogItem*>(lists_[list].VList::At(i));
-    (match(item) ? gone : kept).push_back(item);
-  }
-  if (gone.empty()) return 0;
-  // The log window holds the items it shows: it lets go of all of them before any is deleted.
   VLogHook* hook = hook_.load();
-  if (hook) hook->OnClear(list);
-  lists_[list].RemoveAll();
-  for (VLogItem* item : gone) delete item;
-  for (VLogItem* item : kept) {
-    lists_[list].Add(item);
-    if (hook) hook->OnAdd(item, list);
+  int removed = 0;
+  for (int i = lists_[list].GetCount() - 1; i >= 0; --i) {
+    auto* item = static_cast<VLogItem*>(lists_[list].VList::At(i));
+    if (!match(item)) continue;
+    // The log window holds the items it shows: it lets go before the item is deleted.
+    if (hook) hook->OnRemove(item, list);
+    lists_[list].Delete(i);
+    ++removed;
   }
-  if (hook && locks_[list] == 0) hook->OnRefresh(list);
-  return static_cast<int>(gone.size());
+  return removed;
 }
 
 void VLogSink::Lock(int list) {

@@ -86,6 +86,8 @@ protected:
 class VLogHook {
 public:
   virtual void OnAdd(VLogItem* item, int list) = 0;
+  // The item is about to be deleted; the others stay as they are.
+  virtual void OnRemove(VLogItem* item, int list) = 0;
   // The list is about to be emptied.
   virtual void OnClear(int list) = 0;
   virtual void OnRefresh(int list) = 0;
@@ -116,8 +118,8 @@ public:
   VLogItem* At(int index, int list) const;
   int GetCount(int list) const;
   void Clear(int list);
-  // Deletes the items of the list that match; the hook sees the list cleared
-  // and the others added again, in their order. Gives the number deleted.
+  // Deletes the items of the list that match, each seen by the hook before it
+  // goes. Gives the number deleted.
   int Remove(int list, const std::function<bool(const VLogItem*)>& match);
   // The first Lock starts the list afresh; while locked, adding asks for no redraw.
   void Lock(int list);

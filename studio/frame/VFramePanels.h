@@ -1,14 +1,11 @@
 #pragma once
 
-#include <functional>
-
 #include "foundation/VString.h"
 #include "foundation/VStringVector.h"
 #include "frame/VCommandTarget.h"
 #include "foundation/VGeometry.h"
 
 class QWidget;
-class VLogItem;
 class VSession;
 class VShell;
 class VStorage;
@@ -69,9 +66,6 @@ public:
   virtual void ShowPreviousMessage() {}
   virtual bool CanShowNextMessage() const { return false; }
   virtual bool CanShowPreviousMessage() const { return false; }
-  // Takes the rows of the main list's messages that pass the test out of
-  // the window; the messages stay in the log.
-  virtual void DropMessages(const std::function<bool(const VLogItem&)>& test) { (void)test; }
 };
 
 // The gallery of templates and the browser.

@@ -122,7 +122,7 @@ public:
   // class, for the selected profile; their diagnostics go to the main log,
   // located. The number of bodies that do not compile.
   int CheckCode(const VPath& path);
-  // Takes the errors and warnings located in a method body out of the log window.
+  // Takes the errors and warnings located in a method body out of the log.
   void DropDiagnosticsOf(const VPath& body);
   // False after telling the log and the welcome screen that the path is no
   // project file (missing or a folder).

@@ -70,13 +70,13 @@ void VMainFrame::BuildBatch() {
 }
 
 void VMainFrame::DropDiagnosticsOf(const VPath& body) {
-  if (!panels_.logBar) return;
+  if (!VLogSink::TheLog) return;
   const VString inside = body + u".";
-  panels_.logBar->DropMessages([&](const VLogItem& item) {
-    if (!dynamic_cast<const VLogError*>(&item) && !dynamic_cast<const VLogFatalError*>(&item) &&
-        !dynamic_cast<const VLogWarning*>(&item))
+  VLogSink::TheLog->Remove(0, [&](const VLogItem* item) {
+    if (!dynamic_cast<const VLogError*>(item) && !dynamic_cast<const VLogFatalError*>(item) &&
+        !dynamic_cast<const VLogWarning*>(item))
       return false;
-    const auto* at = dynamic_cast<const VPathLocator*>(item.GetLocator());
+    const auto* at = dynamic_cast<const VPathLocator*>(item->GetLocator());
     return at && (at->GetPath() == body || at->GetPath().StartsWith(inside));
   });
 }

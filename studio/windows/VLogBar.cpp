@@ -90,11 +90,34 @@ void VLogBar::OnAdd(VLogItem* item, int list) {
   if (list == 2 && !PassesFilter(item)) return;
   if (QThread::currentThread() == thread()) return Deliver(item, list);
   const unsigned generation = generation_[list].load();
+  {
+    std::lock_guard<std::mutex> lock(queuedLock_);
+    queued_[list].insert(item);
+  }
   QMetaObject::invokeMethod(
       this,
       [this, item, list, generation] {
-        if (generation_[list].load() == generation) Deliver(item, list);
+        if (TakeQueued(item, list) && generation_[list].load() == generation) Deliver(item, list);
       },
+      Qt::QueuedConnection);
+}
+
+bool VLogBar::TakeQueued(const VLogItem* item, int list) {
+  std::lock_guard<std::mutex> lock(queuedLock_);
+  return queued_[list].erase(item) > 0;
+}
+
+void VLogBar::OnRemove(VLogItem* item, int list) {
+  if (list < 0 || list > 2 || !hooked_) return;
+  TakeQueued(item, list);
+  if (QThread::currentThread() == thread()) {
+    if (panel_) lists_[list]->RemoveMessage(item);
+    return;
+  }
+  // The item is gone by the time the row goes: what the row counted is read now.
+  const VLogBox::VCounted counted = VLogBox::CountOf(item);
+  QMetaObject::invokeMethod(
+      this, [this, item, list, counted] { if (panel_) lists_[list]->RemoveRow(item, counted); },
       Qt::QueuedConnection);
 }
 
@@ -179,15 +202,6 @@ void VLogBar::ShowPreviousMessage() {
   if (panel_) GetCurrentList()->ShowPrevious();
 }
 bool VLogBar::CanShowNextMessage() const { return panel_ && GetCurrentList()->FindNext() >= 0; }
-void VLogBar::DropMessages(const std::function<bool(const VLogItem&)>& test) {
-  if (!panel_) return;
-  VLogBox* main = lists_[0];
-  std::vector<VLogItem*> dropped;
-  for (int row = 0; row < main->GetCount(); ++row)
-    if (VLogItem* message = main->GetLogItem(row)->message; message && test(*message)) dropped.push_back(message);
-  for (VLogItem* message : dropped) main->RemoveMessage(message);
-}
-
 bool VLogBar::CanShowPreviousMessage() const { return panel_ && GetCurrentList()->FindPrevious() >= 0; }
 
 bool VLogBar::OnUpdateCommand(VCmdUI& ui) {

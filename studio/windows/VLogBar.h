@@ -3,6 +3,7 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <unordered_set>
 
 #include <QTimer>
 
@@ -21,7 +22,8 @@ class VTabCtrl;
 // The hook is called with the log lock held on whatever thread adds. Off the
 // GUI thread it only queues the row: waiting for the GUI thread there would
 // deadlock with a GUI thread that waits for the log lock. A list's
-// generation, raised by every clear, drops rows queued before the clear.
+// generation, raised by every clear, drops rows queued before the clear; a
+// removed item's queued row is dropped by its address.
 class VLogBar : public VDockable, public VLogHook, public VLogBarIfc, public VCommandTarget {
   Q_OBJECT
 
@@ -35,6 +37,7 @@ public:
   ~VLogBar() override;
 
   void OnAdd(VLogItem* item, int list) override;
+  void OnRemove(VLogItem* item, int list) override;
   void OnClear(int list) override;
   void OnRefresh(int list) override;
 
@@ -45,7 +48,6 @@ public:
   void ShowPreviousMessage() override;
   bool CanShowNextMessage() const override;
   bool CanShowPreviousMessage() const override;
-  void DropMessages(const std::function<bool(const VLogItem&)>& test) override;
 
   bool OnUpdateCommand(VCmdUI& ui) override;
 
@@ -71,6 +73,8 @@ protected:
 
 private:
   void Deliver(VLogItem* item, int list);
+  // Whether the item's row was still queued; it is not any more.
+  bool TakeQueued(const VLogItem* item, int list);
   void Unhook();
   void OnFilterChanged();
   void Layout();
@@ -85,6 +89,9 @@ private:
   mutable std::mutex filterLock_;
   VString filterText_;
   std::atomic<unsigned> generation_[3] = {0, 0, 0};
+  // Items whose rows are queued from other threads.
+  std::mutex queuedLock_;
+  std::unordered_set<const VLogItem*> queued_[3];
   // Read by the hook on the adding thread; the panel itself only on the GUI thread.
   std::atomic<bool> hooked_{true};
 };

@@ -99,7 +99,11 @@ void VLogBox::ClearRows() {
   viewport()->update();
 }
 
-void VLogBox::RemoveMessage(VLogItem* message) {
+VLogBox::VCounted VLogBox::CountOf(const VLogItem* message) {
+  return IsCountedError(message) ? CountedError : IsCountedWarning(message) ? CountedWarning : CountedNone;
+}
+
+void VLogBox::RemoveRow(const VLogItem* message, VCounted counted) {
   if (!shown_.erase(message)) return;
   int row = 0;
   while (row < GetCount() && GetLogItem(row)->message != message) ++row;
@@ -109,19 +113,18 @@ void VLogBox::RemoveMessage(VLogItem* message) {
   while (summary < GetCount() && GetLogItem(summary)->message) ++summary;
   if (summary == GetCount()) {
     // Still in the batch that no summary counts yet.
-    if (IsCountedError(message)) errors_ = std::max(0, errors_ - 1);
-    if (IsCountedWarning(message)) warnings_ = std::max(0, warnings_ - 1);
+    if (counted == CountedError) errors_ = std::max(0, errors_ - 1);
+    if (counted == CountedWarning) warnings_ = std::max(0, warnings_ - 1);
     return;
   }
-  int errors = 0, warnings = 0;
-  for (int i = summary - 1; i >= 0 && GetLogItem(i)->message; --i) {
-    errors += IsCountedError(GetLogItem(i)->message);
-    warnings += IsCountedWarning(GetLogItem(i)->message);
-  }
-  if (errors == 0 && warnings == 0) {
+  // The summary keeps its own counts: the other rows' messages may be gone too.
+  VItem* sum = GetLogItem(summary);
+  if (counted == CountedError) sum->errors = std::max(0, sum->errors - 1);
+  if (counted == CountedWarning) sum->warnings = std::max(0, sum->warnings - 1);
+  if (sum->errors == 0 && sum->warnings == 0) {
     DeleteItem(summary);
   } else {
-    GetLogItem(summary)->text = ToVString(QString::fromLatin1(SummaryFormat).arg(errors).arg(warnings));
+    sum->text = ToVString(QString::fromLatin1(SummaryFormat).arg(sum->errors).arg(sum->warnings));
     RedrawItems(summary, summary);
   }
   viewport()->update();
@@ -132,7 +135,10 @@ void VLogBox::AppendSummary() {
   if (errors_ == 0 && warnings_ == 0) return;
   const VString text = ToVString(QString::fromLatin1(SummaryFormat).arg(errors_).arg(warnings_));
   if (GetCurSel() >= 0 && GetCurSel() == GetCount() - 1) SetCurSel(-1);
-  const int index = AddItem(std::make_unique<VItem>(nullptr, text, 0), MeasureSummary());
+  auto row = std::make_unique<VItem>(nullptr, text, 0);
+  row->errors = errors_;
+  row->warnings = warnings_;
+  const int index = AddItem(std::move(row), MeasureSummary());
   EnsureVisible(index);
   errors_ = warnings_ = 0;
   Beep();

@@ -36,6 +36,8 @@ public:
     // Owned by the sink; null for a summary row.
     VLogItem* message;
     VString text;
+    // What a summary row counts.
+    int errors = 0, warnings = 0;
   };
 
   VLogBox(int listNumber, VLogSink* sink, QWidget* parent = nullptr);
@@ -53,9 +55,14 @@ public:
   void AppendMessage(VLogItem* message);
   // Drops every row; the messages may go right after.
   void ClearRows();
+  // What a message adds to its batch's summary.
+  enum VCounted { CountedNone, CountedError, CountedWarning };
+  static VCounted CountOf(const VLogItem* message);
   // Drops the message's row; the summary of its batch counts what is left,
   // and goes when nothing is.
-  void RemoveMessage(VLogItem* message);
+  void RemoveMessage(const VLogItem* message) { RemoveRow(message, CountOf(message)); }
+  // The same for a message that may be gone already: only its address is compared.
+  void RemoveRow(const VLogItem* message, VCounted counted);
   // The summary timer: a red row when the batch had errors or warnings.
   void AppendSummary();
   void StartSummary() { summary_.start(SummaryDelay); }

@@ -9,13 +9,17 @@
 namespace {
 
 struct Event {
-  char what;  // 'a'dd, 'c'lear, 'r'efresh
+  char what;  // 'a'dd, 'd'elete, 'c'lear, 'r'efresh
   int list;
 };
 
 class RecordingHook : public VLogHook {
 public:
   void OnAdd(VLogItem*, int list) override { events.push_back({'a', list}); }
+  void OnRemove(VLogItem* item, int list) override {
+    events.push_back({'d', list});
+    removed.push_back(item->GetMsg());
+  }
   void OnClear(int list) override { events.push_back({'c', list}); }
   void OnRefresh(int list) override { events.push_back({'r', list}); }
 
@@ -26,6 +30,8 @@ public:
   }
 
   std::vector<Event> events;
+  // What the removed items said, read while they were still there.
+  std::vector<VString> removed;
 };
 
 class CountedLocator : public VLocator {
@@ -184,11 +190,10 @@ TEST(VLogSink, RemovedItemsGoAndTheOthersKeepTheirOrder) {
   ASSERT_EQ(sink.GetCount(0), 2);
   EXPECT_EQ(sink.At(0, 0)->GetMsg(), VString(u"keep 1"));
   EXPECT_EQ(sink.At(1, 0)->GetMsg(), VString(u"keep 2"));
-  // The window lets go of everything before the kept items come back.
-  ASSERT_EQ(hook.events.size(), 4u);
-  EXPECT_EQ(hook.events[0].what, 'c');
-  EXPECT_EQ(hook.Count('a', 0), 2);
-  EXPECT_EQ(hook.events[3].what, 'r');
+  // The window hears of each removed item before it goes, and of nothing else.
+  ASSERT_EQ(hook.events.size(), 2u);
+  EXPECT_EQ(hook.Count('d', 0), 2);
+  EXPECT_EQ(hook.removed, (std::vector<VString>{u"drop 2", u"drop 1"}));
   // Nothing to remove: the window is left alone.
   hook.events.clear();
   EXPECT_EQ(sink.Remove(0, dropped), 0);

@@ -105,32 +105,47 @@ private slots:
     QCOMPARE(prompter_->beeps, 1);
   }
 
-  // Dropped messages take their rows along; the summary of their batch
-  // counts what is left and goes with the batch's last counted row.
-  void droppedMessagesLeaveTheirBatchSummaryRight() {
+  // Messages removed from the log take their rows along; the summary of
+  // their batch counts what is left and goes with the batch's last counted
+  // row; other batches keep their own.
+  void removedMessagesLeaveTheirBatchSummaryRight() {
     VLogBox* main = bar_->GetList(0);
-    const auto batch = [this](std::initializer_list<VLogItem*> items) {
-      sink_->Lock(0);
-      for (VLogItem* item : items) sink_->Add(item, 0);
-      sink_->Unlock(0);
-      QTest::qWait(VLogBox::SummaryDelay * 2);
+    const auto gone = [](const VLogItem* item) { return item->GetMsg() == VString(u"gone"); };
+    // Each add puts the summary off; a pause ends the batch.
+    sink_->Add(new VLogWarning(u"earlier"), 0);
+    QTRY_COMPARE(main->GetCount(), 2);
+    sink_->Add(new VLogError(u"gone"), 0);
+    sink_->Add(new VLogError(u"stays"), 0);
+    sink_->Add(new VLogWarning(u"gone"), 0);
+    const auto rows = [main] {
+      QStringList texts;
+      for (int row = 0; row < main->GetCount(); ++row) {
+        const VLogBox::VItem* item = main->GetLogItem(row);
+        texts << ToQString(item->message ? item->message->GetMsg() : item->text);
+      }
+      return texts;
     };
-    const auto gone = [](const VLogItem& item) { return item.GetMsg() == VString(u"gone"); };
-    batch({new VLogError(u"gone"), new VLogError(u"stays"), new VLogWarning(u"gone")});
-    QCOMPARE(main->GetCount(), 4);
-    bar_->DropMessages(gone);
-    QCOMPARE(main->GetCount(), 2);
-    QCOMPARE(main->GetLogItem(1)->text, VString(u"1 error(s), 0 warning(s)"));
-    bar_->DropMessages([](const VLogItem&) { return true; });
+    const QString earlier = "earlier", counted = "0 error(s), 1 warning(s)";
+    QTRY_COMPARE(rows(), QStringList({earlier, counted, "gone", "stays", "gone", "1 error(s), 1 warning(s)"}));
+    QCOMPARE(sink_->Remove(0, gone), 2);
+    QCOMPARE(rows(), QStringList({earlier, counted, "stays", "1 error(s), 0 warning(s)"}));
+    QCOMPARE(sink_->Remove(0, [](const VLogItem*) { return true; }), 2);
     QCOMPARE(main->GetCount(), 0);
-    // The messages stay in the log.
-    QCOMPARE(sink_->GetCount(0), 3);
 
     // Still in the batch that no summary counts yet: it is counted no more.
     sink_->Add(new VLogError(u"gone"), 0);
-    bar_->DropMessages(gone);
+    sink_->Remove(0, gone);
     QTest::qWait(VLogBox::SummaryDelay * 2);
     QCOMPARE(main->GetCount(), 0);
+  }
+
+  // A row still queued from another thread does not come after its message
+  // has left the log.
+  void aRemovedMessagesQueuedRowNeverComes() {
+    std::thread([this] { sink_->Add(new VLogError(u"queued"), 0); }).join();
+    QCOMPARE(sink_->Remove(0, [](const VLogItem*) { return true; }), 1);
+    QTest::qWait(VLogBox::SummaryDelay * 2);
+    QCOMPARE(bar_->GetList(0)->GetCount(), 0);
   }
 
   void debugFilter_data() {
