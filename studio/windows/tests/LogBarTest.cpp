@@ -126,7 +126,7 @@ private slots:
       return texts;
     };
     const QString earlier = "earlier", counted = "0 error(s), 1 warning(s)";
-    QTRY_COMPARE(rows(), QStringList({earlier, counted, "gone", "stays", "gone", "1 error(s), 1 warning(s)"}));
+    QTRY_COMPARE(rows(), QStringList({earlier, counted, "gone", "stays", "gone", "2 error(s), 1 warning(s)"}));
     QCOMPARE(sink_->Remove(0, gone), 2);
     QCOMPARE(rows(), QStringList({earlier, counted, "stays", "1 error(s), 0 warning(s)"}));
     QCOMPARE(sink_->Remove(0, [](const VLogItem*) { return true; }), 2);
