@@ -250,12 +250,15 @@ TEST(BitmapRecord, TheStandInEngineShowsEveryFrameAsTheImage) {
   const struct {
     const char16_t* order;
     const char16_t* premultiplied;
-  } formats[] = {{u"Red,Green,Blue,Alpha", u"true"}, {u"Alpha,Blue,Green,Red", u"false"}};
+    const char16_t* mode;
+  } formats[] = {{u"Red,Green,Blue,Alpha", u"true", u"DirectAccess"},
+                 {u"Alpha,Blue,Green,Red", u"false", u"DirectAccess"},
+                 {u"Red,Green,Blue,Alpha", u"true", u"Compressed"}};
   for (const auto& format : formats) {
-    const std::string label = VString(format.order).ToUtf8();
+    const std::string label = (VString(format.order) + u" " + format.mode).ToUtf8();
     BuildProject project;
     project.builder->SetChannels(format.order, format.premultiplied);
-    project.Set(u"Mode", u"DirectAccess");
+    project.Set(u"Mode", format.mode);
     project.Set(u"FileName", project.Png("frames.png", width * frames, height, image));
     project.Set(u"FrameSize", u"<5,4>");
     const uint32_t id = BitmapRecord::Link(project.builder, project.resource, u"Default", nullptr);
@@ -268,7 +271,7 @@ TEST(BitmapRecord, TheStandInEngineShowsEveryFrameAsTheImage) {
     // One frame alone: the whole image.
     BuildProject single;
     single.builder->SetChannels(format.order, format.premultiplied);
-    single.Set(u"Mode", u"DirectAccess");
+    single.Set(u"Mode", format.mode);
     single.Set(u"FileName", single.Png("single.png", width * frames, height, image));
     const uint32_t whole = BitmapRecord::Link(single.builder, single.resource, u"Default", nullptr);
     ASSERT_NE(whole, 0u) << ::testing::PrintToString(Messages(single.sink));
@@ -276,6 +279,22 @@ TEST(BitmapRecord, TheStandInEngineShowsEveryFrameAsTheImage) {
         << label;
     BitmapRecord::Free(whole);
   }
+
+  // Noise that fills the compressor's code table several times over.
+  const int big = 96;
+  std::vector<uint32_t> noise;
+  uint32_t seed = 12345;
+  for (int i = 0; i < big * big; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    noise.push_back(0xFF000000u | (seed >> 8 & 0xFFFFFFu));
+  }
+  BuildProject packed;
+  packed.Set(u"Mode", u"Compressed");
+  packed.Set(u"FileName", packed.Png("noise.png", big, big, noise));
+  const uint32_t id = BitmapRecord::Link(packed.builder, packed.resource, u"Default", nullptr);
+  ASSERT_NE(id, 0u) << ::testing::PrintToString(Messages(packed.sink));
+  EXPECT_TRUE(Near(engine.Draw(id, 0, big, big), Shown(noise, big, 0, big, big)));
+  BitmapRecord::Free(id);
 }
 
 }  // namespace
