@@ -196,6 +196,8 @@ TEST(Builder, ModulesAreCalledInTheFixedOrder) {
       "Scribant.kvm:KvEmitEnum",
       "Scribant.kvm:KvEmitClass",
       "Scribant.kvm:KvEmitUnit",
+      // Resources: the bitmap and font classes.
+      "Scribant.kvm:KvEmitClass",
       "Scribant.kvm:KvEmitClass",
       "Scribant.kvm:KvEmitUnit",
       "Scribant.kvm:KvEmitClass",
