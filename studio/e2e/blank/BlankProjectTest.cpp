@@ -205,6 +205,11 @@ private Q_SLOTS:
       QVERIFY2(made && made->GetEntityID() == c.kind, qPrintable(ToQString(c.made)));
       if (c.kind != IdNOGR && c.kind != IdNOLE && c.kind != IdNOAR)
         QVERIFY2(!Brick(made).isEmpty(), qPrintable(ToQString(c.made)));
+      // A resource names a class of the framework, or a build refuses it.
+      if (c.kind == IdRESO) {
+        const VString cls = VAttribute::Attribute(made, AttrResourceClass, VString());
+        QVERIFY2(frame_->GetStorage()->FindTag(VPath(cls)), qPrintable(ToQString(cls)));
+      }
     }
     // Members of the class composer are refused here.
     QVERIFY(!DragTemplate("01.Method", place));
