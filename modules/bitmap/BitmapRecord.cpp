@@ -119,7 +119,16 @@ XBitmapResource* Create(VEnvironment* environment, VEntity* resource, const VStr
     r->pixel = Block(plane1.GetMemory(), static_cast<size_t>(plane1.GetSize()));
     r->pixel2 = Block(plane2.GetMemory(), static_cast<size_t>(plane2.GetSize()));
   }
-  if (format == dfIndex8) r->clut = Block(clut.GetMemory(), static_cast<size_t>(clut.GetSize()));
+  if (format == dfIndex8) {
+    r->clut = Block(clut.GetMemory(), static_cast<size_t>(clut.GetSize()));
+  } else if (VPalette* table = r->format == KV_BITMAP_FORMAT_INDEX8 ? BitmapDriver::GetNativePalette(context) : nullptr) {
+    // Native indices into the module's one table: the record carries it as a
+    // compressed bitmap's own table, its count and then its colours.
+    std::vector<uint8_t> words = MakeBuffer(4 * (static_cast<size_t>(table->GetNoOfColors()) + 1));
+    PutUInt32(words, static_cast<uint32_t>(table->GetNoOfColors()));
+    for (int i = 0; i < table->GetNoOfColors(); ++i) PutUInt32(words, table->GetColor(static_cast<uint8_t>(i)));
+    r->clut = Block(words.data(), words.size());
+  }
   return record.release();
 }
 

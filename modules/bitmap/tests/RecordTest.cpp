@@ -152,89 +152,6 @@ TEST(BitmapRecord, GraphicsEngineReadsTheRecordBehindTheId) {
   dlclose(module);
 }
 
-// The Linux package's graphics engine with its intrinsics and display conversion.
-struct GraphicsEngine {
-  struct Dib {
-    int32_t width, height;
-    uint8_t* pixel;
-    uint8_t* alpha;
-  };
-  using CreateFn = uint32_t (*)(void*);
-  using BlendFn = void (*)(uint32_t, int32_t, int32_t, int32_t, int32_t, uint32_t, int32_t, void*);
-  using ConvertFn = void (*)(Dib*, uint32_t, int32_t, int32_t, int32_t, int32_t, void*);
-
-  GraphicsEngine() {
-    const std::string file =
-        (VModule::GetExePath().GetPath() + u"/Platforms/Test/Linux/RGBA8888/GraphicsEngine.kvi").ToUtf8();
-    module = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!module) return;
-    using TableFn = const IntrinsicEntry* (*)();
-    for (auto* entry = reinterpret_cast<TableFn>(dlsym(module, "GetIntrinsicsTable"))(); entry->name; ++entry) {
-      if (VString(entry->name) == u"GraphicsCreateBitmap") create = reinterpret_cast<CreateFn>(entry->function);
-      if (VString(entry->name) == u"GraphicsBlendFrame") blend = reinterpret_cast<BlendFn>(entry->function);
-    }
-    convert = reinterpret_cast<ConvertFn>(dlsym(module, "KvConvertToDisplay"));
-  }
-  ~GraphicsEngine() {
-    // Done lets go of the canvas's frame buffer.
-    using DoneFn = void (*)(void*, void*);
-    if (auto done = module ? reinterpret_cast<DoneFn>(dlsym(module, "KvDoneModule")) : nullptr) done(nullptr, nullptr);
-    if (module) dlclose(module);
-  }
-  bool Ready() const { return module && create && blend && convert; }
-
-  // Frame n of the bitmap drawn at (1, 2) on a screen two pixels larger on
-  // each side, as the display shows it: red, green, blue in bits 0 to 23.
-  std::vector<uint32_t> Draw(uint32_t bitmap, int n, int width, int height) {
-    const int w = width + 4, h = height + 4, stride = ((w * 24 + 31) >> 3) & ~3;
-    std::vector<uint8_t> pixel(static_cast<size_t>(stride) * h, 0x55), alpha(static_cast<size_t>(w) * h, 0);
-    Dib dib{w, h, pixel.data(), alpha.data()};
-    const uint32_t canvas = create(nullptr);
-    blend(canvas, 1, 2, 1 + width, 2 + height, bitmap, n, nullptr);
-    convert(&dib, canvas, 0, 0, w, h, nullptr);
-    std::vector<uint32_t> shown;
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) {
-        const uint8_t* p = pixel.data() + static_cast<size_t>(h - 1 - y) * stride + x * 3;
-        EXPECT_EQ(alpha[static_cast<size_t>(h - 1 - y) * w + x], 255) << x << "," << y;
-        shown.push_back(p[2] | p[1] << 8 | p[0] << 16);
-      }
-    return shown;
-  }
-
-  void* module = nullptr;
-  CreateFn create = nullptr;
-  BlendFn blend = nullptr;
-  ConvertFn convert = nullptr;
-};
-
-// The picture the display shows for the image's pixels (red in bits 0 to 7)
-// at (1, 2) on the cleared screen: colours over black.
-std::vector<uint32_t> Shown(const std::vector<uint32_t>& image, int stride, int left, int width, int height) {
-  std::vector<uint32_t> shown;
-  for (int y = 0; y < height + 4; ++y)
-    for (int x = 0; x < width + 4; ++x) {
-      const int ix = x - 1, iy = y - 2;
-      uint32_t c = 0;
-      if (ix >= 0 && iy >= 0 && ix < width && iy < height) {
-        const uint32_t p = image[static_cast<size_t>(iy) * stride + left + ix], a = p >> 24;
-        for (int shift = 0; shift < 24; shift += 8) c |= ((p >> shift & 0xFF) * a / 255) << shift;
-      }
-      shown.push_back(c);
-    }
-  return shown;
-}
-
-// Each channel within one step: translucent colours pass the premultiplication.
-::testing::AssertionResult Near(const std::vector<uint32_t>& shown, const std::vector<uint32_t>& expected) {
-  if (shown.size() != expected.size()) return ::testing::AssertionFailure() << "sizes differ";
-  for (size_t i = 0; i < shown.size(); ++i)
-    for (int shift = 0; shift < 24; shift += 8)
-      if (std::abs(int(shown[i] >> shift & 0xFF) - int(expected[i] >> shift & 0xFF)) > 1)
-        return ::testing::AssertionFailure() << "pixel " << i << ": " << std::hex << shown[i] << " for " << expected[i];
-  return ::testing::AssertionSuccess();
-}
-
 TEST(BitmapRecord, TheStandInEngineShowsEveryFrameAsTheImage) {
   GraphicsEngine engine;
   ASSERT_TRUE(engine.Ready()) << dlerror();
@@ -278,6 +195,23 @@ TEST(BitmapRecord, TheStandInEngineShowsEveryFrameAsTheImage) {
     EXPECT_TRUE(Near(engine.Draw(whole, 0, width * frames, height), Shown(image, width * frames, 0, width * frames, height)))
         << label;
     BitmapRecord::Free(whole);
+  }
+
+  // A bitmap with a table of its own, a few colours and some translucency.
+  const int w = 24, h = 20;
+  std::vector<uint32_t> few;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) few.push_back(x < 8 ? 0xFF2040E0u : x < 16 ? 0x80E04020u : y < 10 ? 0xFF20C040u : 0u);
+  for (const char16_t* mode : {u"DirectAccess", u"Compressed"}) {
+    BuildProject indexed;
+    indexed.Set(u"Mode", mode);
+    indexed.Set(u"Format", u"Index8");
+    indexed.Set(u"FileName", indexed.Png("few.png", w, h, few));
+    ASSERT_EQ(Make(indexed)->format, KV_BITMAP_FORMAT_INDEX8);
+    const uint32_t id = BitmapRecord::Link(indexed.builder, indexed.resource, u"Default", nullptr);
+    ASSERT_NE(id, 0u) << ::testing::PrintToString(Messages(indexed.sink));
+    EXPECT_TRUE(Near(engine.Draw(id, 0, w, h), Shown(few, w, 0, w, h))) << "Index8 " << VString(mode).ToUtf8();
+    BitmapRecord::Free(id);
   }
 
   // Noise that fills the compressor's code table several times over.

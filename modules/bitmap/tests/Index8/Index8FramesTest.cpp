@@ -1,5 +1,6 @@
 // Native frames of the Index8 build are indices into the global table, in a
 // build and in the prototyper's record alike.
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -47,8 +48,28 @@ TEST(Index8Frames, TableColoursMapToTheirIndices) {
     Record record(BitmapRecord::Create(project.builder, project.resource, u"Default", project.context));
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->format, 11);
-    EXPECT_EQ(record->clut, nullptr);
+    // The global table, as a compressed bitmap's own: the count, then the colours.
+    ASSERT_NE(record->clut, nullptr);
+    uint32_t table[4];
+    std::memcpy(table, record->clut, sizeof table);
+    EXPECT_EQ(std::vector<uint32_t>(table, table + 4), (std::vector<uint32_t>{3, 0xFF0000FF, 0xFF00FF00, 0xFFFF0000}));
     EXPECT_EQ(std::vector<uint8_t>(record->pixel, record->pixel + expected.size()), expected);
+  }
+}
+
+// The stand-in engine of the Index8 package draws the indices through the table.
+TEST(Index8Frames, TheStandInEngineShowsTheImage) {
+  GraphicsEngine engine(u"Index8");
+  ASSERT_TRUE(engine.Ready()) << dlerror();
+  const std::vector<uint32_t> image{0xFFFF0000, 0xFF0000FF, 0xFF00FF00};
+  for (const char16_t* mode : {u"DirectAccess", u"Compressed"}) {
+    Index8Project project;
+    project.LoadClut();
+    project.Image(mode, u"Native");
+    const uint32_t id = BitmapRecord::Link(project.builder, project.resource, u"Default", project.context);
+    ASSERT_NE(id, 0u) << ::testing::PrintToString(Messages(project.sink));
+    EXPECT_TRUE(Near(engine.Draw(id, 0, 3, 1), Shown(image, 3, 0, 3, 1))) << VString(mode).ToUtf8();
+    BitmapRecord::Free(id);
   }
 }
 
