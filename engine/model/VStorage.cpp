@@ -684,7 +684,7 @@ void CheckEncoding(const VFile& file, const char* bytes, int count) {
 // The whole file in as few reads as its size allows; false, with nothing
 // said, when it does not open, is a folder or a read fails: the way through
 // the file stream then tells why. A device, a pipe or a file too big for a
-// text throws at once, and a failed read gives its memory back.
+// text throws at once.
 bool ReadWhole(const VFile& file, std::vector<char>& bytes, int& used) {
   const std::string host = file.ToHost();
   if (host.empty()) return false;
@@ -725,10 +725,7 @@ bool ReadWhole(const VFile& file, std::vector<char>& bytes, int& used) {
     }
   }
   close(fd);
-  if (!read) {
-    if (bytes.size() > kKeptBytes) bytes = {};
-    return false;
-  }
+  if (!read) return false;
   used = static_cast<int>(length);
   return true;
 }
@@ -740,15 +737,15 @@ int VStorage::ReadText(const VFile& file, VMemoryStream& text, const VString& un
     // Decoded from memory as the file stream decodes it.
     int used = 0;
     std::vector<char>& bytes = tFileBytes;
+    // An unusually big file does not keep its block for the thread's life,
+    // whether it reads and decodes or not.
+    struct VRelease {
+      std::vector<char>& bytes;
+      ~VRelease() {
+        if (bytes.size() > kKeptBytes) bytes = {};
+      }
+    } release{bytes};
     if (ReadWhole(file, bytes, used)) {
-      // An unusually big file does not keep its block for the thread's
-      // life, whether its text decodes or not.
-      struct VRelease {
-        std::vector<char>& bytes;
-        ~VRelease() {
-          if (bytes.size() > kKeptBytes) bytes = {};
-        }
-      } release{bytes};
       CheckEncoding(file, bytes.data(), used);
       VBufferStream raw(bytes.data(), used, VStream::amRead);
       VStream::DecodeText(text, raw);

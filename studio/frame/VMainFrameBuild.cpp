@@ -9,6 +9,7 @@
 #include "frame/VMainFrame.h"
 #include "shells/VSession.h"
 #include "windows/VBuildDialogs.h"
+#include "windows/VLogBox.h"
 
 namespace {
 // Holds the main log and the modal work counter for one run, whatever way it ends.
@@ -73,9 +74,8 @@ void VMainFrame::DropDiagnosticsOf(const VPath& body) {
   if (!VLogSink::TheLog) return;
   const VString inside = body + u".";
   VLogSink::TheLog->Remove(0, [&](const VLogItem* item) {
-    if (!dynamic_cast<const VLogError*>(item) && !dynamic_cast<const VLogFatalError*>(item) &&
-        !dynamic_cast<const VLogWarning*>(item))
-      return false;
+    // Errors and warnings, what the log window counts.
+    if (VLogBox::CountOf(item) == VLogBox::CountedNone) return false;
     const auto* at = dynamic_cast<const VPathLocator*>(item->GetLocator());
     return at && (at->GetPath() == body || at->GetPath().StartsWith(inside));
   });

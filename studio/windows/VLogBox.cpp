@@ -74,21 +74,18 @@ int VLogBox::MeasureSummary() const {
   return VDpi::ScaleY(this, 6 + 6 + 2 + 2) + QFontMetrics(headerFont_).boundingRect(QString::fromUtf16(HeaderProbe)).height();
 }
 
-namespace {
-bool IsCountedError(const VLogItem* message) {
-  return dynamic_cast<const VLogError*>(message) || dynamic_cast<const VLogFatalError*>(message);
+VLogBox::VCounted VLogBox::CountOf(const VLogItem* message) {
+  if (dynamic_cast<const VLogError*>(message) || dynamic_cast<const VLogFatalError*>(message)) return CountedError;
+  return dynamic_cast<const VLogWarning*>(message) ? CountedWarning : CountedNone;
 }
-bool IsCountedWarning(const VLogItem* message) { return dynamic_cast<const VLogWarning*>(message) != nullptr; }
-}  // namespace
 
 void VLogBox::AppendMessage(VLogItem* message) {
   if (!shown_.insert(message).second) return;
   if (inspecting_ <= 0) SetCurSel(-1);
   const int index = AddItem(std::make_unique<VItem>(message, VString::Empty, 0), MeasureMessage(message));
-  if (IsCountedError(message))
-    ++errors_;
-  else if (IsCountedWarning(message))
-    ++warnings_;
+  const VCounted counted = CountOf(message);
+  errors_ += counted == CountedError;
+  warnings_ += counted == CountedWarning;
   if (index >= 0 && GetCurSel() < 0) EnsureVisible(index);
   viewport()->update();
 }
@@ -97,10 +94,6 @@ void VLogBox::ClearRows() {
   DeleteAll();
   shown_.clear();
   viewport()->update();
-}
-
-VLogBox::VCounted VLogBox::CountOf(const VLogItem* message) {
-  return IsCountedError(message) ? CountedError : IsCountedWarning(message) ? CountedWarning : CountedNone;
 }
 
 void VLogBox::RemoveRow(const VLogItem* message, VCounted counted) {

@@ -130,9 +130,7 @@ class CodeInspectorFrameTest : public QObject {
     int count = 0;
     for (int row = 0; row < log->GetCount(); ++row) {
       const VLogItem* item = log->GetLogItem(row)->message;
-      if (!dynamic_cast<const VLogError*>(item) && !dynamic_cast<const VLogFatalError*>(item) &&
-          !dynamic_cast<const VLogWarning*>(item))
-        continue;
+      if (VLogBox::CountOf(item) == VLogBox::CountedNone) continue;
       const auto* at = dynamic_cast<const VPathLocator*>(item->GetLocator());
       count += !method.Length() || (at && at->GetPath().StartsWith(method));
     }
