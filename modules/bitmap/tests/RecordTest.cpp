@@ -65,12 +65,14 @@ TEST(BitmapRecord, SingleFrameHoldsTheBuildsFramesAndPixels) {
     const std::vector<uint8_t> built = DumpBytes(body, c.pixels, c.width);
     ASSERT_FALSE(built.empty()) << label << body;
     EXPECT_EQ(std::memcmp(record->pixel, built.data(), built.size()), 0) << label;
+    EXPECT_EQ(record->pixelSize, built.size()) << label;
     const bool index8 = c.code == 11;
     ASSERT_EQ(record->clut != nullptr, index8) << label;
     if (index8) {
       const std::vector<uint8_t> clut = DumpBytes(body, "KV_BITMAP_CLUT( ", 4);
       ASSERT_FALSE(clut.empty());
       EXPECT_EQ(std::memcmp(record->clut, clut.data(), clut.size()), 0) << label;
+      EXPECT_EQ(record->clutSize, clut.size()) << label;
     }
   }
 }
