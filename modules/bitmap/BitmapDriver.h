@@ -36,8 +36,5 @@ int StoreIndex8Frame(VEnvironment* environment, VMemoryStream* stream, VMultiFra
                      VPalette* palette);
 void StoreCompressedClut(VMemoryStream* stream, VPalette* palette);
 void StoreDirectClut(VEnvironment* environment, VMemoryStream* stream, VPalette* palette);
-// The one table that native frames index, held in the module context; null
-// when native frames hold colours.
-VPalette* GetNativePalette(void* context);
 
 }  // namespace BitmapDriver

@@ -113,21 +113,20 @@ XBitmapResource* Create(VEnvironment* environment, VEntity* resource, const VStr
   }
   if (compressor.GetSize(0) > 0) {
     compressor.Finish();
-    r->pixel = Block(compressor.GetData(0), static_cast<size_t>(compressor.GetSize(0)) / 8);
+    r->pixelSize = r->pixel2Size = static_cast<uint32_t>(compressor.GetSize(0) / 8);
+    r->pixel = Block(compressor.GetData(0), r->pixelSize);
     r->pixel2 = r->pixel;
   } else {
-    r->pixel = Block(plane1.GetMemory(), static_cast<size_t>(plane1.GetSize()));
-    r->pixel2 = Block(plane2.GetMemory(), static_cast<size_t>(plane2.GetSize()));
+    r->pixelSize = static_cast<uint32_t>(plane1.GetSize());
+    r->pixel2Size = static_cast<uint32_t>(plane2.GetSize());
+    r->pixel = Block(plane1.GetMemory(), r->pixelSize);
+    r->pixel2 = Block(plane2.GetMemory(), r->pixel2Size);
   }
+  // A native Index8 frame has no table of its own: it indexes the global
+  // one, which the graphics engine finds in this module's context.
   if (format == dfIndex8) {
-    r->clut = Block(clut.GetMemory(), static_cast<size_t>(clut.GetSize()));
-  } else if (VPalette* table = r->format == KV_BITMAP_FORMAT_INDEX8 ? BitmapDriver::GetNativePalette(context) : nullptr) {
-    // Native indices into the module's one table: the record carries it as a
-    // compressed bitmap's own table, its count and then its colours.
-    std::vector<uint8_t> words = MakeBuffer(4 * (static_cast<size_t>(table->GetNoOfColors()) + 1));
-    PutUInt32(words, static_cast<uint32_t>(table->GetNoOfColors()));
-    for (int i = 0; i < table->GetNoOfColors(); ++i) PutUInt32(words, table->GetColor(static_cast<uint8_t>(i)));
-    r->clut = Block(words.data(), words.size());
+    r->clutSize = static_cast<uint32_t>(clut.GetSize());
+    r->clut = Block(clut.GetMemory(), r->clutSize);
   }
   return record.release();
 }

@@ -79,9 +79,4 @@ int StoreIndex8Frame(VEnvironment*, VMemoryStream*, VMultiFrameBitmap*, int, VPa
 void StoreCompressedClut(VMemoryStream*, VPalette*) {}
 void StoreDirectClut(VEnvironment*, VMemoryStream*, VPalette*) {}
 
-VPalette* GetNativePalette(void* context) {
-  auto* clut = static_cast<XGlobalClut*>(context);
-  return clut ? clut->palette : nullptr;
-}
-
 }  // namespace BitmapDriver

@@ -165,6 +165,4 @@ void StoreDirectClut(VEnvironment* environment, VMemoryStream* stream, VPalette*
   stream->WriteData(data.data(), static_cast<int>(data.size()));
 }
 
-VPalette* GetNativePalette(void*) { return nullptr; }
-
 }  // namespace BitmapDriver

@@ -79,7 +79,8 @@ int EmitGlobals(Builder* builder, XGlobalClut* context) {
       ->GetSection(VEmitter::secAfterBody)
       ->Put(VString(u" \n\t\"%0%1\"").Format(output.GetFileName(), extension));
 
-  builder->InitCodeMetric(u"Global CLUT", u"*");
+  // The report's CLUT row gathers the metrics of this content type.
+  builder->InitCodeMetric(u"*", u"Global CLUT");
   builder->AddCodeMetric(1024 + IndexTableBytes, 0);
   builder->DoneCodeMetric();
   if (context) {

@@ -3,7 +3,9 @@
    is a 32-bit id of the engine's handle registry, never an address. On the
    64-bit host the pointers are 8 bytes wide: offsets 0 to 20 as below, then
    mapping 24, frames 32, pixel 40, pixel2 48, clut 56, compressed 64,
-   name 72; 80 bytes in all. Plain C, shared with the graphics engine. */
+   name 72. The byte counts of the three data blocks follow at 80, 84 and
+   88, so that a reader knows where each block ends; 96 bytes in all.
+   Plain C, shared with the graphics engine. */
 #ifndef KV_XBITMAPRESOURCE_H
 #define KV_XBITMAPRESOURCE_H
 
@@ -45,6 +47,9 @@ typedef struct XBitmapResource {
   uint8_t* clut;        /* the colour table of the format Index8, else null */
   int32_t compressed;   /* 1 compressed, 0 direct access */
   char* name;           /* the scope path, zero-terminated 8-bit characters */
+  uint32_t pixelSize;   /* bytes of pixel data; each block is allocated 4 bytes larger */
+  uint32_t pixel2Size;  /* bytes of the second plane, pixelSize when it is the same block */
+  uint32_t clutSize;    /* bytes of the colour table, 0 without one */
 } XBitmapResource;
 
 #endif /* KV_XBITMAPRESOURCE_H */

@@ -132,7 +132,8 @@ struct GalleryBuild {
   DemoProject project;
   std::unique_ptr<VBuilder> builder;
 
-  GalleryBuild() {
+  explicit GalleryBuild(const VString& package = VString()) {
+    if (package.Length()) project.Attribute(AttrPlatform)->SetValue(package);
     std::u16string gallery(kGallery);
     std::vector<uint32_t> photo;
     for (int i = 0; i < 32 * 32; ++i) photo.push_back(0xFF000000u | static_cast<uint32_t>(i * 2654435761u & 0xFFFFFF));
@@ -184,8 +185,9 @@ struct GalleryBuild {
     return CompileAllC(source, {std::string(KORVANE_FIXTURES) + "/rte", builder->GetIncDirectory().ToUtf8(), source});
   }
 
-  std::string Source(const VString& name) {
-    std::ifstream in(builder->GetSrcEmitterFile(name).ToHost(), std::ios::binary);
+  std::string Source(const VString& name) { return Read(builder->GetSrcEmitterFile(name)); }
+  std::string Read(const VFile& file) {
+    std::ifstream in(file.ToHost(), std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
@@ -205,6 +207,19 @@ TEST(ProjectBuild, BitmapResourcesOfAWholeBuildCompile) {
   EXPECT_TRUE(Contains(logo, "KV_BITMAP( GalleryLogo, French ),")) << logo;
   EXPECT_TRUE(Contains(build.Source(u"_GalleryAnim.h"), "KV_BITMAP_CLUT_EMPTY( GalleryAnim, Default )"));
   EXPECT_EQ(build.Compile(), "ok") << gallery;
+}
+
+// The Index8 package builds the same project over its default table; the
+// report shows what the table takes.
+TEST(ProjectBuild, Index8BuildReportsItsGlobalClut) {
+  GalleryBuild build(u"Test.Linux.Index8");
+  ASSERT_EQ(build.Run(), "ok");
+  EXPECT_TRUE(Contains(build.Source(u"DefaultClut.c"), "const int KvGlobalClutCount = "));
+  ASSERT_EQ(build.builder->EmitBuildReport(), 1);
+  const std::string report =
+      build.Read(VFile(VBuilder::ReportFile).AbsoluteTo(VFile(build.builder->GetOutputDirectory())));
+  EXPECT_TRUE(Contains(report, "Estimated memory (flash) usage for the global CLUT only")) << report;
+  EXPECT_EQ(build.Compile(), "ok");
 }
 
 // The sample project "Variants" names its images as plain file names, which the

@@ -53,7 +53,8 @@ struct RecordDeleter {
 };
 using Record = std::unique_ptr<XBitmapResource, RecordDeleter>;
 
-// The Linux package's graphics engine with its intrinsics and display conversion.
+// The Linux package's graphics engine with its intrinsics and display
+// conversion, in an environment of its own as a prototyper loads it.
 struct GraphicsEngine {
   struct Dib {
     int32_t width, height;
@@ -63,6 +64,7 @@ struct GraphicsEngine {
   using CreateFn = uint32_t (*)(void*);
   using BlendFn = void (*)(uint32_t, int32_t, int32_t, int32_t, int32_t, uint32_t, int32_t, void*);
   using ConvertFn = void (*)(Dib*, uint32_t, int32_t, int32_t, int32_t, int32_t, void*);
+  using LinkFn = void (*)(XModuleContext*, void*);
 
   explicit GraphicsEngine(const char16_t* package = u"RGBA8888") {
     const std::string file =
@@ -75,14 +77,28 @@ struct GraphicsEngine {
       if (VString(entry->name) == u"GraphicsBlendFrame") blend = reinterpret_cast<BlendFn>(entry->function);
     }
     convert = reinterpret_cast<ConvertFn>(dlsym(module, "KvConvertToDisplay"));
+    link = reinterpret_cast<LinkFn>(dlsym(module, "KvLinkModule"));
+    using InitFn = void* (*)(void*);
+    if (auto init = reinterpret_cast<InitFn>(dlsym(module, "KvInitModule"))) context = init(nullptr);
   }
   ~GraphicsEngine() {
     // Done lets go of the canvas's frame buffer.
     using DoneFn = void (*)(void*, void*);
-    if (auto done = module ? reinterpret_cast<DoneFn>(dlsym(module, "KvDoneModule")) : nullptr) done(nullptr, nullptr);
+    if (auto done = module ? reinterpret_cast<DoneFn>(dlsym(module, "KvDoneModule")) : nullptr) done(context, nullptr);
     if (module) dlclose(module);
   }
-  bool Ready() const { return module && create && blend && convert; }
+  bool Ready() const { return module && create && blend && convert && link && context; }
+
+  // Links the engine with a bitmap converter of the given module context
+  // and with itself, as the prototyper links its modules.
+  void Link(void* converter) {
+    XModuleContext modules[3] = {};
+    const std::u16string names[2] = {u"ResourcesBitmap", u"GraphicsEngine"};
+    for (int i = 0; i < 2; ++i) names[i].copy(modules[i].name, names[i].size());
+    modules[0].context = converter;
+    modules[1].context = context;
+    link(modules, context);
+  }
 
   // Frame n of the bitmap drawn at (1, 2) on a screen two pixels larger on
   // each side, as the display shows it: red, green, blue in bits 0 to 23.
@@ -91,8 +107,8 @@ struct GraphicsEngine {
     std::vector<uint8_t> pixel(static_cast<size_t>(stride) * h, 0x55), alpha(static_cast<size_t>(w) * h, 0);
     Dib dib{w, h, pixel.data(), alpha.data()};
     const uint32_t canvas = create(nullptr);
-    blend(canvas, 1, 2, 1 + width, 2 + height, bitmap, n, nullptr);
-    convert(&dib, canvas, 0, 0, w, h, nullptr);
+    blend(canvas, 1, 2, 1 + width, 2 + height, bitmap, n, context);
+    convert(&dib, canvas, 0, 0, w, h, context);
     std::vector<uint32_t> shown;
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) {
@@ -107,6 +123,8 @@ struct GraphicsEngine {
   CreateFn create = nullptr;
   BlendFn blend = nullptr;
   ConvertFn convert = nullptr;
+  LinkFn link = nullptr;
+  void* context = nullptr;
 };
 
 // The picture the display shows for the image's pixels (red in bits 0 to 7)

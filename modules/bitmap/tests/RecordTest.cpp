@@ -65,12 +65,14 @@ TEST(BitmapRecord, SingleFrameHoldsTheBuildsFramesAndPixels) {
     const std::vector<uint8_t> built = DumpBytes(body, c.pixels, c.width);
     ASSERT_FALSE(built.empty()) << label << body;
     EXPECT_EQ(std::memcmp(record->pixel, built.data(), built.size()), 0) << label;
+    EXPECT_EQ(record->pixelSize, built.size()) << label;
     const bool index8 = c.code == 11;
     ASSERT_EQ(record->clut != nullptr, index8) << label;
     if (index8) {
       const std::vector<uint8_t> clut = DumpBytes(body, "KV_BITMAP_CLUT( ", 4);
       ASSERT_FALSE(clut.empty());
       EXPECT_EQ(std::memcmp(record->clut, clut.data(), clut.size()), 0) << label;
+      EXPECT_EQ(record->clutSize, clut.size()) << label;
     }
   }
 }
@@ -229,6 +231,82 @@ TEST(BitmapRecord, TheStandInEngineShowsEveryFrameAsTheImage) {
   ASSERT_NE(id, 0u) << ::testing::PrintToString(Messages(packed.sink));
   EXPECT_TRUE(Near(engine.Draw(id, 0, big, big), Shown(noise, big, 0, big, big)));
   BitmapRecord::Free(id);
+}
+
+// The block of a record cut to its first bytes, allocated exactly so that a
+// read past it is caught.
+void Cut(XBitmapResource* record, uint8_t* XBitmapResource::*block, uint32_t XBitmapResource::*size, uint32_t keep) {
+  uint8_t* old = record->*block;
+  auto* cut = new uint8_t[keep];
+  std::memcpy(cut, old, keep);
+  if (block == &XBitmapResource::pixel && record->pixel2 == old) record->pixel2 = cut, record->pixel2Size = keep;
+  record->*block = cut;
+  record->*size = keep;
+  delete[] old;
+}
+
+// Records are the engine's input: whatever they hold, it reads only inside
+// the blocks they give and shows only colours of the image.
+TEST(BitmapRecord, TheStandInEngineReadsMalformedRecordsWithinTheirBlocks) {
+  GraphicsEngine engine;
+  ASSERT_TRUE(engine.Ready()) << dlerror();
+  const int w = 24, h = 20;
+  std::vector<uint32_t> image;
+  uint32_t seed = 99;
+  for (int i = 0; i < w * h; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    image.push_back(i % w < 4 ? 0u : 0xFF000000u | (seed >> 8 & 0xFFFFFFu));
+  }
+  std::vector<uint32_t> few;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) few.push_back(x < 8 ? 0xFF2040E0u : x < 16 ? 0xFFE04020u : y < 10 ? 0xFF20C040u : 0u);
+  using Mutate = void (*)(XBitmapResource*);
+  const struct {
+    const char* name;
+    const char16_t* mode;
+    const char16_t* format;
+    Mutate mutate;
+    bool blank;  // nothing may show
+  } cases[] = {
+      {"LZW block cut in the middle", u"Compressed", u"Native",
+       [](XBitmapResource* r) { Cut(r, &XBitmapResource::pixel, &XBitmapResource::pixelSize, r->pixelSize / 2); },
+       false},
+      {"LZW block cut to one byte", u"Compressed", u"Native",
+       [](XBitmapResource* r) { Cut(r, &XBitmapResource::pixel, &XBitmapResource::pixelSize, 1); }, true},
+      {"frame offset past the data", u"Compressed", u"Native",
+       [](XBitmapResource* r) { r->frames[0].offset1 = static_cast<int32_t>(r->pixelSize) + 8; }, true},
+      {"direct frame larger than its data", u"DirectAccess", u"Native",
+       [](XBitmapResource* r) { Cut(r, &XBitmapResource::pixel, &XBitmapResource::pixelSize, r->pixelSize - 1); },
+       true},
+      {"negative frame offset", u"DirectAccess", u"Native", [](XBitmapResource* r) { r->frames[0].offset1 = -4; },
+       true},
+      {"count above the compressed table", u"Compressed", u"Index8",
+       [](XBitmapResource* r) { Cut(r, &XBitmapResource::clut, &XBitmapResource::clutSize, 12); }, false},
+      {"indices past the direct table", u"DirectAccess", u"Index8",
+       [](XBitmapResource* r) { Cut(r, &XBitmapResource::clut, &XBitmapResource::clutSize, 12); }, false},
+      {"table shorter than its header", u"DirectAccess", u"Index8",
+       [](XBitmapResource* r) { Cut(r, &XBitmapResource::clut, &XBitmapResource::clutSize, 2); }, true},
+  };
+  for (const auto& c : cases) {
+    const std::vector<uint32_t>& pixels = VString(c.format) == u"Index8" ? few : image;
+    BuildProject project;
+    project.Set(u"Mode", c.mode);
+    project.Set(u"Format", c.format);
+    project.Set(u"FileName", project.Png("image.png", w, h, pixels));
+    Record record = Make(project);
+    ASSERT_NE(record, nullptr) << c.name;
+    c.mutate(record.get());
+    const uint32_t id = VHandleTable::Registry().Add(record.get());
+    const std::vector<uint32_t> shown = engine.Draw(id, 0, w, h), expected = Shown(pixels, w, 0, w, h);
+    VHandleTable::Registry().Remove(id);
+    int drawn = 0;
+    for (size_t i = 0; i < shown.size(); ++i) {
+      if (!shown[i]) continue;
+      ++drawn;
+      ASSERT_TRUE(Near({shown[i]}, {expected[i]})) << c.name << ": pixel " << i;
+    }
+    EXPECT_EQ(drawn == 0, c.blank) << c.name << ": " << drawn << " pixels";
+  }
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ TEST(GlobalClut, TwoColoursGiveTheCountTheTableAndTheIndexBytes) {
   for (size_t i = 0; i < indices.size(); ++i) ASSERT_TRUE(indices[i] == "0x00" || indices[i] == "0x01") << i;
   EXPECT_NE(body.find("};\n", split), std::string::npos);
   EXPECT_EQ(project.builder->Section(u"src/GeneratedClut.c", VEmitter::secImports), "#include \"kvrte.h\"\n");
-  EXPECT_EQ(project.builder->metrics["Global CLUT / *"], 17408);
+  EXPECT_EQ(project.builder->metrics["* / Global CLUT"], 17408);
   // The palette maps the table's own colours to their indices.
   ASSERT_NE(project.context.palette, nullptr);
   EXPECT_EQ(project.context.palette->GetIndex(0xFF00FF00u), 1);

@@ -1,6 +1,5 @@
 // Native frames of the Index8 build are indices into the global table, in a
 // build and in the prototyper's record alike.
-#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -48,27 +47,32 @@ TEST(Index8Frames, TableColoursMapToTheirIndices) {
     Record record(BitmapRecord::Create(project.builder, project.resource, u"Default", project.context));
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->format, 11);
-    // The global table, as a compressed bitmap's own: the count, then the colours.
-    ASSERT_NE(record->clut, nullptr);
-    uint32_t table[4];
-    std::memcpy(table, record->clut, sizeof table);
-    EXPECT_EQ(std::vector<uint32_t>(table, table + 4), (std::vector<uint32_t>{3, 0xFF0000FF, 0xFF00FF00, 0xFFFF0000}));
+    // The table is the global one, in the module context.
+    EXPECT_EQ(record->clut, nullptr);
+    EXPECT_EQ(record->clutSize, 0u);
     EXPECT_EQ(std::vector<uint8_t>(record->pixel, record->pixel + expected.size()), expected);
   }
 }
 
-// The stand-in engine of the Index8 package draws the indices through the table.
-TEST(Index8Frames, TheStandInEngineShowsTheImage) {
-  GraphicsEngine engine(u"Index8");
-  ASSERT_TRUE(engine.Ready()) << dlerror();
+// The stand-in engine of the Index8 package draws the indices through the
+// global table, which it finds in the converter's module context.
+TEST(Index8Frames, TheStandInEngineShowsTheImageInTheTablesColours) {
   const std::vector<uint32_t> image{0xFFFF0000, 0xFF0000FF, 0xFF00FF00};
+  const std::vector<uint32_t> nothing = Shown(std::vector<uint32_t>(3, 0), 3, 0, 3, 1);
   for (const char16_t* mode : {u"DirectAccess", u"Compressed"}) {
     Index8Project project;
     project.LoadClut();
     project.Image(mode, u"Native");
     const uint32_t id = BitmapRecord::Link(project.builder, project.resource, u"Default", project.context);
     ASSERT_NE(id, 0u) << ::testing::PrintToString(Messages(project.sink));
+    GraphicsEngine engine(u"Index8");
+    ASSERT_TRUE(engine.Ready()) << dlerror();
+    EXPECT_EQ(engine.Draw(id, 0, 3, 1), nothing) << "not linked";
+    engine.Link(project.context);
     EXPECT_TRUE(Near(engine.Draw(id, 0, 3, 1), Shown(image, 3, 0, 3, 1))) << VString(mode).ToUtf8();
+    // Linked with the RGBA8888 build, whose context is null.
+    engine.Link(nullptr);
+    EXPECT_EQ(engine.Draw(id, 0, 3, 1), nothing);
     BitmapRecord::Free(id);
   }
 }
