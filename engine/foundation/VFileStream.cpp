@@ -32,7 +32,7 @@ VFileError TooLarge(const VString& name, long long largest) {
 
 // What a reader takes: a regular file within the limit. A folder passes
 // here; the open refuses it with its own message.
-void CheckInput(const VString& name, const struct stat& st, long long largest) {
+void CheckStat(const VString& name, const struct stat& st, long long largest) {
   if (S_ISDIR(st.st_mode)) return;
   if (!S_ISREG(st.st_mode)) throw VFileError(VFileError::MsgNoRegularFile.Format(name));
   if (largest >= 0 && st.st_size > largest) throw TooLarge(name, largest);
@@ -51,7 +51,7 @@ VFileStream::VFileStream(const VFile& file, int mode, long long largest) : VStre
     case amRead:
       // A device is not even opened; what turns into one before the open
       // below does not hold it up and is refused after it.
-      if (!host.empty() && stat(host.c_str(), &st) == 0) ::CheckInput(name_, st, largest);
+      if (!host.empty() && stat(host.c_str(), &st) == 0) CheckStat(name_, st, largest);
       flags = O_RDONLY | O_NONBLOCK | O_NOCTTY;
       message = &VFileError::Msg1;
       break;
@@ -77,7 +77,7 @@ VFileStream::VFileStream(const VFile& file, int mode, long long largest) : VStre
   }
   if (mode == amRead) {
     try {
-      ::CheckInput(name_, st, largest);
+      CheckStat(name_, st, largest);
     } catch (...) {
       close(fd_);
       fd_ = -1;
