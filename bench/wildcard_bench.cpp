@@ -59,7 +59,9 @@ BENCHMARK(ManyStars)->Arg(kN)->Arg(4 * kN)->Unit(benchmark::kMicrosecond);
 
 // "*a?a?...a?b*" over a third of the line against "aaa...ab" twice as long:
 // one long segment with "?" whose every place but the last fits all but its
-// last atom. Lines of 300 KB, 600 KB and 2.4 MB (N and 4N).
+// last atom. Lines of 300 KB, 600 KB and 2.4 MB (N and 4N); then 12.58 MB,
+// where the segment is as long as one transform takes (4M atoms), two atoms
+// more, which go in two pieces, and twice as long.
 void LongSegmentWithAny(benchmark::State& state) {
   const size_t n = size_t(state.range(0)) / 3;
   std::u16string segment;
@@ -70,6 +72,9 @@ BENCHMARK(LongSegmentWithAny)
     ->Arg(300 * 1024)
     ->Arg(600 * 1024)
     ->Arg(2400 * 1024)
+    ->Arg(3 << 22)
+    ->Arg((3 << 22) + 6)
+    ->Arg(6 << 22)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 

@@ -13,20 +13,21 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/VFileStream.h"
 #include "foundation/VStream.h"
 #include "foundation/VString.h"
 
 namespace fuzz {
 
 // The bytes decoded as a text file is on loading: UTF-8 after a byte-order
-// mark, else the ANSI form; the text is rewound.
+// mark, else the ANSI form; the text is rewound. UTF-16 is refused, which
+// leaves no text.
 inline void DecodeText(const uint8_t* data, size_t size, VMemoryStream& text) {
-  VBufferStream raw(const_cast<uint8_t*>(data), static_cast<int>(size), VStream::amRead);
-  if (raw.ReadBOM())
-    VStream::UTF82Unicode(text, raw);
-  else
-    VStream::Ansi2Unicode(text, raw);
-  text.SetPosition(0);
+  try {
+    VFileStream::DecodeText(VFile(u"input"), reinterpret_cast<const char*>(data), static_cast<int>(size), text);
+  } catch (const VException&) {
+    text.Clear();
+  }
 }
 
 // The bytes as UTF-16 code units, two bytes each, little-endian; an odd last byte is dropped.

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "ColorListText.h"
+#include "FuzzSupport.h"
 #include "foundation/VLogSink.h"
 #include "foundation/VStream.h"
 #include "imaging/VClutFile.h"
@@ -22,7 +22,7 @@ int Read(VMemoryStream& text, VLogSink& log, uint32_t* values, int minimum, int 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 65536) return 0;
   VMemoryStream text;
-  DecodeText(data, size, text);
+  fuzz::DecodeText(data, size, text);
   VLogSink log;
   uint32_t values[256];
   int count = Read(text, log, values, 1, 256);

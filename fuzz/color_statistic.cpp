@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "ColorListText.h"
+#include "FuzzSupport.h"
 #include "foundation/VLogSink.h"
 #include "foundation/VStream.h"
 #include "imaging/VClutConverter.h"
@@ -43,7 +43,7 @@ int Write(const VColorStatistic& statistic, VMemoryStream& text) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 65536) return 0;
   VMemoryStream text;
-  DecodeText(data, size, text);
+  fuzz::DecodeText(data, size, text);
   VLogSink log;
   // Fresh statistics are 2 MB each: reuse them and clear them by copy.
   static const auto empty = std::make_unique<VColorStatistic>(nullptr);

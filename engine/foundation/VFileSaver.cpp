@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -95,7 +96,17 @@ void VFileSaver::CheckWritable(const VFile& target) {
   if (IsWriteProtected(target)) throw Overwrite(target, 0);
 }
 
-VFile VFileSaver::GetTempPath(const VFile& file) { return VFile(file).SetExtension(u"tmp").GetUniquePath(0); }
+VFile VFileSaver::GetTempPath(const VFile& file) {
+  VFile temp(file);
+  temp.SetExtension(u"tmp");
+  // Never more room than the file itself needs, so that a name the host
+  // takes is saved: a long name is cut for the four digits and ".tmp".
+  constexpr int kShortName = 64, kAdded = 8;
+  const VString base = temp.GetFileName();
+  const int room = std::max(NameOf(file).Length(), kShortName);
+  if (base.Length() + kAdded > room) temp.SetFileName(base.Left(room - kAdded));
+  return temp.GetUniquePath(0);
+}
 
 void VFileSaver::WriteText(const VFile& file, VStream& text) { Write(file, text, 1); }
 
@@ -121,8 +132,10 @@ void VFileSaver::Write(const VFile& file, VStream& source, int text) {
     unlink(temp.ToHost().c_str());
     // The user knows the target, not the temporary file.
     using VFileError = VFileStream::VFileError;
+    // The message alone would not say why: the host's cause follows, a
+    // refusal (a read-only folder) included.
     VString message = (opened ? VFileError::Msg5 : VFileError::Msg2).Format(target);
-    if (!VFile::IsRefusal(e.GetCause())) message += u": " + VFile::GetHostText(e.GetCause());
+    if (e.GetCause()) message += u": " + VFile::GetHostText(e.GetCause());
     throw VFileError(message, e.GetCause());
   } catch (...) {
     unlink(temp.ToHost().c_str());

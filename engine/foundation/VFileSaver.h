@@ -51,7 +51,8 @@ public:
 
 
   // A free path beside the file: its name with the extension "tmp" and four
-  // hex digits.
+  // hex digits; a long name is cut so that the path's name is no longer than
+  // the file's.
   static VFile GetTempPath(const VFile& file);
 
 private:

@@ -15,21 +15,44 @@ constinit const VString VFileStream::VFileError::Msg2{u"Can not create file '%0'
 constinit const VString VFileStream::VFileError::Msg3{u"Can not open nor create file '%0'"};
 constinit const VString VFileStream::VFileError::Msg4{u"Read error from file '%0'"};
 constinit const VString VFileStream::VFileError::Msg5{u"Write error to file '%0'"};
+constinit const VString VFileStream::VFileError::MsgNoRegularFile{u"Can not read file '%0'. It is not a regular file"};
+constinit const VString VFileStream::VFileError::MsgTooLarge{u"Can not read file '%0'. It is larger than %1 MB"};
+constinit const VString VFileStream::VFileError::MsgUtf16{
+    u"Can not read file '%0'. Its encoding UTF-16 is not supported; save it as UTF-8"};
 
 namespace {
 
 std::atomic<long long> writeLimit{-1};
 
+using VFileError = VFileStream::VFileError;
+
+VFileError TooLarge(const VString& name, long long largest) {
+  return VFileError(VFileError::MsgTooLarge.Format(name, VString::Int(largest >> 20)));
+}
+
+// What a reader takes: a regular file within the limit. A folder passes
+// here; the open refuses it with its own message.
+void CheckStat(const VString& name, const struct stat& st, long long largest) {
+  if (S_ISDIR(st.st_mode)) return;
+  if (!S_ISREG(st.st_mode)) throw VFileError(VFileError::MsgNoRegularFile.Format(name));
+  if (largest >= 0 && st.st_size > largest) throw TooLarge(name, largest);
+}
+
 }  // namespace
 
 void VFileStream::LimitWrites(long long bytes) { writeLimit.store(bytes < 0 ? -1 : bytes); }
 
-VFileStream::VFileStream(const VFile& file, int mode) : VStream(mode), name_(file) {
+VFileStream::VFileStream(const VFile& file, int mode, long long largest) : VStream(mode), name_(file) {
   int flags;
   const VString* message;
+  std::string host = file.ToHost();
+  struct stat st;
   switch (mode) {
     case amRead:
-      flags = O_RDONLY;
+      // A device is not even opened; what turns into one before the open
+      // below does not hold it up and is refused after it.
+      if (!host.empty() && stat(host.c_str(), &st) == 0) CheckStat(name_, st, largest);
+      flags = O_RDONLY | O_NONBLOCK | O_NOCTTY;
       message = &VFileError::Msg1;
       break;
     case amWrite:
@@ -43,9 +66,7 @@ VFileStream::VFileStream(const VFile& file, int mode) : VStream(mode), name_(fil
     default:
       throw VFileError();
   }
-  std::string host = file.ToHost();
   fd_ = host.empty() ? -1 : open(host.c_str(), flags | O_CLOEXEC, 0666);
-  struct stat st;
   if (fd_ >= 0 && (fstat(fd_, &st) != 0 || S_ISDIR(st.st_mode))) {
     close(fd_);
     fd_ = -1;
@@ -54,6 +75,16 @@ VFileStream::VFileStream(const VFile& file, int mode) : VStream(mode), name_(fil
     int cause = host.empty() ? 0 : errno;
     throw VFileError(message->Format(name_), cause);
   }
+  if (mode == amRead) {
+    try {
+      CheckStat(name_, st, largest);
+    } catch (...) {
+      close(fd_);
+      fd_ = -1;
+      throw;
+    }
+    fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+  }
   if (mode == amAppend) lseek(fd_, 0, SEEK_END);
 }
 
@@ -61,11 +92,67 @@ VFileStream::~VFileStream() {
   if (fd_ >= 0) close(fd_);
 }
 
-void VFileStream::ReadText(const VFile& file, VMemoryStream& text) {
-  VFileStream raw(file, amRead);
-  DecodeText(text, raw);
-  raw.Close();
+void VFileStream::CheckInput(const VFile& file, long long largest) { VFileStream(file, amRead, largest).Close(); }
+
+int VFileStream::ReadBytes(const VFile& file, std::vector<char>& bytes, long long largest) {
+  const long long limit = largest < 0 ? MemoryLimit : std::min(largest, MemoryLimit);
+  VFileStream stream(file, amRead, limit);
+  struct stat st;
+  if (fstat(stream.fd_, &st) != 0) throw VFileError(VFileError::Msg4.Format(stream.name_), errno);
+  const size_t size = static_cast<size_t>(st.st_size);
+  // One byte more than the size finds the end in the same read.
+  if (bytes.size() <= size) bytes.resize(size + 1);
+  size_t length = 0;
+  for (;;) {
+    if (length == bytes.size()) {
+      // A file that grows while it is read stops at its limit.
+      if (length > static_cast<size_t>(limit)) throw TooLarge(stream.name_, limit);
+      bytes.resize(std::min(2 * bytes.size(), static_cast<size_t>(limit) + 1));
+    }
+    const ssize_t n = read(stream.fd_, bytes.data() + length, bytes.size() - length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw VFileError(VFileError::Msg4.Format(stream.name_), errno);
+    if (n == 0) break;
+    length += static_cast<size_t>(n);
+    // Short of the room asked for at the size: the end, without a read more.
+    if (length == size && length < bytes.size()) break;
+  }
+  stream.Close();
+  return static_cast<int>(length);
+}
+
+namespace {
+
+// UTF-16 by its byte-order mark, or without one by the zero byte beside
+// each of the first ASCII characters: read as ANSI, it would end at the
+// first zero byte or be noise.
+bool IsUtf16(const unsigned char* b, int count) {
+  if (count < 2) return false;
+  if ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF)) return true;
+  const int units = std::min(count / 2, 2);
+  bool little = true, big = true;
+  for (int i = 0; i < units; ++i) {
+    const unsigned char low = b[2 * i], high = b[2 * i + 1];
+    little = little && low != 0 && low < 0x80 && high == 0;
+    big = big && low == 0 && high != 0 && high < 0x80;
+  }
+  return little || big;
+}
+
+}  // namespace
+
+void VFileStream::DecodeText(const VFile& file, const char* bytes, int count, VMemoryStream& text) {
+  if (IsUtf16(reinterpret_cast<const unsigned char*>(bytes), count))
+    throw VFileError(VFileError::MsgUtf16.Format(file));
+  VBufferStream raw(const_cast<char*>(bytes), count, amRead);
+  VStream::DecodeText(text, raw);
   text.SetPosition(0);
+}
+
+void VFileStream::ReadText(const VFile& file, VMemoryStream& text, long long largest) {
+  std::vector<char> bytes;
+  const int count = ReadBytes(file, bytes, largest);
+  DecodeText(file, bytes.data(), count, text);
 }
 
 void VFileStream::Close() {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <climits>
+#include <vector>
+
 #include "foundation/VFile.h"
 #include "foundation/VStream.h"
 
@@ -11,8 +14,16 @@ public:
   class VFileError : public VException {
   public:
     static const VString Msg, Msg1, Msg2, Msg3, Msg4, Msg5;
+    // Refusals of outside input: no regular file, above the size limit (%1
+    // the limit in MB), a text in UTF-16.
+    static const VString MsgNoRegularFile, MsgTooLarge, MsgUtf16;
     VFileError(const VString& message = Msg, int cause = 0) : VException(message, cause) {}
   };
+
+  // The largest text file a reader takes whole.
+  static constexpr long long TextLimit = 256LL << 20;
+  // The most a memory stream holds, so the largest file read whole.
+  static constexpr long long MemoryLimit = INT_MAX - 1;
 
   // For tests of a full disk: writes of all streams may put this many more
   // bytes on disk, then fail as on a full disk; negative (the default) for
@@ -20,7 +31,10 @@ public:
   static void LimitWrites(long long bytes);
 
   // amRead, amWrite (creates or truncates) or amAppend (writes at the end).
-  VFileStream(const VFile& file, int mode);
+  // Reading is refused before a byte is read when the path is no regular
+  // file (a device or a pipe may never end or hold up the open itself) or,
+  // with largest not negative, holds more than largest bytes.
+  VFileStream(const VFile& file, int mode, long long largest = -1);
   ~VFileStream() override;
 
   int GetSize() const override;
@@ -31,8 +45,15 @@ public:
   int InsertSpace(int count) override;
 
   // The whole text file decoded into text: UTF-8 after a byte-order mark,
-  // else the ANSI form. The text is rewound.
-  static void ReadText(const VFile& file, VMemoryStream& text);
+  // else the ANSI form. The text is rewound. A file in UTF-16 is refused.
+  static void ReadText(const VFile& file, VMemoryStream& text, long long largest = TextLimit);
+  // The whole file from its start into bytes, opened as for reading above;
+  // bytes keeps its block for the next read. Returns the number of bytes.
+  static int ReadBytes(const VFile& file, std::vector<char>& bytes, long long largest);
+  // The text of bytes read from the file, as ReadText decodes it.
+  static void DecodeText(const VFile& file, const char* bytes, int count, VMemoryStream& text);
+  // The refusals of the open alone, for libraries that open files themselves.
+  static void CheckInput(const VFile& file, long long largest = -1);
 
   VFile GetName() const { return VFile(name_); }
   // Closes the file; afterwards every read or write is an invalid request.

@@ -1,6 +1,7 @@
 #include "foundation/VRegExp.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
@@ -91,6 +92,7 @@ int FindWithAny(const Atom* seg, int len, const char16_t* text, int from, int li
 // every power of two up to 2^23.
 constexpr uint32_t kModulus = 998244353;
 constexpr int kLongestTransform = 1 << 23;
+std::atomic<int> longestTransform{kLongestTransform};
 
 uint32_t Power(uint64_t base, uint64_t exponent) {
   uint64_t result = 1;
@@ -157,33 +159,52 @@ struct XPowers {
 // p * t * (p - t)^2, with p = 0 for "?", is 0 where every unit fits; three
 // convolutions give it for a block of places at once, in O(n log m) for a
 // text of n units. A sum of 0 is confirmed unit by unit, since values of
-// different units could cancel.
+// different units could cancel. A segment longer than half the longest
+// transform is cut into pieces of equal length; each piece is convolved with
+// the text at its offset and the sums of the pieces add up before the
+// inverse transform, so a block costs one more transform pair per piece.
 int FindByTransform(const Atom* seg, int len, const char16_t* text, int from, int limit) {
+  const size_t longest = size_t(longestTransform.load(std::memory_order_relaxed));
+  const size_t pieces = (2 * size_t(len) + longest - 1) / longest;
+  const size_t piece = (size_t(len) + pieces - 1) / pieces;
   size_t size = 1;
-  while (size < 2 * size_t(len)) size <<= 1;
-  size = std::min<size_t>(size, kLongestTransform);
-  const size_t block = size - size_t(len) + 1;
-  // The segment reversed, so that a convolution sums it against the text.
+  while (size < 2 * piece) size <<= 1;
+  const size_t block = size - piece + 1;
+  // Each piece reversed into the same length, so that the sums of all pieces
+  // for a place land at one index; atoms past a short last piece count as "?".
   XPowers p(size);
-  for (int j = 0; j < len; ++j) p.Set(size_t(len - 1 - j), seg[j].kind == Atom::Any ? 0 : ValueOf(seg[j].unit));
-  p.Transform();
+  auto setPiece = [&](size_t k) {
+    const size_t offset = k * piece;
+    for (size_t j = 0; j < size; ++j) {
+      const size_t at = offset + j;
+      const bool atom = j < piece && at < size_t(len) && seg[at].kind != Atom::Any;
+      p.Set(j < piece ? piece - 1 - j : j, atom ? ValueOf(seg[at].unit) : 0);
+    }
+    p.Transform();
+  };
+  if (pieces == 1) setPiece(0);
   XPowers t(size);
-  std::vector<uint32_t>& sums = t.first;
+  std::vector<uint32_t> sums(size);
   for (int start = from; start + len <= limit; start += int(block)) {
-    const int window = std::min(int(block) + len - 1, limit - start);
-    for (size_t i = 0; i < size; ++i) t.Set(i, i < size_t(window) ? ValueOf(text[start + int(i)]) : 0);
-    t.Transform();
-    for (size_t i = 0; i < size; ++i) {
-      const uint64_t a = uint64_t(p.third[i]) * t.first[i] % kModulus;
-      const uint64_t b = 2 * (uint64_t(p.second[i]) * t.second[i] % kModulus) % kModulus;
-      const uint64_t c = uint64_t(p.first[i]) * t.third[i] % kModulus;
-      sums[i] = static_cast<uint32_t>((a + c + kModulus - b) % kModulus);
+    std::fill(sums.begin(), sums.end(), 0);
+    for (size_t k = 0; k < pieces; ++k) {
+      if (pieces > 1) setPiece(k);
+      const int at = start + int(k * piece);
+      const size_t window = std::min(size, size_t(limit - at));
+      for (size_t i = 0; i < size; ++i) t.Set(i, i < window ? ValueOf(text[at + int(i)]) : 0);
+      t.Transform();
+      for (size_t i = 0; i < size; ++i) {
+        const uint64_t a = uint64_t(p.third[i]) * t.first[i] % kModulus;
+        const uint64_t b = 2 * (uint64_t(p.second[i]) * t.second[i] % kModulus) % kModulus;
+        const uint64_t c = uint64_t(p.first[i]) * t.third[i] % kModulus;
+        sums[i] = static_cast<uint32_t>((sums[i] + a + c + 2 * uint64_t(kModulus) - b) % kModulus);
+      }
     }
     Transform(sums, true);
-    // Place k of the window sums up at index k + len - 1, which the wrap of
+    // Place q of the block sums up at index q + piece - 1, which the wrap of
     // the cyclic convolution does not reach.
-    for (int k = 0; k + len <= window; ++k)
-      if (sums[size_t(k + len - 1)] == 0 && MatchesAt(seg, len, text + start + k)) return start + k;
+    for (size_t q = 0; q < block && start + int(q) + len <= limit; ++q)
+      if (sums[q + piece - 1] == 0 && MatchesAt(seg, len, text + start + int(q))) return start + int(q);
   }
   return -1;
 }
@@ -198,13 +219,13 @@ int FindSegment(const Atom* seg, int len, const char16_t* text, int from, int li
   // A segment of "?" alone fits wherever there is room.
   if (std::all_of(seg, seg + len, [](const Atom& a) { return a.kind == Atom::Any; }))
     return limit - from >= len ? from : -1;
-  // Too long for one transform: a block would hold too few places.
-  if (len <= kShiftAndAtoms || 2 * size_t(len) > size_t(kLongestTransform))
-    return FindWithAny(seg, len, text, from, limit);
+  if (len <= kShiftAndAtoms) return FindWithAny(seg, len, text, from, limit);
   return FindByTransform(seg, len, text, from, limit);
 }
 
 }  // namespace
+
+void VRegExp::LimitTransform(int size) { longestTransform.store(size > 0 ? size : kLongestTransform); }
 
 int VRegExp::DoesMatch(const VString& text) const { return Match(0, 0, text); }
 

@@ -10,6 +10,10 @@ public:
 
   int DoesMatch(const VString& text) const;
 
+  // For tests of long segments: the longest transform, a power of two of at
+  // least 4096, or 0 for the default of 2^23.
+  static void LimitTransform(int size);
+
 protected:
   int Match(int patternPos, int textPos, const VString& text) const;
 

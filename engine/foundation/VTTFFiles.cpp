@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 
+#include "foundation/VFileStream.h"
 #include "foundation/VLogSink.h"
 
 namespace {
@@ -44,11 +45,23 @@ public:
     if (--it->second > 0) return true;
     counts_.erase(it);
     FcConfigAppFontClear(nullptr);
-    for (const auto& [kept, count] : counts_) FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>(kept.c_str()));
+    for (const auto& [kept, count] : counts_)
+      if (IsInput(kept)) FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>(kept.c_str()));
     return true;
   }
 
 private:
+  // fontconfig opens the files itself: a file that became a device or a
+  // pipe since it was added would hold it up.
+  static bool IsInput(const std::string& path) {
+    try {
+      VFileStream::CheckInput(VFile(VString::FromUtf8(path)));
+      return true;
+    } catch (const VException&) {
+      return false;
+    }
+  }
+
   std::mutex mutex_;
   std::map<std::string, int> counts_;
 };
@@ -89,6 +102,15 @@ void VTTFFiles::Install() {
     try {
       VFile file = At(i);
       if (!file.Exists() || file.IsDirectory()) {
+        Remove(i);
+        continue;
+      }
+      // fontconfig opens the file itself: what a reader refuses is not handed to it.
+      try {
+        VFileStream::CheckInput(file);
+      } catch (const VException& e) {
+        Report(sink_, new VLogFatalError(VString(u"%0.").Format(e)));
+        Report(sink_, new VLogFatalError(kFailureMsg.Format(file.GetPath())));
         Remove(i);
         continue;
       }

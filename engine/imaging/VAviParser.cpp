@@ -10,7 +10,7 @@ const VString VAviParser::VParserError::Msg1 =
     u"Can not read the file '%0'. The file is not a valid MJPG (motion JPEG) file or the file is corrupted.";
 
 VAviParser::VAviParser(const VFile& file) : file_(file), data_(std::make_unique<VMemoryStream>(4096)) {
-  VFileStream stream(file, VStream::amRead);
+  VFileStream stream(file, VStream::amRead, VFileStream::MemoryLimit);
   VStream::Copy(*data_, stream);
 }
 

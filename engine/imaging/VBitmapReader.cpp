@@ -8,7 +8,7 @@
 #include "imaging/ImageCodecs.h"
 
 VBitmapReader::VBitmapReader(VBitmap* bitmap, const VFile& file)
-    : bitmap_(bitmap), stream_(std::make_unique<VFileStream>(file, VStream::amRead)), fromFile_(true) {}
+    : bitmap_(bitmap), stream_(std::make_unique<VFileStream>(file, VStream::amRead, MaxFileBytes)), fromFile_(true) {}
 
 VBitmapReader::VBitmapReader(VBitmap* bitmap, const void* data, int length)
     : bitmap_(bitmap),

@@ -16,6 +16,9 @@ public:
   // No image larger than this is read: outside input must not make the
   // engine allocate gigabytes.
   static constexpr int64_t MaxPixels = int64_t{1} << 25;
+  // The largest image file read: twice what MaxPixels pixels of 64 bits
+  // take uncompressed, so no image that may be read is refused for its file.
+  static constexpr int64_t MaxFileBytes = MaxPixels * 8 * 2;
 
   VBitmapReader(VBitmap* bitmap, const VFile& file);
   VBitmapReader(VBitmap* bitmap, const void* data, int length);

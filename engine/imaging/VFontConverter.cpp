@@ -187,7 +187,7 @@ void VFontConverter::Convert(VLogFont& font, uint16_t first, uint16_t last, uint
       // Whole files at once: the file stream reads and writes unbuffered.
       VMemoryStream stream;
       {
-        VFileStream file(cacheFile, VStream::amRead);
+        VFileStream file(cacheFile, VStream::amRead, VFileStream::MemoryLimit);
         VStream::Copy(stream, file);
       }
       stream.SetPosition(0);

@@ -11,6 +11,8 @@
 #include <map>
 #include <string>
 
+#include "foundation/VFileStream.h"
+
 VString VLogFont::GetFaceName() const {
   int n = 0;
   while (n < 32 && lfFaceName[n]) ++n;
@@ -65,7 +67,14 @@ VFontFace::VFontFace(const VLogFont& font) : impl_(std::make_unique<Impl>()) {
     FcPatternGetInteger(match, FC_INDEX, 0, &index);
     FcPatternDestroy(match);
   }
-  if (file.empty() || FT_Init_FreeType(&impl_->library)) return;
+  if (file.empty()) return;
+  // FreeType opens the file itself: a device or a pipe would hold it up.
+  try {
+    VFileStream::CheckInput(VFile(VString::FromUtf8(file)));
+  } catch (const VException&) {
+    return;
+  }
+  if (FT_Init_FreeType(&impl_->library)) return;
   if (FT_New_Face(impl_->library, file.c_str(), index, &impl_->face)) return;
   FT_Face face = impl_->face;
   if (!FT_IS_SCALABLE(face)) {

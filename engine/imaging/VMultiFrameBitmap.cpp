@@ -420,7 +420,7 @@ void VMultiFrameBitmap::EncodeImage(VStream& stream) const {
                         GetWidth() == imageWidth_ && GetHeight() == imageHeight_ &&
                         (extension == u"png" || extension == u"jpg" || extension == u"jpeg") && colorFile.Exists();
   if (original) {
-    VFileStream file(colorFile, VStream::amRead);
+    VFileStream file(colorFile, VStream::amRead, VBitmapReader::MaxFileBytes);
     VStream::Copy(stream, file);
     return;
   }

@@ -660,99 +660,22 @@ namespace {
 thread_local std::vector<char> tFileBytes;
 constexpr size_t kKeptBytes = 8 << 20;
 
-// The largest project, unit or member file a load takes.
-constexpr long long kLargestFile = 256LL << 20;
-const VString MsgNoRegularFile(u"Can not read file '%0'. It is not a regular file");
-const VString MsgFileTooLarge(u"Can not read file '%0'. It is larger than 256 MB");
-const VString MsgUtf16(u"Can not read file '%0'. Its encoding UTF-16 is not supported; save it as UTF-8");
-
-// A device or a pipe may never end, and a huge file is no project: both are
-// refused before a byte is read. What is a folder passes: opening it tells.
-void CheckFile(const VFile& file, const struct stat& st) {
-  if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) throw VFileStream::VFileError(MsgNoRegularFile.Format(file));
-  if (S_ISREG(st.st_mode) && st.st_size > kLargestFile)
-    throw VFileStream::VFileError(MsgFileTooLarge.Format(file));
-}
-
-// UTF-16 by its byte-order mark: read as ANSI, it would be noise.
-void CheckEncoding(const VFile& file, const char* bytes, int count) {
-  const auto* b = reinterpret_cast<const unsigned char*>(bytes);
-  if (count >= 2 && ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF)))
-    throw VFileStream::VFileError(MsgUtf16.Format(file));
-}
-
-// The whole file in as few reads as its size allows; false, with nothing
-// said, when it does not open, is a folder or a read fails: the way through
-// the file stream then tells why. A device, a pipe or a file too big for a
-// text throws at once.
-bool ReadWhole(const VFile& file, std::vector<char>& bytes, int& used) {
-  const std::string host = file.ToHost();
-  if (host.empty()) return false;
-  // Not held up by a pipe without a writer; no effect on a file.
-  const int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return false;
-  struct stat st;
-  bool read = fstat(fd, &st) == 0;
-  if (read) {
-    try {
-      CheckFile(file, st);
-    } catch (...) {
-      close(fd);
-      throw;
-    }
-    read = S_ISREG(st.st_mode);
-  }
-  size_t length = 0;
-  // One byte more than the size finds the end in the same read.
-  if (read && bytes.size() <= static_cast<size_t>(st.st_size)) bytes.resize(static_cast<size_t>(st.st_size) + 1);
-  while (read) {
-    // A file that grows while it is read stops at what a text may hold.
-    if (length == bytes.size()) {
-      if (length > static_cast<size_t>(kLargestFile)) {
-        read = false;
-        break;
-      }
-      bytes.resize(std::min<size_t>(2 * bytes.size(), static_cast<size_t>(kLargestFile) + 1));
-    }
-    const ssize_t n = ::read(fd, bytes.data() + length, bytes.size() - length);
-    if (n == 0) break;
-    if (n > 0) {
-      length += static_cast<size_t>(n);
-      // Short of the room asked for at the size: the end, without a read more.
-      if (length == static_cast<size_t>(st.st_size) && length < bytes.size()) break;
-    } else if (errno != EINTR) {
-      read = false;
-    }
-  }
-  close(fd);
-  if (!read) return false;
-  used = static_cast<int>(length);
-  return true;
-}
-
 }  // namespace
 
 int VStorage::ReadText(const VFile& file, VMemoryStream& text, const VString& unit, VLogSink* sink) const {
-  try {
-    // Decoded from memory as the file stream decodes it.
-    int used = 0;
-    std::vector<char>& bytes = tFileBytes;
-    // An unusually big file does not keep its block for the thread's life,
-    // whether it reads and decodes or not.
-    struct VRelease {
-      std::vector<char>& bytes;
-      ~VRelease() {
-        if (bytes.size() > kKeptBytes) bytes = {};
-      }
-    } release{bytes};
-    if (ReadWhole(file, bytes, used)) {
-      CheckEncoding(file, bytes.data(), used);
-      VBufferStream raw(bytes.data(), used, VStream::amRead);
-      VStream::DecodeText(text, raw);
-      text.SetPosition(0);
-      return 1;
+  std::vector<char>& bytes = tFileBytes;
+  // An unusually big file does not keep its block for the thread's life,
+  // whether it reads and decodes or not. Assigning an empty vector would
+  // keep the block.
+  struct VRelease {
+    std::vector<char>& bytes;
+    ~VRelease() {
+      if (bytes.capacity() > kKeptBytes) std::vector<char>().swap(bytes);
     }
-    VFileStream::ReadText(file, text);
+  } release{bytes};
+  try {
+    const int count = VFileStream::ReadBytes(file, bytes, VFileStream::TextLimit);
+    VFileStream::DecodeText(file, bytes.data(), count, text);
     return 1;
   } catch (const VException& e) {
     FatalError(sink, VString(u"%0.").Format(e), unit.Length() ? new VPathLocator(unit) : nullptr);

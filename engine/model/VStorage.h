@@ -152,8 +152,14 @@ public:
   // the first character in the most significant bit.
   static VString GetCaseMask(const VString& name);
   // The member file of a split unit without its extension; twins are names
-  // that differ only in case.
-  static VString GetMemberFileName(const VString& name, int twin);
+  // that differ only in case. A name too long for a file keeps its start and
+  // gains a digest of the whole name (salt varies it), as the index names
+  // each file and the member is read under its own name.
+  static VString GetMemberFileName(const VString& name, int twin, int salt = 0);
+  // The longest name the member at path may take and still be saved: a
+  // unit's name makes its file and that file's backup copy in its folder;
+  // every other name is bounded by what the reader reads.
+  int GetLongestName(const VPath& path) const;
 
   // Pre-order over the subtree of start without a call level per tag (units
   // hold many thousands of members); the first tag for which f is true.

@@ -2,12 +2,17 @@
 // and split-unit folders. Every file is replaced by renaming a complete
 // temporary file over it, so a failed save leaves what was on disk before,
 // and each backup stays until its replacement is complete.
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "foundation/VFileSaver.h"
+#include "foundation/VScanner.h"
 #include "foundation/VStream.h"
 #include "model/AttrNames.h"
 #include "model/VAttribute.h"
@@ -287,8 +292,48 @@ void VStorage::ReportException(const VException& e, VLocator* locator) const {
   FatalError(VString(u"%0.").Format(e), locator);
 }
 
-VString VStorage::GetMemberFileName(const VString& name, int twin) {
-  return twin ? name + u"-" + GetCaseMask(name) : name;
+namespace {
+
+// The longest file name, in bytes, that the hosts' file systems take.
+constexpr size_t kLongestFileName = 255;
+
+size_t HostLength(const VString& name) { return name.ToUtf8().size(); }
+
+}  // namespace
+
+VString VStorage::GetMemberFileName(const VString& name, int twin, int salt) {
+  VString file = twin ? name + u"-" + GetCaseMask(name) : name;
+  const size_t added = 1 + static_cast<size_t>(IncExt.Length());
+  if (!salt && HostLength(file) + added <= kLongestFileName) return file;
+  // FNV-1a over the name's units: twins differ in it, whatever the case of
+  // the host's names.
+  uint32_t digest = 2166136261u ^ static_cast<uint32_t>(salt);
+  for (char16_t unit : name.View()) digest = (digest ^ unit) * 16777619u;
+  const VString tail = u"-" + VString::Hex(digest, 8);
+  int kept = name.Length();
+  while (kept > 0 && HostLength(name.Left(kept)) + HostLength(tail) + added > kLongestFileName) --kept;
+  return name.Left(kept) + tail;
+}
+
+int VStorage::GetLongestName(const VPath& path) const {
+  const VUnitEntity* unit = FindUnit(path);
+  if (!unit) return VScanner::MaxToken;
+  // The name of the file's backup is the longest: Name.kvu.bak.
+  const VString backup = u"." + UnitExt + u".bak";
+  const VFile folder(GetUnitPath(unit).GetDirectory());
+  // The folder is made on the first save; its nearest existing ancestor
+  // tells the file system.
+  long nameMax = -1;
+  for (VFile at = folder; nameMax < 0 && at.GetPath().Length() > 0;) {
+    nameMax = pathconf(at.ToHost().c_str(), _PC_NAME_MAX);
+    const VFile up(at.GetDirectory());
+    if (up.GetPath() == at.GetPath()) break;
+    at = up;
+  }
+  if (nameMax < 0) nameMax = kLongestFileName;
+  const long byName = nameMax - backup.Length();
+  const long byPath = PATH_MAX - 1 - static_cast<long>(folder.ToHost().size()) - 1 - backup.Length();
+  return static_cast<int>(std::max(0L, std::min({byName, byPath, static_cast<long>(VScanner::MaxToken)})));
 }
 
 int VStorage::SaveUnit2(VUnitEntity* unit, const VFile& folder) {
@@ -309,7 +354,7 @@ int VStorage::SaveUnit2(VUnitEntity* unit, const VFile& folder) {
     return 0;
   }
   // Names that differ only in case would share a file on hosts that ignore case.
-  std::set<std::u16string> seen, twins;
+  std::set<std::u16string> seen, twins, files;
   for (VEntity* member = VEntity::FindNext(unit, 0, nullptr); member; member = VEntity::FindNext(unit, 0, member)) {
     std::u16string lower(member->GetName().LowerCase().View());
     if (!seen.insert(lower).second) twins.insert(lower);
@@ -317,7 +362,11 @@ int VStorage::SaveUnit2(VUnitEntity* unit, const VFile& folder) {
   std::vector<VString> names;
   for (VEntity* member = VEntity::FindNext(unit, 0, nullptr); member; member = VEntity::FindNext(unit, 0, member)) {
     const VString& name = member->GetName();
-    VString fileName = GetMemberFileName(name, twins.count(std::u16string(name.LowerCase().View())) > 0);
+    const int twin = twins.count(std::u16string(name.LowerCase().View())) > 0;
+    VString fileName = GetMemberFileName(name, twin);
+    // Cut names could meet; a different digest parts them.
+    for (int salt = 1; !files.insert(std::u16string(fileName.LowerCase().View())).second; ++salt)
+      fileName = GetMemberFileName(name, twin, salt);
     VMemoryStream text(4096);
     VWriter writer(&text, sink_);
     if (!writer.WriteVersion() || !writer.Write(member)) return 0;

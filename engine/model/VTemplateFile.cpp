@@ -120,10 +120,9 @@ VTemplateFile::VTemplateFile(const VString& folder, const VString& name, int use
 void VTemplateFile::Create() { VFileStream(path_, VStream::amWrite).Close(); }
 
 void VTemplateFile::Load(VStream* stream) {
-  {
-    VFileStream file(path_, VStream::amRead);
-    VStream::DecodeText(*stream, file);
-  }
+  VMemoryStream text(4096);
+  VFileStream::ReadText(path_, text);
+  VStream::Copy(*stream, text);
   stream->SetPosition(0);
 }
 

@@ -359,9 +359,11 @@ void VIntrinsicsModules::LoadModules(const VFile& folder, const VStringVector& f
 
 void VIntrinsicsModules::LoadModule(const VFile& file, void* data) {
   // One descriptor is checked and loaded, so the file cannot be swapped
-  // between the two.
-  VDescriptor descriptor(open(file.ToHost().c_str(), O_RDONLY | O_CLOEXEC));
-  if (descriptor.Get() < 0)
+  // between the two. A pipe or a device does not hold up the open and is
+  // no module.
+  VDescriptor descriptor(open(file.ToHost().c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  struct stat status{};
+  if (descriptor.Get() < 0 || fstat(descriptor.Get(), &status) != 0 || !S_ISREG(status.st_mode))
     throw VModule::VInvalidModule(VModule::VInvalidModule::Msg1.Format(file.GetShortPath()));
   if (!file.IsRelativeTo(VModule::GetExePath())) {
     if (!IsTrusted(file, descriptor.Get())) {

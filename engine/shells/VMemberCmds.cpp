@@ -2,6 +2,7 @@
 
 #include "foundation/VScanner.h"
 #include "model/VEntity.h"
+#include "model/VStorage.h"
 #include "shells/VCore.h"
 #include "shells/VShell.h"
 
@@ -14,6 +15,9 @@ const VString MsgInvalidIdentifier =
 const VString MsgTooLong =
     u"Can not rename '%0' in '%1'. '%1' is too long. Korvane expects that an identifier has at most 255 "
     u"characters.";
+const VString MsgNoFileName =
+    u"Can not rename '%0' in '%1'. '%1' is too long for a unit: the unit file and its backup copy would have names "
+    u"longer than the file system allows. Try a shorter identifier.";
 const VString MsgReservedAttr = u"Can not rename '%0' in '%1'. The identifier '%1' is a reserved attribute name.";
 const VString MsgReservedAttrOf =
     u"Can not rename '%0' in '%1'. The identifier '%1' is a reserved attribute name of the '%2' definition.\nThe "
@@ -176,6 +180,9 @@ int VMembersEnumIfc::VRenameMember::Rename(const VString& from, const VString& t
     refusal = &MsgReserved;
   else if (!members->CanRenameMemberTo(from, to))
     refusal = noKind ? &MsgExists : &MsgExistsIn;
+  else if (const VStorage* storage = GetShell() ? GetShell()->GetStorage() : nullptr;
+           storage && to.Length() > storage->GetLongestName(members->GetEntityPath(from)))
+    refusal = &MsgNoFileName;
   if (refusal) {
     LogFatalError(refusal->Format(from, to, kind));
     return 0;

@@ -545,13 +545,13 @@ int VSession::Load(const VFile& projectFile) {
 int VSession::LoadFile(const VFile& file) {
   VMemoryStream text(4096);
   try {
-    VFileStream stream(file, VStream::amRead);
-    VStream::DecodeText(text, stream);
-  } catch (const VException&) {
+    VFileStream::ReadText(file, text);
+  } catch (const VException& e) {
+    // A file that is there but refused says why.
+    if (file.Exists()) LogWarning(VString(u"%0.").Format(e));
     LogWarning(MsgNoSessionFile.Format(file.GetFullPath()));
     return 0;
   }
-  text.SetPosition(0);
   VViewsReader reader(&text, GetLogSink(), file);
   return reader.ReadVersion() && reader.ReadAttrs(&attrs) && reader.ReadViews(this) &&
          reader.ReadBreakpoints(&breakpoints_);

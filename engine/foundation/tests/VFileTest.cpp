@@ -9,6 +9,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "foundation/Foundation.h"
@@ -487,6 +488,53 @@ TEST_F(VFileOnDisk, FileStreamErrorsNameTheFile) {
   EXPECT_FALSE(Has("x"));
   EXPECT_EQ(Message([&] { VFileStream(VFile(U(root_)), VStream::amRead); }),
             VFileStream::VFileError::Msg1.Format(U(root_)));
+}
+
+// Outside input that may never end, would hold up the open, is too big for
+// its kind or is a text in UTF-16 is refused before a byte is read.
+TEST_F(VFileOnDisk, ReadsRefuseDevicesPipesHugeFilesAndUtf16) {
+  ASSERT_EQ(mkfifo((root_ + "/pipe").c_str(), 0600), 0);
+  Write("big", "");
+  ASSERT_EQ(truncate((root_ + "/big").c_str(), VFileStream::TextLimit + 1), 0);
+  const VFile pipe = Path("pipe"), zero(u"/dev/zero"), big = Path("big");
+  auto noRegularFile = [](const VFile& file) { return VFileStream::VFileError::MsgNoRegularFile.Format(file); };
+  VMemoryStream text;
+  const struct {
+    const char* what;
+    std::function<void()> read;
+    VString message;
+  } cases[] = {
+      {"pipe stream", [&] { VFileStream(pipe, VStream::amRead); }, noRegularFile(pipe)},
+      {"device stream", [&] { VFileStream(zero, VStream::amRead); }, noRegularFile(zero)},
+      {"pipe text", [&] { VFileStream::ReadText(pipe, text); }, noRegularFile(pipe)},
+      {"device text", [&] { VFileStream::ReadText(zero, text); }, noRegularFile(zero)},
+      {"pipe check", [&] { VFileStream::CheckInput(pipe); }, noRegularFile(pipe)},
+      {"huge text", [&] { VFileStream::ReadText(big, text); },
+       VString(u"Can not read file '") + big + u"'. It is larger than 256 MB"},
+      {"big for its kind", [&] { VFileStream(big, VStream::amRead, 1 << 20); },
+       VString(u"Can not read file '") + big + u"'. It is larger than 1 MB"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Message(c.read), c.message) << c.what;
+  // A stream without a limit takes a big file; a write is no read.
+  EXPECT_EQ(VFileStream(big, VStream::amRead).GetSize(), VFileStream::TextLimit + 1);
+  EXPECT_EQ(Message([&] { VFileStream(VFile(u"/dev/null"), VStream::amWrite).WriteString(u"x"); }), VString());
+
+  // UTF-16 with or without its byte-order mark, either byte order.
+  const std::string utf16[] = {std::string("\xFF\xFE$\0v\0", 6), std::string("\xFE\xFF\0$\0v", 6),
+                               std::string("$\0v\0", 4), std::string("\0$\0v", 4), std::string("a\0", 2)};
+  for (const std::string& bytes : utf16) {
+    Write("wide.kvp", bytes);
+    EXPECT_EQ(Message([&] { VFileStream::ReadText(Path("wide.kvp"), text); }),
+              VString(u"Can not read file '") + Path("wide.kvp") +
+                  u"'. Its encoding UTF-16 is not supported; save it as UTF-8")
+        << testing::PrintToString(bytes);
+  }
+  // Latin-1 and UTF-8 texts are no UTF-16.
+  for (const std::string& bytes : {std::string("\xC4\0", 2), std::string("\xEF\xBB\xBF$v"), std::string("$v")}) {
+    Write("narrow.kvp", bytes);
+    VMemoryStream decoded;
+    EXPECT_EQ(Message([&] { VFileStream::ReadText(Path("narrow.kvp"), decoded); }), VString());
+  }
 }
 
 TEST_F(VFileOnDisk, AFullDiskFailsTheWriteItself) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fontconfig/fontconfig.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -141,6 +142,25 @@ TEST(VTTFFiles, CollectsInstallsAndRemovesProjectFonts) {
   other.Deinstall();
   EXPECT_FALSE(HasFont(root.Path("fonts/a.ttf")));
   EXPECT_FALSE(HasFont(root.Path("fonts/b.OTF")));
+}
+
+// fontconfig opens the files itself: a pipe named like a font would hold
+// up the open of the project.
+TEST(VTTFFiles, APipeNamedLikeAFontIsRefusedAtOnce) {
+  TempFolder root;
+  root.MakeFolder("fonts");
+  ASSERT_EQ(mkfifo(root.Path("fonts/pipe.ttf").c_str(), 0600), 0);
+  VLogSink sink;
+  VTTFFiles fonts(&sink);
+  fonts.AddFolders(VStringVector(root.Text("fonts")));
+  ASSERT_EQ(fonts.GetCount(), 1);
+  fonts.Install();
+  EXPECT_EQ(fonts.GetCount(), 0);
+  ASSERT_EQ(sink.GetCount(0), 2);
+  EXPECT_EQ(sink.At(0, 0)->GetMsg(),
+            u"Can not read file '" + root.Text("fonts/pipe.ttf") + u"'. It is not a regular file.");
+  EXPECT_EQ(sink.At(1, 0)->GetMsg(),
+            u"Failed to install the TrueType font file '" + root.Text("fonts/pipe.ttf") + u"'.");
 }
 
 }  // namespace

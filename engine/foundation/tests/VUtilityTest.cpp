@@ -110,10 +110,10 @@ TEST(VRegExp, SegmentsOfThousandsOfUnitsWithAnyAgreeWithTheBacktrackingMatcher) 
   // matches near the start, at the end, after false starts, and misses.
   std::mt19937 random(20261214);
   int matches = 0;
-  for (int i = 0; i < 60; ++i) {
-    std::u16string segment(1100 + random() % 2000, u'a');
+  const auto check = [&](int i, size_t shortest, size_t longer, size_t before) {
+    std::u16string segment(shortest + random() % longer, u'a');
     for (char16_t& c : segment) c = u"aab?"[random() % 4];
-    std::u16string text = std::u16string(random() % 3000, u'a');
+    std::u16string text = std::u16string(random() % before, u'a');
     for (char16_t& c : text) c = u"aab"[random() % 3];
     std::u16string fitting = segment;
     for (char16_t& c : fitting)
@@ -127,8 +127,14 @@ TEST(VRegExp, SegmentsOfThousandsOfUnitsWithAnyAgreeWithTheBacktrackingMatcher) 
     const VString p(pattern.data(), int(pattern.size()));
     const VString t(text.data(), int(text.size()));
     ASSERT_EQ(VRegExp(p).DoesMatch(t), expected) << i;
-  }
+  };
+  for (int i = 0; i < 60; ++i) check(i, 1100, 2000, 3000);
   EXPECT_GT(matches, 20);
+  // Segments beyond the longest transform go in pieces: one to four here.
+  VRegExp::LimitTransform(4096);
+  for (int i = 0; i < 40; ++i) check(i, 2000, 4500, 5000);
+  VRegExp::LimitTransform(0);
+  EXPECT_GT(matches, 40);
   // Only "?" between stars: room is enough.
   EXPECT_EQ(VRegExp(u"*" + VString(u'?', 2000) + u"*").DoesMatch(VString(u'x', 2000)), 1);
   EXPECT_EQ(VRegExp(u"*" + VString(u'?', 2000) + u"*").DoesMatch(VString(u'x', 1999)), 0);

@@ -3,13 +3,18 @@
 #include <algorithm>
 #include <filesystem>
 
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <fstream>
 
 #include "../../foundation/tests/TempFolder.h"
 #include "ModelDump.h"
 #include "StorageTesting.h"
 #include "foundation/VFileStream.h"
+
+extern "C" void __sanitizer_purge_allocator() __attribute__((weak));
 
 namespace {
 
@@ -92,6 +97,7 @@ TEST_F(Loading, DevicesPipesAndUtf16AreRefusedAtOnce) {
   const std::string fifo = temp.Path("project/Pipe.kvp");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   temp.Write("project/Wide.kvp", std::string("\xFF\xFE$\0v\0", 6));
+  temp.Write("project/NoMark.kvp", std::string("$\0v\0e\0", 6));
   temp.Write("project/Big.kvp", kEmpty);
   ASSERT_EQ(truncate(temp.Path("project/Big.kvp").c_str(), (256 << 20) + 1), 0);
   const std::string utf16 = "'. Its encoding UTF-16 is not supported; save it as UTF-8.";
@@ -102,6 +108,7 @@ TEST_F(Loading, DevicesPipesAndUtf16AreRefusedAtOnce) {
       {u"/dev/zero", "Can not read file '/dev/zero'. It is not a regular file."},
       {VString::FromUtf8(fifo), "Can not read file '" + fifo + "'. It is not a regular file."},
       {temp.Text("project/Wide.kvp"), "Can not read file '" + temp.Path("project/Wide.kvp") + utf16},
+      {temp.Text("project/NoMark.kvp"), "Can not read file '" + temp.Path("project/NoMark.kvp") + utf16},
       {temp.Text("project/Big.kvp"),
        "Can not read file '" + temp.Path("project/Big.kvp") + "'. It is larger than 256 MB."},
   };
@@ -118,6 +125,26 @@ TEST_F(Loading, DevicesPipesAndUtf16AreRefusedAtOnce) {
   EXPECT_EQ(storage.LoadUnit(u"Wide"), 0);
   ASSERT_GE(sink.GetCount(0), 1);
   EXPECT_EQ(Log()[0], "Fatal error: Can not read file '" + temp.Path("project/Wide.kvu") + utf16);
+}
+
+// What the process holds in memory, in KB, with freed blocks given back.
+long ResidentKB() {
+  if (&__sanitizer_purge_allocator) __sanitizer_purge_allocator();
+  malloc_trim(0);
+  long pages = 0, resident = 0;
+  std::ifstream("/proc/self/statm") >> pages >> resident;
+  return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// The block of a big read is given back when the read ends, whether the
+// file loads or not: the studio does not keep the biggest file it read.
+TEST_F(Loading, ABigReadGivesItsMemoryBack) {
+  temp.Write("project/Big.kvp", "");
+  ASSERT_EQ(truncate(temp.Path("project/Big.kvp").c_str(), 96 << 20), 0);
+  const long before = ResidentKB();
+  // Zeros: read whole, then an empty text.
+  storage.Load(temp.Text("project/Big.kvp"));
+  EXPECT_LT(ResidentKB() - before, 16 << 10);
 }
 
 TEST_F(Loading, LoadUnitOfAMissingUnit) {

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/fsuid.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -23,6 +24,7 @@
 #include "foundation/VFileSaver.h"
 #include "foundation/VFileStream.h"
 #include "foundation/VLogSink.h"
+#include "foundation/VScanner.h"
 #include "foundation/VStream.h"
 #include "StorageTesting.h"
 #include "model/Model.h"
@@ -412,6 +414,76 @@ std::string ModelText(VStorage& storage) {
       writer.Write(member);
   stream.SetPosition(0);
   return stream.ReadString().ToUtf8();
+}
+
+// Every name the studio takes is saved and loads back: a unit's as long as
+// its file and backup fit the folder, a split unit's members up to what the
+// reader reads, a name too long for a file in a shorter one.
+TEST_F(SavedProject, NamesAsLongAsTheyMayBeAreSavedAndLoadBack) {
+  const int longestUnit = static_cast<int>(pathconf(temp.Path().c_str(), _PC_NAME_MAX)) - 8;
+  EXPECT_EQ(storage.GetLongestName(u"Application"), longestUnit);
+  EXPECT_EQ(storage.GetLongestName(u"Widgets::Bar"), VScanner::MaxToken);
+  const VString unit(u'A', longestUnit);
+  storage.GetTree()->Find(u"Application")->SetName(unit);
+  storage.GetTree()->Find(unit)->AddModified();
+  // The longest name that is its own file, one that is not, twins cut alike.
+  const VString members[] = {VString(u'b', 250), VString(u'c', 255), u"Foo" + VString(u'x', 197),
+                             u"FOO" + VString(u'x', 197)};
+  for (const char16_t* old : {u"Bar", u"First"}) {
+    VTag* owner = storage.GetTree()->Find(old == VString(u"Bar") ? u"Widgets" : unit);
+    owner->Find(old)->SetName(old == VString(u"Bar") ? members[0] : members[1]);
+  }
+  Member(u"Widgets", u"Foo")->SetName(members[2]);
+  Member(u"Widgets", u"FOO")->SetName(members[3]);
+  Member(u"Widgets", members[0])->AddModified();
+  // The last one goes to the split unit too.
+  VEntity* moved = Member(unit, members[1]);
+  storage.GetTree()->Find(unit)->Remove(moved);
+  storage.GetTree()->Find(u"Widgets")->Add(moved, nullptr);
+  moved->AddModified();
+  // As the studio does before a save: the renamed unit has no file yet.
+  storage.UpdateUnits();
+  ASSERT_EQ(storage.Save(Path("Application.kvp")), 1) << Log();
+  std::set<std::string> names;
+  for (auto& entry : fs::directory_iterator(temp.Path("Widgets/Widgets.kvu"))) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_LE(name.size(), 255u);
+    names.insert(name);
+  }
+  EXPECT_EQ(names.size(), 5u);
+  EXPECT_EQ(names.count(members[0].ToUtf8() + ".kvui"), 1u);
+  EXPECT_EQ(names.count(".dir"), 1u);
+
+  VLogSink log;
+  TestStorage opened(&log);
+  ASSERT_EQ(opened.Load(Path("Application.kvp")), 1);
+  EXPECT_EQ(Messages(log).back(), "Success: Done.") << ::testing::PrintToString(Messages(log));
+  EXPECT_EQ(ModelText(opened), ModelText(storage));
+}
+
+// A read-only folder: the message says why the unit was not saved.
+TEST_F(SavedProject, AUnitInAReadOnlyFolderNamesTheCause) {
+  Member(u"Application", u"First")->AddModified();
+  fs::permissions(temp.Path(), fs::perms::owner_all | fs::perms::group_all | fs::perms::others_all);
+  fs::permissions(temp.Path(), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  {
+    // As root, the permission bits bind only without the privileges.
+    struct Unprivileged {
+      const bool root = geteuid() == 0;
+      Unprivileged() {
+        if (root) setfsuid(65534);
+      }
+      ~Unprivileged() {
+        if (root) setfsuid(0);
+      }
+    } unprivileged;
+    EXPECT_EQ(storage.SaveUnit(u"Application"), 0);
+  }
+  fs::permissions(temp.Path(), fs::perms::owner_write, fs::perm_options::add);
+  EXPECT_EQ(Log(), Line(VLogFatalError::logClass, VFileStream::VFileError::Msg2 + u": Permission denied.",
+                        Path("Application.kvu")) +
+                       Line(VLogFatalError::logClass, VStorage::MsgUnitSaveFailed, u"Application"));
 }
 
 // Every file below the folder with its bytes, backups left out.

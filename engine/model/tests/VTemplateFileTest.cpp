@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <iterator>
@@ -89,6 +90,21 @@ TEST_F(TemplateFiles, StoreWritesUtf8WithByteOrderMarkAndLoadReadsBothForms) {
   VTemplateFile missing(u"Buttons", u"Missing", 1);
   EXPECT_EQ(Thrown<VFileStream::VFileError>([&] { missing.Load(&ansi); }),
             VString(u"Can not open file '") + missing.GetPath().GetPath() + u"'");
+}
+
+// A template is outside input: a pipe or a device in its place is refused
+// at once, for the gallery's every look at it.
+TEST_F(TemplateFiles, PipesAndDevicesAreRefusedAtOnce) {
+  temp.MakeFolder("Korvane/Templates/Buttons.KVGF");
+  ASSERT_EQ(mkfifo(temp.Path("Korvane/Templates/Buttons.KVGF/Pipe.KVG").c_str(), 0600), 0);
+  ASSERT_EQ(symlink("/dev/zero", temp.Path("Korvane/Templates/Buttons.KVGF/Zero.KVG").c_str()), 0);
+  for (const char16_t* name : {u"Pipe", u"Zero"}) {
+    VTemplateFile file(u"Buttons", name, 1);
+    const VString refusal = VString(u"Can not read file '") + file.GetPath().GetPath() + u"'. It is not a regular file";
+    VMemoryStream text;
+    EXPECT_EQ(Thrown<VFileStream::VFileError>([&] { file.Load(&text); }), refusal);
+    EXPECT_EQ(Thrown<VFileStream::VFileError>([&] { file.GetTemplateDescr(); }), refusal);
+  }
 }
 
 TEST_F(TemplateFiles, DescriptionIsTheCommentBeforeTheScope) {

@@ -1,5 +1,7 @@
 // Finding, trusting, registering and calling intrinsics modules, with the
 // stand-ins built into bin/Platforms and copies of them in temporary folders.
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "../../foundation/tests/UserFolder.h"
@@ -172,6 +174,17 @@ TEST_F(TrustTest, WithoutCallbackNothingOutsideTheProgramFolderLoads) {
   auto world = Load();
   EXPECT_EQ(world->modules->GetCount(), 0);
   EXPECT_EQ(world->Messages(VLogWarning::logClass), std::vector<std::string>{Suppressed()});
+}
+
+// A pipe named like a module would hold up the start of the prototyper.
+TEST_F(TrustTest, APipeNamedLikeAModuleIsRefusedAtOnce) {
+  ASSERT_EQ(mkfifo(project.Path("project/Pipe.kvi").c_str(), 0600), 0);
+  answer = 1;
+  auto world = Load();
+  EXPECT_NE(world->modules->Find(u"Demo"), nullptr);
+  EXPECT_EQ(world->modules->GetCount(), 1);
+  EXPECT_EQ(world->Messages(VLogFatalError::logClass),
+            std::vector<std::string>{VModule::VInvalidModule::Msg1.Format(u"Pipe.kvi").ToUtf8()});
 }
 
 TEST_F(TrustTest, ProjectGraphicsEngineReplacesThePackages) {

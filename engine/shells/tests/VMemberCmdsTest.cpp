@@ -255,6 +255,24 @@ TEST_F(Project, RenamedNamesAreNoLongerThanTheReaderReads) {
   EXPECT_NE(read.model->Find(u"Base")->Find(longest), nullptr);
 }
 
+// A unit's name makes its file and its backup: a name that would not fit
+// the file system is refused before anything is written.
+TEST_F(Project, AUnitIsNotRenamedToANameItsFilesCannotHave) {
+  const int longest = storage.GetLongestName(u"App");
+  ASSERT_EQ(longest, 255 - 8);
+  const VString longer(u'U', longest + 1), fits(u'U', longest);
+  auto editor = Open(storage.GetTree());
+  EXPECT_FALSE(editor->Cmd(new VMembersEnumIfc::VRenameMember(u"App", longer, 1)));
+  EXPECT_EQ(Messages(sink), (Journal{"Fatal error: Can not rename 'App' in '" + longer.ToUtf8() + "'. '" +
+                                     longer.ToUtf8() +
+                                     "' is too long for a unit: the unit file and its backup copy would have "
+                                     "names longer than the file system allows. Try a shorter identifier."}));
+  EXPECT_EQ(unit->GetName(), VString(u"App"));
+  EXPECT_FALSE(editor->CanUndo());
+  EXPECT_TRUE(editor->Cmd(new VMembersEnumIfc::VRenameMember(u"App", fits, 1)));
+  EXPECT_EQ(unit->GetName(), fits);
+}
+
 TEST_F(Project, RemoveRestackAndInsertUndoToTheOldState) {
   auto editor = Open(base);
   EXPECT_FALSE(editor->Cmd(new InsertNamed(0, nullptr)));

@@ -185,6 +185,26 @@ TEST_F(SessionTest, AMissingFileWarnsAndLeavesTheRootView) {
   EXPECT_EQ(Text(session->GetActiveView()->GetViewClass()), "Project");
 }
 
+// The session file is read at every open: a pipe or a device in its place
+// is refused at once, says why, and the session starts as for a new project.
+TEST_F(SessionTest, APipeOrADeviceAsTheFileIsRefusedAtOnce) {
+  for (bool pipe : {true, false}) {
+    std::filesystem::remove(SessionFile());
+    if (pipe)
+      ASSERT_EQ(mkfifo(SessionFile().c_str(), 0600), 0);
+    else
+      std::filesystem::create_symlink("/dev/zero", SessionFile());
+    sink.Clear(0);
+    auto session = Make();
+    EXPECT_EQ(session->Load(Project()), 0);
+    EXPECT_EQ(Messages(sink), (std::vector<std::string>{
+                                  "Warning: Can not read file '" + SessionFile() + "'. It is not a regular file.",
+                                  "Warning: Could not open the project session file '" + SessionFile() +
+                                      "'. This is not a problem. Default session settings are used instead."}));
+    EXPECT_EQ(session->GetViewsCount(), 1);
+  }
+}
+
 TEST_F(SessionTest, SavingLeavesAnUnchangedOrProtectedFileAlone) {
   auto session = Make();
   session->Open(u"Unit::Dialog");

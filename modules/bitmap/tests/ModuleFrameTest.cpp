@@ -1,4 +1,9 @@
 // The module as the engine loads it from a package.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+
 #include "BitmapTesting.h"
 #include "BitmapTexts.h"
 #include "XBitmapResource.h"
@@ -73,6 +78,36 @@ TEST(BitmapModule, PrototyperBitmapsGoThroughTheLoadedModules) {
   project.env->SetClut(project.folder.Text("none.txt"));
   EXPECT_EQ(index8.LinkGlobals(project.env.get()), 0);
   EXPECT_EQ(static_cast<XGlobalClut*>(index8.GetContext())->palette, nullptr);
+}
+
+// The profile's colour table and the image files are outside input: a pipe
+// or a device in their place is refused at once, with a message.
+TEST(BitmapModule, PipesAndDevicesAsTheColourTableOrAnImageAreRefusedAtOnce) {
+  VBuilderModule index8(ConverterFile("Test/Linux/Index8"), nullptr);
+  BitmapProject project;
+  ASSERT_EQ(mkfifo(project.folder.Path("pipe.png").c_str(), 0600), 0);
+  ASSERT_EQ(symlink("/dev/zero", project.folder.Path("zero.png").c_str()), 0);
+  for (const char* name : {"pipe.png", "zero.png"}) {
+    SCOPED_TRACE(name);
+    const VString file = project.folder.Text(name);
+    const VString refusal = u"Can not read file '" + file + u"'. It is not a regular file";
+    project.sink.Clear(0);
+    project.env->SetClut(file);
+    EXPECT_EQ(index8.LinkGlobals(project.env.get()), 0);
+    EXPECT_EQ(Messages(project.sink), std::vector<std::string>{Fatal(refusal)});
+
+    project.folder.Write("Clut.txt", "clut { #FF0000FF, #FFFFFFFF }");
+    project.env->SetClut(project.folder.Text("Clut.txt"));
+    ASSERT_EQ(index8.LinkGlobals(project.env.get()), 1);
+    project.Set(u"FileName", file);
+    project.sink.Clear(0);
+    EXPECT_EQ(index8.LinkResource(project.env.get(), project.resource, u"Default"), 0u);
+    const std::vector<std::string> messages = Messages(project.sink);
+    EXPECT_NE(std::find(messages.begin(), messages.end(),
+                        Fatal(BitmapTexts::ConversionFailure.Format(u"Application::Logo", u"Default", refusal))),
+              messages.end())
+        << ::testing::PrintToString(messages);
+  }
 }
 
 TEST(BitmapModule, EnvironmentLoadsThePackagesOwnConverter) {
