@@ -226,20 +226,90 @@ VString Sequence(std::vector<VString> items) {
   return bracketed(items, 0, items.size());
 }
 
+// The logic operator of a step that writes one, "&&" or "||"; else empty.
+std::u16string LogicOperator(const VExpression* node) {
+  XInfix form;
+  if (!ParseInfix(VTemplates::Table().GetText(node->Name), form)) return {};
+  return form.group == XOperatorGroup::LogicAnd || form.group == XOperatorGroup::LogicOr ? form.infix
+                                                                                          : std::u16string();
+}
+
+// "( a && b )", spaced as the templates space.
+void Bracket(std::u16string& text) {
+  if (text.empty() || !IsBracket(text.front())) text.insert(0, 1, u' ');
+  text.insert(0, 1, u'(');
+  text += IsBracket(text.back()) ? u")" : u" )";
+}
+
+// A run of one of && and || needs no temporary: C groups its operands alike
+// whichever way they are bracketed, short cut and order included. The
+// operands go kChainPart to a bracket, level by level.
+VString LogicRun(const std::vector<VExpression*>& chain, size_t begin, size_t end, const VString& left) {
+  const VTemplates& table = VTemplates::Table();
+  const std::u16string infix = LogicOperator(chain[begin]);
+  std::vector<std::u16string> operands{std::u16string(VTemplates::Parenthesise(left).View())};
+  for (size_t i = end; i-- > begin;) {
+    VExpression* right = chain[i]->Arguments ? chain[i]->Arguments->Next : nullptr;
+    operands.emplace_back(VTemplates::Parenthesise(TranslateExpression(right)).View());
+    AddMetric(table.GetWeight(chain[i]->Name) * 4);
+  }
+  for (bool top = false; !top;) {
+    top = operands.size() <= kChainPart;
+    std::vector<std::u16string> groups;
+    for (size_t i = 0; i < operands.size(); i += kChainPart) {
+      std::u16string group = std::move(operands[i]);
+      for (size_t j = i + 1; j < std::min(operands.size(), i + kChainPart); ++j) group += infix + operands[j];
+      if (!top) Bracket(group);
+      groups.push_back(std::move(group));
+    }
+    operands = std::move(groups);
+  }
+  return VString(operands[0].data(), operands[0].data() + operands[0].size());
+}
+
 // A long chain in parts of kChainPart operators, innermost first: each part's
 // value goes into a temporary of its type, which the next part takes as its
-// left operand. The parts are a comma expression, evaluated left to right, so
-// the operands keep their order and && and || their short cut; no part nests
-// deeper or copies more than kChainPart steps, so the depth that a compiler
-// recurses through is bounded whatever the length.
+// left operand. A run of more than kChainPart of one of && and || is one
+// part, which takes the part before it as it is. The parts are a comma
+// expression, evaluated left to right, so the operands keep their order and
+// && and || their short cut; no part nests deeper or copies more than
+// kChainPart steps, so the depth that a compiler recurses through is bounded
+// whatever the length.
 VString TranslateInParts(const std::vector<VExpression*>& chain, const VString& first) {
+  // At the innermost step of each such run, its length.
+  std::vector<size_t> runs(chain.size());
+  for (size_t i = 0; i < chain.size();) {
+    const std::u16string op = LogicOperator(chain[i]);
+    size_t j = i + 1;
+    if (op.size())
+      while (j < chain.size() && LogicOperator(chain[j]) == op) ++j;
+    if (j - i > kChainPart) runs[j - 1] = j - i;
+    i = j;
+  }
   std::vector<VString> items;
   std::map<std::u16string, VString> temporaries;
   VString left = first;
   for (size_t end = chain.size(); end > 0;) {
-    const size_t begin = end > kChainPart ? end - kChainPart : 0;
     VString part;
-    if (!FlatPart(chain, begin, end, left, part)) part = TemplatePart(chain, begin, end, left);
+    size_t begin;
+    if (runs[end - 1]) {
+      begin = end - runs[end - 1];
+      part = LogicRun(chain, begin, end, left);
+    } else {
+      // A part ends where a run starts.
+      begin = end > kChainPart ? end - kChainPart : 0;
+      for (size_t i = end - 1; i > begin; --i)
+        if (runs[i - 1]) {
+          begin = i;
+          break;
+        }
+      if (!FlatPart(chain, begin, end, left, part)) part = TemplatePart(chain, begin, end, left);
+      if (begin > 0 && runs[begin - 1]) {
+        left = part;
+        end = begin;
+        continue;
+      }
+    }
     if (begin == 0) {
       items.push_back(part);
       break;
@@ -251,7 +321,7 @@ VString TranslateInParts(const std::vector<VExpression*>& chain, const VString& 
     left = temporary;
     end = begin;
   }
-  return Sequence(std::move(items));
+  return items.size() == 1 ? items[0] : Sequence(std::move(items));
 }
 
 }  // namespace

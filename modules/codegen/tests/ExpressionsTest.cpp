@@ -439,33 +439,46 @@ std::string Operands(int from, int to, const std::string& op) {
 // of 32 operators, each part's value into one temporary that the next part
 // starts from, and each part without the brackets C does not need; the parts
 // are bracketed 32 at a time, so that neither operators nor commas nest
-// deeper than that.
+// deeper than that. A long run of && or || is bracketed 32 operands at a
+// time instead, without a temporary.
 TEST(Operators, LongChainsGoInPartsThroughOneTemporary) {
   Fixture f;
   f.build.Body(u"Cases::Shape", u"Constant");
   f.build.builder->InitCodeMetric(u"Cases::Shape.Chains", u"Class");
   const std::u16string plus = u"+(int32,int32)", minus = u"-(int32,int32)", times = u"*(int32,int32)",
-                       rest = u"%(int32,int32)", less = u"<(int32,int32)";
-  std::vector<std::u16string> added(40, plus), mixed(40, minus), remainders(40, rest), many(1056, plus);
+                       rest = u"%(int32,int32)", less = u"<(int32,int32)", both = u"&&(bool,bool)",
+                       same = u"==(bool,bool)";
+  std::vector<std::u16string> added(40, plus), mixed(40, minus), remainders(40, rest), many(1056, plus),
+      conditions(40, both), compared(40, both);
   mixed[0] = mixed[1] = plus;
   mixed[2] = times;
   added.push_back(less);
+  compared.insert(compared.begin(), less);
+  compared.push_back(same);
   // 33 parts: the first 32 in one bracket, the last in another.
   std::string parts = "( ( _tmpE0 = " + Operands(0, 32, "+");
   for (int from = 33; from < 1056; from += 32)
     parts += (from == 1025 ? " ), ( _tmpE0 + " : ", _tmpE0 = _tmpE0 + ") + Operands(from, from + 31, "+");
   const struct {
     std::vector<std::u16string> keys;
+    const char16_t* type;
     std::string text;
   } cases[] = {
-      {{plus, minus, times}, "(( o0 + o1 ) - o2 ) * o3"},
-      {added, "( _tmpE0 = " + Operands(0, 32, "+") + ", ( _tmpE0 + " + Operands(33, 40, "+") + " ) < o41 )"},
-      {mixed, "( _tmpE0 = ( o0 + o1 + o2 ) * o3 - " + Operands(4, 32, "-") + ", _tmpE0 - " + Operands(33, 40, "-") +
-                  " )"},
-      {remainders, "( _tmpE0 = " + Operands(0, 32, "%") + ", _tmpE0 % " + Operands(33, 40, "%") + " )"},
-      {many, parts + " ) )"},
+      {{plus, minus, times}, u"int32", "(( o0 + o1 ) - o2 ) * o3"},
+      {added, u"int32",
+       "( _tmpE0 = " + Operands(0, 32, "+") + ", ( _tmpE0 + " + Operands(33, 40, "+") + " ) < o41 )"},
+      {mixed, u"int32",
+       "( _tmpE0 = ( o0 + o1 + o2 ) * o3 - " + Operands(4, 32, "-") + ", _tmpE0 - " + Operands(33, 40, "-") + " )"},
+      {remainders, u"int32", "( _tmpE0 = " + Operands(0, 32, "%") + ", _tmpE0 % " + Operands(33, 40, "%") + " )"},
+      {many, u"int32", parts + " ) )"},
+      {conditions, u"bool", "( " + Operands(0, 31, "&&") + " ) && ( " + Operands(32, 40, "&&") + " )"},
+      // The comparison before the run is its first operand; the run's value
+      // goes into a temporary as a part's does.
+      {compared, u"bool",
+       "( _tmpN0 = (( o0 < o1 ) && " + Operands(2, 32, "&&") + " ) && ( " + Operands(33, 41, "&&") +
+           " ), _tmpN0 == o42 )"},
   };
-  for (const auto& c : cases) EXPECT_EQ(TranslateExpression(Chain(c.keys, u"int32").get()).ToUtf8(), c.text);
+  for (const auto& c : cases) EXPECT_EQ(TranslateExpression(Chain(c.keys, c.type).get()).ToUtf8(), c.text);
   // Templates that call the run-time nest as they do in short chains.
   const std::vector<std::u16string> concatenations(70, u"+(string,string)");
   const std::string joined = TranslateExpression(Chain(concatenations, u"string").get()).ToUtf8();
@@ -513,6 +526,9 @@ TEST(Operators, LongChainsComputeWhatOneStepAfterTheOtherDoes) {
   };
   std::vector<std::u16string> alternating(299, u"+(int32,int32)");
   for (size_t i = 0; i < alternating.size(); i += 2) alternating[i] = u"*(int32,int32)";
+  // Runs of 40 && joined by ||: temporaries between the runs.
+  std::vector<std::u16string> logic(491, u"&&(bool,bool)");
+  for (size_t i = 40; i < logic.size(); i += 41) logic[i] = u"||(bool,bool)";
   const struct {
     std::unique_ptr<VExpression> chain;
     const char* head;
@@ -524,6 +540,9 @@ TEST(Operators, LongChainsComputeWhatOneStepAfterTheOtherDoes) {
       {Chain(std::vector<std::u16string>(1099, u"||(bool,bool)"), u"bool",
              native(u"bool", [](size_t i) { return "Visit( " + std::to_string(i) + (i == 700 ? ", 1 )" : ", 0 )"); })),
        "XBool Any( void )"},
+      {Chain(logic, u"bool",
+             native(u"bool", [](size_t i) { return "Visit( " + std::to_string(i) + (i % 13 ? ", 1 )" : ", 0 )"); })),
+       "XBool Both( void )"},
       {Chain(std::vector<std::u16string>(299, u"+(float,float)"), u"float", local(u"p", u"float")),
        "XFloat Drift( XFloat o, XFloat p )"},
       {Chain(std::vector<std::u16string>(299, u"*(float,float)"), u"float", local(u"p", u"float")),
@@ -562,21 +581,35 @@ TEST(Operators, LongChainsComputeWhatOneStepAfterTheOtherDoes) {
   out.Put(u"\nint main( void )\n{\n"
           u"  int all = All(), allVisits = visits, allLast = order[visits - 1];\n"
           u"  visits = 0;\n"
-          u"  int any = Any();\n"
-          u"  printf( \"%d %d %d %d %d %d %.1f %g %d\\n\", all, allVisits, allLast, any, visits, order[visits - 1],\n"
-          u"          Drift( 16777216.0f, 1.0f ), Scale( 3.0f, 1.0f / 3.0f ), Mixed( 1, -1 ) );\n"
+          u"  int any = Any(), anyVisits = visits, anyLast = order[visits - 1], sum = 0;\n"
+          u"  visits = 0;\n"
+          u"  int both = Both();\n"
+          u"  for ( int i = 0; i < visits; i++ ) sum += ( i + 1 ) * order[i];\n"
+          u"  printf( \"%d %d %d %d %d %d %d %d %d \",\n"
+          u"          all, allVisits, allLast, any, anyVisits, anyLast, both, visits, sum );\n"
+          u"  printf( \"%.1f %.9g %d\\n\",\n"
+          u"          Drift( 16777216.0f, 1.0f ), Scale( 3.0f, 1.01f ), Mixed( 1, -1 ) );\n"
           u"  for ( XString digits = Join(); *digits; digits++ ) putchar( *digits );\n"
           u"  return 0;\n}\n");
   f.build.builder->DoneCodeMetric();
   auto* units = static_cast<const char16_t*>(static_cast<const void*>(stream.GetMemory()));
   const std::string c = VString(units, units + stream.GetSize() / 2).ToUtf8();
   volatile float scale = 3.0f;
-  for (int i = 0; i < 299; ++i) scale = scale * (1.0f / 3.0f);
+  for (int i = 0; i < 299; ++i) scale = scale * 1.01f;
   int mixed = 1;
   for (size_t i = 0; i < alternating.size(); ++i) mixed = i % 2 ? mixed - 1 : -mixed;
-  char expected[128];
-  std::snprintf(expected, sizeof expected, "0 1001 1000 1 701 700 16777216.0 %g %d\n", static_cast<double>(scale),
-                mixed);
+  // Operand i of Both is false when i is a multiple of 13; an operand whose
+  // step cannot change the value is not evaluated.
+  bool both = false;  // operand 0
+  int visits = 1, sum = 0;
+  for (size_t i = 1; i <= logic.size(); ++i) {
+    if (both == (logic[i - 1][0] == u'|')) continue;
+    both = i % 13 != 0;
+    sum += static_cast<int>(++visits * i);
+  }
+  char expected[160];
+  std::snprintf(expected, sizeof expected, "0 1001 1000 1 701 700 %d %d %d 16777216.0 %.9g %d\n", both, visits, sum,
+                static_cast<double>(scale), mixed);
   std::string digits;
   for (int i = 0; i < 300; ++i) digits += static_cast<char>('0' + i % 10);
 

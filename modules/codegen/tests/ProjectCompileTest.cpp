@@ -410,11 +410,10 @@ vautoobject MainDark : Sample::Main
   ProjectBuild build(u"DirectAccess", members);
   ASSERT_EQ(build.Run(), "ok");
   const std::string source = build.File(u"Sample.c", true);
-  // Each of them declares the temporaries of its chains.
+  // Each of them declares the temporaries of its chains; a run of && needs none.
   for (const char* function : {"void SampleChains__Init(", "void SampleChains__ReInit(", "void SampleChainsDark__Init(",
-                               "void SampleChainsDark__ReInit(",
-                               "void SampleMain__Init(", "void SampleMainDark__Init(", "XInt32 SampleChains_Sum(",
-                               "XString SampleChains_Join(", "XBool SampleChains_All("}) {
+                               "void SampleChainsDark__ReInit(", "void SampleMain__Init(", "void SampleMainDark__Init(",
+                               "XInt32 SampleChains_Sum(", "XString SampleChains_Join("}) {
     const size_t at = source.find(function);
     ASSERT_NE(at, std::string::npos) << function;
     const std::string body = source.substr(at, source.find("\n}\n", at) - at);
