@@ -116,13 +116,24 @@ void BM_GenerateAndCompile(benchmark::State& state) {
 
 // One method returning a flat chain of N operands ("a + a + ... + a"), as a
 // generated project may hold: the build of N and 4N operands, parsing and
-// verifying included, should cost about 4 times as much.
+// verifying included, should cost about 4 times as much. The second argument
+// picks the chain: 0 integers, 1 strings (run-time calls), 2 conditions
+// joined by &&.
 void BM_OperatorChain(benchmark::State& state) {
+  static const struct {
+    const char* head;
+    const char* operand;
+    const char* op;
+  } kinds[] = {{"int32 Sum( arg int32 a )", "a", " + "},
+               {"string Join( arg string a )", "a", " + "},
+               {"bool All( arg int32 a )", "a > 0", " && "}};
+  const auto& kind = kinds[state.range(1)];
   const fs::path folder = bench_project::MakeFolder("korvane-chain-bench", "Test.Linux.RGBA8888");
-  std::string chain = "a";
-  for (int64_t i = 1; i < state.range(0); ++i) chain += i % 16 ? " + a" : "\r\n      + a";
+  std::string chain = kind.operand;
+  for (int64_t i = 1; i < state.range(0); ++i)
+    chain += std::string(i % 16 ? "" : "\r\n     ") + kind.op + kind.operand;
   Write(folder / "Gen.kvu", "$version 10.00\r\n\r\nclass Application : Core::Root\r\n{\r\n"
-                            "  $output true\r\n  method int32 Sum( arg int32 a )\r\n  {\r\n    return " +
+                            "  $output true\r\n  method " + std::string(kind.head) + "\r\n  {\r\n    return " +
                                 chain + ";\r\n  }\r\n}\r\n");
   VLogSink sink;
   VStorage storage(&sink);
@@ -149,9 +160,6 @@ void BM_OperatorChain(benchmark::State& state) {
 
 BENCHMARK(BM_GenerateAndCompile)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_OperatorChain)
-    ->Arg(5000)
-    ->Arg(10000)
-    ->Arg(20000)
-    ->Arg(40000)
+    ->ArgsProduct({{5000, 10000, 20000, 40000}, {0, 1, 2}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);

@@ -44,6 +44,7 @@ KV_EXPORT int KvEmitAutoObject(VBuilder* builder, VEntity* object, VEmitter*, vo
   c->Put(VString(u"void %0__Init( %1 _this )\n").Format(name, cls));
   c->Put(u"{\n");
   c->Indent(2);
+  XTemporaries temporaries(builder, c, 1);
   builder->AddCodeMetric(4, 0);
   VSyntaxTreeTag* code = VSyntaxTreeTag::Of(object->Find(AttrClassConstructor));
   if (code && !code->GetTree()) code = nullptr;
@@ -60,10 +61,11 @@ KV_EXPORT int KvEmitAutoObject(VBuilder* builder, VEntity* object, VEmitter*, vo
   c->SoftNewLine(0);
   if (code) {
     VEntity* classEntity = builder->GetEntity(VPath(classPath));
-    TranslateMethodBody(builder, source, c, classEntity, code->GetTree(), unit, nullptr);
+    TranslateMethodBody(builder, source, c, classEntity, code->GetTree(), unit, temporaries.List());
   } else if (origin.Length() == 0) {
     c->Put(u"KV_UNUSED_ARG( _this );\n");
   }
+  temporaries.Declare();
   c->Indent(-2);
   c->Put(u"}\n");
 

@@ -72,7 +72,7 @@ void EmitObjects(VGenerator* out, VEntity* entity, const VString& comment, const
 }
 
 void EmitSynthesized(VBuilder* builder, VEmitter* source, VEntity* entity, const VString& name,
-                     const VString& comment) {
+                     const VString& comment, VStringList* temporaries) {
   VSyntaxTreeTag* verified = VSyntaxTreeTag::Of(entity->Find(name));
   if (!verified || !verified->GetTree()) return;
   VGenerator* out = source->GetSection(VEmitter::secBody);
@@ -80,7 +80,8 @@ void EmitSynthesized(VBuilder* builder, VEmitter* source, VEntity* entity, const
   out->Put(comment);
   out->SoftNewLine(0);
   auto* unit = dynamic_cast<VTag*>(entity->GetOwner());
-  TranslateMethodBody(builder, source, out, entity, verified->GetTree(), unit ? unit->GetName() : VString(), nullptr);
+  TranslateMethodBody(builder, source, out, entity, verified->GetTree(), unit ? unit->GetName() : VString(),
+                      temporaries);
 }
 
 }  // namespace
@@ -92,7 +93,7 @@ int HasOwnObjects(VEntity* entity) {
   return 0;
 }
 
-int UsesVariantMembers(VEntity* method) {
+int UsesVariantMembers(VTag* method) {
   VSyntaxTreeTag* verified = VSyntaxTreeTag::Of(method);
   return verified && TreeUsesVariantMembers(verified->GetTree()) ? 1 : 0;
 }
@@ -112,14 +113,14 @@ void EmitObjectsDone(VGenerator* out, VEntity* entity) {
               u"%0__Done( &_vthis->%1 );\n");
 }
 
-void EmitClassConstructorCode(VBuilder* builder, VEmitter* source, VEntity* entity) {
+void EmitClassConstructorCode(VBuilder* builder, VEmitter* source, VEntity* entity, VStringList* temporaries) {
   EmitSynthesized(builder, source, entity, AttrClassConstructor,
-                  u"/* ... and initialize objects, variables, properties, etc. */\n");
+                  u"/* ... and initialize objects, variables, properties, etc. */\n", temporaries);
 }
 
-void EmitClassReConstructorCode(VBuilder* builder, VEmitter* source, VEntity* entity) {
+void EmitClassReConstructorCode(VBuilder* builder, VEmitter* source, VEntity* entity, VStringList* temporaries) {
   EmitSynthesized(builder, source, entity, AttrClassReConstructor,
-                  u"/* ... and re-initialize objects, variables, properties, etc. */\n");
+                  u"/* ... and re-initialize objects, variables, properties, etc. */\n", temporaries);
 }
 
 void EmitClassInit(VBuilder* builder, VEmitter* source, VEntity* cls) {
@@ -127,6 +128,7 @@ void EmitClassInit(VBuilder* builder, VEmitter* source, VEntity* cls) {
   const VString s = EntityCName(builder->FindSuper(cls));
   VGenerator* out = Open(source, kInitTitle, cls->GetPath(),
                          VString(u"void %0__Init( %0 _this, XObject aLink, XHandle aArg )\n").Format(c));
+  XTemporaries temporaries(builder, out, 1);
   out->Put(VString(u"/* At first initialize the super class ... */\n%0__Init( &_this->_Super, aLink, aArg );\n\n"
                    u"/* Allow the Immediate Garbage Collection to evalute the members of this class. */\n"
                    u"_this->_GCT = KV_CLASS_GCT( %1 );\n")
@@ -135,7 +137,7 @@ void EmitClassInit(VBuilder* builder, VEmitter* source, VEntity* cls) {
   EmitObjectsInit(out, cls);
   Break(out);
   out->Put(VString(u"/* Setup the VMT pointer */\n_this->_VMT = KV_CLASS( %0 );\n").Format(c));
-  EmitClassConstructorCode(builder, source, cls);
+  EmitClassConstructorCode(builder, source, cls, temporaries.List());
   if (UserMethod(cls, AttrUserConstructor)) {
     Break(out);
     out->Put(kUserInit.Format(c));
@@ -155,11 +157,12 @@ void EmitClassReInit(VBuilder* builder, VEmitter* source, VEntity* cls) {
   const VString c = EntityCName(cls);
   VGenerator* out =
       Open(source, kReInitTitle, cls->GetPath(), VString(u"void %0__ReInit( %0 _this )\n").Format(c));
+  XTemporaries temporaries(builder, out, 1);
   out->Put(VString(u"/* At first re-initialize the super class ... */\n%0__ReInit( &_this->_Super );\n")
                .Format(EntityCName(builder->FindSuper(cls))));
   builder->AddCodeMetric(16, 0);
   EmitObjectsReInit(out, cls);
-  EmitClassReConstructorCode(builder, source, cls);
+  EmitClassReConstructorCode(builder, source, cls, temporaries.List());
   if (UserMethod(cls, AttrUserReConstructor)) {
     Break(out);
     out->Put(kUserReInit.Format(c));
@@ -204,6 +207,7 @@ void EmitVariantInit(VBuilder* builder, VEmitter* source, VEntity* variant) {
                          VString(u"void %0__Init( %1 _this, XObject aLink, XHandle aArg )\n")
                              .Format(v, OriginCName(builder, variant)));
   out->Put(kVthisLocal.Format(v));
+  XTemporaries temporaries(builder, out);
   builder->AddCodeMetric(16, 0);
   Break(out);
   const int userInit = UserMethod(variant, AttrUserConstructor) != nullptr;
@@ -222,7 +226,7 @@ void EmitVariantInit(VBuilder* builder, VEmitter* source, VEntity* variant) {
   EmitObjectsInit(out, variant);
   Break(out);
   out->Put(VString(u"/* Setup the VMT pointer */\n_vthis->_VMT = KV_VCLASS( %0 );\n").Format(v));
-  EmitClassConstructorCode(builder, source, variant);
+  EmitClassConstructorCode(builder, source, variant, temporaries.List());
   if (userInit) {
     Break(out);
     out->Put(kUserInit.Format(v));
@@ -237,8 +241,11 @@ void EmitVariantReInit(VBuilder* builder, VEmitter* source, VEntity* variant) {
                          VString(u"void %0__ReInit( %1 _this )\n").Format(v, OriginCName(builder, variant)));
   builder->AddCodeMetric(8, 0);
   VEntity* userReInit = UserMethod(variant, AttrUserReConstructor);
-  const int needsVthis = (userReInit && UsesVariantMembers(userReInit)) || HasOwnObjects(variant);
+  // The synthesized re-initialization assigns the variant's own members too.
+  const int needsVthis = (userReInit && UsesVariantMembers(userReInit)) || HasOwnObjects(variant) ||
+                         UsesVariantMembers(variant->Find(AttrClassReConstructor));
   if (needsVthis) out->Put(kVthisLocal.Format(v));
+  XTemporaries temporaries(builder, out);
   if (HasSuperVariant(builder, variant)) {
     Break(out);
     out->Put(VString(u"/* At first re-initialize the super class ... */\n%0__ReInit( _this );\n")
@@ -249,7 +256,7 @@ void EmitVariantReInit(VBuilder* builder, VEmitter* source, VEntity* variant) {
     out->Put(kUnusedComment + u"KV_UNUSED_ARG( _this );\n");
   }
   EmitObjectsReInit(out, variant);
-  EmitClassReConstructorCode(builder, source, variant);
+  EmitClassReConstructorCode(builder, source, variant, temporaries.List());
   if (userReInit) {
     Break(out);
     out->Put(kUserReInit.Format(v));

@@ -51,10 +51,13 @@ void EmitVariantDone(VBuilder* builder, VEmitter* source, VEntity* variant);
 void EmitObjectsInit(VGenerator* out, VEntity* entity);
 void EmitObjectsReInit(VGenerator* out, VEntity* entity);
 void EmitObjectsDone(VGenerator* out, VEntity* entity);
-void EmitClassConstructorCode(VBuilder* builder, VEmitter* source, VEntity* entity);
-void EmitClassReConstructorCode(VBuilder* builder, VEmitter* source, VEntity* entity);
+// The synthesized code inline; its temporaries go to the list.
+void EmitClassConstructorCode(VBuilder* builder, VEmitter* source, VEntity* entity, VStringList* temporaries);
+void EmitClassReConstructorCode(VBuilder* builder, VEmitter* source, VEntity* entity, VStringList* temporaries);
 int HasOwnObjects(VEntity* entity);
-int UsesVariantMembers(VEntity* method);
+// Whether the verified tree of the method or synthesized code reaches
+// members of a class variant.
+int UsesVariantMembers(VTag* method);
 
 // Method functions, into header and source section 5. A method gets a
 // wrapper when it is its class's own, used or virtual, and no constructor.
@@ -95,6 +98,27 @@ std::vector<XVariantRow> VariantRows(VBuilder* builder, VEntity* entity);
 // name; every variant is imported into the source. Returns the count.
 int EmitVariantLines(VBuilder* builder, VEmitter* source, VGenerator* out, VEntity* entity, const VString& styleLine,
                      const VString& staticLine);
+
+// The temporaries that translated code uses, declared where C wants the
+// declarations of a function: at the place the generator had when this was
+// made, followed by a blank line if asked. Declare writes them there; the
+// destructor does if nobody did.
+class XTemporaries {
+public:
+  XTemporaries(VBuilder* builder, VGenerator* out, int blankLine = 0);
+  ~XTemporaries();
+  XTemporaries(const XTemporaries&) = delete;
+  XTemporaries& operator=(const XTemporaries&) = delete;
+
+  VStringList* List() { return &names_; }
+  void Declare();
+
+private:
+  VBuilder* builder_;
+  VSpanGenerator* span_;
+  int blankLine_;
+  VStringList names_;
+};
 
 // The method body translator: writes the statements of a verified tree.
 void TranslateMethodBody(VBuilder* builder, VEmitter* emitter, VGenerator* generator, VEntity* entity,

@@ -38,27 +38,37 @@ VString DeclarationType(VBuilder* builder, const VString& name) {
   return type == u"object" ? VString(u"void*") : CTypeOf(builder, type);
 }
 
-// Runs of one type share a declaration: "XInt32 _tmpE0, _tmpE1;".
-void DeclareTemporaries(VBuilder* builder, VGenerator* out, const VStringList& list) {
-  std::vector<VString> names;
-  for (int i = 0; i < list.GetCount(); ++i) names.push_back(list.GetString(i));
-  std::sort(names.begin(), names.end(), [](const VString& a, const VString& b) { return a.View() < b.View(); });
-  out->Put(u"/* List of temporarily used variables */\n");
-  VString open;
-  for (const VString& name : names) {
-    const VString type = DeclarationType(builder, name);
-    if (open.Length() && type == open) {
-      out->Put(VString(u", %0").Format(name));
-      continue;
-    }
-    if (open.Length()) out->Put(u";\n");
-    out->Put(type + VString(u" %0").Format(name));
-    open = type;
-  }
-  if (open.Length()) out->Put(u";\n");
-}
-
 }  // namespace
+
+XTemporaries::XTemporaries(VBuilder* builder, VGenerator* out, int blankLine)
+    : builder_(builder), span_(out->Span()), blankLine_(blankLine) {}
+
+XTemporaries::~XTemporaries() { Declare(); }
+
+// Runs of one type share a declaration: "XInt32 _tmpE0, _tmpE1;".
+void XTemporaries::Declare() {
+  if (!span_) return;
+  if (names_.GetCount()) {
+    std::vector<VString> names;
+    for (int i = 0; i < names_.GetCount(); ++i) names.push_back(names_.GetString(i));
+    std::sort(names.begin(), names.end(), [](const VString& a, const VString& b) { return a.View() < b.View(); });
+    span_->Put(u"/* List of temporarily used variables */\n");
+    VString open;
+    for (const VString& name : names) {
+      const VString type = DeclarationType(builder_, name);
+      if (open.Length() && type == open) {
+        span_->Put(VString(u", %0").Format(name));
+        continue;
+      }
+      if (open.Length()) span_->Put(u";\n");
+      span_->Put(type + VString(u" %0").Format(name));
+      open = type;
+    }
+    span_->Put(blankLine_ ? u";\n\n" : u";\n");
+  }
+  span_->Complete();
+  span_ = nullptr;
+}
 
 VString MethodReturnType(VBuilder* builder, VEntity* method) {
   const VString type = Attr(method, AttrReturnType);
@@ -141,15 +151,13 @@ void EmitMethodFunction(VBuilder* builder, VEmitter* source, VEntity* method) {
       out->SoftNewLine(1);
       builder->AddCodeMetric(4, 0);
     }
-    VSpanGenerator* declarations = out->Span();
+    XTemporaries temporaries(builder, out);
     MarkUnusedArguments(method, &tree);
     RewriteForCodeGeneration(&tree);
     std::unique_ptr<VStatement> owned(tree);
-    VStringList temporaries;
     auto* unit = dynamic_cast<VTag*>(owner->GetOwner());
-    TranslateMethodBody(builder, source, out, owner, tree, unit ? unit->GetName() : VString(), &temporaries);
-    if (temporaries.GetCount()) DeclareTemporaries(builder, declarations, temporaries);
-    declarations->Complete();
+    TranslateMethodBody(builder, source, out, owner, tree, unit ? unit->GetName() : VString(), temporaries.List());
+    temporaries.Declare();
   }
   out->SoftNewLine(0);
   if (out->GetLastChar() != u'\n') out->NewLine();

@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -153,42 +155,43 @@ bool IsBracket(char16_t c) { return std::u16string_view(u"()[]{}<>").find(c) != 
 
 // Up to this many operators a chain is written as the templates write any
 // nesting, one bracket pair per operand; clang refuses more than 256 nested
-// brackets.
-constexpr size_t kBracketedChain = 32;
+// brackets. A longer chain goes in parts of this many operators.
+constexpr size_t kChainPart = 32;
 
-// A long chain of infix operators, innermost first, in one pass: its left
-// operand gets brackets only where C would group it otherwise. Each step of
-// the templates' own form copies and scans all the text before it.
-bool TranslateLongChain(const std::vector<VExpression*>& chain, VString& result) {
+// The steps chain[begin] (outermost) to chain[end - 1] (innermost) over the
+// left operand's text, in one pass without the brackets C groups alike: a
+// step brackets its left operand only where C would group it otherwise. Each
+// step of the templates' own form copies and scans all the text before it.
+// False, with nothing translated, when a step is no plain infix operator.
+bool FlatPart(const std::vector<VExpression*>& chain, size_t begin, size_t end, const VString& left,
+              VString& result) {
   const VTemplates& table = VTemplates::Table();
-  std::vector<XInfix> forms(chain.size());
-  for (size_t i = 0; i < chain.size(); ++i) {
+  std::vector<XInfix> forms(end - begin);
+  for (size_t i = begin; i < end; ++i) {
     const VString& name = chain[i]->Name;
     if (name == u"==(object,object)" || name == u"!=(object,object)") return false;
-    if (!ParseInfix(table.GetText(name), forms[i])) return false;
+    if (!ParseInfix(table.GetText(name), forms[i - begin])) return false;
   }
-  // A step brackets its left operand unless the operator before it groups to
-  // the left under its own; the brackets open at the start of the text.
-  std::vector<bool> wraps(chain.size());
+  // The brackets open at the start of the text.
+  std::vector<bool> wraps(forms.size());
   size_t opened = 0;
-  for (size_t i = chain.size() - 1; i-- > 0;) {
+  for (size_t i = forms.size() - 1; i-- > 0;) {
     wraps[i] = !GroupsLeft(forms[i + 1].group, forms[i].group);
     opened += wraps[i];
   }
-  if (opened > kBracketedChain) return false;
-  const VString first = VTemplates::Parenthesise(TranslateExpression(chain.back()->Arguments));
+  const VString first = VTemplates::Parenthesise(left);
   std::u16string text(opened, u'(');
   const char16_t lead = first.Length() ? first[0] : forms.back().infix[0];
   if (opened && !IsBracket(lead)) text += u' ';
   text.append(first.Get(), static_cast<size_t>(first.Length()));
-  for (size_t i = chain.size(); i-- > 0;) {
-    VExpression* node = chain[i];
+  for (size_t i = forms.size(); i-- > 0;) {
+    VExpression* node = chain[begin + i];
     VExpression* right = node->Arguments ? node->Arguments->Next : nullptr;
     const VString y = VTemplates::Parenthesise(TranslateExpression(right));
     AddMetric(table.GetWeight(node->Name) * 4);
     // The innermost step has no operator before it: its left operand is the
     // first one, bracketed above as the template says.
-    if (i + 1 < chain.size() && wraps[i]) text += IsBracket(text.back()) ? u")" : u" )";
+    if (i + 1 < forms.size() && wraps[i]) text += IsBracket(text.back()) ? u")" : u" )";
     text += forms[i].infix;
     text.append(y.Get(), static_cast<size_t>(y.Length()));
   }
@@ -196,27 +199,129 @@ bool TranslateLongChain(const std::vector<VExpression*>& chain, VString& result)
   return true;
 }
 
-// Any chain by the templates, innermost step first. Every kBracketedChain
-// steps the text so far goes into a temporary, which the next steps take as
-// their left operand: no text nests deeper, no step copies more than the
-// steps since, and the comma expression keeps the operands' order.
-VString TranslateInParts(const std::vector<VExpression*>& chain) {
-  std::u16string parts;
-  VString text = TranslateExpression(chain.back()->Arguments);
-  size_t steps = 0;
-  for (size_t i = chain.size(); i-- > 0; ++steps) {
-    if (steps == kBracketedChain) {
-      const VString temporary = NewTemporary(chain[i + 1]->Cast);
-      parts += (temporary + u" = " + text + u", ").View();
-      text = temporary;
-      steps = 0;
+// The same steps by the templates, innermost first.
+VString TemplatePart(const std::vector<VExpression*>& chain, size_t begin, size_t end, VString text) {
+  for (size_t i = end; i-- > begin;) text = ApplyBinaryOperator(chain[i], text);
+  return text;
+}
+
+// "( a, b, c )". More items go kChainPart to a bracket, level by level, so
+// that the commas do not nest deeper than the parts do.
+VString Sequence(std::vector<VString> items) {
+  auto bracketed = [](const std::vector<VString>& list, size_t begin, size_t end) {
+    std::u16string text = u"( ";
+    for (size_t i = begin; i < end; ++i) {
+      if (i > begin) text += u", ";
+      text += list[i].View();
     }
-    text = ApplyBinaryOperator(chain[i], text);
+    text += u" )";
+    return VString(text.data(), text.data() + text.size());
+  };
+  while (items.size() > kChainPart) {
+    std::vector<VString> groups;
+    for (size_t i = 0; i < items.size(); i += kChainPart)
+      groups.push_back(bracketed(items, i, std::min(items.size(), i + kChainPart)));
+    items = std::move(groups);
   }
-  if (parts.empty()) return text;
-  parts = u"( " + parts;
-  parts += (text + u" )").View();
-  return VString(parts.data(), parts.data() + parts.size());
+  return bracketed(items, 0, items.size());
+}
+
+// The logic operator of a step that writes one, "&&" or "||"; else empty.
+std::u16string LogicOperator(const VExpression* node) {
+  XInfix form;
+  if (!ParseInfix(VTemplates::Table().GetText(node->Name), form)) return {};
+  return form.group == XOperatorGroup::LogicAnd || form.group == XOperatorGroup::LogicOr ? form.infix
+                                                                                          : std::u16string();
+}
+
+// "( a && b )", spaced as the templates space.
+void Bracket(std::u16string& text) {
+  if (text.empty() || !IsBracket(text.front())) text.insert(0, 1, u' ');
+  text.insert(0, 1, u'(');
+  text += IsBracket(text.back()) ? u")" : u" )";
+}
+
+// A run of one of && and || needs no temporary: C groups its operands alike
+// whichever way they are bracketed, short cut and order included. The
+// operands go kChainPart to a bracket, level by level.
+VString LogicRun(const std::vector<VExpression*>& chain, size_t begin, size_t end, const VString& left) {
+  const VTemplates& table = VTemplates::Table();
+  const std::u16string infix = LogicOperator(chain[begin]);
+  std::vector<std::u16string> operands{std::u16string(VTemplates::Parenthesise(left).View())};
+  for (size_t i = end; i-- > begin;) {
+    VExpression* right = chain[i]->Arguments ? chain[i]->Arguments->Next : nullptr;
+    operands.emplace_back(VTemplates::Parenthesise(TranslateExpression(right)).View());
+    AddMetric(table.GetWeight(chain[i]->Name) * 4);
+  }
+  for (bool top = false; !top;) {
+    top = operands.size() <= kChainPart;
+    std::vector<std::u16string> groups;
+    for (size_t i = 0; i < operands.size(); i += kChainPart) {
+      std::u16string group = std::move(operands[i]);
+      for (size_t j = i + 1; j < std::min(operands.size(), i + kChainPart); ++j) group += infix + operands[j];
+      if (!top) Bracket(group);
+      groups.push_back(std::move(group));
+    }
+    operands = std::move(groups);
+  }
+  return VString(operands[0].data(), operands[0].data() + operands[0].size());
+}
+
+// A long chain in parts of kChainPart operators, innermost first: each part's
+// value goes into a temporary of its type, which the next part takes as its
+// left operand. A run of more than kChainPart of one of && and || is one
+// part, which takes the part before it as it is. The parts are a comma
+// expression, evaluated left to right, so the operands keep their order and
+// && and || their short cut; no part nests deeper or copies more than
+// kChainPart steps, so the depth that a compiler recurses through is bounded
+// whatever the length.
+VString TranslateInParts(const std::vector<VExpression*>& chain, const VString& first) {
+  // At the innermost step of each such run, its length.
+  std::vector<size_t> runs(chain.size());
+  for (size_t i = 0; i < chain.size();) {
+    const std::u16string op = LogicOperator(chain[i]);
+    size_t j = i + 1;
+    if (op.size())
+      while (j < chain.size() && LogicOperator(chain[j]) == op) ++j;
+    if (j - i > kChainPart) runs[j - 1] = j - i;
+    i = j;
+  }
+  std::vector<VString> items;
+  std::map<std::u16string, VString> temporaries;
+  VString left = first;
+  for (size_t end = chain.size(); end > 0;) {
+    VString part;
+    size_t begin;
+    if (runs[end - 1]) {
+      begin = end - runs[end - 1];
+      part = LogicRun(chain, begin, end, left);
+    } else {
+      // A part ends where a run starts.
+      begin = end > kChainPart ? end - kChainPart : 0;
+      for (size_t i = end - 1; i > begin; --i)
+        if (runs[i - 1]) {
+          begin = i;
+          break;
+        }
+      if (!FlatPart(chain, begin, end, left, part)) part = TemplatePart(chain, begin, end, left);
+      if (begin > 0 && runs[begin - 1]) {
+        left = part;
+        end = begin;
+        continue;
+      }
+    }
+    if (begin == 0) {
+      items.push_back(part);
+      break;
+    }
+    const VString& type = chain[begin]->Cast;
+    VString& temporary = temporaries[std::u16string(type.View())];
+    if (temporary.Length() == 0) temporary = NewTemporary(type);
+    items.push_back(temporary + u" = " + part);
+    left = temporary;
+    end = begin;
+  }
+  return items.size() == 1 ? items[0] : Sequence(std::move(items));
 }
 
 }  // namespace
@@ -227,9 +332,9 @@ VString TranslateInParts(const std::vector<VExpression*>& chain) {
 VString TranslateBinaryOperator(VExpression* node) {
   std::vector<VExpression*> chain{node};
   for (VExpression* inner = node->Arguments; IsChained(inner); inner = inner->Arguments) chain.push_back(inner);
-  VString text;
-  if (chain.size() > kBracketedChain && TranslateLongChain(chain, text)) return text;
-  return TranslateInParts(chain);
+  const VString first = TranslateExpression(chain.back()->Arguments);
+  if (chain.size() <= kChainPart) return TemplatePart(chain, 0, chain.size(), first);
+  return TranslateInParts(chain, first);
 }
 
 VString TranslatePreOperator(VExpression* node, int discarded) { return Increment(node, discarded, false); }

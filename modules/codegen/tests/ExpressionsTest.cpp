@@ -1,10 +1,10 @@
 // Variables, member access, assignments and operators in method bodies.
 #include <fstream>
 #include <functional>
-#include <tuple>
 #include <vector>
 
 #include "BodyTesting.h"
+#include "ClassEmission.h"
 #include "GccCheck.h"
 #include "Expressions.h"
 #include "VTemplates.h"
@@ -403,19 +403,18 @@ TEST(Assignments, InitStatementsAssignTheirMember) {
   }
 }
 
-// The structures stand in for the class headers, with the super class parts
-// as the class emission lays them out.
 // A flat chain as the parser leaves it, leaning left: the operator of step i
-// (from the innermost) over the operands o0 .. on, each a local of the type.
+// (from the innermost) over the operands 0 .. n, by default locals o0 .. on
+// of the type.
 std::unique_ptr<VExpression> Chain(const std::vector<std::u16string>& keys, const char16_t* type,
-                                   bool sameOperand = false) {
-  auto operand = [&](size_t i) {
+                                   const std::function<VExpression*(size_t)>& operand = {}) {
+  auto local = [&](size_t i) {
     auto* e = new VExpression(tokLocalVariable, VStringCursor());
-    e->Name = sameOperand ? VString(u"o") : VString(u"o") + VString::Int(static_cast<int>(i));
+    e->Name = VString(u"o") + VString::Int(static_cast<int>(i));
     e->Cast = type;
     return e;
   };
-  VExpression* chain = operand(0);
+  VExpression* chain = operand ? operand(0) : local(0);
   for (size_t i = 0; i < keys.size(); ++i) {
     const bool logic = keys[i].rfind(u"&&", 0) == 0 || keys[i].rfind(u"||", 0) == 0;
     auto* step = new VExpression(logic ? (keys[i][0] == u'&' ? tokLogicAndOperator : tokLogicOrOperator)
@@ -424,7 +423,7 @@ std::unique_ptr<VExpression> Chain(const std::vector<std::u16string>& keys, cons
     step->Name = VString(keys[i].data(), static_cast<int>(keys[i].size()));
     step->Cast = type;
     step->Arguments = chain;
-    chain->Next = operand(i + 1);
+    chain->Next = operand ? operand(i + 1) : local(i + 1);
     chain = step;
   }
   return std::unique_ptr<VExpression>(chain);
@@ -436,67 +435,203 @@ std::string Operands(int from, int to, const std::string& op) {
   return text;
 }
 
-// Short chains keep one bracket pair per operand; a long one keeps only
-// those C needs, so that clang, which refuses more than 256 nested brackets,
-// takes it too.
-TEST(Operators, LongChainsKeepOnlyTheBracketsCNeeds) {
+// Short chains keep one bracket pair per operand. A long one goes in parts
+// of 32 operators, each part's value into one temporary that the next part
+// starts from, and each part without the brackets C does not need; the parts
+// are bracketed 32 at a time, so that neither operators nor commas nest
+// deeper than that. A long run of && or || is bracketed 32 operands at a
+// time instead, without a temporary.
+TEST(Operators, LongChainsGoInPartsThroughOneTemporary) {
   Fixture f;
   f.build.Body(u"Cases::Shape", u"Constant");
   f.build.builder->InitCodeMetric(u"Cases::Shape.Chains", u"Class");
   const std::u16string plus = u"+(int32,int32)", minus = u"-(int32,int32)", times = u"*(int32,int32)",
-                       rest = u"%(int32,int32)", less = u"<(int32,int32)";
-  std::vector<std::u16string> added(40, plus), mixed(40, minus), remainders(40, rest);
+                       rest = u"%(int32,int32)", less = u"<(int32,int32)", both = u"&&(bool,bool)",
+                       same = u"==(bool,bool)";
+  std::vector<std::u16string> added(40, plus), mixed(40, minus), remainders(40, rest), many(1056, plus),
+      conditions(40, both), compared(40, both);
   mixed[0] = mixed[1] = plus;
   mixed[2] = times;
   added.push_back(less);
+  compared.insert(compared.begin(), less);
+  compared.push_back(same);
+  // 33 parts: the first 32 in one bracket, the last in another.
+  std::string parts = "( ( _tmpE0 = " + Operands(0, 32, "+");
+  for (int from = 33; from < 1056; from += 32)
+    parts += (from == 1025 ? " ), ( _tmpE0 + " : ", _tmpE0 = _tmpE0 + ") + Operands(from, from + 31, "+");
   const struct {
     std::vector<std::u16string> keys;
+    const char16_t* type;
     std::string text;
   } cases[] = {
-      {{plus, minus, times}, "(( o0 + o1 ) - o2 ) * o3"},
-      {added, "( " + Operands(0, 40, "+") + " ) < o41"},
-      {mixed, "( o0 + o1 + o2 ) * o3 - " + Operands(4, 40, "-")},
-      {remainders, Operands(0, 40, "%")},
+      {{plus, minus, times}, u"int32", "(( o0 + o1 ) - o2 ) * o3"},
+      {added, u"int32",
+       "( _tmpE0 = " + Operands(0, 32, "+") + ", ( _tmpE0 + " + Operands(33, 40, "+") + " ) < o41 )"},
+      {mixed, u"int32",
+       "( _tmpE0 = ( o0 + o1 + o2 ) * o3 - " + Operands(4, 32, "-") + ", _tmpE0 - " + Operands(33, 40, "-") + " )"},
+      {remainders, u"int32", "( _tmpE0 = " + Operands(0, 32, "%") + ", _tmpE0 % " + Operands(33, 40, "%") + " )"},
+      {many, u"int32", parts + " ) )"},
+      {conditions, u"bool", "( " + Operands(0, 31, "&&") + " ) && ( " + Operands(32, 40, "&&") + " )"},
+      // The comparison before the run is its first operand; the run's value
+      // goes into a temporary as a part's does.
+      {compared, u"bool",
+       "( _tmpN0 = (( o0 < o1 ) && " + Operands(2, 32, "&&") + " ) && ( " + Operands(33, 41, "&&") +
+           " ), _tmpN0 == o42 )"},
   };
-  for (const auto& c : cases) EXPECT_EQ(TranslateExpression(Chain(c.keys, u"int32").get()).ToUtf8(), c.text);
-  // Templates that call the run-time nest: a long chain goes into a
-  // temporary every 32 operators.
-  const std::vector<std::u16string> concatenations(40, u"+(string,string)");
+  for (const auto& c : cases) EXPECT_EQ(TranslateExpression(Chain(c.keys, c.type).get()).ToUtf8(), c.text);
+  // Templates that call the run-time nest as they do in short chains.
+  const std::vector<std::u16string> concatenations(70, u"+(string,string)");
   const std::string joined = TranslateExpression(Chain(concatenations, u"string").get()).ToUtf8();
   const std::string temporary = TemporaryPrefix(u"string").ToUtf8() + "0";
   EXPECT_EQ(joined.rfind("( " + temporary + " = KvConcatString( KvConcatString(", 0), 0u) << joined;
+  const std::string resumed = "), " + temporary + " = KvConcatString( KvConcatString( KvConcatString( "
+                              "KvConcatString( KvConcatString( KvConcatString( KvConcatString( KvConcatString( "
+                              "KvConcatString( KvConcatString( KvConcatString( KvConcatString( KvConcatString( "
+                              "KvConcatString( KvConcatString( KvConcatString( KvConcatString( KvConcatString( "
+                              "KvConcatString( KvConcatString( KvConcatString( KvConcatString( KvConcatString( "
+                              "KvConcatString( KvConcatString( KvConcatString( KvConcatString( KvConcatString( "
+                              "KvConcatString( KvConcatString( KvConcatString( KvConcatString( " +
+                              temporary + ", o33 ), o34 )";
+  EXPECT_NE(joined.find(resumed), std::string::npos) << joined;
   EXPECT_NE(joined.find("), KvConcatString( KvConcatString( KvConcatString( KvConcatString( KvConcatString( "
-                        "KvConcatString( KvConcatString( KvConcatString( " +
-                        temporary + ", o33 ), o34 )"),
+                        "KvConcatString( " + temporary + ", o65 ), o66 )"),
             std::string::npos)
       << joined;
-
-  // 300 operands of each kind, and a chain with brackets every few operands.
-  std::vector<std::u16string> steps(299, plus), alternating(299, plus), floats(299, u"*(float,float)"),
-      conditions(299, u"&&(bool,bool)"), strings(299, u"+(string,string)");
-  for (size_t i = 0; i < alternating.size(); i += 2) alternating[i] = times;
-  std::string c = "#include \"kvrte.h\"\n";
-  int n = 0;
-  for (const auto& [keys, type, ctype] :
-       {std::tuple{steps, u"int32", "XInt32"}, std::tuple{alternating, u"int32", "XInt32"},
-        std::tuple{floats, u"float", "XFloat"}, std::tuple{conditions, u"bool", "XBool"},
-        std::tuple{strings, u"string", "XString"}}) {
-    const std::string text = TranslateExpression(Chain(keys, type, true).get()).ToUtf8();
-    const std::string prefix = TemporaryPrefix(type).ToUtf8();
-    std::string temporaries;
-    for (int i = 0; text.find(prefix + std::to_string(i) + " ") != std::string::npos; ++i)
-      temporaries += "  " + std::string(ctype) + " " + prefix + std::to_string(i) + ";\n";
-    c += std::string(ctype) + " F" + std::to_string(n++) + "( " + ctype + " o )\n{\n" + temporaries + "  return " +
-         text + ";\n}\n\n";
-  }
   f.build.builder->DoneCodeMetric();
+}
+
+// The parts keep the order of the operands and the short cut of && and ||,
+// and a float chain rounds at every step as one left to right does: the
+// functions, their temporaries declared by the generator, compiled and run.
+TEST(Operators, LongChainsComputeWhatOneStepAfterTheOtherDoes) {
+  Fixture f;
+  f.build.Body(u"Cases::Shape", u"Constant");
+  f.build.builder->InitCodeMetric(u"Cases::Shape.Chains", u"Class");
+  // Native operands: C text that calls the program's own functions.
+  auto native = [](const char16_t* type, std::string (*text)(size_t)) {
+    return [type, text](size_t i) {
+      auto* e = new VExpression(tokNativeExpression, VStringCursor());
+      e->Value = VString::FromUtf8(text(i));
+      e->Cast = type;
+      return e;
+    };
+  };
+  auto local = [](const char16_t* name, const char16_t* type) {
+    return [name, type](size_t i) {
+      auto* e = new VExpression(tokLocalVariable, VStringCursor());
+      e->Name = i ? name : u"o";
+      e->Cast = type;
+      return e;
+    };
+  };
+  std::vector<std::u16string> alternating(299, u"+(int32,int32)");
+  for (size_t i = 0; i < alternating.size(); i += 2) alternating[i] = u"*(int32,int32)";
+  // Runs of 40 && joined by ||: temporaries between the runs.
+  std::vector<std::u16string> logic(491, u"&&(bool,bool)");
+  for (size_t i = 40; i < logic.size(); i += 41) logic[i] = u"||(bool,bool)";
+  const struct {
+    std::unique_ptr<VExpression> chain;
+    const char* head;
+  } functions[] = {
+      // True up to operand 1000, then false; false up to operand 700, then true.
+      {Chain(std::vector<std::u16string>(1099, u"&&(bool,bool)"), u"bool",
+             native(u"bool", [](size_t i) { return "Visit( " + std::to_string(i) + (i != 1000 ? ", 1 )" : ", 0 )"); })),
+       "XBool All( void )"},
+      {Chain(std::vector<std::u16string>(1099, u"||(bool,bool)"), u"bool",
+             native(u"bool", [](size_t i) { return "Visit( " + std::to_string(i) + (i == 700 ? ", 1 )" : ", 0 )"); })),
+       "XBool Any( void )"},
+      {Chain(logic, u"bool",
+             native(u"bool", [](size_t i) { return "Visit( " + std::to_string(i) + (i % 13 ? ", 1 )" : ", 0 )"); })),
+       "XBool Both( void )"},
+      {Chain(std::vector<std::u16string>(299, u"+(float,float)"), u"float", local(u"p", u"float")),
+       "XFloat Drift( XFloat o, XFloat p )"},
+      {Chain(std::vector<std::u16string>(299, u"*(float,float)"), u"float", local(u"p", u"float")),
+       "XFloat Scale( XFloat o, XFloat p )"},
+      {Chain(alternating, u"int32", local(u"p", u"int32")), "XInt32 Mixed( XInt32 o, XInt32 p )"},
+      {Chain(std::vector<std::u16string>(299, u"+(string,string)"), u"string",
+             native(u"string", [](size_t i) { return "Digit( " + std::to_string(i % 10) + " )"; })),
+       "XString Join( void )"},
+  };
+  VMemoryStream stream;
+  VGenerator out(&stream, 1000);
+  out.Put(u"#include <stdio.h>\n#include <stdlib.h>\n#include \"kvrte.h\"\n\nstatic int order[2000], visits;\n\n"
+          u"static XBool Visit( int at, int result )\n{\n  order[visits++] = at;\n  return result;\n}\n\n"
+          u"static XString Digit( int digit )\n{\n  XString text = calloc( 2, sizeof( XChar ));\n"
+          u"  text[0] = (XChar)( '0' + digit );\n  return text;\n}\n\n"
+          u"XString KvConcatString( XString aString1, XString aString2 )\n{\n"
+          u"  int n = 0, m = 0;\n  while ( aString1[n] ) n++;\n  while ( aString2[m] ) m++;\n"
+          u"  XString text = calloc( n + m + 1, sizeof( XChar ));\n"
+          u"  for ( int i = 0; i < n + m; i++ ) text[i] = i < n ? aString1[i] : aString2[i - n];\n"
+          u"  return text;\n}\n");
+  for (const auto& function : functions) {
+    out.Put(VString::FromUtf8(std::string("\n") + function.head + "\n{\n"));
+    out.Indent(2);
+    VStatement body(tokReturnStatement, VStringCursor());
+    body.Expression = function.chain.get();
+    {
+      XTemporaries temporaries(f.build.builder.get(), &out);
+      TranslateMethodBody(f.build.builder.get(), f.build.emitter, &out, f.build.Class(u"Cases::Shape"), &body,
+                          u"Cases", temporaries.List());
+    }
+    body.Expression = nullptr;
+    out.Indent(-2);
+    out.Put(u"}\n");
+  }
+  // Left to right, 2^24 + 1 rounds back to 2^24 at every step.
+  out.Put(u"\nint main( void )\n{\n"
+          u"  int all = All(), allVisits = visits, allLast = order[visits - 1];\n"
+          u"  visits = 0;\n"
+          u"  int any = Any(), anyVisits = visits, anyLast = order[visits - 1], sum = 0;\n"
+          u"  visits = 0;\n"
+          u"  int both = Both();\n"
+          u"  for ( int i = 0; i < visits; i++ ) sum += ( i + 1 ) * order[i];\n"
+          u"  printf( \"%d %d %d %d %d %d %d %d %d \",\n"
+          u"          all, allVisits, allLast, any, anyVisits, anyLast, both, visits, sum );\n"
+          u"  printf( \"%.1f %.9g %d\\n\",\n"
+          u"          Drift( 16777216.0f, 1.0f ), Scale( 3.0f, 1.01f ), Mixed( 1, -1 ) );\n"
+          u"  for ( XString digits = Join(); *digits; digits++ ) putchar( *digits );\n"
+          u"  return 0;\n}\n");
+  f.build.builder->DoneCodeMetric();
+  auto* units = static_cast<const char16_t*>(static_cast<const void*>(stream.GetMemory()));
+  const std::string c = VString(units, units + stream.GetSize() / 2).ToUtf8();
+  volatile float scale = 3.0f;
+  for (int i = 0; i < 299; ++i) scale = scale * 1.01f;
+  int mixed = 1;
+  for (size_t i = 0; i < alternating.size(); ++i) mixed = i % 2 ? mixed - 1 : -mixed;
+  // Operand i of Both is false when i is a multiple of 13; an operand whose
+  // step cannot change the value is not evaluated.
+  bool both = false;  // operand 0
+  int visits = 1, sum = 0;
+  for (size_t i = 1; i <= logic.size(); ++i) {
+    if (both == (logic[i - 1][0] == u'|')) continue;
+    both = i % 13 != 0;
+    sum += static_cast<int>(++visits * i);
+  }
+  char expected[160];
+  std::snprintf(expected, sizeof expected, "0 1001 1000 1 701 700 %d %d %d 16777216.0 %.9g %d\n", both, visits, sum,
+                static_cast<double>(scale), mixed);
+  std::string digits;
+  for (int i = 0; i < 300; ++i) digits += static_cast<char>('0' + i % 10);
+
   const VFile folder = NewFolder();
-  std::ofstream(folder.ToHost() + "/chains.c") << c;
-  EXPECT_EQ(CompileAllC(folder.ToHost(), {KORVANE_RTE}, "gcc -std=gnu11 -fms-extensions -Wall -Werror"), "ok");
-  EXPECT_EQ(CompileAllC(folder.ToHost(), {KORVANE_RTE}, "clang -Wall -Werror"), "ok");
+  const std::string path = folder.ToHost() + "/chains.c", program = folder.ToHost() + "/chains";
+  std::ofstream(path) << c;
+  EXPECT_EQ(CompileAllC(folder.ToHost(), {KORVANE_RTE}, "clang -Wall -Werror"), "ok") << c.substr(0, 3000);
+  // The program brings the one run-time function it calls.
+  const std::string build = "gcc -std=gnu11 -fms-extensions -Wall -Werror -Wno-unused-function -I'" KORVANE_RTE
+                            "' -o '" + program + "' '" + path + "' 2>&1 && '" + program + "'";
+  std::string output;
+  if (FILE* pipe = popen(build.c_str(), "r")) {
+    char buffer[512];
+    while (fgets(buffer, sizeof buffer, pipe)) output += buffer;
+    pclose(pipe);
+  }
+  EXPECT_EQ(output, expected + digits);
   VFile(folder).DeleteDirectory(1);
 }
 
+// The structures stand in for the class headers, with the super class parts
+// as the class emission lays them out.
 TEST(Assignments, TranslatedBodiesCompile) {
   Fixture f;
   std::string c = "#include \"kvrte.h\"\n" + VCheckIndexTerm::Text.ToUtf8() +

@@ -269,8 +269,8 @@ struct ProjectBuild {
   VFile folder{NewFolder()};
   std::unique_ptr<VBuilder> builder;
 
-  explicit ProjectBuild(const VString& stringsMode) {
-    VUnitEntity* unit = project.AddUnit(u"Sample", kSample);
+  explicit ProjectBuild(const VString& stringsMode, std::u16string_view members = kSample) {
+    VUnitEntity* unit = project.AddUnit(u"Sample", members);
     if (unit) {
       unit->Add(new VAttribute(AttrUnitDirectory, u".\\"), nullptr);
       unit->Add(new VAttribute(AttrDescription, VString()), nullptr);
@@ -317,4 +317,113 @@ TEST(ProjectCompile, EveryGeneratedFileCompilesWithPlainAndCompressedStrings) {
             << part << "\n" << source;
     EXPECT_EQ(build.Compile(), "ok") << VString(mode).ToUtf8() << "\n" << source;
   }
+}
+
+namespace {
+
+// "a op a op ... op a" with the given number of operands; lines of a
+// method body end every few operands, an initial value is one line.
+std::u16string Chain(std::u16string_view operand, std::u16string_view op, int operands, bool lines = false) {
+  std::u16string text(operand);
+  text.reserve(operands * (operand.size() + op.size() + 2));
+  for (int i = 1; i < operands; ++i) {
+    text += lines && i % 8 == 0 ? u"\n      " : u" ";
+    text += std::u16string(op) + u" " + std::u16string(operand);
+  }
+  return text;
+}
+
+}  // namespace
+
+// Chains longer than the 32 operators that go into one temporary, in every
+// place that code is written from: the temporaries are declared wherever
+// they are used, and the depth a compiler recurses through stays bounded.
+TEST(ProjectCompile, LongChainsCompileWhereverTheyStand) {
+  const std::u16string strings = Chain(u"A", u"+", 40), points = Chain(u"P", u"+", 40),
+                       conditions = Chain(u"N > 0", u"&&", 40);
+  const int n = 30000;
+  const std::u16string members = uR"(
+$output true
+$multilingual true
+class Chains : Core::Group
+{
+  var string A = "a";
+  var point P = <1,2>;
+  var int32 N = 1;
+  var string S = )" + strings + uR"(;
+  var point Q = )" + points + uR"(;
+  var bool B = )" + conditions + uR"(;
+  property string T = )" + strings + uR"(;
+  var string M = Sample::Greeting + )" + strings + uR"(;
+  object Core::View Inner
+  {
+    preset Point1 = )" + points + uR"(;
+    preset Visible = )" + conditions + uR"(;
+  }
+
+  $output true
+  method int32 Sum( arg int32 a )
+  {
+    return )" + Chain(u"a", u"+", n, true) + uR"(;
+  }
+
+  $output true
+  method string Join( arg string a )
+  {
+    return )" + Chain(u"a", u"+", n, true) + uR"(;
+  }
+
+  $output true
+  method bool All( arg int32 a )
+  {
+    return )" + Chain(u"a > 0", u"&&", n, true) + uR"(;
+  }
+}
+
+$variant Dark
+$multilingual true
+vclass ChainsDark : Sample::Chains
+{
+  var string D = Sample::Greeting + )" + strings + uR"(;
+}
+
+$output true
+const string Greeting =
+(
+  Default = "Hello";
+  French = "Bonjour";
+);
+
+$output true
+autoobject Sample::Chains Main
+{
+  preset S = )" + strings + uR"(;
+  preset B = )" + conditions + uR"(;
+}
+
+$variant Dark
+vautoobject MainDark : Sample::Main
+{
+  preset Q = )" + points + uR"(;
+}
+)";
+  ProjectBuild build(u"DirectAccess", members);
+  ASSERT_EQ(build.Run(), "ok");
+  const std::string source = build.File(u"Sample.c", true);
+  // Each of them declares the temporaries of its chains; a run of && needs none.
+  for (const char* function : {"void SampleChains__Init(", "void SampleChains__ReInit(", "void SampleChainsDark__Init(",
+                               "void SampleChainsDark__ReInit(", "void SampleMain__Init(", "void SampleMainDark__Init(",
+                               "XInt32 SampleChains_Sum(", "XString SampleChains_Join("}) {
+    const size_t at = source.find(function);
+    ASSERT_NE(at, std::string::npos) << function;
+    const std::string body = source.substr(at, source.find("\n}\n", at) - at);
+    EXPECT_TRUE(Contains(body, "/* List of temporarily used variables */")) << body.substr(0, 2000);
+  }
+  // The variant's re-initializer reaches its own member through _vthis.
+  EXPECT_TRUE(Contains(source, "void SampleChainsDark__ReInit( SampleChains _this )\n{\n"
+                               "  register SampleChainsDark _vthis = (SampleChainsDark)_this->_vthis;\n"));
+  const std::vector<std::string> includes{KORVANE_RTE, build.builder->GetIncDirectory().ToUtf8()};
+  EXPECT_EQ(build.Compile(), "ok");
+  EXPECT_EQ(CompileAllC(build.builder->GetSrcDirectory().ToUtf8(), includes, "clang -fms-extensions -Wall -Werror"),
+            "ok");
 }
