@@ -3,11 +3,11 @@
 
 #include <QApplication>
 #include <QDropEvent>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QTest>
 
 #include "../../tests/StudioFixtures.h"
-#include "inspector/VMembersList.h"
 #include "FakeComposer.h"
 #include "composer/VComposerEditor.h"
 #include "frame/VApplication.h"
@@ -16,7 +16,9 @@
 #include "gallery/VTemplatesBar.h"
 #include "inspector/VInspector.h"
 #include "inspector/VMembersList.h"
-#include "shells/VComposerShell.h"
+#include "inspector/VPropertiesList.h"
+#include "model/AttrNames.h"
+#include "shells/VMemberCmds.h"
 #include "shells/VMembersEnumIfc.h"
 #include "shells/VSession.h"
 #include "shells/VTemplatesShell.h"
@@ -43,7 +45,7 @@ int DropOn(QWidget* target, QPoint at, VOleCourier& courier, int allowed) {
 
 }  // namespace
 
-class VEditorDropTest : public QObject {
+class VEditorLiveTest : public QObject {
   Q_OBJECT
 
 private slots:
@@ -51,9 +53,10 @@ private slots:
   void initTestCase() { InstallInspector(); }
 
   void init() {
+    example_ = std::make_unique<ExampleCopy>();
     frame_ = ShownFrame();
     VApplication::Instance()->SetMainFrame(frame_.get());
-    QVERIFY(frame_ && frame_->OpenProject(ToVString(example_.path)));
+    QVERIFY(frame_ && frame_->OpenProject(ToVString(example_->path)));
     QVERIFY(frame_->GetSession()->Open(VPath(u"Application::Application")));
     SettleIdle();
     editor_ = frame_->findChild<VComposerEditor*>();
@@ -136,6 +139,57 @@ private slots:
     }
   }
 
+  // A new class derived from Core::Group starts without a size; giving its
+  // Bounds a value in the Inspector sizes the canvas at once, and undo takes
+  // it back.
+  void theCanvasFollowsTheClassBounds() {
+    VComposerEditor* box = OpenWithBox();
+    QVERIFY(box);
+    QCOMPARE(box->GetCanvasSize(), VPoint(0, 0));
+    auto* inspector = dynamic_cast<VInspector*>(frame_->GetPanels().inspector);
+    VMembersListEx* list = inspector->GetMembersList();
+    const int row = list->FindRow(u"Bounds");
+    QVERIFY(row >= 0);
+    QWidget* rows = list->viewport();
+    list->scrollToItem(list->topLevelItem(row));
+    QTest::mouseClick(rows, Qt::LeftButton, {}, list->visualItemRect(list->topLevelItem(row)).center());
+    VPropertiesListEx* grid = inspector->GetPropertiesList();
+    QTRY_VERIFY(grid->FindRow(AttrDefault) >= 0);
+    grid->SetCurSel(grid->FindRow(AttrDefault));
+    QLineEdit* edit = grid->GetPanel()->GetEdit();
+    QTRY_VERIFY(edit->isVisible());
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, "<0,0,200,100>");
+    QTest::keyClick(edit, Qt::Key_Return);
+    SettleIdle();
+    QCOMPARE(box->GetCanvasSize(), VPoint(200, 100));
+    QCOMPARE(CanvasPixel(box, VPoint(100, 80)), 0xFF0000u);
+
+    box->Activate();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+    SettleIdle();
+    QCOMPARE(box->GetCanvasSize(), VPoint(0, 0));
+  }
+
+  // A class renamed in its unit still shows its instance when F7 reloads it.
+  void aRenamedClassReloadsUnderItsNewName() {
+    VComposerEditor* box = OpenWithBox(u"\r\n  $rect <10,10,150,50>\r\n  inherited property Bounds = <0,0,200,100>;\r\n");
+    QVERIFY(box);
+    QVERIFY(box->IsPrototypeValid());
+    QCOMPARE(CanvasPixel(box, VPoint(100, 80)), 0xFF0000u);
+    VShell* unit = frame_->GetSession()->OpenShell(VPath(u"Application"));
+    QVERIFY(unit && unit->Cmd(new VMembersEnumIfc::VRenameMember(VString(u"Box"), VString(u"Crate"), 1)));
+    SettleIdle();
+    QCOMPARE(box->GetCore()->GetPath(), VPath(u"Application::Crate"));
+    box->Activate();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F7);
+    SettleIdle();
+    QCOMPARE(box->protoIfc->GetClassPath(), VPath(u"Application::Crate"));
+    QVERIFY(box->IsPrototypeValid());
+    QCOMPARE(CanvasPixel(box, VPoint(100, 80)), 0xFF0000u);
+  }
+
 private:
   // Presses the template's row and drops its drag on the composer at a
   // canvas point; true when the composer took it.
@@ -162,13 +216,39 @@ private:
     return effect == 1;
   }
 
+  // The example with a class Box of a red view and the members given, opened
+  // in a composer of its own; null when it did not open.
+  VComposerEditor* OpenWithBox(const char16_t* members = u"") {
+    frame_->CloseProject();
+    QFile unit(example_->dir.filePath("Application.kvu"));
+    if (!unit.open(QIODevice::Append)) return nullptr;
+    unit.write(("\r\n$rect <10,110,150,150>\r\nclass Box : Core::Group\r\n{" + QString::fromUtf16(members) +
+                "\r\n  $rect <10,60,150,100>\r\n  object Views::Rect Fill\r\n  {\r\n    preset Bounds = <10,10,190,90>;"
+                "\r\n    preset Color = #FF0000FF;\r\n  }\r\n}\r\n")
+                   .toUtf8());
+    unit.close();
+    if (!frame_->OpenProject(ToVString(example_->path)) || !frame_->GetSession()->Open(VPath(u"Application::Box")))
+      return nullptr;
+    SettleIdle();
+    for (auto* editor : frame_->findChildren<VComposerEditor*>())
+      if (editor->isVisible() && editor->GetCore() && editor->GetCore()->GetPath() == VPath(u"Application::Box"))
+        return editor;
+    return nullptr;
+  }
+
+  // The colour the composer shows at a canvas point.
+  static QRgb CanvasPixel(VComposerEditor* editor, const VPoint& point) {
+    const VPoint at = editor->ToScreen(point) - editor->GetScrollPosition();
+    return editor->viewport()->grab().toImage().pixel(at.x, at.y) & 0xFFFFFF;
+  }
+
   ScriptedPrompter prompter_;
-  ExampleCopy example_;
+  std::unique_ptr<ExampleCopy> example_;
   std::unique_ptr<VMainFrame2> frame_;
   VComposerEditor* editor_ = nullptr;
   VMembersEnumIfc* members_ = nullptr;
 };
 
-QObject* NewEditorDropTest() { return new VEditorDropTest; }
+QObject* NewEditorLiveTest() { return new VEditorLiveTest; }
 
-#include "EditorDropTest.moc"
+#include "EditorLiveTest.moc"
