@@ -17,6 +17,7 @@
 #include "inspector/VInspector.h"
 #include "inspector/VMembersList.h"
 #include "inspector/VPropertiesList.h"
+#include "inspector/VShortInfo.h"
 #include "model/AttrNames.h"
 #include "shells/VMemberCmds.h"
 #include "shells/VMembersEnumIfc.h"
@@ -190,10 +191,44 @@ private slots:
     QCOMPARE(CanvasPixel(box, VPoint(100, 80)), 0xFF0000u);
   }
 
+  // The description pane tells of the selection: a click on empty space
+  // leaves nothing described, a member dropped on the members list is.
+  void theDescriptionFollowsTheSelection() {
+    auto* inspector = dynamic_cast<VInspector*>(frame_->GetPanels().inspector);
+    VShortInfo* info = inspector->GetShortInfo();
+    auto click = [&](const VPoint& point) {
+      const VPoint at = editor_->ToScreen(point) - editor_->GetScrollPosition();
+      QTest::mouseClick(editor_->viewport(), Qt::LeftButton, {}, QPoint(at.x, at.y));
+      SettleIdle();
+    };
+    click(VPoint(100, 150));
+    QCOMPARE(ToQString(info->GetTitle()), QString("Panel"));
+    click(VPoint(50, 300));
+    QCOMPARE(editor_->selectIfc->GetSelectedCount(), 0);
+    QCOMPARE(ToQString(info->GetTitle()), QString());
+
+    auto* gallery = dynamic_cast<VGallery*>(frame_->GetPanels().gallery);
+    click(VPoint(100, 150));
+    QVERIFY(DropTemplate(gallery->GetTemplates(), u"01.Tulan", u"04.Variable", VPoint(60, 300)));
+    QCOMPARE(ToQString(info->GetTitle()), QString("Variable"));
+    click(VPoint(100, 150));
+    QVERIFY(DropTemplate(gallery->GetTemplates(), u"01.Tulan", u"04.Variable", inspector->GetMembersList()->viewport(),
+                         QPoint(20, 20)));
+    QCOMPARE(ToQString(editor_->selectIfc->GetSelectedName(0)), QString("Variable1"));
+    QCOMPARE(ToQString(info->GetTitle()), QString("Variable1"));
+  }
+
 private:
   // Presses the template's row and drops its drag on the composer at a
   // canvas point; true when the composer took it.
   bool DropTemplate(VTemplatesBarEx* bar, const VString& folderName, const VString& name, const VPoint& point) {
+    const VPoint client = editor_->ToScreen(point) - editor_->GetScrollPosition();
+    return DropTemplate(bar, folderName, name, editor_->viewport(), QPoint(client.x, client.y));
+  }
+
+  // The same drop on any window, at a point of its own.
+  bool DropTemplate(VTemplatesBarEx* bar, const VString& folderName, const VString& name, QWidget* target,
+                    const QPoint& at) {
     const int folder = bar->FindFolder(folderName);
     if (folder < 0) return false;
     bar->OpenFolder(folder);
@@ -204,11 +239,9 @@ private:
       if (list->GetTemplate(i)->name == name) row = i;
     if (row < 0) return false;
     list->EnsureVisible(row);
-    const VPoint client = editor_->ToScreen(point) - editor_->GetScrollPosition();
     int effect = 0;
-    VCourierDrag::SetRunner([&](VOleCourier& courier, int allowed) {
-      return effect = DropOn(editor_->viewport(), QPoint(client.x, client.y), courier, allowed);
-    });
+    VCourierDrag::SetRunner(
+        [&](VOleCourier& courier, int allowed) { return effect = DropOn(target, at, courier, allowed); });
     QTest::mousePress(list->viewport(), Qt::LeftButton, {}, list->GetItemRect(row).center());
     QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, list->GetItemRect(row).center());
     VCourierDrag::SetRunner(nullptr);
