@@ -2,9 +2,7 @@
 #include "shells/VProtoIfc.h"
 
 #include <QApplication>
-#include <QDropEvent>
 #include <QLineEdit>
-#include <QMimeData>
 #include <QTest>
 
 #include "../../tests/StudioFixtures.h"
@@ -24,28 +22,9 @@
 #include "shells/VSession.h"
 #include "shells/VTemplatesShell.h"
 
-namespace {
-
-// Drops a courier on a window as the system's drag would.
-int DropOn(QWidget* target, QPoint at, VOleCourier& courier, int allowed) {
-  std::unique_ptr<QMimeData> data(courier.NewMimeData(false));
-  VOleCourier::CurrentDrag() = VOleCourier::Drag{true, allowed, 0};
-  int effect = 0;
-  QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton, {});
-  QApplication::sendEvent(target, &enter);
-  if (enter.isAccepted()) {
-    QDragMoveEvent move(at, Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton, {});
-    QApplication::sendEvent(target, &move);
-    QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton, {});
-    QApplication::sendEvent(target, &drop);
-    if (drop.isAccepted()) effect = drop.dropAction() == Qt::MoveAction ? 2 : 1;
-  }
-  VOleCourier::CurrentDrag() = VOleCourier::Drag{};
-  return effect;
-}
-
-}  // namespace
-
+// The composer over the example's running class in the whole studio: what
+// a drop leaves to the keyboard, the canvas of a class, reloads and the
+// description of the selection.
 class VEditorLiveTest : public QObject {
   Q_OBJECT
 
@@ -241,7 +220,7 @@ private:
     list->EnsureVisible(row);
     int effect = 0;
     VCourierDrag::SetRunner(
-        [&](VOleCourier& courier, int allowed) { return effect = DropOn(target, at, courier, allowed); });
+        [&](VOleCourier& courier, int allowed) { return effect = DropCourierOn(target, at, courier, allowed); });
     QTest::mousePress(list->viewport(), Qt::LeftButton, {}, list->GetItemRect(row).center());
     QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, list->GetItemRect(row).center());
     VCourierDrag::SetRunner(nullptr);
