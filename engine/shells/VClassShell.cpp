@@ -193,29 +193,43 @@ void VClassShell::SelectProfile(const VString& profile) {
   if (!class_) return;
   ReloadClass();
   Update();
-  if (Running()) Restart();
+  if (Running() && !FollowPath()) Restart();
 }
 
 void VClassShell::SelectLanguage(const VString& language) {
   VEntityShell::SelectLanguage(language);
   if (!Running()) return;
-  if (VPrototyper* prototyper = GetPrototyper()) prototyper->SetLanguage(GetLanguage());
-  Reload();
+  if (!FollowPath()) {
+    if (VPrototyper* prototyper = GetPrototyper()) prototyper->SetLanguage(GetLanguage());
+    Reload();
+  }
   groupReloadPending_ = 0;
 }
 
 void VClassShell::SelectStyles(const VStringVector& styles) {
   VEntityShell::SelectStyles(styles);
   if (!Running()) return;
-  if (VPrototyper* prototyper = GetPrototyper()) prototyper->SetStyles(GetStyles());
-  Reload();
+  if (!FollowPath()) {
+    if (VPrototyper* prototyper = GetPrototyper()) prototyper->SetStyles(GetStyles());
+    Reload();
+  }
   groupReloadPending_ = 0;
+}
+
+int VClassShell::FollowPath() {
+  if (!Running() || GetClassPath() == GetPath()) return 0;
+  // The class or its unit has a new name: a reload would look for the class
+  // under the old one and leave no instance, so it starts again.
+  VProtoIfc::Done();
+  Init(GetPath());
+  AdjustSize();
+  return 1;
 }
 
 int VClassShell::ReloadGroupClass() {
   if (!class_ || !class_->IsCoreGroup()) return 0;
   FlushClass();
-  if (running_) Reload();
+  if (running_ && !FollowPath()) Reload();
   Update();
   groupReloadPending_ = 0;
   return 1;
@@ -280,6 +294,7 @@ void VClassShell::OnChangeValue(const VString& member, const VAttrName& name, in
   VEntity* cls = ClassEntity();
   if (!changed || !cls) return;
   const VString memberName = changed->GetName();
+  const int changedKind = changed->GetEntityID();
   if (changed->GetMemberFlags() & VClass::mdInherited) {
     if (VEntity* copy = class_->OverrideMember(changed)) {
       class_->OverrideMember(memberName);
@@ -297,7 +312,7 @@ void VClassShell::OnChangeValue(const VString& member, const VAttrName& name, in
     class_->ReloadMember(memberName, cls);
     ClearCurrent();
   }
-  if (Running() && IsValid()) ReassignProperty(member, name);
+  PassToInstance(member, name, memberName, changedKind);
 }
 
 void VClassShell::OnRestoreValue(const VString& member, const VAttrName& name, int info) {
@@ -305,6 +320,8 @@ void VClassShell::OnRestoreValue(const VString& member, const VAttrName& name, i
   VEntity* cls = ClassEntity();
   if (!changed || !cls) return;
   const VString memberName = changed->GetName();
+  // The removal of an override below deletes the member.
+  const int changedKind = changed->GetEntityID();
   if (info && (changed->GetMemberFlags() & VClass::mdReallyOverriden)) {
     VMembersEnumIfc::VOnRemoveMember before(GetMemberDescr(memberName), VMemberIdentity(), 0);
     Event(&before);
@@ -320,7 +337,18 @@ void VClassShell::OnRestoreValue(const VString& member, const VAttrName& name, i
   class_->ReloadMember(memberName, cls);
   ClearCurrent();
   Touch();
-  if (Running() && IsValid()) ReassignProperty(member, name);
+  PassToInstance(member, name, memberName, changedKind);
+}
+
+void VClassShell::PassToInstance(const VString& member, const VAttrName& name, const VString& memberName, int kind) {
+  if (!Running() || !IsValid()) return;
+  VString row = name.GetPrefix();
+  if (row.Length() == 0) row = name.GetText();
+  // A property's own value row holds the value its row on "this" shows.
+  if (member != AttrThis && kind == IdPROP && row == AttrDefault)
+    ReassignProperty(AttrThis, VAttrName(memberName));
+  else
+    ReassignProperty(member, name);
 }
 
 void VClassShell::ReassignProperty(const VString& member, const VAttrName& name) {

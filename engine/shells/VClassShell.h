@@ -99,6 +99,10 @@ protected:
   int CmdRename(VMembersEnumIfc::VRenameMember* cmd);
   void FlushClass();
   void ReassignProperty(const VString& member, const VAttrName& name);
+  // A changed value reaches the running instance.
+  void PassToInstance(const VString& member, const VAttrName& name, const VString& memberName, int kind);
+  // Starts the instance again when the class's path changed; 1 when it did.
+  int FollowPath();
   void ReloadClass();
 
   int InsertMember(VEntity* entity, int position, const VString& text, int mode, int* cover) override;

@@ -390,7 +390,10 @@ int VSession::ReloadUnitShell(VShell* unitShell) {
   return unit ? unit->ReloadUnit() : 0;
 }
 
-int VSession::ReloadClassShell(VShell*) { return 0; }
+int VSession::ReloadClassShell(VShell* classShell) {
+  auto* cls = dynamic_cast<VClassShell*>(classShell);
+  return cls ? cls->ReloadGroupClass() : 0;
+}
 
 VShell* VSession::NewProtoShell(VHandler* handler, int a, int b, int c) {
   return new VProtoShell(GetStorage(), GetProfile(), GetLanguage(), GetStyles(), handler, a, b, c, GetLogSink());

@@ -312,8 +312,16 @@ bool VComposerEditor::DropCourier(const VPoint& point, VCourier* courier, int mo
   // A failed paste answers none, so that a moving source keeps its members.
   if (!Execute(new VMembersEnumIfc::VPasteCourier(*courier, members->GetMembersCount(), PasteMode(mode), point)))
     return false;
+  TakeDropFocus();
   OpenDroppedCode();
   return true;
+}
+
+void VComposerEditor::TakeDropFocus() {
+  // The drag's source still has the keyboard: F2, Delete and Ctrl+Z are
+  // meant for the members just dropped here, which the paste selected.
+  activateWindow();
+  Activate();
 }
 
 void VComposerEditor::OpenDroppedCode() {
@@ -517,8 +525,9 @@ bool VComposerEditor::DropFiles(const VPoint& point, const VFiles& files) {
     return true;
   }
   VMembersEnumIfc* members = Members();
-  if (!members) return false;
-  return Execute(new VMembersEnumIfc::VPasteFiles(files, members->GetMembersCount(), point));
+  if (!members || !Execute(new VMembersEnumIfc::VPasteFiles(files, members->GetMembersCount(), point))) return false;
+  TakeDropFocus();
+  return true;
 }
 
 // ---- members popup

@@ -153,6 +153,8 @@ private:
   bool Execute(class VCmd* cmd);
   // A single dropped method, slot, accessor or inline code opens in the Editor.
   void OpenDroppedCode();
+  // After a drop the keyboard works on the dropped members.
+  void TakeDropFocus();
 
   VShell* attached_ = nullptr;
   int garbageTimer_ = 0;

@@ -250,10 +250,12 @@ void VListCtrl::mousePressEvent(QMouseEvent* event) {
   const QPoint at = event->position().toPoint();
   const int row = ItemFromPoint(at.x(), at.y());
   setFocus(Qt::MouseFocusReason);
+  menuAtPress_ = false;
   if (event->button() == Qt::RightButton) {
     if (row >= 0) SetCurSel(row);
     QContextMenuEvent menu(QContextMenuEvent::Mouse, at, viewport()->mapToGlobal(at));
     QApplication::sendEvent(viewport(), &menu);
+    menuAtPress_ = true;
     return;
   }
   if (event->button() != Qt::LeftButton) return;
@@ -284,6 +286,19 @@ void VListCtrl::keyPressEvent(QKeyEvent* event) {
     return;
   }
   QTreeView::keyPressEvent(event);
+}
+
+bool VListCtrl::viewportEvent(QEvent* event) {
+  // The system asks for the menu of the same click once more, at the press
+  // or at the release: the menu came already, and after a choice it would
+  // open again.
+  if (event->type() == QEvent::ContextMenu && menuAtPress_ &&
+      static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Mouse) {
+    menuAtPress_ = false;
+    event->accept();
+    return true;
+  }
+  return QTreeView::viewportEvent(event);
 }
 
 bool VListCtrl::event(QEvent* event) {

@@ -71,6 +71,7 @@ protected:
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   bool event(QEvent* event) override;
+  bool viewportEvent(QEvent* event) override;
 
 private:
   void OpenSelected();
@@ -78,6 +79,8 @@ private:
   VListModel* model_;
   bool fullRow_;
   QSize iconSize_;
+  // The press of the right button asked for the menu already.
+  bool menuAtPress_ = false;
 };
 
 // The label editor an owner places over a list row; it never ends left of

@@ -596,11 +596,17 @@ int VMembersList::CourierEffect(VOleCourier& courier, int keys) {
 
 int VMembersList::DragOverCourier(VOleCourier& courier, int keys, int, int) { return CourierEffect(courier, keys); }
 
-int VMembersList::DropFiles(const VFiles& files, int, int, int) { return DropFilesHere(files) ? 1 : 0; }
+int VMembersList::DropFiles(const VFiles& files, int, int, int) {
+  // A drop is no leave: the row under the drop is not described once more
+  // over what the drop made.
+  hoverRow_ = -1;
+  return DropFilesHere(files) ? 1 : 0;
+}
 
 int VMembersList::DropCourier(VOleCourier& courier, int effect, int, int) {
   int mode = PasteCopy;
   if (effect & 4) mode = effect & 0x10 ? PasteDerive : effect & 0x20 ? PasteVariant : effect & 0x40 ? PasteInstance : PasteCopy;
+  hoverRow_ = -1;
   // A failed paste takes nothing, so that a move leaves the source alone.
   return PasteCourier(&courier, mode) ? effect : 0;
 }

@@ -239,6 +239,8 @@ private:
   void RebuildRow(const VString& oldName, const VMemberDescr& descr);
   // Empties the search box and the filter.
   void ClearFilter();
+  // The pane describes the member, or shows nothing for an empty name.
+  void Describe(const VString& name);
   // True when the command did its work.
   bool Execute(VCmd* cmd, VShell* shell = nullptr);
 

@@ -189,10 +189,17 @@ void VMembersListEx::OpenMember(int flag) {
 }
 
 void VMembersListEx::ShowDescription(int row) {
-  const VMemberRow* shown = GetRow(row);
-  if (!info_ || !shown || !members_) return;
-  const bool internal = members_->GetMemberDescr(shown->name).state & VMemberDescr::mdInternal;
-  info_->SetText(shown->name, internal ? MsgInternal.Format(shown->name) : members_->GetMemberComment(shown->name));
+  if (const VMemberRow* shown = GetRow(row)) Describe(shown->name);
+}
+
+void VMembersListEx::Describe(const VString& name) {
+  if (!info_ || !members_) return;
+  if (name.Length() == 0) {
+    info_->SetText(VString(), VString());
+    return;
+  }
+  const bool internal = members_->GetMemberDescr(name).state & VMemberDescr::mdInternal;
+  info_->SetText(name, internal ? MsgInternal.Format(name) : members_->GetMemberComment(name));
 }
 
 VString VMembersListEx::GetFirstSelected() {
@@ -275,6 +282,10 @@ int VMembersListEx::OnEvent(VEvent* event) {
           SetRow(index, row);
         }
       }
+      // Without a selection nothing is described; a deselected member gives
+      // way to the next selected one.
+      if (!e->selected && info_ && (GetFirstSelected().Length() == 0 || info_->GetTitle() == e->name))
+        Describe(GetFirstSelected());
     }
   } else if (auto* e = dynamic_cast<VMembersEnumIfc::VOnRemoveMember*>(event)) {
     if (e->entity) {

@@ -3,14 +3,18 @@
 #include <deque>
 #include <memory>
 
+#include <QApplication>
 #include <QDir>
+#include <QDropEvent>
 #include <QFile>
 #include <QEventLoop>
+#include <QMimeData>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTest>
 #include <QUrl>
 
+#include "controls/VOleCourier.h"
 #include "foundation/VLogSink.h"
 #include "frame/VMainFrame.h"
 #include "frame/VPrompter.h"
@@ -151,4 +155,26 @@ inline std::unique_ptr<VMainFrame2> ShownFrame() {
   frame->activateWindow();
   if (!QTest::qWaitForWindowActive(frame.get())) return nullptr;
   return frame;
+}
+
+// Drops a courier on a window as the system's drag would; 1 when the window
+// took it.
+inline int DropCourierOn(QWidget* target, QPoint at, VOleCourier& courier, int allowed) {
+  std::unique_ptr<QMimeData> data(courier.NewMimeData(false));
+  VOleCourier::CurrentDrag() = VOleCourier::Drag{true, allowed, 0};
+  int effect = 0;
+  QDragEnterEvent enter(at, Qt::CopyAction, data.get(), Qt::LeftButton, {});
+  QApplication::sendEvent(target, &enter);
+  if (enter.isAccepted()) {
+    QDragMoveEvent move(at, Qt::CopyAction, data.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(target, &move);
+    QDropEvent drop(at, Qt::CopyAction, data.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(target, &drop);
+    if (drop.isAccepted()) effect = 1;
+  } else {
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(target, &leave);
+  }
+  VOleCourier::CurrentDrag() = VOleCourier::Drag{};
+  return effect;
 }

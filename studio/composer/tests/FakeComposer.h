@@ -18,6 +18,7 @@ QObject* NewStatesTest();
 QObject* NewEditorTest();
 QObject* NewEditorLayersTest();
 QObject* NewEditorSessionTest();
+QObject* NewEditorLiveTest();
 
 // A canvas over a made-up model: answers from plain fields and records the
 // calls the window makes.

@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
   VApplication app(argc, argv);
   int failed = 0;
   for (auto make : {NewCanvasTest, NewPaintTest, NewNoteTest, NewFrameComboTest, NewStatesTest, NewEditorTest,
-                    NewEditorLayersTest, NewEditorSessionTest}) {
+                    NewEditorLayersTest, NewEditorSessionTest, NewEditorLiveTest}) {
     std::unique_ptr<QObject> test(make());
     failed += QTest::qExec(test.get(), argc, argv);
   }

@@ -41,27 +41,6 @@ const VString ClassPath{u"Application::Application"};
 const VString UnitPath{u"Application"};
 const VString Folder{u"01.Tulan"};
 
-// Drops a courier on a window as the system's drag would.
-int DropOn(QWidget* target, QPoint at, VOleCourier& courier, int allowed) {
-  std::unique_ptr<QMimeData> data(courier.NewMimeData(false));
-  VOleCourier::CurrentDrag() = VOleCourier::Drag{true, allowed, 0};
-  int effect = 0;
-  QDragEnterEvent enter(at, Qt::CopyAction, data.get(), Qt::LeftButton, {});
-  QApplication::sendEvent(target, &enter);
-  if (enter.isAccepted()) {
-    QDragMoveEvent move(at, Qt::CopyAction, data.get(), Qt::LeftButton, {});
-    QApplication::sendEvent(target, &move);
-    QDropEvent drop(at, Qt::CopyAction, data.get(), Qt::LeftButton, {});
-    QApplication::sendEvent(target, &drop);
-    if (drop.isAccepted()) effect = 1;
-  } else {
-    QDragLeaveEvent leave;
-    QApplication::sendEvent(target, &leave);
-  }
-  VOleCourier::CurrentDrag() = VOleCourier::Drag{};
-  return effect;
-}
-
 }  // namespace
 
 class BlankProjectTest : public QObject {
@@ -316,7 +295,7 @@ private:
     const QPoint at(60 + 150 * (place % 4), 120 + 60 * (place / 4));
     int effect = -1;
     VCourierDrag::SetRunner([&](VOleCourier& courier, int allowed) {
-      effect = DropOn(target ? target : composer_->viewport(), target ? QPoint(20, 20) : at, courier, allowed);
+      effect = DropCourierOn(target ? target : composer_->viewport(), target ? QPoint(20, 20) : at, courier, allowed);
       return effect;
     });
     QTest::mousePress(list->viewport(), Qt::LeftButton, {}, list->GetItemRect(row).center());

@@ -1,12 +1,16 @@
 #include "MonitorTesting.h"
 #include "controls/DrawingHelpers.h"
+#include "controls/VPopupMenu.h"
 #include "controls/VSplitter.h"
+#include "frame/VCommandTarget.h"
 #include "monitors/VCallStackMonitor.h"
 #include "monitors/VHeapMonitor.h"
 #include "monitors/VWatchCtrl.h"
 #include "monitors/VWatchMonitor.h"
 
 #include <QImage>
+#include <QMenu>
+#include <QTimer>
 
 namespace {
 
@@ -38,6 +42,69 @@ TEST_F(CallStackMonitorTest, AOneFrameHaltShowsTopSelectedWithItsLocals) {
   int indent = 0;
   monitor.GetLocals()->GetItemInfo(0, 0, &name, &indent);
   EXPECT_EQ(name, "this");
+}
+
+// Right-clicks the point through the window, as the system delivers a
+// click, and chooses the menu's first item from the keyboard each time a
+// menu opens; the number of menus that opened.
+int MenusOfOneRightClick(QWidget* rows, QPoint at) {
+  int opened = 0;
+  QTimer chooser;
+  QObject::connect(&chooser, &QTimer::timeout, [&] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu) return;
+    // A menu that comes again is shut; one is enough.
+    if (++opened > 1) {
+      menu->close();
+      return;
+    }
+    menu->setActiveAction(menu->actions().value(0));
+    QTest::keyClick(menu, Qt::Key_Return);
+  });
+  chooser.start(10);
+  rows->window()->activateWindow();
+  if (!QTest::qWaitForWindowActive(rows->window())) return -1;
+  QTest::mouseClick(rows->window()->windowHandle(), Qt::RightButton, {}, rows->mapTo(rows->window(), at));
+  QTest::qWait(100);
+  return opened;
+}
+
+// Expand, Collapse or Show source code chosen with the mouse's menu opens
+// no second menu, in each list of the debugger windows.
+TEST_F(CallStackMonitorTest, AChoiceFromTheContextMenuOpensNoSecondMenu) {
+  // The frame's part: a chosen command goes to the window with the focus.
+  VPopupMenu::SetCommandSink([](int id) {
+    for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget())
+      if (auto* target = dynamic_cast<VCommandTarget*>(w); target && target->OnCommand(id)) return;
+  });
+  VHeapMonitor heap;
+  heap.SetLinks(journal.Links());
+  heap.AttachShell(world.protoShell);
+  const VPath vals = world.New(u"Proto::Vals");
+  auto frame = world.Frame(u"Proto::Vals.Run", vals);
+  world.Stop(frame.get());
+  for (QWidget* window : {static_cast<QWidget*>(&monitor), static_cast<QWidget*>(&heap)}) {
+    window->resize(500, 400);
+    window->show();
+  }
+  Drain();
+  VWatchCtrl* locals = monitor.GetLocals();
+  const int closed = locals->GetItemCount();
+  const struct {
+    const char* list;
+    QAbstractScrollArea* rows;
+  } lists[] = {{"variables", locals},
+               {"objects", heap.GetObjects()},
+               {"call stack", monitor.GetFrames()}};
+  for (const auto& l : lists) {
+    ASSERT_TRUE(l.rows->isVisible()) << l.list;
+    EXPECT_EQ(MenusOfOneRightClick(l.rows->viewport(), QPoint(40, 8)), 1) << l.list;
+  }
+  EXPECT_GT(locals->GetItemCount(), closed);
+  EXPECT_EQ(journal.calls, std::vector<std::string>({"origin Proto::Vals", "location"}));
+  VPopupMenu::SetCommandSink(nullptr);
+  heap.hide();
+  monitor.hide();
 }
 
 // The frames list paints its whole area: below the rows the window colour.

@@ -1,0 +1,266 @@
+// Before any Qt header: the prototype interface has a field named like a Qt keyword.
+#include "shells/VProtoIfc.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+
+#include "../../tests/StudioFixtures.h"
+#include "FakeComposer.h"
+#include "composer/VComposerEditor.h"
+#include "frame/VApplication.h"
+#include "gallery/VCourierDrag.h"
+#include "gallery/VGallery.h"
+#include "gallery/VTemplatesBar.h"
+#include "inspector/VInspector.h"
+#include "inspector/VMembersList.h"
+#include "inspector/VPropertiesList.h"
+#include "inspector/VShortInfo.h"
+#include "model/AttrNames.h"
+#include "shells/VMemberCmds.h"
+#include "shells/VMembersEnumIfc.h"
+#include "shells/VSession.h"
+#include "shells/VTemplatesShell.h"
+
+// The composer over the example's running class in the whole studio: what
+// a drop leaves to the keyboard, the canvas of a class, reloads and the
+// description of the selection.
+class VEditorLiveTest : public QObject {
+  Q_OBJECT
+
+private slots:
+  // The Inspector takes F2's renaming.
+  void initTestCase() { InstallInspector(); }
+
+  void init() {
+    example_ = std::make_unique<ExampleCopy>();
+    frame_ = ShownFrame();
+    VApplication::Instance()->SetMainFrame(frame_.get());
+    QVERIFY(frame_ && frame_->OpenProject(ToVString(example_->path)));
+    QVERIFY(frame_->GetSession()->Open(VPath(u"Application::Application")));
+    SettleIdle();
+    editor_ = frame_->findChild<VComposerEditor*>();
+    QVERIFY(editor_ && editor_->composerShell);
+    members_ = FindShellIfc<VMembersEnumIfc>(editor_->composerShell);
+    QVERIFY(members_);
+  }
+
+  void cleanup() {
+    VCourierDrag::SetRunner(nullptr);
+    if (frame_) {
+      prompter_.answers.assign(4, QMessageBox::No);
+      frame_->CloseProject();
+      SettleIdle();
+    }
+    VApplication::Instance()->SetMainFrame(nullptr);
+    frame_.reset();
+  }
+
+  // Dropped from the gallery, the new member has the keyboard: F2 renames
+  // it, Delete removes it and Ctrl+Z takes the drop back (first its
+  // placement, then the member); the installed template stays whatever the
+  // keys did.
+  void keysAfterADropActOnTheDroppedMember() {
+    QFile installed(QCoreApplication::applicationDirPath() + "/Templates/01.Tulan.KVGF/04.Variable.KVG");
+    QVERIFY(installed.open(QIODevice::ReadOnly));
+    const QByteArray text = installed.readAll();
+    installed.close();
+    // A regression must not eat the build's gallery.
+    struct Restore {
+      QFile& file;
+      const QByteArray& text;
+      ~Restore() {
+        if (!file.exists() && file.open(QIODevice::WriteOnly)) file.write(text);
+      }
+    } restore{installed, text};
+    auto* gallery = dynamic_cast<VGallery*>(frame_->GetPanels().gallery);
+    auto* inspector = dynamic_cast<VInspector*>(frame_->GetPanels().inspector);
+    QVERIFY(gallery && inspector);
+    const VPoint at(200, 200);
+
+    const struct {
+      const char* key;
+      Qt::Key code;
+      Qt::KeyboardModifiers modifiers;
+    } cases[] = {{"F2", Qt::Key_F2, {}}, {"Delete", Qt::Key_Delete, {}}, {"Ctrl+Z", Qt::Key_Z, Qt::ControlModifier}};
+    for (const auto& c : cases) {
+      const int count = members_->GetMembersCount();
+      QVERIFY2(DropTemplate(gallery->GetTemplates(), u"01.Tulan", u"04.Variable", at), c.key);
+      QCOMPARE(members_->GetMembersCount(), count + 1);
+      QCOMPARE(editor_->selectIfc->GetSelectedCount(), 1);
+      const VString dropped = editor_->selectIfc->GetSelectedName(0);
+      QVERIFY2(members_->GetMemberShape(dropped).GetOutline().IsPointInRect(at), c.key);
+      QWidget* focus = QApplication::focusWidget();
+      QVERIFY2(focus == editor_ || focus == editor_->viewport(), c.key);
+
+      QTest::keyClick(focus, c.code, c.modifiers);
+      SettleIdle();
+      if (c.code == Qt::Key_F2) {
+        VMembersListEx* list = inspector->GetMembersList();
+        QVERIFY(list->IsEditingName());
+        QCOMPARE(list->currentItem()->text(0), ToQString(dropped));
+        QTest::keyClicks(QApplication::focusWidget(), "Speed");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        SettleIdle();
+        QVERIFY(members_->FindMember(u"Speed") >= 0);
+        QVERIFY(members_->FindMember(dropped) < 0);
+      } else {
+        if (c.code == Qt::Key_Z) {
+          QVERIFY(members_->FindMember(dropped) >= 0);
+          QVERIFY(!members_->GetMemberShape(dropped).GetOutline().IsPointInRect(at));
+          QTest::keyClick(QApplication::focusWidget(), c.code, c.modifiers);
+          SettleIdle();
+        }
+        QVERIFY2(members_->FindMember(dropped) < 0, c.key);
+        QCOMPARE(members_->GetMembersCount(), count);
+      }
+      QVERIFY2(installed.exists(), c.key);
+      QVERIFY2(!gallery->GetTemplatesShell()->CanUndo(), c.key);
+    }
+  }
+
+  // A new class derived from Core::Group starts without a size; giving its
+  // Bounds a value in the Inspector sizes the canvas at once, and undo takes
+  // it back.
+  void theCanvasFollowsTheClassBounds() {
+    VComposerEditor* box = OpenWithBox();
+    QVERIFY(box);
+    QCOMPARE(box->GetCanvasSize(), VPoint(0, 0));
+    auto* inspector = dynamic_cast<VInspector*>(frame_->GetPanels().inspector);
+    VMembersListEx* list = inspector->GetMembersList();
+    const int row = list->FindRow(u"Bounds");
+    QVERIFY(row >= 0);
+    QWidget* rows = list->viewport();
+    list->scrollToItem(list->topLevelItem(row));
+    QTest::mouseClick(rows, Qt::LeftButton, {}, list->visualItemRect(list->topLevelItem(row)).center());
+    VPropertiesListEx* grid = inspector->GetPropertiesList();
+    QTRY_VERIFY(grid->FindRow(AttrDefault) >= 0);
+    grid->SetCurSel(grid->FindRow(AttrDefault));
+    QLineEdit* edit = grid->GetPanel()->GetEdit();
+    QTRY_VERIFY(edit->isVisible());
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, "<0,0,200,100>");
+    QTest::keyClick(edit, Qt::Key_Return);
+    SettleIdle();
+    QCOMPARE(box->GetCanvasSize(), VPoint(200, 100));
+    QCOMPARE(CanvasPixel(box, VPoint(100, 80)), 0xFF0000u);
+
+    box->Activate();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+    SettleIdle();
+    QCOMPARE(box->GetCanvasSize(), VPoint(0, 0));
+  }
+
+  // A class renamed in its unit still shows its instance when F7 reloads it.
+  void aRenamedClassReloadsUnderItsNewName() {
+    VComposerEditor* box = OpenWithBox(u"\r\n  $rect <10,10,150,50>\r\n  inherited property Bounds = <0,0,200,100>;\r\n");
+    QVERIFY(box);
+    QVERIFY(box->IsPrototypeValid());
+    QCOMPARE(CanvasPixel(box, VPoint(100, 80)), 0xFF0000u);
+    VShell* unit = frame_->GetSession()->OpenShell(VPath(u"Application"));
+    QVERIFY(unit && unit->Cmd(new VMembersEnumIfc::VRenameMember(VString(u"Box"), VString(u"Crate"), 1)));
+    SettleIdle();
+    QCOMPARE(box->GetCore()->GetPath(), VPath(u"Application::Crate"));
+    box->Activate();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F7);
+    SettleIdle();
+    QCOMPARE(box->protoIfc->GetClassPath(), VPath(u"Application::Crate"));
+    QVERIFY(box->IsPrototypeValid());
+    QCOMPARE(CanvasPixel(box, VPoint(100, 80)), 0xFF0000u);
+  }
+
+  // The description pane tells of the selection: a click on empty space
+  // leaves nothing described, a member dropped on the members list is.
+  void theDescriptionFollowsTheSelection() {
+    auto* inspector = dynamic_cast<VInspector*>(frame_->GetPanels().inspector);
+    VShortInfo* info = inspector->GetShortInfo();
+    auto click = [&](const VPoint& point) {
+      const VPoint at = editor_->ToScreen(point) - editor_->GetScrollPosition();
+      QTest::mouseClick(editor_->viewport(), Qt::LeftButton, {}, QPoint(at.x, at.y));
+      SettleIdle();
+    };
+    click(VPoint(100, 150));
+    QCOMPARE(ToQString(info->GetTitle()), QString("Panel"));
+    click(VPoint(50, 300));
+    QCOMPARE(editor_->selectIfc->GetSelectedCount(), 0);
+    QCOMPARE(ToQString(info->GetTitle()), QString());
+
+    auto* gallery = dynamic_cast<VGallery*>(frame_->GetPanels().gallery);
+    click(VPoint(100, 150));
+    QVERIFY(DropTemplate(gallery->GetTemplates(), u"01.Tulan", u"04.Variable", VPoint(60, 300)));
+    QCOMPARE(ToQString(info->GetTitle()), QString("Variable"));
+    click(VPoint(100, 150));
+    QVERIFY(DropTemplate(gallery->GetTemplates(), u"01.Tulan", u"04.Variable", inspector->GetMembersList()->viewport(),
+                         QPoint(20, 20)));
+    QCOMPARE(ToQString(editor_->selectIfc->GetSelectedName(0)), QString("Variable1"));
+    QCOMPARE(ToQString(info->GetTitle()), QString("Variable1"));
+  }
+
+private:
+  // Presses the template's row and drops its drag on the composer at a
+  // canvas point; true when the composer took it.
+  bool DropTemplate(VTemplatesBarEx* bar, const VString& folderName, const VString& name, const VPoint& point) {
+    const VPoint client = editor_->ToScreen(point) - editor_->GetScrollPosition();
+    return DropTemplate(bar, folderName, name, editor_->viewport(), QPoint(client.x, client.y));
+  }
+
+  // The same drop on any window, at a point of its own.
+  bool DropTemplate(VTemplatesBarEx* bar, const VString& folderName, const VString& name, QWidget* target,
+                    const QPoint& at) {
+    const int folder = bar->FindFolder(folderName);
+    if (folder < 0) return false;
+    bar->OpenFolder(folder);
+    SettleIdle();
+    VTemplatesList* list = bar->GetList(folder);
+    int row = -1;
+    for (int i = 0; i < list->GetCount(); ++i)
+      if (list->GetTemplate(i)->name == name) row = i;
+    if (row < 0) return false;
+    list->EnsureVisible(row);
+    int effect = 0;
+    VCourierDrag::SetRunner(
+        [&](VOleCourier& courier, int allowed) { return effect = DropCourierOn(target, at, courier, allowed); });
+    QTest::mousePress(list->viewport(), Qt::LeftButton, {}, list->GetItemRect(row).center());
+    QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, list->GetItemRect(row).center());
+    VCourierDrag::SetRunner(nullptr);
+    SettleIdle();
+    return effect == 1;
+  }
+
+  // The example with a class Box of a red view and the members given, opened
+  // in a composer of its own; null when it did not open.
+  VComposerEditor* OpenWithBox(const char16_t* members = u"") {
+    frame_->CloseProject();
+    QFile unit(example_->dir.filePath("Application.kvu"));
+    if (!unit.open(QIODevice::Append)) return nullptr;
+    unit.write(("\r\n$rect <10,110,150,150>\r\nclass Box : Core::Group\r\n{" + QString::fromUtf16(members) +
+                "\r\n  $rect <10,60,150,100>\r\n  object Views::Rect Fill\r\n  {\r\n    preset Bounds = <10,10,190,90>;"
+                "\r\n    preset Color = #FF0000FF;\r\n  }\r\n}\r\n")
+                   .toUtf8());
+    unit.close();
+    if (!frame_->OpenProject(ToVString(example_->path)) || !frame_->GetSession()->Open(VPath(u"Application::Box")))
+      return nullptr;
+    SettleIdle();
+    for (auto* editor : frame_->findChildren<VComposerEditor*>())
+      if (editor->isVisible() && editor->GetCore() && editor->GetCore()->GetPath() == VPath(u"Application::Box"))
+        return editor;
+    return nullptr;
+  }
+
+  // The colour the composer shows at a canvas point.
+  static QRgb CanvasPixel(VComposerEditor* editor, const VPoint& point) {
+    const VPoint at = editor->ToScreen(point) - editor->GetScrollPosition();
+    return editor->viewport()->grab().toImage().pixel(at.x, at.y) & 0xFFFFFF;
+  }
+
+  ScriptedPrompter prompter_;
+  std::unique_ptr<ExampleCopy> example_;
+  std::unique_ptr<VMainFrame2> frame_;
+  VComposerEditor* editor_ = nullptr;
+  VMembersEnumIfc* members_ = nullptr;
+};
+
+QObject* NewEditorLiveTest() { return new VEditorLiveTest; }
+
+#include "EditorLiveTest.moc"
