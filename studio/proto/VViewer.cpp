@@ -228,7 +228,14 @@ QPoint VViewer::GetScrollPosition() const {
 void VViewer::UpdateScrollBars() {
   if (guard_) return;
   guard_ = 1;
-  const QSize client = viewport()->size();
+  // The client as it would be without bars; where the screen does not fit
+  // it, both bars will show. Showing or hiding a bar on the way changes
+  // nothing then, so that no bar stays for a size it has just left.
+  QSize client = viewport()->size();
+  const int across = verticalScrollBar()->sizeHint().width(), down = horizontalScrollBar()->sizeHint().height();
+  if (verticalScrollBar()->isVisibleTo(this)) client.rwidth() += across;
+  if (horizontalScrollBar()->isVisibleTo(this)) client.rheight() += down;
+  if (client.width() < screen_.width() || client.height() < screen_.height()) client -= QSize(across, down);
   horizontalScrollBar()->setPageStep(client.width());
   horizontalScrollBar()->setRange(0, std::max(0, screen_.width() - client.width()));
   verticalScrollBar()->setPageStep(client.height());

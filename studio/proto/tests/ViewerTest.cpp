@@ -188,6 +188,22 @@ private Q_SLOTS:
       }
   }
 
+  // Made smaller, both bars show; grown back to the framed screen, both go,
+  // whatever order the bars leave in.
+  void barsShowOnlyWhileTheScreenDoesNotFit() {
+    auto viewer = Shown(400, 300);
+    QVERIFY(viewer);
+    QCOMPARE(viewer->horizontalScrollBar()->maximum(), 0);
+    QCOMPARE(viewer->verticalScrollBar()->maximum(), 0);
+    for (const QSize smaller : {QSize(200, 150), QSize(viewer->maximumWidth(), 150), QSize(200, viewer->maximumHeight())}) {
+      viewer->resize(smaller);
+      QTRY_VERIFY(viewer->horizontalScrollBar()->isVisible() && viewer->verticalScrollBar()->isVisible());
+      viewer->resize(viewer->maximumSize());
+      QTRY_VERIFY(!viewer->horizontalScrollBar()->isVisible() && !viewer->verticalScrollBar()->isVisible());
+      QCOMPARE(viewer->viewport()->size(), QSize(400, 300));
+    }
+  }
+
   void maximisedItGrowsSixteenPastTheFramedScreenAtMost() {
     auto viewer = Shown();
     QVERIFY(viewer);
