@@ -41,6 +41,20 @@ private slots:
     QCOMPARE(dialog.GetButton(1002)->geometry().top(), 356);
   }
 
+  // Projects of one name show as much of their folders as tells them apart.
+  void recentProjectsOfOneNameShowTheirFolders() {
+    const QStringList recent = {"/home/u/w1/Hello/Hello.kvp", "/home/u/w2/Hello/Hello.kvp", "/srv/Demo/Demo.kvp",
+                                "/home/u/w3/Hello/Hello.kvp", "/a/Hello.kvp", "/b/x/Other.kvp"};
+    const QStringList expected = {"Hello (.../w1/Hello)", "Hello (.../w2/Hello)", "Demo", "Hello (.../w3/Hello)",
+                                  "Hello (/a)", "Other"};
+    QCOMPARE(VWelcomeDialog::RecentCaptions(recent), expected);
+    QCOMPARE(VWelcomeDialog::RecentCaptions({"/p/One.kvp", "/q/One.kvp"}), QStringList({"One (/p)", "One (/q)"}));
+    VWelcomeDialog dialog(nullptr, recent);
+    dialog.show();
+    QCOMPARE(static_cast<VWelcomeButton1*>(dialog.GetButton(1004))->GetCaption(), expected[1]);
+    QCOMPARE(dialog.GetButton(1004)->toolTip(), recent[1]);
+  }
+
   void theClientAreaScalesWithTheResolution() {
     VDpi::SetOverride(144, 144);
     VWelcomeDialog dialog(nullptr, {});
@@ -166,6 +180,45 @@ private slots:
     QTest::keyClick(dialog, Qt::Key_Escape);
     QVERIFY(!VWelcomeDialog::Current());
     QVERIFY(!VWelcomeDialog::Close());
+  }
+
+  // A project file that does not load takes the screen down only for the
+  // load: it comes back and says why, as for a missing path.
+  void everyFailedOpenSaysWhyOnTheScreen() {
+    VLogSink sink;
+    TempProject project;
+    auto frame = ShownFrame();
+    QVERIFY(frame);
+    InstallWelcome(*frame);
+    const QString corrupt = project.dir.filePath("Corrupt.kvp"), wide = project.dir.filePath("Wide.kvp");
+    QFile text(corrupt);
+    QVERIFY(text.open(QIODevice::WriteOnly));
+    text.write("$version 10.00\n\nprofile {{{\n");
+    text.close();
+    QFile utf16(wide);
+    QVERIFY(utf16.open(QIODevice::WriteOnly));
+    utf16.write(QByteArray("\xff\xfe", 2) + QByteArray(reinterpret_cast<const char*>(u"$version 10.00\r\n"), 32));
+    utf16.close();
+    const struct {
+      QString path, reason;
+    } cases[] = {{corrupt, corrupt + " (3:9): "},
+                 {wide, "Can not read file '" + wide + "'. Its encoding UTF-16 is not supported"},
+                 {"/dev/zero", "Can not read file '/dev/zero'. It is not a regular file."},
+                 {project.dir.filePath("Gone.kvp"), "The project file '" + project.dir.filePath("Gone.kvp") + "' does not exist."}};
+    for (const auto& c : cases) {
+      VWelcomeDialog::Show(frame.get(), {});
+      QVERIFY(!frame->OpenProject(ToVString(c.path)));
+      VWelcomeDialog* shown = VWelcomeDialog::Current();
+      QVERIFY2(shown, qPrintable(c.path));
+      QVERIFY2(shown->GetMessage().startsWith(c.reason), qPrintable(shown->GetMessage()));
+    }
+    // Opened from elsewhere, the failure waits for the next screen.
+    VWelcomeDialog::Close();
+    QVERIFY(!frame->OpenProject(ToVString(corrupt)));
+    QVERIFY(!VWelcomeDialog::Current());
+    QVERIFY(VWelcomeDialog::Show(frame.get(), {})->GetMessage().startsWith(corrupt));
+    QVERIFY(frame->OpenProject(ToVString(project.path)));
+    QVERIFY(!VWelcomeDialog::Current());
   }
 
   void shownAtTheFirstTickOnlyWithoutAProject() {
