@@ -179,31 +179,6 @@ void VToon::DrawSized(QPainter& dc, int x, int y, uint32_t background, int size)
   dc.drawImage(x, y, ToArgb(picture));
 }
 
-int VToon::TextWidth(const VString& text, const VFont* font) {
-  if (!font) return 0;
-  int x = 0, right = 0;
-  for (int i = 0; i < text.Length() && text[i]; ++i) {
-    const VGlyph* glyph = font->GetGlyph(text[i]);
-    if (!glyph) glyph = font->GetGlyph(font->GetDefaultChar());
-    if (!glyph) continue;
-    right = std::max(right, x + glyph->GetOriginX() + glyph->GetWidth());
-    x += glyph->GetAdvanceX();
-  }
-  return std::max(x, right);
-}
-
-VString VToon::FitText(const VString& text, const VFont* font, int width) {
-  if (TextWidth(text, font) <= width) return text;
-  // The brick fonts have no ellipsis character.
-  const VString dots(u"...");
-  for (int n = text.Length() - 1; n > 0; --n) {
-    VString head = text.Left(n);
-    while (head.Length() && head.GetLastChar() == u' ') head = head.Left(head.Length() - 1);
-    if (head.Length() && TextWidth(head + dots, font) <= width) return head + dots;
-  }
-  return dots;
-}
-
 void VToon::DrawBrick(VDib& target, int left, int top, int right, int bottom, bool highlighted, const VString& name,
                       uint32_t nameColor, const VString& kind, uint32_t kindColor, double zoom, double aspect,
                       int offsetX, int offsetY) const {
@@ -225,10 +200,8 @@ void VToon::DrawBrick(VDib& target, int left, int top, int right, int bottom, bo
     if (overlay_.GetWidth() > 0)
       brick.DrawDib(overlay_, 11, 4, 0, 0, std::min(overlay_.GetWidth(), W - 24), std::min(overlay_.GetHeight(), H - 8));
   }
-  // Texts that do not fit end in "...", not cut in the middle of a word.
-  const int room = W - 14 - 46;
-  brick.DrawString(FitText(kind, kindFont_, room), 46, 16, kindFont_, kindColor, 2, 2, W - 16, H - 4);
-  brick.DrawString(FitText(name, nameFont_, room), 46, 32, nameFont_, nameColor, 2, 2, W - 16, H - 4);
+  brick.DrawString(kind, 46, 16, kindFont_, kindColor, 2, 2, W - 16, H - 4);
+  brick.DrawString(name, 46, 32, nameFont_, nameColor, 2, 2, W - 16, H - 4);
 
   int x, y, w, h;
   if (aspect >= 1) {

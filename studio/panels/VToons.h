@@ -30,10 +30,6 @@ public:
   void DrawBrick(VDib& target, int left, int top, int right, int bottom, bool highlighted, const VString& name,
                  uint32_t nameColor, const VString& kind, uint32_t kindColor, double zoom, double aspect, int offsetX,
                  int offsetY) const;
-  // The width a brick font draws the text in, and the text cut to a width
-  // with "..." at its end where it does not fit whole.
-  static int TextWidth(const VString& text, const VFont* font);
-  static VString FitText(const VString& text, const VFont* font, int width);
 
 private:
   friend class VToons;

@@ -7,7 +7,6 @@
 #include "GuiTests.h"
 #include "controls/core/ShadeColor.h"
 #include "foundation/VLogSink.h"
-#include "frame/VQtText.h"
 #include "model/AttrNames.h"
 #include "model/VAttribute.h"
 #include "model/VEntity.h"
@@ -178,38 +177,6 @@ private slots:
     QCOMPARE(image.pixel(20, 0), qRgb(255, 0, 255));
     QCOMPARE(image.pixel(20, 18), qRgb(0, 255, 0));
     QVERIFY(image.pixel(9, 9) != qRgb(0, 255, 0));
-  }
-
-  // A caption that does not fit ends in "..." inside the text room (from 46
-  // to 14 before the right edge) instead of being cut mid-word.
-  void longCaptionsEndInDots() {
-    Project project;
-    auto toons = Make();
-    toons->SetStorage(&project.storage);
-    const VFont* font = &toons->GetNameFont();
-    QCOMPARE(ToQString(VToon::FitText(u"Rect", font, 90)), QString("Rect"));
-    const struct {
-      const char16_t* text;
-      int width;
-    } cases[] = {{u"class Core::Rectangle", 90}, {u"property string", 60}, {u"TemperatureSensorGroup", 90}};
-    for (const auto& c : cases) {
-      const QString fitted = ToQString(VToon::FitText(c.text, font, c.width));
-      QVERIFY2(fitted.endsWith("...") && fitted.size() > 3, qPrintable(fitted));
-      QVERIFY(QString::fromUtf16(c.text).startsWith(fitted.chopped(3)));
-      QVERIFY(!fitted.chopped(3).endsWith(' '));
-      QVERIFY(VToon::TextWidth(ToVString(fitted), font) <= c.width);
-    }
-    QCOMPARE(ToQString(VToon::FitText(u"Group", font, 2)), QString("..."));
-    // The brick draws the fitted texts.
-    auto draw = [&](const VString& name, const VString& kind) {
-      VDib target(150, 40);
-      target.Clear(MakeColorRef(0, 255, 0));
-      toons->GetToon(u"class")->DrawBrick(target, 0, 0, 150, 40, false, name, 0, kind, 0, 1.0, 1.0, 0, 0);
-      return QByteArray(reinterpret_cast<const char*>(target.GetPixel()), target.GetStride() * 40);
-    };
-    const VString name(u"TemperatureSensorGroupWithALongName"), kind(u"class Core::RectangleWithALongName");
-    QCOMPARE(draw(name, kind),
-             draw(VToon::FitText(name, font, 150 - 60), VToon::FitText(kind, &toons->GetKindFont(), 150 - 60)));
   }
 
   void narrowBrickShowsOnlyItsLeftPiece() {
