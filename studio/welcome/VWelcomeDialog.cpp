@@ -5,7 +5,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QSet>
 
 #include "controls/DrawingHelpers.h"
 #include "controls/HelpDocumentation.h"
@@ -311,43 +310,11 @@ bool VWelcomeDialog::OnInitDialog() {
   caption->setEnabled(false);
   caption->setGeometry(Scaled(505, 89, 741, 116));
   caption->show();
-  const QStringList captions = RecentCaptions(recent_);
   for (int i = 0; i < recent_.size(); ++i)
-    add(new VWelcomeButton1(1003 + i, captions[i], recent_[i], Picture(34010), this),
+    add(new VWelcomeButton1(1003 + i, QFileInfo(recent_[i]).completeBaseName(), recent_[i], Picture(34010), this),
         Scaled(505, 116 + 25 * i, 741, 141 + 25 * i));
   timer_.start();
   return true;
-}
-
-QStringList VWelcomeDialog::RecentCaptions(const QStringList& paths) {
-  QStringList names, captions;
-  QList<QStringList> folders;
-  for (const QString& path : paths) {
-    names << QFileInfo(path).completeBaseName();
-    folders << QFileInfo(path).absolutePath().split(u'/', Qt::SkipEmptyParts);
-  }
-  captions = names;
-  auto tail = [&](int i, int depth) {
-    return folders[i].mid(std::max<qsizetype>(0, folders[i].size() - depth)).join(u'/');
-  };
-  for (int i = 0; i < paths.size(); ++i) {
-    QList<int> same;
-    for (int j = 0; j < paths.size(); ++j)
-      if (names[j] == names[i]) same << j;
-    if (same.size() < 2 || same.first() != i) continue;
-    // As many of the folders' last names as tell the projects apart.
-    qsizetype deepest = 0;
-    for (int j : same) deepest = std::max(deepest, folders[j].size());
-    int depth = 1;
-    for (; depth < deepest; ++depth) {
-      QSet<QString> seen;
-      for (int j : same) seen.insert(tail(j, depth));
-      if (seen.size() == same.size()) break;
-    }
-    for (int j : same)
-      captions[j] += QStringLiteral(" (%1%2)").arg(depth >= folders[j].size() ? u"/" : u".../", tail(j, depth));
-  }
-  return captions;
 }
 
 void VWelcomeDialog::SetMessage(const QString& text) {

@@ -133,9 +133,6 @@ public:
   VWelcomeDialog(VMainFrame* frame, const QStringList& recent);
 
   VWelcomeButtonBase* GetButton(int id) const;
-  // The names of the recent projects; where several have the same name, as
-  // much of their folders as tells them apart.
-  static QStringList RecentCaptions(const QStringList& paths);
   QTimer& GetTimer() { return timer_; }
   // The tiles as one set: the cached tiles when all four are valid, else the
   // built-in ones.

@@ -41,20 +41,6 @@ private slots:
     QCOMPARE(dialog.GetButton(1002)->geometry().top(), 356);
   }
 
-  // Projects of one name show as much of their folders as tells them apart.
-  void recentProjectsOfOneNameShowTheirFolders() {
-    const QStringList recent = {"/home/u/w1/Hello/Hello.kvp", "/home/u/w2/Hello/Hello.kvp", "/srv/Demo/Demo.kvp",
-                                "/home/u/w3/Hello/Hello.kvp", "/a/Hello.kvp", "/b/x/Other.kvp"};
-    const QStringList expected = {"Hello (.../w1/Hello)", "Hello (.../w2/Hello)", "Demo", "Hello (.../w3/Hello)",
-                                  "Hello (/a)", "Other"};
-    QCOMPARE(VWelcomeDialog::RecentCaptions(recent), expected);
-    QCOMPARE(VWelcomeDialog::RecentCaptions({"/p/One.kvp", "/q/One.kvp"}), QStringList({"One (/p)", "One (/q)"}));
-    VWelcomeDialog dialog(nullptr, recent);
-    dialog.show();
-    QCOMPARE(static_cast<VWelcomeButton1*>(dialog.GetButton(1004))->GetCaption(), expected[1]);
-    QCOMPARE(dialog.GetButton(1004)->toolTip(), recent[1]);
-  }
-
   void theClientAreaScalesWithTheResolution() {
     VDpi::SetOverride(144, 144);
     VWelcomeDialog dialog(nullptr, {});
