@@ -104,9 +104,11 @@ void VDirDlgAssistant::Open(QLineEdit* target, const VString&, const VPath&, VSh
   target_ = target;
   VStorage* storage = shell ? shell->GetStorage() : nullptr;
   const VFile program = ProgramFolder(), project = ProjectFolderOf(storage);
-  // The folder dialog shows the start folder and proposes it.
+  // The dialog starts in the folder's parent with the folder proposed, so
+  // that accepting at once keeps the value.
   const VFile path = StartPath(GetTargetText().Trim(), project, program);
-  const QString chosen = VPrompter::Current().ChooseFolder(target, ToQString(Title), ToQString(path.GetPath()));
+  const QString chosen = VPrompter::Current().ChooseFolder(target, ToQString(Title), ToQString(path.GetDirectory()),
+                                                           ToQString(NameOf(path)));
   if (chosen.isEmpty()) {
     target_.clear();
     return;

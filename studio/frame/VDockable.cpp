@@ -123,7 +123,9 @@ void VDockable::KeepOnScreen(QWidget* window) {
     frame = window->frameGeometry();
   }
   const QPoint shift = PlaceOnScreen(frame, work).topLeft() - frame.topLeft();
-  if (!shift.isNull()) window->move(window->pos() + shift);
+  // The client moves by the shift: move() would place the frame by the frame
+  // Qt knows, which is none until the window manager has told it.
+  if (!shift.isNull()) window->setGeometry(window->geometry().translated(shift));
 }
 
 QRect VDockable::FitOnScreen(const QRect& window, const QRect& work) {
@@ -141,7 +143,7 @@ protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() != QEvent::Show) return false;
     auto* window = qobject_cast<QWidget*>(watched);
-    if (!window || !window->isWindow()) return false;
+    if (!window || !window->isWindow() || window->property(VDockable::PlacesItself).toBool()) return false;
     const Qt::WindowType type = window->windowType();
     if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::Desktop || type == Qt::SubWindow) return false;
     for (int delay : {0, 250, 1000})
@@ -159,14 +161,22 @@ void VDockable::KeepWindowsOnScreen() {
 }
 
 QMargins VDockable::GuessFrameMargins() {
+  QMargins guess;
   for (QWidget* window : QApplication::topLevelWidgets()) {
-    if (!window->isVisible() || window->windowType() == Qt::Popup || window->windowType() == Qt::ToolTip) continue;
+    // Only windows decorated as a normal window is: no tool windows, no
+    // frameless ones.
+    const Qt::WindowType type = window->windowType();
+    if (!window->isVisible() || (type != Qt::Window && type != Qt::Dialog) ||
+        (window->windowFlags() & (Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint)))
+      continue;
     const QRect frame = window->frameGeometry(), client = window->geometry();
     if (frame == client) continue;
-    return QMargins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
-                    frame.bottom() - client.bottom());
+    const QMargins margins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+                           frame.bottom() - client.bottom());
+    if (qobject_cast<QMainWindow*>(window)) return margins;
+    if (guess.isNull()) guess = margins;
   }
-  return QMargins();
+  return guess;
 }
 
 QRect VDockable::PlaceOnScreen(const QRect& window, const QRect& work) {

@@ -49,10 +49,12 @@ public:
   // windows stay.
   static void KeepOnScreen(QWidget* window);
   // From now on every top-level window of the application is kept on its
-  // screen when it shows, also once the window manager has framed it.
+  // screen when it shows, also once the window manager has framed it;
+  // except windows with this property set, which place themselves.
   static void KeepWindowsOnScreen();
-  // The window manager's frame around the application's framed windows;
-  // none before one of them has been framed.
+  static constexpr const char* PlacesItself = "korvanePlacesItself";
+  // The window manager's frame around the application's decorated windows,
+  // the main window's first; none before one of them has been framed.
   static QMargins GuessFrameMargins();
 
   // Caption and margins for where the window is now; during a drag the

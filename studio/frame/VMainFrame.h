@@ -183,7 +183,8 @@ public:
     // The new-version dialog: -1 switches the check off, 1 asks for the
     // download page.
     std::function<int(uint32_t running, uint32_t newest)> newVersion;
-    std::function<void()> closeWelcome;
+    // Closes the welcome screen; whether one was open.
+    std::function<bool()> closeWelcome;
     // Why a project could not be opened, for the welcome screen to show.
     std::function<void(const VString& text)> welcomeMessage;
   };

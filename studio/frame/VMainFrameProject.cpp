@@ -5,12 +5,14 @@
 #include <QStandardPaths>
 
 #include "foundation/VException.h"
+#include "foundation/VLocator.h"
 #include "foundation/VLogSink.h"
 #include "frame/VApplication.h"
 #include "frame/VMainFrame.h"
 #include "frame/VLoadIntrinsicDialog.h"
 #include "frame/VPrompter.h"
 #include "frame/VQtText.h"
+#include "frame/VStudioSettings.h"
 #include "model/VNewStorage.h"
 #include "model/VPathLocator.h"
 #include "model/VStorage.h"
@@ -112,6 +114,18 @@ bool MainListQuiet(VLogSink* sink) {
   return true;
 }
 
+// Why a load failed, for the welcome screen: the first error the load
+// logged, after the place it points to.
+VString LoadFailure(VLogSink* sink, int from, const VFile& file) {
+  for (int i = from, n = sink ? sink->GetCount(0) : 0; i < n; ++i) {
+    VLogItem* item = sink->At(i, 0);
+    if (!dynamic_cast<VLogError*>(item) && !dynamic_cast<VLogFatalError*>(item)) continue;
+    const VString place = item->GetLocator() ? item->GetLocator()->GetLocation() : VString();
+    return place.Length() ? place + u": " + item->GetMsg() : item->GetMsg();
+  }
+  return VStorage::MsgProjectLoadFailed.Format(file.GetFullPath().GetPath());
+}
+
 }  // namespace
 
 bool VMainFrame::IsFrameworkUnit(const VString& unit) {
@@ -144,15 +158,19 @@ bool VMainFrame::CheckProjectFile(const VString& path) {
 bool VMainFrame::OpenProject(const VString& path) {
   if (!CheckProjectFile(path)) return false;
   VWaitCursor wait;
-  if (dialogs_.closeWelcome) dialogs_.closeWelcome();
+  const bool welcomed = dialogs_.closeWelcome && dialogs_.closeWelcome();
   if (panels_.logBar) panels_.logBar->ShowMainLog();
   VLogSink* sink = VLogSink::TheLog;
+  const int logged = sink ? sink->GetCount(0) : 0;
   const VFile file(path);
   storage_ = std::make_unique<VStorage>(sink);
   // Relative paths the user types in dialogs start at the project.
   QDir::setCurrent(ToQString(file.GetDirectory()));
   if (!storage_->Load(file)) {
     storage_.reset();
+    // The welcome screen the open came from comes back and says why.
+    if (dialogs_.welcomeMessage) dialogs_.welcomeMessage(LoadFailure(sink, logged, file));
+    if (welcomed && welcomeHook_) welcomeHook_(VStudioSettings::GetRecentFiles());
     return false;
   }
   fonts_.AddFolders(storage_->GetDirectories());

@@ -8,11 +8,80 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+#include <QTreeView>
 #include <QUrl>
 
 namespace {
 VPrompter standard;
 VPrompter* installed = nullptr;
+
+// The columns of a chooser's detail list: the names take what they need and
+// the other columns share the rest, so that narrowed the names keep the
+// room and the sizes, types and dates give it up first.
+class VNameColumnKeeper : public QObject {
+public:
+  VNameColumnKeeper(QTreeView* view) : QObject(view), view_(view) {
+    QHeaderView* header = view->header();
+    header->setStretchLastSection(false);
+    header->setMinimumSectionSize(0);
+    for (int i = 0; i < header->count(); ++i) header->setSectionResizeMode(i, QHeaderView::Interactive);
+    view->viewport()->installEventFilter(this);
+    if (QAbstractItemModel* model = view->model()) {
+      connect(model, &QAbstractItemModel::rowsInserted, this, [this] { Later(); });
+      connect(model, &QAbstractItemModel::layoutChanged, this, [this] { Later(); });
+    }
+    Later();
+  }
+
+protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Resize) Arrange();
+    return false;
+  }
+
+private:
+  void Later() { QMetaObject::invokeMethod(this, [this] { Arrange(); }, Qt::QueuedConnection); }
+
+  void Arrange() {
+    QHeaderView* header = view_->header();
+    const int count = header->count(), room = view_->viewport()->width();
+    if (count < 2 || room <= 0) return;
+    auto wanted = [&](int i) { return std::max(header->sectionSizeHint(i), ContentWidth(i)); };
+    int others = 0;
+    for (int i = 1; i < count; ++i)
+      if (!header->isSectionHidden(i)) others += wanted(i);
+    // The names at least two thirds of the room, or all they need.
+    const int name = std::max(room - others, std::min(wanted(0), 2 * room / 3));
+    header->resizeSection(0, name);
+    const int left = std::max(0, room - name);
+    for (int i = 1; i < count; ++i) {
+      if (header->isSectionHidden(i)) continue;
+      header->resizeSection(i, others <= left ? wanted(i) : wanted(i) * left / std::max(1, others));
+    }
+  }
+
+  // The widest entry of the column, as the list draws it; the first few
+  // hundred rows tell enough.
+  int ContentWidth(int column) const {
+    QAbstractItemModel* model = view_->model();
+    QAbstractItemDelegate* delegate = view_->itemDelegate();
+    if (!model || !delegate) return 0;
+    QStyleOptionViewItem option;
+    option.initFrom(view_);
+    option.font = view_->font();
+    const int icon = view_->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, view_);
+    option.decorationSize = view_->iconSize().isValid() ? view_->iconSize() : QSize(icon, icon);
+    int widest = 0;
+    const QModelIndex root = view_->rootIndex();
+    for (int row = 0, rows = std::min(model->rowCount(root), 400); row < rows; ++row)
+      widest = std::max(widest, delegate->sizeHint(option, model->index(row, column, root)).width());
+    return widest;
+  }
+
+  QTreeView* view_;
+};
 }  // namespace
 
 QMessageBox::StandardButton VPrompter::Message(QWidget* parent, const QString& text, QMessageBox::Icon icon,
@@ -27,16 +96,11 @@ void VPrompter::Beep() { QApplication::beep(); }
 void VPrompter::PrepareFileDialog(QFileDialog& dialog) {
   dialog.setObjectName("QFileDialog");
   // A name or heading cut by its column ends in an ellipsis, so that it never
-  // looks whole; the name column takes what the others leave.
+  // looks whole; narrowed, the names keep the room the other columns give up.
   for (QAbstractItemView* view : dialog.findChildren<QAbstractItemView*>()) view->setTextElideMode(Qt::ElideRight);
-  for (QHeaderView* header : dialog.findChildren<QHeaderView*>()) {
-    header->setTextElideMode(Qt::ElideRight);
-    if (header->orientation() == Qt::Horizontal && header->count() > 1) {
-      header->setStretchLastSection(false);
-      header->setSectionResizeMode(0, QHeaderView::Stretch);
-      for (int i = 1; i < header->count(); ++i) header->setSectionResizeMode(i, QHeaderView::ResizeToContents);
-    }
-  }
+  for (QHeaderView* header : dialog.findChildren<QHeaderView*>()) header->setTextElideMode(Qt::ElideRight);
+  for (QTreeView* view : dialog.findChildren<QTreeView*>())
+    if (view->header()->count() > 1) new VNameColumnKeeper(view);
 }
 
 QString VPrompter::ChooseFile(QWidget* parent, const QString& title, const QString& folder, const QString& filter) {
@@ -47,11 +111,12 @@ QString VPrompter::ChooseFile(QWidget* parent, const QString& title, const QStri
   return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
 }
 
-QString VPrompter::ChooseFolder(QWidget* parent, const QString& title, const QString& folder) {
+QString VPrompter::ChooseFolder(QWidget* parent, const QString& title, const QString& folder, const QString& name) {
   QFileDialog dialog(parent, title, folder);
   dialog.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
   dialog.setFileMode(QFileDialog::Directory);
   PrepareFileDialog(dialog);
+  if (!name.isEmpty()) dialog.selectFile(name);
   return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
 }
 

@@ -18,7 +18,9 @@ public:
   virtual void Beep();
   // Empty when cancelled.
   virtual QString ChooseFile(QWidget* parent, const QString& title, const QString& folder, const QString& filter);
-  virtual QString ChooseFolder(QWidget* parent, const QString& title, const QString& folder);
+  // Starts in the folder with the name proposed, when there is one.
+  virtual QString ChooseFolder(QWidget* parent, const QString& title, const QString& folder,
+                               const QString& name = QString());
   // Shows the file selected in the file manager, or else its folder; never
   // through a shell.
   virtual void RevealFile(const QString& path);

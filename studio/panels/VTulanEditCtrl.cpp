@@ -752,6 +752,16 @@ void VTulanEditCtrl::PostScopeAssistant(char16_t character) {
   QMetaObject::invokeMethod(this, [this, character] { OpenScopeAssistant(character); }, Qt::QueuedConnection);
 }
 
+QString VTulanEditCtrl::IndentBeforeCaret() const {
+  QPoint anchor, caret;
+  GetSelection(anchor, caret);
+  const QPoint start = std::min(anchor, caret, [](QPoint a, QPoint b) { return std::pair(a.y(), a.x()) < std::pair(b.y(), b.x()); });
+  const QString before = GetLineText(start.y()).left(start.x());
+  qsizetype blanks = 0;
+  while (blanks < before.size() && (before[blanks] == u' ' || before[blanks] == u'\t')) ++blanks;
+  return before.left(blanks);
+}
+
 void VTulanEditCtrl::keyPressEvent(QKeyEvent* event) {
   const Qt::KeyboardModifiers keys = event->modifiers();
   const bool ctrl = (keys & Qt::ControlModifier) != 0;
@@ -775,7 +785,20 @@ void VTulanEditCtrl::keyPressEvent(QKeyEvent* event) {
     if (hasFocus()) PostScopeAssistant(ScopeKey);
     return;
   }
-  QsciScintilla::keyPressEvent(event);
+  const QString indent = (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !isReadOnly() &&
+                                 !(keys & (Qt::AltModifier | Qt::MetaModifier))
+                             ? IndentBeforeCaret()
+                             : QString();
+  if (!indent.isEmpty()) {
+    // The new line starts with the blanks the line above starts with, as
+    // they are written; line break and blanks are one undo step.
+    SendScintilla(SCI_BEGINUNDOACTION);
+    QsciScintilla::keyPressEvent(event);
+    SendScintilla(SCI_REPLACESEL, 0UL, indent.toUtf8().constData());
+    SendScintilla(SCI_ENDUNDOACTION);
+  } else {
+    QsciScintilla::keyPressEvent(event);
+  }
   if (!hasFocus() || ctrl || (keys & (Qt::AltModifier | Qt::MetaModifier))) return;
   for (QChar c : event->text()) PostScopeAssistant(c.unicode());
 }

@@ -144,6 +144,8 @@ protected:
 
   void paintEvent(QPaintEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  // The blanks that start the caret's line before the caret.
+  QString IndentBeforeCaret() const;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;

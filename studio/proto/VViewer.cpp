@@ -52,6 +52,7 @@ uint32_t VViewer::Now() { return tickSource ? tickSource() : VThread::GetTickCou
 VViewer::VViewer(QScreen* monitor) : QAbstractScrollArea(nullptr), monitor_(monitor) {
   setObjectName("Kova_Viewer");
   setWindowFlags(Qt::Window | Qt::WindowStaysOnTopHint);
+  setProperty(VDockable::PlacesItself, true);
   setAttribute(Qt::WA_DeleteOnClose, false);
   setFocusPolicy(Qt::StrongFocus);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -74,29 +75,122 @@ QSize VViewer::FramedSize(QSize client) const {
   return client + QSize(frame, frame);
 }
 
-QRect VViewer::GetInitialRect() const {
-  QScreen* screen = monitor_ ? monitor_.data() : QGuiApplication::primaryScreen();
-  const QRect work = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-  QSize size = FramedSize(screen_);
-  size.setWidth(std::min(size.width(), 3 * work.width() / 4));
-  size.setHeight(std::min(size.height(), 3 * work.height() / 4));
-  QRect rect(QPoint(0, 0), size);
-  // The window manager's frame goes around this rectangle and must fit too.
-  rect.moveBottomRight(work.marginsRemoved(VDockable::GuessFrameMargins()).bottomRight());
-  return rect;
+QRect VViewer::WorkArea() const {
+  QScreen* on = monitor_ ? monitor_.data() : isVisible() && screen() ? screen() : QGuiApplication::primaryScreen();
+  return on ? on->availableGeometry() : QRect(0, 0, 1024, 768);
 }
 
-void VViewer::KeepFrameOnScreen() { VDockable::KeepOnScreen(this); }
+QRect VViewer::CornerRect(QSize client, const QMargins& frame) const {
+  const QRect work = WorkArea();
+  const QSize around(frame.left() + frame.right(), frame.top() + frame.bottom());
+  QSize framed = client + around;
+  framed.setWidth(std::min(framed.width(), 3 * work.width() / 4));
+  framed.setHeight(std::min(framed.height(), 3 * work.height() / 4));
+  const QSize size = framed - around;
+  // Relative to the screen's origin, where logical and device pixels meet.
+  QScreen* on = monitor_ ? monitor_.data() : isVisible() && screen() ? screen() : QGuiApplication::primaryScreen();
+  const QPoint origin = on ? on->geometry().topLeft() : QPoint();
+  const qreal ratio = windowHandle() ? windowHandle()->devicePixelRatio() : on ? on->devicePixelRatio() : 1.0;
+  const int x = LastStart(work.x() + work.width() - origin.x(), size.width(), frame.right(), ratio);
+  const int y = LastStart(work.y() + work.height() - origin.y(), size.height(), frame.bottom(), ratio);
+  return QRect(origin + QPoint(x, y), size);
+}
+
+int VViewer::LastStart(int end, int length, int margin, qreal ratio) {
+  if (ratio == std::floor(ratio)) return end - margin - length;
+  // Qt rounds the window system's device pixels to logical ones: the work
+  // area's end is at least, the frame's margin at most what rounds to the
+  // logical values; a logical position lands on the rounded device one.
+  const int endDevice = static_cast<int>(std::ceil((end - 0.5) * ratio));
+  const int marginDevice = static_cast<int>(std::ceil((margin + 0.5) * ratio)) - 1;
+  const int last = endDevice - marginDevice - qRound(length * ratio);
+  int start = static_cast<int>(std::floor(last / ratio)) + 1;
+  while (qRound(start * ratio) > last) --start;
+  return start;
+}
+
+QRect VViewer::GetInitialRect() const { return CornerRect(FramedSize(screen_), GetFrameMargins()); }
+
+QMargins VViewer::GetFrameMargins() const {
+  if (isVisible()) {
+    const QRect frame = frameGeometry(), client = geometry();
+    if (frame != client)
+      return QMargins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+                      frame.bottom() - client.bottom());
+  }
+  return VDockable::GuessFrameMargins();
+}
+
+void VViewer::PlaceFrame() {
+  if (!isVisible() || isMaximized() || isMinimized() || isFullScreen()) return;
+  const QMargins frame = GetFrameMargins();
+  const QRect client = geometry();
+  QRect target;
+  if (atCorner_) {
+    target = CornerRect(client.size(), frame);
+  } else {
+    const QRect framed = VDockable::FitOnScreen(client.marginsAdded(frame), WorkArea());
+    target = framed.marginsRemoved(frame);
+  }
+  placedWith_ = frame;
+  // Geometry, never move(): a move places the frame by the frame Qt knows,
+  // which is none before the window manager has told it.
+  if (target != client) {
+    ++placing_;
+    setGeometry(target);
+    --placing_;
+  }
+}
+
+void VViewer::CheckPlacement(const QEvent* event) {
+  if (placing_ || !shown_) return;
+  if (event && !event->spontaneous()) {
+    // The program has placed the window: it stays there, only kept inside.
+    settleUntil_ = VThread::GetTickCount();
+    atCorner_ = false;
+    placedWith_ = GetFrameMargins();
+    return;
+  }
+  const bool settling = static_cast<int32_t>(settleUntil_ - VThread::GetTickCount()) > 0;
+  if (!settling && GetFrameMargins() == placedWith_) return;
+  // After the window system's own handling of this change.
+  QTimer::singleShot(0, this, [this] { PlaceFrame(); });
+}
+
+QSize VViewer::SizeStepBase(QSize framed, qreal ratio) {
+  const int step = std::max(1, qRound(ratio));
+  auto base = [&](int length) {
+    const int wanted = qRound(length * ratio);
+    for (int b = 0; b < 4 * step; ++b)
+      if ((wanted - qRound(b * ratio)) % step == 0) return b;
+    return 0;
+  };
+  return QSize(base(framed.width()), base(framed.height()));
+}
+
+void VViewer::ApplySizeSteps() {
+  if (screen_.isEmpty()) return;
+  QScreen* on = isVisible() && screen() ? screen() : monitor_ ? monitor_.data() : QGuiApplication::primaryScreen();
+  const qreal ratio = windowHandle() ? windowHandle()->devicePixelRatio() : on ? on->devicePixelRatio() : 1.0;
+  const QSize base = SizeStepBase(FramedSize(screen_), ratio);
+  setBaseSize(base);
+  // The widget hands its base size to its window only on later changes.
+  if (windowHandle()) windowHandle()->setBaseSize(base);
+}
 
 int VViewer::Create(const QString& caption, int width, int height) {
   if (width <= 0 || height <= 0) return 0;
   caption_ = caption;
   screen_ = QSize(width, height);
   guard_ = 0;
-  QRect frame = GetInitialRect();
+  const QRect initial = GetInitialRect();
+  QRect frame = initial;
   PreCreateWindow(frame);
+  atCorner_ = frame == initial;
+  placedWith_ = GetFrameMargins();
   setWindowTitle(caption_);
   setMaximumSize(FramedSize(screen_));
+  ApplySizeSteps();
   setGeometry(frame);
   UpdateScrollBars();
   return 1;
@@ -134,7 +228,14 @@ QPoint VViewer::GetScrollPosition() const {
 void VViewer::UpdateScrollBars() {
   if (guard_) return;
   guard_ = 1;
-  const QSize client = viewport()->size();
+  // The client as it would be without bars; where the screen does not fit
+  // it, both bars will show. Showing or hiding a bar on the way changes
+  // nothing then, so that no bar stays for a size it has just left.
+  QSize client = viewport()->size();
+  const int across = verticalScrollBar()->sizeHint().width(), down = horizontalScrollBar()->sizeHint().height();
+  if (verticalScrollBar()->isVisibleTo(this)) client.rwidth() += across;
+  if (horizontalScrollBar()->isVisibleTo(this)) client.rheight() += down;
+  if (client.width() < screen_.width() || client.height() < screen_.height()) client -= QSize(across, down);
   horizontalScrollBar()->setPageStep(client.width());
   horizontalScrollBar()->setRange(0, std::max(0, screen_.width() - client.width()));
   verticalScrollBar()->setPageStep(client.height());
@@ -168,6 +269,12 @@ void VViewer::paintEvent(QPaintEvent* event) {
 void VViewer::resizeEvent(QResizeEvent* event) {
   QAbstractScrollArea::resizeEvent(event);
   UpdateScrollBars();
+  CheckPlacement(event);
+}
+
+void VViewer::moveEvent(QMoveEvent* event) {
+  QAbstractScrollArea::moveEvent(event);
+  CheckPlacement(event);
 }
 
 // --- Keyboard ------------------------------------------------------------------
@@ -186,9 +293,20 @@ bool VViewer::event(QEvent* event) {
       ReleaseCapture();
       break;
     case QEvent::Show:
-      // Once now and once the window manager has put its frame around.
-      QTimer::singleShot(0, this, [this] { KeepFrameOnScreen(); });
-      QTimer::singleShot(250, this, [this] { KeepFrameOnScreen(); });
+      // The window manager frames the window some time after it shows, and
+      // may move it then: every change in that time places it again, as do
+      // these checks and any later change of the frame.
+      shown_ = true;
+      ApplySizeSteps();
+      settleUntil_ = VThread::GetTickCount() + SettleTime;
+      for (int delay : {0, 250, SettleTime, 2 * SettleTime})
+        QTimer::singleShot(delay, this, [this] { CheckPlacement(nullptr); });
+      break;
+    case QEvent::Hide:
+      shown_ = false;
+      break;
+    case QEvent::ScreenChangeInternal:
+      ApplySizeSteps();
       break;
     default:
       break;

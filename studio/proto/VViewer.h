@@ -29,6 +29,9 @@ public:
   static constexpr int ScrollLine = 32, WheelStep = 16;
   // How much a maximised window may exceed the screen with its frame.
   static constexpr int MaximisedSlack = 16;
+  // How long (ms) after showing the window manager may still frame or move
+  // the window.
+  static constexpr int SettleTime = 1000;
 
   // The screen whose work area places the window; the primary one when null.
   explicit VViewer(QScreen* monitor = nullptr);
@@ -44,12 +47,27 @@ public:
   QPoint GetScrollPosition() const;
   void InvalidateContent(const QRect& content);
   void UpdateScrollBars();
-  // The frame rectangle of a new window: the screen expanded by the window
-  // frame, at most three quarters of the work area, at its bottom right.
+  // The client rectangle of a new window: the screen with the window's frame
+  // around it, at most three quarters of the work area, the frame's
+  // bottom-right corner on the work area's.
   QRect GetInitialRect() const;
-  // Moves the window, frame and all, into the work area of its screen; the
-  // window manager's frame is known only once the window is shown.
-  void KeepFrameOnScreen();
+  // The window manager's frame around the window as known now: the frame
+  // the window system reports once it has framed the window, before that
+  // the frame of the application's other windows.
+  virtual QMargins GetFrameMargins() const;
+  // Puts the framed window where it belongs with the frame as known now: a
+  // new window at the work area's bottom-right corner, a restored one inside
+  // the work area. The frame may arrive late or change; the window is placed
+  // again then.
+  void PlaceFrame();
+  // The base size of the window system's size steps that lets a window of
+  // the framed size reach it exactly: at a fractional device pixel ratio a
+  // window grows in steps of more than one device pixel.
+  static QSize SizeStepBase(QSize framed, qreal ratio);
+  // The last start (logical pixels from the screen's origin) of an extent
+  // of this length whose frame margin still ends by the end, in the device
+  // pixels of the window system whatever Qt rounded at a fractional ratio.
+  static int LastStart(int end, int length, int margin, qreal ratio);
 
   // The simulated fingers, for the cursor shape and for tests.
   int GetFingerCount() const { return fingerCount_; }
@@ -102,6 +120,7 @@ protected:
   void closeEvent(QCloseEvent* event) override;
   bool event(QEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
 
 private:
   struct Finger {
@@ -131,6 +150,15 @@ private:
   void StopHold();
   void ScrollBy(int dx, int dy);
   void UpdateCursorShape();
+  QRect WorkArea() const;
+  // The client rectangle whose frame has its bottom-right corner on the work
+  // area's, no larger than three quarters of it.
+  QRect CornerRect(QSize client, const QMargins& frame) const;
+  // After the window system moved or resized the window, or at a check
+  // (null): placed again while the window is new or when its frame has
+  // changed since it was placed. A move by the program keeps its place.
+  void CheckPlacement(const QEvent* event);
+  void ApplySizeSteps();
 
   QPointer<QScreen> monitor_;
   QString caption_;
@@ -151,4 +179,12 @@ private:
   QPoint gestureStart_;
   bool gestureShift_ = false;
   bool tracking_ = false;
+  // Whether the window belongs at the work area's corner (it was not
+  // restored elsewhere), the frame it was last placed with, and until when
+  // (ms) a new window is placed again whatever moved it.
+  bool atCorner_ = true;
+  QMargins placedWith_;
+  uint32_t settleUntil_ = 0;
+  int placing_ = 0;
+  bool shown_ = false;
 };

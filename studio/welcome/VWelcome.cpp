@@ -20,7 +20,7 @@ void InstallWelcome(VMainFrame& frame) {
   });
   frame.GetDialogs().closeWelcome = [] {
     VWelcomeDialog::SetMessage(QString());
-    VWelcomeDialog::Close();
+    return VWelcomeDialog::Close();
   };
   frame.GetDialogs().welcomeMessage = [](const VString& text) { VWelcomeDialog::SetMessage(ToQString(text)); };
   frame.GetDialogs().newVersion = [owner](uint32_t running, uint32_t newest) {

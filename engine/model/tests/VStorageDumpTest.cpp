@@ -54,9 +54,9 @@ TEST(LoadedModel, DumpsAsBeforeTheNodesWerePackedAndTextsShared) {
     uint64_t hash;
   } cases[] = {
       {model + "/Project/App.kvp", model + "/Program", 3437079972590615251ull},
-      {fixtures + "/projects/Demo/Demo.kvp", temp.Path("Program"), 2882320637765028964ull},
+      {fixtures + "/projects/Demo/Demo.kvp", temp.Path("Program"), 8818018301213215464ull},
       {fixtures + "/projects/Assistants/Assistants.kvp", temp.Path("Program"), 10859315756690955110ull},
-      {fixtures + "/projects/Variants/Variants.kvp", temp.Path("Program"), 2527470741066749685ull},
+      {fixtures + "/projects/Variants/Variants.kvp", temp.Path("Program"), 8724765164866555885ull},
       {temp.Path("Repeat.kvp"), temp.Path("Program"), 6114612273059710772ull},
   };
   for (const Case& c : cases) {

@@ -50,6 +50,29 @@ class Ticking : Core::Group
   $rect <10,10,150,50>
   object Core::Timer Clock;
 }
+
+$rect <10,10,150,50>
+class Alarm : Core::Group
+{
+  $rect <10,10,150,50>
+  object Core::Timer Clock
+  {
+    preset OnTrigger = OnRing;
+  }
+
+  $rect <10,10,150,50>
+  var int32 Rings = 0;
+
+  $rect <10,10,150,50>
+  var object Sender = null;
+
+  $rect <10,10,150,50>
+  slot OnRing
+  {
+    Rings = Rings + 1;
+    Sender = sender;
+  }
+}
 )";
 
 // The clock of the prototype's timers in the tests.
@@ -600,6 +623,24 @@ TEST_F(Proto, ATimerStartedInThePrototypeFiresOnItsTicks) {
   sink.Clear(0);
   EXPECT_EQ(h.Done(), 1);
   EXPECT_EQ(All(), "");
+}
+
+// A timer of the framework needs no class of its own: its slot property
+// names the slot called at each trigger, the timer as sender.
+TEST_F(Proto, ATimerCallsItsSlotAtEachTrigger) {
+  gTicks = 1000;
+  Host& h = Start(u"Proto::Alarm", nullptr, &Ticks);
+  ASSERT_EQ(h.IsValid(), 1) << All();
+  const VPath alarm(h.GetPrimaryObject()), clock(h.GetPrimaryObject() + u".Clock");
+  auto rings = [&] { return Text(P()->ReadVariable(alarm, u"Rings", u"?")); };
+  ASSERT_TRUE(P()->Invoke(clock, u"Start", VStringVector(VString(u"0"), VString(u"100"))).Length()) << All();
+  for (uint32_t ticks : {1100u, 1200u, 1300u}) {
+    gTicks = ticks;
+    h.ProcessTimers();
+  }
+  EXPECT_EQ(rings(), "3") << All();
+  EXPECT_EQ(Text(P()->ReadVariable(alarm, u"Sender", u"?")), Text(clock)) << All();
+  EXPECT_EQ(All().find("rror"), std::string::npos) << All();
 }
 
 }  // namespace

@@ -1,6 +1,14 @@
 #include <memory>
 
 #include <QDir>
+#include <QFile>
+#include <QApplication>
+#include <QTimer>
+#include <QStyleOptionViewItem>
+#include <QTreeView>
+#include <QHeaderView>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QObject>
 #include <QRegularExpression>
@@ -27,7 +35,7 @@ namespace {
 // Answers the choosers in place of the user and notes what they asked.
 class ScriptedPrompter : public VPrompter {
 public:
-  QString answer, title, start, filter;
+  QString answer, title, start, filter, name;
   int asked = 0;
   QString ChooseFile(QWidget*, const QString& t, const QString& folder, const QString& f) override {
     ++asked;
@@ -36,10 +44,11 @@ public:
     filter = f;
     return answer;
   }
-  QString ChooseFolder(QWidget*, const QString& t, const QString& folder) override {
+  QString ChooseFolder(QWidget*, const QString& t, const QString& folder, const QString& proposed) override {
     ++asked;
     title = t;
     start = folder;
+    name = proposed;
     return answer;
   }
 };
@@ -114,13 +123,14 @@ private slots:
     QCOMPARE(Choose(assistant, QStringLiteral("$nothing"), QString()), QStringLiteral("$nothing"));
   }
 
-  // The chooser starts in the folder the value names, or in its nearest
-  // existing parent; "$" values are below the program folder.
+  // The chooser starts in the parent of the folder the value names, or of
+  // its nearest existing parent, with that folder proposed; "$" values are
+  // below the program folder.
   void folderChooserStartsFromTheValue() {
     VDirDlgAssistant assistant(u"Directory", QUuid("{AD051FB0-2672-44E2-970E-84E1816BDED9}"));
     const QString project = ProjectFolder(), program = program_, below = "$" + Below();
     const struct {
-      QString value, start;
+      QString value, folder;
     } cases[] = {
         {QStringLiteral(".\\Framework"), project + "/Framework"},
         {QStringLiteral("  .\\Framework\\gone/deeper "), project + "/Framework"},
@@ -131,7 +141,9 @@ private slots:
     };
     for (const auto& c : cases) {
       Choose(assistant, c.value, QString());
-      QCOMPARE(QDir::cleanPath(prompter_.start), QDir::cleanPath(c.start));
+      const QFileInfo folder(QDir::cleanPath(c.folder));
+      QCOMPARE(QDir::cleanPath(prompter_.start), folder.path());
+      QCOMPARE(prompter_.name, folder.fileName());
     }
   }
 
@@ -159,6 +171,68 @@ private slots:
       QCOMPARE(prompter_.title, QStringLiteral("Choose the file"));
     }
     QCOMPARE(prompter_.filter, QStringLiteral("Image files (*.png *.jpg *.bmp);;All files (*)"));
+  }
+
+  // The choosers themselves: the folder chooser starts in the parent with
+  // the folder proposed, so that OK at once keeps the value; narrowed, the
+  // file chooser's names keep their room and the other columns give it up.
+  void theChoosersStartInPlaceAndNamesKeepTheirRoom() {
+    QTemporaryDir folder;
+    QVERIFY(QDir(folder.path()).mkpath("Output"));
+    for (const char* name : {"a rather long picture name of the project.png", "logo.png", "splash screen.png"}) {
+      QFile file(folder.filePath(name));
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      file.write(QByteArray(5000, 'x'));
+    }
+    VPrompter real;
+    QString start, proposed;
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (!dialog) return;
+      start = dialog->directory().absolutePath();
+      if (auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit")) proposed = edit->text();
+      static_cast<QDialog*>(dialog)->accept();
+    });
+    QCOMPARE(real.ChooseFolder(nullptr, "Choose the folder", folder.path(), "Output"), folder.filePath("Output"));
+    QCOMPARE(start, QDir(folder.path()).absolutePath());
+    QCOMPARE(proposed, QString("Output"));
+
+    struct Columns {
+      int room = 0, name = 0, sum = 0, wantedName = 0;
+    };
+    QList<Columns> seen;
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (!dialog) return;
+      dialog->setViewMode(QFileDialog::Detail);
+      auto* view = dialog->findChild<QTreeView*>("treeView");
+      for (int width : {1000, 450, 350}) {
+        dialog->resize(width, 400);
+        QTest::qWait(200);
+        QHeaderView* header = view->header();
+        Columns c;
+        c.room = view->viewport()->width();
+        c.name = header->sectionSize(0);
+        QStyleOptionViewItem option;
+        option.initFrom(view);
+        for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row)
+          c.wantedName = std::max(c.wantedName,
+                                  view->itemDelegate()->sizeHint(option, view->model()->index(row, 0, view->rootIndex())).width());
+        for (int i = 0; i < header->count(); ++i)
+          if (!header->isSectionHidden(i)) c.sum += header->sectionSize(i);
+        seen << c;
+      }
+      dialog->reject();
+    });
+    QVERIFY(real.ChooseFile(nullptr, "Choose the file", folder.path(), "Images (*.png)").isEmpty());
+    QCOMPARE(seen.size(), 3);
+    for (const Columns& c : seen) {
+      // All columns in view, the names in full or on two thirds at least.
+      QVERIFY2(c.sum <= c.room + 1, qPrintable(QString("%1 > %2").arg(c.sum).arg(c.room)));
+      QVERIFY(c.name >= std::min(c.wantedName, 2 * c.room / 3));
+    }
+    // Wide, the names take what the other columns leave.
+    QCOMPARE(seen[0].sum, seen[0].room);
   }
 
   // The registration: keys, kinds, providers, the checkable lists and the

@@ -28,9 +28,10 @@
 #include "inspector/VShortInfo.h"
 #include "frame/VStatusBar.h"
 #include "model/AttrNames.h"
-#include "model/VAttribute.h"
 #include "model/VEntity.h"
 #include "model/VStorage.h"
+#include "operators/VConvert.h"
+#include "model/VAttribute.h"
 #include "panels/VToons.h"
 #include "projectdlg/VNewProjectDialog.h"
 #include "shells/VCore.h"
@@ -190,6 +191,20 @@ private Q_SLOTS:
         QVERIFY2(frame_->GetStorage()->FindTag(VPath(cls)), qPrintable(ToQString(cls)));
       }
     }
+    // The gallery's bitmap has the rows of a dropped image file, in their
+    // order, the frames of a multi-frame bitmap among them.
+    QMimeData file;
+    file.setUrls({QUrl::fromLocalFile(KORVANE_FIXTURES "/projects/Variants/logo.png")});
+    const QPoint free(60 + 150 * (place % 4), 120 + 60 * (place / 4));
+    QDragEnterEvent enter(free, Qt::CopyAction, &file, Qt::LeftButton, {});
+    QApplication::sendEvent(composer_->viewport(), &enter);
+    QDropEvent drop(free, Qt::CopyAction, &file, Qt::LeftButton, {});
+    QApplication::sendEvent(composer_->viewport(), &drop);
+    SettleIdle();
+    VEntity* dropped = Member(UnitPath, u"logo");
+    QVERIFY(dropped && dropped->GetEntityID() == IdRESO);
+    QCOMPARE(ResourceRows(Member(UnitPath, u"Bitmap")), ResourceRows(dropped));
+    QVERIFY(ResourceRows(dropped).contains("FrameSize framesize"));
     // Members of the class composer are refused here.
     QVERIFY(!DragTemplate("01.Method", place));
     QVERIFY2(LoggedErrors().isEmpty(), qPrintable(LoggedErrors().join("\n")));
@@ -247,6 +262,30 @@ private Q_SLOTS:
     QTRY_VERIFY(!IsPrototypeShown());
   }
 
+  // A text from the Views gallery shows on the black screen of a new
+  // project when it runs.
+  void aTextFromTheGalleryShowsOnTheNewScreen() {
+    OpenComposer(ClassPath);
+    QVERIFY(composer_);
+    QVERIFY(DragTemplate("02.Text", 0, nullptr, u"04.Views"));
+    VEntity* text = Member(ClassPath, u"Text");
+    QVERIFY(text && text->GetEntityID() == IdOBJE);
+    SettleIdle();
+    const VRect bounds = ToRect(Preset(u"Text", u"Bounds"));
+    QVERIFY(bounds.right > bounds.left && bounds.bottom > bounds.top);
+    frame_->RunCommand(32881);
+    QTRY_VERIFY(IsPrototypeShown());
+    const QRect area(bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top);
+    QTRY_VERIFY(BrightPixels(GrabPrototype(), area) > 0);
+    // Around it the screen is black.
+    QCOMPARE(BrightPixels(GrabPrototype(), area.translated(0, area.height() + 10)), 0);
+    ClosePrototype();
+    QTRY_VERIFY(!IsPrototypeShown());
+    frame_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(frame_));
+    QVERIFY2(LoggedErrors().isEmpty(), qPrintable(LoggedErrors().join("\n")));
+  }
+
   void closesWithoutAsking() {
     prompter_.answers = {QMessageBox::No, QMessageBox::No};
     QVERIFY(frame_->close());
@@ -281,9 +320,9 @@ private:
   // Presses the template's row in the gallery and drops the drag on an
   // empty place of the composer, or on the target; true when the drop was
   // taken.
-  bool DragTemplate(const char* name, int place, QWidget* target = nullptr) {
+  bool DragTemplate(const char* name, int place, QWidget* target = nullptr, const VString& from = Folder) {
     VTemplatesBarEx* bar = Bar();
-    const int folder = bar->FindFolder(Folder);
+    const int folder = bar->FindFolder(from);
     bar->OpenFolder(folder);
     SettleIdle();
     VTemplatesList* list = bar->GetList(folder);
@@ -310,6 +349,35 @@ private:
     return dynamic_cast<VEntity*>(tag ? tag->Find(name) : nullptr);
   }
   VEntity* Member(const VString& owner, const QString& name) const { return Member(owner, ToVString(name)); }
+
+  // The value of an object's preset in the class.
+  VString Preset(const VString& object, const VString& preset) const {
+    VEntity* member = Member(ClassPath, object);
+    VTag* tag = member ? member->Find(preset) : nullptr;
+    VValue* value = tag ? VValue::FindNext(tag, nullptr) : nullptr;
+    return value ? value->GetValue() : VString();
+  }
+
+  // The pixels of the area brighter than mid grey.
+  static int BrightPixels(const QImage& image, const QRect& area) {
+    int bright = 0;
+    const qreal scale = image.devicePixelRatio();
+    for (int y = area.top(); y <= area.bottom(); ++y)
+      for (int x = area.left(); x <= area.right(); ++x) {
+        const QPoint at = QPoint(x, y) * scale;
+        bright += image.rect().contains(at) && qGray(image.pixel(at)) > 128;
+      }
+    return bright;
+  }
+
+  // The resource attributes of a resource, as name and kind.
+  static QStringList ResourceRows(VEntity* resource) {
+    QStringList rows;
+    for (VTag* child = resource ? resource->GetFirst() : nullptr; child; child = child->GetNext())
+      if (auto* row = dynamic_cast<VEntity*>(child); row && row->GetEntityID() == IdRESI)
+        rows << ToQString(row->GetName()) + " " + ToQString(VAttribute::Attribute(row, AttrMeta, VString()));
+    return rows;
+  }
 
   static QString Brick(VEntity* entity) {
     return ToQString(VAttribute::Attribute(entity, AttrBricksRect, VString::Empty).Trim());

@@ -95,7 +95,7 @@ private slots:
 
   void theFolderPickerSetsTheLocation() {
     struct FolderPrompter : ScriptedPrompter {
-      QString ChooseFolder(QWidget*, const QString& title, const QString& folder) override {
+      QString ChooseFolder(QWidget*, const QString& title, const QString& folder, const QString&) override {
         asked << title << folder;
         return answer;
       }

@@ -1,4 +1,6 @@
 // The prototyper's window layer on its own: what input becomes which call.
+#include <cmath>
+
 #include <QApplication>
 #include <QRegularExpression>
 #include <QKeyEvent>
@@ -53,6 +55,13 @@ protected:
   }
 };
 
+// A window manager that frames the window only some time after it shows.
+class LateFrame : public Recorder {
+public:
+  QMargins frame;
+  QMargins GetFrameMargins() const override { return frame; }
+};
+
 std::unique_ptr<Recorder> Shown(int width = 400, int height = 300) {
   auto viewer = std::make_unique<Recorder>();
   if (!viewer->Create("Viewer", width, height)) return nullptr;
@@ -92,11 +101,15 @@ private Q_SLOTS:
     const int frame = 2 * viewer->frameWidth();
     QCOMPARE(viewer->maximumSize(), QSize(400 + frame, 300 + frame));
 
+    // Three quarters of the work area at most, the window manager's frame
+    // included.
     Recorder huge;
     QVERIFY(huge.Create("Huge", 8000, 6000));
-    QCOMPARE(huge.GetInitialRect().size(), QSize(3 * work.width() / 4, 3 * work.height() / 4));
-    // Room is left for the frame that the window manager puts around it.
-    QCOMPARE(huge.GetInitialRect().marginsAdded(VDockable::GuessFrameMargins()).bottomRight(), work.bottomRight());
+    const QMargins around = VDockable::GuessFrameMargins();
+    QVERIFY(!around.isNull());
+    QCOMPARE(huge.GetInitialRect().marginsAdded(around),
+             QRect(work.right() + 1 - 3 * work.width() / 4, work.bottom() + 1 - 3 * work.height() / 4,
+                   3 * work.width() / 4, 3 * work.height() / 4));
     QCOMPARE(huge.Create("Empty", 0, 10), 0);
 
     // A window that lies partly outside, as a frame added by the window
@@ -106,6 +119,89 @@ private Q_SLOTS:
     viewer->show();
     QTRY_VERIFY(work.contains(viewer->frameGeometry()));
     QCOMPARE(viewer->frameGeometry().bottomRight(), work.bottomRight());
+  }
+
+  // The window manager tells its frame late, or another frame than the one
+  // guessed: the window is placed again with the frame it learns, whether a
+  // move of the window system or a later check brings the news.
+  void aFrameKnownLateStillEndsAtTheCorner() {
+    const QMargins real(3, 24, 5, 7);
+    for (bool notice : {true, false}) {
+      LateFrame viewer;
+      QVERIFY(viewer.Create("Late", 300, 200));
+      viewer.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&viewer));
+      const QRect work = viewer.screen()->availableGeometry();
+      // Placed with no frame at all, as it was guessed; the frame comes
+      // after the time the window manager usually takes.
+      QTRY_COMPARE(viewer.geometry().bottomRight(), work.bottomRight());
+      QTest::qWait(VViewer::SettleTime + 50);
+      viewer.frame = real;
+      // The window manager puts its frame where the window was, pushing
+      // the window down and right.
+      if (notice) viewer.windowHandle()->setPosition(viewer.geometry().topLeft() + QPoint(real.left(), real.top()));
+      QTRY_COMPARE(viewer.geometry().marginsAdded(real).bottomRight(), work.bottomRight());
+      QCOMPARE(viewer.size(), QSize(300 + 2 * viewer.frameWidth(), 200 + 2 * viewer.frameWidth()));
+    }
+    // Moved by the program, the window keeps its place when the frame comes.
+    LateFrame moved;
+    QVERIFY(moved.Create("Moved", 300, 200));
+    moved.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&moved));
+    QTest::qWait(50);
+    moved.setGeometry(QRect(QPoint(100, 100), moved.size()));
+    moved.frame = real;
+    moved.windowHandle()->setPosition(QPoint(100, 100));
+    QTest::qWait(50);
+    QCOMPARE(moved.geometry().topLeft(), QPoint(100, 100));
+  }
+
+  // At a fractional device pixel ratio the window system sizes the window
+  // in steps of more than one device pixel; the steps start where the
+  // framed size is one of them. Its frame ends inside the work area in
+  // device pixels too: 1600 x 1000 at 1.5 is a logical 1067 x 667, and
+  // openbox's frame of 1, 20, 1 and 5 device pixels rounds to 1, 13, 1, 3.
+  void fractionalRatiosKeepTheWholeScreenAndTheFrameInside() {
+    const struct {
+      int end, length, margin;
+      qreal ratio;
+      int start;
+    } corners[] = {{667, 242, 3, 1.5, 421}, {1067, 322, 1, 1.5, 743}, {1000, 242, 5, 1.0, 753},
+                   {500, 100, 10, 2.0, 390}, {800, 200, 4, 1.25, 596}};
+    for (const auto& c : corners) {
+      const int start = VViewer::LastStart(c.end, c.length, c.margin, c.ratio);
+      QCOMPARE(start, c.start);
+      // The device end of the frame, with the largest margin that rounds to
+      // the logical one, stays by the smallest device end of the work area.
+      const int marginDevice = static_cast<int>(std::ceil((c.margin + 0.5) * c.ratio)) - 1;
+      QVERIFY(qRound(start * c.ratio) + qRound(c.length * c.ratio) +
+                  (c.ratio == std::floor(c.ratio) ? c.margin * c.ratio : marginDevice) <=
+              std::ceil((c.end - (c.ratio == std::floor(c.ratio) ? 0 : 0.5)) * c.ratio));
+    }
+    for (qreal ratio : {1.0, 1.25, 1.5, 1.75, 2.0, 2.5, 3.0})
+      for (int length : {322, 323, 242, 641, 1}) {
+        const QSize base = VViewer::SizeStepBase(QSize(length, length + 1), ratio);
+        const int step = std::max(1, qRound(ratio));
+        QVERIFY2((qRound(length * ratio) - qRound(base.width() * ratio)) % step == 0, qPrintable(QString::number(ratio)));
+        QVERIFY((qRound((length + 1) * ratio) - qRound(base.height() * ratio)) % step == 0);
+        QVERIFY(base.width() >= 0 && base.width() < 4 * step);
+      }
+  }
+
+  // Made smaller, both bars show; grown back to the framed screen, both go,
+  // whatever order the bars leave in.
+  void barsShowOnlyWhileTheScreenDoesNotFit() {
+    auto viewer = Shown(400, 300);
+    QVERIFY(viewer);
+    QCOMPARE(viewer->horizontalScrollBar()->maximum(), 0);
+    QCOMPARE(viewer->verticalScrollBar()->maximum(), 0);
+    for (const QSize smaller : {QSize(200, 150), QSize(viewer->maximumWidth(), 150), QSize(200, viewer->maximumHeight())}) {
+      viewer->resize(smaller);
+      QTRY_VERIFY(viewer->horizontalScrollBar()->isVisible() && viewer->verticalScrollBar()->isVisible());
+      viewer->resize(viewer->maximumSize());
+      QTRY_VERIFY(!viewer->horizontalScrollBar()->isVisible() && !viewer->verticalScrollBar()->isVisible());
+      QCOMPARE(viewer->viewport()->size(), QSize(400, 300));
+    }
   }
 
   void maximisedItGrowsSixteenPastTheFramedScreenAtMost() {

@@ -168,6 +168,45 @@ private slots:
     QVERIFY(!VWelcomeDialog::Close());
   }
 
+  // A project file that does not load takes the screen down only for the
+  // load: it comes back and says why, as for a missing path.
+  void everyFailedOpenSaysWhyOnTheScreen() {
+    VLogSink sink;
+    TempProject project;
+    auto frame = ShownFrame();
+    QVERIFY(frame);
+    InstallWelcome(*frame);
+    const QString corrupt = project.dir.filePath("Corrupt.kvp"), wide = project.dir.filePath("Wide.kvp");
+    QFile text(corrupt);
+    QVERIFY(text.open(QIODevice::WriteOnly));
+    text.write("$version 10.00\n\nprofile {{{\n");
+    text.close();
+    QFile utf16(wide);
+    QVERIFY(utf16.open(QIODevice::WriteOnly));
+    utf16.write(QByteArray("\xff\xfe", 2) + QByteArray(reinterpret_cast<const char*>(u"$version 10.00\r\n"), 32));
+    utf16.close();
+    const struct {
+      QString path, reason;
+    } cases[] = {{corrupt, corrupt + " (3:9): "},
+                 {wide, "Can not read file '" + wide + "'. Its encoding UTF-16 is not supported"},
+                 {"/dev/zero", "Can not read file '/dev/zero'. It is not a regular file."},
+                 {project.dir.filePath("Gone.kvp"), "The project file '" + project.dir.filePath("Gone.kvp") + "' does not exist."}};
+    for (const auto& c : cases) {
+      VWelcomeDialog::Show(frame.get(), {});
+      QVERIFY(!frame->OpenProject(ToVString(c.path)));
+      VWelcomeDialog* shown = VWelcomeDialog::Current();
+      QVERIFY2(shown, qPrintable(c.path));
+      QVERIFY2(shown->GetMessage().startsWith(c.reason), qPrintable(shown->GetMessage()));
+    }
+    // Opened from elsewhere, the failure waits for the next screen.
+    VWelcomeDialog::Close();
+    QVERIFY(!frame->OpenProject(ToVString(corrupt)));
+    QVERIFY(!VWelcomeDialog::Current());
+    QVERIFY(VWelcomeDialog::Show(frame.get(), {})->GetMessage().startsWith(corrupt));
+    QVERIFY(frame->OpenProject(ToVString(project.path)));
+    QVERIFY(!VWelcomeDialog::Current());
+  }
+
   void shownAtTheFirstTickOnlyWithoutAProject() {
     VLogSink sink;
     {

@@ -331,6 +331,37 @@ private slots:
     QCOMPARE(shown.edit->GetCaretPos(), QPoint(3, 1));
   }
 
+  // Enter starts the new line at the indentation of the one above, in every
+  // language, and one undo takes the line break back with its indentation.
+  void EnterKeepsTheIndentationOfTheLineAbove() {
+    for (const char* language : {"Tulan", "Plain"}) {
+      Shown shown(QString::fromLatin1(language));
+      shown.edit->LoadText(QStringLiteral("{\n  if ( a )\n\tb;"));
+      shown.Focus();
+      shown.edit->SetSelection(QPoint(10, 1), QPoint(10, 1), false);
+      QTest::keyClick(shown.edit, Qt::Key_Return);
+      QCOMPARE(shown.edit->GetLineText(2), QStringLiteral("  "));
+      QCOMPARE(shown.edit->GetCaretPos(), QPoint(2, 2));
+      // The history kept with the source has the step as one insertion.
+      const auto* step = dynamic_cast<const VTextCommand*>(shown.edit->GetEdit()->GetUndoList().back().get());
+      QVERIFY(step && step->text == u"\n  ");
+      shown.edit->undo();
+      QCOMPARE(shown.edit->GetText(), QStringLiteral("{\n  if ( a )\n\tb;"));
+      shown.edit->redo();
+      QCOMPARE(shown.edit->GetText(), QStringLiteral("{\n  if ( a )\n  \n\tb;"));
+      shown.edit->SetSelection(QPoint(2, 2), QPoint(2, 2), false);
+      QTest::keyClicks(shown.edit, QStringLiteral("c;"));
+      QCOMPARE(shown.edit->GetText(), QStringLiteral("{\n  if ( a )\n  c;\n\tb;"));
+      // A tab indents as the tab does; an unindented line starts at 0.
+      shown.edit->SetSelection(QPoint(3, 3), QPoint(3, 3), false);
+      QTest::keyClick(shown.edit, Qt::Key_Return);
+      QCOMPARE(shown.edit->GetLineText(4), QStringLiteral("\t"));
+      shown.edit->SetSelection(QPoint(1, 0), QPoint(1, 0), false);
+      QTest::keyClick(shown.edit, Qt::Key_Return);
+      QCOMPARE(shown.edit->GetLineText(1), QString());
+    }
+  }
+
   void RestorePointTakesBackThePreview() {
     Shown shown;
     shown.edit->LoadText(QStringLiteral("obj."));
