@@ -234,6 +234,18 @@ void VEnvironment::Warning(const VString& message, VEntity* entity) {
 // --- Lookup ----------------------------------------------------------------------------
 
 VTag* VEnvironment::GetTag(const VPath& path, VTag* start) {
+  // A running object's own path, "@" and its number, is the most frequent
+  // look-up of a prototyper: answered without splitting.
+  if (!start && path.Length() == 9 && path[0] == u'@' && path[1] >= u'0' && path[1] <= u'9' && !builderMode_) {
+    uint32_t number = 0;
+    for (int i = 1; i <= 8; ++i) {
+      const int digit = HexDigit(path[i]);
+      if (digit < 0) return nullptr;
+      number = number << 4 | static_cast<uint32_t>(digit);
+    }
+    const auto found = objects_.find(number);
+    return found == objects_.end() ? nullptr : found->second;
+  }
   VPathSplit split;
   if (!split.Split(path)) return nullptr;
   const char16_t* segment = split.Next();
