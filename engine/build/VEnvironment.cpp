@@ -243,8 +243,7 @@ VTag* VEnvironment::GetTag(const VPath& path, VTag* start) {
       if (digit < 0) return nullptr;
       number = number << 4 | static_cast<uint32_t>(digit);
     }
-    const auto found = objects_.find(number);
-    return found == objects_.end() ? nullptr : found->second;
+    return objects_.Find(number);
   }
   VPathSplit split;
   if (!split.Split(path)) return nullptr;
@@ -261,9 +260,8 @@ VTag* VEnvironment::GetTag(const VPath& path, VTag* start) {
           number = number << 4 | static_cast<uint32_t>(digit);
         }
         if (segment[i] != u'\0' || builderMode_) return nullptr;
-        const auto found = objects_.find(number);
-        if (found == objects_.end()) return nullptr;
-        start = found->second;
+        start = objects_.Find(number);
+        if (!start) return nullptr;
         segment = split.Next();
       } else {
         start = root_->Find(kHeap);
@@ -284,9 +282,9 @@ VTag* VEnvironment::GetTag(const VPath& path, VTag* start) {
   return tag;
 }
 
-void VEnvironment::RegisterObject(uint32_t number, VTag* object) { objects_[number] = object; }
+void VEnvironment::RegisterObject(uint32_t number, VTag* object) { objects_.Insert(number, object); }
 
-void VEnvironment::UnregisterObject(uint32_t number) { objects_.erase(number); }
+void VEnvironment::UnregisterObject(uint32_t number) { objects_.Erase(number); }
 
 VEntity* VEnvironment::GetEntity(const VPath& path) { return dynamic_cast<VEntity*>(GetTag(path)); }
 

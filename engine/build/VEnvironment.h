@@ -12,6 +12,7 @@
 #include "foundation/VStringVector.h"
 #include "build/VAutoDestructor.h"
 #include "build/VEnvironmentIfc.h"
+#include "build/VObjectTable.h"
 #include "frontend/VPreprocessor.h"
 #include "model/VEntity.h"
 #include "model/VPath.h"
@@ -535,7 +536,7 @@ protected:
   int prototyper_ = 0;
   VStringVector filterWords_{4};
   std::atomic<int> break_{0};
-  std::unordered_map<uint32_t, VTag*> objects_;
+  VObjectTable objects_;
   uint64_t classEpoch_ = 0;
   VProfiler initClassWatch_{u"InitClass()"};
   VProfiler loadClassWatch_{u"LoadClass()"};
