@@ -229,7 +229,7 @@ VObject* VPrototyper::PlaceTopObject(VObject* object, uint32_t number, int numbe
   if (numbered) RegisterObject(number, object);
   heap_->Add(object, nullptr);
   memoryGrowth_ += size;
-  if (location.Length()) object->SetLocator(new VCursorLocator(location, position));
+  if (location.Length()) object->SetSource(location, position);
   return object;
 }
 

@@ -531,6 +531,18 @@ TEST(PrototyperHeap, ObjectsCollectedAndMadeAgain) {
   }
 }
 
+TEST(PrototyperHeap, AnObjectTellsWhereItWasMade) {
+  Ready world;
+  const VPath made = world.proto->NewObject(VPath(u"Proto::C"), VPath(u"Proto::A.Init"), VStringCursor(3, 4, 20), 0);
+  auto* locator = dynamic_cast<VCursorLocator*>(world.proto->GetObject(made)->GetLocator());
+  ASSERT_NE(locator, nullptr);
+  EXPECT_EQ(locator->GetPath(), VPath(u"Proto::A.Init"));
+  EXPECT_EQ(locator->GetCursor().GetLine(), 3);
+  EXPECT_EQ(locator->GetCursor().GetColumn(), 4);
+  EXPECT_EQ(world.proto->GetObject(made)->GetLocator(), locator);
+  EXPECT_EQ(world.proto->GetObject(world.New(u"Proto::C"))->GetLocator(), nullptr);
+}
+
 TEST(PrototyperHeap, EveryInstanceOfAClassEmbeddingARootWarns) {
   Ready world;
   const VString warning = VPrototyper::MsgRootEmbedded.Format(u"Top", u"Core::Root");
