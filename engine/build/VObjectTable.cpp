@@ -38,8 +38,8 @@ void VObjectTable::Erase(uint32_t number) {
   }
   slots_[hole].object = nullptr;
   --count_;
-  // A heap that was big and has been collected gives its room back.
-  if (slots_.size() > 64 && count_ * 8 < slots_.size()) Rehash(slots_.size() / 2);
+  // A heap that was big and has been collected gives most of its room back.
+  if (slots_.size() > 64 && count_ * 16 < slots_.size()) Rehash(slots_.size() / 4);
 }
 
 void VObjectTable::Rehash(size_t capacity) {
@@ -48,7 +48,10 @@ void VObjectTable::Rehash(size_t capacity) {
   mask_ = capacity - 1;
   shift_ = 32;
   for (size_t n = capacity; n > 1; n >>= 1) --shift_;
-  count_ = 0;
-  for (const Slot& slot : old)
-    if (slot.object) Insert(slot.number, slot.object);
+  for (const Slot& slot : old) {
+    if (!slot.object) continue;
+    size_t i = Home(slot.number);
+    while (slots_[i].object) i = (i + 1) & mask_;
+    slots_[i] = slot;
+  }
 }
