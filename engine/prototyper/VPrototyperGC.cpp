@@ -62,6 +62,14 @@ enum {
 
 int ToInt(const VString& text) { return static_cast<int>(text.ToUInt(0)); }
 
+// The text itself when it holds no blank (as the chains write it), else its
+// trimmed copy, kept in room.
+const VString& Trimmed(const VString& text, VString& room) {
+  if (text.Find(u' ') < 0) return text;
+  room = text.Trim();
+  return room;
+}
+
 VString Attribute(const VTag* tag, const VString& name) { return VAttribute::Attribute(tag, name, VString()).Trim(); }
 
 int IsValueMember(const VEntity* entity) {
@@ -333,9 +341,10 @@ int VPrototyper::ReclaimObjects(uint32_t mark) {
       VObject* object = heapEdits_ == expected ? entry.object : GetObject(entry.path);
       if (!object) continue;
       VAttribute* memory = VClassLayout::AttributeOf(object, AttrInstanceSize);
-      const int size = memory ? ToInt(memory->GetValue().Trim()) : 0;
+      VString room;
+      const int size = memory ? ToInt(Trimmed(memory->GetValue(), room)) : 0;
       VAttribute* level = NoteLevel(entry.path, object);
-      const VString cls = level ? level->GetValue().Trim() : VString();
+      const VString& cls = level ? Trimmed(level->GetValue(), room) : VString::Empty;
       const VLayoutRef layout = FindLayout(cls);
       VStatisticItem* item = layout ? layout->statistic : nullptr;
       if (!item) item = statistic_.Get(cls);
