@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchFolder.h"
 #include "BitmapDriver.h"
 #include "BitmapFrames.h"
 #include "imaging/VBitmapClutConverter.h"
@@ -42,8 +43,7 @@ namespace {
 
 std::string Folder() {
   static const std::string folder = [] {
-    char name[] = "/tmp/korvane-bench-XXXXXX";
-    std::string path = mkdtemp(name) ? name : "/tmp";
+    const std::string& path = bench_folder::Path();
     // Palettes of the reduction go into a cache of their own.
     setenv("XDG_DATA_HOME", path.c_str(), 1);
     return path;

@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchFolder.h"
 #include "imaging/VBitmapClutConverter.h"
 #include "imaging/VClutConverter.h"
 
@@ -71,8 +72,7 @@ const std::vector<uint32_t>& Photo() {
 // folder of its own.
 void UseTemporaryCache() {
   static const std::string folder = [] {
-    char name[] = "/tmp/korvane-bench-XXXXXX";
-    std::string path = mkdtemp(name) ? name : "/tmp";
+    const std::string& path = bench_folder::Path();
     setenv("XDG_DATA_HOME", path.c_str(), 1);
     return path;
   }();

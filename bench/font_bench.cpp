@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchFolder.h"
 #include "imaging/Imaging.h"
 
 namespace {
@@ -43,9 +44,7 @@ void Convert(benchmark::State& state) {
 BENCHMARK(Convert)->Unit(benchmark::kMillisecond);
 
 void ConvertFromCache(benchmark::State& state) {
-  char folder[] = "/tmp/korvane-bench-XXXXXX";
-  if (!mkdtemp(folder)) return;
-  setenv("XDG_DATA_HOME", folder, 1);
+  setenv("XDG_DATA_HOME", bench_folder::Path().c_str(), 1);
   VLogFont face = Face();
   {
     VFont warm(Index4);

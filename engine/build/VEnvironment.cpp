@@ -234,6 +234,17 @@ void VEnvironment::Warning(const VString& message, VEntity* entity) {
 // --- Lookup ----------------------------------------------------------------------------
 
 VTag* VEnvironment::GetTag(const VPath& path, VTag* start) {
+  // A running object's own path, "@" and its number, is the most frequent
+  // look-up of a prototyper: answered without splitting.
+  if (!start && path.Length() == 9 && path[0] == u'@' && path[1] >= u'0' && path[1] <= u'9' && !builderMode_) {
+    uint32_t number = 0;
+    for (int i = 1; i <= 8; ++i) {
+      const int digit = HexDigit(path[i]);
+      if (digit < 0) return nullptr;
+      number = number << 4 | static_cast<uint32_t>(digit);
+    }
+    return objects_.Find(number);
+  }
   VPathSplit split;
   if (!split.Split(path)) return nullptr;
   const char16_t* segment = split.Next();
@@ -249,9 +260,8 @@ VTag* VEnvironment::GetTag(const VPath& path, VTag* start) {
           number = number << 4 | static_cast<uint32_t>(digit);
         }
         if (segment[i] != u'\0' || builderMode_) return nullptr;
-        const auto found = objects_.find(number);
-        if (found == objects_.end()) return nullptr;
-        start = found->second;
+        start = objects_.Find(number);
+        if (!start) return nullptr;
         segment = split.Next();
       } else {
         start = root_->Find(kHeap);
@@ -272,9 +282,9 @@ VTag* VEnvironment::GetTag(const VPath& path, VTag* start) {
   return tag;
 }
 
-void VEnvironment::RegisterObject(uint32_t number, VTag* object) { objects_[number] = object; }
+void VEnvironment::RegisterObject(uint32_t number, VTag* object) { objects_.Insert(number, object); }
 
-void VEnvironment::UnregisterObject(uint32_t number) { objects_.erase(number); }
+void VEnvironment::UnregisterObject(uint32_t number) { objects_.Erase(number); }
 
 VEntity* VEnvironment::GetEntity(const VPath& path) { return dynamic_cast<VEntity*>(GetTag(path)); }
 

@@ -12,6 +12,7 @@
 #include "foundation/VStringVector.h"
 #include "build/VAutoDestructor.h"
 #include "build/VEnvironmentIfc.h"
+#include "build/VObjectTable.h"
 #include "frontend/VPreprocessor.h"
 #include "model/VEntity.h"
 #include "model/VPath.h"
@@ -275,6 +276,10 @@ public:
   // Edits of the project while a prototype runs. Bodies whose stored stamp
   // changed are translated again on their next use.
   void UpdateMethods();
+  // Moves with every edit of a loaded class (unloaded, a member added,
+  // removed or renamed, bodies replaced or discarded): what was learnt of a
+  // class under another count is stale.
+  uint64_t GetClassEpoch() const { return classEpoch_; }
   // 1 done, 0 refused: not a loaded class, not an object, a name taken.
   int UnloadClass(const VString& path);
   int ReloadObject(const VString& path, const VString& name);
@@ -531,7 +536,8 @@ protected:
   int prototyper_ = 0;
   VStringVector filterWords_{4};
   std::atomic<int> break_{0};
-  std::unordered_map<uint32_t, VTag*> objects_;
+  VObjectTable objects_;
+  uint64_t classEpoch_ = 0;
   VProfiler initClassWatch_{u"InitClass()"};
   VProfiler loadClassWatch_{u"LoadClass()"};
   VProfiler translateWatch_{u"Translate()"};

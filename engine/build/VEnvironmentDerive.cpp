@@ -295,6 +295,7 @@ int VEnvironment::DiscardMethod(const VPath& path) {
   if (!member) return 0;
   delete member->Find(AttrPreprocessed);
   delete member->Find(AttrVerified);
+  ++classEpoch_;
   return 1;
 }
 
@@ -305,6 +306,7 @@ int VEnvironment::DiscardMethods(const VPath& path) {
     delete member->Find(AttrPreprocessed);
     delete member->Find(AttrVerified);
   }
+  ++classEpoch_;
   return 1;
 }
 

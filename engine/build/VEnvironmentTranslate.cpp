@@ -215,6 +215,7 @@ void VEnvironment::UpdateMethods() {
         delete member->Find(AttrVerified);
         body->SetText(stored->GetText());
         body->SetNumber(stored->GetNumber());
+        ++classEpoch_;
       }
     }
   }
@@ -224,6 +225,7 @@ int VEnvironment::UnloadClass(const VString& path) {
   VEntity* cls = GetEntity(VPath(path));
   if (!IsClassEntity(cls)) return 0;
   delete cls;
+  ++classEpoch_;
   return 1;
 }
 
@@ -234,6 +236,7 @@ int VEnvironment::ReloadObject(const VString& path, const VString& name) {
   auto* old = dynamic_cast<VEntity*>(existing);
   if (existing && (!old || old->GetEntityID() != IdOBJE)) return 0;
 
+  ++classEpoch_;
   // The old member is only taken out: a failed derivation puts it back, so
   // that the class stays as it was.
   VTag* before = old ? old->GetNext() : nullptr;
@@ -267,6 +270,7 @@ int VEnvironment::RemoveObject(const VString& path, const VString& name) {
   auto* member = dynamic_cast<VEntity*>(cls->Find(name));
   if (!member || member->GetEntityID() != IdOBJE) return 0;
   delete member;
+  ++classEpoch_;
   return DiscardMethods(VPath(path));
 }
 
@@ -276,5 +280,6 @@ int VEnvironment::RenameMember(const VString& path, const VString& oldName, cons
   auto* member = dynamic_cast<VEntity*>(cls->Find(oldName));
   if (!member || member->GetEntityID() != IdOBJE || cls->Find(newName)) return 0;
   member->SetName(newName);
+  ++classEpoch_;
   return DiscardMethods(VPath(path));
 }

@@ -172,7 +172,15 @@ void* VModule::GetEntryPoint(const VString& name) const {
   return entry;
 }
 
-void* VModule::FindEntryPoint(const VString& name) const { return Export(instance_, name); }
+void* VModule::FindEntryPoint(const VString& name) const {
+  if (!instance_) return nullptr;
+  VMutex::VAutoLock lock(&exportsLock_);
+  const auto found = exports_.find(name.View());
+  if (found != exports_.end()) return found->second;
+  void* entry = Export(instance_, name);
+  exports_.emplace(std::u16string(name.View()), entry);
+  return entry;
+}
 
 VString VModule::GetName() const { return file_.GetFileName(); }
 

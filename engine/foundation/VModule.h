@@ -1,11 +1,15 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "foundation/VException.h"
 #include "foundation/VFile.h"
 #include "foundation/VList.h"
+#include "foundation/VMutex.h"
 #include "foundation/VString.h"
 #include "foundation/VStringVector.h"
 
@@ -95,7 +99,8 @@ public:
   static int IsWanted(const VStringVector& words, const VStringVector& filters);
 
 protected:
-  // Null when the module has no export of that name.
+  // Null when the module has no export of that name. Each name is looked up
+  // in the library once: the exports of a loaded library do not change.
   void* FindEntryPoint(const VString& name) const;
 
 private:
@@ -105,6 +110,13 @@ private:
   void* instance_ = nullptr;
   void* context_ = nullptr;
   void* engineData_;
+  struct VNameHash {
+    using is_transparent = void;
+    size_t operator()(std::u16string_view name) const { return std::hash<std::u16string_view>()(name); }
+  };
+  // Export name -> address (null: the module has none), filled on first use.
+  mutable std::unordered_map<std::u16string, void*, VNameHash, std::equal_to<>> exports_;
+  mutable VMutex exportsLock_;
 };
 
 // The loaded modules sorted by name, one per name. Owns its modules and

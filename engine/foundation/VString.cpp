@@ -477,6 +477,9 @@ VString VString::Remove(int pos, int n) const {
 }
 
 VString VString::Trim() const {
+  // An owned text without blanks is shared, not copied; a referred one is
+  // copied, as the result may outlive the text it refers to.
+  if (capacity_ != 0 && std::find(text_, text_ + length_, u' ') == text_ + length_) return *this;
   return FilterUnits(*this, [](char16_t c) { return c != u' '; });
 }
 
@@ -486,6 +489,7 @@ VString VString::SimpleTrim() const {
   while (first < last && text_[first] == u' ') ++first;
   while (last > first && text_[last - 1] == u' ') --last;
   if (first == last) return Empty;
+  if (capacity_ != 0 && first == 0 && last == length_) return *this;
   return FromUnits(text_ + first, last - first);
 }
 

@@ -149,6 +149,46 @@ inline uint8_t RoundedMix(uint32_t a, uint32_t b, int32_t w) {
 void MixRows(uint8_t* out, const uint8_t* a, const uint8_t* b, int32_t w, size_t n) {
   for (size_t i = 0; i < n; ++i) out[i] = Mix(a[i], b[i], w);
 }
+
+// Every byte twice, sixteen at a time.
+void DoubleBytes(uint8_t* out, const uint8_t* in, int n) {
+  using V16 = uint8_t __attribute__((vector_size(16)));
+  int i = 0;
+  for (; i + 16 <= n; i += 16) {
+    V16 v;
+    std::memcpy(&v, in + i, 16);
+    const V16 low = __builtin_shuffle(v, V16{0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7});
+    const V16 high = __builtin_shuffle(v, V16{8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13, 14, 14, 15, 15});
+    std::memcpy(out + 2 * i, &low, 16);
+    std::memcpy(out + 2 * i + 16, &high, 16);
+  }
+  for (; i < n; ++i) out[2 * i] = out[2 * i + 1] = in[i];
+}
+
+// Every pixel of a row (three bytes) twice: four pixels at a time as three
+// words in and six out; the bytes past the row are neither read nor written.
+void ReplicateTwice(uint8_t* out, const uint8_t* in, int pixels) {
+  int x = 0;
+  for (; x + 4 <= pixels; x += 4, in += 12, out += 24) {
+    uint32_t w[3];
+    std::memcpy(w, in, 12);
+    // Little-endian: pixel 0 is b0 g0 r0 in the low bytes of w[0].
+    const uint32_t p0 = w[0] & 0xFFFFFF, p1 = w[0] >> 24 | (w[1] & 0xFFFF) << 8;
+    const uint32_t p2 = w[1] >> 16 | (w[2] & 0xFF) << 16, p3 = w[2] >> 8;
+    // Six bytes per pixel: p0 p0 p1 p1 p2 p2 p3 p3 as three 8-byte stores.
+    const uint64_t o0 = uint64_t{p0} | uint64_t{p0} << 24 | uint64_t{p1} << 48;
+    const uint64_t o1 = uint64_t{p1} >> 16 | uint64_t{p1} << 8 | uint64_t{p2} << 32 | uint64_t{p2} << 56;
+    const uint64_t o2 = uint64_t{p2} >> 8 | uint64_t{p3} << 16 | uint64_t{p3} << 40;
+    std::memcpy(out, &o0, 8);
+    std::memcpy(out + 8, &o1, 8);
+    std::memcpy(out + 16, &o2, 8);
+  }
+  for (; x < pixels; ++x, in += 3, out += 6) {
+    out[0] = out[3] = in[0];
+    out[1] = out[4] = in[1];
+    out[2] = out[5] = in[2];
+  }
+}
 }  // namespace
 
 void VDib::StretchDib(const VDib& source) {
@@ -164,12 +204,44 @@ void VDib::StretchDib(const VDib& source) {
         !columnPairs.empty() &&
         std::all_of(columnPairs.begin(), columnPairs.end(), [](const VTaps& t) { return t.weight == kOne; });
     const std::vector<VTaps> linePairs = Pairs(lines, static_cast<size_t>(height_));
+    const size_t colourBytes = static_cast<size_t>(width_) * 3, rowBytes = colourBytes + static_cast<size_t>(width_);
+
+    // A whole-number enlargement copies source pixels only: straight into
+    // the destination lines, and a repeated line from the one above it.
+    if (copyColumns && !linePairs.empty() &&
+        std::all_of(linePairs.begin(), linePairs.end(), [](const VTaps& t) { return t.weight == kOne; })) {
+      const int factor = fx % kOne == 0 && width_ == source.width_ * (fx / kOne) ? static_cast<int>(fx / kOne) : 0;
+      int previous = -1;
+      for (int dy = 0; dy < height_; ++dy) {
+        uint8_t* p = PixelAt(0, dy);
+        uint8_t* d = AlphaAt(0, dy);
+        const int sy = linePairs[dy].first;
+        if (sy == previous) {
+          std::memcpy(p, PixelAt(0, dy - 1), colourBytes);
+          std::memcpy(d, AlphaAt(0, dy - 1), static_cast<size_t>(width_));
+          continue;
+        }
+        previous = sy;
+        const uint8_t* pixels = source.PixelAt(0, sy);
+        const uint8_t* alpha = source.AlphaAt(0, sy);
+        if (factor == 2) {
+          ReplicateTwice(p, pixels, source.width_);
+          DoubleBytes(d, alpha, source.width_);
+          continue;
+        }
+        for (int dx = 0; dx < width_; ++dx) {
+          const uint8_t* s = pixels + columnPairs[dx].first * 3;
+          p[dx * 3] = s[0], p[dx * 3 + 1] = s[1], p[dx * 3 + 2] = s[2];
+          d[dx] = alpha[columnPairs[dx].first];
+        }
+      }
+      return;
+    }
 
     // Horizontal samples of the source lines, each laid out as a surface
     // row (blue, green, red per column) followed by its opacity bytes. Lines
     // are sampled as the destination reaches them, into a ring that holds
     // the most lines one destination line needs.
-    const size_t colourBytes = static_cast<size_t>(width_) * 3, rowBytes = colourBytes + static_cast<size_t>(width_);
     int span = 1;
     for (int dy = 0; dy < height_; ++dy)
       span = std::max(span, lines.terms[lines.starts[dy + 1] - 1].index - lines.terms[lines.starts[dy]].index + 1);

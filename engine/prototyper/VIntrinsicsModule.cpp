@@ -169,6 +169,8 @@ std::string DescriptorPath(int fd, std::vector<std::unique_ptr<VDescriptor>>& co
 VIntrinsicsModule::VIntrinsicsModule(const VFile& file, void* data, VOperators* operators, VLogSink* sink,
                                      const std::string& hostPath)
     : VModule(file, ModuleType, ModuleVersion, data, hostPath), operators_(operators) {
+  prolog_ = reinterpret_cast<ContextFn>(FindEntryPoint(u"KvIntrinsicsProlog"));
+  epilog_ = reinterpret_cast<ContextFn>(FindEntryPoint(u"KvIntrinsicsEpilog"));
   Register(operators_);
   link_map* map = nullptr;
   if (dlinfo(GetInstance(), RTLD_DI_LINKMAP, &map) == 0 && map) {
@@ -243,18 +245,18 @@ void VIntrinsicsModule::LogProc(VLogSink* sink, const char16_t* text) {
 }
 
 void VIntrinsicsModule::Prolog() {
-  if (auto prolog = reinterpret_cast<ContextFn>(FindEntryPoint(u"KvIntrinsicsProlog"))) {
+  if (prolog_) {
     try {
-      prolog(GetContext());
+      prolog_(GetContext());
     } catch (...) {
     }
   }
 }
 
 void VIntrinsicsModule::Epilog() {
-  if (auto epilog = reinterpret_cast<ContextFn>(FindEntryPoint(u"KvIntrinsicsEpilog"))) {
+  if (epilog_) {
     try {
-      epilog(GetContext());
+      epilog_(GetContext());
     } catch (...) {
     }
   }

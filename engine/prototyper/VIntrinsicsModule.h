@@ -64,6 +64,9 @@ protected:
 private:
   VOperators* operators_;
   const void* base_ = nullptr;
+  // Called around every entry into running code: looked up once, at load.
+  void (*prolog_)(void*) = nullptr;
+  void (*epilog_)(void*) = nullptr;
 };
 
 // The intrinsics modules of one prototyper, sorted by name, one per name:

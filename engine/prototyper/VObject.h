@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <typeinfo>
 
 #include "model/VEntity.h"
 #include "model/VPathLocator.h"
@@ -24,16 +25,40 @@ class VObject : public VEntity {
   void SetMark(uint32_t mark) { mark_ = mark; }
   uint32_t GetNumber() const { return number_; }
   void SetNumber(uint32_t number) { number_ = number; }
-  VPathLocator* GetLocator() const { return locator_.get(); }
-  // Takes the locator; a previous one is deleted.
-  void SetLocator(VPathLocator* locator) { locator_.reset(locator); }
+  // The last sweep of the heap that took the object in hand.
+  uint32_t GetSweep() const { return sweep_; }
+  void SetSweep(uint32_t sweep) { sweep_ = sweep; }
+  // Made when first asked from the source position the object was made at.
+  VPathLocator* GetLocator() const {
+    if (!locator_ && location_.Length()) locator_.reset(new VCursorLocator(location_, position_));
+    return locator_.get();
+  }
+  // Takes the locator; a previous one, or a source position, goes.
+  void SetLocator(VPathLocator* locator) {
+    locator_.reset(locator);
+    location_ = VPath();
+  }
+  // The source position of the code that made the object: objects are made
+  // by the thousand, their locators are asked for by the debugger only.
+  void SetSource(const VPath& location, const VStringCursor& position) {
+    locator_.reset();
+    location_ = location;
+    position_ = position;
+  }
 
   static VObject* FindNext(const VTag* owner, const VTag* child) { return FindNextOf<VObject>(owner, child); }
+  // The node as an object, or null: the heap's walks ask this of every child.
+  static VObject* Of(VNode* node) {
+    return node && typeid(*node) == typeid(VObject) ? static_cast<VObject*>(node) : nullptr;
+  }
 
 private:
   uint32_t mark_ = 0;
   uint32_t number_ = 0;
-  std::unique_ptr<VPathLocator> locator_;
+  uint32_t sweep_ = 0;
+  mutable std::unique_ptr<VPathLocator> locator_;
+  VPath location_;
+  VStringCursor position_;
 };
 
 // The members of the class variant that applies to one class level of an

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "build/VEnvironment.h"
@@ -175,10 +176,6 @@ protected:
   int InvokeDestructor(const VPath& object, const VPath& cls, VVariantScope* scope);
   int InvokeReConstructor(const VPath& object, const VPath& cls, VVariantScope* scope);
   int InvokeAutoObjectInit(const VPath& object, const VPath& autoObject);
-  // Runs one implicit or user method of a class level; 1 when it exists and
-  // did not fail, or when it does not exist.
-  int InvokeLevel(const VPath& object, const VPath& cls, const VString& method, const VStringVector& arguments,
-                  int plain);
   // Sets "Class" of the object, or the current class of the scope.
   void SetLevel(const VPath& object, VVariantScope* scope, const VString& cls);
 
@@ -202,6 +199,29 @@ protected:
 private:
   // The call-nesting bracket of the chains; an exception still leaves.
   class VRunning;
+  struct VClassLayout;
+  using VLayoutRef = std::shared_ptr<VClassLayout>;
+
+  // The layout of the class or class variant (or any entity) at the path of
+  // the own tree, made on first use; null when nothing is loaded there.
+  VLayoutRef FindLayout(const VString& cls);
+  // A new instance of the layout's class: a copy of its prototype when it
+  // has one.
+  VObject* InstantObject(VClassLayout& layout, const VString& name);
+  // InstantObject of the entity; logged tells whether making it logged.
+  VObject* MakeObject(VEntity* cls, const VString& name, int* logged);
+  // Gives the new top-level object its number, which a numbered one also
+  // answers to, and appends it to the heap.
+  VObject* PlaceTopObject(VObject* object, uint32_t number, int numbered, int size, const VPath& location,
+                          const VStringCursor& position);
+  // The "Class" attribute of the object at the path; NoteLevel remembers it
+  // for the chain that is about to run on the object.
+  VAttribute* ClassAttribute(const VPath& object);
+  VAttribute* NoteLevel(const VPath& path, VObject* object);
+  int InvokeConstructor(const VPath& object, const VLayoutRef& layout, const VStringVector& arguments,
+                        VVariantScope* scope);
+  int InvokeDestructor(const VPath& object, const VLayoutRef& layout, VVariantScope* scope);
+  int DisposeObject(VObject* object, const VPath& path, const VLayoutRef& layout);
 
   VStatisticList statistic_;
   int32_t estimate_[EstimateCount] = {};
@@ -232,4 +252,18 @@ private:
   // Set while a pass of ProcessSignals runs.
   int processing_ = 0;
   VSignalDelivery delivery_;
+  std::unordered_map<VString, VLayoutRef> layouts_;
+  VLayoutRef lastLayout_;
+  uint64_t layoutEpoch_ = 0;
+  // Counts the objects taken off the heap or renamed: a pointer to an
+  // object's tag found before is valid while the count stands.
+  uint64_t heapEdits_ = 0;
+  // The "Class" attribute that the chains met last, and for which object.
+  struct VLevelMemo {
+    VString object;
+    VAttribute* attribute = nullptr;
+    uint64_t edits = 0;
+  } levelMemo_;
+  // Counts the sweeps, so that each visits every object once.
+  uint32_t sweeps_ = 0;
 };

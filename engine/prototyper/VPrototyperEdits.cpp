@@ -53,6 +53,7 @@ int VPrototyper::RenameObject(const VPath& oldPath, const VPath& newPath) {
     }
   }
   object->SetName(name);
+  ++heapEdits_;
   if (rootObject_ == oldPath) rootObject_ = newPath;
   if (primaryObject_ == oldPath) primaryObject_ = newPath;
   RenameObject(heap_, oldPath, newPath);

@@ -1,10 +1,11 @@
 // Garbage collection of the object heap and the memory estimate that each
 // collection makes for the target.
 #include <algorithm>
-#include <unordered_set>
+#include <vector>
 
 #include "model/AttrNames.h"
 #include "model/VAttribute.h"
+#include "prototyper/VClassLayout.h"
 #include "prototyper/VIntrinsicsModule.h"
 #include "prototyper/VMachineContext.h"
 #include "prototyper/VObject.h"
@@ -60,6 +61,14 @@ enum {
 };
 
 int ToInt(const VString& text) { return static_cast<int>(text.ToUInt(0)); }
+
+// The text itself when it holds no blank (as the chains write it), else its
+// trimmed copy, kept in room.
+const VString& Trimmed(const VString& text, VString& room) {
+  if (text.Find(u' ') < 0) return text;
+  room = text.Trim();
+  return room;
+}
 
 VString Attribute(const VTag* tag, const VString& name) { return VAttribute::Attribute(tag, name, VString()).Trim(); }
 
@@ -309,30 +318,50 @@ int VPrototyper::ReclaimObjects(uint32_t mark) {
   statistic_.Shift();
   int count = 0;
   // Destructors run code that may create or dispose of objects: the heap is
-  // walked by object numbers, and objects made meanwhile are swept as well.
-  std::unordered_set<uintptr_t> seen;
+  // walked by the objects' names, each object once, and objects made
+  // meanwhile are swept as well.
+  const uint32_t sweep = ++sweeps_;
+  struct VEntry {
+    VObject* object;
+    VPath path;
+  };
+  std::vector<VEntry> batch;
   for (;;) {
-    std::vector<VPath> batch;
-    for (VObject* object = VObject::FindNext(heap_, nullptr); object; object = VObject::FindNext(heap_, object)) {
-      const uintptr_t key = object->GetNumber() ? object->GetNumber() : reinterpret_cast<uintptr_t>(object);
-      if (seen.insert(key).second) batch.push_back(GetObjectPath(object));
+    batch.clear();
+    for (VNode* child = heap_->VNode::GetFirst(); child; child = child->GetNext()) {
+      VObject* object = VObject::Of(child);
+      if (!object || object->GetSweep() == sweep) continue;
+      object->SetSweep(sweep);
+      batch.push_back({object, VPath(object->GetName())});
     }
     if (batch.empty()) break;
-    for (const VPath& path : batch) {
-      VObject* object = GetObject(path);
+    // The objects met are taken as they are until code took one away.
+    uint64_t expected = heapEdits_;
+    for (const VEntry& entry : batch) {
+      VObject* object = heapEdits_ == expected ? entry.object : GetObject(entry.path);
       if (!object) continue;
-      const int size = ToInt(Attribute(object, AttrInstanceSize));
-      VStatisticItem* item = statistic_.Get(Attribute(object, AttrClass));
+      VAttribute* memory = VClassLayout::AttributeOf(object, AttrInstanceSize);
+      VString room;
+      const int size = memory ? ToInt(Trimmed(memory->GetValue(), room)) : 0;
+      VAttribute* level = NoteLevel(entry.path, object);
+      const VString& cls = level ? Trimmed(level->GetValue(), room) : VString::Empty;
+      const VLayoutRef layout = FindLayout(cls);
+      VStatisticItem* item = layout ? layout->statistic : nullptr;
+      if (!item) item = statistic_.Get(cls);
+      if (layout) layout->statistic = item;
       item->IncBefore(size);
       if (object->GetMark() == mark) {
         item->IncAfter(size);
         continue;
       }
+      const uint64_t before = heapEdits_;
       try {
-        count += DisposeObject(path);
+        count += DisposeObject(object, entry.path, layout);
       } catch (...) {
         // The object stays and counts as nothing.
       }
+      // Its own disposal is the one change expected.
+      if (expected == before && heapEdits_ == before + 1) expected = heapEdits_;
     }
   }
   statistic_.Done();

@@ -1,9 +1,13 @@
 // The object heap of the prototyper and the constructor, destructor and
 // re-constructor chains that creation and disposal run.
+#include <algorithm>
+#include <typeinfo>
+
 #include "build/EnvFlags.h"
 #include "model/AttrNames.h"
 #include "model/VAttribute.h"
 #include "model/VPathLocator.h"
+#include "prototyper/VClassLayout.h"
 #include "prototyper/VMachineContext.h"
 #include "prototyper/VObject.h"
 #include "prototyper/VPrototyper.h"
@@ -39,6 +43,7 @@ const VString VPrototyper::MsgMissingMemberClass(
 namespace {
 const VString kRootClass(u"Core::Root");
 const VString kNull(u"null");
+const VString kHeapName(u"_heap");
 
 int ToInt(const VString& text) { return static_cast<int>(text.ToUInt(0)); }
 
@@ -47,6 +52,27 @@ VString Attribute(const VTag* tag, const VString& name) { return VAttribute::Att
 int IsValueMember(const VEntity* entity) {
   const int id = entity->GetEntityID();
   return id == IdVARI || id == IdPROP || id == IdARRA;
+}
+
+// A text that a kept record may hold: one that refers to a buffer it does
+// not own is copied.
+VString Kept(const VString& text) {
+  return text.Capacity() || !text.Length() ? text : VString(text.Get(), text.Get() + text.Length());
+}
+
+// "@" and the number as 8 upper-case hexadecimal digits.
+// The arguments of every creation's constructor chain.
+const VStringVector& NullArgument() {
+  static const VStringVector argument(kNull);
+  return argument;
+}
+
+VString NumberName(uint32_t number) {
+  return VString::Filled(9, [number](char16_t* out) {
+    out[0] = u'@';
+    for (int i = 8; i > 0; --i) out[i] = u"0123456789ABCDEF"[(number >> (4 * (8 - i))) & 0xF];
+    return 9;
+  });
 }
 }  // namespace
 
@@ -66,12 +92,99 @@ private:
 
 VObject* VPrototyper::GetObject(const VPath& path) { return dynamic_cast<VObject*>(GetTag(path)); }
 
+namespace {
+// The unit "_heap" directly below a root: no other tag there has that name.
+int IsHeap(const VTag* tag) {
+  const VTag* root = tag->GetOwner();
+  return root && !root->GetOwner() && tag->GetName() == kHeapName;
+}
+}  // namespace
+
 VPath VPrototyper::GetObjectPath(const VObject* object) {
+  // Below the heap the path is the names from the top-level object down,
+  // joined by points: made without the heap's own part, which goes anyway.
+  const VTag* owner = object->GetOwner();
+  if (owner && IsHeap(owner)) return VPath(object->GetName());
+  const VTag* chain[64];
+  int depth = 0;
+  int length = -1;
+  for (const VTag* tag = object; tag && depth < 64; tag = tag->GetOwner()) {
+    if (IsHeap(tag)) {
+      return VPath(VString::Filled(length, [&](char16_t* out) {
+        for (int i = depth; i-- > 0;) {
+          const VString& name = chain[i]->GetName();
+          std::copy(name.Get(), name.Get() + name.Length(), out);
+          out += name.Length();
+          if (i) *out++ = u'.';
+        }
+        return length;
+      }));
+    }
+    chain[depth++] = tag;
+    length += tag->GetName().Length() + 1;
+  }
   const VPath path = object->GetPath();
   return VPath(path.Middle(7, path.Length() - 7));
 }
 
-VObject* VPrototyper::InstantObject(VEntity* cls, const VString& name) {
+// --- Layouts ------------------------------------------------------------------------
+
+VPrototyper::VLayoutRef VPrototyper::FindLayout(const VString& cls) {
+  if (layoutEpoch_ != GetClassEpoch()) {
+    // Chains that run keep the layouts they hold.
+    layouts_.clear();
+    lastLayout_.reset();
+    layoutEpoch_ = GetClassEpoch();
+  }
+  // The same class comes again and again, mostly as the same text.
+  if (lastLayout_ && lastLayout_->path.Get() == cls.Get() && lastLayout_->path.Length() == cls.Length())
+    return lastLayout_;
+  const auto found = layouts_.find(cls);
+  if (found != layouts_.end()) {
+    lastLayout_ = found->second;
+    return lastLayout_;
+  }
+  VEntity* entity = cls.Length() ? GetEntity(VPath(cls)) : nullptr;
+  if (!entity) return nullptr;
+  auto layout = std::make_shared<VClassLayout>();
+  layout->entity = entity;
+  layout->path = VPath(Kept(cls));
+  layout->kind = entity->GetEntityID();
+  layout->super = GetSuperClassOf(layout->path);
+  for (VEntity* member = VEntity::FindNext(entity, IdOBJE, nullptr); member;
+       member = VEntity::FindNext(entity, IdOBJE, member)) {
+    layout->embeds = 1;
+    if (!member->GetMemberFlags()) layout->embedded.push_back({Kept(member->GetName()), VPath(Attribute(member, AttrClass))});
+  }
+  layout->derivesFromRoot = cls == kRootClass || IsDerivedFrom(layout->path, kRootClass);
+  layouts_.emplace(layout->path, layout);
+  lastLayout_ = layout;
+  return layout;
+}
+
+VObject* VPrototyper::InstantObject(VClassLayout& layout, const VString& name) {
+  if (layout.prototype) {
+    auto object = std::make_unique<VObject>(name);
+    for (VTag* child = layout.prototype->GetFirst(); child; child = child->GetNext())
+      object->Add(child->CloneTree(), nullptr);
+    return object.release();
+  }
+  int logged = 0;
+  VObject* object = MakeObject(layout.entity, name, &logged);
+  layout.size = ToInt(Attribute(object, AttrInstanceSize));
+  // An instance whose making logs is made afresh every time, so that every
+  // one of them logs.
+  if (logged) layout.logsWhenMade = 1;
+  if (!layout.logsWhenMade) {
+    layout.prototype.reset(static_cast<VObject*>(object->CloneTree()));
+    layout.prototype->SetName(VString());
+  }
+  return object;
+}
+
+VObject* VPrototyper::InstantObject(VEntity* cls, const VString& name) { return MakeObject(cls, name, nullptr); }
+
+VObject* VPrototyper::MakeObject(VEntity* cls, const VString& name, int* logged) {
   auto* object = new VObject(name);
   object->Add(new VAttribute(AttrClass, kNull), nullptr);
   object->Add(new VAttribute(AttrInstanceSize, VString::Int(GetInstanceSize(cls->GetPath()))), nullptr);
@@ -84,39 +197,46 @@ VObject* VPrototyper::InstantObject(VEntity* cls, const VString& name) {
     }
     if (member->GetEntityID() != IdOBJE) continue;
     const VPath memberClass = Attribute(member, AttrClass);
-    if (memberClass == kRootClass || IsDerivedFrom(memberClass, kRootClass))
+    if (memberClass == kRootClass || IsDerivedFrom(memberClass, kRootClass)) {
       LogWarning(MsgRootEmbedded.Format(member->GetName(), memberClass), VPathLocator::New(member->GetPath()));
+      if (logged) *logged = 1;
+    }
     VEntity* type = GetEntity(memberClass);
     if (!type || (type->GetEntityID() != IdCLAS && type->GetEntityID() != IdVCLA)) {
       // The loader refuses such classes before they run; should one slip
       // through, the instance is made without the member.
       LogError(MsgMissingMemberClass.Format(member->GetName(), memberClass), VPathLocator::New(member->GetPath()));
+      if (logged) *logged = 1;
       continue;
     }
-    object->Add(InstantObject(type, member->GetName()), nullptr);
+    object->Add(MakeObject(type, member->GetName(), logged), nullptr);
   }
   return object;
 }
 
 VObject* VPrototyper::AddTopObject(VEntity* cls, const VString& name, const VPath& location,
                                    const VStringCursor& position) {
-  VObject* object = InstantObject(cls, name);
   const uint32_t number = ++objectCounter_;
+  VObject* object = InstantObject(cls, name.Length() ? name : NumberName(number));
+  return PlaceTopObject(object, number, !name.Length(), ToInt(Attribute(object, AttrInstanceSize)), location,
+                        position);
+}
+
+VObject* VPrototyper::PlaceTopObject(VObject* object, uint32_t number, int numbered, int size,
+                                     const VPath& location, const VStringCursor& position) {
   object->SetNumber(number);
-  if (!name.Length()) {
-    // Numbers are never reused, so a disposed object's path names nothing.
-    object->SetName(VString(u"@") + VString::Hex(number, 8));
-    RegisterObject(number, object);
-  }
+  // Numbers are never reused, so a disposed object's path names nothing.
+  if (numbered) RegisterObject(number, object);
   heap_->Add(object, nullptr);
-  memoryGrowth_ += ToInt(Attribute(object, AttrInstanceSize));
-  if (location.Length()) object->SetLocator(new VCursorLocator(location, position));
+  memoryGrowth_ += size;
+  if (location.Length()) object->SetSource(location, position);
   return object;
 }
 
 void VPrototyper::UndoObject(VObject* object, const VPath& path) {
   if (object->GetNumber()) UnregisterObject(object->GetNumber());
   delete object;
+  ++heapEdits_;
   context_->ClearCache();
   NullObject(heap_, path);
   posted_->DeleteObject(path);
@@ -124,15 +244,20 @@ void VPrototyper::UndoObject(VObject* object, const VPath& path) {
 }
 
 VPath VPrototyper::NewObject(const VPath& cls, const VPath& location, const VStringCursor& position, int primary) {
-  VEntity* entity = FindEntity(cls);
-  if (!entity || (entity->GetEntityID() != IdCLAS && entity->GetEntityID() != IdVCLA)) {
+  // A class that is not loaded yet is loaded now.
+  VLayoutRef layout = FindLayout(cls);
+  if (!layout && FindEntity(cls)) layout = FindLayout(cls);
+  if (!layout || (layout->kind != IdCLAS && layout->kind != IdVCLA)) {
     LogError(MsgNoClass.Format(cls), nullptr);
     return VPath();
   }
-  if (location.Length() && (cls == kRootClass || IsDerivedFrom(cls, kRootClass)))
+  if (location.Length() && layout->derivesFromRoot)
     LogWarning(MsgRootCreated.Format(cls), VCursorLocator::New(location, position));
-  VObject* object = AddTopObject(entity, VString(), location, position);
-  const VPath path = GetObjectPath(object);
+  const uint32_t number = ++objectCounter_;
+  VObject* object = InstantObject(*layout, NumberName(number));
+  PlaceTopObject(object, number, 1, layout->size, location, position);
+  const VPath path(object->GetName());
+  NoteLevel(path, object);
   const int setsRoot = !rootObject_.Length() && cls == kRootClass;
   if (setsRoot) rootObject_ = path;
   if (primary) {
@@ -141,7 +266,7 @@ VPath VPrototyper::NewObject(const VPath& cls, const VPath& location, const VStr
   }
   int done = 0;
   try {
-    done = InvokeConstructor(path, cls, VStringVector(kNull), nullptr);
+    done = InvokeConstructor(path, layout, NullArgument(), nullptr);
   } catch (...) {
     if (VObject* left = GetObject(path)) UndoObject(left, path);
     if (setsRoot) rootObject_ = VPath();
@@ -212,6 +337,7 @@ VPath VPrototyper::LoadAutoObject(const VPath& autoObject, const VPath& cls, con
   // An undone auto object is only deleted: what its own code created stays.
   auto undo = [&] {
     if (VObject* left = GetObject(path)) delete left;
+    ++heapEdits_;
     context_->ClearCache();
   };
   int done = 0;
@@ -253,13 +379,27 @@ int VPrototyper::DeleteObject(const VPath& path) {
 int VPrototyper::DisposeObject(const VPath& path) {
   if (path == primaryObject_) primaryObject_ = VPath();
   if (path == rootObject_) rootObject_ = VPath();
-  if (!GetObject(path)) return 0;
-  InvokeDestructor(path, GetClassOf(path), nullptr);
-  // The destructor's code may have taken the object away itself.
   VObject* object = GetObject(path);
+  if (!object) return 0;
+  return DisposeObject(object, path, nullptr);
+}
+
+int VPrototyper::DisposeObject(VObject* object, const VPath& path, const VLayoutRef& known) {
+  if (path == primaryObject_) primaryObject_ = VPath();
+  if (path == rootObject_) rootObject_ = VPath();
+  const uint64_t edits = heapEdits_;
+  if (known) {
+    InvokeDestructor(path, known, nullptr);
+  } else {
+    auto* cls = dynamic_cast<VAttribute*>(object->Find(AttrClass));
+    InvokeDestructor(path, VPath(cls ? cls->GetValue().Trim() : VString()), nullptr);
+  }
+  // The destructor's code may have taken the object away itself.
+  if (heapEdits_ != edits) object = GetObject(path);
   if (!object) return 1;
   if (object->GetNumber()) UnregisterObject(object->GetNumber());
   delete object;
+  ++heapEdits_;
   return 1;
 }
 
@@ -279,50 +419,71 @@ void VPrototyper::NullObject(VTag* tag, const VPath& path) {
 
 // --- Chains -------------------------------------------------------------------------
 
+VAttribute* VPrototyper::ClassAttribute(const VPath& object) {
+  // A chain sets the same object's class level after level.
+  if (levelMemo_.attribute && levelMemo_.edits == heapEdits_ && levelMemo_.object == object)
+    return levelMemo_.attribute;
+  VTag* tag = GetTag(object);
+  VAttribute* attribute = tag ? VClassLayout::AttributeOf(tag, AttrClass) : nullptr;
+  levelMemo_ = VLevelMemo{object, attribute, heapEdits_};
+  return attribute;
+}
+
+VAttribute* VPrototyper::NoteLevel(const VPath& path, VObject* object) {
+  VAttribute* attribute = VClassLayout::AttributeOf(object, AttrClass);
+  levelMemo_.object = path;
+  levelMemo_.attribute = attribute;
+  levelMemo_.edits = heapEdits_;
+  return attribute;
+}
+
 void VPrototyper::SetLevel(const VPath& object, VVariantScope* scope, const VString& cls) {
   context_->RenewEpoch();
   if (scope) {
     scope->SetCurrentClass(cls);
     return;
   }
-  if (auto* attribute = dynamic_cast<VAttribute*>(GetTag(VPath(object + u"." + AttrClass))))
-    attribute->SetValue(cls);
-}
-
-int VPrototyper::InvokeLevel(const VPath& object, const VPath& cls, const VString& method,
-                             const VStringVector& arguments, int plain) {
-  if (!GetTag(VPath(cls + u"." + method))) return 1;
-  return machine_->Invoke(object, method, cls, arguments, 0, plain).Length() ? 1 : 0;
+  if (VAttribute* attribute = ClassAttribute(object)) attribute->SetValue(cls);
 }
 
 int VPrototyper::InvokeConstructor(const VPath& object, const VPath& cls, const VStringVector& arguments,
                                    VVariantScope* scope) {
   if (!cls.Length()) return 1;
-  VEntity* entity = GetEntity(cls);
-  if (!entity) return 0;
-  if (scope && entity->GetEntityID() == IdCLAS) return 1;
-  if (!InvokeConstructor(object, GetSuperClassOf(cls), arguments, scope)) return 0;
+  return InvokeConstructor(object, FindLayout(cls), arguments, scope);
+}
 
-  const VString prefix = object + u"." + (scope ? scope->GetName() + u"." : VString());
+int VPrototyper::InvokeConstructor(const VPath& object, const VLayoutRef& layout, const VStringVector& arguments,
+                                   VVariantScope* scope) {
+  if (!layout) return 0;
+  VEntity* entity = layout->entity;
+  if (scope && layout->kind == IdCLAS) return 1;
+  if (!InvokeConstructor(object, layout->super, arguments, scope)) return 0;
+
   int growth = 0;
-  for (VEntity* member = VEntity::FindNext(entity, IdOBJE, nullptr); member;
-       member = VEntity::FindNext(entity, IdOBJE, member)) {
-    if (member->GetMemberFlags()) continue;
-    const VPath path(prefix + member->GetName());
-    if (!GetObject(path)) continue;
-    const VPath memory(path + u"." + AttrInstanceSize);
-    auto* noted = dynamic_cast<VAttribute*>(GetTag(memory));
-    const VString before = noted ? noted->GetValue() : VString();
-    if (!InvokeConstructor(path, Attribute(member, AttrClass), VStringVector(kNull), nullptr)) return 0;
-    auto* after = dynamic_cast<VAttribute*>(GetTag(memory));
-    if (after && after->GetValue() != before) growth += ToInt(after->GetValue()) - ToInt(before);
+  if (!layout->embedded.empty()) {
+    const VString prefix = object + u"." + (scope ? scope->GetName() + u"." : VString());
+    for (const VClassLayout::VEmbedded& member : layout->embedded) {
+      const VPath path(prefix + member.name);
+      if (!GetObject(path)) continue;
+      const VPath memory(path + u"." + AttrInstanceSize);
+      auto* noted = dynamic_cast<VAttribute*>(GetTag(memory));
+      const VString before = noted ? noted->GetValue() : VString();
+      if (!InvokeConstructor(path, member.cls, VStringVector(kNull), nullptr)) return 0;
+      auto* after = dynamic_cast<VAttribute*>(GetTag(memory));
+      if (after && after->GetValue() != before) growth += ToInt(after->GetValue()) - ToInt(before);
+    }
   }
+  const VPath& cls = layout->path;
   SetLevel(object, scope, cls);
   {
     VRunning running(this);
     if ((entity->GetEnvFlags() & EnvFlags::kInitPending) && !InitClass(entity)) return 0;
-    if (!InvokeLevel(object, cls, AttrClassConstructor, VStringVector(), 0)) return 0;
-    if (!InvokeLevel(object, cls, AttrUserConstructor, arguments, 0)) return 0;
+    if (layout->Has(VClassLayout::ClassInit) &&
+        !machine_->Invoke(object, AttrClassConstructor, cls, VStringVector(), 0, 0).Length())
+      return 0;
+    if (layout->Has(VClassLayout::UserInit) &&
+        !machine_->Invoke(object, AttrUserConstructor, cls, arguments, 0, 0).Length())
+      return 0;
   }
   if (entity->GetEnvFlags() & EnvFlags::kVariantsApply) {
     const VPath variant = ResolveVariant(cls);
@@ -340,26 +501,29 @@ int VPrototyper::InvokeConstructor(const VPath& object, const VPath& cls, const 
 
 int VPrototyper::InvokeDestructor(const VPath& object, const VPath& cls, VVariantScope* scope) {
   if (!cls.Length() || cls == kNull) return 1;
-  VEntity* entity = GetEntity(cls);
-  if (!entity) return 1;
-  if (scope && entity->GetEntityID() == IdCLAS) return 1;
+  const VLayoutRef layout = FindLayout(cls);
+  return layout ? InvokeDestructor(object, layout, scope) : 1;
+}
+
+int VPrototyper::InvokeDestructor(const VPath& object, const VLayoutRef& layout, VVariantScope* scope) {
+  VEntity* entity = layout->entity;
+  if (scope && layout->kind == IdCLAS) return 1;
+  const VPath& cls = layout->path;
   if (entity->GetEnvFlags() & EnvFlags::kVariantsApply)
     if (VVariantScope* own = GetVariantScope(object, cls))
       if (!InvokeDestructor(object, VPath(own->GetCurrentClass()), own)) return 0;
   SetLevel(object, scope, cls);
   {
     VRunning running(this);
-    InvokeLevel(object, cls, AttrUserDestructor, VStringVector(), 1);
+    if (layout->Has(VClassLayout::UserDone)) machine_->Invoke(object, AttrUserDestructor, cls, VStringVector(), 0, 1);
   }
-  const VPath super = GetSuperClassOf(cls);
-  if (VEntity::FindNext(entity, IdOBJE, nullptr)) {
+  const VPath& super = layout->super;
+  if (layout->embeds) {
     SetLevel(object, scope, super.Length() ? VString(super) : kNull);
     const VString prefix = object + u"." + (scope ? scope->GetName() + u"." : VString());
-    for (VEntity* member = VEntity::FindNext(entity, IdOBJE, nullptr); member;
-         member = VEntity::FindNext(entity, IdOBJE, member)) {
-      if (member->GetMemberFlags()) continue;
-      const VPath path(prefix + member->GetName());
-      if (GetObject(path)) InvokeDestructor(path, Attribute(member, AttrClass), nullptr);
+    for (const VClassLayout::VEmbedded& member : layout->embedded) {
+      const VPath path(prefix + member.name);
+      if (GetObject(path)) InvokeDestructor(path, member.cls, nullptr);
     }
   }
   return InvokeDestructor(object, super, scope);
@@ -367,23 +531,25 @@ int VPrototyper::InvokeDestructor(const VPath& object, const VPath& cls, VVarian
 
 int VPrototyper::InvokeReConstructor(const VPath& object, const VPath& cls, VVariantScope* scope) {
   if (!cls.Length()) return 1;
-  VEntity* entity = GetEntity(cls);
-  if (!entity) return 0;
-  if (scope && entity->GetEntityID() == IdCLAS) return 1;
-  if (!InvokeReConstructor(object, GetSuperClassOf(cls), scope)) return 0;
+  const VLayoutRef layout = FindLayout(cls);
+  if (!layout) return 0;
+  if (scope && layout->kind == IdCLAS) return 1;
+  if (!InvokeReConstructor(object, layout->super, scope)) return 0;
   const VString prefix = object + u"." + (scope ? scope->GetName() + u"." : VString());
-  for (VEntity* member = VEntity::FindNext(entity, IdOBJE, nullptr); member;
-       member = VEntity::FindNext(entity, IdOBJE, member)) {
-    if (member->GetMemberFlags()) continue;
-    const VPath path(prefix + member->GetName());
-    if (GetObject(path) && !InvokeReConstructor(path, Attribute(member, AttrClass), nullptr)) return 0;
+  for (const VClassLayout::VEmbedded& member : layout->embedded) {
+    const VPath path(prefix + member.name);
+    if (GetObject(path) && !InvokeReConstructor(path, member.cls, nullptr)) return 0;
   }
   {
     VRunning running(this);
-    if (!InvokeLevel(object, cls, AttrClassReConstructor, VStringVector(), 1)) return 0;
-    if (!InvokeLevel(object, cls, AttrUserReConstructor, VStringVector(), 1)) return 0;
+    if (layout->Has(VClassLayout::ClassReInit) &&
+        !machine_->Invoke(object, AttrClassReConstructor, cls, VStringVector(), 0, 1).Length())
+      return 0;
+    if (layout->Has(VClassLayout::UserReInit) &&
+        !machine_->Invoke(object, AttrUserReConstructor, cls, VStringVector(), 0, 1).Length())
+      return 0;
   }
-  if (entity->GetEnvFlags() & EnvFlags::kVariantsApply)
+  if (layout->entity->GetEnvFlags() & EnvFlags::kVariantsApply)
     if (VVariantScope* own = GetVariantScope(object, cls))
       return InvokeReConstructor(object, VPath(own->GetCurrentClass()), own);
   return 1;

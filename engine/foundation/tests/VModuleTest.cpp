@@ -2,6 +2,7 @@
 #include <dlfcn.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "foundation/Foundation.h"
@@ -99,6 +100,31 @@ TEST(VModule, CallsIntoTheModuleAreGuarded) {
   }
   EXPECT_EQ(probe.dones, 1);
   EXPECT_FALSE(IsLoaded("throwing.kvm"));
+}
+
+TEST(VModule, AReloadedFileAnswersWithItsOwnExports) {
+  // Each load of the same path meets the file as it is then: what one load
+  // found out about the exports says nothing about the next.
+  TempFolder folder;
+  const std::string path = folder.Path("swap.kvm");
+  struct Step {
+    const char* source;
+    const char16_t* features;
+  } steps[] = {{"good.kvm", u"GE20,GE21"}, {"alpha.kvm", u"A"}, {"minimal.kvi", u""}, {"beta.kvm", u"B"}};
+  for (const Step& step : steps) {
+    std::filesystem::copy_file(Module(step.source).ToHost(), path, std::filesystem::copy_options::overwrite_existing);
+    const int minimal = step.source[0] == 'm';
+    TestModuleProbe probe;
+    VModule module(VFile(folder.Text("swap.kvm")), minimal ? u"IntrinsicsModule" : u"BuilderModule", kExpected,
+                   &probe);
+    EXPECT_EQ(probe.inits, minimal ? 0 : 1) << step.source;
+    for (int again = 0; again < 2; ++again) {
+      EXPECT_EQ(module.GetFeatures(), VString(step.features)) << step.source;
+      auto service = reinterpret_cast<int (*)(int)>(module.GetEntryPoint(u"TestService"));
+      EXPECT_EQ(service(4), 8) << step.source;
+      EXPECT_EQ(module.GetEntryPoint(u"TestService"), reinterpret_cast<void*>(service));
+    }
+  }
 }
 
 // A module whose name is longer than a context entry holds.

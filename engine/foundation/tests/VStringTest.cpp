@@ -211,6 +211,23 @@ TEST(VString, TrimsAndConversions) {
   };
   for (const auto& c : cases) EXPECT_EQ((VString(c.in).*c.op)(), VString(c.out)) << VString(c.in).ToUtf8();
   EXPECT_EQ(VString(u"   ").SimpleTrim().Get(), VString::Empty.Get());
+
+  // Nothing to trim: an owned text is shared; a referred one is copied, as
+  // the result may outlive what it refers to.
+  const VString owned(u"ab", 0);
+  EXPECT_EQ(owned.Trim().Get(), owned.Get());
+  EXPECT_EQ(owned.SimpleTrim().Get(), owned.Get());
+  VString kept, simple;
+  {
+    char16_t buffer[] = u"ab";
+    kept = VString(buffer).Trim();
+    simple = VString(buffer).SimpleTrim();
+    EXPECT_NE(kept.Get(), buffer);
+    EXPECT_NE(simple.Get(), buffer);
+    buffer[0] = u'x';
+  }
+  EXPECT_EQ(kept, VString(u"ab"));
+  EXPECT_EQ(simple, VString(u"ab"));
 }
 
 TEST(VString, FormatFillsPlaceholders) {

@@ -308,6 +308,28 @@ TEST(VDib, StretchRepeatsAndAveragesSourcePixels) {
   EXPECT_EQ(At(half, 0, 0)[0], 35);
 }
 
+TEST(VDib, WholeNumberEnlargementsCopyPixelsAndTouchNoPadding) {
+  // Sizes on both sides of the sixteen and four pixels copied at a time.
+  struct Case {
+    int width, height, factorX, factorY;
+  } cases[] = {{17, 3, 2, 2}, {5, 2, 3, 3}, {4, 3, 2, 1}, {3, 4, 1, 2}, {1, 1, 2, 2}, {33, 2, 2, 3}, {7, 1, 4, 2}};
+  for (const Case& c : cases) {
+    VDib source(c.width, c.height);
+    for (int y = 0; y < c.height; ++y)
+      for (int x = 0; x < c.width; ++x) Set(source, x, y, {x * 7 + y, 200 - x, y * 31 + 1, 255 - x - 3 * y});
+    VDib target(c.width * c.factorX, c.height * c.factorY);
+    target.StretchDib(source);
+    for (int y = 0; y < target.GetHeight(); ++y)
+      for (int x = 0; x < target.GetWidth(); ++x)
+        ASSERT_EQ(At(target, x, y), At(source, x / c.factorX, y / c.factorY))
+            << c.width << "x" << c.height << " at " << x << "," << y;
+    const int used = target.GetWidth() * 3;
+    for (int y = 0; y < target.GetHeight(); ++y)
+      for (int i = used; i < target.GetStride(); ++i)
+        ASSERT_EQ(target.GetPixel()[y * target.GetStride() + i], 0) << c.width << "x" << c.height << " row " << y;
+  }
+}
+
 TEST(VDib, BitmapLineKeepsItsCapsUnstretched) {
   std::vector<uint32_t> words;
   for (uint32_t i = 0; i < 10; ++i) words.push_back(Rgba(10 * (i + 1), 0, 0, 255));

@@ -2,6 +2,7 @@
 // the object heap with its chains, and the interpreter's caches.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -138,6 +139,13 @@ class Owner
   {
     trace "O";
   }
+}
+
+$rect <10,10,150,50>
+class Host
+{
+  $rect <10,10,150,50>
+  object Core::Root Top;
 }
 
 $rect <10,10,150,50>
@@ -427,6 +435,127 @@ TEST(PrototyperHeap, DestructorRunsTheOwnerBeforeWhatItEmbeds) {
   world.New(u"Proto::Owner");
   world.proto.reset();
   EXPECT_EQ(world.sink.GetCount(2), 4);
+}
+
+// The children of the object's tag, names only: what an instance is made of.
+std::vector<std::string> Members(World& world, const VPath& object) {
+  std::vector<std::string> names;
+  if (VObject* tag = world.proto->GetObject(object))
+    for (VTag* child = tag->GetFirst(); child; child = child->GetNext()) names.push_back(child->GetName().ToUtf8());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(PrototyperHeap, NewObjectsFollowLiveEditsOfTheirClass) {
+  using Names = std::vector<std::string>;
+  for (int composer : {0, 1}) {
+    Ready world(composer);
+    VPrototyper& p = *world.proto;
+    EXPECT_EQ(Members(world, world.New(u"Proto::Panel")), (Names{"Child", "Class", "Inner", "_memory"}));
+    ASSERT_EQ(p.RenameMember(u"Proto::Panel", u"Child", u"Kid"), 1);
+    EXPECT_EQ(Members(world, world.New(u"Proto::Panel")), (Names{"Class", "Inner", "Kid", "_memory"}));
+    ASSERT_EQ(p.RemoveObject(u"Proto::Panel", u"Kid"), 1);
+    const VPath without = world.New(u"Proto::Panel");
+    EXPECT_EQ(Members(world, without), (Names{"Class", "Inner", "_memory"}));
+    // The stored class still has Child: taken in again, as the composer does.
+    ASSERT_EQ(p.ReloadObject(u"Proto::Panel", u"Child"), 1) << world.All();
+    const VPath again = world.New(u"Proto::Panel");
+    EXPECT_EQ(Members(world, again), (Names{"Child", "Class", "Inner", "_memory"}));
+    EXPECT_EQ(p.GetClassOf(VPath(again + u".Child")), VPath(u"Core::View"));
+    EXPECT_EQ(p.GetClassOf(without), VPath(u"Proto::Panel"));
+  }
+}
+
+TEST(PrototyperHeap, AClassRebuiltInTheSessionIsMadeAnew) {
+  Ready world;
+  VPrototyper& p = *world.proto;
+  const VPath first = world.New(u"Proto::A");
+  ASSERT_EQ(first.Length(), 9) << world.All();
+  EXPECT_EQ(world.Value(first + u".Trace"), VString(u"\"A\""));
+
+  // The class is edited in the project; ending the prototype unloads it and
+  // the next start loads it again, as the studio does.
+  auto* stored = dynamic_cast<VValue*>(world.storage.FindTag(VPath(u"Proto::A.Trace.Default")));
+  ASSERT_NE(stored, nullptr);
+  stored->SetValue(u"\"Z\"");
+  p.StartGC(VPath());
+  ASSERT_EQ(p.UnloadClass(u"Proto::A"), 1);
+  p.UpdateMethods();
+  const VPath second = world.New(u"Proto::A");
+  ASSERT_EQ(second.Length(), 9) << world.All();
+  EXPECT_EQ(world.Value(second + u".Trace"), VString(u"\"ZA\""));
+  EXPECT_EQ(p.GetClassOf(second), VPath(u"Proto::A"));
+  p.StartGC(VPath());
+  EXPECT_EQ(p.GetObject(second), nullptr);
+}
+
+TEST(PrototyperHeap, ObjectsCollectedAndMadeAgain) {
+  Ready world;
+  VPrototyper& p = *world.proto;
+  std::vector<VPath> seen;
+  for (int round = 1; round <= 3; ++round) {
+    std::vector<VPath> made;
+    for (int i = 0; i < 4; ++i) {
+      made.push_back(world.New(u"Proto::C"));
+      made.push_back(world.New(u"Proto::Owner"));
+    }
+    // Changing one instance changes no later one.
+    world.SetValue(made[0] + u".Trace", u"\"changed\"");
+    for (size_t i = 2; i < made.size(); i += 2)
+      EXPECT_EQ(world.Value(made[i] + u".Trace"), VString(u"\"AC\"")) << round;
+    for (const VPath& path : made) {
+      EXPECT_EQ(std::find(seen.begin(), seen.end(), path), seen.end()) << path.ToUtf8();
+      seen.push_back(path);
+    }
+    world.sink.Clear(2);
+    EXPECT_EQ(p.StartGC(VPath()), 8) << round;
+    // Each destructor ran once: the owner's, then its part's.
+    EXPECT_EQ(world.sink.GetCount(2), 8) << round;
+    for (const VPath& path : made) EXPECT_EQ(p.GetObject(path), nullptr);
+    const VStatisticItem* c = nullptr;
+    for (int i = 0; i < p.GetStatistic().GetCount(); ++i)
+      if (p.GetStatistic().At(i)->GetName() == u"Proto::C") c = p.GetStatistic().At(i);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->before[0], 4);
+    EXPECT_EQ(c->after[0], 0);
+    EXPECT_EQ(c->historyLength, round);
+  }
+
+  // An auto object deleted and made again under its name is a new object.
+  for (int i = 0; i < 2; ++i) {
+    const VPath shared = p.LoadAutoObject(VPath(u"Proto::Shared"), VPath(u"Proto::A"), VPath(), VStringCursor());
+    ASSERT_EQ(shared, VPath(u"@ProtoShared")) << world.All();
+    EXPECT_EQ(p.GetClassOf(shared), VPath(u"Proto::A"));
+    EXPECT_EQ(world.Value(shared + u".Trace"), VString(u"\"S\""));
+    ASSERT_EQ(p.DeleteObject(shared), 1);
+  }
+}
+
+TEST(PrototyperHeap, AnObjectTellsWhereItWasMade) {
+  Ready world;
+  const VPath made = world.proto->NewObject(VPath(u"Proto::C"), VPath(u"Proto::A.Init"), VStringCursor(3, 4, 20), 0);
+  auto* locator = dynamic_cast<VCursorLocator*>(world.proto->GetObject(made)->GetLocator());
+  ASSERT_NE(locator, nullptr);
+  EXPECT_EQ(locator->GetPath(), VPath(u"Proto::A.Init"));
+  EXPECT_EQ(locator->GetCursor().GetLine(), 3);
+  EXPECT_EQ(locator->GetCursor().GetColumn(), 4);
+  EXPECT_EQ(world.proto->GetObject(made)->GetLocator(), locator);
+  EXPECT_EQ(world.proto->GetObject(world.New(u"Proto::C"))->GetLocator(), nullptr);
+}
+
+TEST(PrototyperHeap, EveryInstanceOfAClassEmbeddingARootWarns) {
+  Ready world;
+  const VString warning = VPrototyper::MsgRootEmbedded.Format(u"Top", u"Core::Root");
+  for (int i = 1; i <= 2; ++i) {
+    EXPECT_EQ(world.New(u"Proto::Host").Length(), 9) << world.All();
+    EXPECT_EQ(world.Messages(u"Warning"), std::vector<std::string>(static_cast<size_t>(i), warning.ToUtf8()));
+  }
+  world.sink.Clear(0);
+  // So does every creation of a root class by running code.
+  for (int i = 1; i <= 2; ++i) {
+    world.proto->NewObject(VPath(u"Core::Root"), VPath(u"Proto::A.Init"), VStringCursor(), 0);
+    EXPECT_EQ(world.Messages(u"Warning").size(), static_cast<size_t>(i));
+  }
 }
 
 TEST(PrototyperCalls, InvokeAndExecuteOnAnObject) {

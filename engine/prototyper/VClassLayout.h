@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <typeinfo>
+#include <vector>
+
+#include "build/EnvFlags.h"
+#include "model/AttrNames.h"
+#include "model/VAttribute.h"
+#include "prototyper/VObject.h"
+#include "prototyper/VPrototyper.h"
+
+// What the chains, the heap and the collection need of one class or class
+// variant of the own tree, found once instead of by path at every object:
+// its super class, the embedded objects its level introduces, its implicit
+// and user methods, its instance size and a fresh instance to copy. Kept
+// until the loaded classes change (VEnvironment::GetClassEpoch); a chain
+// that runs holds its levels' layouts, so that a change meanwhile leaves
+// them valid until it ends.
+struct VPrototyper::VClassLayout {
+  enum VMethod { ClassInit, UserInit, UserDone, ClassReInit, UserReInit, MethodCount };
+
+  struct VEmbedded {
+    VString name;
+    VPath cls;
+  };
+
+  VEntity* entity = nullptr;
+  VPath path;
+  VPath super;
+  int kind = 0;
+  int derivesFromRoot = 0;
+  // An embedded object member of any level, inherited ones included.
+  int embeds = 0;
+  // The embedded objects that this level introduces, in the class's order.
+  std::vector<VEmbedded> embedded;
+  // The instance size; -1 until an instance was made.
+  int size = -1;
+  // The member of the per-class statistic, once an object was counted.
+  VStatisticItem* statistic = nullptr;
+  // A fresh instance (named "") that new ones are copies of; none until
+  // one was made, nor when making one logs, which then happens every time.
+  std::unique_ptr<VObject> prototype;
+  int logsWhenMade = 0;
+
+  // Whether the level has the method (any child of that name). Known for
+  // good once the class is initialised: initialising may drop "_Init" and
+  // add "_ReInit".
+  int Has(VMethod method) {
+    if (methods_[method] >= 0) return methods_[method];
+    static const VString* const kNames[MethodCount] = {&AttrClassConstructor, &AttrUserConstructor,
+                                                       &AttrUserDestructor, &AttrClassReConstructor,
+                                                       &AttrUserReConstructor};
+    const int found = entity->Find(*kNames[method]) != nullptr;
+    if (!(entity->GetEnvFlags() & EnvFlags::kInitPending)) methods_[method] = static_cast<int8_t>(found);
+    return found;
+  }
+
+  // The tag's attribute of that name: the attributes of objects are plain
+  // ones, told by their type alone.
+  static VAttribute* AttributeOf(const VTag* tag, const VString& name) {
+    VTag* found = tag->Find(name);
+    if (found && typeid(*found) == typeid(VAttribute)) return static_cast<VAttribute*>(found);
+    return dynamic_cast<VAttribute*>(found);
+  }
+
+private:
+  int8_t methods_[MethodCount] = {-1, -1, -1, -1, -1};
+};
