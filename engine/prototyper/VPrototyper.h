@@ -266,4 +266,13 @@ private:
   } levelMemo_;
   // Counts the sweeps, so that each visits every object once.
   uint32_t sweeps_ = 0;
+  // One object of the heap as a sweep met it. An object that answers to its
+  // number is found again by it after code changed the heap; any other by
+  // its name, kept here.
+  struct VSweepEntry {
+    VObject* object;
+    uint32_t number;
+    VPath path;
+  };
+  std::vector<VSweepEntry> sweepBatch_;
 };

@@ -60,19 +60,10 @@ VString Kept(const VString& text) {
   return text.Capacity() || !text.Length() ? text : VString(text.Get(), text.Get() + text.Length());
 }
 
-// "@" and the number as 8 upper-case hexadecimal digits.
 // The arguments of every creation's constructor chain.
 const VStringVector& NullArgument() {
   static const VStringVector argument(kNull);
   return argument;
-}
-
-VString NumberName(uint32_t number) {
-  return VString::Filled(9, [number](char16_t* out) {
-    out[0] = u'@';
-    for (int i = 8; i > 0; --i) out[i] = u"0123456789ABCDEF"[(number >> (4 * (8 - i))) & 0xF];
-    return 9;
-  });
 }
 }  // namespace
 
@@ -171,7 +162,8 @@ VObject* VPrototyper::InstantObject(VClassLayout& layout, const VString& name) {
   }
   int logged = 0;
   VObject* object = MakeObject(layout.entity, name, &logged);
-  layout.size = ToInt(Attribute(object, AttrInstanceSize));
+  if (VAttribute* memory = VClassLayout::AttributeOf(object, AttrInstanceSize)) layout.sizeText = memory->GetValue();
+  layout.size = ToInt(layout.sizeText.Trim());
   // An instance whose making logs is made afresh every time, so that every
   // one of them logs.
   if (logged) layout.logsWhenMade = 1;
@@ -217,7 +209,8 @@ VObject* VPrototyper::MakeObject(VEntity* cls, const VString& name, int* logged)
 VObject* VPrototyper::AddTopObject(VEntity* cls, const VString& name, const VPath& location,
                                    const VStringCursor& position) {
   const uint32_t number = ++objectCounter_;
-  VObject* object = InstantObject(cls, name.Length() ? name : NumberName(number));
+  VObject* object = InstantObject(cls, name);
+  if (!name.Length()) object->NameByNumber(number);
   return PlaceTopObject(object, number, !name.Length(), ToInt(Attribute(object, AttrInstanceSize)), location,
                         position);
 }
@@ -254,7 +247,8 @@ VPath VPrototyper::NewObject(const VPath& cls, const VPath& location, const VStr
   if (location.Length() && layout->derivesFromRoot)
     LogWarning(MsgRootCreated.Format(cls), VCursorLocator::New(location, position));
   const uint32_t number = ++objectCounter_;
-  VObject* object = InstantObject(*layout, NumberName(number));
+  VObject* object = InstantObject(*layout, VString());
+  object->NameByNumber(number);
   PlaceTopObject(object, number, 1, layout->size, location, position);
   const VPath path(object->GetName());
   NoteLevel(path, object);
