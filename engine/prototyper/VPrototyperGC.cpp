@@ -328,6 +328,20 @@ int VPrototyper::ReclaimObjects(uint32_t mark) {
   // starts meanwhile makes its own.
   std::vector<VSweepEntry> batch;
   batch.swap(sweepBatch_);
+  // The sweep is one stay in running code, however many destructors it
+  // runs: the modules hear of it once, when the first object goes.
+  struct VStay {
+    VPrototyper* prototyper;
+    int entered = 0;
+    void Enter() {
+      if (entered) return;
+      prototyper->Prolog(0);
+      entered = 1;
+    }
+    ~VStay() {
+      if (entered) prototyper->Epilog(0);
+    }
+  } stay{this};
   for (;;) {
     batch.clear();
     batch.reserve(static_cast<size_t>(heap_->GetCount()));
@@ -370,6 +384,7 @@ int VPrototyper::ReclaimObjects(uint32_t mark) {
       }
       const VPath path = entry.number ? VPath(object->GetName()) : entry.path;
       NoteLevel(path, object);
+      stay.Enter();
       const uint64_t before = heapEdits_;
       try {
         count += DisposeObject(object, path, layout);
