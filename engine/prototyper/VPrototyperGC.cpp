@@ -365,7 +365,12 @@ int VPrototyper::ReclaimObjects(uint32_t mark) {
       if (!object) continue;
       VAttribute* level = VClassLayout::AttributeOf(object, AttrClass);
       VString room, sizeRoom;
-      const VString& cls = level ? Trimmed(level->GetValue(), room) : VString::Empty;
+      const VString& value = level ? level->GetValue() : VString::Empty;
+      // The chains leave the class's own text there, which needs no trimming.
+      const VString& cls = lastLayout_ && value.Get() == lastLayout_->path.Get() &&
+                                   value.Length() == lastLayout_->path.Length()
+                               ? value
+                               : Trimmed(value, room);
       const VLayoutRef layout = FindLayout(cls);
       VAttribute* memory = VClassLayout::AttributeOf(object, AttrInstanceSize);
       // As the object was made, its size is the class's.
