@@ -45,6 +45,12 @@ struct VPrototyper::VClassLayout {
   // one was made, nor when making one logs, which then happens every time.
   std::unique_ptr<VObject> prototype;
   int logsWhenMade = 0;
+  // The tags of the prototype, and disposed instances given the prototype's
+  // content again, for new ones to be instead of copies. Made for the
+  // loaded classes of one epoch: a change of them drops the layout.
+  int nodes = 0;
+  uint64_t epoch = 0;
+  std::vector<std::unique_ptr<VObject>> spares;
 
   // Whether the level has the method (any child of that name). Known for
   // good once the class is initialised: initialising may drop "_Init" and

@@ -13,4 +13,13 @@ void VObject::NameByNumber(uint32_t number) {
   }));
 }
 
+void VObject::Renew() {
+  mark_ = number_ = sweep_ = 0;
+  locator_.reset();
+  location_ = VPath();
+  position_ = VStringCursor();
+  SetMemberFlags(0);
+  SetEnvFlags(0);
+}
+
 VTag* VObject::Clone() const { return new VObject(GetName()); }

@@ -29,6 +29,11 @@ class VObject : public VEntity {
   // hexadecimal digits. No other object is given that name, so it is held
   // apart from the shared names that member and attribute names repeat.
   void NameByNumber(uint32_t number);
+  // Forgets what running made of the object itself, name aside: its mark,
+  // number, sweep, locator and flags are those of a new one.
+  void Renew();
+  // Drops the name of an object that is in no tree.
+  void Unname() { SetOwnName(VString()); }
   // The last sweep of the heap that took the object in hand.
   uint32_t GetSweep() const { return sweep_; }
   void SetSweep(uint32_t sweep) { sweep_ = sweep; }

@@ -222,6 +222,10 @@ private:
                         VVariantScope* scope);
   int InvokeDestructor(const VPath& object, const VLayoutRef& layout, VVariantScope* scope);
   int DisposeObject(VObject* object, const VPath& path, const VLayoutRef& layout);
+  // Takes a disposed top-level object off the heap and keeps it, with the
+  // content of the layout's prototype, for the next instance; 0 when it is
+  // not kept and still stands where it was.
+  int Recycle(VClassLayout& layout, VObject* object);
 
   VStatisticList statistic_;
   int32_t estimate_[EstimateCount] = {};
@@ -275,4 +279,8 @@ private:
     VPath path;
   };
   std::vector<VSweepEntry> sweepBatch_;
+  // The tags of the disposed objects kept for new instances, over all
+  // layouts, and how many may be kept.
+  int spareNodes_ = 0;
+  static constexpr int kSpareNodes = 1 << 16;
 };
