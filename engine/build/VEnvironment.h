@@ -182,6 +182,8 @@ public:
   // digits; only numbers registered here (and still alive) resolve.
   void RegisterObject(uint32_t number, VTag* object);
   void UnregisterObject(uint32_t number);
+  // The object registered under the number, or null.
+  VTag* GetRegisteredObject(uint32_t number) const { return objects_.Find(number); }
 
   // Log and throw VTrap. With a value or attribute: a fatal error located at
   // it; with an entity and an attribute name: the same at the entity's

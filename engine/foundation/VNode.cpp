@@ -191,7 +191,8 @@ void VNode::Insert(VNode* node, VNode* before) {
 }
 
 void VNode::Remove(VNode* node) {
-  CheckChild(node, VInvalidNode::Msg3);
+  if (!node || node->GetOwner() != this) [[unlikely]]
+    CheckChild(node, VInvalidNode::Msg3);
   if (VRemoveHook* hooks = Hooks()) hooks->OnRemove(node);
   Unlink(node);
 }
@@ -203,6 +204,26 @@ void VNode::Delete(VNode* node) {
 
 void VNode::DeleteAll() {
   while (VNode* last = GetLast()) delete last;
+}
+
+void VNode::DeleteOwnedChildren() {
+  if (Marked(kHooked | kIndexed)) {
+    DeleteAll();
+    return;
+  }
+  while (VNode* last = GetLast()) {
+    VNode* prev = last->prev_;
+    if (last == first_) {
+      first_ = nullptr;
+    } else {
+      prev->next_ = nullptr;
+      first_->prev_ = prev;
+    }
+    last->prev_ = nullptr;
+    last->owner_.store(last->Marks(), std::memory_order_relaxed);
+    --count_;
+    delete last;
+  }
 }
 
 void VNode::RemoveAll() {
@@ -434,8 +455,10 @@ VNamedNode::VNamedNode(const VNamedNode& other) : VNode(other), name_(other.name
 }
 
 VNamedNode::~VNamedNode() {
-  SetNumbers(VNumbers{0, 0});
-  DropIndex();
+  if (Marked(kNumbered | kIndexed)) {
+    SetNumbers(VNumbers{0, 0});
+    DropIndex();
+  }
   // As VNode's destructor does, but while the name is still there for the
   // owner's index.
   while (VNode* last = GetLast()) VNode::Remove(last);

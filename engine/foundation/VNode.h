@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <utility>
 
 #include "foundation/VException.h"
 #include "foundation/VSharedText.h"
@@ -79,6 +80,14 @@ public:
   VNode* GetNext() const { return next_; }
   VNode* GetOwner() const { return reinterpret_cast<VNode*>(owner_.load(std::memory_order_relaxed) & ~kMarks); }
   int GetCount() const { return count_; }
+
+protected:
+  // DeleteAll for the destructor of a node that owns its children and
+  // keeps VNode's Remove. With no removal hook and no name index to tell,
+  // each child is unlinked here and deleted as a root: trees are torn down
+  // by the thousand, and a child need not then check itself against its
+  // owner on the way out.
+  void DeleteOwnedChildren();
 
 private:
   friend class VNamedNode;
@@ -210,6 +219,9 @@ public:
   static uint64_t NameHash(const VString& name) { return NameHash(name.View()); }
 
 protected:
+  // Names a node that is in no tree yet by a name that no other node will
+  // be given, held apart from the table of shared names.
+  void SetOwnName(VString name) { name_.SetUnlisted(std::move(name)); }
   int GetCounter() const { return Marked(kNumbered) ? Numbers().counter : 0; }
   void SetCounter(int counter);
 

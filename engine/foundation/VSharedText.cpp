@@ -7,6 +7,7 @@
 #include <mutex>
 #include <new>
 #include <shared_mutex>
+#include <utility>
 #include <vector>
 
 #include "foundation/VException.h"
@@ -28,6 +29,9 @@ uint64_t ValueHash(const VString& text) {
 // Set once and never cleared: a holder that sees it counts nothing.
 constexpr uint64_t kPinned = uint64_t{1} << 31;
 bool IsPinned(uint64_t state) { return (state & kPinned) != 0; }
+// Set for the life of a record that no table slot names.
+constexpr uint64_t kUnlisted = uint64_t{1} << 30;
+bool IsUnlisted(uint64_t state) { return (state & kUnlisted) != 0; }
 
 // While the process has one thread, counts are plain numbers, as the
 // strings' own are: nobody else can see them until a thread is started.
@@ -40,7 +44,7 @@ void AddHolder(std::atomic<uint64_t>& state) {
     state.fetch_add(1, std::memory_order_relaxed);
 }
 
-uint32_t HoldersOf(uint64_t state) { return static_cast<uint32_t>(state & (kPinned - 1)); }
+uint32_t HoldersOf(uint64_t state) { return static_cast<uint32_t>(state & (kUnlisted - 1)); }
 uint32_t GenerationOf(uint64_t state) { return static_cast<uint32_t>(state >> 32); }
 
 // A string this thread took lately, with its record and the record's
@@ -125,6 +129,8 @@ struct VSharedText::Shard {
   std::shared_mutex lock;
   std::vector<Slot> slots;
   size_t used = 0;
+  // Records held that are in no slot.
+  size_t unlisted = 0;
   // Local number 0 stays unused, so that no id is 0.
   uint32_t fresh = 1;
   uint32_t free = 0;
@@ -257,14 +263,21 @@ uint32_t VSharedText::AcquireShared(const VString& text, uint64_t full) {
   if (2 * (shard.used + 1) > shard.slots.size()) shard.Grow();
   const size_t i = shard.Find(text, hash);
   if (const uint32_t id = Shard::Take(shard.slots[i])) return id;
+  const uint32_t id = NewRecord(shard, index, text, hash, 0);
+  shard.slots[i] = Shard::Slot{id, hash};
+  ++shard.used;
+  return id;
+}
+
+uint32_t VSharedText::NewRecord(Shard& shard, uint32_t index, VString text, uint32_t hash, uint64_t flags) {
   uint32_t local = shard.free;
   Record* record;
   if (local) {
     record = &RecordOf(local << kShardBits | index);
     shard.free = record->hash;
-    record->text = text;
+    record->text = std::move(text);
     // Those that knew its earlier string no longer take it without the lock.
-    record->state.store(uint64_t{GenerationOf(record->state.load(std::memory_order_relaxed)) + 1u} << 32 | 1,
+    record->state.store(uint64_t{GenerationOf(record->state.load(std::memory_order_relaxed)) + 1u} << 32 | flags | 1,
                         std::memory_order_relaxed);
   } else {
     local = shard.fresh;
@@ -277,13 +290,23 @@ uint32_t VSharedText::AcquireShared(const VString& text, uint64_t full) {
       if (!records) throw VOutOfMemory();
       chunks_[chunk][index].store(records, std::memory_order_release);
     }
-    record = new (&records[local & ((1u << kChunkBits) - 1)]) Record{text, 0, 1};
+    record = new (&records[local & ((1u << kChunkBits) - 1)]) Record{std::move(text), 0, flags | 1};
     ++shard.fresh;
   }
   record->hash = hash;
-  const uint32_t id = local << kShardBits | index;
-  shard.slots[i] = Shard::Slot{id, hash};
-  ++shard.used;
+  return local << kShardBits | index;
+}
+
+// The shard is chosen as for a listed string, so that records spread over
+// the shards' locks.
+uint32_t VSharedText::AcquireUnlisted(VString text) {
+  if (text.Length() == 0) return 0;
+  const auto index = static_cast<uint32_t>(ValueHash(text) >> (64 - kShardBits));
+  Shard& shard = ShardOf(index);
+  std::unique_lock<std::shared_mutex> lock(shard.lock, std::defer_lock);
+  if (!__libc_single_threaded) lock.lock();
+  const uint32_t id = NewRecord(shard, index, std::move(text), 0, kUnlisted);
+  ++shard.unlisted;
   return id;
 }
 
@@ -309,7 +332,10 @@ void VSharedText::Drop(uint32_t id, uint32_t n) {
     lock.lock();
     if (HoldersOf(record.state.fetch_sub(n, std::memory_order_acq_rel)) > n) return;
   }
-  shard.Erase(id, record.hash);
+  if (IsUnlisted(seen))
+    --shard.unlisted;
+  else
+    shard.Erase(id, record.hash);
   record.text = VString();
   record.hash = shard.free;
   shard.free = id >> kShardBits;
@@ -324,6 +350,12 @@ VSharedText& VSharedText::operator=(const VSharedText& other) {
 
 void VSharedText::Set(const VString& text) {
   const uint32_t id = Acquire(text);
+  if (id_) Drop(id_);
+  id_ = id;
+}
+
+void VSharedText::SetUnlisted(VString text) {
+  const uint32_t id = AcquireUnlisted(std::move(text));
   if (id_) Drop(id_);
   id_ = id;
 }
@@ -354,7 +386,7 @@ int VSharedText::CountRecords() {
     Shard& shard = ShardOf(index);
     std::shared_lock<std::shared_mutex> lock(shard.lock, std::defer_lock);
     if (!__libc_single_threaded) lock.lock();
-    count += shard.used;
+    count += shard.used + shard.unlisted;
   }
   return static_cast<int>(count);
 }

@@ -34,6 +34,11 @@ public:
   // Inline: tree walks read node names all the time.
   const VString& Get() const { return id_ ? RecordOf(id_).text : VString::Empty; }
   void Set(const VString& text);
+  // As Set, for a string that no other holder will be given, as the name of
+  // a running object: its record stays out of the table by which holders of
+  // one string find each other, so taking and dropping it searches nothing.
+  // Copies of this holder share the record as usual.
+  void SetUnlisted(VString text);
 
   // How many records are held, over all shards.
   static int CountRecords();
@@ -60,7 +65,8 @@ private:
     uint32_t hash;
     // The generation in the high half, the holders in the low one: a thread
     // may add itself without the lock only while both are as it saw them.
-    // The top bit of the low half marks a pinned record.
+    // The top bit of the low half marks a pinned record, the next one a
+    // record that is not in its shard's table.
     std::atomic<uint64_t> state;
   };
   struct Shard;
@@ -85,6 +91,9 @@ private:
   // Adds n holders while the record holds the same string.
   static bool TakeAgain(uint32_t id, uint32_t generation, uint32_t n);
   static uint32_t AcquireShared(const VString& text, uint64_t full);
+  // A record of the shard for the string, held once; the shard is locked.
+  static uint32_t NewRecord(Shard& shard, uint32_t index, VString text, uint32_t hash, uint64_t flags);
+  static uint32_t AcquireUnlisted(VString text);
   static void Hold(uint32_t id);
   static void Drop(uint32_t id, uint32_t n = 1);
   // Gives back the spare holders of this thread's batch.

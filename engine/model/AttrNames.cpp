@@ -81,14 +81,16 @@ constinit const VString ClassView{u"Core::View"};
 namespace {
 
 // The names of the nodes that every member and constant has, which the
-// threads of a load create all at once: pinned, so that naming a node with
-// one of them writes to no line that other threads write to as well.
+// threads of a load create all at once, and that every running object has:
+// pinned, so that naming a node with one of them writes to no line that
+// other threads write to as well, and counts nothing.
 [[maybe_unused]] const bool kPinned = [] {
   for (const VString* name :
        {&AttrDefault, &AttrLogic, &AttrDescription, &AttrType, &AttrClass, &AttrSuperClass, &AttrConstantType,
         &AttrResourceClass, &AttrReturnType, &AttrDimension, &AttrGenerator, &AttrNative, &AttrMultiLingual,
         &AttrVariant, &AttrVariantOf, &AttrBricksRect, &AttrMeta, &AttrItems, &AttrValues, &AttrContent,
-        &AttrBounds, &AttrCaption, &AttrText, &AttrPoint1, &AttrPoint2, &AttrUnitDirectory, &AttrSplit})
+        &AttrBounds, &AttrCaption, &AttrText, &AttrPoint1, &AttrPoint2, &AttrUnitDirectory, &AttrSplit,
+        &AttrInstanceSize})
     VSharedText::Pin(*name);
   return true;
 }();

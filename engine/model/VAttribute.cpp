@@ -16,7 +16,7 @@ void VAttribute::SearchString(const VSearchString& search, VLogSink* sink) const
   SearchText(value_, search, sink, 1);
 }
 
-VTag* VAttribute::Clone() const { return new VAttribute(GetName(), value_); }
+VTag* VAttribute::Clone() const { return new VAttribute(*this, VSameName()); }
 
 VString VAttribute::Attribute(const VTag* tag, const VString& name, const VString& defaultValue) {
   if (!tag) return defaultValue;
@@ -40,7 +40,7 @@ VTag* VMultiAttribute::Clone() const { return new VMultiAttribute(GetName(), val
 
 void VValue::SearchString(const VSearchString& search, VLogSink* sink) const { SearchText(value_, search, sink, 0); }
 
-VTag* VValue::Clone() const { return new VValue(GetName(), value_, number_); }
+VTag* VValue::Clone() const { return new VValue(*this, VSameName()); }
 
 VValue* VValue::FindNext(const VTag* owner, const VTag* child) { return FindNextOf<VValue>(owner, child); }
 

@@ -12,6 +12,7 @@ class VAttribute : public VTag {
 
   // The value is taken over: a reader hands over the text it made.
   VAttribute(const VString& name, VString value) : VTag(name), value_(std::move(value)) {}
+  VAttribute(const VAttribute& other, VSameName same) : VTag(other, same), value_(other.value_) {}
 
   // Reports every occurrence in the value.
   void SearchString(const VSearchString& search, VLogSink* sink) const override;
@@ -70,6 +71,7 @@ class VValue : public VTag {
 
   VValue(const VString& name, VString value, int number)
       : VTag(name), value_(std::move(value)), number_(number) {}
+  VValue(const VValue& other, VSameName same) : VTag(other, same), value_(other.value_), number_(other.number_) {}
 
   // Reports the first occurrence in the value.
   void SearchString(const VSearchString& search, VLogSink* sink) const override;

@@ -187,7 +187,7 @@ void VEntity::SearchString(const VSearchString& search, VLogSink* sink) const {
     sink->Add(new VLogFound(description, new VPathLocator(GetPath())), -1);
 }
 
-VTag* VEntity::Clone() const { return new VEntity(GetName(), id_, memberFlags_, envFlags_); }
+VTag* VEntity::Clone() const { return new VEntity(*this, VSameName()); }
 
 int VEntity::IsEntityID(const int* ids) const {
   for (const int* id = ids; id && *id; ++id)

@@ -58,6 +58,10 @@ class VEntity : public VTag {
 
   VEntity(const VString& name, int id, uint32_t memberFlags = 0, uint32_t envFlags = 0)
       : VTag(name), id_(id), memberFlags_(memberFlags), envFlags_(envFlags), serial_(NextSerial(this)) {}
+  // A new entity, with a serial of its own.
+  VEntity(const VEntity& other, VSameName same)
+      : VTag(other, same), id_(other.id_), memberFlags_(other.memberFlags_), envFlags_(other.envFlags_),
+        serial_(NextSerial(this)) {}
   ~VEntity() override;
 
   // Matches the description of the definition followed by its name.

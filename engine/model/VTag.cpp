@@ -28,7 +28,7 @@ VTag* AsTag(VNode* node) {
 
 }  // namespace
 
-VTag::~VTag() { DeleteAll(); }
+VTag::~VTag() { DeleteOwnedChildren(); }
 
 VTag* VTag::At(const VString& name) const { return AsTag(VNamedNode::At(name)); }
 

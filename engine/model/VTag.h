@@ -44,6 +44,10 @@ class VTag : public VNamedNode {
   V_TAG_POOL(VTag);
 
   explicit VTag(const VString& name, int value = 0) : VNamedNode(name, value) {}
+  // For a Clone: the new tag holds its name as the other holds it, without
+  // looking the name up again; no children, counter 0.
+  struct VSameName {};
+  VTag(const VTag& other, VSameName) : VNamedNode(other) {}
   VTag(const VTag&) = delete;
   VTag& operator=(const VTag&) = delete;
   ~VTag() override;

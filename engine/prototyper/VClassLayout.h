@@ -35,14 +35,22 @@ struct VPrototyper::VClassLayout {
   int embeds = 0;
   // The embedded objects that this level introduces, in the class's order.
   std::vector<VEmbedded> embedded;
-  // The instance size; -1 until an instance was made.
+  // The instance size; -1 until an instance was made. Its text as the
+  // instances' "_memory" holds it while the chains left it alone.
   int size = -1;
+  VString sizeText;
   // The member of the per-class statistic, once an object was counted.
   VStatisticItem* statistic = nullptr;
   // A fresh instance (named "") that new ones are copies of; none until
   // one was made, nor when making one logs, which then happens every time.
   std::unique_ptr<VObject> prototype;
   int logsWhenMade = 0;
+  // The tags of the prototype, and disposed instances given the prototype's
+  // content again, for new ones to be instead of copies. Made for the
+  // loaded classes of one epoch: a change of them drops the layout.
+  int nodes = 0;
+  uint64_t epoch = 0;
+  std::vector<std::unique_ptr<VObject>> spares;
 
   // Whether the level has the method (any child of that name). Known for
   // good once the class is initialised: initialising may drop "_Init" and
@@ -58,9 +66,14 @@ struct VPrototyper::VClassLayout {
   }
 
   // The tag's attribute of that name: the attributes of objects are plain
-  // ones, told by their type alone.
+  // ones, told by their type alone. An object begins with "Class" and
+  // "_memory", as it was made: those are met before any search.
   static VAttribute* AttributeOf(const VTag* tag, const VString& name) {
-    VTag* found = tag->Find(name);
+    VNode* child = tag->VNode::GetFirst();
+    VNode* found = nullptr;
+    for (int i = 0; child && i < 2 && !found; ++i, child = child->GetNext())
+      if (static_cast<VNamedNode*>(child)->GetName() == name) found = child;
+    if (!found) found = tag->Find(name);
     if (found && typeid(*found) == typeid(VAttribute)) return static_cast<VAttribute*>(found);
     return dynamic_cast<VAttribute*>(found);
   }

@@ -108,8 +108,12 @@ constexpr size_t kSpareSearch = 4;
 }  // namespace
 
 uint64_t VMachine::NewEpoch() {
-  thread_local const uint64_t thread = NewEpochOwner();
-  thread_local uint64_t count = 0;
+  // Plain data of the thread, found without a call into the runtime: the
+  // chains renew the epoch at every class level they set.
+  static thread_local uint64_t thread __attribute__((tls_model("initial-exec"))) = 0;
+  static thread_local uint64_t count __attribute__((tls_model("initial-exec"))) = 0;
+  if (!thread) [[unlikely]]
+    thread = NewEpochOwner();
   return thread << kEpochCountBits | (++count & kEpochCountMask);
 }
 

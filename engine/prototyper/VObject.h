@@ -25,6 +25,15 @@ class VObject : public VEntity {
   void SetMark(uint32_t mark) { mark_ = mark; }
   uint32_t GetNumber() const { return number_; }
   void SetNumber(uint32_t number) { number_ = number; }
+  // Names an object that is in no tree yet "@" and the number as 8 upper-case
+  // hexadecimal digits. No other object is given that name, so it is held
+  // apart from the shared names that member and attribute names repeat.
+  void NameByNumber(uint32_t number);
+  // Forgets what running made of the object itself, name aside: its mark,
+  // number, sweep, locator and flags are those of a new one.
+  void Renew();
+  // Drops the name of an object that is in no tree.
+  void Unname() { SetOwnName(VString()); }
   // The last sweep of the heap that took the object in hand.
   uint32_t GetSweep() const { return sweep_; }
   void SetSweep(uint32_t sweep) { sweep_ = sweep; }

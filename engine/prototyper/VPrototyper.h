@@ -222,6 +222,10 @@ private:
                         VVariantScope* scope);
   int InvokeDestructor(const VPath& object, const VLayoutRef& layout, VVariantScope* scope);
   int DisposeObject(VObject* object, const VPath& path, const VLayoutRef& layout);
+  // Takes a disposed top-level object off the heap and keeps it, with the
+  // content of the layout's prototype, for the next instance; 0 when it is
+  // not kept and still stands where it was.
+  int Recycle(VClassLayout& layout, VObject* object);
 
   VStatisticList statistic_;
   int32_t estimate_[EstimateCount] = {};
@@ -266,4 +270,17 @@ private:
   } levelMemo_;
   // Counts the sweeps, so that each visits every object once.
   uint32_t sweeps_ = 0;
+  // One object of the heap as a sweep met it. An object that answers to its
+  // number is found again by it after code changed the heap; any other by
+  // its name, kept here.
+  struct VSweepEntry {
+    VObject* object;
+    uint32_t number;
+    VPath path;
+  };
+  std::vector<VSweepEntry> sweepBatch_;
+  // The tags of the disposed objects kept for new instances, over all
+  // layouts, and how many may be kept.
+  int spareNodes_ = 0;
+  static constexpr int kSpareNodes = 1 << 16;
 };

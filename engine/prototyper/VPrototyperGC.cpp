@@ -25,6 +25,9 @@ const VString kKindRef(u"ref");
 const VString kKindSlot(u"slot");
 const VString kKindString(u"string");
 
+// Entries of a sweep's list of objects kept from one collection to the next.
+constexpr size_t kKeptSweepRoom = 65536;
+
 // Bytes of one pending signal and of one observer on the target.
 constexpr int kSignalSize = 16;
 constexpr int kObserverSize = 20;
@@ -318,34 +321,64 @@ int VPrototyper::ReclaimObjects(uint32_t mark) {
   statistic_.Shift();
   int count = 0;
   // Destructors run code that may create or dispose of objects: the heap is
-  // walked by the objects' names, each object once, and objects made
-  // meanwhile are swept as well.
+  // walked by the objects' numbers or names, each object once, and objects
+  // made meanwhile are swept as well.
   const uint32_t sweep = ++sweeps_;
-  struct VEntry {
-    VObject* object;
-    VPath path;
-  };
-  std::vector<VEntry> batch;
+  // The room of the last sweep is used again; a sweep that a destructor
+  // starts meanwhile makes its own.
+  std::vector<VSweepEntry> batch;
+  batch.swap(sweepBatch_);
+  // The sweep is one stay in running code, however many destructors it
+  // runs: the modules hear of it once, when the first object goes.
+  struct VStay {
+    VPrototyper* prototyper;
+    int entered = 0;
+    void Enter() {
+      if (entered) return;
+      prototyper->Prolog(0);
+      entered = 1;
+    }
+    ~VStay() {
+      if (entered) prototyper->Epilog(0);
+    }
+  } stay{this};
   for (;;) {
     batch.clear();
+    batch.reserve(static_cast<size_t>(heap_->GetCount()));
     for (VNode* child = heap_->VNode::GetFirst(); child; child = child->GetNext()) {
       VObject* object = VObject::Of(child);
       if (!object || object->GetSweep() == sweep) continue;
       object->SetSweep(sweep);
-      batch.push_back({object, VPath(object->GetName())});
+      const uint32_t number = object->GetNumber();
+      if (number && GetRegisteredObject(number) == object)
+        batch.push_back({object, number, VPath()});
+      else
+        batch.push_back({object, 0, VPath(object->GetName())});
     }
     if (batch.empty()) break;
     // The objects met are taken as they are until code took one away.
     uint64_t expected = heapEdits_;
-    for (const VEntry& entry : batch) {
-      VObject* object = heapEdits_ == expected ? entry.object : GetObject(entry.path);
+    for (const VSweepEntry& entry : batch) {
+      VObject* object = entry.object;
+      if (heapEdits_ != expected)
+        object = entry.number ? VObject::Of(GetRegisteredObject(entry.number)) : GetObject(entry.path);
       if (!object) continue;
-      VAttribute* memory = VClassLayout::AttributeOf(object, AttrInstanceSize);
-      VString room;
-      const int size = memory ? ToInt(Trimmed(memory->GetValue(), room)) : 0;
-      VAttribute* level = NoteLevel(entry.path, object);
-      const VString& cls = level ? Trimmed(level->GetValue(), room) : VString::Empty;
+      VAttribute* level = VClassLayout::AttributeOf(object, AttrClass);
+      VString room, sizeRoom;
+      const VString& value = level ? level->GetValue() : VString::Empty;
+      // The chains leave the class's own text there, which needs no trimming.
+      const VString& cls = lastLayout_ && value.Get() == lastLayout_->path.Get() &&
+                                   value.Length() == lastLayout_->path.Length()
+                               ? value
+                               : Trimmed(value, room);
       const VLayoutRef layout = FindLayout(cls);
+      VAttribute* memory = VClassLayout::AttributeOf(object, AttrInstanceSize);
+      // As the object was made, its size is the class's.
+      const VString& sizeText = memory ? memory->GetValue() : VString::Empty;
+      const int size = layout && layout->size >= 0 && sizeText.Get() == layout->sizeText.Get() &&
+                               sizeText.Length() == layout->sizeText.Length()
+                           ? layout->size
+                           : ToInt(Trimmed(sizeText, sizeRoom));
       VStatisticItem* item = layout ? layout->statistic : nullptr;
       if (!item) item = statistic_.Get(cls);
       if (layout) layout->statistic = item;
@@ -354,9 +387,12 @@ int VPrototyper::ReclaimObjects(uint32_t mark) {
         item->IncAfter(size);
         continue;
       }
+      const VPath path = entry.number ? VPath(object->GetName()) : entry.path;
+      NoteLevel(path, object);
+      stay.Enter();
       const uint64_t before = heapEdits_;
       try {
-        count += DisposeObject(object, entry.path, layout);
+        count += DisposeObject(object, path, layout);
       } catch (...) {
         // The object stays and counts as nothing.
       }
@@ -364,6 +400,9 @@ int VPrototyper::ReclaimObjects(uint32_t mark) {
       if (expected == before && heapEdits_ == before + 1) expected = heapEdits_;
     }
   }
+  // Kept for the next sweep up to a size that a studio may well hold.
+  batch.clear();
+  if (batch.capacity() > sweepBatch_.capacity() && batch.capacity() <= kKeptSweepRoom) sweepBatch_.swap(batch);
   statistic_.Done();
   if (count) context_->ClearCache();
   context_->EnableCache(1);

@@ -60,19 +60,72 @@ VString Kept(const VString& text) {
   return text.Capacity() || !text.Length() ? text : VString(text.Get(), text.Get() + text.Length());
 }
 
-// "@" and the number as 8 upper-case hexadecimal digits.
+int CountNodes(const VTag* tag) {
+  int count = 1;
+  for (const VTag* child = tag->GetFirst(); child; child = child->GetNext()) count += CountNodes(child);
+  return count;
+}
+
+// Puts the children in the order of the prototype's, as look-ups move the
+// ones they find to the front; 0 when the names are not the same.
+int Reorder(VTag* tag, const VTag* prototype) {
+  for (const VTag* model = prototype->GetFirst(); model; model = model->GetNext()) {
+    VTag* child = tag->Find(model->GetName());
+    if (!child) return 0;
+    tag->ReorderLast(child);
+  }
+  return 1;
+}
+
+int SameOrder(const VTag* tag, const VTag* prototype) {
+  const VNode* child = tag->VNode::GetFirst();
+  const VNode* model = prototype->VNode::GetFirst();
+  for (; child && model; child = child->GetNext(), model = model->GetNext())
+    if (static_cast<const VNamedNode*>(child)->GetName() != static_cast<const VNamedNode*>(model)->GetName()) return 0;
+  return !child && !model;
+}
+
+// Gives the tree the content of the prototype's tree where both have the
+// same shape: the same kinds of tags under the same names. 0 at the first
+// difference, which leaves the tree half done.
+int ResetTo(VTag* tag, const VTag* prototype) {
+  if (tag->GetModified()) tag->SetModified(0);
+  if (tag->GetCount() != prototype->GetCount()) return 0;
+  if (!tag->GetCount()) return 1;
+  if (!SameOrder(tag, prototype) && (!Reorder(tag, prototype) || !SameOrder(tag, prototype))) return 0;
+  const VNode* from = prototype->VNode::GetFirst();
+  for (VNode* to = tag->VNode::GetFirst(); to; to = to->GetNext(), from = from->GetNext()) {
+    const std::type_info& kind = typeid(*to);
+    if (kind != typeid(*from)) return 0;
+    if (kind == typeid(VAttribute)) {
+      static_cast<VAttribute*>(to)->SetValue(static_cast<const VAttribute*>(from)->GetValue());
+    } else if (kind == typeid(VValue)) {
+      static_cast<VValue*>(to)->SetValue(static_cast<const VValue*>(from)->GetValue());
+      static_cast<VValue*>(to)->SetNumber(static_cast<const VValue*>(from)->GetNumber());
+    } else if (kind == typeid(VTypedAttribute)) {
+      static_cast<VTypedAttribute*>(to)->SetValue(static_cast<const VTypedAttribute*>(from)->GetValue());
+      static_cast<VTypedAttribute*>(to)->SetType(static_cast<const VTypedAttribute*>(from)->GetType());
+    } else if (kind == typeid(VMultiAttribute)) {
+      static_cast<VMultiAttribute*>(to)->SetValues(static_cast<const VMultiAttribute*>(from)->GetValues());
+    } else if (kind == typeid(VEntity) || kind == typeid(VObject)) {
+      if (kind == typeid(VObject)) static_cast<VObject*>(to)->Renew();
+      auto* entity = static_cast<VEntity*>(to);
+      const auto* original = static_cast<const VEntity*>(from);
+      if (entity->GetEntityID() != original->GetEntityID()) return 0;
+      entity->SetMemberFlags(original->GetMemberFlags());
+      entity->SetEnvFlags(original->GetEnvFlags());
+    } else {
+      return 0;
+    }
+    if (!ResetTo(static_cast<VTag*>(to), static_cast<const VTag*>(from))) return 0;
+  }
+  return 1;
+}
+
 // The arguments of every creation's constructor chain.
 const VStringVector& NullArgument() {
   static const VStringVector argument(kNull);
   return argument;
-}
-
-VString NumberName(uint32_t number) {
-  return VString::Filled(9, [number](char16_t* out) {
-    out[0] = u'@';
-    for (int i = 8; i > 0; --i) out[i] = u"0123456789ABCDEF"[(number >> (4 * (8 - i))) & 0xF];
-    return 9;
-  });
 }
 }  // namespace
 
@@ -135,6 +188,7 @@ VPrototyper::VLayoutRef VPrototyper::FindLayout(const VString& cls) {
     layouts_.clear();
     lastLayout_.reset();
     layoutEpoch_ = GetClassEpoch();
+    spareNodes_ = 0;
   }
   // The same class comes again and again, mostly as the same text.
   if (lastLayout_ && lastLayout_->path.Get() == cls.Get() && lastLayout_->path.Length() == cls.Length())
@@ -148,6 +202,7 @@ VPrototyper::VLayoutRef VPrototyper::FindLayout(const VString& cls) {
   if (!entity) return nullptr;
   auto layout = std::make_shared<VClassLayout>();
   layout->entity = entity;
+  layout->epoch = layoutEpoch_;
   layout->path = VPath(Kept(cls));
   layout->kind = entity->GetEntityID();
   layout->super = GetSuperClassOf(layout->path);
@@ -163,6 +218,13 @@ VPrototyper::VLayoutRef VPrototyper::FindLayout(const VString& cls) {
 }
 
 VObject* VPrototyper::InstantObject(VClassLayout& layout, const VString& name) {
+  if (!layout.spares.empty()) {
+    VObject* object = layout.spares.back().release();
+    layout.spares.pop_back();
+    spareNodes_ -= layout.nodes;
+    if (name.Length()) object->SetName(name);
+    return object;
+  }
   if (layout.prototype) {
     auto object = std::make_unique<VObject>(name);
     for (VTag* child = layout.prototype->GetFirst(); child; child = child->GetNext())
@@ -171,18 +233,36 @@ VObject* VPrototyper::InstantObject(VClassLayout& layout, const VString& name) {
   }
   int logged = 0;
   VObject* object = MakeObject(layout.entity, name, &logged);
-  layout.size = ToInt(Attribute(object, AttrInstanceSize));
+  if (VAttribute* memory = VClassLayout::AttributeOf(object, AttrInstanceSize)) layout.sizeText = memory->GetValue();
+  layout.size = ToInt(layout.sizeText.Trim());
   // An instance whose making logs is made afresh every time, so that every
   // one of them logs.
   if (logged) layout.logsWhenMade = 1;
   if (!layout.logsWhenMade) {
     layout.prototype.reset(static_cast<VObject*>(object->CloneTree()));
     layout.prototype->SetName(VString());
+    layout.nodes = CountNodes(layout.prototype.get());
   }
   return object;
 }
 
 VObject* VPrototyper::InstantObject(VEntity* cls, const VString& name) { return MakeObject(cls, name, nullptr); }
+
+int VPrototyper::Recycle(VClassLayout& layout, VObject* object) {
+  if (!layout.prototype || layout.epoch != GetClassEpoch() || object->GetOwner() != heap_ ||
+      spareNodes_ + layout.nodes > kSpareNodes)
+    return 0;
+  heap_->Remove(object);
+  object->Unname();
+  object->Renew();
+  if (!ResetTo(object, layout.prototype.get())) {
+    delete object;
+    return 1;
+  }
+  layout.spares.emplace_back(object);
+  spareNodes_ += layout.nodes;
+  return 1;
+}
 
 VObject* VPrototyper::MakeObject(VEntity* cls, const VString& name, int* logged) {
   auto* object = new VObject(name);
@@ -217,7 +297,8 @@ VObject* VPrototyper::MakeObject(VEntity* cls, const VString& name, int* logged)
 VObject* VPrototyper::AddTopObject(VEntity* cls, const VString& name, const VPath& location,
                                    const VStringCursor& position) {
   const uint32_t number = ++objectCounter_;
-  VObject* object = InstantObject(cls, name.Length() ? name : NumberName(number));
+  VObject* object = InstantObject(cls, name);
+  if (!name.Length()) object->NameByNumber(number);
   return PlaceTopObject(object, number, !name.Length(), ToInt(Attribute(object, AttrInstanceSize)), location,
                         position);
 }
@@ -254,7 +335,8 @@ VPath VPrototyper::NewObject(const VPath& cls, const VPath& location, const VStr
   if (location.Length() && layout->derivesFromRoot)
     LogWarning(MsgRootCreated.Format(cls), VCursorLocator::New(location, position));
   const uint32_t number = ++objectCounter_;
-  VObject* object = InstantObject(*layout, NumberName(number));
+  VObject* object = InstantObject(*layout, VString());
+  object->NameByNumber(number);
   PlaceTopObject(object, number, 1, layout->size, location, position);
   const VPath path(object->GetName());
   NoteLevel(path, object);
@@ -398,7 +480,8 @@ int VPrototyper::DisposeObject(VObject* object, const VPath& path, const VLayout
   if (heapEdits_ != edits) object = GetObject(path);
   if (!object) return 1;
   if (object->GetNumber()) UnregisterObject(object->GetNumber());
-  delete object;
+  // Gone from the heap either way; its tags may serve the next instance.
+  if (!known || !Recycle(*known, object)) delete object;
   ++heapEdits_;
   return 1;
 }

@@ -204,4 +204,52 @@ TEST(VSharedText, BatchesGiveBackWhatTheyDidNotHandOut) {
   EXPECT_EQ(common[0].RefCount(), 1);
 }
 
+// A string held apart from the table (a running object's name) has a record
+// of its own while it is held: a holder of the same string finds the
+// table's record, not that one, and either goes with its last holder, also
+// when threads make and drop both kinds at once and records change hands.
+TEST(VSharedText, UnlistedRecordsStayOutOfTheTable) {
+  const int before = VSharedText::CountRecords();
+  const VString text = VString(u"@") + VString::Int(4711);
+  {
+    VSharedText own;
+    own.SetUnlisted(text);
+    VSharedText listed(text);
+    EXPECT_EQ(VSharedText::CountRecords(), before + 2);
+    VSharedText copy(own);
+    VSharedText again(text);
+    EXPECT_EQ(VSharedText::CountRecords(), before + 2);
+    own.Set(VString::Empty);
+    listed.Set(VString::Empty);
+    EXPECT_EQ(VSharedText::CountRecords(), before + 2);
+    EXPECT_EQ(copy.Get().Get(), text.Get());
+    EXPECT_EQ(again.Get().Get(), text.Get());
+    copy = again;
+    EXPECT_EQ(VSharedText::CountRecords(), before + 1);
+  }
+  EXPECT_EQ(VSharedText::CountRecords(), before);
+  EXPECT_EQ(text.RefCount(), 1);
+
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([t] {
+      for (int round = 0; round < 10; ++round) {
+        std::vector<std::pair<VSharedText, VString>> mine;
+        for (int i = 0; i < 400; ++i) {
+          const VString name = VString(u"@") + VString::Int(t * 100000 + round * 1000 + i);
+          VSharedText own;
+          own.SetUnlisted(name);
+          mine.emplace_back(own, name);
+          mine.emplace_back(VSharedText(name), name);
+          if (i % 3 == 0) mine.erase(mine.begin() + static_cast<long>(mine.size() / 2));
+        }
+        for (const auto& [held, given] : mine)
+          if (held.Get().Get() != given.Get()) ADD_FAILURE() << "thread " << t;
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(VSharedText::CountRecords(), before);
+}
+
 }  // namespace

@@ -1,6 +1,9 @@
 // Garbage collection: what stays reachable, the per-class figures and the
 // memory estimate for the target.
+#include "ChainsWorld.h"
 #include "RuntimeWorld.h"
+
+#include "frontend/VBreakpoints.h"
 
 namespace {
 
@@ -159,5 +162,65 @@ TEST(PrototyperGC, SignalAndObserverMemoryOnTheTarget) {
 }
 
 #endif
+
+// A class's figures count each object's own size, also one that differs
+// from the class's, as the chains leave it for an object that grew.
+TEST(PrototyperGC, PerClassMemoryCountsEachObjectsOwnSize) {
+  World world;
+  const VPath kept = world.New(u"Runtime::Node");
+  const VPath grown = world.New(u"Runtime::Node");
+  const VPath plain = world.New(u"Runtime::Node");
+  ASSERT_EQ(plain.Length(), 9) << world.All();
+  auto size = [&](const VPath& object) {
+    return static_cast<int>(world.proto->GetAttribute(VPath(object + u"._memory"))->GetValue().ToUInt(0));
+  };
+  world.proto->GetAttribute(VPath(grown + u"._memory"))->SetValue(VString::Int(size(grown) + 100));
+  const int total = size(kept) + size(grown) + size(plain);
+  const int left = size(kept);
+  EXPECT_EQ(world.proto->StartGC(kept), 2);
+  const VStatisticList& statistic = world.proto->GetStatistic();
+  const int node = statistic.IndexOf(VString(u"Runtime::Node"));
+  ASSERT_GE(node, 0);
+  EXPECT_EQ(statistic.At(node)->memoryBefore, total);
+  EXPECT_EQ(statistic.At(node)->memoryAfter, left);
+}
+
+// Halted in a destructor of the sweep, the studio deletes one object that is
+// still to be swept and renames another: the sweep goes on without either.
+struct EditInDestructor : VMachine::VMonitor {
+  VPrototyper* proto = nullptr;
+  VPath deleted, renamed;
+  int stops = 0;
+  VStatus OnMonitor(VCallFrame*, int) override {
+    if (stops++ == 0) {
+      EXPECT_EQ(proto->DeleteObject(deleted), 1);
+      EXPECT_EQ(proto->RenameObject(renamed, VPath(u"@Renamed")), 1);
+    }
+    return stContinue;
+  }
+};
+
+TEST(PrototyperGC, TheSweepFollowsEditsMadeWhileADestructorIsHalted) {
+  EditInDestructor monitor;
+  ChainsWorld world(&monitor);
+  monitor.proto = world.proto.get();
+  auto* body = dynamic_cast<VLogic*>(world.storage.FindTag(VPath(u"Chains::Watched.Done.Body")));
+  ASSERT_NE(body, nullptr);
+  body->SetText(VString(VBreakpoints::Marker, 1) + body->GetText());
+  const VPath watched = world.New(u"Chains::Watched");
+  monitor.deleted = world.New(u"Chains::A");
+  monitor.renamed = world.New(u"Chains::A");
+  const VPath last = world.New(u"Chains::A");
+  ASSERT_EQ(last.Length(), 9) << world.Log();
+
+  EXPECT_EQ(world.proto->StartGC(VPath()), 2) << world.Log();
+  EXPECT_EQ(monitor.stops, 1);
+  for (const VPath& gone : {watched, monitor.deleted, monitor.renamed, last})
+    EXPECT_EQ(world.proto->GetObject(gone), nullptr) << gone.ToUtf8();
+  // Met under its old name, the renamed object waits for the next collection.
+  EXPECT_NE(world.proto->GetObject(VPath(u"@Renamed")), nullptr);
+  EXPECT_EQ(world.proto->StartGC(VPath()), 1);
+  EXPECT_EQ(VObject::FindNext(world.proto->GetHeap(), nullptr), nullptr);
+}
 
 }  // namespace

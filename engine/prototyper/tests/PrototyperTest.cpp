@@ -285,6 +285,24 @@ TEST(Prototyper, NestedPrologCallsTheModulesOnceAndLinksBuildersFirst) {
   EXPECT_EQ(world.Call(u"GraphicsLinkedModules"), u"\"" + expected + u"\"");
 }
 
+// A collection tells the modules once that it runs the destructors of what
+// it disposes of, not once for every object.
+TEST(Prototyper, ACollectionEntersRunningCodeOnce) {
+  Ready world;
+  auto count = [&](const char16_t* which) {
+    return static_cast<int>(
+        world.Call(u"GraphicsCallCount", VStringVector(VString(u"\"") + which + u"\"")).ToUInt(0));
+  };
+  for (int i = 0; i < 5; ++i) ASSERT_EQ(world.New(u"Proto::Owner").Length(), 9) << world.All();
+  const int prologs = count(u"prolog");
+  const int epilogs = count(u"epilog");
+  EXPECT_EQ(world.proto->StartGC(VPath()), 5);
+  // Besides the two estimates that the engine is asked for.
+  EXPECT_EQ(count(u"prolog"), prologs + 3);
+  EXPECT_EQ(count(u"epilog"), epilogs + 3);
+  EXPECT_EQ(world.proto->GetCallNesting(), 0);
+}
+
 TEST(Prototyper, ColorStatisticNeedsEngineSupport) {
   World world(0, 1, u"Test.Stub.RGBA8888");
   EXPECT_EQ(world.proto->Init(), 0);

@@ -2,6 +2,8 @@
 // class variants, variant resolution and the loading of class variants.
 #include "ChainsWorld.h"
 
+#include <algorithm>
+
 #include "build/VVariantsTag.h"
 
 namespace {
@@ -34,6 +36,42 @@ TEST(PrototyperChains, AFailingLevelStopsTheLevelsBelow) {
   ASSERT_FALSE(errors.empty());
   EXPECT_EQ(errors.back(), VPrototyper::MsgInitFailed.Format(u"Chains::FailingLeaf").ToUtf8());
   EXPECT_EQ(VObject::FindNext(world.proto->GetHeap(), nullptr), nullptr);
+}
+
+// Objects made after a collection are as the first of their class was,
+// whatever running made of those it disposed of (values, size, the scope of
+// a variant), and each has a name no object had before.
+TEST(PrototyperChains, ObjectsMadeAfterACollectionAreNew) {
+  ChainsWorld world;
+  VPrototyper& p = *world.proto;
+  const VPath first = world.New(u"Chains::Styled");
+  ASSERT_EQ(first.Length(), 9) << world.Log();
+  const int plain = Memory(p, first);
+  const int dark = plain + p.GetInstanceSize(VPath(u"Chains::StyledDark"));
+  std::vector<VPath> seen{first};
+  const struct {
+    const char16_t* style;
+    const char16_t* trace;
+    int memory;
+  } rounds[] = {{nullptr, u"\"S\"", plain}, {u"Dark", u"\"SD\"", dark}, {nullptr, u"\"S\"", plain}};
+  for (const auto& round : rounds) {
+    p.SetStyles(round.style ? VStringVector(VString(round.style)) : VStringVector());
+    for (int i = 0; i < 3; ++i) {
+      const VPath made = world.New(u"Chains::Styled");
+      ASSERT_EQ(made.Length(), 9) << world.Log();
+      EXPECT_EQ(std::find(seen.begin(), seen.end(), made), seen.end()) << made.ToUtf8();
+      seen.push_back(made);
+      EXPECT_EQ(world.Value(made + u".Trace"), VString(round.trace));
+      EXPECT_EQ(Memory(p, made), round.memory);
+      EXPECT_EQ(p.GetVariantScope(made, VPath(u"Chains::Styled")) != nullptr, round.style != nullptr);
+      EXPECT_EQ(p.GetClassOf(made), VPath(u"Chains::Styled"));
+      p.FindValue(VPath(made + u".Trace"), nullptr)->SetValue(u"\"old\"");
+      p.GetAttribute(VPath(made + u"._memory"))->SetValue(u"999");
+    }
+    p.StartGC(VPath());
+    EXPECT_EQ(VObject::FindNext(p.GetHeap(), nullptr), nullptr);
+  }
+  for (const VPath& gone : seen) EXPECT_EQ(p.GetObject(gone), nullptr) << gone.ToUtf8();
 }
 
 TEST(PrototyperChains, AnActiveStyleVariantGetsItsScope) {
