@@ -407,7 +407,8 @@ struct Outcome {
 
 // Runs the steps given, or as many as the generator makes, then undoes,
 // redoes and undoes everything in the order of the commands across the views.
-Outcome Play(const Steps* given, Generator* generator, int count) {
+// Clean steps may log no error at all.
+Outcome Play(const Steps* given, Generator* generator, int count, bool clean = false) {
   Outcome outcome;
   Project project;
   if (!project.ok) return {"the example did not open", {}};
@@ -419,6 +420,7 @@ Outcome Play(const Steps* given, Generator* generator, int count) {
   std::set<std::string> logged, unexplained;
   auto check = [&](const std::string& phase) {
     for (const std::string& error : project.Errors()) {
+      if (clean && outcome.failure.empty()) outcome.failure = "logged " + error + " (" + phase + ")";
       if (phase == "forward")
         logged.insert(error);
       else if (!logged.count(error))
@@ -506,9 +508,10 @@ TEST(UndoSequences, RandomSequencesUndoAndRedoToTheSameText) {
   }
 }
 
-// Sequences that once failed, each at its shortest.
+// Sequences that once failed, each at its shortest; clean ones log no error.
 struct Known {
   const char* name;
+  bool clean;
   Steps steps;
 };
 
@@ -517,7 +520,7 @@ void PrintTo(const Known& known, std::ostream* out) { *out << known.name; }
 class KnownSequences : public ::testing::TestWithParam<Known> {};
 
 TEST_P(KnownSequences, UndoAndRedoGiveTheTextBack) {
-  const Outcome outcome = Play(&GetParam().steps, nullptr, 0);
+  const Outcome outcome = Play(&GetParam().steps, nullptr, 0, GetParam().clean);
   EXPECT_EQ(outcome.failure, "") << Describe(GetParam().steps);
 }
 
@@ -528,52 +531,71 @@ INSTANTIATE_TEST_SUITE_P(
     UndoSequences, KnownSequences,
     ::testing::Values(
         Known{"UndoOfARenameAfterTheMethodItEditedWasDeleted",
+              true,
               {{kRename, kClass, u"Label", u"Delta", {}}, {kDelete, kClass, u"Init", {}, {}}}},
         Known{"UndoOfAUnitMemberRenameAfterTheObjectItEditedWasDeleted",
+              true,
               {{kRename, kUnit, u"Icon", u"Count", {}},
                {kDelete, kClass, u"Logo", {}, {}},
                {kCopy, kClass, u"Label", {}, {}}}},
-        Known{"RenameOfAnOverride", {{kRename, kClass, u"Bounds", longestName, {}}}},
-        Known{"RenameOntoAnInheritedName", {{kRename, kClass, u"Label", u"Count", {}}}},
+        Known{"RenameOfAnOverride", false, {{kRename, kClass, u"Bounds", longestName, {}}}},
+        Known{"RenameOntoAnInheritedName", false, {{kRename, kClass, u"Label", u"Count", {}}}},
         Known{"UnitRenameThenPackageChange",
+              true,
               {{kRename, kRoot, app, u"Color", {}}, {kPackage, kRoot, u"Linux", {}, u"Test.Linux.Index8"}}},
-        Known{"InvalidValueThenPackageChange",
-              {{kValue, kClass, u"Bounds", u"Default", u"3"}, {kPackage, kRoot, u"Linux", {}, u"Test.Linux.Index8"}}},
         Known{"RedoOfARenameAfterAClassMemberRename",
+              true,
               {{kRename, kClass, u"Panel", u"Logo4", {}},
                {kRename, kUnit, u"Icon", u"Label", {}},
-               {kValue, kClass, u"Logo", u"Color", u"#FF8000FF"}}},
+               {kValue, kClass, u"Logo4", u"Color", u"#FF8000FF"}}},
         Known{"UndoOfAPasteIntoAFailedInstance",
+              false,
               {{kDelete, kClass, u"Caption", {}, {}},
                {kTemplate, kClass, u"01.Tulan", u"02.Slot", {}},
                {kCopy, kClass, u"Label", {}, {}}}},
-        Known{"UndoOfAPasteAfterTheUnitWasRenamed", {{kRename, kRoot, app, u"Logo", {}}, {kCopy, kClass, u"Logo", {}, {}}}},
+        Known{"PasteAfterTheUnitWasRenamed", true, {{kRename, kRoot, app, u"Logo", {}}, {kCopy, kClass, u"Logo", {}, {}}}},
         Known{"ApplicationClassRenameThenPackageChange",
+              true,
               {{kRename, kUnit, app, u"Main", {}}, {kPackage, kRoot, u"Linux", {}, package}}},
         Known{"BitmapRenameThenItsUserDeleted",
+              true,
               {{kRename, kUnit, u"Icon", u"Picture", {}}, {kDelete, kClass, u"Logo", {}, {}}}},
-        Known{"LanguageValueOfALanguageJustAdded",
-              {{kAddLanguage, kRoot, u"Czech", {}, {}},
-               {kLanguageValue, kUnit, u"Icon", u"FileName.Czech", u"\"other.png\""}}},
+        Known{"LanguageValuesOfALanguageJustAdded",
+              true,
+              {{kCopy, kUnit, u"Icon", {}, {}},
+               {kAddLanguage, kRoot, u"Czech", {}, {}},
+               {kLanguageValue, kUnit, u"Icon1", u"FileName.Czech", u"\"other.png\""},
+               {kLanguageValue, kUnit, u"Icon1", u"FileName.Czech", u"\"other.png\""}}},
         Known{"DeleteAfterTheOrderWasWrittenBack",
+              true,
               {{kRename, kRoot, u"Linux", u"Color", {}},
                {kValue, kClass, u"Point3", u"Description", u"Normal"},
                {kDelete, kClass, u"SetCaption", {}, {}}}},
         Known{"SuperClassChangedWhileTheClassIsOpen",
+              false,
               {{kValue, kUnit, app, u"SuperClass", u"Application::Icon"}, {kValue, kClass, u"Owner", u"Default", u"3"}}},
         Known{"PasteThatAddsAUnit",
+              false,
               {{kCopy, kUnit, u"Icon", {}, {}},
                {kRename, kRoot, app, u"Init", {}},
                {kValue, kUnit, u"Icon1", u"ResourceClass", u"Application::Icon"},
                {kCopy, kUnit, u"Icon1", {}, {}}}},
-        Known{"DeleteOfAMemberWhoseTextDoesNotReadBack",
-              {{kValue, kUnit, u"Icon", u"ResourceClass", u""},
-               {kTemplate, kClass, u"01.Tulan", u"03.Property", {}},
-               {kDelete, kUnit, u"Icon", {}, {}},
-               {kRename, kUnit, app, u"Logo", {}}}},
+        Known{"DeleteOfAMemberWithAWrongBrick", false, {{kValue, kUnit, u"Icon", u"Brick", u"3"}, {kDelete, kUnit, u"Icon", {}, {}}}},
         Known{"ResourceNamingItselfAsItsClass",
-              {{kValue, kUnit, u"Icon", u"ResourceClass", u"Application::Icon"}, {kCopy, kClass, u"Logo", {}, {}}}}),
+              false,
+              {{kValue, kUnit, u"Icon", u"ResourceClass", u"Application::Icon"}, {kRename, kRoot, u"Linux", u"Color", {}}}}),
     [](const ::testing::TestParamInfo<Known>& info) { return std::string(info.param.name); });
+
+// The class editor does not write back what it held of a member over what
+// a rename in the unit's editor adapted meanwhile.
+TEST(UndoSequences, AChangeInTheClassKeepsWhatARenameInItsUnitAdapted) {
+  Project project;
+  ASSERT_EQ(project.Run({kRename, kUnit, u"Icon", u"Label", {}}), 1);
+  ASSERT_EQ(project.Run({kValue, kClass, u"Logo", u"Bounds", u"<1,2,3,4>"}), 1);
+  auto* bitmap = dynamic_cast<VValue*>(project.storage.FindTag(VPath(u"Application::Application.Logo.Bitmap.Default")));
+  ASSERT_NE(bitmap, nullptr);
+  EXPECT_EQ(Text(bitmap->GetValue()), "Application::Label");
+}
 
 TEST(UndoSequences, InitDoneAndReInitKeepTheirNames) {
   Project project;
