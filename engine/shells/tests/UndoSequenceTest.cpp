@@ -384,17 +384,26 @@ std::string Difference(const std::string& got, const std::string& wanted) {
   return text;
 }
 
-// The errors of the states the steps pass through: after each step the
-// class's instance starts anew, so that the class is checked in each state.
+// The errors of the states the steps pass through, those between the undo
+// steps of one command included: the class's instance starts anew in each,
+// so that the class is checked there.
 std::set<std::string> StateErrors(const Steps& steps) {
   Project project;
   std::set<std::string> errors;
-  for (const Step& step : steps) {
-    project.Run(step);
-    auto* cls = static_cast<VClassShell*>(project.shells[kClass]);
+  auto* cls = static_cast<VClassShell*>(project.shells[kClass]);
+  auto check = [&] {
     cls->ReloadGroupClass();
     cls->Restart();
     for (const std::string& error : project.Errors()) errors.insert(error);
+  };
+  std::vector<VShell*> journal;
+  for (const Step& step : steps) {
+    for (int k = project.Run(step); k > 0; --k) journal.push_back(project.shells[step.where]);
+    check();
+  }
+  for (auto it = journal.rbegin(); it != journal.rend(); ++it) {
+    (*it)->Undo();
+    check();
   }
   return errors;
 }
