@@ -371,6 +371,9 @@ const VString& VEnvironment::KindOfType(const VString& type) {
       pendingClasses_.Add(type);
       return kKindClass;
     }
+    // Nothing but an enumeration or a set is loaded to tell its kind: a
+    // resource that names itself as its class would load itself endlessly.
+    if (stored && stored->GetEntityID() != IdENUM && stored->GetEntityID() != IdSET) return kEmpty;
     entity = FindEntity(type);
     if (!entity) return kEmpty;
   }

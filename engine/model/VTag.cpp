@@ -6,6 +6,7 @@
 #include <typeinfo>
 
 #include "foundation/VLogSink.h"
+#include "foundation/VScanner.h"
 #include "model/VAttribute.h"
 #include "model/VEntity.h"
 #include "model/VPathLocator.h"
@@ -102,7 +103,12 @@ VString VTag::GetUniqueName(const VString& name, const VStringVector& reserved) 
     if (std::from_chars(text.data(), text.data() + text.size(), number).ec != std::errc()) number = UINT32_MAX;
   }
   for (;; ++number) {
-    VString candidate = VString(u"%0%1").Format(prefix, VString::Int(static_cast<unsigned long long>(number)));
+    const VString digitsText = VString::Int(static_cast<unsigned long long>(number));
+    // A made name never grows past what the reader reads back: the stem
+    // gives way to the number.
+    const int room = VScanner::MaxToken - digitsText.Length();
+    VString candidate =
+        VString(u"%0%1").Format(prefix.Length() > room ? prefix.Left(room) : prefix, digitsText);
     if (!taken(candidate)) return candidate;
   }
 }

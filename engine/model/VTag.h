@@ -76,7 +76,8 @@ class VTag : public VNamedNode {
   // With trailing set, the path ends with the separator a child's name needs.
   virtual VPath GetPath(int trailing = 0) const;
   // The wanted name when no child has it and it is not reserved, else the
-  // first free name counting up from the number it ends with.
+  // first free name counting up from the number it ends with; a name made so
+  // is never longer than the reader reads back, its stem cut to make room.
   VString GetUniqueName(const VString& name, const VStringVector& reserved = VStringVector()) const;
 
   // Kept as the named node's counter, off the tag while it is 0.

@@ -44,6 +44,9 @@ const VString VClassMembersEnum::ThisComment =
 
 const VString VClassShell::OverridingMessage =
     u"Overriding member '%0' due to the modification of this members attribute or property.";
+const VString VClassShell::KeepsNameMessage =
+    u"Can not rename '%0' in '%1'. The methods 'Init', 'ReInit' and 'Done' keep their names: Korvane calls them when "
+    u"an object is initialized, re-initialized and released.";
 const VString VClassShell::RestoringMessage =
     u"Restoring the inherited state of the member '%0' due to the UNDO after the modification of this members "
     u"attribute or property.";
@@ -155,6 +158,7 @@ uint32_t VClassShell::FlagsOf(const VString& name) {
 }
 
 void VClassShell::Focus(int on) {
+  VOwnWork own(this);
   VEntityShell::Focus(on);
   if (on) {
     if (focusCount_++ == 0 && !class_) {
@@ -188,15 +192,77 @@ void VClassShell::Flush() {
   FlushClass();
 }
 
+int VClassShell::FollowPath() {
+  if (!running_ || !IsReady()) return 0;
+  if (GetClassPath() == GetPath()) {
+    if (!instanceStale_ || !class_) return 0;
+    // Anew, not only reloaded: what the instance knows of other members
+    // may have changed with the class.
+    instanceStale_ = 0;
+    Restart();
+    groupReloadPending_ = 0;
+    return 1;
+  }
+  // The class or its unit has a new name: a reload would look for the class
+  // under the old one and leave no instance, so it starts again.
+  instanceStale_ = 0;
+  running_ = 0;
+  VProtoIfc::Done();
+  if (!class_ || !class_->IsCoreGroup()) return 1;
+  Init(GetPath());
+  running_ = 1;
+  AdjustSize();
+  return 1;
+}
+
+VClassShell::VOwnWork::VOwnWork(VClassShell* shell) : shell_(shell) { ++shell_->ownWork_; }
+
+VClassShell::VOwnWork::~VOwnWork() {
+  if (--shell_->ownWork_ == 0) shell_->NoteStoredClass();
+}
+
+void VClassShell::NoteStoredClass() { storedState_ = ClassEntity() ? ClassEntity()->GetModifiedState() : 0; }
+
+void VClassShell::OnOutsideChange(bool surely, bool shown) {
+  VEntity* cls = ClassEntity();
+  if (ownWork_ || !class_ || !cls || !IsReady()) return;
+  // Every change of the model raises a modified count.
+  if (!surely && cls->GetModifiedState() == storedState_) return;
+  FlushClass();
+  ReloadClass();
+  if (shown) instanceStale_ = running_;
+  NoteStoredClass();
+}
+
+int VClassShell::OnEvent(VEvent* event) {
+  // An attribute of the class changed in the unit's editor; its description
+  // and brick do not reach the instance.
+  if (auto* change = dynamic_cast<VAttrsEnumIfc::VOnChangeValue*>(event))
+    if (change->phase == 1 && ClassEntity() && change->member == ClassEntity()->GetName()) {
+      const VString attribute = change->name.GetTopName();
+      OnOutsideChange(true, attribute != AttrDescription && attribute != AttrBricksRect);
+    }
+  return VEntityShell::OnEvent(event);
+}
+
+void VClassShell::Update() {
+  OnOutsideChange(false, true);
+  VEntityShell::Update();
+}
+
 void VClassShell::SelectProfile(const VString& profile) {
+  VOwnWork own(this);
   VEntityShell::SelectProfile(profile);
   if (!class_) return;
+  // The order the resolved class holds would go with it.
+  FlushClass();
   ReloadClass();
   Update();
   if (Running() && !FollowPath()) Restart();
 }
 
 void VClassShell::SelectLanguage(const VString& language) {
+  VOwnWork own(this);
   VEntityShell::SelectLanguage(language);
   if (!Running()) return;
   if (!FollowPath()) {
@@ -207,6 +273,7 @@ void VClassShell::SelectLanguage(const VString& language) {
 }
 
 void VClassShell::SelectStyles(const VStringVector& styles) {
+  VOwnWork own(this);
   VEntityShell::SelectStyles(styles);
   if (!Running()) return;
   if (!FollowPath()) {
@@ -216,20 +283,12 @@ void VClassShell::SelectStyles(const VStringVector& styles) {
   groupReloadPending_ = 0;
 }
 
-int VClassShell::FollowPath() {
-  if (!Running() || GetClassPath() == GetPath()) return 0;
-  // The class or its unit has a new name: a reload would look for the class
-  // under the old one and leave no instance, so it starts again.
-  VProtoIfc::Done();
-  Init(GetPath());
-  AdjustSize();
-  return 1;
-}
-
 int VClassShell::ReloadGroupClass() {
   if (!class_ || !class_->IsCoreGroup()) return 0;
+  VOwnWork own(this);
+  const int followed = FollowPath();
   FlushClass();
-  if (running_ && !FollowPath()) Reload();
+  if (running_ && !followed) Reload();
   Update();
   groupReloadPending_ = 0;
   return 1;
@@ -242,8 +301,22 @@ void VClassShell::OnCmdDone() {
 // --- Commands --------------------------------------------------------------------
 
 int VClassShell::Cmd(VCmd* cmd) {
+  VOwnWork own(this);
+  FollowPath();
   if (auto* rename = dynamic_cast<VMembersEnumIfc::VRenameMember*>(cmd)) return CmdRename(rename);
   return VEntityShell::Cmd(cmd);
+}
+
+void VClassShell::Undo() {
+  VOwnWork own(this);
+  FollowPath();
+  VEntityShell::Undo();
+}
+
+void VClassShell::Redo() {
+  VOwnWork own(this);
+  FollowPath();
+  VEntityShell::Redo();
 }
 
 int VClassShell::CmdRename(VMembersEnumIfc::VRenameMember* cmd) {
@@ -430,6 +503,14 @@ int VClassShell::RefactorOnRename(const VString& newName, const VString& oldName
   return result;
 }
 
+int VClassShell::RevertOnRename(const VRefactorEdits& edits, const VString& newName, const VString& oldName, int kind,
+                                const VTag* renamed) {
+  FlushClass();
+  const int result = VRefactoring::RevertOnRename(edits, newName, oldName, kind, renamed);
+  if (result && class_) ReloadClass();
+  return result;
+}
+
 // --- Paste and copy --------------------------------------------------------------
 
 int VClassShell::CanPaste(VFiles*) { return 0; }
@@ -461,7 +542,9 @@ int VClassShell::CopyToCourier(const VString& name, VCourier* courier) {
 
 VEntity* VClassShell::StoreMember(const VString& name, VCourier* courier) {
   VEntity* stored = origin_.StoreMember(name, courier);
-  if (stored) storedAt_[courier] = origin_.FindMember(name);
+  if (!stored) return nullptr;
+  VEntity* next = VEntity::FindNext(ClassEntity(), 0, stored);
+  storedAt_[courier] = {next ? next->GetName() : VString(), origin_.FindMember(name)};
   return stored;
 }
 
@@ -543,12 +626,17 @@ void VClassShell::CompleteInsert() {
 }
 
 VMemberIdentity VClassShell::RemoveMember(const VString& name, int* cover) {
+  std::unique_ptr<VEntity> member(TakeMember(name, cover));
+  return VMemberIdentity(member.get());
+}
+
+VEntity* VClassShell::TakeMember(const VString& name, int* cover) {
   VEntity* cls = ClassEntity();
   VEntity* member = class_ ? GetEntity(name) : nullptr;
-  if (!member || !cls) return VMemberIdentity();
+  if (!member || !cls) return nullptr;
   const uint32_t flags = member->GetMemberFlags();
-  const VMemberIdentity removed = origin_.RemoveMember(name, nullptr);
-  if (!removed) return removed;
+  VEntity* taken = origin_.TakeMember(name, nullptr);
+  if (!taken) return nullptr;
   if (flags & VClass::mdReallyOverriden) {
     class_->ReloadMember(name, cls);
     if (cover) *cover |= coUncovered;
@@ -563,13 +651,17 @@ VMemberIdentity VClassShell::RemoveMember(const VString& name, int* cover) {
     }
     if (flags & VClass::mdReallyOverriden) InsertViewCopy(name);
   }
-  return removed;
+  return taken;
 }
 
 VEntity* VClassShell::RenameMember(const VString& oldName, const VString& newName, int* cover) {
   VEntity* cls = ClassEntity();
   VEntity* member = class_ ? GetEntity(oldName) : nullptr;
   if (!member || !cls) return nullptr;
+  if (IsConstructor(oldName)) {
+    LogFatalError(KeepsNameMessage.Format(oldName, newName));
+    return nullptr;
+  }
   const uint32_t flags = member->GetMemberFlags();
   if (flags & VClass::mdInherited) return nullptr;
   const bool reallyNew = flags & VClass::mdReallyNew;
@@ -594,7 +686,10 @@ VEntity* VClassShell::RenameMember(const VString& oldName, const VString& newNam
     member->SetName(newName);
     if ((flags & VClass::mdCoreView) && Running()) {
       try {
-        RenameView(oldName, newName);
+        if (RenameView(oldName, newName)) {
+          ClearCurrent();
+          return result;
+        }
       } catch (const VException&) {
       }
     }
@@ -604,6 +699,9 @@ VEntity* VClassShell::RenameMember(const VString& oldName, const VString& newNam
     ReloadClass();
     if (cover) *cover |= coUncovered;
   }
+  // The instance knows the member by its old name: it starts anew before it
+  // is used again.
+  if (result) instanceStale_ = running_;
   ClearCurrent();
   return result;
 }
@@ -624,16 +722,26 @@ int VClassShell::RestackMember(const VString& name, int distance) {
 }
 
 VEntity* VClassShell::RestoreMember(VCourier* courier, int position, int* cover) {
+  if (!class_ || !ClassEntity() || !courier) return nullptr;
+  VEntity* entity = courier->GetFirst();
+  return entity ? PutMember(entity, courier, position, cover) : nullptr;
+}
+
+VEntity* VClassShell::PutMember(VEntity* entity, VCourier* courier, int position, int* cover) {
+  std::unique_ptr<VEntity> owned(entity);
   VEntity* cls = ClassEntity();
-  if (!class_ || !cls) return nullptr;
+  if (!class_ || !cls || !entity) return nullptr;
   auto at = storedAt_.find(courier);
   int storedPosition = origin_.GetMembersCount();
   if (at != storedAt_.end()) {
-    if (at->second >= 0 && at->second < storedPosition) storedPosition = at->second;
+    const int next = at->second.next.Length() ? origin_.FindMember(at->second.next) : -1;
+    if (next >= 0)
+      storedPosition = next;
+    else if (at->second.index >= 0 && at->second.index < storedPosition)
+      storedPosition = at->second.index;
     storedAt_.erase(at);
   }
-  VEntity* entity = origin_.RestoreMember(courier, storedPosition, nullptr);
-  if (!entity) return nullptr;
+  if (!origin_.PutMember(owned.release(), courier, storedPosition, nullptr)) return nullptr;
   const VString name = entity->GetName();
   VEntity* member = class_->ReloadMember(name, cls);
   if (!member) return nullptr;
@@ -650,6 +758,9 @@ VEntity* VClassShell::RestoreMember(VCourier* courier, int position, int* cover)
   }
   const int index = FindMember(name);
   if (position >= 0 && index >= 0 && position != index) VMembersEnum::RestackMember(name, position - index);
+  // The stored members follow at once: where the member went among them
+  // holds only until a write-back of the order moves them.
+  FlushClass();
   if ((flags & VClass::mdReallyOverriden) && cover) *cover |= coCovered;
   return entity;
 }
@@ -665,6 +776,49 @@ int VClassShell::OverrideMember(const VString& name) {
     return 0;
   }
   return 1;
+}
+
+namespace {
+
+VMemberOrder StoredOrder(const VEntity* cls) {
+  VMemberOrder order;
+  order.kept = true;
+  for (VEntity* member = VEntity::FindNext(cls, 0, nullptr); member; member = VEntity::FindNext(cls, 0, member))
+    order.members.push_back(member->GetName());
+  for (VOrderTag* tag = VOrderTag::FindNext(cls, nullptr); tag; tag = VOrderTag::FindNext(cls, tag))
+    order.reorders.emplace_back(tag->GetMember(), tag->GetOrder());
+  return order;
+}
+
+}  // namespace
+
+VMemberOrder VClassShell::GetMemberOrder() {
+  VEntity* cls = ClassEntity();
+  if (!cls) return {};
+  FlushClass();
+  return StoredOrder(cls);
+}
+
+void VClassShell::SetMemberOrder(const VMemberOrder& order) {
+  VEntity* cls = ClassEntity();
+  if (!order.kept || !cls) return;
+  FlushClass();
+  const VMemberOrder now = StoredOrder(cls);
+  if (now.members == order.members && now.reorders == order.reorders) return;
+  int place = 0;
+  for (const VString& name : order.members) {
+    auto* member = dynamic_cast<VEntity*>(cls->Find(name));
+    if (!member) continue;
+    member->ReorderEntity(place - member->GetEntityIndex());
+    ++place;
+  }
+  while (VOrderTag* tag = VOrderTag::FindNext(cls, nullptr)) delete tag;
+  for (const auto& [name, count] : order.reorders) cls->Add(new VOrderTag(name, count), nullptr);
+  cls->AddModified();
+  origin_.SetMembersEnumTag(cls);
+  if (!class_) return;
+  ReloadClass();
+  instanceStale_ = running_;
 }
 
 VEntity* VClassShell::InheriteMember(const VString& name) {

@@ -56,14 +56,19 @@ class VClassShell : public VEntityShell,
 public:
   static const VString OverridingMessage;
   static const VString RestoringMessage;
+  static const VString KeepsNameMessage;
 
   explicit VClassShell(VEntity* cls);
   ~VClassShell() override;
 
   VClass* GetClass() const { return class_; }
 
+  int OnEvent(VEvent* event) override;
   int Cmd(VCmd* cmd) override;
+  void Undo() override;
+  void Redo() override;
   void Flush() override;
+  void Update() override;
   void Focus(int on) override;
   VShell* GetMainShell() override { return &mainShell_; }
   void SelectProfile(const VString& profile) override;
@@ -91,6 +96,8 @@ public:
   int HasAncestor(const VString& name) override;
 
   int RefactorOnRename(const VString& newName, const VString& oldName, int kind) override;
+  int RevertOnRename(const VRefactorEdits& edits, const VString& newName, const VString& oldName, int kind,
+                     const VTag* renamed) override;
 
 protected:
   using VClassMembersEnum::GetEntity;
@@ -101,8 +108,6 @@ protected:
   void ReassignProperty(const VString& member, const VAttrName& name);
   // A changed value reaches the running instance.
   void PassToInstance(const VString& member, const VAttrName& name, const VString& memberName, int kind);
-  // Starts the instance again when the class's path changed; 1 when it did.
-  int FollowPath();
   void ReloadClass();
 
   int InsertMember(VEntity* entity, int position, const VString& text, int mode, int* cover) override;
@@ -112,10 +117,14 @@ protected:
   int RestackMember(const VString& name, int distance) override;
   VEntity* StoreMember(const VString& name, VCourier* courier) override;
   VEntity* RestoreMember(VCourier* courier, int position, int* cover) override;
+  VEntity* TakeMember(const VString& name, int* cover) override;
+  VEntity* PutMember(VEntity* entity, VCourier* courier, int position, int* cover) override;
   int OverrideMember(const VString& name) override;
   VEntity* InheriteMember(const VString& name) override;
   void CompleteInsert() override;
   VEntity* NewMemberFromFile(const VFile& file) override;
+  VMemberOrder GetMemberOrder() override;
+  void SetMemberOrder(const VMemberOrder& order) override;
 
 private:
   VEntity* ClassEntity() const { return VEntityShell::GetEntity(); }
@@ -126,6 +135,20 @@ private:
   void DropClass();
   void Touch();
   void InsertViewCopy(const VString& name);
+  // Another core changed the stored class (a refactoring, an attribute of
+  // the class in its unit): the resolved class is built anew at once, the
+  // running instance, when the change shows in it, before it is used next.
+  // Without an event that says so, the modified counts of the stored class
+  // tell whether it changed.
+  void OnOutsideChange(bool surely, bool shown);
+  // What the stored class looked like when the shell's own work ended.
+  void NoteStoredClass();
+  // The running instance names its class by path: after a rename of the
+  // class or of its unit it starts again under the new path before it is
+  // used, that is once the rename and its refactoring are over; an instance
+  // that missed a change made outside starts again then too. 1 when it
+  // started again or stopped.
+  int FollowPath();
 
   VComposerShell mainShell_;
   VClass* class_ = nullptr;
@@ -135,9 +158,30 @@ private:
   VTag* pendingViews_ = nullptr;
   int32_t running_ = 0;
   std::unique_ptr<VEntity> removedOverride_;
+  // Marks the shell's own work (a command, an undo or redo, a reload) for as
+  // long as it lives: changes then are the shell's own.
+  class VOwnWork {
+  public:
+    explicit VOwnWork(VClassShell* shell);
+    ~VOwnWork();
+    VOwnWork(const VOwnWork&) = delete;
+    VOwnWork& operator=(const VOwnWork&) = delete;
+
+  private:
+    VClassShell* shell_;
+  };
+  int32_t ownWork_ = 0;
+  int32_t storedState_ = 0;
+  int32_t instanceStale_ = 0;
   // Where each courier's member stood among the stored members when it was
-  // stored, so that restoring it leaves the unit text as it was.
-  std::map<const VCourier*, int> storedAt_;
+  // stored: the member after it, or empty at the end, and its index, so
+  // that restoring it leaves the unit text as it was. The name holds when a
+  // write-back of the order has moved the members since.
+  struct VStoredAt {
+    VString next;
+    int index;
+  };
+  std::map<const VCourier*, VStoredAt> storedAt_;
 };
 
 // The editor of a class variant.

@@ -2,6 +2,7 @@
 
 #include "model/VAttribute.h"
 #include "model/VEntity.h"
+#include "operators/VConvert.h"
 #include "shells/VAttrItem.h"
 #include "shells/VMembersEnumIfc.h"
 #include "shells/VShell.h"
@@ -258,6 +259,16 @@ VAttrAdapter* VMemberAdapter::GetAdapter(const VString& name) {
 }
 
 int VMemberAdapter::ChangeValue(const VString& name, const VString& value, VString* oldValue) {
+  // The brick is written as a "$rect" line that takes a rectangle literal
+  // only: anything else would save a file that does not load.
+  if (name == Brick) {
+    try {
+      ToRect(value);
+    } catch (const VException& e) {
+      if (shell) shell->LogFatalError(e);
+      return 0;
+    }
+  }
   return ChangeTag(FindAttribute(name), value, oldValue);
 }
 

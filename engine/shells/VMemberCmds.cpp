@@ -105,17 +105,28 @@ int VMembersEnumIfc::VRemoveMember::Redo() {
   VMembersEnumIfc* members = Members(this);
   if (!members) return 0;
   courier.Reset();
+  removed_.reset();
   if (!members->StoreMember(name, &courier)) return 0;
   index = members->FindMember(name);
   AnnounceRemoval(this, members, name);
-  return RemoveAndTell(this, members, name);
+  VMemberDescr descr = members->GetMemberDescr(name);
+  int cover = 0;
+  removed_.reset(members->TakeMember(name, &cover));
+  if (!removed_) return 0;
+  // An inherited member of the name has come to light.
+  if (cover) descr = members->GetMemberDescr(name);
+  VOnRemoveMember event(descr, VMemberIdentity(removed_.get()), cover);
+  Event(&event);
+  return 1;
 }
 
 int VMembersEnumIfc::VRemoveMember::Undo() {
   VMembersEnumIfc* members = Members(this);
   if (!members) return 0;
   int cover = 0;
-  if (!members->RestoreMember(&courier, index, &cover)) return 0;
+  VEntity* restored = removed_ ? members->PutMember(removed_.release(), &courier, index, &cover)
+                               : members->RestoreMember(&courier, index, &cover);
+  if (!restored) return 0;
   VOnInsertMember event(members->GetMemberDescr(name), cover);
   Event(&event);
   return 1;
@@ -147,6 +158,8 @@ int VMembersEnumIfc::VRestackMember::Undo() {
 // --- Rename ------------------------------------------------------------------
 
 int VMembersEnumIfc::VRenameMember::Redo() {
+  VMembersEnumIfc* members = Members(this);
+  order_ = members ? members->GetMemberOrder() : VMemberOrder();
   if (!Rename(oldName, newName)) return 0;
   if (refactor) Refactor(oldName, newName);
   return 1;
@@ -160,6 +173,7 @@ int VMembersEnumIfc::VRenameMember::Undo() {
     ~Done() { flag = false; }
   } done{reverting_};
   if (refactor) Refactor(newName, oldName);
+  if (VMembersEnumIfc* members = Members(this)) members->SetMemberOrder(order_);
   return 1;
 }
 
@@ -229,8 +243,11 @@ void VMembersEnumIfc::VRenameMember::Refactor(const VString& from, const VString
   if ((descr.state & ~VMemberDescr::mdCoreView) != VMemberDescr::mdNew) return;
   int count;
   if (reverting_) {
-    // Undo: put back what the refactoring of the rename changed.
-    count = refactoring->RevertOnRename(edits_, from, to, descr.kind);
+    // Undo: put back what the refactoring of the rename changed, found by
+    // where it stands: another command may have replaced the tags since.
+    VStorage* storage = shell->GetStorage();
+    const VTag* renamed = storage ? storage->FindTag(members->GetEntityPath(to)) : nullptr;
+    count = refactoring->RevertOnRename(edits_, from, to, descr.kind, renamed);
     edits_.clear();
   } else {
     edits_.clear();

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <memory>
+#include <vector>
+
 #include "foundation/VFile.h"
 #include "foundation/VGeometry.h"
 #include "foundation/VHandler.h"
@@ -94,6 +97,11 @@ public:
   VString name;
   int32_t index = -1;
   VCourier courier;
+
+private:
+  // The removed member itself: its undo puts back exactly what went, even
+  // what would not read back from the courier's text.
+  std::unique_ptr<VEntity> removed_;
 };
 
 class VMembersEnumIfc::VRenameMember : public VCmd {
@@ -117,6 +125,9 @@ private:
   // exactly that and leaves names that were there before alone.
   VRefactorEdits edits_;
   bool reverting_ = false;
+  // The order of the members before the last Redo: a rename that covers or
+  // uncovers an inherited member moves it.
+  VMemberOrder order_;
 };
 
 class VMembersEnumIfc::VRestackMember : public VCmd {
@@ -139,6 +150,7 @@ class VMembersEnumIfc::VPasteCourier : public VCmd {
 public:
   static const VString MsgAdaptedOne;
   static const VString MsgAdaptedMany;
+  static const VString MsgNameTooLong;
 
   VPasteCourier(const VCourier& courier, int position, int mode)
       : mode(mode), position(position), courier(courier) {}
@@ -163,6 +175,8 @@ public:
   VString toUnit;
   VStringVector oldNames;
   VStringVector newNames;
+  // The units the last Redo added to the project for the pasted members.
+  std::vector<VString> addedUnits;
 };
 
 // Makes members from dropped files and lays their bricks out in a grid.

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <memory>
 
 #include "model/AttrNames.h"
 #include "model/VAttribute.h"
@@ -220,16 +221,20 @@ int VMembersEnum::InsertMember(VEntity* entity, int position, const VString&, in
 }
 
 VMemberIdentity VMembersEnum::RemoveMember(const VString& name, int* cover) {
+  std::unique_ptr<VEntity> member(VMembersEnum::TakeMember(name, cover));
+  return VMemberIdentity(member.get());
+}
+
+VEntity* VMembersEnum::TakeMember(const VString& name, int* cover) {
   VEntity* member = GetEntity(name);
-  if (!member) return VMemberIdentity();
-  const VMemberIdentity identity(member);
+  if (!member) return nullptr;
   // The owner stays changed although the member's own counts leave with it.
   tag_->AddModified(member->GetModifiedState() + 1);
   ClearCurrent();
-  delete member;
+  tag_->Remove(member);
   --count_;
   if (cover) *cover = 0;
-  return identity;
+  return member;
 }
 
 VEntity* VMembersEnum::RenameMember(const VString& oldName, const VString& newName, int* cover) {
@@ -269,11 +274,15 @@ VEntity* VMembersEnum::StoreMember(const VString& name, VCourier* courier) {
 }
 
 VEntity* VMembersEnum::RestoreMember(VCourier* courier, int position, int* cover) {
-  VEntity* before = GetEntity(position);
   if (!tag_ || !courier) return nullptr;
   VEntity* entity = courier->GetFirst();
-  if (!entity) return nullptr;
-  tag_->Add(entity, before);
+  return entity ? VMembersEnum::PutMember(entity, courier, position, cover) : nullptr;
+}
+
+VEntity* VMembersEnum::PutMember(VEntity* entity, VCourier*, int position, int* cover) {
+  std::unique_ptr<VEntity> owned(entity);
+  if (!tag_ || !entity) return nullptr;
+  tag_->Add(owned.release(), GetEntity(position));
   entity->AddModified();
   ++count_;
   ClearCurrent();

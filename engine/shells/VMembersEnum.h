@@ -57,10 +57,14 @@ protected:
   int RestackMember(const VString& name, int distance) override;
   VEntity* StoreMember(const VString& name, VCourier* courier) override;
   VEntity* RestoreMember(VCourier* courier, int position, int* cover) override;
+  VEntity* TakeMember(const VString& name, int* cover) override;
+  VEntity* PutMember(VEntity* entity, VCourier* courier, int position, int* cover) override;
   int OverrideMember(const VString& name) override;
   VEntity* InheriteMember(const VString& name) override;
   void CompleteInsert() override;
   VEntity* NewMemberFromFile(const VFile& file) override;
+  VMemberOrder GetMemberOrder() override { return {}; }
+  void SetMemberOrder(const VMemberOrder&) override {}
 
 private:
   VTag* tag_;

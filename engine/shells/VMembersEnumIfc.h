@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "foundation/VGeometry.h"
 #include "foundation/VString.h"
@@ -30,6 +32,14 @@ public:
 
 private:
   uint64_t serial_ = 0;
+};
+
+// How an entity orders its members beyond their places among its children:
+// a class's own members in their stored order and its reorder steps.
+struct VMemberOrder {
+  bool kept = false;
+  std::vector<VString> members;
+  std::vector<std::pair<VString, int>> reorders;
 };
 
 // The members of an edited entity as the studio's lists, the composer and
@@ -94,10 +104,22 @@ protected:
   virtual int RestackMember(const VString& name, int distance) = 0;
   virtual VEntity* StoreMember(const VString& name, VCourier* courier) = 0;
   virtual VEntity* RestoreMember(VCourier* courier, int position, int* cover) = 0;
+  // RemoveMember without the deletion: the member comes out as it is and
+  // belongs to the caller; null when there is none.
+  virtual VEntity* TakeMember(const VString& name, int* cover) = 0;
+  // Puts a member back as RestoreMember does, the member itself in place of
+  // a copy read from the courier, which StoreMember filled for it; takes the
+  // member in any case. Null on failure.
+  virtual VEntity* PutMember(VEntity* entity, VCourier* courier, int position, int* cover) = 0;
   virtual int OverrideMember(const VString& name) = 0;
   virtual VEntity* InheriteMember(const VString& name) = 0;
   virtual void CompleteInsert() = 0;
   virtual VEntity* NewMemberFromFile(const VFile& file) = 0;
+  // The stored order of the members, with the order the shell holds written
+  // through first; nothing kept where the order is the children's alone. A
+  // rename that changes the order puts it back on undo.
+  virtual VMemberOrder GetMemberOrder() = 0;
+  virtual void SetMemberOrder(const VMemberOrder& order) = 0;
 
   // For the member commands: tells the panels that the member is about to go.
   static void AnnounceRemoval(VCmd* cmd, VMembersEnumIfc* members, const VString& name);

@@ -2,6 +2,7 @@
 #include <memory>
 #include <vector>
 
+#include "foundation/VScanner.h"
 #include "model/AttrNames.h"
 #include "model/VAttribute.h"
 #include "model/VEntity.h"
@@ -15,6 +16,9 @@ const VString VMembersEnumIfc::VPasteCourier::MsgAdaptedOne =
 const VString VMembersEnumIfc::VPasteCourier::MsgAdaptedMany =
     u"%0 references to the member '%3::%1' have been adapted to its new name '%4::%2' after moving the member "
     u"between units.";
+
+const VString VMembersEnumIfc::VPasteCourier::MsgNameTooLong =
+    u"Can not paste '%0' as '%1'. '%1' is too long. Korvane expects that an identifier has at most 255 characters.";
 
 namespace {
 
@@ -90,14 +94,22 @@ int VMembersEnumIfc::VPasteCourier::Redo() {
     for (size_t k = 0; k < count; ++k) VRefactoring::ReplaceNamePlaceholders(oldName[k], newName[k], holder.get());
     VStringList units(0);
     VRefactoring::CollectTypeUnits(holder.get(), units);
+    addedUnits.clear();
     if (rootShell)
-      for (int i = 0; i < units.GetCount(); ++i) rootShell->AddUnitIfNeeded(units.GetString(i));
+      for (int i = 0; i < units.GetCount(); ++i)
+        if (rootShell->AddUnitIfNeeded(units.GetString(i))) addedUnits.push_back(units.GetString(i));
 
     int done = 0;
     for (size_t k = 0; k < count; ++k) {
       VEntity* member = FirstMember(holder.get());
       if (!member) break;
       holder->Remove(member);
+      // An accessor takes its property's new name behind its own prefix.
+      if (newName[k].Length() > VScanner::MaxToken) {
+        LogFatalError(MsgNameTooLong.Format(oldName[k], newName[k]));
+        delete member;
+        continue;
+      }
       if (newName[k] != oldName[k]) member->SetName(newName[k]);
       int cover = 0;
       if (!members->InsertMember(member, position + done, names.Get(static_cast<int>(k)), mode, &cover)) {
@@ -164,8 +176,11 @@ int VMembersEnumIfc::VPasteCourier::Undo() {
   VMembersEnumIfc* members = FindMembersEnumIfc(GetShell());
   if (!members) return 0;
   if (!RemoveInserted(this, members, inserted, AnnounceRemoval, RemoveAndTell)) return 0;
-  if (fromUnit.Length() == 0 || toUnit.Length() == 0) return 1;
   VShell* core = GetShell();
+  if (auto* rootShell = dynamic_cast<VRootShell*>(core->GetRootShell()))
+    for (auto unit = addedUnits.rbegin(); unit != addedUnits.rend(); ++unit) rootShell->RemoveAddedUnit(*unit);
+  addedUnits.clear();
+  if (fromUnit.Length() == 0 || toUnit.Length() == 0) return 1;
   VStorage* storage = core->GetStorage();
   for (int k = 0; storage && k < oldNames.GetSize(); ++k) {
     if (oldNames.Get(k).Length() == 0 || newNames.Get(k).Length() == 0) continue;

@@ -25,6 +25,7 @@ const VString kKeyCodePrefix(u"Core::KeyCode.");
 const VString kKeyEvent(u"Core::KeyEvent");
 const VString kDispatchEvent(u"DispatchEvent");
 const VString kNulChar(u"'\\0'");
+const VString kNullObject(u"null");
 const uint32_t kHistoryVeil = 0xff22ff22u;
 const uint32_t kHistoryBorder = 0xff44ff44u;
 // The picture is redrawn for an ageing history no more often than this.
@@ -448,6 +449,9 @@ void VProtoIfc::HideTouchMarker(int finger) {
 
 int VProtoIfc::LiveEdit() {
   if (!frameBuffer_ || !Idle() || !prototyper_) return 0;
+  // A primary object whose constructor failed takes no edits: the code would
+  // run on "null" and only log that.
+  if (primaryObject_ == kNullObject) return 0;
   ++liveEdits_;
   return 1;
 }

@@ -1,5 +1,7 @@
 #include "shells/VRefactoring.h"
 
+#include <algorithm>
+
 #include "build/VClass.h"
 #include "model/AttrNames.h"
 #include "model/VAttribute.h"
@@ -70,7 +72,8 @@ VEntity* ChildEntity(const VTag* owner, const VString& name) { return dynamic_ca
 int VRefactoringIfc::RefactorOnRename(const VString&, const VString&, int) { return 0; }
 int VRefactoringIfc::RefactorOnMove(const VPath&, const VPath&, int) { return 0; }
 int VRefactoringIfc::RefactorOnRemove(const VString&, int) { return 0; }
-int VRefactoringIfc::RevertOnRename(const VRefactorEdits&, const VString& newName, const VString& oldName, int kind) {
+int VRefactoringIfc::RevertOnRename(const VRefactorEdits&, const VString& newName, const VString& oldName, int kind,
+                                    const VTag*) {
   return RefactorOnRename(oldName, newName, kind);
 }
 
@@ -195,14 +198,29 @@ int VRefactoring::RewriteText(VTag* tag, const VString& newName, const VString& 
   const int count = Refactor(text, newName, oldName, predicate, scope, storage, profile, path, member);
   if (!count) return 0;
   WriteText(tag, text);
-  if (edits_) edits_->push_back({tag, false, before, text, predicate, scope, storage, profile, path, member, count});
+  if (edits_)
+    edits_->push_back({PlaceOf(tag), false, before, text, predicate, scope, storage != nullptr, profile, path, member,
+                       count});
   return count;
 }
 
 void VRefactoring::RenameTag(VTag* tag, const VString& name) {
-  if (edits_) edits_->push_back({tag, true, tag->GetName(), name, nullptr, {}, nullptr, {}, {}, {}, 1});
+  const VString before = tag->GetName();
   tag->SetName(name);
   tag->AddModified();
+  if (edits_) edits_->push_back({PlaceOf(tag), true, before, name, nullptr, {}, false, {}, {}, {}, 1});
+}
+
+VTagPlace VRefactoring::PlaceOf(const VTag* tag) {
+  VTagPlace place;
+  for (; tag && tag->GetOwner(); tag = tag->GetOwner()) place.push_back(tag->GetName());
+  return {place.rbegin(), place.rend()};
+}
+
+VTag* VRefactoring::TagAt(VTag* root, const VTagPlace& place) {
+  VTag* tag = root;
+  for (size_t i = 0; tag && i < place.size(); ++i) tag = tag->Find(place[i]);
+  return tag;
 }
 
 int VRefactoring::RefactorAttribute(VEntity* entity, const VString& attr, const VString& newName,
@@ -285,23 +303,34 @@ void VRefactoring::Report(int count, int kind, const VString& oldName, const VSt
 }
 
 int VRefactoring::RevertOnRename(const VRefactorEdits& edits, const VString& newName, const VString& oldName,
-                                 int kind) {
+                                 int kind, const VTag* renamed) {
+  VStorage* storage = Storage();
+  if (!storage) return 0;
+  // The places below the renamed member were taken under its new name.
+  const VTagPlace now = PlaceOf(renamed);
+  VTagPlace was = now;
+  if (renamed) was.back() = newName;
   int count = 0;
   // Last to first, so that a place edited twice gets its first state back.
   for (auto it = edits.rbegin(); it != edits.rend(); ++it) {
-    VString now;
+    VTagPlace place = it->place;
+    if (renamed && place.size() > was.size() && std::equal(was.begin(), was.end(), place.begin()))
+      place[was.size() - 1] = oldName;
+    VTag* tag = TagAt(storage->GetTree(), place);
+    VString text;
+    if (!tag) continue;
     if (it->name) {
-      if (it->tag->GetName() != it->after) continue;
-      it->tag->SetName(it->before);
-      it->tag->AddModified();
+      // Found by its new name: it still carries it.
+      tag->SetName(it->before);
+      tag->AddModified();
       ++count;
-    } else if (ReadText(it->tag, now) && now == it->after) {
-      WriteText(it->tag, it->before);
+    } else if (ReadText(tag, text) && text == it->after) {
+      WriteText(tag, it->before);
       count += it->count;
     } else if (it->predicate) {
       // Changed since: the exchanged rewrite of that place is the best guess.
-      count += RewriteText(it->tag, oldName, newName, it->predicate, it->scope, it->storage, it->profile, it->path,
-                           it->member);
+      count += RewriteText(tag, oldName, newName, it->predicate, it->scope, it->withStorage ? storage : nullptr,
+                           it->profile, it->path, it->member);
     }
   }
   Report(count, kind, newName, oldName);

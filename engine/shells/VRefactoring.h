@@ -11,20 +11,26 @@ class VShell;
 class VStorage;
 class VTag;
 
+// Where a tag stands in the project: the names from below the root down to
+// it. A place outlives the tag: a command that removes a member and brings
+// back a copy leaves the place as it was.
+using VTagPlace = std::vector<VString>;
+
 // One text or name a refactoring changed: enough to put back exactly that
 // change while the place still holds what the refactoring left there, and
 // to run the rewrite of that place again with the names exchanged otherwise.
 struct VRefactorEdit {
   using Predicate = int (*)(const VString& text, int position, const VString& name, const VString& scope,
                             VStorage* storage, const VString& profile, const VPath& path, const VString& member);
-  VTag* tag = nullptr;
+  VTagPlace place;
   // A name change; otherwise the tag's text.
   bool name = false;
   VString before;
   VString after;
   Predicate predicate = nullptr;
   VString scope;
-  VStorage* storage = nullptr;
+  // Whether the rewrite looked names up in the project.
+  bool withStorage = false;
   VString profile;
   VPath path;
   VString member;
@@ -45,8 +51,10 @@ public:
   virtual int RefactorOnRemove(const VString& name, int kind);
   // Undoes a rename's refactoring: puts back the edits that were noted while
   // it ran; a place changed since is rewritten again with the names
-  // exchanged. Here, without notes, the whole exchanged run is made.
-  virtual int RevertOnRename(const VRefactorEdits& edits, const VString& newName, const VString& oldName, int kind);
+  // exchanged. The renamed member, back under its old name, moves the places
+  // below it back too. Here, without notes, the whole exchanged run is made.
+  virtual int RevertOnRename(const VRefactorEdits& edits, const VString& newName, const VString& oldName, int kind,
+                             const VTag* renamed);
   // While set, every change the refactoring makes is noted there.
   void NoteEdits(VRefactorEdits* edits) { edits_ = edits; }
 
@@ -62,7 +70,13 @@ public:
   explicit VRefactoring(VShell* shell) : VRefactoringIfc(shell) {}
 
   int RefactorOnRename(const VString& newName, const VString& oldName, int kind) override;
-  int RevertOnRename(const VRefactorEdits& edits, const VString& newName, const VString& oldName, int kind) override;
+  int RevertOnRename(const VRefactorEdits& edits, const VString& newName, const VString& oldName, int kind,
+                     const VTag* renamed) override;
+
+  // The place of a tag of the project tree, and the tag at a place (null
+  // when nothing stands there now).
+  static VTagPlace PlaceOf(const VTag* tag);
+  static VTag* TagAt(VTag* root, const VTagPlace& place);
 
   static int IsArgument(const VString& text, int position, const VString& name, const VString& scope,
                         VStorage* storage, const VString& profile, const VPath& path, const VString& member);

@@ -456,10 +456,24 @@ int VRootShell::RefactorOnMove(const VPath&, const VPath&, int) { return 0; }
 
 int VRootShell::RefactorOnRemove(const VString&, int) { return 0; }
 
-void VRootShell::AddUnitIfNeeded(const VString& name) {
-  if (!storage_->AddUnitIfNeeded(name, 0)) return;
+int VRootShell::AddUnitIfNeeded(const VString& name) {
+  const bool had = dynamic_cast<VUnitEntity*>(storage_->FindTag(VPath(name))) != nullptr;
+  if (!storage_->AddUnitIfNeeded(name, 0)) return 0;
   ClearCurrent();
   CountMembers();
+  return had ? 0 : 1;
+}
+
+void VRootShell::RemoveAddedUnit(const VString& name) {
+  if (!dynamic_cast<VUnitEntity*>(GetEntity(name))) return;
+  // The shells of the unit hear of it and close.
+  const VMemberDescr descr = GetMemberDescr(name);
+  VMembersEnumIfc::VOnRemoveMember announced(descr, VMemberIdentity(), 0);
+  Event(&announced);
+  const VMemberIdentity removed = VMembersEnum::RemoveMember(name, nullptr);
+  if (!removed) return;
+  VMembersEnumIfc::VOnRemoveMember gone(descr, removed, 0);
+  Event(&gone);
 }
 
 int VRootShell::InsertMember(VEntity* entity, int position, const VString& text, int mode, int* cover) {

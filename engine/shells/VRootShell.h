@@ -48,7 +48,11 @@ public:
   int RefactorOnMove(const VPath& from, const VPath& to, int kind) override;
   int RefactorOnRemove(const VString& name, int kind) override;
 
-  void AddUnitIfNeeded(const VString& name);
+  // 1 when the unit was added.
+  int AddUnitIfNeeded(const VString& name);
+  // Takes a unit that AddUnitIfNeeded added out again, as the undo of the
+  // paste that needed it.
+  void RemoveAddedUnit(const VString& name);
 
   // The profile configuration that serves the package: the most specific
   // package folder's, up to the "Platforms" folder itself. Empty for a

@@ -8,6 +8,7 @@
 #include "model/VAttribute.h"
 #include "model/VStorage.h"
 #include "shells/VCourier.h"
+#include "shells/VMemberCmds.h"
 #include "shells/VUnitAdapters.h"
 
 namespace {
@@ -196,7 +197,49 @@ void VUnitShell::Focus(int on) {
   }
 }
 
+namespace {
+
+// Marks the shell's own work for as long as it lives.
+struct OwnWork {
+  explicit OwnWork(int32_t& depth) : depth(depth) { ++depth; }
+  ~OwnWork() { --depth; }
+  int32_t& depth;
+};
+
+}  // namespace
+
+int VUnitShell::Cmd(VCmd* cmd) {
+  OwnWork own(ownWork_);
+  return VEntityShell::Cmd(cmd);
+}
+
+void VUnitShell::Undo() {
+  OwnWork own(ownWork_);
+  VEntityShell::Undo();
+}
+
+void VUnitShell::Redo() {
+  OwnWork own(ownWork_);
+  VEntityShell::Redo();
+}
+
+int VUnitShell::OnEvent(VEvent* event) {
+  using M = VMembersEnumIfc;
+  int kind = 0;
+  if (auto* inserted = dynamic_cast<M::VOnInsertMember*>(event)) kind = inserted->descr.kind;
+  if (auto* removed = dynamic_cast<M::VOnRemoveMember*>(event)) kind = removed->entity ? removed->descr.kind : 0;
+  if (auto* renamed = dynamic_cast<M::VOnRenameMember*>(event)) kind = renamed->descr.kind;
+  if (kind == IdLANG && unit_) Reload();
+  return VEntityShell::OnEvent(event);
+}
+
+void VUnitShell::Update() {
+  if (!ownWork_ && unit_) Reload();
+  VEntityShell::Update();
+}
+
 void VUnitShell::SelectProfile(const VString& profile) {
+  OwnWork own(ownWork_);
   VEntityShell::SelectProfile(profile);
   if (!unit_) return;
   Reload();
@@ -309,14 +352,19 @@ int VUnitShell::InsertMember(VEntity* entity, int position, const VString& text,
 }
 
 VMemberIdentity VUnitShell::RemoveMember(const VString& name, int* cover) {
+  std::unique_ptr<VEntity> member(TakeMember(name, cover));
+  return VMemberIdentity(member.get());
+}
+
+VEntity* VUnitShell::TakeMember(const VString& name, int* cover) {
   VUnitEntity* unit = UnitEntity();
-  if (unit_ && !VMembersEnum::RemoveMember(name, cover)) return VMemberIdentity();
+  if (unit_ && !VMembersEnum::RemoveMember(name, cover)) return nullptr;
   VEntity* stored = origin_.GetEntity(name);
-  if (!unit || !stored) return VMemberIdentity();
+  if (!unit || !stored) return nullptr;
   // The project file stays as it was; the unit's own file reads as changed.
   unit->AddModified(-(stored->GetModifiedState() + 1));
   unit->SetFileModified(unit->GetFileModified() + 1);
-  return origin_.RemoveMember(name, cover);
+  return origin_.TakeMember(name, cover);
 }
 
 VEntity* VUnitShell::RenameMember(const VString& oldName, const VString& newName, int* cover) {
@@ -335,15 +383,20 @@ int VUnitShell::RestackMember(const VString& name, int distance) {
 VEntity* VUnitShell::StoreMember(const VString& name, VCourier* courier) { return origin_.StoreMember(name, courier); }
 
 VEntity* VUnitShell::RestoreMember(VCourier* courier, int position, int* cover) {
-  VEntity* entity = origin_.RestoreMember(courier, position, cover);
+  VEntity* entity = courier ? courier->GetFirst() : nullptr;
+  return entity ? PutMember(entity, courier, position, cover) : nullptr;
+}
+
+VEntity* VUnitShell::PutMember(VEntity* entity, VCourier* courier, int position, int* cover) {
+  VEntity* put = origin_.PutMember(entity, courier, position, cover);
   VUnitEntity* unit = UnitEntity();
-  if (!entity || !unit_ || !unit) return entity;
-  unit_->ReloadMember(entity->GetName(), unit, 1);
+  if (!put || !unit_ || !unit) return put;
+  unit_->ReloadMember(put->GetName(), unit, 1);
   ClearCurrent();
   // The stored unit has it at the position already: only the resolved one
   // appended it.
-  if (position >= 0) VMembersEnum::RestackMember(entity->GetName(), position - GetMembersCount() + 1);
-  return entity;
+  if (position >= 0) VMembersEnum::RestackMember(put->GetName(), position - GetMembersCount() + 1);
+  return put;
 }
 
 int VUnitShell::OverrideMember(const VString&) { return 0; }
@@ -456,6 +509,13 @@ int VUnitShell::HasAncestor(const VString& name) {
 
 int VUnitShell::RefactorOnRename(const VString& newName, const VString& oldName, int kind) {
   const int result = VRefactoring::RefactorOnRename(newName, oldName, kind);
+  if (result && unit_) Reload();
+  return result;
+}
+
+int VUnitShell::RevertOnRename(const VRefactorEdits& edits, const VString& newName, const VString& oldName, int kind,
+                               const VTag* renamed) {
+  const int result = VRefactoring::RevertOnRename(edits, newName, oldName, kind, renamed);
   if (result && unit_) Reload();
   return result;
 }

@@ -57,7 +57,16 @@ public:
   explicit VUnitShell(VEntity* unit);
   ~VUnitShell() override;
 
+  // The resolved unit holds a value per language: a language added,
+  // removed or renamed in the project makes it anew.
+  int OnEvent(VEvent* event) override;
   void Focus(int on) override;
+  int Cmd(VCmd* cmd) override;
+  void Undo() override;
+  void Redo() override;
+  // Another core may have changed the stored unit: the resolved one is built
+  // anew.
+  void Update() override;
   VShell* GetMainShell() override { return &mainShell_; }
   void SelectProfile(const VString& profile) override;
   virtual int ReloadUnit();
@@ -82,6 +91,8 @@ public:
   int HasAncestor(const VString& name) override;
 
   int RefactorOnRename(const VString& newName, const VString& oldName, int kind) override;
+  int RevertOnRename(const VRefactorEdits& edits, const VString& newName, const VString& oldName, int kind,
+                     const VTag* renamed) override;
   int RefactorOnMove(const VPath& from, const VPath& to, int kind) override;
   int RefactorOnRemove(const VString& name, int kind) override;
 
@@ -99,6 +110,8 @@ protected:
   int RestackMember(const VString& name, int distance) override;
   VEntity* StoreMember(const VString& name, VCourier* courier) override;
   VEntity* RestoreMember(VCourier* courier, int position, int* cover) override;
+  VEntity* TakeMember(const VString& name, int* cover) override;
+  VEntity* PutMember(VEntity* entity, VCourier* courier, int position, int* cover) override;
   int OverrideMember(const VString& name) override;
   VEntity* InheriteMember(const VString& name) override;
   VEntity* NewMemberFromFile(const VFile& file) override;
@@ -114,4 +127,6 @@ private:
   VUnit* unit_ = nullptr;
   VOriginUnitMembersEnum origin_;
   int32_t focusCount_ = 0;
+  // Set while the shell runs a command, an undo or redo of its own.
+  int32_t ownWork_ = 0;
 };

@@ -191,6 +191,8 @@ TEST(MemberLoaders, ResourcesNeedAConverterOfThePackage) {
     std::string message;
   } cases[] = {
       {u"int32", Fatal(VEnvironment::MsgInvalidResourceClass.Format(u"Application::Image", u"int32"))},
+      // Itself: told once, not loaded again and again.
+      {u"Application::Image", Fatal(VEnvironment::MsgInvalidType.Format(u"Image", u"Application::Image"))},
       {u"Core::View", Fatal(VEnvironment::MsgNoConverter.Format(u"Application::Image", u"Core::View",
                                                                  u"Test.Linux.RGBA8888"))},
   };

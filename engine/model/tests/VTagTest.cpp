@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "../../foundation/tests/Thrown.h"
 #include "model/Model.h"
 
@@ -122,6 +124,27 @@ TEST(VTag, GetUniqueNameCountsOnFromTheTrailingNumber) {
   EXPECT_EQ(owner.GetUniqueName(u"Text"), VString(u"Text2"));
   owner.Add(new VTag(u"T99999999999999999999"), nullptr);
   EXPECT_EQ(owner.GetUniqueName(u"T99999999999999999999"), VString(u"T4294967295"));
+}
+
+TEST(VTag, AUniqueNameNeverGrowsPastWhatTheReaderReads) {
+  const std::u16string stem = u"L" + std::u16string(253, u'x');
+  VTag owner(u"Owner");
+  for (const std::u16string& name : {stem + u"x", stem + u"9", stem.substr(0, 253) + u"10"})
+    owner.Add(new VTag(VString(name.c_str(), 0)), nullptr);
+  struct Case {
+    std::u16string wanted;
+    std::u16string expected;
+  };
+  const Case cases[] = {
+      {stem + u"x", stem + u"1"},
+      // 10 does not fit behind the whole stem; 11 is the first free one.
+      {stem + u"9", stem.substr(0, 253) + u"11"},
+  };
+  for (const Case& c : cases) {
+    const VString made = owner.GetUniqueName(VString(c.wanted.c_str(), 0));
+    EXPECT_EQ(made, VString(c.expected.c_str(), 0));
+    EXPECT_EQ(made.Length(), 255);
+  }
 }
 
 TEST(VTag, EssentialQuotesTheWholeLine) {

@@ -1,0 +1,667 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../../foundation/tests/TempFolder.h"
+#include "ShellTesting.h"
+#include "foundation/VScanner.h"
+#include "foundation/VStream.h"
+#include "model/AttrNames.h"
+#include "model/VTemplateFile.h"
+#include "model/VWriter.h"
+
+// The example project driven through its shells as the studio's panels do:
+// sequences of commands of every kind, then Undo of everything, Redo of
+// everything and Undo again. Nothing may crash, undo and redo may log no
+// error that the states they pass through do not hold, and the project text
+// comes back byte for byte each time.
+
+namespace {
+
+VString V(const std::u16string& s) { return VString(s.data(), s.data() + s.size()); }
+
+// Where a command goes: the project view, the unit view or the class view.
+enum Where { kRoot, kUnit, kClass };
+const char* const whereNames[] = {"project", "unit", "class"};
+
+enum Kind { kValue, kRename, kCopy, kTemplate, kDelete, kPackage, kLanguageValue, kAddLanguage, kKinds };
+
+// One command as a user gives it, replayable on a fresh project. A value
+// change sets row b of member a to c, a rename renames a to b, a template
+// is folder a and name b of the gallery, a package change sets profile a's
+// package to c and a language added is named a.
+struct Step {
+  Kind kind;
+  Where where;
+  std::u16string a, b, c;
+
+  std::string Describe() const {
+    auto t = [](const std::u16string& s) {
+      const std::string text = Text(V(s));
+      return text.size() > 24 ? text.substr(0, 12) + "...(" + std::to_string(text.size()) + ")" : text;
+    };
+    const std::string w = std::string(whereNames[where]) + ": ";
+    switch (kind) {
+      case kValue:
+      case kLanguageValue:
+        return w + t(a) + "." + t(b) + " = " + t(c);
+      case kRename:
+        return w + "rename " + t(a) + " to " + t(b);
+      case kCopy:
+        return w + "paste a copy of " + t(a);
+      case kTemplate:
+        return w + "paste the template " + t(a) + "/" + t(b);
+      case kDelete:
+        return w + "delete " + t(a);
+      case kPackage:
+        return w + t(a) + ".PlatformPackage = " + t(c);
+      case kAddLanguage:
+        return w + "add the language " + t(a);
+      default:
+        return w + "?";
+    }
+  }
+};
+
+using Steps = std::vector<Step>;
+
+std::string Describe(const Steps& steps) {
+  std::string text;
+  for (const Step& step : steps) text += "  " + step.Describe() + "\n";
+  return text;
+}
+
+// The same sequences on every machine.
+class Random {
+public:
+  explicit Random(uint32_t seed) : state_(seed * 2654435761u + 12345u) {}
+  int Below(int n) {
+    state_ ^= state_ << 13;
+    state_ ^= state_ >> 17;
+    state_ ^= state_ << 5;
+    return n > 0 ? static_cast<int>(state_ % static_cast<uint32_t>(n)) : 0;
+  }
+  template <class T>
+  const T& Pick(const std::vector<T>& from) {
+    return from[Below(static_cast<int>(from.size()))];
+  }
+
+private:
+  uint32_t state_;
+};
+
+// The longest name the reader reads back.
+const std::u16string longestName = u"L" + std::u16string(VScanner::MaxToken - 1, u'x');
+
+// Stands for a view's panels; tells when its shell let it go.
+class ViewPanel : public VHandler {
+public:
+  void OnDetach(VHandler*) override { closed = true; }
+  bool closed = false;
+};
+
+// The open example with the project view, the unit view and the class view,
+// each with a panel attached and its shell in focus, as when the user keeps
+// the unit and the class open.
+class Project {
+public:
+  explicit Project(const VString& file = VString::FromUtf8(KORVANE_EXAMPLES "/01.Hello views/Hello.kvp")) {
+    ok = storage.Load(VFile(file));
+    sink.Clear(0);
+    session = std::make_unique<VSession>(&storage, &sink);
+    session->Attach(&panels[kRoot]);
+    shells[kRoot] = session.get();
+    shells[kUnit] = session->OpenShell(u"Application");
+    shells[kClass] = session->OpenShell(u"Application::Application");
+    for (int i = kUnit; i <= kClass; ++i) {
+      if (!shells[i]) {
+        ok = 0;
+        continue;
+      }
+      shells[i]->Attach(&panels[i]);
+      shells[i]->Focus(1);
+    }
+  }
+  ~Project() {
+    if (!panels[kRoot].closed) session->Detach(&panels[kRoot]);
+    session.reset();
+  }
+
+  // The project file and the project's own units as they would be saved.
+  std::string Text() {
+    session->Flush();
+    VMemoryStream text(4096);
+    VWriter writer(&text, nullptr);
+    writer.WriteVersion();
+    writer.Write(storage.GetTree());
+    for (VUnitEntity* unit = VUnitEntity::FindNext(storage.GetTree(), nullptr); unit;
+         unit = VUnitEntity::FindNext(storage.GetTree(), unit)) {
+      if (VAttribute::Attribute(unit, AttrUnitDirectory, VString())[0] == u'$') continue;
+      writer.WriteDescription(u"unit " + unit->GetName());
+      for (VEntity* m = VEntity::FindNext(unit, 0, nullptr); m; m = VEntity::FindNext(unit, 0, m)) writer.Write(m);
+    }
+    text.SetPosition(0);
+    return ::Text(text.ReadString());
+  }
+
+  // The errors logged since the last call.
+  std::vector<std::string> Errors() {
+    std::vector<std::string> errors;
+    for (const std::string& message : Messages(sink))
+      if (message.rfind("Error", 0) == 0 || message.rfind("Fatal", 0) == 0) errors.push_back(message);
+    sink.Clear(0);
+    return errors;
+  }
+
+  VMembersEnumIfc* Members(Where where) { return FindMembersEnumIfc(shells[where]); }
+
+  // Runs the step; the number of undo steps it left on its shell's core.
+  int Run(const Step& step) {
+    using M = VMembersEnumIfc;
+    VShell* shell = shells[step.where];
+    switch (step.kind) {
+      case kValue:
+      case kLanguageValue:
+        return shell->Cmd(new VAttrsEnumIfc::VChangeValue(V(step.a), VAttrName(V(step.b)), V(step.c)));
+      case kPackage:
+        return shell->Cmd(new VAttrsEnumIfc::VChangeValue(V(step.a), VAttrName(AttrPlatform), V(step.c)));
+      case kRename: {
+        // A property takes its own accessors along in a second step.
+        int accessors = 0;
+        if (step.where == kClass) {
+          const VMemberDescr property = Members(kClass)->GetMemberDescr(V(step.a));
+          if (property.kind == IdPROP && !(property.state & VMemberDescr::mdInherited))
+            for (const char16_t* prefix : {u"OnGet", u"OnSet"}) {
+              const VString name = VString(prefix) + V(step.a);
+              const VMemberDescr accessor = Members(kClass)->GetMemberDescr(name);
+              if (accessor.name == name && !(accessor.state & VMemberDescr::mdInherited)) accessors = 1;
+            }
+        }
+        const int done = shell->Cmd(new M::VRenameMember(V(step.a), V(step.b), 1));
+        return done ? done + accessors : 0;
+      }
+      case kCopy: {
+        VCourier courier;
+        if (!Members(step.where)->CopyToCourier(V(step.a), &courier)) return 0;
+        return Paste(step.where, courier);
+      }
+      case kTemplate: {
+        // As the Gallery hands out an installed template.
+        VMemoryStream text(4096);
+        VTemplateFile(VFile(VString::FromUtf8(KORVANE_FIXTURES "/gallery/" + ::Text(V(step.a)) + ".KVGF/" +
+                                              ::Text(V(step.b)) + ".KVG")))
+            .Load(&text);
+        VCourier courier;
+        courier.LoadContent(&text, &sink);
+        return Paste(step.where, courier);
+      }
+      case kDelete:
+        return shell->Cmd(new M::VRemoveMember(V(step.a)));
+      case kAddLanguage: {
+        VMemoryStream text;
+        text.WriteString(u"$version 10.00\n\n$rect <160,60,300,100>\nlanguage " + V(step.a) + u";\n");
+        text.SetPosition(0);
+        VCourier courier;
+        courier.LoadContent(&text, &sink);
+        return Paste(kRoot, courier);
+      }
+      default:
+        return 0;
+    }
+  }
+
+  int Paste(Where where, VCourier& courier) {
+    VMembersEnumIfc* members = Members(where);
+    if (!members->CanPaste(&courier, VMembersEnumIfc::dmCopy)) return 0;
+    return shells[where]->Cmd(
+        new VMembersEnumIfc::VPasteCourier(courier, members->GetMembersCount(), VMembersEnumIfc::dmCopy));
+  }
+
+  VLogSink sink;
+  VStorage storage{&sink};
+  std::unique_ptr<VSession> session;
+  ViewPanel panels[3];
+  VShell* shells[3] = {};
+  int ok = 0;
+};
+
+// Makes the next step from what the project holds now, as a user picks it
+// from what the panels show.
+class Generator {
+public:
+  explicit Generator(uint32_t seed) : random_(seed) {}
+
+  Step Next(Project& project) {
+    for (;;) {
+      Step step{static_cast<Kind>(random_.Below(kKinds)), kClass, {}, {}, {}};
+      if (Make(project, step)) return step;
+    }
+  }
+
+private:
+  // The members of the view that have all the permissions (and the kind).
+  static std::vector<std::u16string> MembersWith(Project& project, Where where, int permissions, int kind = 0) {
+    std::vector<std::u16string> names;
+    VMembersEnumIfc* members = project.Members(where);
+    for (int i = 0; i < members->GetMembersCount(); ++i) {
+      const VMemberDescr descr = members->GetMemberDescr(i);
+      if ((descr.permissions & permissions) == permissions && (!kind || descr.kind == kind))
+        names.emplace_back(descr.name.View());
+    }
+    return names;
+  }
+
+  // The rows of a member that the Inspector lets the user edit.
+  static std::vector<std::u16string> Rows(Project& project, Where where, const std::u16string& member) {
+    std::vector<std::u16string> rows;
+    VAttrsEnumIfc* attrs = FindAttrsEnumIfc(project.shells[where]);
+    std::unique_ptr<VAttrAdapter> adapter(attrs ? attrs->GetAdapter(V(member), VAttrName()) : nullptr);
+    if (!adapter) return rows;
+    VAttrList list;
+    adapter->LoadAttrList(&list);
+    for (int i = 0; i < list.GetCount(); ++i)
+      if (!list.At(i)->readOnly) rows.emplace_back(list.At(i)->name.GetText().View());
+    return rows;
+  }
+
+  bool Make(Project& project, Step& step) {
+    // Right and wrong values alike, as users type them.
+    static const std::vector<std::u16string> values = {
+        u"3",      u"<10,20,110,60>", u"#FF8000FF", u"\"Text\"",    u"true", u"Application::Icon",
+        u"Normal", u"",               u"<5,5>",     u"Views::Text", u"0.5"};
+    // Free names, names taken by members, units and attributes, the longest.
+    static const std::vector<std::u16string> names = {
+        u"Delta", u"Count",   u"Logo",  u"Label", u"Icon",   u"Application", u"Views",        u"Color", u"Bounds",
+        u"Alpha", u"Caption", u"Panel", u"Init",  u"Delta0", u"Logo4",       u"Application1", u"Icon1", longestName};
+    static const std::vector<std::u16string> packages = {u"Test.Linux.RGBA8888", u"Test.Linux.Index8",
+                                                         u"Test.Stub.RGBA8888"};
+    static const std::vector<std::pair<std::u16string, std::u16string>> classTemplates = {
+        {u"01.Tulan", u"01.Method"},   {u"01.Tulan", u"02.Slot"},  {u"01.Tulan", u"03.Property"},
+        {u"01.Tulan", u"04.Variable"}, {u"01.Tulan", u"05.Array"}, {u"04.Views", u"01.Rectangle"},
+        {u"04.Views", u"02.Text"},     {u"04.Views", u"03.Image"}, {u"06.Effects", u"01.Timer"}};
+    static const std::vector<std::pair<std::u16string, std::u16string>> unitTemplates = {
+        {u"01.Tulan", u"09.Constant"},    {u"01.Tulan", u"12.Bitmap"}, {u"01.Tulan", u"07.Class"},
+        {u"01.Tulan", u"10.Enumeration"}, {u"01.Tulan", u"11.Set"}};
+    static const std::vector<std::u16string> languages = {u"French", u"German", u"Czech"};
+    const Where view = random_.Below(3) ? kClass : kUnit;
+    switch (step.kind) {
+      case kValue: {
+        step.where = static_cast<Where>(random_.Below(3));
+        const auto members = MembersWith(project, step.where, 0);
+        if (members.empty()) return false;
+        step.a = random_.Pick(members);
+        const auto rows = Rows(project, step.where, step.a);
+        if (rows.empty()) return false;
+        step.b = random_.Pick(rows);
+        step.c = random_.Pick(values);
+        return true;
+      }
+      case kRename: {
+        step.where = static_cast<Where>(random_.Below(3));
+        const auto members = MembersWith(project, step.where, VMemberDescr::permRename);
+        if (members.empty()) return false;
+        step.a = random_.Pick(members);
+        step.b = random_.Pick(names);
+        return true;
+      }
+      case kCopy:
+      case kDelete: {
+        step.where = view;
+        auto members =
+            MembersWith(project, view, step.kind == kCopy ? VMemberDescr::permCopy : VMemberDescr::permDelete);
+        // The class of the class view stays, or the view would close.
+        std::erase(members, std::u16string(project.shells[kClass]->GetPath().GetLastScope().View()));
+        if (members.empty()) return false;
+        step.a = random_.Pick(members);
+        return true;
+      }
+      case kTemplate: {
+        step.where = view;
+        const auto& pick = random_.Pick(view == kClass ? classTemplates : unitTemplates);
+        step.a = pick.first;
+        step.b = pick.second;
+        return true;
+      }
+      case kPackage: {
+        step.where = kRoot;
+        const auto profiles = MembersWith(project, kRoot, 0, IdPROF);
+        if (profiles.empty()) return false;
+        step.a = random_.Pick(profiles);
+        step.c = random_.Pick(packages);
+        return true;
+      }
+      case kLanguageValue: {
+        std::vector<std::u16string> added;
+        const VStringVector all = project.storage.GetLanguages();
+        for (int i = 0; i < all.GetSize(); ++i)
+          if (all.Get(i) != AttrDefault) added.emplace_back(all.Get(i).View());
+        auto members = MembersWith(project, kUnit, 0, IdRESO);
+        for (const auto& constant : MembersWith(project, kUnit, 0, IdCONS)) members.push_back(constant);
+        if (added.empty() || members.empty()) return false;
+        step.where = kUnit;
+        step.a = random_.Pick(members);
+        const bool resource = project.Members(kUnit)->GetMemberDescr(V(step.a)).kind == IdRESO;
+        step.b = (resource ? u"FileName." : u"Default.") + random_.Pick(added);
+        step.c = resource ? u"\"other.png\"" : random_.Pick(values);
+        return true;
+      }
+      case kAddLanguage:
+        step.where = kRoot;
+        step.a = random_.Pick(languages);
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  Random random_;
+};
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The lines around the first difference: "+" got, "-" wanted.
+std::string Difference(const std::string& got, const std::string& wanted) {
+  const auto a = Lines(got), b = Lines(wanted);
+  size_t first = 0;
+  while (first < a.size() && first < b.size() && a[first] == b[first]) ++first;
+  size_t lastA = a.size(), lastB = b.size();
+  while (lastA > first && lastB > first && a[lastA - 1] == b[lastB - 1]) --lastA, --lastB;
+  std::string text;
+  for (size_t i = first > 3 ? first - 3 : 0; i < first; ++i) text += "    " + a[i] + "\n";
+  for (size_t i = first; i < lastA && i < first + 12; ++i) text += "  + " + a[i] + "\n";
+  for (size_t i = first; i < lastB && i < first + 12; ++i) text += "  - " + b[i] + "\n";
+  return text;
+}
+
+// The errors of the states the steps pass through, those between the undo
+// steps of one command included: the class's instance starts anew in each,
+// so that the class is checked there.
+std::set<std::string> StateErrors(const Steps& steps) {
+  Project project;
+  std::set<std::string> errors;
+  auto* cls = static_cast<VClassShell*>(project.shells[kClass]);
+  auto check = [&] {
+    cls->ReloadGroupClass();
+    cls->Restart();
+    for (const std::string& error : project.Errors()) errors.insert(error);
+  };
+  std::vector<VShell*> journal;
+  for (const Step& step : steps) {
+    for (int k = project.Run(step); k > 0; --k) journal.push_back(project.shells[step.where]);
+    check();
+  }
+  for (auto it = journal.rbegin(); it != journal.rend(); ++it) {
+    (*it)->Undo();
+    check();
+  }
+  return errors;
+}
+
+// What went wrong; empty when nothing did.
+struct Outcome {
+  std::string failure;
+  Steps steps;
+};
+
+// Runs the steps given, or as many as the generator makes, then undoes,
+// redoes and undoes everything in the order of the commands across the views.
+// Clean steps may log no error at all.
+Outcome Play(const Steps* given, Generator* generator, int count, bool clean = false) {
+  Outcome outcome;
+  Project project;
+  if (!project.ok) return {"the example did not open", {}};
+  const std::string before = project.Text();
+  project.Errors();
+  std::vector<VShell*> journal;
+  // Wrong input may log errors: undo and redo may log what the states they
+  // pass through hold, nothing else.
+  std::set<std::string> logged, unexplained;
+  auto check = [&](const std::string& phase) {
+    for (const std::string& error : project.Errors()) {
+      if (clean && outcome.failure.empty()) outcome.failure = "logged " + error + " (" + phase + ")";
+      if (phase == "forward")
+        logged.insert(error);
+      else if (!logged.count(error))
+        unexplained.insert(error + " (" + phase + ")");
+    }
+  };
+  const int n = given ? static_cast<int>(given->size()) : count;
+  for (int i = 0; i < n; ++i) {
+    const Step step = given ? (*given)[i] : generator->Next(project);
+    outcome.steps.push_back(step);
+    const int done = project.Run(step);
+    for (int k = 0; k < done; ++k) journal.push_back(project.shells[step.where]);
+    check("forward");
+    for (int w = kUnit; w <= kClass; ++w)
+      if (project.panels[w].closed) {
+        outcome.failure = std::string("the ") + whereNames[w] + " view closed";
+        return outcome;
+      }
+  }
+  const std::string after = project.Text();
+  auto undoAll = [&](const std::string& phase) {
+    for (auto it = journal.rbegin(); it != journal.rend(); ++it) (*it)->Undo();
+    check(phase);
+    const std::string text = project.Text();
+    if (outcome.failure.empty() && text != before)
+      outcome.failure = phase + " gave another text:\n" + Difference(text, before);
+  };
+  undoAll("undo");
+  for (VShell* core : journal) core->Redo();
+  check("redo");
+  const std::string redone = project.Text();
+  if (outcome.failure.empty() && redone != after)
+    outcome.failure = "redo gave another text:\n" + Difference(redone, after);
+  undoAll("second undo");
+  if (!unexplained.empty() && outcome.failure.empty()) {
+    const std::set<std::string> held = StateErrors(outcome.steps);
+    for (const std::string& error : unexplained)
+      if (!held.count(error.substr(0, error.rfind(" (")))) {
+        outcome.failure = "logged " + error;
+        break;
+      }
+  }
+  return outcome;
+}
+
+// The shortest sequence that still fails, one step left out at a time.
+Steps Shrink(Steps steps) {
+  for (bool shorter = true; shorter;) {
+    shorter = false;
+    for (size_t i = 0; i < steps.size() && !shorter; ++i) {
+      Steps fewer = steps;
+      fewer.erase(fewer.begin() + static_cast<long>(i));
+      if (!Play(&fewer, nullptr, 0).failure.empty()) {
+        steps = fewer;
+        shorter = true;
+      }
+    }
+  }
+  return steps;
+}
+
+// ThreadSanitizer finds nothing more in these runs on one thread and makes
+// each many times slower: there a few stand for all.
+#if defined(__SANITIZE_THREAD__)
+constexpr int sequences = 20;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr int sequences = 20;
+#else
+constexpr int sequences = 200;
+#endif
+#else
+constexpr int sequences = 200;
+#endif
+
+TEST(UndoSequences, RandomSequencesUndoAndRedoToTheSameText) {
+  constexpr int length = 20;
+  for (int seed = 1; seed <= sequences; ++seed) {
+    Generator generator(static_cast<uint32_t>(seed));
+    const Outcome outcome = Play(nullptr, &generator, length);
+    if (outcome.failure.empty()) continue;
+    const Steps shortest = Shrink(outcome.steps);
+    ADD_FAILURE() << "seed " << seed << ": " << Play(&shortest, nullptr, 0).failure << "\nshortest sequence:\n"
+                  << Describe(shortest);
+  }
+}
+
+// Sequences that once failed, each at its shortest; clean ones log no error.
+struct Known {
+  const char* name;
+  bool clean;
+  Steps steps;
+};
+
+void PrintTo(const Known& known, std::ostream* out) { *out << known.name; }
+
+class KnownSequences : public ::testing::TestWithParam<Known> {};
+
+TEST_P(KnownSequences, UndoAndRedoGiveTheTextBack) {
+  const Outcome outcome = Play(&GetParam().steps, nullptr, 0, GetParam().clean);
+  EXPECT_EQ(outcome.failure, "") << Describe(GetParam().steps);
+}
+
+const std::u16string app = u"Application";
+const std::u16string package = u"Test.Linux.RGBA8888";
+
+INSTANTIATE_TEST_SUITE_P(
+    UndoSequences, KnownSequences,
+    ::testing::Values(
+        Known{"UndoOfARenameAfterTheMethodItEditedWasDeleted",
+              true,
+              {{kRename, kClass, u"Label", u"Delta", {}}, {kDelete, kClass, u"Init", {}, {}}}},
+        Known{"UndoOfAUnitMemberRenameAfterTheObjectItEditedWasDeleted",
+              true,
+              {{kRename, kUnit, u"Icon", u"Count", {}},
+               {kDelete, kClass, u"Logo", {}, {}},
+               {kCopy, kClass, u"Label", {}, {}}}},
+        Known{"RenameOfAnOverride", false, {{kRename, kClass, u"Bounds", longestName, {}}}},
+        Known{"RenameOntoAnInheritedName", false, {{kRename, kClass, u"Label", u"Count", {}}}},
+        Known{"UnitRenameThenPackageChange",
+              true,
+              {{kRename, kRoot, app, u"Color", {}}, {kPackage, kRoot, u"Linux", {}, u"Test.Linux.Index8"}}},
+        Known{"RedoOfARenameAfterAClassMemberRename",
+              true,
+              {{kRename, kClass, u"Panel", u"Logo4", {}},
+               {kRename, kUnit, u"Icon", u"Label", {}},
+               {kValue, kClass, u"Logo4", u"Color", u"#FF8000FF"}}},
+        Known{"UndoOfAPasteIntoAFailedInstance",
+              false,
+              {{kDelete, kClass, u"Caption", {}, {}},
+               {kTemplate, kClass, u"01.Tulan", u"02.Slot", {}},
+               {kCopy, kClass, u"Label", {}, {}}}},
+        Known{"PasteAfterTheUnitWasRenamed", true, {{kRename, kRoot, app, u"Logo", {}}, {kCopy, kClass, u"Logo", {}, {}}}},
+        Known{"ApplicationClassRenameThenPackageChange",
+              true,
+              {{kRename, kUnit, app, u"Main", {}}, {kPackage, kRoot, u"Linux", {}, package}}},
+        Known{"BitmapRenameThenItsUserDeleted",
+              true,
+              {{kRename, kUnit, u"Icon", u"Picture", {}}, {kDelete, kClass, u"Logo", {}, {}}}},
+        Known{"LanguageValuesOfALanguageJustAdded",
+              true,
+              {{kCopy, kUnit, u"Icon", {}, {}},
+               {kAddLanguage, kRoot, u"Czech", {}, {}},
+               {kLanguageValue, kUnit, u"Icon1", u"FileName.Czech", u"\"other.png\""},
+               {kLanguageValue, kUnit, u"Icon1", u"FileName.Czech", u"\"other.png\""}}},
+        Known{"DeleteAfterTheOrderWasWrittenBack",
+              true,
+              {{kRename, kRoot, u"Linux", u"Color", {}},
+               {kValue, kClass, u"Point3", u"Description", u"Normal"},
+               {kDelete, kClass, u"SetCaption", {}, {}}}},
+        Known{"SuperClassChangedWhileTheClassIsOpen",
+              false,
+              {{kValue, kUnit, app, u"SuperClass", u"Application::Icon"}, {kValue, kClass, u"Owner", u"Default", u"3"}}},
+        Known{"PasteThatAddsAUnit",
+              false,
+              {{kCopy, kUnit, u"Icon", {}, {}},
+               {kRename, kRoot, app, u"Init", {}},
+               {kValue, kUnit, u"Icon1", u"ResourceClass", u"Application::Icon"},
+               {kCopy, kUnit, u"Icon1", {}, {}}}},
+        Known{"DeleteOfAMemberWithAWrongBrick", false, {{kValue, kUnit, u"Icon", u"Brick", u"3"}, {kDelete, kUnit, u"Icon", {}, {}}}},
+        Known{"ResourceNamingItselfAsItsClass",
+              false,
+              {{kValue, kUnit, u"Icon", u"ResourceClass", u"Application::Icon"}, {kRename, kRoot, u"Linux", u"Color", {}}}}),
+    [](const ::testing::TestParamInfo<Known>& info) { return std::string(info.param.name); });
+
+// The class editor does not write back what it held of a member over what
+// a rename in the unit's editor adapted meanwhile.
+TEST(UndoSequences, AChangeInTheClassKeepsWhatARenameInItsUnitAdapted) {
+  Project project;
+  ASSERT_EQ(project.Run({kRename, kUnit, u"Icon", u"Label", {}}), 1);
+  ASSERT_EQ(project.Run({kValue, kClass, u"Logo", u"Bounds", u"<1,2,3,4>"}), 1);
+  auto* bitmap = dynamic_cast<VValue*>(project.storage.FindTag(VPath(u"Application::Application.Logo.Bitmap.Default")));
+  ASSERT_NE(bitmap, nullptr);
+  EXPECT_EQ(Text(bitmap->GetValue()), "Application::Label");
+}
+
+TEST(UndoSequences, InitDoneAndReInitKeepTheirNames) {
+  Project project;
+  const std::string before = project.Text();
+  EXPECT_EQ(project.Run({kRename, kClass, u"Init", u"Delta", {}}), 0);
+  EXPECT_EQ(project.Errors(),
+            std::vector<std::string>{"Fatal error: " + Text(VClassShell::KeepsNameMessage.Format(u"Init", u"Delta"))});
+  EXPECT_EQ(project.Text(), before);
+}
+
+TEST(UndoSequences, ABrickTakesARectangleOnly) {
+  Project project;
+  const std::string before = project.Text();
+  for (const char16_t* value : {u"3", u"", u"Application::Icon"}) {
+    EXPECT_EQ(project.Run({kValue, kUnit, u"Icon", u"Brick", value}), 0) << Text(value);
+    EXPECT_EQ(project.Errors().size(), 1u) << Text(value);
+  }
+  EXPECT_EQ(project.Text(), before);
+  EXPECT_EQ(project.Run({kValue, kUnit, u"Icon", u"Brick", u"<0,0,100,40>"}), 1);
+}
+
+// A name made for a copy reads back from the saved project; an accessor that
+// cannot take its property's new name is left out with the reason.
+TEST(UndoSequences, NamesMadeByAPasteReadBack) {
+  TempFolder folder;
+  std::filesystem::copy(KORVANE_EXAMPLES "/01.Hello views", folder.Path("Example"),
+                        std::filesystem::copy_options::recursive);
+  const VString file = folder.Text("Example/Hello.kvp");
+  const std::u16string property = u"P" + std::u16string(VScanner::MaxToken - 6, u'p');
+  {
+    Project project(file);
+    ASSERT_EQ(project.ok, 1);
+    ASSERT_EQ(project.Run({kRename, kUnit, u"Icon", longestName, {}}), 1);
+    ASSERT_EQ(project.Run({kCopy, kUnit, longestName, {}, {}}), 1);
+    ASSERT_EQ(project.Run({kTemplate, kClass, u"01.Tulan", u"03.Property", {}}), 1);
+    ASSERT_EQ(project.Run({kRename, kClass, u"Property", property, {}}), 2);
+    // The copy's accessors would be one character too long.
+    VCourier courier;
+    for (const std::u16string& name : {property, u"OnGet" + property, u"OnSet" + property})
+      ASSERT_EQ(project.Members(kClass)->CopyToCourier(V(name), &courier), 1);
+    project.Errors();
+    ASSERT_EQ(project.Paste(kClass, courier), 1);
+    const std::vector<std::string> refused = project.Errors();
+    ASSERT_EQ(refused.size(), 2u);
+    EXPECT_EQ(refused[0], "Fatal error: " + Text(VMembersEnumIfc::VPasteCourier::MsgNameTooLong.Format(
+                                                 VString(u"OnGet") + V(property), VString(u"OnGet") + V(property) + u"1")));
+    project.session->Flush();
+    ASSERT_EQ(project.storage.Save(VFile(file)), 1);
+  }
+  VLogSink sink;
+  VStorage storage(&sink);
+  ASSERT_EQ(storage.Load(VFile(file)), 1);
+  for (const std::u16string& name : {longestName, longestName.substr(0, longestName.size() - 1) + u"1"})
+    EXPECT_NE(storage.FindTag(VPath(u"Application::" + V(name))), nullptr);
+  EXPECT_NE(storage.FindTag(VPath(u"Application::Application." + V(property) + u"1")), nullptr);
+  for (const std::string& message : Messages(sink))
+    EXPECT_TRUE(message.rfind("Error", 0) && message.rfind("Fatal", 0)) << message;
+}
+
+}  // namespace
