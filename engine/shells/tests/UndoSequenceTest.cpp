@@ -505,9 +505,13 @@ constexpr int sequences = 200;
 constexpr int sequences = 200;
 #endif
 
-TEST(UndoSequences, RandomSequencesUndoAndRedoToTheSameText) {
+// The seeds go in quarters, so that the suite can run them side by side.
+class RandomSequences : public ::testing::TestWithParam<int> {};
+
+TEST_P(RandomSequences, UndoAndRedoToTheSameText) {
   constexpr int length = 20;
-  for (int seed = 1; seed <= sequences; ++seed) {
+  const int quarter = GetParam();
+  for (int seed = 1 + quarter * sequences / 4; seed <= (quarter + 1) * sequences / 4; ++seed) {
     Generator generator(static_cast<uint32_t>(seed));
     const Outcome outcome = Play(nullptr, &generator, length);
     if (outcome.failure.empty()) continue;
@@ -516,6 +520,8 @@ TEST(UndoSequences, RandomSequencesUndoAndRedoToTheSameText) {
                   << Describe(shortest);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(UndoSequences, RandomSequences, ::testing::Range(0, 4));
 
 // Sequences that once failed, each at its shortest; clean ones log no error.
 struct Known {
