@@ -160,6 +160,8 @@ public:
   // unit's name makes its file and that file's backup copy in its folder;
   // every other name is bounded by what the reader reads.
   int GetLongestName(const VPath& path) const;
+  // The same for a unit that need not be in the project yet.
+  int GetLongestName(const VUnitEntity* unit) const;
 
   // Pre-order over the subtree of start without a call level per tag (units
   // hold many thousands of members); the first tag for which f is true.

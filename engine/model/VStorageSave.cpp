@@ -317,7 +317,10 @@ VString VStorage::GetMemberFileName(const VString& name, int twin, int salt) {
 
 int VStorage::GetLongestName(const VPath& path) const {
   const VUnitEntity* unit = FindUnit(path);
-  if (!unit) return VScanner::MaxToken;
+  return unit ? GetLongestName(unit) : VScanner::MaxToken;
+}
+
+int VStorage::GetLongestName(const VUnitEntity* unit) const {
   // The name of the file's backup is the longest: Name.kvu.bak.
   const VString backup = u"." + UnitExt + u".bak";
   const VFile folder(GetUnitPath(unit).GetDirectory());

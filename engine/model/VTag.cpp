@@ -87,9 +87,11 @@ VPath VTag::GetPath(int trailing) const {
   return path;
 }
 
-VString VTag::GetUniqueName(const VString& name, const VStringVector& reserved) const {
+VString VTag::GetUniqueName(const VString& name, const VStringVector& reserved, int longest) const {
+  if (longest < 0 || longest > VScanner::MaxToken) longest = VScanner::MaxToken;
   auto taken = [&](const VString& candidate) { return Find(candidate) || reserved.Find(candidate) >= 0; };
-  if (!taken(name)) return name;
+  if (name.Length() <= longest && !taken(name)) return name;
+  if (name.Length() > longest && !taken(name.Left(longest))) return name.Left(longest);
 
   // A name that ends in digits counts on from their value, others from 1.
   int digits = name.Length();
@@ -106,7 +108,7 @@ VString VTag::GetUniqueName(const VString& name, const VStringVector& reserved) 
     const VString digitsText = VString::Int(static_cast<unsigned long long>(number));
     // A made name never grows past what the reader reads back: the stem
     // gives way to the number.
-    const int room = VScanner::MaxToken - digitsText.Length();
+    const int room = longest - digitsText.Length();
     VString candidate =
         VString(u"%0%1").Format(prefix.Length() > room ? prefix.Left(room) : prefix, digitsText);
     if (!taken(candidate)) return candidate;

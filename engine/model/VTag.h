@@ -77,8 +77,10 @@ class VTag : public VNamedNode {
   virtual VPath GetPath(int trailing = 0) const;
   // The wanted name when no child has it and it is not reserved, else the
   // first free name counting up from the number it ends with; a name made so
-  // is never longer than the reader reads back, its stem cut to make room.
-  VString GetUniqueName(const VString& name, const VStringVector& reserved = VStringVector()) const;
+  // is never longer than longest (what the reader reads back unless a file
+  // bounds it more), its stem cut to make room.
+  VString GetUniqueName(const VString& name, const VStringVector& reserved = VStringVector(),
+                        int longest = -1) const;
 
   // Kept as the named node's counter, off the tag while it is 0.
   int GetModified() const { return GetCounter(); }

@@ -1,5 +1,6 @@
 #include "shells/VArgsEnumIfc.h"
 
+#include "foundation/VScanner.h"
 #include "model/AttrNames.h"
 #include "model/VAttribute.h"
 #include "model/VEntity.h"
@@ -26,7 +27,7 @@ int VArgsEnumIfc::VChangeArgType::Undo() {
 }
 
 VEntity* VArgsEnumIfc::VInsertNewArg::NewMember(VMembersEnumIfc* members) {
-  const VString name = members->GetUniqueName(u"aNewArgument", VStringVector(), 0);
+  const VString name = members->GetUniqueName(u"aNewArgument", VStringVector(), 0, VScanner::MaxToken);
   auto* argument = new VEntity(name, IdARGU, 0);
   argument->Add(new VAttribute(AttrType, u"string"), nullptr);
   return argument;

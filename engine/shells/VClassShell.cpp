@@ -467,9 +467,9 @@ VPath VClassShell::GetContent(const VString& name) {
 
 VPath VClassShell::GetEntityPath(const VString& name) { return origin_.GetEntityPath(name); }
 
-VString VClassShell::GetUniqueName(const VString& name, const VStringVector& avoid, int flag) {
+VString VClassShell::GetUniqueName(const VString& name, const VStringVector& avoid, int flag, int longest) {
   if (flag && (FlagsOf(name) & VClass::mdInherited)) return name;
-  return VMembersEnum::GetUniqueName(name, avoid, 0);
+  return VMembersEnum::GetUniqueName(name, avoid, 0, longest);
 }
 
 int VClassShell::CanRenameMemberTo(const VString&, const VString& newName) {

@@ -194,8 +194,8 @@ int VMembersEnum::CopyToCourier(const VString& name, VCourier* courier) {
   return 1;
 }
 
-VString VMembersEnum::GetUniqueName(const VString& name, const VStringVector& avoid, int) {
-  return tag_ ? tag_->GetUniqueName(name, avoid) : VString();
+VString VMembersEnum::GetUniqueName(const VString& name, const VStringVector& avoid, int, int longest) {
+  return tag_ ? tag_->GetUniqueName(name, avoid, longest) : VString();
 }
 
 VPath VMembersEnum::GetEntityPath(const VString& name) {

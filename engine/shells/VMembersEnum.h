@@ -38,7 +38,7 @@ public:
   int CanPaste(VFiles* files) override;
   int CanPaste(VCourier* courier, int mode) override;
   int CopyToCourier(const VString& name, VCourier* courier) override;
-  VString GetUniqueName(const VString& name, const VStringVector& avoid, int flag) override;
+  VString GetUniqueName(const VString& name, const VStringVector& avoid, int flag, int longest) override;
   VPath GetEntityPath(const VString& name) override;
   VPath GetContent(const VString& name) override;
   int GetEnumEntityId() override;

@@ -83,7 +83,8 @@ public:
   virtual int CanPaste(VFiles* files) = 0;
   virtual int CanPaste(VCourier* courier, int mode) = 0;
   virtual int CopyToCourier(const VString& name, VCourier* courier) = 0;
-  virtual VString GetUniqueName(const VString& name, const VStringVector& avoid, int flag) = 0;
+  // A free name near name, at most longest characters long.
+  virtual VString GetUniqueName(const VString& name, const VStringVector& avoid, int flag, int longest) = 0;
 
 protected:
   virtual VEntity* GetEntity(const VString& name) = 0;

@@ -74,7 +74,11 @@ int VMembersEnumIfc::VPasteCourier::Redo() {
       std::unique_ptr<VEntity> owned(entity);
       int flag = mode == dmDerive && entity->GetEntityID() != IdCLAS;
       oldName.push_back(entity->GetName());
-      newName.push_back(members->GetUniqueName(entity->GetName(), ToVector(newName), flag));
+      // A unit's name names its file and the backup beside it.
+      const VStorage* storage = core->GetStorage();
+      const auto* unit = dynamic_cast<const VUnitEntity*>(entity);
+      const int longest = storage && unit ? storage->GetLongestName(unit) : VScanner::MaxToken;
+      newName.push_back(members->GetUniqueName(entity->GetName(), ToVector(newName), flag, longest));
       kinds.push_back(entity->GetEntityID());
       holder->Add(owned.release(), nullptr);
     }
@@ -201,7 +205,7 @@ int VMembersEnumIfc::VPasteFiles::Redo() {
     for (int i = 0; i < files.GetCount(); ++i) {
       std::unique_ptr<VEntity> member(members->NewMemberFromFile(files.At(i)));
       if (!member) continue;
-      VString name = members->GetUniqueName(member->GetName(), ToVector(names), 0);
+      VString name = members->GetUniqueName(member->GetName(), ToVector(names), 0, VScanner::MaxToken);
       member->SetName(name);
       names.push_back(name);
       holder->Add(member.release(), nullptr);

@@ -32,6 +32,9 @@ const VString VRootShell::MsgProfileRenamed =
     u"output directories are determined (depending on the Platform Package) by attributes 'OutputDirectory', "
     u"'OutputSrcDirectory', 'OutputIncDirectory' and/or 'OutputResDirectory'.";
 const VString VRootShell::MsgUnitExists = u"The project contains already the unit '%0'.";
+const VString VRootShell::MsgUnitNameTooLong =
+    u"Can not add the unit '%0': its name is too long for a unit, the backup copy of its file would have a name "
+    u"longer than the file system allows. Rename the file first.";
 
 namespace {
 
@@ -538,10 +541,15 @@ VEntity* VRootShell::NewMemberFromFile(const VFile& file) {
       if (rest[i] == u'\\') rest = rest.Left(i) + u"/" + rest.Middle(i + 1, INT32_MAX);
     directory = VString(u".\\") + rest;
   }
-  auto* unit = new VUnitEntity(name);
+  auto unit = std::make_unique<VUnitEntity>(name);
   unit->Add(new VAttribute(AttrDescription, VString()), nullptr);
   unit->Add(new VAttribute(AttrBricksRect, u"<0,0,200,40>"), nullptr);
   unit->Add(new VAttribute(AttrUnitDirectory, directory), nullptr);
   unit->Add(new VAttribute(AttrSplit, file.IsDirectory() ? True : False), nullptr);
-  return unit;
+  // The unit keeps its file's name, so the file's backup must fit beside it.
+  if (name.Length() > storage_->GetLongestName(unit.get())) {
+    LogWarning(MsgUnitNameTooLong.Format(name));
+    return nullptr;
+  }
+  return unit.release();
 }

@@ -24,6 +24,7 @@ public:
   static const VString MsgOutputAttrModified;
   static const VString MsgProfileRenamed;
   static const VString MsgUnitExists;
+  static const VString MsgUnitNameTooLong;
 
   VRootShell(VStorage* storage, VLogSink* sink);
   ~VRootShell() override;

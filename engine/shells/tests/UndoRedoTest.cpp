@@ -8,6 +8,7 @@
 
 #include "ShellTesting.h"
 #include "build/VClass.h"
+#include "foundation/VScanner.h"
 #include "foundation/VStream.h"
 #include "model/AttrNames.h"
 #include "model/VWriter.h"
@@ -104,7 +105,7 @@ public:
 
 protected:
   VEntity* NewMember(VMembersEnumIfc* members) override {
-    auto* entity = new VEntity(members->GetUniqueName(u"Fresh", VStringVector(), 0), kind_);
+    auto* entity = new VEntity(members->GetUniqueName(u"Fresh", VStringVector(), 0, VScanner::MaxToken), kind_);
     entity->Add(new VAttribute(kind_ == IdCONS ? AttrConstantType : AttrType, type_), nullptr);
     entity->Add(new VAttribute(AttrDescription, VString()), nullptr);
     entity->Add(new VAttribute(AttrBricksRect, u"<0,0,140,40>"), nullptr);

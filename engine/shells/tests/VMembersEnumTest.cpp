@@ -211,12 +211,12 @@ TEST_F(ClassMembers, UniqueNamesCountOnFromTheTrailingNumber) {
   AddMember(owner.get(), u"Text", IdOBJE);
   AddMember(owner.get(), u"Text3", IdOBJE);
   VStringVector avoid(u"Button1", -1);
-  EXPECT_EQ(Text(members.GetUniqueName(u"Button", avoid, 0)), "Button2");
-  EXPECT_EQ(Text(members.GetUniqueName(u"Text", VStringVector(), 0)), "Text1");
-  EXPECT_EQ(Text(members.GetUniqueName(u"Text3", VStringVector(), 0)), "Text4");
-  EXPECT_EQ(Text(members.GetUniqueName(u"Label", VStringVector(), 0)), "Label");
+  EXPECT_EQ(Text(members.GetUniqueName(u"Button", avoid, 0, VScanner::MaxToken)), "Button2");
+  EXPECT_EQ(Text(members.GetUniqueName(u"Text", VStringVector(), 0, VScanner::MaxToken)), "Text1");
+  EXPECT_EQ(Text(members.GetUniqueName(u"Text3", VStringVector(), 0, VScanner::MaxToken)), "Text4");
+  EXPECT_EQ(Text(members.GetUniqueName(u"Label", VStringVector(), 0, VScanner::MaxToken)), "Label");
   Members detached(nullptr);
-  EXPECT_EQ(detached.GetUniqueName(u"Label", VStringVector(), 0).Length(), 0);
+  EXPECT_EQ(detached.GetUniqueName(u"Label", VStringVector(), 0, VScanner::MaxToken).Length(), 0);
 }
 
 TEST_F(ClassMembers, AttributeNamesOfTheTagAreReserved) {

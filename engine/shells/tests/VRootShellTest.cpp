@@ -279,6 +279,41 @@ TEST_F(RootShell, DroppedUnitsAndTheirFolders) {
   EXPECT_EQ(root->CanPaste(&files), 0);
 }
 
+// A unit's name names its file and that file's backup beside it: a pasted
+// copy gets a name both fit, and a dropped file whose backup name would not
+// fit is refused before anything is added.
+TEST_F(RootShell, UnitsGetNamesTheirFilesAndBackupsCanHave) {
+  TempFolder folder;
+  folder.Write("Test.kvp", "$version 10.00\n");
+  ASSERT_EQ(storage.Load(VFile(folder.Text("Test.kvp"))), 1);
+  auto* unit = new VUnitEntity(u"U");
+  unit->Add(new VAttribute(AttrBricksRect, u"<0,0,200,40>"), nullptr);
+  unit->Add(new VAttribute(AttrUnitDirectory, u".\\"), nullptr);
+  storage.GetTree()->Add(unit, nullptr);
+  const int longest = storage.GetLongestName(unit);
+  ASSERT_EQ(longest, 255 - 8);
+  unit->SetName(VString(u'U', longest));
+  Open();
+
+  VCourier courier;
+  courier.Add(unit);
+  ASSERT_EQ(root->Cmd(new VMembersEnumIfc::VPasteCourier(courier, -1, VMembersEnumIfc::dmCopy)), 1);
+  const VTag* copy = storage.GetTree()->Find(VString(u'U', longest - 1) + u"1");
+  ASSERT_NE(copy, nullptr);
+  ASSERT_EQ(storage.SaveUnit(copy->GetPath()), 1) << Messages(sink).back();
+  ASSERT_EQ(storage.SaveUnit(copy->GetPath()), 1) << Messages(sink).back();
+
+  const std::string fits(static_cast<size_t>(longest), 'F'), over(static_cast<size_t>(longest) + 1, 'O');
+  folder.Write(fits + ".kvu", "$version 10.00\n");
+  folder.Write(over + ".kvu", "$version 10.00\n");
+  std::unique_ptr<VEntity> dropped(root->NewMemberFromFile(VFile(folder.Text(fits + ".kvu"))));
+  EXPECT_NE(dropped, nullptr);
+  EXPECT_EQ(root->NewMemberFromFile(VFile(folder.Text(over + ".kvu"))), nullptr);
+  EXPECT_EQ(Messages(sink).back(), "Warning: Can not add the unit '" + over +
+                                       "': its name is too long for a unit, the backup copy of its file would "
+                                       "have a name longer than the file system allows. Rename the file first.");
+}
+
 TEST_F(RootShell, UnitNamesAreUniqueWithoutRegardToCase) {
   Add(storage, u"Core", IdUNIT);
   storage.GetTree()->Add(new VUnitEntity(u"Views"), nullptr);
