@@ -321,6 +321,9 @@ int VMembersListEx::OnEvent(VEvent* event) {
       InsertRow(std::max(0, GetRowCount() - row.order - 1), row);
       StartOrderTimer(false);
     }
+    // An override that comes back (an undone delete) covers the inherited
+    // member's description with its own.
+    if (info_ && info_->GetTitle() == e->descr.name) Describe(e->descr.name);
   } else if (auto* e = dynamic_cast<VMembersEnumIfc::VOnRenameMember*>(event)) {
     if (GetFilter().Length() > 0)
       ClearFilter();

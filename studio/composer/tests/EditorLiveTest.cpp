@@ -195,6 +195,19 @@ private slots:
                          QPoint(20, 20)));
     QCOMPARE(ToQString(editor_->selectIfc->GetSelectedName(0)), QString("Variable1"));
     QCOMPARE(ToQString(info->GetTitle()), QString("Variable1"));
+
+    // A deleted override leaves the inherited member's description; its
+    // undo brings the override's own back.
+    click(VPoint(200, 80));
+    QCOMPARE(ToQString(info->GetTitle()), QString("Init"));
+    const QString own = ToQString(info->GetText());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+    SettleIdle();
+    QCOMPARE(ToQString(info->GetTitle()), QString("Init"));
+    QVERIFY(ToQString(info->GetText()) != own);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+    SettleIdle();
+    QCOMPARE(ToQString(info->GetText()), own);
   }
 
 private:
