@@ -262,13 +262,13 @@ void VSplitter::resizeEvent(QResizeEvent* event) {
   Relayout();
 }
 
-void VSplitter::paintEvent(QPaintEvent*) {
+void VSplitter::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   QColor face = ToQColor(GetSysColor(this, ColorButtonFace));
-  for (int i : {2, 1}) {
-    QRect bar = GetBarRect(i);
-    if (!bar.isEmpty()) painter.fillRect(bar, face);
-  }
+  // Whatever the panes leave uncovered (a pane without a background of its
+  // own, the pixels a fractional scale rounds away) is drawn too: nothing
+  // else erases it.
+  painter.fillRect(event->rect(), face);
   for (int i : {2, 1})
     if (!panes_[i].caption.isEmpty()) DrawCaption(painter, i);
   for (int i = 0; i < 3; ++i) {

@@ -181,6 +181,20 @@ private slots:
     QImage shot = s.splitter->grab().toImage();
     QVERIFY(!shot.isNull());
   }
+
+  // Panes without a background of their own show the splitter's face, not
+  // whatever was drawn there before (the splitter paints opaquely).
+  void NothingStaleShowsThroughThePanes() {
+    XSplitter s;
+    s.splitter->SetPaneRatio(1, 0.25);
+    s.splitter->ExpandPane(1, 1);
+    QImage stale(s.splitter->size(), QImage::Format_RGB32);
+    stale.fill(Qt::magenta);
+    s.splitter->render(&stale, QPoint(), QRegion(), QWidget::DrawChildren);
+    const QRgb face = ToQColor(GetSysColor(s.splitter, ColorButtonFace)).rgb();
+    for (const QPoint& at : {QPoint(150, 100), QPoint(10, 350), QPoint(299, 399)})
+      QCOMPARE(stale.pixel(at), face);
+  }
 };
 
 }  // namespace
