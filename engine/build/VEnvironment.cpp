@@ -131,6 +131,19 @@ int HexDigit(char16_t c) {
   return -1;
 }
 
+// The number an object's path gives in its eight hex digits; false when one
+// of them is not.
+bool ReadObjectNumber(const char16_t* digits, uint32_t* number) {
+  uint32_t read = 0;
+  for (int i = 0; i < 8; ++i) {
+    const int digit = HexDigit(digits[i]);
+    if (digit < 0) return false;
+    read = read << 4 | static_cast<uint32_t>(digit);
+  }
+  *number = read;
+  return true;
+}
+
 }  // namespace
 
 VEnvironment::VEnvironment(VStorage* storage, const VString& profile, VLogSink* sink)
@@ -238,12 +251,7 @@ VTag* VEnvironment::GetTag(const VPath& path, VTag* start) {
   // look-up of a prototyper: answered without splitting.
   if (!start && path.Length() == 9 && path[0] == u'@' && path[1] >= u'0' && path[1] <= u'9' && !builderMode_) {
     uint32_t number = 0;
-    for (int i = 1; i <= 8; ++i) {
-      const int digit = HexDigit(path[i]);
-      if (digit < 0) return nullptr;
-      number = number << 4 | static_cast<uint32_t>(digit);
-    }
-    return objects_.Find(number);
+    return ReadObjectNumber(path.View().data() + 1, &number) ? objects_.Find(number) : nullptr;
   }
   VPathSplit split;
   if (!split.Split(path)) return nullptr;
@@ -253,13 +261,7 @@ VTag* VEnvironment::GetTag(const VPath& path, VTag* start) {
       if (segment[1] >= u'0' && segment[1] <= u'9') {
         // Only live objects of a prototyper answer to their number.
         uint32_t number = 0;
-        int i = 1;
-        for (; i <= 8; ++i) {
-          const int digit = HexDigit(segment[i]);
-          if (digit < 0) return nullptr;
-          number = number << 4 | static_cast<uint32_t>(digit);
-        }
-        if (segment[i] != u'\0' || builderMode_) return nullptr;
+        if (!ReadObjectNumber(segment + 1, &number) || segment[9] != u'\0' || builderMode_) return nullptr;
         start = objects_.Find(number);
         if (!start) return nullptr;
         segment = split.Next();

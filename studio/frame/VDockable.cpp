@@ -160,6 +160,12 @@ void VDockable::KeepWindowsOnScreen() {
   QApplication::instance()->installEventFilter(keeper);
 }
 
+QMargins VDockable::FrameMargins(const QWidget* window) {
+  const QRect frame = window->frameGeometry(), client = window->geometry();
+  return QMargins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+                  frame.bottom() - client.bottom());
+}
+
 QMargins VDockable::GuessFrameMargins() {
   QMargins guess;
   for (QWidget* window : QApplication::topLevelWidgets()) {
@@ -169,10 +175,8 @@ QMargins VDockable::GuessFrameMargins() {
     if (!window->isVisible() || (type != Qt::Window && type != Qt::Dialog) ||
         (window->windowFlags() & (Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint)))
       continue;
-    const QRect frame = window->frameGeometry(), client = window->geometry();
-    if (frame == client) continue;
-    const QMargins margins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
-                           frame.bottom() - client.bottom());
+    const QMargins margins = FrameMargins(window);
+    if (margins.isNull()) continue;
     if (qobject_cast<QMainWindow*>(window)) return margins;
     if (guess.isNull()) guess = margins;
   }

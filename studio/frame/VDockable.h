@@ -53,6 +53,9 @@ public:
   // except windows with this property set, which place themselves.
   static void KeepWindowsOnScreen();
   static constexpr const char* PlacesItself = "korvanePlacesItself";
+  // The window manager's frame around the window as the window system
+  // reports it; none while it has not framed the window.
+  static QMargins FrameMargins(const QWidget* window);
   // The window manager's frame around the application's decorated windows,
   // the main window's first; none before one of them has been framed.
   static QMargins GuessFrameMargins();

@@ -75,8 +75,16 @@ QSize VViewer::FramedSize(QSize client) const {
   return client + QSize(frame, frame);
 }
 
+QScreen* VViewer::PlacingScreen() const {
+  return monitor_ ? monitor_.data() : isVisible() && screen() ? screen() : QGuiApplication::primaryScreen();
+}
+
+qreal VViewer::DeviceRatio(const QScreen* on) const {
+  return windowHandle() ? windowHandle()->devicePixelRatio() : on ? on->devicePixelRatio() : 1.0;
+}
+
 QRect VViewer::WorkArea() const {
-  QScreen* on = monitor_ ? monitor_.data() : isVisible() && screen() ? screen() : QGuiApplication::primaryScreen();
+  QScreen* on = PlacingScreen();
   return on ? on->availableGeometry() : QRect(0, 0, 1024, 768);
 }
 
@@ -88,9 +96,9 @@ QRect VViewer::CornerRect(QSize client, const QMargins& frame) const {
   framed.setHeight(std::min(framed.height(), 3 * work.height() / 4));
   const QSize size = framed - around;
   // Relative to the screen's origin, where logical and device pixels meet.
-  QScreen* on = monitor_ ? monitor_.data() : isVisible() && screen() ? screen() : QGuiApplication::primaryScreen();
+  QScreen* on = PlacingScreen();
   const QPoint origin = on ? on->geometry().topLeft() : QPoint();
-  const qreal ratio = windowHandle() ? windowHandle()->devicePixelRatio() : on ? on->devicePixelRatio() : 1.0;
+  const qreal ratio = DeviceRatio(on);
   const int x = LastStart(work.x() + work.width() - origin.x(), size.width(), frame.right(), ratio);
   const int y = LastStart(work.y() + work.height() - origin.y(), size.height(), frame.bottom(), ratio);
   return QRect(origin + QPoint(x, y), size);
@@ -113,10 +121,8 @@ QRect VViewer::GetInitialRect() const { return CornerRect(FramedSize(screen_), G
 
 QMargins VViewer::GetFrameMargins() const {
   if (isVisible()) {
-    const QRect frame = frameGeometry(), client = geometry();
-    if (frame != client)
-      return QMargins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
-                      frame.bottom() - client.bottom());
+    const QMargins frame = VDockable::FrameMargins(this);
+    if (!frame.isNull()) return frame;
   }
   return VDockable::GuessFrameMargins();
 }
@@ -170,9 +176,9 @@ QSize VViewer::SizeStepBase(QSize framed, qreal ratio) {
 
 void VViewer::ApplySizeSteps() {
   if (screen_.isEmpty()) return;
-  QScreen* on = isVisible() && screen() ? screen() : monitor_ ? monitor_.data() : QGuiApplication::primaryScreen();
-  const qreal ratio = windowHandle() ? windowHandle()->devicePixelRatio() : on ? on->devicePixelRatio() : 1.0;
-  const QSize base = SizeStepBase(FramedSize(screen_), ratio);
+  // The steps are those of the screen the window is on.
+  QScreen* on = isVisible() && screen() ? screen() : PlacingScreen();
+  const QSize base = SizeStepBase(FramedSize(screen_), DeviceRatio(on));
   setBaseSize(base);
   // The widget hands its base size to its window only on later changes.
   if (windowHandle()) windowHandle()->setBaseSize(base);

@@ -150,6 +150,10 @@ private:
   void StopHold();
   void ScrollBy(int dx, int dy);
   void UpdateCursorShape();
+  // The screen whose work area places the window, and the device pixel
+  // ratio of the window (of the screen before the window has one).
+  QScreen* PlacingScreen() const;
+  qreal DeviceRatio(const QScreen* on) const;
   QRect WorkArea() const;
   // The client rectangle whose frame has its bottom-right corner on the work
   // area's, no larger than three quarters of it.
