@@ -150,15 +150,15 @@ void MixRows(uint8_t* out, const uint8_t* a, const uint8_t* b, int32_t w, size_t
   for (size_t i = 0; i < n; ++i) out[i] = Mix(a[i], b[i], w);
 }
 
-// Every byte twice, sixteen at a time.
+// Every byte twice, sixteen at a time (the shuffle both gcc and clang know).
 void DoubleBytes(uint8_t* out, const uint8_t* in, int n) {
   using V16 = uint8_t __attribute__((vector_size(16)));
   int i = 0;
   for (; i + 16 <= n; i += 16) {
     V16 v;
     std::memcpy(&v, in + i, 16);
-    const V16 low = __builtin_shuffle(v, V16{0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7});
-    const V16 high = __builtin_shuffle(v, V16{8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13, 14, 14, 15, 15});
+    const V16 low = __builtin_shufflevector(v, v, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7);
+    const V16 high = __builtin_shufflevector(v, v, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13, 14, 14, 15, 15);
     std::memcpy(out + 2 * i, &low, 16);
     std::memcpy(out + 2 * i + 16, &high, 16);
   }
