@@ -47,6 +47,7 @@ public:
   static const VString MsgVariantRecursion;
   static const VString MsgVariantNoBase;
   static const VString MsgVariantInvalidBase;
+  static const VString MsgObjectNameTaken;
 
   // A composer flag keeps the caches off for the prototyper's life.
   VPrototyper(VStorage* storage, const VString& profile, VMachine::VMonitor* monitor, int composer,

@@ -9,6 +9,9 @@
 #include "prototyper/VObject.h"
 #include "prototyper/VPrototyper.h"
 
+const VString VPrototyper::MsgObjectNameTaken(
+    u"Can not rename the object '%0' to '%1'. Another object of the running application has this name already.");
+
 namespace {
 int IsValueMember(const VEntity* entity) {
   const int id = entity->GetEntityID();
@@ -44,7 +47,17 @@ int VPrototyper::RenameObject(const VPath& oldPath, const VPath& newPath) {
   VObject* object = GetObject(oldPath);
   if (!object) return 0;
   const VString name = newPath.GetLastScope();
-  if (object->GetOwner() == heap_ && object->GetNumber()) {
+  // Two live objects never share a name: the object of that name among the
+  // same owner's children, or a top-level one registered under its number.
+  VTag* owner = object->GetOwner();
+  VObject* other = owner ? dynamic_cast<VObject*>(owner->Find(name)) : nullptr;
+  if (!other && owner == heap_)
+    if (const uint32_t number = NumberOf(name)) other = VObject::Of(GetRegisteredObject(number));
+  if (other && other != object) {
+    LogError(MsgObjectNameTaken.Format(oldPath, newPath), nullptr);
+    return 0;
+  }
+  if (owner == heap_ && object->GetNumber()) {
     // A top-level object answers to its number: the registration follows the name.
     if (NumberOf(object->GetName()) == object->GetNumber()) UnregisterObject(object->GetNumber());
     if (const uint32_t number = NumberOf(name)) {

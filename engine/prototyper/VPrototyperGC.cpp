@@ -347,7 +347,8 @@ int VPrototyper::ReclaimObjects(uint32_t mark) {
     batch.reserve(static_cast<size_t>(heap_->GetCount()));
     for (VNode* child = heap_->VNode::GetFirst(); child; child = child->GetNext()) {
       VObject* object = VObject::Of(child);
-      if (!object || object->GetSweep() == sweep) continue;
+      // A sweep that code started meanwhile took the objects it met in hand.
+      if (!object || object->GetSweep() >= sweep) continue;
       object->SetSweep(sweep);
       const uint32_t number = object->GetNumber();
       if (number && GetRegisteredObject(number) == object)
@@ -356,11 +357,14 @@ int VPrototyper::ReclaimObjects(uint32_t mark) {
         batch.push_back({object, 0, VPath(object->GetName())});
     }
     if (batch.empty()) break;
-    // The objects met are taken as they are until code took one away.
+    // The objects met are taken as they are until code took one away. After
+    // an exception nothing tells what the code did before it: from then on
+    // every object is looked up again.
     uint64_t expected = heapEdits_;
+    int trusted = 1;
     for (const VSweepEntry& entry : batch) {
       VObject* object = entry.object;
-      if (heapEdits_ != expected)
+      if (!trusted || heapEdits_ != expected)
         object = entry.number ? VObject::Of(GetRegisteredObject(entry.number)) : GetObject(entry.path);
       if (!object) continue;
       VAttribute* level = VClassLayout::AttributeOf(object, AttrClass);
@@ -383,7 +387,9 @@ int VPrototyper::ReclaimObjects(uint32_t mark) {
       if (!item) item = statistic_.Get(cls);
       if (layout) layout->statistic = item;
       item->IncBefore(size);
-      if (object->GetMark() == mark) {
+      // A collection that code started meanwhile marked what it reached
+      // with a later mark.
+      if (object->GetMark() >= mark) {
         item->IncAfter(size);
         continue;
       }
@@ -395,9 +401,11 @@ int VPrototyper::ReclaimObjects(uint32_t mark) {
         count += DisposeObject(object, path, layout);
       } catch (...) {
         // The object stays and counts as nothing.
+        trusted = 0;
+        continue;
       }
       // Its own disposal is the one change expected.
-      if (expected == before && heapEdits_ == before + 1) expected = heapEdits_;
+      if (trusted && expected == before && heapEdits_ == before + 1) expected = heapEdits_;
     }
   }
   // Kept for the next sweep up to a size that a studio may well hold.

@@ -470,11 +470,18 @@ int VPrototyper::DisposeObject(VObject* object, const VPath& path, const VLayout
   if (path == primaryObject_) primaryObject_ = VPath();
   if (path == rootObject_) rootObject_ = VPath();
   const uint64_t edits = heapEdits_;
-  if (known) {
-    InvokeDestructor(path, known, nullptr);
-  } else {
-    auto* cls = dynamic_cast<VAttribute*>(object->Find(AttrClass));
-    InvokeDestructor(path, VPath(cls ? cls->GetValue().Trim() : VString()), nullptr);
+  try {
+    if (known) {
+      InvokeDestructor(path, known, nullptr);
+    } else {
+      auto* cls = dynamic_cast<VAttribute*>(object->Find(AttrClass));
+      InvokeDestructor(path, VPath(cls ? cls->GetValue().Trim() : VString()), nullptr);
+    }
+  } catch (...) {
+    // What the destructor's code changed before it threw is not known: the
+    // tags found before count as changed.
+    ++heapEdits_;
+    throw;
   }
   // The destructor's code may have taken the object away itself.
   if (heapEdits_ != edits) object = GetObject(path);

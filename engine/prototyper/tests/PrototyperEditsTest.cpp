@@ -41,6 +41,45 @@ TEST(PrototyperEdits, RenamingATopLevelObjectKeepsItReachable) {
   EXPECT_EQ(world.proto->GetObject(renamed), nullptr);
 }
 
+// Two live objects never share a name: a rename to the name of another one,
+// whether its number, a name given before or an embedded sibling's, is
+// refused and changes nothing.
+TEST(PrototyperEdits, RenamingToTheNameOfAnotherLiveObjectIsRefused) {
+  ChainsWorld world;
+  const VPath first = world.New(u"Chains::A");
+  const VPath second = world.New(u"Chains::A");
+  const VPath named(u"@Named");
+  ASSERT_EQ(world.proto->RenameObject(world.New(u"Chains::A"), named), 1);
+  const VPath owner = world.New(u"Chains::Signals");
+  const VPath extra = world.proto->NewObject(owner, VPath(u"Chains::A"), u"Extra");
+  const VPath holder = world.New(u"Chains::Holder");
+  ASSERT_EQ(extra, VPath(owner + u".Extra")) << world.Log();
+  world.SetValue(holder + u".Ref", second);
+  world.SetValue(holder + u".Deep", owner + u".Part");
+  world.SetValue(holder + u".Keep", named);
+  const struct {
+    VPath from, to;
+  } cases[] = {{second, first}, {first, named}, {named, second}, {VPath(owner + u".Part"), extra}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.from.ToUtf8() + " to " + c.to.ToUtf8());
+    VObject* moved = world.proto->GetObject(c.from);
+    VObject* other = world.proto->GetObject(c.to);
+    ASSERT_NE(moved, nullptr);
+    ASSERT_NE(other, nullptr);
+    world.sink.Clear(0);
+    EXPECT_EQ(world.proto->RenameObject(c.from, c.to), 0);
+    EXPECT_EQ(world.Messages(0), std::vector<std::string>{VPrototyper::MsgObjectNameTaken.Format(c.from, c.to).ToUtf8()});
+    EXPECT_EQ(world.proto->GetObject(c.from), moved);
+    EXPECT_EQ(world.proto->GetObject(c.to), other);
+  }
+  EXPECT_EQ(world.Value(holder + u".Ref"), VString(second));
+  EXPECT_EQ(world.Value(holder + u".Deep"), VString(owner + u".Part"));
+  EXPECT_EQ(world.Value(holder + u".Keep"), VString(named));
+  // Its own name, or one that nothing has, is still taken.
+  EXPECT_EQ(world.proto->RenameObject(first, first), 1);
+  EXPECT_EQ(world.proto->RenameObject(first, VPath(u"@Free")), 1);
+}
+
 // The lines of the breakpoints that the loaded method's body and tree hold.
 std::pair<std::vector<int>, std::vector<int>> Breakpoints(VPrototyper& p, const VPath& method) {
   std::pair<std::vector<int>, std::vector<int>> lines;

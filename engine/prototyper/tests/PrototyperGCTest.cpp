@@ -223,4 +223,115 @@ TEST(PrototyperGC, TheSweepFollowsEditsMadeWhileADestructorIsHalted) {
   EXPECT_EQ(VObject::FindNext(world.proto->GetHeap(), nullptr), nullptr);
 }
 
+// The debugger starts a collection at a breakpoint in running code; the
+// destructors of the three pending objects stop as well, and at the first
+// of them the debugger does what the case says.
+struct SweepFromRunningCode : VMachine::VMonitor {
+  VPrototyper* proto = nullptr;
+  VPath keeper, kept, made;
+  std::vector<VPath> pending;
+  VStatus (*atFirstDone)(SweepFromRunningCode&) = nullptr;
+  int collected = -1;
+  int doneStops = 0;
+  VStatus OnMonitor(VCallFrame* frame, int) override {
+    if (frame->MethodName == VString(u"Run")) {
+      collected = proto->StartGC(keeper);
+      return stContinue;
+    }
+    if (frame->MethodName == VString(u"Done") && doneStops++ == 0) return atFirstDone(*this);
+    return stContinue;
+  }
+};
+
+TEST(PrototyperGC, ACollectionFromRunningCodeFollowsWhatTheDebuggerDoesInADestructor) {
+  using Monitor = SweepFromRunningCode;
+  struct Case {
+    const char* name;
+    int fails;  // the first destructor throws after its stop
+    Monitor::VStatus (*atFirstDone)(Monitor&);
+    int collected;
+    int firstStays;
+    int keptStays;
+  } cases[] = {
+      {"delete then continue", 0,
+       [](Monitor& m) {
+         EXPECT_EQ(m.proto->DeleteObject(m.pending[1]), 1);
+         return Monitor::stContinue;
+       },
+       2, 0, 1},
+      {"reset alone", 0, [](Monitor&) { return Monitor::stReset; }, 2, 1, 1},
+      {"delete then reset", 0,
+       [](Monitor& m) {
+         EXPECT_EQ(m.proto->DeleteObject(m.pending[1]), 1);
+         return Monitor::stReset;
+       },
+       1, 1, 1},
+      {"delete, then the destructor throws", 1,
+       [](Monitor& m) {
+         EXPECT_EQ(m.proto->DeleteObject(m.pending[1]), 1);
+         return Monitor::stContinue;
+       },
+       1, 1, 1},
+      {"delete an object swept already", 0,
+       [](Monitor& m) {
+         EXPECT_EQ(m.proto->DeleteObject(m.kept), 1);
+         return Monitor::stContinue;
+       },
+       3, 0, 0},
+      // It disposes of the three, so the first destructor fails when it goes
+      // on; what that collection reached stays.
+      {"start another collection", 0,
+       [](Monitor& m) {
+         EXPECT_EQ(m.proto->StartGC(m.keeper), 3);
+         return Monitor::stContinue;
+       },
+       0, 0, 1},
+      {"make a new object", 0,
+       [](Monitor& m) {
+         m.made = m.proto->NewObject(VPath(u"Chains::Pending"), VPath(), VStringCursor(), 0);
+         EXPECT_EQ(m.made.Length(), 9);
+         return Monitor::stContinue;
+       },
+       4, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Monitor monitor;
+    monitor.atFirstDone = c.atFirstDone;
+    ChainsWorld world(&monitor);
+    monitor.proto = world.proto.get();
+    for (const char16_t* method : {u"Chains::Keeper.Run.Body", u"Chains::Pending.Done.Body"}) {
+      auto* body = dynamic_cast<VLogic*>(world.storage.FindTag(VPath(method)));
+      ASSERT_NE(body, nullptr);
+      body->SetText(VString(VBreakpoints::Marker, 1) + body->GetText());
+    }
+    monitor.keeper = world.New(u"Chains::Keeper");
+    monitor.kept = world.New(u"Chains::A");
+    world.SetValue(monitor.keeper + u".Kept", monitor.kept);
+    for (int i = 0; i < 3; ++i) monitor.pending.push_back(world.New(u"Chains::Pending"));
+    ASSERT_EQ(monitor.pending[2].Length(), 9) << world.Log();
+    if (c.fails) world.SetValue(monitor.pending[0] + u".Fails", u"true");
+    auto alive = [&](const VPath& object) { return world.proto->GetObject(object) ? 1 : 0; };
+
+    EXPECT_EQ(world.proto->Invoke(monitor.keeper, u"Run", VStringVector()), VString(u"void")) << world.Log();
+    EXPECT_EQ(monitor.collected, c.collected) << world.Log();
+    EXPECT_EQ(alive(monitor.keeper), 1);
+    EXPECT_EQ(alive(monitor.kept), c.keptStays);
+    EXPECT_EQ(alive(monitor.pending[0]), c.firstStays);
+    EXPECT_EQ(alive(monitor.pending[1]), 0);
+    EXPECT_EQ(alive(monitor.pending[2]), 0);
+    if (monitor.made.Length()) {
+      EXPECT_EQ(alive(monitor.made), 0);
+    }
+
+    // The next collection takes what the interrupted one left, and nothing else.
+    EXPECT_EQ(world.proto->StartGC(monitor.keeper), c.firstStays);
+    int left = 0;
+    for (VObject* o = VObject::FindNext(world.proto->GetHeap(), nullptr); o;
+         o = VObject::FindNext(world.proto->GetHeap(), o))
+      ++left;
+    EXPECT_EQ(left, 1 + c.keptStays);
+  }
+}
+
 }  // namespace
