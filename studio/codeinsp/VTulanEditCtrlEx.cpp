@@ -1,3 +1,6 @@
+// Before any Qt header: the prototype interface has a field named like a Qt keyword.
+#include "shells/VClassShell.h"
+
 #include "codeinsp/VTulanEditCtrlEx.h"
 
 #include <algorithm>
@@ -180,6 +183,12 @@ void VTulanEditCtrlEx::CheckStoredText() {
   if (!shell_ || !FindShellIfc<VMethodShell>(shell_)) return;
   if (VApplication* app = VApplication::Instance())
     if (VMainFrame* frame = static_cast<VMainFrame*>(app->GetMainFrame())) frame->CheckCode(shell_->GetPath());
+  // The class's running instance was made with the old body (a failed
+  // constructor left none): it starts anew with the stored one.
+  if (auto* cls = dynamic_cast<VClassShell*>(shell_->GetSuperShell())) {
+    cls->Update();
+    cls->ReloadGroupClass();
+  }
 }
 
 void VTulanEditCtrlEx::ReturnToInspector() {
