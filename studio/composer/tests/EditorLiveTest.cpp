@@ -205,11 +205,13 @@ private slots:
 
   // A constructor that fails leaves no picture; once its body is mended and
   // stored with Ctrl+Enter the instance starts again and is drawn, and the
-  // constructor's row no longer shows the error.
+  // failure's messages leave the log.
   void theInstanceStartsAgainWhenItsConstructorIsMended() {
     VComposerEditor* box = OpenWithBox(BrokenInit);
     QVERIFY(box);
     QCOMPARE(box->GetCanvasSize(), VPoint(0, 0));
+    const QString failed = "The constructor of the class 'Application::Box' is failed.";
+    QVERIFY2(LogText().contains(failed) && LogText().contains("'no'"), qPrintable(LogText()));
     VTulanEditCtrlEx* code = OpenInitCode();
     QVERIFY(code);
     code->selectAll();
@@ -218,9 +220,8 @@ private slots:
     SettleIdle();
     QTRY_COMPARE(box->GetCanvasSize(), VPoint(200, 100));
     QTRY_COMPARE(CanvasPixel(box, VPoint(100, 80)), 0x00FF00u);
-    auto* inspector = dynamic_cast<VInspector*>(frame_->GetPanels().inspector);
-    VMembersListEx* list = inspector->GetMembersList();
-    QVERIFY(!(list->GetRow(list->FindRow(u"Init"))->flags & VMembersList::RowError));
+    // What the failed start said is gone with it.
+    QVERIFY2(!LogText().contains(failed) && !LogText().contains("'no'"), qPrintable(LogText()));
   }
 
   // F4 from the members list shows the error in the Editor and gives the
