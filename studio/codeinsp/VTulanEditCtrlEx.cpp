@@ -1,3 +1,6 @@
+// Before any Qt header: the prototype interface has a field named like a Qt keyword.
+#include "shells/VClassShell.h"
+
 #include "codeinsp/VTulanEditCtrlEx.h"
 
 #include <algorithm>
@@ -178,8 +181,17 @@ void VTulanEditCtrlEx::CheckStoredText() {
   // A method body is translated at once, so that its errors show now and not
   // only at the next build or call.
   if (!shell_ || !FindShellIfc<VMethodShell>(shell_)) return;
-  if (VApplication* app = VApplication::Instance())
-    if (VMainFrame* frame = static_cast<VMainFrame*>(app->GetMainFrame())) frame->CheckCode(shell_->GetPath());
+  VApplication* app = VApplication::Instance();
+  auto* frame = app ? static_cast<VMainFrame*>(app->GetMainFrame()) : nullptr;
+  if (frame) frame->CheckCode(shell_->GetPath());
+  // The class's running instance was made with the old body (a failed
+  // constructor left none): it starts anew with the stored one, and what
+  // the old start said is old news.
+  if (auto* cls = dynamic_cast<VClassShell*>(shell_->GetSuperShell())) {
+    if (frame) frame->DropRunMessagesOf(cls->GetPath(), shell_->GetPath());
+    cls->Update();
+    cls->ReloadGroupClass();
+  }
 }
 
 void VTulanEditCtrlEx::ReturnToInspector() {

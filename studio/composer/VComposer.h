@@ -169,6 +169,7 @@ public:
   int DropFiles(const VFiles& files, int effect, int x, int y) override;
   int DropCourier(VOleCourier& courier, int effect, int x, int y) override;
   void OnDragHover(int tick, int x, int y) override;
+  void OnDropRefused(int x, int y) override;
 
   // A process-wide small number for a core, to stamp couriers with.
   static int CoreId(const VCore* core);
@@ -192,6 +193,8 @@ public:
   virtual bool DropFiles(const VPoint& point, const VFiles& files) = 0;
   virtual bool DropCourier(const VPoint& point, VCourier* courier, int mode) = 0;
   virtual bool PasteCourier(VCourier* courier, int mode) = 0;
+  // A drag of the courier in the drop mode ended here refused.
+  virtual void RefuseDrop(VCourier* /*courier*/, int /*mode*/) {}
   virtual void RemoveCourierMembers(VCourier* courier) = 0;
   virtual void DeleteSelection() = 0;
   virtual void RestackSelection(int how) = 0;
@@ -293,6 +296,9 @@ private:
   bool protoValid_ = false;
   bool outlineMode_ = false;
   VDropTarget dropTarget_;
+  // The courier the last look at a drag refused, and the mode it asked for.
+  std::unique_ptr<VCourier> refused_;
+  int refusedMode_ = 0;
   VState* state_ = nullptr;
   bool lastPointValid_ = false;
   VPoint lastPoint_;

@@ -308,14 +308,27 @@ int VComposer::DragOverCourier(VOleCourier& courier, int keys, int, int) {
   const bool own = core != 0 && static_cast<VCourier&>(courier).IsSource(core, 0);
   int base = 1;
   if (shift) base = own ? 0 : 2;
-  if (!shift && ctrl && alt) return CanDropCourier(&courier, 64) ? base | 0x44 : 0;
-  if (shift && ctrl) {
-    if (alt) return CanDropCourier(&courier, 32) ? base | 0x24 : 0;
-    return CanDropCourier(&courier, 16) ? base | 0x14 : 0;
+  int mode = 0, answer = 0;
+  if (!shift && ctrl && alt) {
+    mode = 64;
+    answer = CanDropCourier(&courier, mode) ? base | 0x44 : 0;
+  } else if (shift && ctrl) {
+    mode = alt ? 32 : 16;
+    answer = CanDropCourier(&courier, mode) ? base | (alt ? 0x24 : 0x14) : 0;
+  } else if (CanDropCourier(&courier, 0)) {
+    answer = base;
+  } else if (base == 1 && CanDropCourier(&courier, 64)) {
+    answer = 0x45;
   }
-  if (CanDropCourier(&courier, 0)) return base;
-  if (base == 1 && CanDropCourier(&courier, 64)) return 0x45;
-  return 0;
+  // Kept to say why, should the drag end here.
+  refused_.reset(answer || !base ? nullptr : new VCourier(courier));
+  refusedMode_ = mode;
+  return answer;
+}
+
+void VComposer::OnDropRefused(int, int) {
+  const std::unique_ptr<VCourier> courier = std::move(refused_);
+  if (courier) RefuseDrop(courier.get(), refusedMode_);
 }
 
 int VComposer::DropFiles(const VFiles& files, int effect, int x, int y) {

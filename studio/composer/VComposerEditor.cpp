@@ -8,6 +8,7 @@
 #include <QIcon>
 #include <QPainter>
 #include <QPixmap>
+#include <QStatusBar>
 #include <QTimer>
 #include <QTimerEvent>
 
@@ -17,6 +18,7 @@
 #include "frame/VQtText.h"
 #include "controls/ControlEvents.h"
 #include "controls/core/VHelpKeywords.h"
+#include "foundation/VLogSink.h"
 #include "model/VEntity.h"
 #include "model/VPathLocator.h"
 #include "panels/VToons.h"
@@ -32,6 +34,7 @@
 #include "shells/VComposerShell.h"
 #include "shells/VSetShell.h"
 #include "shells/VSourceIfc.h"
+#include "shells/VUnitShell.h"
 #include "shells/VCore.h"
 #include "shells/VMemberCmds.h"
 #include "shells/VMembersEnumIfc.h"
@@ -315,6 +318,34 @@ bool VComposerEditor::DropCourier(const VPoint& point, VCourier* courier, int mo
   TakeDropFocus();
   OpenDroppedCode();
   return true;
+}
+
+const VString VComposerEditor::MsgRefusedMember{u"The %0 '%1' can not be added to the %2 '%3'."};
+const VString VComposerEditor::MsgRefusedMembers{u"The %0 members dragged here can not be added to the %1 '%2'."};
+const VString VComposerEditor::MsgUnitOnly{u" Members of this kind can be added to a 'unit' only."};
+
+void VComposerEditor::RefuseDrop(VCourier* courier, int mode) {
+  VMembersEnumIfc* members = Members();
+  VCore* core = GetCore();
+  if (!members || !courier || !core) return;
+  const VString kind = GetEntityIdText(members->GetEnumEntityId());
+  const VString target = kind.Length() ? kind : VString(u"project");
+  const VString path = core->GetPath();
+  const VStringVector& names = courier->GetNames();
+  VString text;
+  if (names.GetSize() == 1 && courier->GetContent().GetSize() == 1) {
+    text = MsgRefusedMember.Format(GetEntityIdText(courier->GetContent().Get(0)), names.Get(0), target, path);
+  } else {
+    text = MsgRefusedMembers.Format(VString::Int(names.GetSize()), target, path);
+  }
+  // Constants, resources and classes belong to the unit around a class.
+  if (auto* unit = dynamic_cast<VUnitShell*>(core->GetSuperShell());
+      unit && static_cast<VMembersEnumIfc*>(unit) != members && unit->CanPaste(courier, PasteMode(mode)))
+    text += MsgUnitOnly;
+  if (VLogSink::TheLog) VLogSink::TheLog->Add(new VLogInformation(text), 0);
+  if (VApplication* app = VApplication::Instance())
+    if (VMainFrame* frame = app->GetMainFrame()) frame->statusBar()->showMessage(ToQString(text));
+  TakeDropFocus();
 }
 
 void VComposerEditor::TakeDropFocus() {

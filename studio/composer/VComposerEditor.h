@@ -85,6 +85,11 @@ public:
   bool DropFiles(const VPoint& point, const VFiles& files) override;
   bool DropCourier(const VPoint& point, VCourier* courier, int mode) override;
   bool PasteCourier(VCourier* courier, int mode) override;
+  // Says in the status bar and the log why the members can not come here,
+  // and takes the keyboard as an accepted drop would.
+  void RefuseDrop(VCourier* courier, int mode) override;
+  // Why a drop is refused: one member, several, and the place that takes them.
+  static const VString MsgRefusedMember, MsgRefusedMembers, MsgUnitOnly;
   void RemoveCourierMembers(VCourier* courier) override;
   void DeleteSelection() override;
   void RestackSelection(int how) override;

@@ -127,11 +127,18 @@ int VOleCourier::DoDragDrop(int allowed, bool textsOnly) {
   QObject::connect(drag, &QDrag::actionChanged, drag, [&feedback, &current] { feedback.GiveFeedback(current.answer); });
   Qt::DropAction action = drag->exec(ToActions(allowed));
   int answer = current.answer;
-  current = Drag{};
+  EndDrag(action == Qt::IgnoreAction ? 0 : FromActions(action));
   QApplication::restoreOverrideCursor();
   if (action == Qt::IgnoreAction) return 0;
   // The mode bits of the target's last answer travel beside Qt's action.
   return FromActions(action) | (answer & (DragDerive | DragVariant | DragInstantiate) & allowed);
+}
+
+void VOleCourier::EndDrag(int effect) {
+  Drag& current = CurrentDrag();
+  VDropTarget* refused = effect ? nullptr : current.refusedBy;
+  current = Drag{};
+  if (refused) refused->EndRefused();
 }
 
 int VDropSource::GiveFeedback(int effect) {
@@ -169,6 +176,7 @@ void VDropTarget::Register(QWidget* host) {
 }
 
 void VDropTarget::Revoke() {
+  if (VOleCourier::CurrentDrag().refusedBy == this) VOleCourier::CurrentDrag().refusedBy = nullptr;
   if (!host_) return;
   host_->removeEventFilter(this);
   host_ = nullptr;
@@ -264,6 +272,24 @@ int VDropTarget::OnDrop(const QMimeData* data, int effect, QPoint point) {
   return 0;
 }
 
+void VDropTarget::NoteRefusal(QPoint point) {
+  VDropTarget*& refused = VOleCourier::CurrentDrag().refusedBy;
+  // A refused drag event goes on to the parents: the window under the
+  // cursor keeps the refusal.
+  if (refused && refused != this && refused->host_ && host_ && host_->isAncestorOf(refused->host_)) return;
+  refused = this;
+  refusedAt_ = point;
+}
+
+bool VDropTarget::EndRefused() {
+  // Leaving the host also ends in a refusal: only a release over it is a
+  // refused drop.
+  if (!host_ || !handler_ || !host_->isVisible() || !host_->rect().contains(host_->mapFromGlobal(QCursor::pos())))
+    return false;
+  handler_->OnDropRefused(refusedAt_.x(), refusedAt_.y());
+  return true;
+}
+
 void VDropTarget::OnDragLeave() {
   timer_.stop();
   if (handler_) handler_->OnDragLeave();
@@ -289,9 +315,11 @@ bool VDropTarget::eventFilter(QObject* watched, QEvent* event) {
       answer &= FromActions(drag->possibleActions()) | 0x70;
       current.answer = answer;
       if (answer & 7) {
+        current.refusedBy = nullptr;
         drag->setDropAction(ToAction(answer));
         drag->accept();
       } else {
+        NoteRefusal(point);
         drag->ignore();
       }
       return true;
@@ -311,6 +339,7 @@ bool VDropTarget::eventFilter(QObject* watched, QEvent* event) {
       answer &= FromActions(drop->possibleActions()) | 0x70;
       if (!(answer & 7)) {
         OnDragLeave();
+        NoteRefusal(point);
         drop->ignore();
         return true;
       }

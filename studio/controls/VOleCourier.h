@@ -9,6 +9,7 @@
 
 class QMimeData;
 class QWidget;
+class VDropTarget;
 
 // A courier that travels through the clipboard and drag and drop: the
 // scrambled courier stream under the registered format, the link paths as
@@ -49,8 +50,13 @@ public:
     bool running = false;
     int allowed = 0;
     int answer = 0;
+    // The target that refused the drag where the cursor last was, if any.
+    VDropTarget* refusedBy = nullptr;
   };
   static Drag& CurrentDrag();
+  // Ends the drag in progress with its effect: a drag that ends refused over
+  // a target tells that target, so that it can say why.
+  static void EndDrag(int effect);
 };
 
 // Chooses the drag cursor from the target's last answer.
@@ -77,6 +83,8 @@ public:
     virtual int DropFiles(const VFiles& /*files*/, int /*effect*/, int /*x*/, int /*y*/) { return 0; }
     virtual int DropCourier(VOleCourier& /*courier*/, int /*effect*/, int /*x*/, int /*y*/) { return 0; }
     virtual void OnDragHover(int /*count*/, int /*x*/, int /*y*/) {}
+    // The drag ended over the host while the host refused it.
+    virtual void OnDropRefused(int /*x*/, int /*y*/) {}
 
   protected:
     ~VHandler() = default;
@@ -95,6 +103,10 @@ public:
   void OnDragLeave();
   void Trigger();
 
+  // Tells the handler that the drag ended refused, when the cursor is still
+  // over the host; false when it is not.
+  bool EndRefused();
+
   int GetHoverCount() const { return hoverCount_; }
   bool IsTicking() const { return timer_.isActive(); }
 
@@ -106,11 +118,15 @@ private:
   bool LoadCourier(const QMimeData* data, VOleCourier& courier) const;
   static VFiles ExistingFiles(const QMimeData* data);
   static bool HasText(const QMimeData* data);
+  // Remembers a refusal at the point as the drag's last one.
+  void NoteRefusal(QPoint point);
   static VString Text(const QMimeData* data);
 
   VHandler* handler_;
   QWidget* host_ = nullptr;
   QPoint last_;
+  // Where the last refusal was answered.
+  QPoint refusedAt_;
   int firstDelay_;
   int period_;
   int hoverCount_ = 0;

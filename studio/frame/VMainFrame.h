@@ -124,6 +124,9 @@ public:
   int CheckCode(const VPath& path);
   // Takes the errors and warnings located in a method body out of the log.
   void DropDiagnosticsOf(const VPath& body);
+  // Takes what the class's last start said of its body out of the log: its
+  // failed constructor and the runtime messages located in the body.
+  void DropRunMessagesOf(const VPath& classPath, const VPath& body);
   // False after telling the log and the welcome screen that the path is no
   // project file (missing or a folder).
   bool CheckProjectFile(const VString& path);

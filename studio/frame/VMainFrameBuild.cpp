@@ -1,6 +1,7 @@
 #include <exception>
 
 #include "build/VEnvironment.h"
+#include "prototyper/VPrototyper.h"
 #include "foundation/VLogSink.h"
 #include "model/VEntity.h"
 #include "model/VPathLocator.h"
@@ -78,6 +79,17 @@ void VMainFrame::DropDiagnosticsOf(const VPath& body) {
     if (VLogBox::CountOf(item) == VLogBox::CountedNone) return false;
     const auto* at = dynamic_cast<const VPathLocator*>(item->GetLocator());
     return at && (at->GetPath() == body || at->GetPath().StartsWith(inside));
+  });
+}
+
+void VMainFrame::DropRunMessagesOf(const VPath& classPath, const VPath& body) {
+  if (!VLogSink::TheLog) return;
+  const VString failed = VPrototyper::MsgInitFailed.Format(classPath);
+  const VString inside = body + u".";
+  VLogSink::TheLog->Remove(0, [&](const VLogItem* item) {
+    if (!item->GetLocator()) return dynamic_cast<const VLogError*>(item) && item->GetMsg() == failed;
+    const auto* at = dynamic_cast<const VPathLocator*>(item->GetLocator());
+    return dynamic_cast<const VLogRuntime*>(item) && at && (at->GetPath() == body || at->GetPath().StartsWith(inside));
   });
 }
 

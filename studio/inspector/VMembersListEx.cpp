@@ -290,7 +290,9 @@ int VMembersListEx::OnEvent(VEvent* event) {
   } else if (auto* e = dynamic_cast<VMembersEnumIfc::VOnRemoveMember*>(event)) {
     if (e->entity) {
       const int index = FindRow(e->descr.name);
-      const bool uncovered = e->cover & VMembersEnumIfc::coUncovered;
+      // Any cover flag keeps the name listed: an undone override leaves the
+      // inherited member behind as well as a deleted one does.
+      const bool uncovered = e->cover != 0;
       if (uncovered)
         RebuildRow(e->descr.name, e->descr);
       else if (index >= 0)

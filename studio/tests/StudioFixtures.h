@@ -4,6 +4,7 @@
 #include <memory>
 
 #include <QApplication>
+#include <QCursor>
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
@@ -157,11 +158,12 @@ inline std::unique_ptr<VMainFrame2> ShownFrame() {
   return frame;
 }
 
-// Drops a courier on a window as the system's drag would; 1 when the window
-// took it.
+// Drops a courier on a window as the system's drag would, released with the
+// cursor there; 1 when the window took it.
 inline int DropCourierOn(QWidget* target, QPoint at, VOleCourier& courier, int allowed) {
   std::unique_ptr<QMimeData> data(courier.NewMimeData(false));
   VOleCourier::CurrentDrag() = VOleCourier::Drag{true, allowed, 0};
+  QCursor::setPos(target->mapToGlobal(at));
   int effect = 0;
   QDragEnterEvent enter(at, Qt::CopyAction, data.get(), Qt::LeftButton, {});
   QApplication::sendEvent(target, &enter);
@@ -175,6 +177,6 @@ inline int DropCourierOn(QWidget* target, QPoint at, VOleCourier& courier, int a
     QDragLeaveEvent leave;
     QApplication::sendEvent(target, &leave);
   }
-  VOleCourier::CurrentDrag() = VOleCourier::Drag{};
+  VOleCourier::EndDrag(effect);
   return effect;
 }

@@ -3,10 +3,13 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QStatusBar>
 #include <QTest>
 
 #include "../../tests/StudioFixtures.h"
 #include "FakeComposer.h"
+#include "codeinsp/VCodeInspector.h"
+#include "codeinsp/VTulanEditCtrlEx.h"
 #include "composer/VComposerEditor.h"
 #include "frame/VApplication.h"
 #include "gallery/VCourierDrag.h"
@@ -29,10 +32,15 @@ class VEditorLiveTest : public QObject {
   Q_OBJECT
 
 private slots:
-  // The Inspector takes F2's renaming.
-  void initTestCase() { InstallInspector(); }
+  // The Inspector takes F2's renaming; the Editor shows the code.
+  void initTestCase() {
+    InstallInspector();
+    InstallCodeInspector();
+  }
 
   void init() {
+    // An earlier test's sink may have gone: the studio logs to one.
+    if (!VLogSink::TheLog) log_ = std::make_unique<VLogSink>();
     example_ = std::make_unique<ExampleCopy>();
     frame_ = ShownFrame();
     VApplication::Instance()->SetMainFrame(frame_.get());
@@ -117,6 +125,128 @@ private slots:
       QVERIFY2(installed.exists(), c.key);
       QVERIFY2(!gallery->GetTemplatesShell()->CanUndo(), c.key);
     }
+  }
+
+  // A template the class can not take is refused with the reason, and the
+  // keys then act on the composer, not on the gallery's installed template.
+  void aRefusedDropSaysWhyAndLeavesTheKeysHere() {
+    auto* gallery = dynamic_cast<VGallery*>(frame_->GetPanels().gallery);
+    QVERIFY(gallery);
+    const struct {
+      const char16_t* name;
+      const char* file;
+      const char* reason;
+    } cases[] = {{u"09.Constant", "09.Constant.KVG", "The const 'Constant' can not be added to the class"},
+                 {u"12.Bitmap", "12.Bitmap.KVG", "can not be added to the class 'Application::Application'"}};
+    for (const auto& c : cases) {
+      editor_->SelectAll(false);
+      const int count = members_->GetMembersCount();
+      const QString installed = QCoreApplication::applicationDirPath() + "/Templates/01.Tulan.KVGF/" + c.file;
+      QVERIFY2(QFile::exists(installed), c.file);
+      QVERIFY2(!DropTemplate(gallery->GetTemplates(), u"01.Tulan", c.name, VPoint(60, 200)), c.file);
+      QCOMPARE(members_->GetMembersCount(), count);
+      const QString said = frame_->statusBar()->currentMessage();
+      QVERIFY2(said.contains(c.reason) && said.endsWith("can be added to a 'unit' only."), qPrintable(said));
+      QVERIFY2(LogText().contains(said), qPrintable(LogText()));
+      QWidget* focus = QApplication::focusWidget();
+      QVERIFY2(focus == editor_ || focus == editor_->viewport(), c.file);
+      for (const Qt::Key key : {Qt::Key_Delete, Qt::Key_F2}) {
+        QTest::keyClick(QApplication::focusWidget(), key);
+        SettleIdle();
+      }
+      QVERIFY2(QFile::exists(installed), c.file);
+      QVERIFY2(!gallery->GetTemplatesShell()->CanUndo(), c.file);
+      QCOMPARE(members_->GetMembersCount(), count);
+    }
+  }
+
+  // An override taken back by Ctrl+Z leaves the inherited member listed,
+  // selected and described in the grid as before; Ctrl+Y brings the
+  // override back still selected.
+  void anUndoneOverrideListsTheInheritedMemberAgain() {
+    VComposerEditor* box = OpenWithBox();
+    QVERIFY(box);
+    auto* inspector = dynamic_cast<VInspector*>(frame_->GetPanels().inspector);
+    VMembersListEx* list = inspector->GetMembersList();
+    VPropertiesListEx* grid = inspector->GetPropertiesList();
+    auto gridText = [&] {
+      QStringList rows;
+      for (int i = 0; i < grid->VListBox::GetCount(); ++i)
+        rows << ToQString(grid->GetRow(i)->name + u"=" + grid->GetRow(i)->value);
+      return rows.join('\n');
+    };
+    auto initRow = [&]() -> const VMemberRow* {
+      const int row = list->FindRow(u"Init");
+      return row >= 0 ? list->GetRow(row) : nullptr;
+    };
+    QVERIFY(initRow() && (initRow()->flags & VMembersList::RowInherited));
+    QTreeWidgetItem* item = list->topLevelItem(list->FindRow(u"Init"));
+    list->scrollToItem(item);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
+    SettleIdle();
+    QTRY_VERIFY(grid->FindRow(AttrDescription) >= 0);
+    const QString inherited = gridText();
+
+    QTest::keyClick(list, Qt::Key_M, Qt::ControlModifier);
+    SettleIdle();
+    QVERIFY(initRow() && (initRow()->flags & VMembersList::RowOverridden));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+    SettleIdle();
+    QVERIFY(initRow() && (initRow()->flags & VMembersList::RowInherited));
+    QVERIFY(initRow()->flags & VMembersList::RowSelected);
+    QTRY_COMPARE(gridText(), inherited);
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Y, Qt::ControlModifier);
+    SettleIdle();
+    QVERIFY(initRow() && (initRow()->flags & VMembersList::RowOverridden));
+    QVERIFY(initRow()->flags & VMembersList::RowSelected);
+    QVERIFY(list->topLevelItem(list->FindRow(u"Init"))->isSelected());
+  }
+
+  // A constructor that fails leaves no picture; once its body is mended and
+  // stored with Ctrl+Enter the instance starts again and is drawn, and the
+  // failure's messages leave the log.
+  void theInstanceStartsAgainWhenItsConstructorIsMended() {
+    VComposerEditor* box = OpenWithBox(BrokenInit);
+    QVERIFY(box);
+    QCOMPARE(box->GetCanvasSize(), VPoint(0, 0));
+    const QString failed = "The constructor of the class 'Application::Box' is failed.";
+    QVERIFY2(LogText().contains(failed) && LogText().contains("'no'"), qPrintable(LogText()));
+    VTulanEditCtrlEx* code = OpenInitCode();
+    QVERIFY(code);
+    code->selectAll();
+    QTest::keyClicks(code, "Fill.Color = #00FF00FF;");
+    QTest::keyClick(code, Qt::Key_Return, Qt::ControlModifier);
+    SettleIdle();
+    QTRY_COMPARE(box->GetCanvasSize(), VPoint(200, 100));
+    QTRY_COMPARE(CanvasPixel(box, VPoint(100, 80)), 0x00FF00u);
+    // What the failed start said is gone with it.
+    QVERIFY2(!LogText().contains(failed) && !LogText().contains("'no'"), qPrintable(LogText()));
+  }
+
+  // F4 from the members list shows the error in the Editor and gives the
+  // Editor the keys, at the error.
+  void f4TakesTheKeysToTheError() {
+    VComposerEditor* box = OpenWithBox(BrokenInit);
+    QVERIFY(box);
+    auto* panel = dynamic_cast<VCodeInspector*>(frame_->GetPanels().codeInspector);
+    QVERIFY(panel);
+    VTulanEditCtrlEx* code = panel->GetEditor();
+    QVERIFY(!code->GetText().contains("throw"));
+    auto* inspector = dynamic_cast<VInspector*>(frame_->GetPanels().inspector);
+    VMembersListEx* list = inspector->GetMembersList();
+    QTreeWidgetItem* item = list->topLevelItem(list->FindRow(u"Fill"));
+    list->scrollToItem(item);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
+    SettleIdle();
+    QVERIFY(list->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F4);
+    SettleIdle();
+    QTRY_VERIFY(code->GetText().contains("throw"));
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(code));
+    int line = -1, column = -1;
+    code->getCursorPosition(&line, &column);
+    QVERIFY2(code->text(line).contains("throw"), qPrintable(code->text(line)));
   }
 
   // A new class derived from Core::Group starts without a size; giving its
@@ -261,12 +391,42 @@ private:
     return nullptr;
   }
 
+  static QString LogText() {
+    QString text;
+    for (int i = 0; VLogSink::TheLog && i < VLogSink::TheLog->GetCount(0); ++i)
+      text += ToQString(VLogSink::TheLog->At(i, 0)->GetMsg()) + "\n";
+    return text;
+  }
+
+  // A constructor of Box that fails.
+  static constexpr const char16_t* BrokenInit =
+      u"\r\n  $rect <10,110,150,150>\r\n  inherited property Bounds = <0,0,200,100>;\r\n"
+      u"\r\n  $rect <160,60,300,100>\r\n  inherited method Init()\r\n  {\r\n    throw \"no\";\r\n  }\r\n";
+
+  // Opens Init from the members list; the Editor showing its body.
+  VTulanEditCtrlEx* OpenInitCode() {
+    auto* inspector = dynamic_cast<VInspector*>(frame_->GetPanels().inspector);
+    VMembersListEx* list = inspector->GetMembersList();
+    const int row = list->FindRow(u"Init");
+    if (row < 0) return nullptr;
+    QTreeWidgetItem* item = list->topLevelItem(row);
+    list->scrollToItem(item);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
+    QTest::keyClick(list, Qt::Key_Return);
+    SettleIdle();
+    auto* panel = dynamic_cast<VCodeInspector*>(frame_->GetPanels().codeInspector);
+    VTulanEditCtrlEx* code = panel ? panel->GetEditor() : nullptr;
+    for (int i = 0; code && i < 50 && !code->GetText().contains("throw"); ++i) SettleIdle();
+    return code && code->GetText().contains("throw") ? code : nullptr;
+  }
+
   // The colour the composer shows at a canvas point.
   static QRgb CanvasPixel(VComposerEditor* editor, const VPoint& point) {
     const VPoint at = editor->ToScreen(point) - editor->GetScrollPosition();
     return editor->viewport()->grab().toImage().pixel(at.x, at.y) & 0xFFFFFF;
   }
 
+  std::unique_ptr<VLogSink> log_;
   ScriptedPrompter prompter_;
   std::unique_ptr<ExampleCopy> example_;
   std::unique_ptr<VMainFrame2> frame_;

@@ -254,9 +254,12 @@ private Q_SLOTS:
     SettleIdle();
     QVERIFY2(Body(ClassPath, u"Init").contains("Method2();"), qPrintable(Body(ClassPath, u"Init")));
 
+    // The composer's instance started anew with the stored Init and traced
+    // already; the prototyper traces once more.
+    const int traced = CountLogged("trace: \"written from nothing\"", 2);
     QTest::keyClick(editor, Qt::Key_F5);
     QTRY_VERIFY(IsPrototypeShown());
-    QTRY_VERIFY2(CountLogged("trace: \"written from nothing\"", 2) == 1, qPrintable(LogText(2)));
+    QTRY_VERIFY2(CountLogged("trace: \"written from nothing\"", 2) == traced + 1, qPrintable(LogText(2)));
     QVERIFY2(LoggedErrors().isEmpty(), qPrintable(LoggedErrors().join("\n")));
     ClosePrototype();
     QTRY_VERIFY(!IsPrototypeShown());
