@@ -439,12 +439,15 @@ void VMainFrame::OnTimer(int id) {
   }
   if (!welcomeDecided_) {
     welcomeDecided_ = true;
-    if (!projectFile_.Length() && welcomeHook_) {
-      setEnabled(false);
-      welcomeHook_(VStudioSettings::GetRecentFiles());
-      setEnabled(true);
-    }
+    if (!projectFile_.Length()) ShowWelcome();
   }
+}
+
+void VMainFrame::ShowWelcome() {
+  if (!welcomeHook_) return;
+  setEnabled(false);
+  welcomeHook_(VStudioSettings::GetRecentFiles());
+  setEnabled(true);
 }
 
 void VMainFrame::closeEvent(QCloseEvent* event) {

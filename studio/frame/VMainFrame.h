@@ -299,6 +299,10 @@ private:
   void AddBanner();
   void FillRecentFiles(QMenu* menu);
   void DeleteProject();
+  // The welcome screen with the recent files, the frame disabled meanwhile.
+  void ShowWelcome();
+  // After an open that failed; welcomed: the open closed the welcome screen.
+  void WelcomeAfterFailedOpen(bool welcomed);
   void ReadProjectAttrs();
   void RestoreCodeEditor(const VViewsAttrs& attrs, const VString& member);
   void NewProject();

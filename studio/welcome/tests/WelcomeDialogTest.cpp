@@ -198,13 +198,48 @@ private slots:
       QVERIFY2(shown, qPrintable(c.path));
       QVERIFY2(shown->GetMessage().startsWith(c.reason), qPrintable(shown->GetMessage()));
     }
-    // Opened from elsewhere, the failure waits for the next screen.
+    // Opened from elsewhere before the first tick (the command line), the
+    // failure waits for the screen that tick shows.
+    frame->GetTimer(VMainFrame::TimerSecond)->stop();
+    QVERIFY(!frame->IsWelcomeDecided());
     VWelcomeDialog::Close();
     QVERIFY(!frame->OpenProject(ToVString(corrupt)));
     QVERIFY(!VWelcomeDialog::Current());
     QVERIFY(VWelcomeDialog::Show(frame.get(), {})->GetMessage().startsWith(corrupt));
     QVERIFY(frame->OpenProject(ToVString(project.path)));
     QVERIFY(!VWelcomeDialog::Current());
+  }
+
+  // File > Open of a project that does not load, over an open one: the
+  // frame is not left empty and mute, the welcome screen says why.
+  void aFailedFileOpenOverAProjectEndsOnTheWelcomeScreen() {
+    VLogSink sink;
+    TempProject project;
+    ScriptedPrompter prompter;
+    auto frame = ShownFrame();
+    QVERIFY(frame);
+    InstallWelcome(*frame);
+    QVERIFY(frame->OpenProject(ToVString(project.path)));
+    QTRY_VERIFY(frame->IsWelcomeDecided());
+    QVERIFY(!VWelcomeDialog::Current());
+    const QString corrupt = project.dir.filePath("Corrupt.kvp");
+    QFile text(corrupt);
+    QVERIFY(text.open(QIODevice::WriteOnly));
+    text.write("$version 10.00\n\nprofile {{{\n");
+    text.close();
+    prompter.files = {corrupt};
+    // Nothing of the open project is saved.
+    prompter.answers.assign(8, QMessageBox::No);
+    frame->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(frame.get()));
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus ? focus : frame.get(), Qt::Key_O, Qt::ControlModifier);
+    QVERIFY2(prompter.files.empty(), qPrintable(prompter.asked.join("\n")));
+    QVERIFY(!frame->GetStorage());
+    VWelcomeDialog* shown = VWelcomeDialog::Current();
+    QVERIFY(shown && shown->isVisible());
+    QVERIFY2(shown->GetMessage().startsWith(corrupt + " (3:9): "), qPrintable(shown->GetMessage()));
+    QVERIFY(frame->isEnabled());
   }
 
   void shownAtTheFirstTickOnlyWithoutAProject() {
