@@ -212,6 +212,50 @@ bool VMainFrame::CreateToolWindows() {
   return true;
 }
 
+int VMainFrame::LayoutDpi() const {
+  // A scale factor leaves the logical resolution at 96 and makes the device
+  // pixels smaller: the key carries the resolution in device pixels, so that
+  // each scale keeps a layout of its own.
+  const QScreen* on = screen();
+  return qRound(dpiX_ * (on ? on->devicePixelRatio() : 1.0));
+}
+
+void VMainFrame::PlaceDefault() {
+  // Never larger than the screen: at a high scale the default size would
+  // push the lower docks out of sight.
+  QSize size(MulDiv(1280, dpiX_, 96), MulDiv(860, dpiY_, 96));
+  if (const QScreen* shown = screen()) {
+    const QRect work = shown->availableGeometry();
+    size = size.boundedTo(work.size() - (frameGeometry().size() - geometry().size()));
+    resize(size);
+    move(work.topLeft() + QPoint((work.width() - size.width()) / 2, (work.height() - size.height()) / 2));
+  } else {
+    resize(size);
+  }
+}
+
+bool VMainFrame::LayoutFits() const {
+  // Every pane shown in the window keeps room for its caption and a few
+  // lines: a layout made for a larger screen squeezes some to a sliver.
+  const QSize least(MulDiv(MinPaneExtent, dpiX_, 96), MulDiv(MinPaneExtent, dpiY_, 96));
+  auto roomy = [&least](const QWidget* pane) {
+    return pane->width() >= least.width() && pane->height() >= least.height();
+  };
+  if (const QWidget* central = centralWidget(); central && central->isVisible() && !roomy(central)) return false;
+  for (const auto& [id, window] : toolWindows_)
+    if (window->isVisible() && !window->isFloating() && !roomy(window)) return false;
+  return true;
+}
+
+void VMainFrame::KeepLayoutUsable() {
+  if (!checkPending_ || !isVisible() || isMinimized() || LayoutFits()) return;
+  checkPending_ = false;
+  restoreState(defaultState_);
+  HideMonitors();
+  if (!isMaximized() && !isFullScreen()) PlaceDefault();
+  ApplyDefaultSizes();
+}
+
 void VMainFrame::ApplyDefaultSizes() {
   VDockable* editor = GetToolWindow(59524);
   VDockable* log = GetToolWindow(59522);
@@ -242,7 +286,7 @@ bool VMainFrame::Create() {
   setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowNestedDocks | QMainWindow::AllowTabbedDocks);
   if (!CreateToolWindows()) return false;
 
-  layoutGroup_ = VStudioSettings::LayoutGroup(dpiX_);
+  layoutGroup_ = VStudioSettings::LayoutGroup(LayoutDpi());
   autoSavePeriod_ = VStudioSettings::GetAutoSavePeriod();
   const struct {
     int id;
@@ -259,18 +303,13 @@ bool VMainFrame::Create() {
     timers_[t.id] = timer;
   }
 
-  if (!LoadWorkspace()) {
-    // Never larger than the screen: at a high scale the default size would
-    // push the lower docks out of sight.
-    QSize size(MulDiv(1280, dpiX_, 96), MulDiv(860, dpiY_, 96));
-    if (const QScreen* shown = screen()) {
-      const QRect work = shown->availableGeometry();
-      size = size.boundedTo(work.size() - (frameGeometry().size() - geometry().size()));
-      resize(size);
-      move(work.topLeft() + QPoint((work.width() - size.width()) / 2, (work.height() - size.height()) / 2));
-    } else {
-      resize(size);
-    }
+  // The layout without a saved one, for a saved one that turns out not to
+  // fit the screen.
+  defaultState_ = saveState();
+  if (LoadWorkspace()) {
+    checkPending_ = true;
+  } else {
+    PlaceDefault();
     defaultsPending_ = true;
   }
   if (windowState() & Qt::WindowMinimized) setWindowState(windowState() & ~Qt::WindowMinimized);
@@ -327,6 +366,14 @@ void VMainFrame::showEvent(QShowEvent* event) {
     defaultsPending_ = false;
     ApplyDefaultSizes();
   }
+  // The restored layout is checked once laid out, and again once the window
+  // manager has had time to size the window.
+  if (checkPending_)
+    for (int delay : {0, LayoutSettleTime})
+      QTimer::singleShot(delay, this, [this, last = delay == LayoutSettleTime] {
+        KeepLayoutUsable();
+        if (last) checkPending_ = false;
+      });
 }
 
 void VMainFrame::RememberFocus() { focus_ = QApplication::focusWidget(); }
@@ -392,12 +439,15 @@ void VMainFrame::OnTimer(int id) {
   }
   if (!welcomeDecided_) {
     welcomeDecided_ = true;
-    if (!projectFile_.Length() && welcomeHook_) {
-      setEnabled(false);
-      welcomeHook_(VStudioSettings::GetRecentFiles());
-      setEnabled(true);
-    }
+    if (!projectFile_.Length()) ShowWelcome();
   }
+}
+
+void VMainFrame::ShowWelcome() {
+  if (!welcomeHook_) return;
+  setEnabled(false);
+  welcomeHook_(VStudioSettings::GetRecentFiles());
+  setEnabled(true);
 }
 
 void VMainFrame::closeEvent(QCloseEvent* event) {

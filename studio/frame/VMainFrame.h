@@ -51,6 +51,10 @@ public:
   static constexpr const char* Banner = "Korvane Studio Free 10.00 (build 4461)";
   static constexpr int TimerSecond = 0, TimerAutoSave = 13, TimerUpdateCheck = 17;
   static constexpr int SplashHold = 2500;
+  // At 96 DPI: the least width and height of a pane of a usable layout.
+  static constexpr int MinPaneExtent = 64;
+  // How long (ms) after showing the window manager may still size the window.
+  static constexpr int LayoutSettleTime = 1000;
   // The current file version, as the save questions name it.
   static constexpr const char16_t* FileVersion = u"10.00";
 
@@ -98,6 +102,11 @@ public:
   QTimer* GetTimer(int id) const;
   // The settings group of this layout ("10.00/Free/4461/DPI<n>").
   const QString& GetLayoutGroup() const { return layoutGroup_; }
+  // The resolution the layout is kept for: the screen's in device pixels.
+  int LayoutDpi() const;
+  // Whether the panes shown in the window, docked tool windows and views,
+  // each have room to be used.
+  bool LayoutFits() const;
   int GetAutoSavePeriod() const { return autoSavePeriod_; }
   bool IsMagneticSnap() const { return magneticSnap_; }
   bool IsPixelAccurate() const { return pixelAccurate_; }
@@ -285,10 +294,18 @@ private:
   void HideMonitors();
   bool LoadWorkspace();
   void ApplyDefaultSizes();
+  // The default size, centred in the work area and never larger.
+  void PlaceDefault();
+  // A restored layout that does not fit the screen gives way to the default.
+  void KeepLayoutUsable();
   void UpdateTitle();
   void AddBanner();
   void FillRecentFiles(QMenu* menu);
   void DeleteProject();
+  // The welcome screen with the recent files, the frame disabled meanwhile.
+  void ShowWelcome();
+  // After an open that failed; welcomed: the open closed the welcome screen.
+  void WelcomeAfterFailedOpen(bool welcomed);
   void ReadProjectAttrs();
   void RestoreCodeEditor(const VViewsAttrs& attrs, const VString& member);
   void NewProject();
@@ -321,6 +338,8 @@ private:
   bool magneticSnap_ = true;
   bool pixelAccurate_ = false;
   bool defaultsPending_ = false;
+  bool checkPending_ = false;
+  QByteArray defaultState_;
   bool welcomeDecided_ = false;
   bool newVersionShown_ = false;
   VString projectFile_;

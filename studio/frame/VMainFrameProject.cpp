@@ -156,7 +156,10 @@ bool VMainFrame::CheckProjectFile(const VString& path) {
 }
 
 bool VMainFrame::OpenProject(const VString& path) {
-  if (!CheckProjectFile(path)) return false;
+  if (!CheckProjectFile(path)) {
+    WelcomeAfterFailedOpen(false);
+    return false;
+  }
   VWaitCursor wait;
   const bool welcomed = dialogs_.closeWelcome && dialogs_.closeWelcome();
   if (panels_.logBar) panels_.logBar->ShowMainLog();
@@ -168,9 +171,8 @@ bool VMainFrame::OpenProject(const VString& path) {
   QDir::setCurrent(ToQString(file.GetDirectory()));
   if (!storage_->Load(file)) {
     storage_.reset();
-    // The welcome screen the open came from comes back and says why.
     if (dialogs_.welcomeMessage) dialogs_.welcomeMessage(LoadFailure(sink, logged, file));
-    if (welcomed && welcomeHook_) welcomeHook_(VStudioSettings::GetRecentFiles());
+    WelcomeAfterFailedOpen(welcomed);
     return false;
   }
   fonts_.AddFolders(storage_->GetDirectories());
@@ -197,6 +199,14 @@ bool VMainFrame::OpenProject(const VString& path) {
   if (panels_.editorTab) panels_.editorTab->ActivateEditor();
   UpdateCommandUI();
   return true;
+}
+
+void VMainFrame::WelcomeAfterFailedOpen(bool welcomed) {
+  // The welcome screen the open came from comes back and says why; so does
+  // one for a frame left empty after start-up, whose first tick has passed.
+  // Before that tick the reason waits for the screen the tick shows.
+  if (storage_ || !(welcomed || welcomeDecided_)) return;
+  ShowWelcome();
 }
 
 void VMainFrame::DeleteProject() {

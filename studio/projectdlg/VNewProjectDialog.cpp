@@ -162,9 +162,13 @@ void VNewProjectDialog::UpdateProjectPath() {
 }
 
 void VNewProjectDialog::OnSelectLocation() {
+  // The chooser opens on the location's parent with the location itself
+  // proposed, so that confirming at once keeps it.
   const VFile location(ToVString(location_->text()).SimpleTrim());
-  const QString chosen =
-      VPrompter::Current().ChooseFolder(this, QString::fromLatin1(LocationTitle), ToQString(location.GetDirectory()));
+  const VString extension = location.GetExtension();
+  const VString name = extension.Length() ? location.GetShortPath() : location.GetFileName();
+  const QString chosen = VPrompter::Current().ChooseFolder(this, QString::fromLatin1(LocationTitle),
+                                                           ToQString(location.GetDirectory()), ToQString(name));
   if (chosen.isEmpty()) return;
   location_->setText(chosen);
   UpdateProjectPath();

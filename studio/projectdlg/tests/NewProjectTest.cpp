@@ -1,3 +1,6 @@
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -95,8 +98,8 @@ private slots:
 
   void theFolderPickerSetsTheLocation() {
     struct FolderPrompter : ScriptedPrompter {
-      QString ChooseFolder(QWidget*, const QString& title, const QString& folder, const QString&) override {
-        asked << title << folder;
+      QString ChooseFolder(QWidget*, const QString& title, const QString& folder, const QString& name) override {
+        asked << title << folder << name;
         return answer;
       }
       QString answer;
@@ -104,11 +107,41 @@ private slots:
     ShownDialog shown;
     shown.Fill("P", "/home/u/Projects");
     shown.dialog.GetButton(1076)->click();
-    QCOMPARE(prompter.asked, QStringList({"Choose the location for the new Korvane Project", "/home/u"}));
+    QCOMPARE(prompter.asked, QStringList({"Choose the location for the new Korvane Project", "/home/u", "Projects"}));
     QCOMPARE(shown.dialog.GetLocationEdit()->text(), QString("/home/u/Projects"));
     prompter.answer = "/srv/work";
     shown.dialog.GetButton(1076)->click();
     QCOMPARE(Path(shown.dialog), QString("/srv/work/P"));
+  }
+
+  // The chooser opens on the location's parent with the location's folder
+  // in its name field and selected, so that Enter keeps it.
+  void theChooserProposesTheLocationsOwnFolder() {
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkpath("u/Projects.2024") && QDir(dir.path()).mkpath("u/Other"));
+    const QString parent = dir.filePath("u"), location = dir.filePath("u/Projects.2024");
+    ShownDialog shown;
+    shown.Fill("P", location);
+    QString opened, proposed, selected;
+    QTimer::singleShot(0, [&] {
+      auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (!chooser) return;
+      opened = chooser->directory().absolutePath();
+      if (auto* edit = chooser->findChild<QLineEdit*>("fileNameEdit")) proposed = edit->text();
+      auto* view = chooser->findChild<QAbstractItemView*>(chooser->viewMode() == QFileDialog::List ? "listView"
+                                                                                                     : "treeView");
+      for (int wait = 0; view && wait < 100 && selected.isEmpty(); ++wait) {
+        QTest::qWait(20);
+        for (const QModelIndex& index : view->selectionModel()->selectedIndexes())
+          if (index.column() == 0) selected = index.data().toString();
+      }
+      QTest::keyClick(chooser, Qt::Key_Return);
+    });
+    QTest::mouseClick(shown.dialog.GetButton(1076), Qt::LeftButton);
+    QCOMPARE(opened, parent);
+    QCOMPARE(proposed, QString("Projects.2024"));
+    QCOMPARE(selected, QString("Projects.2024"));
+    QCOMPARE(shown.dialog.GetLocationEdit()->text(), location);
   }
 
   void withoutATemplateTheButtonStaysDisabled() {

@@ -13,6 +13,20 @@
 class WelcomeDialogTest : public QObject {
   Q_OBJECT
 
+  static std::unique_ptr<VMainFrame2> FrameWithWelcome() {
+    auto frame = ShownFrame();
+    if (frame) InstallWelcome(*frame);
+    return frame;
+  }
+
+  // A project file beside the project that stops the parser at (3:9).
+  static QString WriteCorrupt(const TempProject& project) {
+    const QString corrupt = project.dir.filePath("Corrupt.kvp");
+    QFile text(corrupt);
+    if (text.open(QIODevice::WriteOnly)) text.write("$version 10.00\n\nprofile {{{\n");
+    return corrupt;
+  }
+
 private slots:
   void init() {
     VDpi::SetOverride(96, 96);
@@ -173,14 +187,9 @@ private slots:
   void everyFailedOpenSaysWhyOnTheScreen() {
     VLogSink sink;
     TempProject project;
-    auto frame = ShownFrame();
+    auto frame = FrameWithWelcome();
     QVERIFY(frame);
-    InstallWelcome(*frame);
-    const QString corrupt = project.dir.filePath("Corrupt.kvp"), wide = project.dir.filePath("Wide.kvp");
-    QFile text(corrupt);
-    QVERIFY(text.open(QIODevice::WriteOnly));
-    text.write("$version 10.00\n\nprofile {{{\n");
-    text.close();
+    const QString corrupt = WriteCorrupt(project), wide = project.dir.filePath("Wide.kvp");
     QFile utf16(wide);
     QVERIFY(utf16.open(QIODevice::WriteOnly));
     utf16.write(QByteArray("\xff\xfe", 2) + QByteArray(reinterpret_cast<const char*>(u"$version 10.00\r\n"), 32));
@@ -198,7 +207,10 @@ private slots:
       QVERIFY2(shown, qPrintable(c.path));
       QVERIFY2(shown->GetMessage().startsWith(c.reason), qPrintable(shown->GetMessage()));
     }
-    // Opened from elsewhere, the failure waits for the next screen.
+    // Opened from elsewhere before the first tick (the command line), the
+    // failure waits for the screen that tick shows.
+    frame->GetTimer(VMainFrame::TimerSecond)->stop();
+    QVERIFY(!frame->IsWelcomeDecided());
     VWelcomeDialog::Close();
     QVERIFY(!frame->OpenProject(ToVString(corrupt)));
     QVERIFY(!VWelcomeDialog::Current());
@@ -207,21 +219,46 @@ private slots:
     QVERIFY(!VWelcomeDialog::Current());
   }
 
+  // File > Open of a project that does not load, over an open one: the
+  // frame is not left empty and mute, the welcome screen says why.
+  void aFailedFileOpenOverAProjectEndsOnTheWelcomeScreen() {
+    VLogSink sink;
+    TempProject project;
+    ScriptedPrompter prompter;
+    auto frame = FrameWithWelcome();
+    QVERIFY(frame);
+    QVERIFY(frame->OpenProject(ToVString(project.path)));
+    QTRY_VERIFY(frame->IsWelcomeDecided());
+    QVERIFY(!VWelcomeDialog::Current());
+    const QString corrupt = WriteCorrupt(project);
+    prompter.files = {corrupt};
+    // Nothing of the open project is saved.
+    prompter.answers.assign(8, QMessageBox::No);
+    frame->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(frame.get()));
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus ? focus : frame.get(), Qt::Key_O, Qt::ControlModifier);
+    QVERIFY2(prompter.files.empty(), qPrintable(prompter.asked.join("\n")));
+    QVERIFY(!frame->GetStorage());
+    VWelcomeDialog* shown = VWelcomeDialog::Current();
+    QVERIFY(shown && shown->isVisible());
+    QVERIFY2(shown->GetMessage().startsWith(corrupt + " (3:9): "), qPrintable(shown->GetMessage()));
+    QVERIFY(frame->isEnabled());
+  }
+
   void shownAtTheFirstTickOnlyWithoutAProject() {
     VLogSink sink;
     {
       TempProject project;
-      auto frame = ShownFrame();
+      auto frame = FrameWithWelcome();
       QVERIFY(frame);
-      InstallWelcome(*frame);
       QVERIFY(frame->OpenProject(ToVString(project.path)));
       frame->OnTimer(VMainFrame::TimerSecond);
       QVERIFY(!VWelcomeDialog::Current());
       QVERIFY(frame->CloseProject());
     }
-    auto frame = ShownFrame();
+    auto frame = FrameWithWelcome();
     QVERIFY(frame);
-    InstallWelcome(*frame);
     frame->OnTimer(VMainFrame::TimerSecond);
     QVERIFY(VWelcomeDialog::Current());
     QVERIFY(frame->isEnabled());
