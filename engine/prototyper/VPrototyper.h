@@ -213,6 +213,8 @@ private:
   VObject* MakeObject(VEntity* cls, const VString& name, int* logged);
   // Gives the new top-level object its number, which a numbered one also
   // answers to, and appends it to the heap.
+  // The next object number that no live object answers to.
+  uint32_t NextObjectNumber();
   VObject* PlaceTopObject(VObject* object, uint32_t number, int numbered, int size, const VPath& location,
                           const VStringCursor& position);
   // The "Class" attribute of the object at the path; NoteLevel remembers it

@@ -296,11 +296,19 @@ VObject* VPrototyper::MakeObject(VEntity* cls, const VString& name, int* logged)
 
 VObject* VPrototyper::AddTopObject(VEntity* cls, const VString& name, const VPath& location,
                                    const VStringCursor& position) {
-  const uint32_t number = ++objectCounter_;
+  const uint32_t number = NextObjectNumber();
   VObject* object = InstantObject(cls, name);
   if (!name.Length()) object->NameByNumber(number);
   return PlaceTopObject(object, number, !name.Length(), ToInt(Attribute(object, AttrInstanceSize)), location,
                         position);
+}
+
+uint32_t VPrototyper::NextObjectNumber() {
+  // An object renamed to a number's name is registered under it before the
+  // counter reaches it.
+  uint32_t number = ++objectCounter_;
+  while (!number || GetRegisteredObject(number)) number = ++objectCounter_;
+  return number;
 }
 
 VObject* VPrototyper::PlaceTopObject(VObject* object, uint32_t number, int numbered, int size,
@@ -334,7 +342,7 @@ VPath VPrototyper::NewObject(const VPath& cls, const VPath& location, const VStr
   }
   if (location.Length() && layout->derivesFromRoot)
     LogWarning(MsgRootCreated.Format(cls), VCursorLocator::New(location, position));
-  const uint32_t number = ++objectCounter_;
+  const uint32_t number = NextObjectNumber();
   VObject* object = InstantObject(*layout, VString());
   object->NameByNumber(number);
   PlaceTopObject(object, number, 1, layout->size, location, position);

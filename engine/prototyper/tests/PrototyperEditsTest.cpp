@@ -1,4 +1,7 @@
 // Calls, value access, live edits, breakpoints, language and styles.
+#include <cstdio>
+#include <string>
+
 #include "ChainsWorld.h"
 
 #include "build/VSyntaxTreeTag.h"
@@ -78,6 +81,17 @@ TEST(PrototyperEdits, RenamingToTheNameOfAnotherLiveObjectIsRefused) {
   // Its own name, or one that nothing has, is still taken.
   EXPECT_EQ(world.proto->RenameObject(first, first), 1);
   EXPECT_EQ(world.proto->RenameObject(first, VPath(u"@Free")), 1);
+  // A number's name not handed out yet is skipped when the counter reaches it.
+  const std::string last = world.New(u"Chains::A").ToUtf8();
+  char next[16];
+  std::snprintf(next, sizeof next, "@%08lX", std::stoul(last.substr(1), nullptr, 16) + 1);
+  const VPath claimed(VString::FromUtf8(next));
+  ASSERT_EQ(world.proto->RenameObject(second, claimed), 1);
+  VObject* holderOfNumber = world.proto->GetObject(claimed);
+  const VPath made = world.New(u"Chains::A");
+  EXPECT_NE(made, claimed);
+  EXPECT_EQ(world.proto->GetObject(claimed), holderOfNumber);
+  EXPECT_NE(world.proto->GetObject(made), holderOfNumber);
 }
 
 // The lines of the breakpoints that the loaded method's body and tree hold.
