@@ -19,6 +19,7 @@ packages=(
   xvfb xauth  # ./run.sh starts the studio on a virtual display when there is none
   python3  # ./run.sh registers the examples folder in the studio's settings
   clang  # the code generator's tests compile generated C with clang beside gcc
+  libclang-rt-14-dev  # clang's sanitizer and libFuzzer run-times: the fuzz build that CI checks
 )
 
 missing=()

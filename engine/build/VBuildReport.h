@@ -57,6 +57,6 @@ private:
   void SummaryRow(const VString& cls, const VString& title, const VString& description, const VString& value);
 
   std::unique_ptr<VHtmlGenerator> generator_;
-  VLogSink* log_;
+  [[maybe_unused]] VLogSink* log_;
   VDate date_;
 };

@@ -52,10 +52,11 @@ TEST(VEmitter, SectionsAreSavedInStorageOrderBehindTheRawBytes) {
   TempFolder folder;
   VEmitter emitter(folder.Text("out.c"));
   // Written from the last value to the first, so the order is the emitter's doing.
+  static constexpr char16_t kCut[] = u"3\0cut";
   for (int value = 9; value >= 0; --value) {
     auto section = static_cast<VEmitter::VSections>(value);
     if (value == VEmitter::secData)
-      emitter.GetSection(section)->Put(VString(u"3\0cut", u"3\0cut" + 5));
+      emitter.GetSection(section)->Put(VString(kCut, kCut + 5));
     else
       emitter.GetSection(section)->Put(VString::Int(value));
   }

@@ -52,7 +52,8 @@ TEST(VSharedText, CopiesAssignmentsAndSetKeepTheCounts) {
     EXPECT_EQ(VSharedText::CountRecords(), before + 2);
     z = x;
     EXPECT_EQ(VSharedText::CountRecords(), before + 1);
-    z = z;
+    VSharedText& same = z;
+    z = same;
     y.Set(b);
     x.Set(b);
     EXPECT_EQ(x.Get(), b);

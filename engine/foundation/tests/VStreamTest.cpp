@@ -184,7 +184,7 @@ TEST(VStream, Utf8DecodingMatchesThePlainRulesEverywhere) {
   // two ASCII runs, so that each lands on every place in a 16-byte step.
   const char* pieces[] = {"\xC3\xA4", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\x80", "\xBF\x80\x80\x80\x80",
                           "\xC0\x80", "\xE0\x80\x80", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xF8\x88\x80\x80\x80",
-                          "\xFF", "\xE2\x82", "\xE2\x82" "A", "\xF0\x9F\x98", "\r", "\r\n", "\r\r\n"};
+                          "\xFF", "\xE2\x82", ("\xE2\x82" "A"), "\xF0\x9F\x98", "\r", "\r\n", "\r\r\n"};
   for (const char* piece : pieces)
     for (int at = 0; at < 32; ++at) {
       texts.push_back(std::string(static_cast<size_t>(at), 'a') + piece + std::string(40, 'b'));

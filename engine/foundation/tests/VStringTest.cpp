@@ -44,7 +44,8 @@ TEST(VString, CopiesShareOneCountedBuffer) {
     EXPECT_EQ(a.RefCount(), 3);
   }
   EXPECT_EQ(a.RefCount(), 1);
-  a = a;
+  VString& same = a;
+  a = same;
   EXPECT_EQ(a.RefCount(), 1);
   EXPECT_EQ(a, VString(u"hello"));
 }
