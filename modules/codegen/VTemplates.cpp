@@ -1,5 +1,6 @@
 #include "VTemplates.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "Scribant.h"
@@ -44,7 +45,13 @@ int VTemplates::GetWeight(const VString& key) const {
 
 const VTemplates& VTemplates::Table() { return gTable; }
 
-VString VTemplates::Parenthesise(const VString& operand) {
+VString VTemplates::Parenthesise(const VString& operand) { return Parenthesise(operand, {}); }
+
+namespace {
+
+// Whether an operator outside parentheses and character literals, not the
+// first character, could bind the operand to a neighbour.
+bool NeedsParentheses(const VString& operand) {
   int depth = 0;
   bool literal = false;
   const int n = operand.Length();
@@ -71,9 +78,26 @@ VString VTemplates::Parenthesise(const VString& operand) {
       ++i;
       continue;
     }
-    if (i > 0 && kOperators.Find(c) >= 0) return u"(" + SpaceRight(SpaceLeft(operand)) + u")";
+    if (i > 0 && kOperators.Find(c) >= 0) return true;
   }
-  return operand;
+  return false;
+}
+
+}  // namespace
+
+// Written in one piece: the operand may be a long chain's whole text.
+VString VTemplates::Parenthesise(const VString& operand, std::u16string_view prefix) {
+  const bool wrap = NeedsParentheses(operand);
+  if (!wrap && prefix.empty()) return operand;
+  const std::u16string_view open = !wrap ? u"" : IsBracket(operand[0]) ? u"(" : u"( ";
+  const std::u16string_view close = !wrap ? u"" : IsBracket(operand.GetLastChar()) ? u")" : u" )";
+  const std::u16string_view pieces[] = {prefix, open, operand.View(), close};
+  size_t length = 0;
+  for (const auto piece : pieces) length += piece.size();
+  return VString::Filled(static_cast<int>(length), [&](char16_t* out) {
+    for (const auto piece : pieces) out = std::copy(piece.begin(), piece.end(), out);
+    return static_cast<int>(length);
+  });
 }
 
 VString VTemplates::Expand(const VString& text, const VStringVector& operands) {

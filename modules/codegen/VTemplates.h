@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "foundation/VList.h"
@@ -45,8 +46,9 @@ public:
   // beginning with "$%" keeps its placeholder open for a later expansion.
   static VString Expand(const VString& text, const VStringVector& operands);
   // The operand in parentheses when an operator outside them could bind to
-  // a neighbour.
+  // a neighbour; the second form puts the prefix before it.
   static VString Parenthesise(const VString& operand);
+  static VString Parenthesise(const VString& operand, std::u16string_view prefix);
 
   // The module's one table, built while the module loads.
   static const VTemplates& Table();
