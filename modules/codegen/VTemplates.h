@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "foundation/VList.h"
@@ -38,7 +39,9 @@ public:
   ~VTemplates() override { DeleteAll(); }
 
   VTemplate* At(int index) const { return static_cast<VTemplate*>(VList::At(index)); }
-  // The exact key's text, or the empty text; its weight, or 0.
+  // The exact key's row, or null; its text, or the empty text; its weight,
+  // or 0.
+  const VTemplate* Find(const VString& key) const;
   const VString& GetText(const VString& key) const;
   int GetWeight(const VString& key) const;
 
@@ -52,6 +55,10 @@ public:
 
   // The module's one table, built while the module loads.
   static const VTemplates& Table();
+
+private:
+  // Every operator of every expression is looked up here.
+  std::unordered_map<std::u16string_view, const VTemplate*> byKey_;
 };
 
 // The source rows of the table.
