@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 #include <map>
 #include <span>
@@ -360,7 +361,7 @@ struct XPart {
 // whatever the length. The parts are laid out first, from the operators
 // alone, so that the text is then written once, front to back, into one
 // buffer.
-VString TranslateInParts(const std::vector<VExpression*>& chain, const VString& first) {
+std::u16string TranslateInParts(const std::vector<VExpression*>& chain, const VString& first) {
   const size_t n = chain.size();
   XStepForms known;
   std::vector<const XStepForm*> forms(n);
@@ -439,7 +440,7 @@ VString TranslateInParts(const std::vector<VExpression*>& chain, const VString& 
     }
   }
   sequence.End();
-  return VString(text.data(), text.data() + text.size());
+  return text;
 }
 
 }  // namespace
@@ -460,9 +461,17 @@ VString TranslateBinaryOperator(VExpression* node) {
     const std::span<VExpression* const> chain(steps.data(), length);
     return TemplatePart(chain, 0, length, TranslateExpression(chain.back()->Arguments));
   }
-  std::vector<VExpression*> chain(steps.begin(), steps.end());
-  for (; IsChained(step); step = step->Arguments) chain.push_back(step);
-  return TranslateInParts(chain, TranslateExpression(chain.back()->Arguments));
+  // A long one is counted first, so that it is held in one block, and let
+  // go before its text becomes a string.
+  for (VExpression* inner = step; IsChained(inner); inner = inner->Arguments) ++length;
+  std::u16string text;
+  {
+    std::vector<VExpression*> chain(length);
+    std::copy(steps.begin(), steps.end(), chain.begin());
+    for (size_t i = kChainPart; i < length; ++i, step = step->Arguments) chain[i] = step;
+    text = TranslateInParts(chain, TranslateExpression(chain.back()->Arguments));
+  }
+  return VString(text.data(), text.data() + text.size());
 }
 
 VString TranslatePreOperator(VExpression* node, int discarded) { return Increment(node, discarded, false); }
