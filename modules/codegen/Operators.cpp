@@ -417,8 +417,8 @@ std::u16string TranslateInParts(const std::vector<VExpression*>& chain, const VS
     const VString* temporary = nullptr;
     const std::u16string type = part.begin > 0 ? std::u16string(chain[part.begin]->Cast.View()) : std::u16string();
     if (part.begin > 0)
-      if (auto known = temporaries.find(type); known != temporaries.end()) {
-        temporary = &known->second;
+      if (auto made = temporaries.find(type); made != temporaries.end()) {
+        temporary = &made->second;
         Append(text, *temporary);
         text += u" = ";
       }
