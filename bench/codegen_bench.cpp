@@ -118,7 +118,7 @@ void BM_GenerateAndCompile(benchmark::State& state) {
 // generated project may hold: the build of N and 4N operands, parsing and
 // verifying included, should cost about 4 times as much. The second argument
 // picks the chain: 0 integers, 1 strings (run-time calls), 2 conditions
-// joined by &&.
+// joined by &&, 3 conditions joined by ||.
 void BM_OperatorChain(benchmark::State& state) {
   static const struct {
     const char* head;
@@ -126,7 +126,8 @@ void BM_OperatorChain(benchmark::State& state) {
     const char* op;
   } kinds[] = {{"int32 Sum( arg int32 a )", "a", " + "},
                {"string Join( arg string a )", "a", " + "},
-               {"bool All( arg int32 a )", "a > 0", " && "}};
+               {"bool All( arg int32 a )", "a > 0", " && "},
+               {"bool Any( arg int32 a )", "a > 0", " || "}};
   const auto& kind = kinds[state.range(1)];
   const fs::path folder = bench_project::MakeFolder("korvane-chain-bench", "Test.Linux.RGBA8888");
   std::string chain = kind.operand;
@@ -160,6 +161,6 @@ void BM_OperatorChain(benchmark::State& state) {
 
 BENCHMARK(BM_GenerateAndCompile)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_OperatorChain)
-    ->ArgsProduct({{5000, 10000, 20000, 40000}, {0, 1, 2}})
+    ->ArgsProduct({{5000, 10000, 20000, 40000}, {0, 1, 2, 3}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);

@@ -1,7 +1,10 @@
 #include <algorithm>
+#include <array>
 #include <map>
+#include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "CTypes.h"
@@ -153,119 +156,200 @@ bool ParseInfix(const VString& text, XInfix& form) {
 // The templates' spacing leaves out the blank next to these.
 bool IsBracket(char16_t c) { return std::u16string_view(u"()[]{}<>").find(c) != std::u16string_view::npos; }
 
+void Append(std::u16string& text, const VString& s) { text.append(s.Get(), static_cast<size_t>(s.Length())); }
+
 // Up to this many operators a chain is written as the templates write any
 // nesting, one bracket pair per operand; clang refuses more than 256 nested
 // brackets. A longer chain goes in parts of this many operators.
 constexpr size_t kChainPart = 32;
 
-// The steps chain[begin] (outermost) to chain[end - 1] (innermost) over the
-// left operand's text, in one pass without the brackets C groups alike: a
-// step brackets its left operand only where C would group it otherwise. Each
-// step of the templates' own form copies and scans all the text before it.
-// False, with nothing translated, when a step is no plain infix operator.
-bool FlatPart(const std::vector<VExpression*>& chain, size_t begin, size_t end, const VString& left,
-              VString& result) {
-  const VTemplates& table = VTemplates::Table();
-  std::vector<XInfix> forms(end - begin);
-  for (size_t i = begin; i < end; ++i) {
-    const VString& name = chain[i]->Name;
-    if (name == u"==(object,object)" || name == u"!=(object,object)") return false;
-    if (!ParseInfix(table.GetText(name), forms[i - begin])) return false;
+// What a long chain needs of one operator, found and parsed once per
+// operator the chain uses rather than once per step.
+struct XStepForm {
+  bool infix = false;
+  // "==(object,object)" and "!=(object,object)" may cast an operand.
+  bool objects = false;
+  XInfix form;
+  int weight = 0;
+
+  bool IsLogic() const {
+    return infix && (form.group == XOperatorGroup::LogicAnd || form.group == XOperatorGroup::LogicOr);
   }
+  bool SameLogic(const XStepForm& other) const { return IsLogic() && other.IsLogic() && form.infix == other.form.infix; }
+};
+
+class XStepForms {
+public:
+  const XStepForm& Of(const VExpression* node) {
+    // A chain's steps mostly repeat the operator before them.
+    if (last_ && node->Name == lastName_) return *last_;
+    auto [entry, added] = forms_.try_emplace(std::u16string(node->Name.View()));
+    XStepForm& form = entry->second;
+    if (added) {
+      const VTemplates& table = VTemplates::Table();
+      form.objects = node->Name == u"==(object,object)" || node->Name == u"!=(object,object)";
+      form.infix = ParseInfix(table.GetText(node->Name), form.form);
+      form.weight = table.GetWeight(node->Name);
+    }
+    lastName_ = node->Name;
+    last_ = &form;
+    return form;
+  }
+
+private:
+  // Its entries stay where they are while it grows.
+  std::unordered_map<std::u16string, XStepForm> forms_;
+  VString lastName_;
+  const XStepForm* last_ = nullptr;
+};
+
+// How many groups of kChainPart items, nested levels deep, begin at item i
+// (and so end before it): one more at each level whose group size divides i.
+size_t GroupsStartingAt(size_t i, size_t levels) {
+  size_t count = 0;
+  for (size_t size = kChainPart; count < levels && i % size == 0; size *= kChainPart) ++count;
+  return count;
+}
+
+// The levels of groups that n items take when they go kChainPart to a group,
+// then kChainPart groups to a group, until kChainPart or fewer are left.
+size_t GroupLevels(size_t n) {
+  size_t levels = 0;
+  for (; n > kChainPart; n = (n + kChainPart - 1) / kChainPart) ++levels;
+  return levels;
+}
+
+// The steps chain[begin] (outermost) to chain[end - 1] (innermost) over the
+// left operand's text, appended in one pass without the brackets C groups
+// alike: a step brackets its left operand only where C would group it
+// otherwise. Each step of the templates' own form copies and scans all the
+// text before it. Every step must be a plain infix operator.
+void FlatPart(const std::vector<VExpression*>& chain, std::span<const XStepForm* const> forms, size_t begin,
+              size_t end, const VString& left, std::u16string& text) {
+  const size_t count = end - begin;
+  const std::span<const XStepForm* const> steps = forms.subspan(begin, count);
   // The brackets open at the start of the text.
-  std::vector<bool> wraps(forms.size());
+  std::array<bool, kChainPart> wraps{};
   size_t opened = 0;
-  for (size_t i = forms.size() - 1; i-- > 0;) {
-    wraps[i] = !GroupsLeft(forms[i + 1].group, forms[i].group);
+  for (size_t i = count - 1; i-- > 0;) {
+    wraps[i] = !GroupsLeft(steps[i + 1]->form.group, steps[i]->form.group);
     opened += wraps[i];
   }
   const VString first = VTemplates::Parenthesise(left);
-  std::u16string text(opened, u'(');
-  const char16_t lead = first.Length() ? first[0] : forms.back().infix[0];
+  text.append(opened, u'(');
+  const char16_t lead = first.Length() ? first[0] : steps[count - 1]->form.infix[0];
   if (opened && !IsBracket(lead)) text += u' ';
-  text.append(first.Get(), static_cast<size_t>(first.Length()));
-  for (size_t i = forms.size(); i-- > 0;) {
+  Append(text, first);
+  for (size_t i = count; i-- > 0;) {
     VExpression* node = chain[begin + i];
     VExpression* right = node->Arguments ? node->Arguments->Next : nullptr;
     const VString y = VTemplates::Parenthesise(TranslateExpression(right));
-    AddMetric(table.GetWeight(node->Name) * 4);
+    AddMetric(steps[i]->weight * 4);
     // The innermost step has no operator before it: its left operand is the
     // first one, bracketed above as the template says.
-    if (i + 1 < forms.size() && wraps[i]) text += IsBracket(text.back()) ? u")" : u" )";
-    text += forms[i].infix;
-    text.append(y.Get(), static_cast<size_t>(y.Length()));
+    if (i + 1 < count && wraps[i]) text += IsBracket(text.back()) ? u")" : u" )";
+    text += steps[i]->form.infix;
+    Append(text, y);
   }
-  result = VString(text.data(), text.data() + text.size());
-  return true;
 }
 
 // The same steps by the templates, innermost first.
-VString TemplatePart(const std::vector<VExpression*>& chain, size_t begin, size_t end, VString text) {
+VString TemplatePart(std::span<VExpression* const> chain, size_t begin, size_t end, VString text) {
   for (size_t i = end; i-- > begin;) text = ApplyBinaryOperator(chain[i], text);
   return text;
 }
 
-// "( a, b, c )". More items go kChainPart to a bracket, level by level, so
-// that the commas do not nest deeper than the parts do.
-VString Sequence(std::vector<VString> items) {
-  auto bracketed = [](const std::vector<VString>& list, size_t begin, size_t end) {
-    std::u16string text = u"( ";
-    for (size_t i = begin; i < end; ++i) {
-      if (i > begin) text += u", ";
-      text += list[i].View();
+// Room for a chain's whole text, taken once its first kChainPart steps are
+// written: they tell how long it will be, near enough, and the text does not
+// grow through copies of itself.
+class XRoom {
+public:
+  XRoom(std::u16string& text, size_t steps) : text_(text), steps_(steps) {}
+  void Written(size_t steps) {
+    if (done_ < kChainPart && (done_ += steps) >= kChainPart) {
+      const size_t estimate = text_.size() * steps_ / done_;
+      text_.reserve(estimate + estimate / 8);
     }
-    text += u" )";
-    return VString(text.data(), text.data() + text.size());
-  };
-  while (items.size() > kChainPart) {
-    std::vector<VString> groups;
-    for (size_t i = 0; i < items.size(); i += kChainPart)
-      groups.push_back(bracketed(items, i, std::min(items.size(), i + kChainPart)));
-    items = std::move(groups);
   }
-  return bracketed(items, 0, items.size());
-}
 
-// The logic operator of a step that writes one, "&&" or "||"; else empty.
-std::u16string LogicOperator(const VExpression* node) {
-  XInfix form;
-  if (!ParseInfix(VTemplates::Table().GetText(node->Name), form)) return {};
-  return form.group == XOperatorGroup::LogicAnd || form.group == XOperatorGroup::LogicOr ? form.infix
-                                                                                          : std::u16string();
-}
-
-// "( a && b )", spaced as the templates space.
-void Bracket(std::u16string& text) {
-  if (text.empty() || !IsBracket(text.front())) text.insert(0, 1, u' ');
-  text.insert(0, 1, u'(');
-  text += IsBracket(text.back()) ? u")" : u" )";
-}
+private:
+  std::u16string& text_;
+  size_t steps_;
+  size_t done_ = 0;
+};
 
 // A run of one of && and || needs no temporary: C groups its operands alike
 // whichever way they are bracketed, short cut and order included. The
-// operands go kChainPart to a bracket, level by level.
-VString LogicRun(const std::vector<VExpression*>& chain, size_t begin, size_t end, const VString& left) {
-  const VTemplates& table = VTemplates::Table();
-  const std::u16string infix = LogicOperator(chain[begin]);
-  std::vector<std::u16string> operands{std::u16string(VTemplates::Parenthesise(left).View())};
-  for (size_t i = end; i-- > begin;) {
+// operands go kChainPart to a bracket, level by level, the outermost level
+// without one; each is appended once, with the brackets that open and close
+// around it, spaced as the templates space.
+void LogicRun(const std::vector<VExpression*>& chain, std::span<const XStepForm* const> forms, size_t begin,
+              size_t end, const VString& left, std::u16string& text, XRoom& room) {
+  const std::u16string& infix = forms[begin]->form.infix;
+  const size_t levels = GroupLevels(end - begin + 1);
+  auto open = [&](size_t count, const VString& operand) {
+    if (count == 0) return;
+    text.append(count, u'(');
+    if (operand.Length() == 0 || !IsBracket(operand[0])) text += u' ';
+  };
+  auto close = [&](size_t count) {
+    for (; count > 0; --count) text += IsBracket(text.back()) ? u")" : u" )";
+  };
+  const VString head = VTemplates::Parenthesise(left);
+  open(levels, head);
+  Append(text, head);
+  size_t operand = 1;
+  for (size_t i = end; i-- > begin; ++operand) {
     VExpression* right = chain[i]->Arguments ? chain[i]->Arguments->Next : nullptr;
-    operands.emplace_back(VTemplates::Parenthesise(TranslateExpression(right)).View());
-    AddMetric(table.GetWeight(chain[i]->Name) * 4);
+    const VString y = VTemplates::Parenthesise(TranslateExpression(right));
+    AddMetric(forms[i]->weight * 4);
+    const size_t groups = GroupsStartingAt(operand, levels);
+    close(groups);
+    text += infix;
+    open(groups, y);
+    Append(text, y);
+    room.Written(1);
   }
-  for (bool top = false; !top;) {
-    top = operands.size() <= kChainPart;
-    std::vector<std::u16string> groups;
-    for (size_t i = 0; i < operands.size(); i += kChainPart) {
-      std::u16string group = std::move(operands[i]);
-      for (size_t j = i + 1; j < std::min(operands.size(), i + kChainPart); ++j) group += infix + operands[j];
-      if (!top) Bracket(group);
-      groups.push_back(std::move(group));
-    }
-    operands = std::move(groups);
-  }
-  return VString(operands[0].data(), operands[0].data() + operands[0].size());
+  close(levels);
 }
+
+// "( a, b, c )" around items appended one after the other. More items go
+// kChainPart to a bracket, level by level, so that the commas do not nest
+// deeper than the parts do. One item goes without.
+class XSequence {
+public:
+  XSequence(std::u16string& text, size_t items) : text_(text), items_(items), levels_(GroupLevels(items)) {}
+
+  // Before each item in turn.
+  void Next() {
+    if (items_ > 1) {
+      const size_t groups = next_ ? GroupsStartingAt(next_, levels_) : levels_ + 1;
+      for (size_t i = 0; next_ && i < groups; ++i) text_ += u" )";
+      if (next_) text_ += u", ";
+      for (size_t i = 0; i < groups; ++i) text_ += u"( ";
+    }
+    ++next_;
+  }
+  void End() {
+    for (size_t i = 0; items_ > 1 && i <= levels_; ++i) text_ += u" )";
+  }
+
+private:
+  std::u16string& text_;
+  size_t items_;
+  size_t levels_;
+  size_t next_ = 0;
+};
+
+// One part of a long chain, chain[begin] to chain[end - 1].
+struct XPart {
+  enum class XKind { Flat, Templates, Run };
+  size_t begin;
+  size_t end;
+  XKind kind;
+  // The part just before a run is the run's first operand.
+  bool feedsRun;
+};
 
 // A long chain in parts of kChainPart operators, innermost first: each part's
 // value goes into a temporary of its type, which the next part takes as its
@@ -274,54 +358,89 @@ VString LogicRun(const std::vector<VExpression*>& chain, size_t begin, size_t en
 // expression, evaluated left to right, so the operands keep their order and
 // && and || their short cut; no part nests deeper or copies more than
 // kChainPart steps, so the depth that a compiler recurses through is bounded
-// whatever the length.
-VString TranslateInParts(const std::vector<VExpression*>& chain, const VString& first) {
-  // At the innermost step of each such run, its length.
-  std::vector<size_t> runs(chain.size());
-  for (size_t i = 0; i < chain.size();) {
-    const std::u16string op = LogicOperator(chain[i]);
+// whatever the length. The parts are laid out first, from the operators
+// alone, so that the text is then written once, front to back, into one
+// buffer.
+std::u16string TranslateInParts(const std::vector<VExpression*>& chain, const VString& first) {
+  const size_t n = chain.size();
+  XStepForms known;
+  std::vector<const XStepForm*> forms(n);
+  for (size_t i = 0; i < n; ++i) forms[i] = &known.Of(chain[i]);
+  // The runs longer than a part, [first, last) in chain order.
+  std::vector<std::pair<size_t, size_t>> runs;
+  for (size_t i = 0; i < n;) {
     size_t j = i + 1;
-    if (op.size())
-      while (j < chain.size() && LogicOperator(chain[j]) == op) ++j;
-    if (j - i > kChainPart) runs[j - 1] = j - i;
+    if (forms[i]->IsLogic())
+      while (j < n && forms[j]->SameLogic(*forms[i])) ++j;
+    if (j - i > kChainPart) runs.emplace_back(i, j);
     i = j;
   }
-  std::vector<VString> items;
-  std::map<std::u16string, VString> temporaries;
-  VString left = first;
-  for (size_t end = chain.size(); end > 0;) {
-    VString part;
-    size_t begin;
-    if (runs[end - 1]) {
-      begin = end - runs[end - 1];
-      part = LogicRun(chain, begin, end, left);
+  std::vector<XPart> parts;
+  size_t items = 0;
+  for (size_t end = n, run = runs.size(); end > 0;) {
+    XPart part{0, end, XPart::XKind::Run, false};
+    if (run > 0 && runs[run - 1].second == end) {
+      part.begin = runs[--run].first;
     } else {
       // A part ends where a run starts.
-      begin = end > kChainPart ? end - kChainPart : 0;
-      for (size_t i = end - 1; i > begin; --i)
-        if (runs[i - 1]) {
-          begin = i;
-          break;
-        }
-      if (!FlatPart(chain, begin, end, left, part)) part = TemplatePart(chain, begin, end, left);
-      if (begin > 0 && runs[begin - 1]) {
-        left = part;
-        end = begin;
-        continue;
-      }
+      part.begin = end > kChainPart ? end - kChainPart : 0;
+      if (run > 0 && runs[run - 1].second > part.begin) part.begin = runs[run - 1].second;
+      part.kind = XPart::XKind::Flat;
+      for (size_t i = part.begin; i < end && part.kind == XPart::XKind::Flat; ++i)
+        if (!forms[i]->infix || forms[i]->objects) part.kind = XPart::XKind::Templates;
+      part.feedsRun = run > 0 && runs[run - 1].second == part.begin;
     }
-    if (begin == 0) {
-      items.push_back(part);
-      break;
-    }
-    const VString& type = chain[begin]->Cast;
-    VString& temporary = temporaries[std::u16string(type.View())];
-    if (temporary.Length() == 0) temporary = NewTemporary(type);
-    items.push_back(temporary + u" = " + part);
-    left = temporary;
-    end = begin;
+    items += !part.feedsRun;
+    parts.push_back(part);
+    end = part.begin;
   }
-  return items.size() == 1 ? items[0] : Sequence(std::move(items));
+  std::u16string text;
+  XRoom room(text, n);
+  XSequence sequence(text, items);
+  std::map<std::u16string, VString> temporaries;
+  VString left = first;
+  for (const XPart& part : parts) {
+    if (part.feedsRun) {
+      if (part.kind == XPart::XKind::Flat) {
+        std::u16string feed;
+        FlatPart(chain, forms, part.begin, part.end, left, feed);
+        left = VString(feed.data(), feed.data() + feed.size());
+      } else {
+        left = TemplatePart(chain, part.begin, part.end, left);
+      }
+      continue;
+    }
+    sequence.Next();
+    const size_t start = text.size();
+    // A temporary is made once its first part is translated, after whatever
+    // the part's operands make; one made before goes ahead of the part.
+    const VString* temporary = nullptr;
+    const std::u16string type = part.begin > 0 ? std::u16string(chain[part.begin]->Cast.View()) : std::u16string();
+    if (part.begin > 0)
+      if (auto made = temporaries.find(type); made != temporaries.end()) {
+        temporary = &made->second;
+        Append(text, *temporary);
+        text += u" = ";
+      }
+    if (part.kind == XPart::XKind::Run) {
+      LogicRun(chain, forms, part.begin, part.end, left, text, room);
+    } else {
+      if (part.kind == XPart::XKind::Flat)
+        FlatPart(chain, forms, part.begin, part.end, left, text);
+      else
+        Append(text, TemplatePart(chain, part.begin, part.end, left));
+      room.Written(part.end - part.begin);
+    }
+    if (part.begin > 0) {
+      if (!temporary) {
+        temporary = &(temporaries[type] = NewTemporary(chain[part.begin]->Cast));
+        text.insert(start, (*temporary + u" = ").View());
+      }
+      left = *temporary;
+    }
+  }
+  sequence.End();
+  return text;
 }
 
 }  // namespace
@@ -330,11 +449,29 @@ VString TranslateInParts(const std::vector<VExpression*>& chain, const VString& 
 // from the innermost operator outwards, each text the next one's left
 // operand, so that the translation does not recurse once per operand.
 VString TranslateBinaryOperator(VExpression* node) {
-  std::vector<VExpression*> chain{node};
-  for (VExpression* inner = node->Arguments; IsChained(inner); inner = inner->Arguments) chain.push_back(inner);
-  const VString first = TranslateExpression(chain.back()->Arguments);
-  if (chain.size() <= kChainPart) return TemplatePart(chain, 0, chain.size(), first);
-  return TranslateInParts(chain, first);
+  // A short chain, as most are, is held on the stack.
+  std::array<VExpression*, kChainPart> steps;
+  size_t length = 0;
+  VExpression* step = node;
+  do {
+    steps[length++] = step;
+    step = step->Arguments;
+  } while (length < kChainPart && IsChained(step));
+  if (!IsChained(step)) {
+    const std::span<VExpression* const> chain(steps.data(), length);
+    return TemplatePart(chain, 0, length, TranslateExpression(chain.back()->Arguments));
+  }
+  // A long one is counted first, so that it is held in one block, and let
+  // go before its text becomes a string.
+  for (VExpression* inner = step; IsChained(inner); inner = inner->Arguments) ++length;
+  std::u16string text;
+  {
+    std::vector<VExpression*> chain(length);
+    std::copy(steps.begin(), steps.end(), chain.begin());
+    for (size_t i = kChainPart; i < length; ++i, step = step->Arguments) chain[i] = step;
+    text = TranslateInParts(chain, TranslateExpression(chain.back()->Arguments));
+  }
+  return VString(text.data(), text.data() + text.size());
 }
 
 VString TranslatePreOperator(VExpression* node, int discarded) { return Increment(node, discarded, false); }

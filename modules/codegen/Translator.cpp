@@ -138,9 +138,9 @@ VString TranslateExpression(VExpression* node, int noAddress, int boolContext, c
   DepthGuard depth;
   if (!node) return VString();
   VString result = Dispatch(node, value, discarded);
-  if (!noAddress && node->Token == tokObject && result.Length()) result = u"&" + VTemplates::Parenthesise(result);
+  if (!noAddress && node->Token == tokObject && result.Length()) result = VTemplates::Parenthesise(result, u"&");
   if (boolContext && node->Cast == u"bool" && IsOperator(node->Token))
-    result = u"(XBool)" + VTemplates::Parenthesise(result);
+    result = VTemplates::Parenthesise(result, u"(XBool)");
   return result;
 }
 

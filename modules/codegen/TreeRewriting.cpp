@@ -273,7 +273,9 @@ int EndsWithJump(const VStatement* s) {
 
 bool ExpressionUsesVariantMembers(const VExpression* node) {
   // Walked with an explicit stack: a flat operator chain nests its operands
-  // as deep as it is long.
+  // as deep as it is long. A node's sibling is taken before its operands:
+  // a chain's right operands, the siblings of its left ones, then do not
+  // pile up on the stack.
   std::vector<const VExpression*> pending;
   if (node) pending.push_back(node);
   while (!pending.empty()) {
@@ -282,7 +284,7 @@ bool ExpressionUsesVariantMembers(const VExpression* node) {
     if (!node->Scope && node->VariantName.Length() &&
         IsOneOf(node->Token, {tokVariable, tokArray, tokProperty, tokObject, tokPure, tokParent}))
       return true;
-    for (const VExpression* child : {node->Next, node->Type, node->Arguments, node->Scope})
+    for (const VExpression* child : {node->Arguments, node->Scope, node->Type, node->Next})
       if (child) pending.push_back(child);
   }
   return false;

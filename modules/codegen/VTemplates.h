@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "foundation/VList.h"
@@ -37,7 +39,9 @@ public:
   ~VTemplates() override { DeleteAll(); }
 
   VTemplate* At(int index) const { return static_cast<VTemplate*>(VList::At(index)); }
-  // The exact key's text, or the empty text; its weight, or 0.
+  // The exact key's row, or null; its text, or the empty text; its weight,
+  // or 0.
+  const VTemplate* Find(const VString& key) const;
   const VString& GetText(const VString& key) const;
   int GetWeight(const VString& key) const;
 
@@ -45,11 +49,16 @@ public:
   // beginning with "$%" keeps its placeholder open for a later expansion.
   static VString Expand(const VString& text, const VStringVector& operands);
   // The operand in parentheses when an operator outside them could bind to
-  // a neighbour.
+  // a neighbour; the second form puts the prefix before it.
   static VString Parenthesise(const VString& operand);
+  static VString Parenthesise(const VString& operand, std::u16string_view prefix);
 
   // The module's one table, built while the module loads.
   static const VTemplates& Table();
+
+private:
+  // Every operator of every expression is looked up here.
+  std::unordered_map<std::u16string_view, const VTemplate*> byKey_;
 };
 
 // The source rows of the table.

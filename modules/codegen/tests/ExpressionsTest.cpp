@@ -1,4 +1,5 @@
 // Variables, member access, assignments and operators in method bodies.
+#include <cstdint>
 #include <fstream>
 #include <functional>
 #include <vector>
@@ -497,6 +498,78 @@ TEST(Operators, LongChainsGoInPartsThroughOneTemporary) {
                         "KvConcatString( " + temporary + ", o65 ), o66 )"),
             std::string::npos)
       << joined;
+  f.build.builder->DoneCodeMetric();
+}
+
+// FNV-1a over the text's UTF-8: a long text checked byte for byte.
+uint64_t Digest(const std::string& text) {
+  uint64_t hash = 14695981039346656037ull;
+  for (const unsigned char c : text) hash = (hash ^ c) * 1099511628211ull;
+  return hash;
+}
+
+// Long chains of every layout keep the text and code size they were first
+// written with: runs of && and || over one and two levels of brackets,
+// operands that start or end with a bracket or are empty, a comparison that
+// starts a run, runs that follow runs, a chain nested in the first part of
+// another (its temporary is made first), parts by the templates, and more
+// than 1024 parts.
+TEST(Operators, LongChainsKeepTheirText) {
+  Fixture f;
+  f.build.Body(u"Cases::Shape", u"Constant");
+  f.build.builder->InitCodeMetric(u"Cases::Shape.Chains", u"Class");
+  const std::u16string plus = u"+(int32,int32)", times = u"*(int32,int32)", less = u"<(int32,int32)",
+                       both = u"&&(bool,bool)", either = u"||(bool,bool)", same = u"==(bool,bool)";
+  auto native = [](const char16_t* type) {
+    return [type](size_t i) {
+      static const char* const shapes[] = {"(v)", "", "a[ 1 ]", "x > 0", "f( 2 )"};
+      auto* e = new VExpression(tokNativeExpression, VStringCursor());
+      e->Value = VString::FromUtf8(shapes[i % 5]);
+      e->Cast = type;
+      return e;
+    };
+  };
+  auto run = [](size_t n, const std::u16string& key) { return std::vector<std::u16string>(n, key); };
+  auto joined = [](std::initializer_list<std::vector<std::u16string>> runs) {
+    std::vector<std::u16string> keys;
+    for (const auto& r : runs) keys.insert(keys.end(), r.begin(), r.end());
+    return keys;
+  };
+  auto nested = [&](size_t i) -> VExpression* {
+    if (i == 3) return Chain(run(40, plus), u"int32").release();
+    auto* e = new VExpression(tokLocalVariable, VStringCursor());
+    e->Name = VString(u"o") + VString::Int(static_cast<int>(i));
+    e->Cast = u"int32";
+    return e;
+  };
+  std::vector<std::u16string> compared = run(40, plus);
+  compared[20] = u"==(object,object)";
+  const struct {
+    std::unique_ptr<VExpression> chain;
+    size_t length;
+    uint64_t digest;
+    int bytes;
+  } cases[] = {
+      {Chain(run(33, both), u"bool"), 232, 7394016481976863928u, 268},
+      {Chain(run(33, plus), u"int32"), 212, 3133077338868308851u, 268},
+      {Chain(run(1100, both), u"bool", native(u"bool")), 9785, 3417492301965820867u, 4400},
+      {Chain(run(1100, either), u"bool"), 8939, 645473748425993331u, 8804},
+      {Chain(joined({run(40, plus), {less}, run(50, both), run(45, either), {same}, run(70, both), run(20, times)}),
+             u"bool", native(u"bool")),
+       2036, 13487393066491385684u, 908},
+      {Chain(run(40, plus), u"int32", nested), 506, 1663942754499481571u, 644},
+      {Chain(run(70, u"+(string,string)"), u"string"), 1641, 11161456795251742935u, 844},
+      {Chain(compared, u"int32"), 349, 10233802609957662008u, 324},
+      {Chain(run(33000, plus), u"int32"), 303567, 14409490757265769979u, 264004},
+  };
+  VCodeMetrics* metrics = f.build.builder->GetCodeMetrics();
+  for (const auto& c : cases) {
+    const int before = metrics->GetCurrent()->GetCodeSize();
+    const std::string text = TranslateExpression(c.chain.get()).ToUtf8();
+    EXPECT_EQ(text.size(), c.length) << &c - cases << ": " << text.substr(0, 2000);
+    EXPECT_EQ(Digest(text), c.digest) << &c - cases;
+    EXPECT_EQ(metrics->GetCurrent()->GetCodeSize() - before, c.bytes) << &c - cases;
+  }
   f.build.builder->DoneCodeMetric();
 }
 
