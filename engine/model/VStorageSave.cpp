@@ -289,7 +289,7 @@ int VStorage::ReplaceFile(const VFile& file, VStream* text, const VString* const
 }
 
 void VStorage::ReportException(const VException& e, VLocator* locator) const {
-  FatalError(VString(u"%0.").Format(e), locator);
+  FatalError(e.GetSentence(), locator);
 }
 
 namespace {

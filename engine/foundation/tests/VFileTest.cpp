@@ -477,17 +477,28 @@ TEST_F(VFileOnDisk, FileStreamsReadWriteAndAppend) {
   EXPECT_EQ(in.ReadData(&byte, 4), 0);
 }
 
-TEST_F(VFileOnDisk, FileStreamErrorsNameTheFile) {
-  VFile missing = Path("no/such.txt");
-  EXPECT_EQ(Message([&] { VFileStream(missing, VStream::amRead); }), VString(u"Can not open file '") + missing + u"'");
-  EXPECT_EQ(Message([&] { VFileStream(missing, VStream::amWrite); }),
-            VString(u"Can not create file '") + missing + u"'");
-  EXPECT_EQ(Message([&] { VFileStream(missing, VStream::amAppend); }),
-            VString(u"Can not open nor create file '") + missing + u"'");
+// An open that fails says what the host said of it.
+TEST_F(VFileOnDisk, FileStreamErrorsNameTheFileAndTheCause) {
+  ASSERT_EQ(symlink("loop", (root_ + "/loop").c_str()), 0);
+  const VFile missing = Path("no/such.txt"), loop = Path("loop"), folder(U(root_));
+  const VFile tooLong = Path(std::string(300, 'n') + ".txt");
+  const struct {
+    VFile file;
+    int mode;
+    const char16_t* message;
+  } cases[] = {
+      {missing, VStream::amRead, u"Can not open file '%0': No such file or directory"},
+      {missing, VStream::amWrite, u"Can not create file '%0': No such file or directory"},
+      {missing, VStream::amAppend, u"Can not open nor create file '%0': No such file or directory"},
+      {loop, VStream::amRead, u"Can not open file '%0': Too many levels of symbolic links"},
+      {loop, VStream::amWrite, u"Can not create file '%0': Too many levels of symbolic links"},
+      {tooLong, VStream::amWrite, u"Can not create file '%0': File name too long"},
+      {folder, VStream::amRead, u"Can not open file '%0': Is a directory"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Message([&] { VFileStream(c.file, c.mode); }), VString(c.message).Format(c.file)) << c.file.ToHost();
   EXPECT_EQ(Message([&] { VFileStream(Path("x"), 3); }), VString(u"File access error"));
   EXPECT_FALSE(Has("x"));
-  EXPECT_EQ(Message([&] { VFileStream(VFile(U(root_)), VStream::amRead); }),
-            VFileStream::VFileError::Msg1.Format(U(root_)));
 }
 
 // Outside input that may never end, would hold up the open, is too big for
@@ -520,8 +531,12 @@ TEST_F(VFileOnDisk, ReadsRefuseDevicesPipesHugeFilesAndUtf16) {
   EXPECT_EQ(Message([&] { VFileStream(VFile(u"/dev/null"), VStream::amWrite).WriteString(u"x"); }), VString());
 
   // UTF-16 with or without its byte-order mark, either byte order.
+  // Without the mark also when the first character is no ASCII one: the
+  // zero bytes of most characters tell.
   const std::string utf16[] = {std::string("\xFF\xFE$\0v\0", 6), std::string("\xFE\xFF\0$\0v", 6),
-                               std::string("$\0v\0", 4), std::string("\0$\0v", 4), std::string("a\0", 2)};
+                               std::string("$\0v\0", 4), std::string("\0$\0v", 4), std::string("a\0", 2),
+                               std::string("\xE9\0t\0\xE9\0", 6), std::string("\0\xE9\0t\0\xE9", 6),
+                               std::string("\xE9\0\x20\x20$\0v\0e\0r\0s\0i\0o\0n\0", 20)};
   for (const std::string& bytes : utf16) {
     Write("wide.kvp", bytes);
     EXPECT_EQ(Message([&] { VFileStream::ReadText(Path("wide.kvp"), text); }),
