@@ -83,6 +83,31 @@ TEST(VFile, ValidExtensions) {
     EXPECT_FALSE(VFile::IsValidExtension(bad));
 }
 
+// A name too long for a file keeps its start and ends in a digest of the
+// whole name: names that share their start stay apart, the same name gives
+// the same file, and the room is counted in UTF-8 bytes.
+TEST(VFile, NamesMadeFromOthersFitAFileName) {
+  auto text = [](size_t count, char16_t unit) {
+    const std::u16string units(count, unit);
+    return VString(units.data(), units.data() + units.size());
+  };
+  const VString fits = text(250, u'a'), longA = text(300, u'a'), longB = text(299, u'a') + u"b";
+  EXPECT_EQ(VFile::FitName(fits, 250), fits);
+  const VString a = VFile::FitName(longA, 250), b = VFile::FitName(longB, 250);
+  EXPECT_EQ(a.ToUtf8().size(), 250u);
+  EXPECT_EQ(a.Left(241), longA.Left(241));
+  EXPECT_NE(a, b);
+  EXPECT_EQ(VFile::FitName(longA, 250), a);
+  const VString wide = VFile::FitName(text(200, u'\u00E9') + text(100, u'\u20AC'), 250);
+  EXPECT_LE(wide.ToUtf8().size(), 250u);
+  EXPECT_GT(wide.ToUtf8().size(), 245u);
+  // A pair of surrogates is kept whole or left out.
+  VString faces(u"x");
+  for (int i = 0; i < 100; ++i) faces += u"\U0001F600";
+  const VString pairs = VFile::FitName(faces, 103);
+  EXPECT_EQ(VString::FromUtf8(pairs.ToUtf8()), pairs);
+}
+
 TEST(VFile, FullPathsAreFormedLexically) {
   struct Case {
     const char16_t* path;
