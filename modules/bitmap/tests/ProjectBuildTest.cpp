@@ -237,6 +237,9 @@ TEST(ProjectBuild, FilesOfLongNamesFitAndEveryReferenceFindsThem) {
     const std::string file = text.substr(at, text.find_first_of("\";\r\n ", at) - at);
     EXPECT_TRUE(std::filesystem::exists(source + file)) << VString(list).ToUtf8() << ": " << file;
   }
+  // A module name longer than the list's column stays apart from its file.
+  EXPECT_NE(build.Read(build.builder->GetEmitterFile(u"kvfiles.lst")).find("module " + unit.ToUtf8() + " file \""),
+            std::string::npos);
   // gcc finds every header and bitmap file the sources include.
   EXPECT_EQ(build.Compile(), "ok");
 }
