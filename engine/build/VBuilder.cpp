@@ -81,7 +81,12 @@ VFile VBuilder::OutputFile(VFolder folder, const VFile& name) {
     VFile dir(directory);
     if (!dir.Exists()) dir.CreateDirectory();
   }
-  return VFile(directory, prefix_ + path.GetFileName(), path.GetExtension());
+  // Unit and member names make file names that may be longer than a file's
+  // name can be; every reference to the file asks here, so all get the same
+  // shortened name.
+  const VString extension = path.GetExtension();
+  const int room = VFile::LongestName - (extension.Length() ? 1 + static_cast<int>(extension.ToUtf8().size()) : 0);
+  return VFile(directory, VFile::FitName(prefix_ + path.GetFileName(), room), extension);
 }
 
 VFile VBuilder::GetEmitterFile(const VFile& name) { return OutputFile(dirOutput, name); }

@@ -11,6 +11,9 @@ public:
   VException(const VString& message = Msg, int cause = 0) : VString(message), cause_(cause) {}
   // The host's error number, 0 when none is known.
   int GetCause() const { return cause_; }
+  // The message as a log item's sentence: with a period at its end, added
+  // only where the message has none.
+  VString GetSentence() const;
 
 private:
   int cause_;

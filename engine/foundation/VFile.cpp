@@ -327,6 +327,32 @@ VFile VFile::GetBackupPath() const {
   return backup;
 }
 
+namespace {
+
+int Utf8Length(char16_t unit) { return unit < 0x80 ? 1 : unit < 0x800 ? 2 : 3; }
+
+}  // namespace
+
+VString VFile::FitName(const VString& name, int room) {
+  int bytes = 0;
+  for (char16_t unit : name.View()) bytes += Utf8Length(unit);
+  // A pair of surrogates counts 6 here and is 4 in UTF-8: a name that only
+  // seems too long is shortened all the same, and still fits.
+  return bytes <= room ? name : ShortenName(name, room);
+}
+
+VString VFile::ShortenName(const VString& name, int room, uint32_t salt) {
+  // FNV-1a over the name's units.
+  uint32_t digest = 2166136261u ^ salt;
+  for (char16_t unit : name.View()) digest = (digest ^ unit) * 16777619u;
+  const VString tail = u"-" + VString::Hex(digest, 8);
+  int kept = 0, bytes = tail.Length();
+  while (kept < name.Length() && bytes + Utf8Length(name[kept]) <= room) bytes += Utf8Length(name[kept++]);
+  // Never half of a pair.
+  if (kept > 0 && kept < name.Length() && name[kept - 1] >= 0xD800 && name[kept - 1] < 0xDC00) --kept;
+  return name.Left(kept) + tail;
+}
+
 bool VFile::IsValidExtension(const VString& extension) {
   std::u16string_view units = extension.View();
   return !units.empty() && units.size() <= 10 && std::all_of(units.begin(), units.end(), [](char16_t c) {

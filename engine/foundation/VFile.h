@@ -63,6 +63,16 @@ public:
   VFile GetBackupPath() const;
   static bool IsValidExtension(const VString& extension);
 
+  // The longest file name, in UTF-8 bytes, that the hosts' file systems take.
+  static constexpr int LongestName = 255;
+  // A name made from others (a unit's and a class's, say) that its file can
+  // have, with room bytes left for the name: the name when it fits, else its
+  // start, "-" and eight hex digits of a digest of the whole name, so that
+  // the same name gives the same file on every host and build.
+  static VString FitName(const VString& name, int room);
+  // The shortened form itself; salt varies the digest.
+  static VString ShortenName(const VString& name, int room, uint32_t salt = 0);
+
   bool Exists() const;
   bool IsDirectory() const;
   // By the permission bits, so that it holds for root too.

@@ -22,6 +22,8 @@ constinit const VString VFileSaver::VSaveError::Msg2{
     u"application."};
 constinit const VString VFileSaver::VSaveError::Msg3{u"Can not overwrite the file '%0': %1"};
 constinit const VString VFileSaver::VSaveError::Msg4{u"Can not overwrite the directory '%0': %1"};
+constinit const VString VFileSaver::VSaveError::Msg5{u"Can not create the file '%0': %1"};
+constinit const VString VFileSaver::VSaveError::Msg6{u"Can not create the directory '%0': %1"};
 
 namespace {
 
@@ -48,14 +50,20 @@ VString NameOf(const VFile& file) {
   return VString(name.data(), name.data() + name.size());
 }
 
-// The refusal message where the host refused, else the host's own cause.
-VFileSaver::VSaveError Overwrite(const VFile& target, int cause) {
+// The refusal message where the host refused, else the host's own cause. A
+// target that is not there was to be made (of the source's kind): no
+// protection of it is guessed at, the host says why.
+VFileSaver::VSaveError Overwrite(const VFile& target, int cause, bool madeFolder = false) {
   using VSaveError = VFileSaver::VSaveError;
-  bool folder = false;
+  bool folder = false, exists = true;
   try {
+    exists = target.Exists();
     folder = IsFolder(target);
   } catch (const VException&) {
   }
+  if (!exists && cause)
+    return VSaveError((madeFolder ? VSaveError::Msg6 : VSaveError::Msg5).Format(target, VFile::GetHostText(cause)),
+                      cause);
   if (VFile::IsRefusal(cause)) return VSaveError((folder ? VSaveError::Msg2 : VSaveError::Msg1).Format(target), cause);
   return VSaveError((folder ? VSaveError::Msg4 : VSaveError::Msg3).Format(target, VFile::GetHostText(cause)), cause);
 }
@@ -188,7 +196,7 @@ void VFileSaver::Transfer(const VFile& source, const VFile& target, int move) {
   } catch (const VException& e) {
     int cause = e.GetCause();
     Restore(aside, target);
-    throw Overwrite(target, cause);
+    throw Overwrite(target, cause, folder);
   }
   if (folder) {
     try {

@@ -12,9 +12,10 @@ class VFileSaver {
 public:
   // Msg1 and Msg2 for a refusal (permission bits, a write-protected or busy
   // file system); Msg3 and Msg4, with the host's text of the cause, for
-  // everything else, such as a full disk.
+  // everything else, such as a full disk; Msg5 and Msg6, with the host's
+  // text, where a file or folder that was not there could not be made.
   V_EXCEPTION_BEGIN(VSaveError)
-  static const VString Msg1, Msg2, Msg3, Msg4;
+  static const VString Msg1, Msg2, Msg3, Msg4, Msg5, Msg6;
   VSaveError(const VString& message, int cause) : VException(message, cause) {}
   V_EXCEPTION_END;
 

@@ -67,13 +67,20 @@ VFileStream::VFileStream(const VFile& file, int mode, long long largest) : VStre
       throw VFileError();
   }
   fd_ = host.empty() ? -1 : open(host.c_str(), flags | O_CLOEXEC, 0666);
-  if (fd_ >= 0 && (fstat(fd_, &st) != 0 || S_ISDIR(st.st_mode))) {
-    close(fd_);
-    fd_ = -1;
+  if (fd_ >= 0) {
+    const int cause = fstat(fd_, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
+    if (cause) {
+      close(fd_);
+      fd_ = -1;
+      errno = cause;
+    }
   }
   if (fd_ < 0) {
-    int cause = host.empty() ? 0 : errno;
-    throw VFileError(message->Format(name_), cause);
+    const int cause = host.empty() ? 0 : errno;
+    // The host knows why: no such file, a loop of links, a name too long.
+    VString text = message->Format(name_);
+    if (cause) text += u": " + VFile::GetHostText(cause);
+    throw VFileError(text, cause);
   }
   if (mode == amRead) {
     try {
@@ -123,9 +130,11 @@ int VFileStream::ReadBytes(const VFile& file, std::vector<char>& bytes, long lon
 
 namespace {
 
-// UTF-16 by its byte-order mark, or without one by the zero byte beside
-// each of the first ASCII characters: read as ANSI, it would end at the
-// first zero byte or be noise.
+// UTF-16 by its byte-order mark, or without one by its zero bytes: beside
+// each of the first two ASCII characters, or in most of the alternate bytes
+// of the file's start while the others have few (Latin and most European
+// text, whatever its first character). Read as ANSI, it would end at the
+// first zero byte or be noise; no text of this system holds zero bytes.
 bool IsUtf16(const unsigned char* b, int count) {
   if (count < 2) return false;
   if ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF)) return true;
@@ -136,7 +145,17 @@ bool IsUtf16(const unsigned char* b, int count) {
     little = little && low != 0 && low < 0x80 && high == 0;
     big = big && low == 0 && high != 0 && high < 0x80;
   }
-  return little || big;
+  if (little || big) return true;
+  // One unit alone is too little to tell from a Latin-1 letter and a zero.
+  const int sampled = std::min(count / 2, 256);
+  if (sampled < 2) return false;
+  int zeroEven = 0, zeroOdd = 0;
+  for (int i = 0; i < sampled; ++i) {
+    zeroEven += b[2 * i] == 0;
+    zeroOdd += b[2 * i + 1] == 0;
+  }
+  auto most = [&](int zeros, int others) { return 2 * zeros > sampled && 4 * others < zeros; };
+  return most(zeroOdd, zeroEven) || most(zeroEven, zeroOdd);
 }
 
 }  // namespace

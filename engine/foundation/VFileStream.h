@@ -22,6 +22,9 @@ public:
 
   // The largest text file a reader takes whole.
   static constexpr long long TextLimit = 256LL << 20;
+  // The largest font file handed to the font libraries, which map it whole;
+  // the largest font collections in use are well below it.
+  static constexpr long long FontLimit = 256LL << 20;
   // The most a memory stream holds, so the largest file read whole.
   static constexpr long long MemoryLimit = INT_MAX - 1;
 

@@ -55,7 +55,7 @@ private:
   // pipe since it was added would hold it up.
   static bool IsInput(const std::string& path) {
     try {
-      VFileStream::CheckInput(VFile(VString::FromUtf8(path)));
+      VFileStream::CheckInput(VFile(VString::FromUtf8(path)), VFileStream::FontLimit);
       return true;
     } catch (const VException&) {
       return false;
@@ -107,9 +107,9 @@ void VTTFFiles::Install() {
       }
       // fontconfig opens the file itself: what a reader refuses is not handed to it.
       try {
-        VFileStream::CheckInput(file);
+        VFileStream::CheckInput(file, VFileStream::FontLimit);
       } catch (const VException& e) {
-        Report(sink_, new VLogFatalError(VString(u"%0.").Format(e)));
+        Report(sink_, new VLogFatalError(e.GetSentence()));
         Report(sink_, new VLogFatalError(kFailureMsg.Format(file.GetPath())));
         Remove(i);
         continue;

@@ -27,6 +27,7 @@ const VString VHtmlBuilder::MsgCopyFailed(u"Can not copy the HTML style template
 const VString VHtmlBuilder::MsgWriteProtected(
     u"Can not write to the file '%0'. Probably the file is protected for writing operations. Remove the write "
     u"protection and try again.");
+const VString VHtmlBuilder::MsgWriteFailed(u"Can not write to the file '%0'. %1.");
 const VString VHtmlBuilder::MsgNoTopic(
     u"Can not generate the HTML documentation. The given topic file '%0' could not be found.");
 const VString VHtmlBuilder::MsgNothing(
@@ -191,12 +192,20 @@ int VHtmlBuilder::BuildClass(VEntity* cls) {
 int VHtmlBuilder::WriteToFile(VStream* text, const VString& name, int raw) {
   const VFile target = VFile(name).AbsoluteTo(DestDir);
   const VString failure = MsgWriteProtected.Format(target);
+  // Protection is only one cause; a name too long or a full disk is said as such.
+  auto failed = [&](const VException& e) {
+    const int cause = e.GetCause();
+    LogError(VFile::IsRefusal(cause) ? failure : MsgWriteFailed.Format(target, VFile::GetHostText(cause)));
+    return 0;
+  };
   if (target.Exists() && (target.IsDirectory() || target.IsReadOnly())) {
     LogError(failure);
     return 0;
   }
   try {
     if (target.Exists()) target.Delete();
+  } catch (const VException& e) {
+    return failed(e);
   } catch (...) {
     LogError(failure);
     return 0;
@@ -211,9 +220,8 @@ int VHtmlBuilder::WriteToFile(VStream* text, const VString& name, int raw) {
     else
       VStream::Unicode2Ansi(file, *text);
     file.Close();
-  } catch (const VException&) {
-    LogError(failure);
-    return 0;
+  } catch (const VException& e) {
+    return failed(e);
   }
   if (IsPageName(target)) Pages.Add(name);
   return 1;

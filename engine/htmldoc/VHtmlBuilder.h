@@ -17,6 +17,8 @@ class VHtmlBuilder {
 public:
   static const VString MsgGenerating, MsgNoStyles, MsgNoDestination, MsgNotDirectory, MsgSuccess, MsgCopyFailed,
       MsgWriteProtected, MsgNoTopic, MsgNothing, MsgLaunching, MsgHelpViewer, MsgCompilerFailed;
+  // A write that failed for another cause than protection: %1 the host's text of it.
+  static const VString MsgWriteFailed;
   // The compiler looked for on PATH, and the files of the help project.
   static const VString Compiler, ProjectFile, ContentsFile, LogFile, HelpFile;
 

@@ -71,7 +71,7 @@ int VHtmlBuilder::BuildHHP() {
     if (Holds(Pages, kClassOverview))
       defaultTopic = kClassOverview;
     else if (DocUnits.GetCount() > 0)
-      defaultTopic = DocUnits.GetString(0) + u".html";
+      defaultTopic = VHtmlWriter::PageName(DocUnits.GetString(0));
     else if (Holds(Pages, kVariants))
       defaultTopic = kVariants;
     else if (Holds(Pages, kProfiles))

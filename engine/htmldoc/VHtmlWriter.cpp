@@ -1,5 +1,6 @@
 #include "htmldoc/VHtmlWriter.h"
 
+#include "foundation/VFile.h"
 #include "htmldoc/VHtmlOptions.h"
 #include "model/AttrNames.h"
 #include "model/VAttribute.h"
@@ -91,6 +92,11 @@ int VHtmlWriter::IsDocumented(VEntity* entity) {
   return 0;
 }
 
+VString VHtmlWriter::PageName(const VString& name) {
+  static const VString extension(u".html");
+  return VFile::FitName(name, VFile::LongestName - extension.Length()) + extension;
+}
+
 VString VHtmlWriter::MapUnitMemberRef(const VString& path) {
   static const int kinds[] = {IdRESO, IdCONS, IdCLAS, IdENUM, IdSET, IdAUOB, 0};
   VEntity* entity = FindEntity(path);
@@ -98,8 +104,8 @@ VString VHtmlWriter::MapUnitMemberRef(const VString& path) {
   VEntity* unit = OwnerUnit(entity);
   if (!unit || !Options->IsUnit(unit->GetName())) return VString();
   if (Options->ExcludeUndescribed && !IsDocumented(entity)) return VString();
-  if (IsKind(entity, IdCLAS)) return VString(u"%0_%1.html").Format(unit->GetName(), entity->GetName());
-  return VString(u"%0.html#%1").Format(unit->GetName(), entity->GetName());
+  if (IsKind(entity, IdCLAS)) return PageName(unit->GetName() + u"_" + entity->GetName());
+  return PageName(unit->GetName()) + u"#" + entity->GetName();
 }
 
 VString VHtmlWriter::MapUnitRef(const VString& name) {
@@ -110,7 +116,7 @@ VString VHtmlWriter::MapUnitRef(const VString& name) {
   for (VEntity* child = VEntity::FindNext(unit, 0, nullptr); child && !documented;
        child = VEntity::FindNext(unit, 0, child))
     documented = MapUnitMemberRef(child->GetPath()).Length() > 0;
-  return documented ? name + u".html" : VString();
+  return documented ? PageName(name) : VString();
 }
 
 VString VHtmlWriter::MapClassMemberRef(const VString& classPath, const VString& name) {
@@ -124,7 +130,7 @@ VString VHtmlWriter::MapClassMemberRef(const VString& classPath, const VString& 
   if (Options->ExcludeUndescribed &&
       VAttribute::Attribute(member, AttrDescription, VString::Empty).SimpleTrim().Length() == 0)
     return VString();
-  return VString(u"%0_%1.html#%2").Format(unit->GetName(), cls->GetName(), name);
+  return PageName(unit->GetName() + u"_" + cls->GetName()) + u"#" + name;
 }
 
 VString VHtmlWriter::MapProfileRef(const VString& name) {

@@ -24,6 +24,10 @@ public:
   VString GetDescriptionOf(const VString& path);
   VString GetSuperClassOf(const VString& path);
 
+  // The page of a unit or of a class, by its name ("Unit" or "Unit_Class")
+  // and ".html"; a name too long for a file is shortened, the same way for
+  // the page and for every link to it.
+  static VString PageName(const VString& name);
   VString MapUnitRef(const VString& name);
   VString MapUnitMemberRef(const VString& path);
   VString MapClassMemberRef(const VString& classPath, const VString& name);

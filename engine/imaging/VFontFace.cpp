@@ -68,9 +68,10 @@ VFontFace::VFontFace(const VLogFont& font) : impl_(std::make_unique<Impl>()) {
     FcPatternDestroy(match);
   }
   if (file.empty()) return;
-  // FreeType opens the file itself: a device or a pipe would hold it up.
+  // FreeType opens the file itself: a device or a pipe would hold it up, and
+  // it maps the file whole.
   try {
-    VFileStream::CheckInput(VFile(VString::FromUtf8(file)));
+    VFileStream::CheckInput(VFile(VString::FromUtf8(file)), VFileStream::FontLimit);
   } catch (const VException&) {
     return;
   }

@@ -678,7 +678,7 @@ int VStorage::ReadText(const VFile& file, VMemoryStream& text, const VString& un
     VFileStream::DecodeText(file, bytes.data(), count, text);
     return 1;
   } catch (const VException& e) {
-    FatalError(sink, VString(u"%0.").Format(e), unit.Length() ? new VPathLocator(unit) : nullptr);
+    FatalError(sink, e.GetSentence(), unit.Length() ? new VPathLocator(unit) : nullptr);
     return 0;
   }
 }

@@ -289,30 +289,15 @@ int VStorage::ReplaceFile(const VFile& file, VStream* text, const VString* const
 }
 
 void VStorage::ReportException(const VException& e, VLocator* locator) const {
-  FatalError(VString(u"%0.").Format(e), locator);
+  FatalError(e.GetSentence(), locator);
 }
-
-namespace {
-
-// The longest file name, in bytes, that the hosts' file systems take.
-constexpr size_t kLongestFileName = 255;
-
-size_t HostLength(const VString& name) { return name.ToUtf8().size(); }
-
-}  // namespace
 
 VString VStorage::GetMemberFileName(const VString& name, int twin, int salt) {
   VString file = twin ? name + u"-" + GetCaseMask(name) : name;
-  const size_t added = 1 + static_cast<size_t>(IncExt.Length());
-  if (!salt && HostLength(file) + added <= kLongestFileName) return file;
-  // FNV-1a over the name's units: twins differ in it, whatever the case of
-  // the host's names.
-  uint32_t digest = 2166136261u ^ static_cast<uint32_t>(salt);
-  for (char16_t unit : name.View()) digest = (digest ^ unit) * 16777619u;
-  const VString tail = u"-" + VString::Hex(digest, 8);
-  int kept = name.Length();
-  while (kept > 0 && HostLength(name.Left(kept)) + HostLength(tail) + added > kLongestFileName) --kept;
-  return name.Left(kept) + tail;
+  const int room = VFile::LongestName - 1 - IncExt.Length();
+  // Twins differ in the digest of the name, whatever the case of the host's names.
+  if (!salt && static_cast<int>(file.ToUtf8().size()) <= room) return file;
+  return VFile::ShortenName(name, room, static_cast<uint32_t>(salt));
 }
 
 int VStorage::GetLongestName(const VPath& path) const {
@@ -333,7 +318,7 @@ int VStorage::GetLongestName(const VUnitEntity* unit) const {
     if (up.GetPath() == at.GetPath()) break;
     at = up;
   }
-  if (nameMax < 0) nameMax = kLongestFileName;
+  if (nameMax < 0) nameMax = VFile::LongestName;
   const long byName = nameMax - backup.Length();
   const long byPath = PATH_MAX - 1 - static_cast<long>(folder.ToHost().size()) - 1 - backup.Length();
   return static_cast<int>(std::max(0L, std::min({byName, byPath, static_cast<long>(VScanner::MaxToken)})));

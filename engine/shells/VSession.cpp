@@ -551,7 +551,7 @@ int VSession::LoadFile(const VFile& file) {
     VFileStream::ReadText(file, text);
   } catch (const VException& e) {
     // A file that is there but refused says why.
-    if (file.Exists()) LogWarning(VString(u"%0.").Format(e));
+    if (file.Exists()) LogWarning(e.GetSentence());
     LogWarning(MsgNoSessionFile.Format(file.GetFullPath()));
     return 0;
   }

@@ -79,7 +79,7 @@ void EmitFileListLines(VBuilder* builder, const VString& unit) {
   const VString extension = builder->GetSrcFilesExtension();
   const VFile source = builder->GetSrcEmitterFile(unit + extension);
   VGenerator* list = builder->GetEmitter(ScribantFilesList)->GetSection(VEmitter::secBody);
-  list->Put(u"module " + unit);
+  list->Put(u"module " + unit + u" ");
   list->Tabulator(kListColumn);
   list->Put(VString(u"file \"%0\";\n").Format(source.GetShortPath()));
   builder->GetEmitter(ScribantFilesInc)

@@ -1,7 +1,11 @@
 #include "controls/DrawingHelpers.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <QFile>
 #include <QPainter>
+#include <QTextLayout>
 #include <QWidget>
 
 #include "controls/core/PictureCell.h"
@@ -87,4 +91,39 @@ QFont CreateControlFont(const char* face) {
   font.setPointSize(9);
   font.setWeight(QFont::Normal);
   return font;
+}
+
+namespace {
+
+// Lays the text out in lines of the width and draws them at the origin when
+// a painter is given; the height of the lines.
+qreal LayOutWrapped(const QFont& font, const QString& text, int width, QPainter* painter, const QPointF& origin) {
+  QTextLayout layout(text, font);
+  QTextOption option;
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  layout.setTextOption(option);
+  qreal height = 0;
+  layout.beginLayout();
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    line.setLeadingIncluded(true);
+    line.setLineWidth(std::max(1, width));
+    line.setPosition(QPointF(0, height));
+    height += line.height();
+  }
+  layout.endLayout();
+  if (painter) layout.draw(painter, origin);
+  return height;
+}
+
+}  // namespace
+
+int GetWrappedTextHeight(const QFont& font, const QString& text, int width) {
+  return static_cast<int>(std::ceil(LayOutWrapped(font, text, width, nullptr, QPointF())));
+}
+
+void DrawWrappedText(QPainter& painter, const QRect& rect, const QString& text) {
+  painter.save();
+  painter.setClipRect(rect, Qt::IntersectClip);
+  LayOutWrapped(painter.font(), text, rect.width(), &painter, rect.topLeft());
+  painter.restore();
 }

@@ -103,7 +103,7 @@ bool VMainFrame::PrepareColorStatistic() {
         file.Delete();
         return true;
       } catch (const VException& e) {
-        LogFatal(VString(u"%0.").Format(e));
+        LogFatal(e.GetSentence());
         return false;
       }
     default:

@@ -1,6 +1,7 @@
 #include "frame/VPrompter.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -8,6 +9,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTreeView>
@@ -84,11 +86,56 @@ private:
 };
 }  // namespace
 
+namespace {
+constexpr QChar BreakHere(0x200B);
+// Words up to this long wrap as words.
+constexpr int LongestWord = 40;
+
+// Shows the text with breaks put into its long words; Ctrl+C copies the
+// text as it was given.
+class VMessageBox : public QMessageBox {
+public:
+  VMessageBox(Icon icon, const QString& text, StandardButtons buttons, QWidget* parent)
+      : QMessageBox(icon, VPrompter::Caption, VPrompter::Breakable(text), buttons, parent), text_(text) {}
+
+protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    if (!event->matches(QKeySequence::Copy)) return QMessageBox::keyPressEvent(event);
+    QGuiApplication::clipboard()->setText(text_);
+  }
+
+private:
+  QString text_;
+};
+}  // namespace
+
+QString VPrompter::Breakable(const QString& text) {
+  QString result;
+  result.reserve(text.size());
+  for (qsizetype start = 0; start < text.size();) {
+    qsizetype end = start;
+    while (end < text.size() && !text[end].isSpace()) ++end;
+    const bool longWord = end - start > LongestWord;
+    for (qsizetype i = start; i < end; ++i) {
+      result += text[i];
+      if (longWord && i + 1 < end && !text[i].isHighSurrogate()) result += BreakHere;
+    }
+    while (end < text.size() && text[end].isSpace()) result += text[end++];
+    start = end;
+  }
+  return result;
+}
+
+std::unique_ptr<QMessageBox> VPrompter::NewMessageBox(QWidget* parent, const QString& text, QMessageBox::Icon icon,
+                                                      QMessageBox::StandardButtons buttons) {
+  auto box = std::make_unique<VMessageBox>(icon, text, buttons, parent);
+  box->setObjectName("QMessageBox");
+  return box;
+}
+
 QMessageBox::StandardButton VPrompter::Message(QWidget* parent, const QString& text, QMessageBox::Icon icon,
                                                QMessageBox::StandardButtons buttons) {
-  QMessageBox box(icon, Caption, text, buttons, parent);
-  box.setObjectName("QMessageBox");
-  return static_cast<QMessageBox::StandardButton>(box.exec());
+  return static_cast<QMessageBox::StandardButton>(NewMessageBox(parent, text, icon, buttons)->exec());
 }
 
 void VPrompter::Beep() { QApplication::beep(); }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include <QMessageBox>
 #include <QString>
 
@@ -27,6 +29,15 @@ public:
 
   // The studio's look of a file chooser: cut texts end in an ellipsis.
   static void PrepareFileDialog(QFileDialog& dialog);
+
+  // The box that Message shows: a long name or path in the text breaks
+  // where the box ends instead of running past its edge; Ctrl+C copies the
+  // text.
+  static std::unique_ptr<QMessageBox> NewMessageBox(QWidget* parent, const QString& text, QMessageBox::Icon icon,
+                                                    QMessageBox::StandardButtons buttons);
+  // The text with a break allowed after each character of a word too long
+  // for a line.
+  static QString Breakable(const QString& text);
 
   static VPrompter& Current();
   // Installs another prompter (not owned); null restores the Qt one.

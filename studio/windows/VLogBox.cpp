@@ -62,12 +62,12 @@ int VLogBox::TextWidth() const {
 }
 
 int VLogBox::MeasureMessage(const VLogItem* message) const {
-  const QFontMetrics header(headerFont_), text(messageFont_);
-  const QRect bounds = text.boundingRect(QRect(0, 0, std::max(1, TextWidth()), 1 << 20), Qt::TextWordWrap,
-                                         ToQString(message->GetMsg().SimpleTrim()));
+  const QFontMetrics header(headerFont_);
+  // A long name or path breaks inside itself where it meets the edge.
+  const int textHeight = GetWrappedTextHeight(messageFont_, ToQString(message->GetMsg().SimpleTrim()), TextWidth());
   const int headerHeight = header.boundingRect(QString::fromUtf16(HeaderProbe)).height();
   const int iconHeight = VDpi::ScaleY(this, icons_.isNull() ? 32 : icons_.height());
-  return std::max(VDpi::ScaleY(this, 4 + 2) + headerHeight + bounds.height(), iconHeight + VDpi::ScaleY(this, 4));
+  return std::max(VDpi::ScaleY(this, 4 + 2) + headerHeight + textHeight, iconHeight + VDpi::ScaleY(this, 4));
 }
 
 int VLogBox::MeasureSummary() const {
@@ -304,8 +304,8 @@ void VLogBox::DrawItem(QPainter& painter, const QRect& r, int, VListBoxItem* ite
                    QFontMetrics(headerFont_).elidedText(caption, Qt::ElideRight, headerRect.width()));
   painter.setFont(messageFont_);
   painter.setPen(text);
-  painter.drawText(QRect(QPoint(left, headerRect.bottom() + 1), QPoint(right, r.bottom() - VDpi::ScaleY(this, 4))),
-                   Qt::TextWordWrap, ToQString(row->message->GetMsg().SimpleTrim()));
+  DrawWrappedText(painter, QRect(QPoint(left, headerRect.bottom() + 1), QPoint(right, r.bottom() - VDpi::ScaleY(this, 4))),
+                  ToQString(row->message->GetMsg().SimpleTrim()));
 }
 
 void VLogBox::OnOpenItem(int, VListBoxItem*) { Inspect(); }

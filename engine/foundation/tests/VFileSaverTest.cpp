@@ -130,12 +130,13 @@ TEST_F(VFileSaverTest, CopyFilesTurnsAFileIntoAFolderAndBack) {
   EXPECT_EQ(List(), (std::set<std::string>{"file", "folder/", "unit/", "unit.kvu"}));
 
   // A copy that fails half way puts the old target back, and the message
-  // names the host's cause rather than a write protection.
+  // names the host's cause rather than a write protection, and the new
+  // file it could not make.
   Write("folder/Big.kvui", std::string(8192, 'x'));
   {
     FileSizeLimit limit(4096);
     EXPECT_EQ(Thrown<VException>([&] { VFileSaver::CopyFiles(Path("folder"), Path("unit.kvu")); }),
-              VFileSaver::VSaveError::Msg3.Format(VFile(Path("unit.kvu").GetPath(), u"Big.kvui", VString()),
+              VFileSaver::VSaveError::Msg5.Format(VFile(Path("unit.kvu").GetPath(), u"Big.kvui", VString()),
                                                   VFile::GetHostText(EFBIG)));
   }
   EXPECT_EQ(Read("unit.kvu"), "single");

@@ -83,6 +83,31 @@ TEST(VFile, ValidExtensions) {
     EXPECT_FALSE(VFile::IsValidExtension(bad));
 }
 
+// A name too long for a file keeps its start and ends in a digest of the
+// whole name: names that share their start stay apart, the same name gives
+// the same file, and the room is counted in UTF-8 bytes.
+TEST(VFile, NamesMadeFromOthersFitAFileName) {
+  auto text = [](size_t count, char16_t unit) {
+    const std::u16string units(count, unit);
+    return VString(units.data(), units.data() + units.size());
+  };
+  const VString fits = text(250, u'a'), longA = text(300, u'a'), longB = text(299, u'a') + u"b";
+  EXPECT_EQ(VFile::FitName(fits, 250), fits);
+  const VString a = VFile::FitName(longA, 250), b = VFile::FitName(longB, 250);
+  EXPECT_EQ(a.ToUtf8().size(), 250u);
+  EXPECT_EQ(a.Left(241), longA.Left(241));
+  EXPECT_NE(a, b);
+  EXPECT_EQ(VFile::FitName(longA, 250), a);
+  const VString wide = VFile::FitName(text(200, u'\u00E9') + text(100, u'\u20AC'), 250);
+  EXPECT_LE(wide.ToUtf8().size(), 250u);
+  EXPECT_GT(wide.ToUtf8().size(), 245u);
+  // A pair of surrogates is kept whole or left out.
+  VString faces(u"x");
+  for (int i = 0; i < 100; ++i) faces += u"\U0001F600";
+  const VString pairs = VFile::FitName(faces, 103);
+  EXPECT_EQ(VString::FromUtf8(pairs.ToUtf8()), pairs);
+}
+
 TEST(VFile, FullPathsAreFormedLexically) {
   struct Case {
     const char16_t* path;
@@ -477,17 +502,28 @@ TEST_F(VFileOnDisk, FileStreamsReadWriteAndAppend) {
   EXPECT_EQ(in.ReadData(&byte, 4), 0);
 }
 
-TEST_F(VFileOnDisk, FileStreamErrorsNameTheFile) {
-  VFile missing = Path("no/such.txt");
-  EXPECT_EQ(Message([&] { VFileStream(missing, VStream::amRead); }), VString(u"Can not open file '") + missing + u"'");
-  EXPECT_EQ(Message([&] { VFileStream(missing, VStream::amWrite); }),
-            VString(u"Can not create file '") + missing + u"'");
-  EXPECT_EQ(Message([&] { VFileStream(missing, VStream::amAppend); }),
-            VString(u"Can not open nor create file '") + missing + u"'");
+// An open that fails says what the host said of it.
+TEST_F(VFileOnDisk, FileStreamErrorsNameTheFileAndTheCause) {
+  ASSERT_EQ(symlink("loop", (root_ + "/loop").c_str()), 0);
+  const VFile missing = Path("no/such.txt"), loop = Path("loop"), folder(U(root_));
+  const VFile tooLong = Path(std::string(300, 'n') + ".txt");
+  const struct {
+    VFile file;
+    int mode;
+    const char16_t* message;
+  } cases[] = {
+      {missing, VStream::amRead, u"Can not open file '%0': No such file or directory"},
+      {missing, VStream::amWrite, u"Can not create file '%0': No such file or directory"},
+      {missing, VStream::amAppend, u"Can not open nor create file '%0': No such file or directory"},
+      {loop, VStream::amRead, u"Can not open file '%0': Too many levels of symbolic links"},
+      {loop, VStream::amWrite, u"Can not create file '%0': Too many levels of symbolic links"},
+      {tooLong, VStream::amWrite, u"Can not create file '%0': File name too long"},
+      {folder, VStream::amRead, u"Can not open file '%0': Is a directory"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Message([&] { VFileStream(c.file, c.mode); }), VString(c.message).Format(c.file)) << c.file.ToHost();
   EXPECT_EQ(Message([&] { VFileStream(Path("x"), 3); }), VString(u"File access error"));
   EXPECT_FALSE(Has("x"));
-  EXPECT_EQ(Message([&] { VFileStream(VFile(U(root_)), VStream::amRead); }),
-            VFileStream::VFileError::Msg1.Format(U(root_)));
 }
 
 // Outside input that may never end, would hold up the open, is too big for
@@ -520,8 +556,12 @@ TEST_F(VFileOnDisk, ReadsRefuseDevicesPipesHugeFilesAndUtf16) {
   EXPECT_EQ(Message([&] { VFileStream(VFile(u"/dev/null"), VStream::amWrite).WriteString(u"x"); }), VString());
 
   // UTF-16 with or without its byte-order mark, either byte order.
+  // Without the mark also when the first character is no ASCII one: the
+  // zero bytes of most characters tell.
   const std::string utf16[] = {std::string("\xFF\xFE$\0v\0", 6), std::string("\xFE\xFF\0$\0v", 6),
-                               std::string("$\0v\0", 4), std::string("\0$\0v", 4), std::string("a\0", 2)};
+                               std::string("$\0v\0", 4), std::string("\0$\0v", 4), std::string("a\0", 2),
+                               std::string("\xE9\0t\0\xE9\0", 6), std::string("\0\xE9\0t\0\xE9", 6),
+                               std::string("\xE9\0\x20\x20$\0v\0e\0r\0s\0i\0o\0n\0", 20)};
   for (const std::string& bytes : utf16) {
     Write("wide.kvp", bytes);
     EXPECT_EQ(Message([&] { VFileStream::ReadText(Path("wide.kvp"), text); }),

@@ -2,8 +2,10 @@
 
 #include <fontconfig/fontconfig.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include "foundation/Foundation.h"
@@ -144,23 +146,41 @@ TEST(VTTFFiles, CollectsInstallsAndRemovesProjectFonts) {
   EXPECT_FALSE(HasFont(root.Path("fonts/b.OTF")));
 }
 
-// fontconfig opens the files itself: a pipe named like a font would hold
-// up the open of the project.
-TEST(VTTFFiles, APipeNamedLikeAFontIsRefusedAtOnce) {
+// fontconfig and FreeType open the files themselves: a pipe named like a
+// font would hold up the open of the project, a huge file would be mapped
+// whole, a loop of links opens nothing. Each is refused with its cause.
+TEST(VTTFFiles, FontFilesTheLibrariesCannotTakeAreRefusedWithTheCause) {
   TempFolder root;
   root.MakeFolder("fonts");
   ASSERT_EQ(mkfifo(root.Path("fonts/pipe.ttf").c_str(), 0600), 0);
+  // Sparse: three gigabytes that take no room on the disk.
+  root.Write("fonts/huge.ttf", "");
+  ASSERT_EQ(truncate(root.Path("fonts/huge.ttf").c_str(), 3LL << 30), 0);
+  ASSERT_EQ(symlink("loop.ttf", root.Path("fonts/loop.ttf").c_str()), 0);
+  const struct {
+    const char* name;
+    const char16_t* refusal;
+  } cases[] = {
+      {"pipe.ttf", u"Can not read file '%0'. It is not a regular file."},
+      {"huge.ttf", u"Can not read file '%0'. It is larger than 256 MB."},
+      {"loop.ttf", u"Can not open file '%0': Too many levels of symbolic links."},
+  };
   VLogSink sink;
   VTTFFiles fonts(&sink);
   fonts.AddFolders(VStringVector(root.Text("fonts")));
-  ASSERT_EQ(fonts.GetCount(), 1);
+  ASSERT_EQ(fonts.GetCount(), 3);
   fonts.Install();
   EXPECT_EQ(fonts.GetCount(), 0);
-  ASSERT_EQ(sink.GetCount(0), 2);
-  EXPECT_EQ(sink.At(0, 0)->GetMsg(),
-            u"Can not read file '" + root.Text("fonts/pipe.ttf") + u"'. It is not a regular file.");
-  EXPECT_EQ(sink.At(1, 0)->GetMsg(),
-            u"Failed to install the TrueType font file '" + root.Text("fonts/pipe.ttf") + u"'.");
+  std::set<std::u16string> logged;
+  for (int i = 0; i < sink.GetCount(0); ++i) logged.insert(std::u16string(sink.At(i, 0)->GetMsg().View()));
+  EXPECT_EQ(logged.size(), 6u);
+  for (const auto& c : cases) {
+    const VString path = root.Text(std::string("fonts/") + c.name);
+    EXPECT_EQ(logged.count(std::u16string(VString(c.refusal).Format(path).View())), 1u) << c.name;
+    EXPECT_EQ(logged.count(std::u16string(VString(u"Failed to install the TrueType font file '%0'.").Format(path).View())),
+              1u)
+        << c.name;
+  }
 }
 
 }  // namespace

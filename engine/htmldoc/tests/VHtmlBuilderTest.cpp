@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "HtmldocTesting.h"
 
@@ -225,6 +227,61 @@ TEST_F(BuilderTest, WriteProtectedPageStopsTheBuildThere) {
   EXPECT_TRUE(Exists(Dest("_stylesheet.css")));
   EXPECT_TRUE(Exists(Dest("_profiles.html")));
   EXPECT_FALSE(Exists(Dest("Core.html")));
+}
+
+// A write that fails for another cause than protection says that cause.
+TEST_F(BuilderTest, AFailedWriteSaysItsCause) {
+  VFile(folder.Text("out/doc")).CreateDirectory();
+  TestBuilder builder(&project.storage, &options, VString(), &sink);
+  VMemoryStream text(64);
+  const std::string name = std::string(300, 'n') + ".html";
+  EXPECT_EQ(builder.WriteToFile(&text, VString::FromUtf8(name), 0), 0);
+  EXPECT_TRUE(Logged("Fatal error: Can not write to the file '" + Dest(name) + "'. File name too long."));
+}
+
+// Unit and class names as long as a unit's file allows make page names
+// longer than a file's: those pages get shortened names, the same in the
+// links of other pages, the contents and the help project.
+TEST_F(BuilderTest, PagesOfLongNamesFitAndEveryLinkFindsThem) {
+  const std::string unit = "U" + std::string(239, 'n');
+  WrittenProject written(Units{{unit, "// The application\nclass Application\n{\n"
+                                      "  // Starts it\n  method void Start()\n  {\n  }\n}\n\n"
+                                      "// Its view\nclass View : " + unit + "::Application;\n\n"
+                                      "// A constant\nconst int32 Count = 1;\n"}});
+  ASSERT_TRUE(written.Loaded());
+  options.Units = VStringVector(VString::FromUtf8(unit));
+  SearchPath path(tools.Path("bin"), true);
+  TestBuilder builder(written.Storage(), &options, VString(), &sink);
+  ASSERT_EQ(builder.Build(), 1) << Log();
+
+  std::vector<std::string> pages;
+  for (const auto& entry : std::filesystem::directory_iterator(Dest())) {
+    const std::string file = entry.path().filename().string();
+    EXPECT_LE(file.size(), 255u) << file;
+    if (file.ends_with(".html")) pages.push_back(file);
+  }
+  // The unit's page, two class pages and the overview.
+  EXPECT_EQ(pages.size(), 4u) << ::testing::PrintToString(pages);
+  EXPECT_TRUE(Exists(Dest(unit + ".html")));
+  // Every link of every page and of the contents, and every file the help
+  // project lists, names a page there is.
+  std::vector<std::string> texts{ReadBytes(Dest("contents.hhc"))};
+  for (const std::string& page : pages) texts.push_back(ReadBytes(Dest(page)));
+  int links = 0;
+  for (const std::string& text : texts) {
+    for (const std::string opening : {"HREF=\"", "value=\""}) {
+      for (size_t at = text.find(opening); at != std::string::npos; at = text.find(opening, at + 1)) {
+        std::string target = text.substr(at + opening.size(), text.find('"', at + opening.size()) - at - opening.size());
+        target = target.substr(0, target.find('#'));
+        if (!target.ends_with(".html")) continue;
+        ++links;
+        EXPECT_TRUE(Exists(Dest(target))) << target;
+      }
+    }
+  }
+  EXPECT_GE(links, 6);
+  const std::string project = ReadBytes(Dest("project.hhp"));
+  for (const std::string& page : pages) EXPECT_NE(project.find("\r\n" + page + "\r\n"), std::string::npos) << page;
 }
 
 TEST_F(BuilderTest, StyleFilesAreCopiedBeforeThePagesReplaceThem) {

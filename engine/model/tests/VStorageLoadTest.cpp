@@ -59,15 +59,21 @@ TEST_F(Loading, AProjectWithoutUnitsIsDone) {
   }
 }
 
+// The refusal says why the file could not be read.
 TEST_F(Loading, AProjectFileThatCannotBeReadLeavesTheModel) {
   VUnitEntity* kept = AddUnit(storage.GetTree(), u"Kept", u"");
-  const VString missing = temp.Text("project/Missing.kvp");
-  EXPECT_EQ(storage.Load(missing), 0);
-  ASSERT_EQ(sink.GetCount(0), 3);
-  EXPECT_EQ(Log()[0], "Information: Loading project 'Missing.kvp' ...");
-  EXPECT_EQ(Log()[1], "Fatal error: " + VFileStream::VFileError::Msg1.Format(missing).ToUtf8() + ".");
-  EXPECT_EQ(Log()[2], "Fatal error: The loading of the project file '" + missing.ToUtf8() + "' is failed.");
-  EXPECT_EQ(storage.FindTag(u"Kept"), kept);
+  ASSERT_EQ(symlink("Loop.kvp", temp.Path("project/Loop.kvp").c_str()), 0);
+  for (auto [name, cause] : {std::pair<const char*, const char*>{"Missing.kvp", "No such file or directory"},
+                             {"Loop.kvp", "Too many levels of symbolic links"}}) {
+    sink.Clear(0);
+    const VString file = temp.Text(std::string("project/") + name);
+    EXPECT_EQ(storage.Load(file), 0);
+    ASSERT_EQ(sink.GetCount(0), 3);
+    EXPECT_EQ(Log()[0], "Information: Loading project '" + std::string(name) + "' ...");
+    EXPECT_EQ(Log()[1], "Fatal error: Can not open file '" + file.ToUtf8() + "': " + cause + ".");
+    EXPECT_EQ(Log()[2], "Fatal error: The loading of the project file '" + file.ToUtf8() + "' is failed.");
+    EXPECT_EQ(storage.FindTag(u"Kept"), kept);
+  }
   EXPECT_EQ(storage.GetProjectFile(), VFile(temp.Text("project/App.kvp")));
 
   // A text the reader refuses: it reports why, and the model stays too.
@@ -219,7 +225,8 @@ TEST_F(Loading, AFailedUnitKeepsItsMembersAndIsNotToBeSaved) {
   EXPECT_EQ(storage.LoadUnit(u"Application"), 0);
   const VString gone = temp.Text("project/Application.kvu/Gone.kvui");
   EXPECT_EQ(Log(true), (std::vector<std::string>{
-                           "Fatal error: " + VFileStream::VFileError::Msg1.Format(gone).ToUtf8() + ". @ Application",
+                           "Fatal error: " + VFileStream::VFileError::Msg1.Format(gone).ToUtf8() +
+                               ": No such file or directory. @ Application",
                            "Fatal error: The loading of the unit 'Application' is failed. @ Application"}));
   EXPECT_EQ(unit->GetLast(), member);
   EXPECT_NE(unit->GetLastChange(), VDate(0u));

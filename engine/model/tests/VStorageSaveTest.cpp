@@ -298,7 +298,7 @@ TEST_F(SavedProject, OneUnitFailingLeavesItsFilesAndTheOthersAreSaved) {
   std::string log = Log();
   EXPECT_NE(log.find(Line(VLogSuccess::logClass, VStorage::MsgProjectSaved, u"Application.kvp")), std::string::npos);
   EXPECT_NE(log.find(Line(VLogSuccess::logClass, VStorage::MsgUnitSaved, u"Application")), std::string::npos);
-  EXPECT_NE(log.find(Line(VLogFatalError::logClass, VFileSaver::VSaveError::Msg2 + u".", Path("Widgets/Widgets.kvu"))),
+  EXPECT_NE(log.find(Line(VLogFatalError::logClass, VFileSaver::VSaveError::Msg2, Path("Widgets/Widgets.kvu"))),
             std::string::npos)
       << log;
   EXPECT_NE(log.find(Line(VLogFatalError::logClass, VStorage::MsgUnitSaveFailed, u"Widgets")), std::string::npos);
@@ -318,7 +318,7 @@ TEST_F(SavedProject, AWriteProtectedUnitFileIsLeftAsItIs) {
   Member(u"Application", u"First")->SetName(u"Changed");
   Member(u"Application", u"Changed")->AddModified();
   EXPECT_EQ(storage.Save(Path("Application.kvp")), 0);
-  EXPECT_EQ(Log(), Line(VLogFatalError::logClass, VFileSaver::VSaveError::Msg1 + u".", Path("Application.kvu")) +
+  EXPECT_EQ(Log(), Line(VLogFatalError::logClass, VFileSaver::VSaveError::Msg1, Path("Application.kvu")) +
                        Line(VLogFatalError::logClass, VStorage::MsgUnitSaveFailed, u"Application"));
   EXPECT_EQ(Read("Application.kvu"), old);
   EXPECT_EQ(storage.IsUnitModified(u"Application"), 1);
@@ -461,29 +461,46 @@ TEST_F(SavedProject, NamesAsLongAsTheyMayBeAreSavedAndLoadBack) {
   EXPECT_EQ(ModelText(opened), ModelText(storage));
 }
 
-// A read-only folder: the message says why the unit was not saved.
+// The folder read-only for the length of the call; as root, the permission
+// bits bind only without the privileges.
+template <class Call>
+auto InReadOnlyFolder(const std::string& folder, Call call) {
+  fs::permissions(folder, fs::perms::owner_all | fs::perms::group_all | fs::perms::others_all);
+  fs::permissions(folder, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  struct Unprivileged {
+    const std::string folder;
+    const bool root = geteuid() == 0;
+    explicit Unprivileged(const std::string& folder) : folder(folder) {
+      if (root) setfsuid(65534);
+    }
+    ~Unprivileged() {
+      if (root) setfsuid(0);
+      fs::permissions(folder, fs::perms::owner_write, fs::perm_options::add);
+    }
+  } unprivileged(folder);
+  return call();
+}
+
+// A read-only folder: the messages say why nothing was saved, with the file
+// that could not be made, each as one sentence.
 TEST_F(SavedProject, AUnitInAReadOnlyFolderNamesTheCause) {
   Member(u"Application", u"First")->AddModified();
-  fs::permissions(temp.Path(), fs::perms::owner_all | fs::perms::group_all | fs::perms::others_all);
-  fs::permissions(temp.Path(), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
-                  fs::perm_options::remove);
-  {
-    // As root, the permission bits bind only without the privileges.
-    struct Unprivileged {
-      const bool root = geteuid() == 0;
-      Unprivileged() {
-        if (root) setfsuid(65534);
-      }
-      ~Unprivileged() {
-        if (root) setfsuid(0);
-      }
-    } unprivileged;
-    EXPECT_EQ(storage.SaveUnit(u"Application"), 0);
-  }
-  fs::permissions(temp.Path(), fs::perms::owner_write, fs::perm_options::add);
+  EXPECT_EQ(InReadOnlyFolder(temp.Path(), [&] { return storage.SaveUnit(u"Application"); }), 0);
   EXPECT_EQ(Log(), Line(VLogFatalError::logClass, VFileStream::VFileError::Msg2 + u": Permission denied.",
                         Path("Application.kvu")) +
                        Line(VLogFatalError::logClass, VStorage::MsgUnitSaveFailed, u"Application"));
+}
+
+TEST_F(SavedProject, AProjectFileInAReadOnlyFolderNamesTheCause) {
+  storage.ModifyProject();
+  const std::string before = Read("Application.kvp");
+  EXPECT_EQ(InReadOnlyFolder(temp.Path(), [&] { return storage.SaveProject(Path("Application.kvp")); }), 0);
+  // Its backup copy is made first, beside it.
+  EXPECT_EQ(Log(), Line(VLogFatalError::logClass, u"Can not create the file '%0': Permission denied.",
+                        Path("Application.kvp.bak")) +
+                       Line(VLogFatalError::logClass, VStorage::MsgProjectBackupFailed, Path("Application.kvp")));
+  EXPECT_EQ(Read("Application.kvp"), before);
 }
 
 // Every file below the folder with its bytes, backups left out.

@@ -89,7 +89,7 @@ TEST_F(TemplateFiles, StoreWritesUtf8WithByteOrderMarkAndLoadReadsBothForms) {
   EXPECT_EQ(Bytes(file.GetPath()), "");
   VTemplateFile missing(u"Buttons", u"Missing", 1);
   EXPECT_EQ(Thrown<VFileStream::VFileError>([&] { missing.Load(&ansi); }),
-            VString(u"Can not open file '") + missing.GetPath().GetPath() + u"'");
+            VString(u"Can not open file '") + missing.GetPath().GetPath() + u"': No such file or directory");
 }
 
 // A template is outside input: a pipe or a device in its place is refused

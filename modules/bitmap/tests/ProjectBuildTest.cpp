@@ -1,6 +1,7 @@
 // A project with bitmap resources built end to end by the builder: the code
 // generator and the converter loaded from the packages as in a real build,
 // and every generated file compiled with gcc against the run-time stand-in.
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -132,9 +133,9 @@ struct GalleryBuild {
   DemoProject project;
   std::unique_ptr<VBuilder> builder;
 
-  explicit GalleryBuild(const VString& package = VString()) {
+  explicit GalleryBuild(const VString& package = VString(), const VString& galleryUnit = u"Gallery") {
     if (package.Length()) project.Attribute(AttrPlatform)->SetValue(package);
-    std::u16string gallery(kGallery);
+    std::u16string gallery = Replaced(std::u16string(kGallery), u"Gallery::", galleryUnit + u"::");
     std::vector<uint32_t> photo;
     for (int i = 0; i < 32 * 32; ++i) photo.push_back(0xFF000000u | static_cast<uint32_t>(i * 2654435761u & 0xFFFFFF));
     std::vector<uint32_t> icon;
@@ -161,8 +162,8 @@ struct GalleryBuild {
       folder.Write(file, std::string(bytes.begin(), bytes.end()));
       gallery = Replaced(gallery, u"@" + std::u16string(image.name), folder.Text(file));
     }
-    for (auto [name, text] : {std::pair<const char16_t*, std::u16string_view>{u"Resources", kResources},
-                              {u"Gallery", gallery}}) {
+    for (auto [name, text] : {std::pair<VString, std::u16string_view>{u"Resources", kResources},
+                              {galleryUnit, gallery}}) {
       VUnitEntity* unit = project.AddUnit(name, text);
       if (!unit) continue;
       unit->Add(new VAttribute(AttrUnitDirectory, u".\\"), nullptr);
@@ -207,6 +208,40 @@ TEST(ProjectBuild, BitmapResourcesOfAWholeBuildCompile) {
   EXPECT_TRUE(Contains(logo, "KV_BITMAP( GalleryLogo, French ),")) << logo;
   EXPECT_TRUE(Contains(build.Source(u"_GalleryAnim.h"), "KV_BITMAP_CLUT_EMPTY( GalleryAnim, Default )"));
   EXPECT_EQ(build.Compile(), "ok") << gallery;
+}
+
+// A unit named as long as its own file allows makes longer file names: the
+// class header and the bitmap files, and with a longer output prefix the
+// unit's files too. Those get shortened names, and every include and every
+// file list names them so.
+TEST(ProjectBuild, FilesOfLongNamesFitAndEveryReferenceFindsThem) {
+  const std::u16string tail(246, u'a');
+  const VString unit = VString(u"G") + VString(tail.data(), tail.data() + tail.size());
+  GalleryBuild build(VString(), unit);
+  build.project.Attribute(AttrOutputPrefix)->SetValue(u"kvproject_");
+  ASSERT_EQ(build.Run(), "ok");
+  const std::string out = build.builder->GetOutputDirectory().ToUtf8();
+  int files = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(out)) {
+    EXPECT_LE(entry.path().filename().string().size(), 255u) << entry.path();
+    ++files;
+  }
+  EXPECT_GT(files, 10);
+  // The unit's source by the name each list gives it.
+  const std::string source = build.builder->GetSrcDirectory().ToUtf8() + "/";
+  const std::string start = "kvproject_" + unit.Left(50).ToUtf8();
+  for (const char16_t* list : {u"kvfiles.lst", u"kvfiles.inc", u"kvfiles.cmake"}) {
+    const std::string text = build.Read(build.builder->GetEmitterFile(list));
+    const size_t at = text.find(start);
+    ASSERT_NE(at, std::string::npos) << text;
+    const std::string file = text.substr(at, text.find_first_of("\";\r\n ", at) - at);
+    EXPECT_TRUE(std::filesystem::exists(source + file)) << VString(list).ToUtf8() << ": " << file;
+  }
+  // A module name longer than the list's column stays apart from its file.
+  EXPECT_NE(build.Read(build.builder->GetEmitterFile(u"kvfiles.lst")).find("module " + unit.ToUtf8() + " file \""),
+            std::string::npos);
+  // gcc finds every header and bitmap file the sources include.
+  EXPECT_EQ(build.Compile(), "ok");
 }
 
 // The Index8 package builds the same project over its default table; the

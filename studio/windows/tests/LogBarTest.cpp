@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QImage>
+#include <QLabel>
+#include <QScreen>
 #include <QTest>
 
 #include "WindowTests.h"
@@ -103,6 +105,42 @@ private slots:
     QTest::qWait(400);
     QCOMPARE(main->GetCount(), 1);
     QCOMPARE(prompter_->beeps, 1);
+  }
+
+  // A long name in a message breaks where the list ends: its row holds every
+  // line of it. A message box shows it within the screen, and copies it whole.
+  void longNamesWrapInRowsAndMessageBoxes() {
+    bar_->resize(520, 600);
+    VLogBox* main = bar_->GetList(0);
+    const QString name = "U" + QString(249, 'n');
+    const QString text = "Can not write to the file '/tmp/doc/" + name + "_Application.html'. File name too long.";
+    sink_->Add(new VLogFatalError(ToVString(text.left(36) + "U" + text.mid(36 + name.size()))), 0);
+    sink_->Add(new VLogFatalError(ToVString(text)), 0);
+    QTRY_VERIFY(main->GetCount() >= 2);
+    // The log's message font.
+    QFont font("Segoe UI");
+    font.setPointSize(9);
+    const QFontMetrics metrics(font);
+    const int lines = metrics.horizontalAdvance(name) / main->viewport()->width();
+    QVERIFY(lines >= 2);
+    QVERIFY2(main->GetItemRect(1).height() - main->GetItemRect(0).height() >= lines * metrics.lineSpacing(),
+             qPrintable(QString("%1 and %2 px for %3 more lines").arg(main->GetItemRect(0).height())
+                            .arg(main->GetItemRect(1).height()).arg(lines)));
+
+    const auto box = VPrompter::NewMessageBox(nullptr, text, QMessageBox::Critical, QMessageBox::Ok);
+    box->show();
+    QVERIFY(QTest::qWaitForWindowExposed(box.get()));
+    const auto* label = box->findChild<QLabel*>("qt_msgbox_label");
+    QVERIFY(label);
+    QVERIFY(box->frameGeometry().width() <= box->screen()->availableGeometry().width());
+    QVERIFY(label->geometry().right() < box->width());
+    // No line of the label is wider than the label.
+    QVERIFY2(label->minimumSizeHint().width() <= label->width(),
+             qPrintable(QString("%1 px in %2").arg(label->minimumSizeHint().width()).arg(label->width())));
+    QCOMPARE(label->text().remove(QChar(0x200B)), text);
+    QApplication::clipboard()->clear();
+    QTest::keyClick(box.get(), Qt::Key_C, Qt::ControlModifier);
+    QVERIFY(QApplication::clipboard()->text().contains(text));
   }
 
   // Messages removed from the log take their rows along; the summary of
