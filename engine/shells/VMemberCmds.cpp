@@ -160,8 +160,11 @@ int VMembersEnumIfc::VRestackMember::Undo() {
 int VMembersEnumIfc::VRenameMember::Redo() {
   VMembersEnumIfc* members = Members(this);
   order_ = members ? members->GetMemberOrder() : VMemberOrder();
+  // What refers to an override's name refers to the member it overrides,
+  // which keeps that name.
+  const bool overrides = members && (members->GetMemberDescr(oldName).state & VMemberDescr::mdOverriden);
   if (!Rename(oldName, newName)) return 0;
-  if (refactor) Refactor(oldName, newName);
+  if (refactor && !overrides) Refactor(oldName, newName);
   return 1;
 }
 

@@ -67,6 +67,10 @@ VEntity* ChildEntity(const VTag* owner, const VString& name) { return dynamic_ca
 
 }  // namespace
 
+const VString VRefactoring::MsgReferenceLost =
+    u"A reference to the %0 '%1' in '%2' could not be adapted back to its old name '%3': the member holding it has "
+    u"been removed meanwhile. Should it come back, it refers to '%1'.";
+
 // --- Interface ---------------------------------------------------------------
 
 int VRefactoringIfc::RefactorOnRename(const VString&, const VString&, int) { return 0; }
@@ -213,14 +217,41 @@ void VRefactoring::RenameTag(VTag* tag, const VString& name) {
 
 VTagPlace VRefactoring::PlaceOf(const VTag* tag) {
   VTagPlace place;
-  for (; tag && tag->GetOwner(); tag = tag->GetOwner()) place.push_back(tag->GetName());
+  for (; tag && tag->GetOwner(); tag = tag->GetOwner()) {
+    auto* entity = dynamic_cast<const VEntity*>(tag);
+    place.push_back({tag->GetName(), entity ? entity->GetSerial() : 0});
+  }
   return {place.rbegin(), place.rend()};
 }
 
-VTag* VRefactoring::TagAt(VTag* root, const VTagPlace& place) {
+VTag* VRefactoring::TagAt(VTag* root, const VTagPlace& place, const VTag* renamed, const VString& renamedFrom) {
   VTag* tag = root;
-  for (size_t i = 0; tag && i < place.size(); ++i) tag = tag->Find(place[i]);
+  for (size_t i = 0; tag && i < place.size(); ++i) {
+    const VTagStep& step = place[i];
+    VTag* next = nullptr;
+    if (step.serial)
+      for (VTag* child = tag->GetFirst(); child && !next; child = child->GetNext())
+        if (auto* entity = dynamic_cast<VEntity*>(child); entity && entity->GetSerial() == step.serial) next = child;
+    if (!next) next = tag->Find(step.name);
+    if (!next && renamed && renamed->GetOwner() == tag && step.name == renamedFrom) next = const_cast<VTag*>(renamed);
+    tag = next;
+  }
   return tag;
+}
+
+VString VRefactoring::PlaceText(const VTagPlace& place) {
+  VString text;
+  for (size_t i = 0; i < place.size(); ++i) {
+    if (i) text = text + (i == 1 && place.size() > 2 ? VString(u"::") : VString(u"."));
+    text = text + place[i].name;
+  }
+  return text;
+}
+
+const VEntity* VRefactoring::EnclosingClass(const VTag* tag) {
+  for (; tag; tag = tag->GetOwner())
+    if (IsClassKind(tag)) return static_cast<const VEntity*>(tag);
+  return nullptr;
 }
 
 int VRefactoring::RefactorAttribute(VEntity* entity, const VString& attr, const VString& newName,
@@ -306,21 +337,22 @@ int VRefactoring::RevertOnRename(const VRefactorEdits& edits, const VString& new
                                  int kind, const VTag* renamed) {
   VStorage* storage = Storage();
   if (!storage) return 0;
-  // The places below the renamed member were taken under its new name.
-  const VTagPlace now = PlaceOf(renamed);
-  VTagPlace was = now;
-  if (renamed) was.back() = newName;
+  const VString scope = shell_ ? VString(shell_->GetPath()) : VString();
+  const VString profile = Profile();
   int count = 0;
   // Last to first, so that a place edited twice gets its first state back.
   for (auto it = edits.rbegin(); it != edits.rend(); ++it) {
-    VTagPlace place = it->place;
-    if (renamed && place.size() > was.size() && std::equal(was.begin(), was.end(), place.begin()))
-      place[was.size() - 1] = oldName;
-    VTag* tag = TagAt(storage->GetTree(), place);
+    VTag* tag = TagAt(storage->GetTree(), it->place, renamed, newName);
     VString text;
-    if (!tag) continue;
+    if (!tag) {
+      // The member that held the reference went with a command of another
+      // editor; should it come back, it holds the new name.
+      if (shell_) shell_->LogWarning(MsgReferenceLost.Format(GetEntityIdText(kind), newName, PlaceText(it->place), oldName));
+      continue;
+    }
     if (it->name) {
-      // Found by its new name: it still carries it.
+      // Renamed since by something else: that rename's undo comes first.
+      if (tag->GetName() != it->after) continue;
       tag->SetName(it->before);
       tag->AddModified();
       ++count;
@@ -328,9 +360,14 @@ int VRefactoring::RevertOnRename(const VRefactorEdits& edits, const VString& new
       WriteText(tag, it->before);
       count += it->count;
     } else if (it->predicate) {
-      // Changed since: the exchanged rewrite of that place is the best guess.
-      count += RewriteText(tag, oldName, newName, it->predicate, it->scope, it->withStorage ? storage : nullptr,
-                           it->profile, it->path, it->member);
+      // Changed since, by another rename too: the exchanged rewrite of that
+      // place, in the names its surroundings have now.
+      const VEntity* owner = dynamic_cast<const VEntity*>(tag->GetOwner());
+      const VEntity* cls = EnclosingClass(tag);
+      count += RewriteText(tag, oldName, newName, it->predicate, it->scope.Length() ? scope : VString(),
+                           it->withStorage ? storage : nullptr, profile,
+                           it->path.Length() && cls ? cls->GetPath() : it->path,
+                           it->member.Length() && owner ? owner->GetName() : it->member);
     }
   }
   Report(count, kind, newName, oldName);
