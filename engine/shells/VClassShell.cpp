@@ -749,18 +749,6 @@ VEntity* VClassShell::RenameMember(const VString& oldName, const VString& newNam
 
 namespace {
 
-bool Texts(const VTag* tag, VString& text) {
-  if (auto* attribute = dynamic_cast<const VAttribute*>(tag))
-    text = attribute->GetValue();
-  else if (auto* value = dynamic_cast<const VValue*>(tag))
-    text = value->GetValue();
-  else if (auto* logic = dynamic_cast<const VLogic*>(tag))
-    text = logic->GetText();
-  else
-    return false;
-  return true;
-}
-
 // The texts the member holds now go into the form it is given back: what
 // another editor adapted in them meanwhile stays.
 void CarryTexts(const VTag* from, VTag* into) {
@@ -768,15 +756,10 @@ void CarryTexts(const VTag* from, VTag* into) {
     const VTag* source = from->Find(child->GetName());
     VString text;
     if (!source || typeid(*source) != typeid(*child)) continue;
-    if (!Texts(source, text)) {
+    if (VRefactoring::TagText(source, text))
+      VRefactoring::SetTagText(child, text);
+    else
       CarryTexts(source, child);
-    } else if (auto* attribute = dynamic_cast<VAttribute*>(child)) {
-      attribute->SetValue(text);
-    } else if (auto* value = dynamic_cast<VValue*>(child)) {
-      value->SetValue(text);
-    } else if (auto* logic = dynamic_cast<VLogic*>(child)) {
-      logic->SetText(text);
-    }
   }
 }
 

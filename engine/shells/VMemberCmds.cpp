@@ -132,6 +132,10 @@ int VMembersEnumIfc::VRemoveMember::Undo() {
   return 1;
 }
 
+void VMembersEnumIfc::VRemoveMember::CollectKept(std::vector<VEntity*>& kept) const {
+  if (removed_) kept.push_back(removed_.get());
+}
+
 // --- Restack -----------------------------------------------------------------
 
 int VMembersEnumIfc::VRestackMember::Redo() {
@@ -251,6 +255,7 @@ void VMembersEnumIfc::VRenameMember::Refactor(const VString& from, const VString
     VStorage* storage = shell->GetStorage();
     const VTag* renamed = storage ? storage->FindTag(members->GetEntityPath(to)) : nullptr;
     count = refactoring->RevertOnRename(edits_, from, to, descr.kind, renamed);
+    undone_ = std::move(edits_);
     edits_.clear();
   } else {
     edits_.clear();
@@ -260,6 +265,8 @@ void VMembersEnumIfc::VRenameMember::Refactor(const VString& from, const VString
     } noting{refactoring};
     refactoring->NoteEdits(&edits_);
     count = refactoring->RefactorOnRename(to, from, descr.kind);
+    count += refactoring->ReapplyInKept(undone_, to, from, descr.kind);
+    undone_.clear();
   }
   if (!count) return;
   if (auto* core = dynamic_cast<VCore*>(shell))

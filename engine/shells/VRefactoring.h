@@ -67,6 +67,10 @@ public:
   // without notes, the whole exchanged run is made.
   virtual int RevertOnRename(const VRefactorEdits& edits, const VString& newName, const VString& oldName, int kind,
                              const VTag* renamed);
+  // The redo of a rename after its undo: makes again the undone edits that
+  // stand in members commands keep out of the project (a removed member),
+  // which the walks of RefactorOnRename do not reach.
+  virtual int ReapplyInKept(const VRefactorEdits& undone, const VString& newName, const VString& oldName, int kind);
   // While set, every change the refactoring makes is noted there.
   void NoteEdits(VRefactorEdits* edits) { edits_ = edits; }
 
@@ -84,16 +88,18 @@ public:
   int RefactorOnRename(const VString& newName, const VString& oldName, int kind) override;
   int RevertOnRename(const VRefactorEdits& edits, const VString& newName, const VString& oldName, int kind,
                      const VTag* renamed) override;
+  int ReapplyInKept(const VRefactorEdits& undone, const VString& newName, const VString& oldName, int kind) override;
 
   static const VString MsgReferenceLost;
 
   // The place of a tag of the project tree, and the tag at a place (null
   // when nothing stands there now): each step is the entity of the serial
-  // wherever it was renamed to, else the child of the name. A rename's own
-  // member is found under its old name too.
+  // wherever it was renamed to, or among the members kept out of the project
+  // by commands, else the child of the name. A rename's own member is found
+  // under its old name too.
   static VTagPlace PlaceOf(const VTag* tag);
-  static VTag* TagAt(VTag* root, const VTagPlace& place, const VTag* renamed = nullptr,
-                     const VString& renamedFrom = VString());
+  static VTag* TagAt(VTag* root, const VTagPlace& place, const std::vector<VEntity*>& kept = {},
+                     const VTag* renamed = nullptr, const VString& renamedFrom = VString());
 
   static int IsArgument(const VString& text, int position, const VString& name, const VString& scope,
                         VStorage* storage, const VString& profile, const VPath& path, const VString& member);
@@ -109,6 +115,11 @@ public:
                        VStorage* storage, const VString& profile, const VPath& path, const VString& member);
   static int IsClassMember(const VString& text, int position, const VString& name, const VString& scope,
                            VStorage* storage, const VString& profile, const VPath& path, const VString& member);
+
+  // The text an attribute, value or body holds, and a new one for it, as
+  // it is: nothing is marked modified.
+  static bool TagText(const VTag* tag, VString& text);
+  static void SetTagText(VTag* tag, const VString& text);
 
   // Helpers of the member paste.
   static void ReplaceNamePlaceholders(const VString& oldName, const VString& newName, VTag* tag);
@@ -152,6 +163,12 @@ private:
   // A place as the user reads a path: the unit, "::", then names with ".".
   static VString PlaceText(const VTagPlace& place);
   static const VEntity* EnclosingClass(const VTag* tag);
+  // What the commands of every editor of the project keep for their undo or
+  // redo: an adapted reference may stand in a removed member.
+  std::vector<VEntity*> KeptMembers() const;
+  // The rewrite of a noted place again, in the names its surroundings have
+  // now; the count of changes.
+  int RewriteAgain(VTag* tag, const VRefactorEdit& edit, const VString& newName, const VString& oldName);
   // Rewrites the text of an attribute, value or body; the count of changes.
   int RewriteText(VTag* tag, const VString& newName, const VString& oldName, Predicate predicate,
                   const VString& scope, VStorage* storage, const VString& profile, const VPath& path,

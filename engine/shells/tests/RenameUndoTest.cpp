@@ -54,22 +54,7 @@ public:
     return shell->Cmd(new M::VRenameMember(from, to, 1));
   }
 
-  // The project file and the project's own units as a save writes them.
-  std::string Text() {
-    session->Flush();
-    VMemoryStream text(4096);
-    VWriter writer(&text, nullptr);
-    writer.WriteVersion();
-    writer.Write(storage.GetTree());
-    for (VUnitEntity* u = VUnitEntity::FindNext(storage.GetTree(), nullptr); u;
-         u = VUnitEntity::FindNext(storage.GetTree(), u)) {
-      if (VAttribute::Attribute(u, AttrUnitDirectory, VString())[0] == u'$') continue;
-      writer.WriteDescription(u"unit " + u->GetName());
-      for (VEntity* m = VEntity::FindNext(u, 0, nullptr); m; m = VEntity::FindNext(u, 0, m)) writer.Write(m);
-    }
-    text.SetPosition(0);
-    return ::Text(text.ReadString());
-  }
+  std::string Text() { return SavedProjectText(session.get(), storage); }
 
   // The messages of the classes given ("Error", "Warning", ...) since the last call.
   std::vector<std::string> Logged(std::initializer_list<const char*> classes = {"Error", "Fatal error"}) {
@@ -177,17 +162,40 @@ TEST(RenameUndo, EachEditorUndoesItsRenameAfterARenameInAnother) {
   }
 }
 
-// A reference that an undo cannot reach is not passed over in silence.
-TEST(RenameUndo, AnUndoSaysWhenTheMemberHoldingAnAdaptedReferenceIsGone) {
-  Editors e;
-  ASSERT_EQ(e.Rename(e.unit, u"Icon", u"Glyph"), 1);
-  ASSERT_EQ(e.cls->Cmd(new M::VRemoveMember(u"Logo")), 1);
-  e.Logged();
-  e.unit->Undo();
-  EXPECT_EQ(e.Logged({"Warning"}),
-            std::vector<std::string>{"Warning: " + Text(VRefactoring::MsgReferenceLost.Format(
-                                                       u"resource", u"Glyph",
-                                                       u"Application::Application.Logo.Bitmap.Default", u"Icon"))});
+// A reference may stand in a member that a command of another editor keeps
+// for its undo; one that is gone for good is not passed over in silence.
+TEST(RenameUndo, AnUndoReachesAdaptedReferencesInRemovedMembers) {
+  for (const bool closed : {false, true}) {
+    SCOPED_TRACE(closed ? "class editor closed" : "class editor open");
+    Editors e;
+    const std::string before = e.Text();
+    ASSERT_EQ(e.Rename(e.unit, u"Icon", u"Glyph"), 1);
+    const std::string renamed = e.Text();
+    ASSERT_EQ(e.cls->Cmd(new M::VRemoveMember(u"Logo")), 1);
+    e.Logged();
+    if (closed) {
+      // The history of the class editor, and the member it kept, go with it.
+      e.cls->Focus(0);
+      e.cls->Detach(e.panels[1].get());
+      static_cast<VHandler*>(e.cls->GetOwner())->Detach(e.cls);
+      e.unit->Undo();
+      EXPECT_EQ(e.Logged({"Warning"}),
+                std::vector<std::string>{"Warning: " + Text(VRefactoring::MsgReferenceLost.Format(
+                                                           u"resource", u"Glyph",
+                                                           u"Application::Application.Logo.Bitmap.Default", u"Icon"))});
+      continue;
+    }
+    // The redo adapts again what the undo put back.
+    e.unit->Undo();
+    e.unit->Redo();
+    e.cls->Undo();
+    EXPECT_EQ(e.Text(), renamed);
+    e.cls->Redo();
+    e.unit->Undo();
+    e.cls->Undo();
+    EXPECT_EQ(e.Logged({"Error", "Fatal error", "Warning"}), std::vector<std::string>{});
+    EXPECT_EQ(e.Text(), before);
+  }
 }
 
 TEST(RenameUndo, AnAccessorKeepsTheNameItsPropertyGivesIt) {
