@@ -212,9 +212,21 @@ VEntity* VClass::ExtractMember(const VString& name, VEntity* model) {
 
 void VClass::ExtractOrderTags(VEntity* model) {
   while (VOrderTag* tag = VOrderTag::FindNext(model, nullptr)) delete tag;
+  // The order the loader builds from the model before its order tags: the
+  // base members, where an override of the same kind stays, and every other
+  // definition appended in the model's order, an inherited member of its name
+  // dropped. The tags turn that order into this one, so the definitions stay
+  // where the model holds them.
   VTag working(VString::Empty);
   for (VTag* member = baseMembers_.GetFirst(); member; member = member->GetNext())
     working.Add(member->Clone(), nullptr);
+  for (VEntity* definition = VEntity::FindNext(model, 0, nullptr); definition;
+       definition = VEntity::FindNext(model, 0, definition)) {
+    auto* base = dynamic_cast<VEntity*>(working.Find(definition->GetName()));
+    if (base && definition->GetMemberFlags() != 0 && base->GetEntityID() == definition->GetEntityID()) continue;
+    delete base;
+    working.Add(new VEntity(definition->GetName(), definition->GetEntityID()), nullptr);
+  }
   int i = 0;
   for (VEntity* member = VEntity::FindNext(this, 0, nullptr); member; member = VEntity::FindNext(this, 0, member), ++i) {
     VTag* copy = working.Find(member->GetName());
@@ -227,12 +239,6 @@ void VClass::ExtractOrderTags(VEntity* model) {
       model->Add(new VOrderTag(member->GetName(), a - i), nullptr);
       working.Reorder(copy, i - a, nullptr);
     }
-  }
-  int count = 0;
-  for (VEntity* member = VEntity::FindNext(this, 0, nullptr); member; member = VEntity::FindNext(this, 0, member)) {
-    if (member->GetMemberFlags() & mdInherited) continue;
-    if (VEntity* entity = ChildEntity(model, member->GetName())) entity->ReorderEntity(count - entity->GetEntityIndex());
-    ++count;
   }
 }
 

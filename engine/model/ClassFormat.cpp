@@ -562,10 +562,20 @@ void VWriter::WriteArgument(VEntity* entity) {
   Put(entity->GetName());
 }
 
+const VString VWriter::MsgAccessorName =
+    u"The %0 method '%1' can not be saved: its name must be '%2' followed by the name of its property. Rename the "
+    u"method or remove it, then save again.";
+
 void VWriter::WriteOnGet(VEntity* entity) {
+  const VString& name = entity->GetName();
+  const VString& prefix = entity->GetEntityID() == IdONGE ? kOnGet : kOnSet;
+  const VString property = name.Middle(prefix.Length(), name.Length());
+  // Checked before anything is written, so the text written so far stays whole.
+  if (name.Left(prefix.Length()) != prefix || !IsValidIdentifier(property) || IsReservedIdentifier(property))
+    throw VException(MsgAccessorName.Format(entity->GetEntityID() == IdONGE ? u"onget" : u"onset", name, prefix));
   WriteMemberHead(entity);
   WriteMemberKeyword(entity, 1);
-  NewLine(entity->GetName().Middle(5, entity->GetName().Length()));
+  NewLine(property);
   WriteCodeBody(entity);
 }
 

@@ -24,6 +24,9 @@ public:
   static constexpr uint32_t VersionMajor = 10;
   static constexpr uint32_t VersionMinor = 0;
   static constexpr int WrapColumn = 81;
+  // An onget or onset whose name is not its prefix and a property's name:
+  // its text would not read back.
+  static const VString MsgAccessorName;
 
   // The stream receives UTF-16 text; stream and sink (may be null) stay the caller's.
   VWriter(VStream* stream, VLogSink* sink);

@@ -1,6 +1,7 @@
 #include "shells/VClassShell.h"
 
 #include <memory>
+#include <typeinfo>
 
 #include "build/VClass.h"
 #include "model/AttrNames.h"
@@ -32,6 +33,9 @@ int IsConstructor(const VString& name) {
   return name == AttrUserConstructor || name == AttrUserDestructor || name == AttrUserReConstructor;
 }
 
+// "OnGet" or "OnSet" in front of the name of the property of an accessor.
+constexpr int kAccessorPrefix = 5;
+
 int IsCode(int kind) {
   return kind == IdMETH || kind == IdONGE || kind == IdONSE || kind == IdSLOT;
 }
@@ -47,6 +51,12 @@ const VString VClassShell::OverridingMessage =
 const VString VClassShell::KeepsNameMessage =
     u"Can not rename '%0' in '%1'. The methods 'Init', 'ReInit' and 'Done' keep their names: Korvane calls them when "
     u"an object is initialized, re-initialized and released.";
+const VString VClassShell::KindKeptMessage =
+    u"Can not rename '%0' in '%1'. The class inherits the %2 '%1', and an inherited member keeps its kind: the %3 "
+    u"'%0' can not take its name. Try another identifier.";
+const VString VClassShell::AccessorNameMessage =
+    u"Can not rename '%0' in '%1'. The %2 method of a property is named '%3' followed by the name of a property of "
+    u"this class. To rename a property together with its methods, rename the property.";
 const VString VClassShell::RestoringMessage =
     u"Restoring the inherited state of the member '%0' due to the UNDO after the modification of this members "
     u"attribute or property.";
@@ -324,6 +334,21 @@ int VClassShell::CmdRename(VMembersEnumIfc::VRenameMember* cmd) {
   const VString oldName = cmd->oldName;
   const VString newName = cmd->newName;
   const int refactor = cmd->refactor;
+  // An onget or onset method is named by its property: its text holds only
+  // the property's name.
+  if (VEntity* accessor = class_ ? GetEntity(oldName) : nullptr;
+      accessor && (accessor->GetEntityID() == IdONGE || accessor->GetEntityID() == IdONSE)) {
+    const VString prefix = oldName.Left(kAccessorPrefix);
+    const VString property = newName.Left(kAccessorPrefix) == prefix ? newName.Middle(kAccessorPrefix, newName.Length())
+                                                                     : VString();
+    VEntity* owner = property.Length() ? GetEntity(property) : nullptr;
+    if (!owner || owner->GetEntityID() != IdPROP) {
+      LogFatalError(
+          AccessorNameMessage.Format(oldName, newName, accessor->GetEntityID() == IdONGE ? u"onget" : u"onset", prefix));
+      delete cmd;
+      return 0;
+    }
+  }
   VString accessors[2];
   int count = 0;
   VEntity* property = class_ ? GetEntity(oldName) : nullptr;
@@ -666,10 +691,24 @@ VEntity* VClassShell::RenameMember(const VString& oldName, const VString& newNam
   if (flags & VClass::mdInherited) return nullptr;
   const bool reallyNew = flags & VClass::mdReallyNew;
   const bool override = flags & VClass::mdReallyOverriden;
+  VEntity* stored = origin_.GetEntity(oldName);
+  // Stored in the inherited form: it has no type of its own.
+  const bool inheritedForm = stored && stored->GetMemberFlags() != 0;
   VEntity* result = nullptr;
   if (VEntity* other = GetEntity(newName)) {
     if (!(other->GetMemberFlags() & VClass::mdInherited)) return nullptr;
-    if (reallyNew) {
+    if (other->GetEntityID() != member->GetEntityID()) {
+      LogFatalError(KindKeptMessage.Format(oldName, newName, GetEntityIdText(other), GetEntityIdText(member)));
+      return nullptr;
+    }
+    auto former = stored ? formerOverrides_.find(stored->GetSerial()) : formerOverrides_.end();
+    if (reallyNew && former != formerOverrides_.end() && former->second->GetName() == newName) {
+      // Back to the member it overrode, as it was stored.
+      FlushClass();
+      result = OwnToOverride(stored, oldName);
+      ReloadClass();
+      if (cover) *cover |= coCovered;
+    } else if (reallyNew) {
       delete other;
       result = origin_.RenameMember(oldName, newName, nullptr);
       member->SetName(newName);
@@ -695,7 +734,9 @@ VEntity* VClassShell::RenameMember(const VString& oldName, const VString& newNam
     }
   } else if (override) {
     FlushClass();
-    result = origin_.RenameMember(oldName, newName, nullptr);
+    // Under another name an override has no member to override: it becomes
+    // a member of its own with the type and value it had.
+    result = inheritedForm ? OverrideToOwn(stored, oldName, newName) : origin_.RenameMember(oldName, newName, nullptr);
     ReloadClass();
     if (cover) *cover |= coUncovered;
   }
@@ -704,6 +745,61 @@ VEntity* VClassShell::RenameMember(const VString& oldName, const VString& newNam
   if (result) instanceStale_ = running_;
   ClearCurrent();
   return result;
+}
+
+namespace {
+
+// The texts the member holds now go into the form it is given back: what
+// another editor adapted in them meanwhile stays.
+void CarryTexts(const VTag* from, VTag* into) {
+  for (VTag* child = into->GetFirst(); child; child = child->GetNext()) {
+    const VTag* source = from->Find(child->GetName());
+    VString text;
+    if (!source || typeid(*source) != typeid(*child)) continue;
+    if (VRefactoring::TagText(source, text))
+      VRefactoring::SetTagText(child, text);
+    else
+      CarryTexts(source, child);
+  }
+}
+
+void ReplaceChildren(VEntity* entity, const VTag* with) {
+  entity->DeleteAll();
+  for (const VTag* child = with->GetFirst(); child; child = child->GetNext()) entity->Add(child->CloneTree(), nullptr);
+}
+
+}  // namespace
+
+VEntity* VClassShell::OverrideToOwn(VEntity* stored, const VString& oldName, const VString& newName) {
+  std::unique_ptr<VEntity> own(class_->CopyMember(oldName, ClassEntity()));
+  if (!own) return nullptr;
+  // The description of the member it overrode stays with that member.
+  const VString description = VAttribute::Attribute(stored, AttrDescription, VString::Empty);
+  if (auto* attribute = dynamic_cast<VAttribute*>(own->Find(AttrDescription)))
+    attribute->SetValue(description);
+  else
+    AddAttr(own.get(), AttrDescription, description);
+  std::unique_ptr<VEntity> former(static_cast<VEntity*>(stored->CloneTree()));
+  if (!origin_.RenameMember(oldName, newName, nullptr)) return nullptr;
+  // The same entity, so that what refers to it by its serial still finds it.
+  formerOverrides_[stored->GetSerial()] = std::move(former);
+  ReplaceChildren(stored, own.get());
+  stored->SetMemberFlags(0);
+  stored->AddModified();
+  return stored;
+}
+
+VEntity* VClassShell::OwnToOverride(VEntity* stored, const VString& name) {
+  auto former = formerOverrides_.find(stored->GetSerial());
+  std::unique_ptr<VEntity> override(std::move(former->second));
+  formerOverrides_.erase(former);
+  CarryTexts(stored, override.get());
+  VEntity* result = origin_.RenameMember(name, override->GetName(), nullptr);
+  if (!result) return nullptr;
+  ReplaceChildren(stored, override.get());
+  stored->SetMemberFlags(override->GetMemberFlags());
+  stored->AddModified();
+  return stored;
 }
 
 int VClassShell::RestackMember(const VString& name, int distance) {

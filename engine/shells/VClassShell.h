@@ -57,6 +57,8 @@ public:
   static const VString OverridingMessage;
   static const VString RestoringMessage;
   static const VString KeepsNameMessage;
+  static const VString KindKeptMessage;
+  static const VString AccessorNameMessage;
 
   explicit VClassShell(VEntity* cls);
   ~VClassShell() override;
@@ -182,6 +184,12 @@ private:
     int index;
   };
   std::map<const VCourier*, VStoredAt> storedAt_;
+  // An override renamed away from the member it overrides becomes a member
+  // of its own; its stored form is kept here, by the serial of the member,
+  // for the rename back.
+  std::map<uint64_t, std::unique_ptr<VEntity>> formerOverrides_;
+  VEntity* OverrideToOwn(VEntity* stored, const VString& oldName, const VString& newName);
+  VEntity* OwnToOverride(VEntity* stored, const VString& name);
 };
 
 // The editor of a class variant.

@@ -28,6 +28,11 @@ void VCmd::Add(VCmd* cmd) {
   if (cmd) VUndoNode::Add(static_cast<VUndoNode*>(cmd));
 }
 
+void VCmd::CollectKept(std::vector<VEntity*>& kept) const {
+  for (const VNode* step = GetFirst(); step; step = step->GetNext())
+    if (auto* cmd = dynamic_cast<const VCmd*>(step)) cmd->CollectKept(kept);
+}
+
 int VCmd::Redo() {
   if (!GetFirst()) throw VNothingToDo(VNothingToDo::Msg2);
   for (VNode* step = GetFirst(); step; step = step->GetNext()) {

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <vector>
+
 #include "foundation/VException.h"
 #include "foundation/VHandler.h"
 #include "foundation/VUndoNode.h"
 
+class VEntity;
 class VLocator;
 class VShell;
 
@@ -32,6 +35,9 @@ public:
   void Event(VEvent* event);
   // The core whose stack holds the command, through enclosing compounds.
   VShell* GetShell() const;
+  // Adds the members the command keeps out of the project for its undo or
+  // redo (a removed member); a compound asks its sub-commands.
+  virtual void CollectKept(std::vector<VEntity*>& kept) const;
 
   // Through the core's log sink; each takes the locator (may be null).
   void LogError(const VString& message, VLocator* locator = nullptr) const;

@@ -49,6 +49,11 @@ VCore::~VCore() = default;
 
 int VCore::OnEvent(VEvent*) { return 0; }
 
+void VCore::CollectKept(std::vector<VEntity*>& kept) const {
+  for (const VNode* step = stack_.GetFirst(); step; step = step->GetNext())
+    if (auto* cmd = dynamic_cast<const VCmd*>(step)) cmd->CollectKept(kept);
+}
+
 void VCore::OnDetach(VHandler*) { delete this; }
 
 int VCore::Cmd(VCmd* cmd) {

@@ -52,6 +52,9 @@ public:
   int CanRedo() const override;
   VString GetUndoHint() const override;
   VString GetRedoHint() const override;
+  // The members the commands on the stack keep out of the project, done and
+  // undone alike.
+  void CollectKept(std::vector<VEntity*>& kept) const;
 
 protected:
   // After every command, undo and redo, before the observers hear of the end.

@@ -132,6 +132,10 @@ int VMembersEnumIfc::VRemoveMember::Undo() {
   return 1;
 }
 
+void VMembersEnumIfc::VRemoveMember::CollectKept(std::vector<VEntity*>& kept) const {
+  if (removed_) kept.push_back(removed_.get());
+}
+
 // --- Restack -----------------------------------------------------------------
 
 int VMembersEnumIfc::VRestackMember::Redo() {
@@ -160,8 +164,11 @@ int VMembersEnumIfc::VRestackMember::Undo() {
 int VMembersEnumIfc::VRenameMember::Redo() {
   VMembersEnumIfc* members = Members(this);
   order_ = members ? members->GetMemberOrder() : VMemberOrder();
+  // What refers to an override's name refers to the member it overrides,
+  // which keeps that name.
+  const bool overrides = members && (members->GetMemberDescr(oldName).state & VMemberDescr::mdOverriden);
   if (!Rename(oldName, newName)) return 0;
-  if (refactor) Refactor(oldName, newName);
+  if (refactor && !overrides) Refactor(oldName, newName);
   return 1;
 }
 
@@ -248,6 +255,7 @@ void VMembersEnumIfc::VRenameMember::Refactor(const VString& from, const VString
     VStorage* storage = shell->GetStorage();
     const VTag* renamed = storage ? storage->FindTag(members->GetEntityPath(to)) : nullptr;
     count = refactoring->RevertOnRename(edits_, from, to, descr.kind, renamed);
+    undone_ = std::move(edits_);
     edits_.clear();
   } else {
     edits_.clear();
@@ -257,6 +265,8 @@ void VMembersEnumIfc::VRenameMember::Refactor(const VString& from, const VString
     } noting{refactoring};
     refactoring->NoteEdits(&edits_);
     count = refactoring->RefactorOnRename(to, from, descr.kind);
+    count += refactoring->ReapplyInKept(undone_, to, from, descr.kind);
+    undone_.clear();
   }
   if (!count) return;
   if (auto* core = dynamic_cast<VCore*>(shell))

@@ -93,6 +93,7 @@ public:
   ~VRemoveMember() override = default;
   int Redo() override;
   int Undo() override;
+  void CollectKept(std::vector<VEntity*>& kept) const override;
 
   VString name;
   int32_t index = -1;
@@ -124,6 +125,9 @@ private:
   // What the refactoring of the last Redo changed, so that Undo puts back
   // exactly that and leaves names that were there before alone.
   VRefactorEdits edits_;
+  // What the last Undo put back: its redo makes it again where the walks of
+  // the refactoring do not reach.
+  VRefactorEdits undone_;
   bool reverting_ = false;
   // The order of the members before the last Redo: a rename that covers or
   // uncovers an inherited member moves it.

@@ -8,6 +8,7 @@
 #include "model/VEntity.h"
 #include "model/VStorage.h"
 #include "shells/VCodeScope.h"
+#include "shells/VCore.h"
 #include "shells/VSetShell.h"
 #include "shells/VShell.h"
 
@@ -27,28 +28,10 @@ bool IsClassKind(const VTag* tag) { return IsKind(tag, IdCLAS) || IsKind(tag, Id
 
 bool IsInheritedRedefinition(const VEntity* entity) { return entity->GetMemberFlags() & VEntity::Inherited; }
 
-// The text an attribute, value or body holds.
-bool ReadText(const VTag* tag, VString& text) {
-  if (auto* attr = dynamic_cast<const VAttribute*>(tag))
-    text = attr->GetValue();
-  else if (auto* value = dynamic_cast<const VValue*>(tag))
-    text = value->GetValue();
-  else if (auto* logic = dynamic_cast<const VLogic*>(tag))
-    text = logic->GetText();
-  else
-    return false;
-  return true;
-}
-
+// A text of the refactoring: marked modified, and a body translated again.
 void WriteText(VTag* tag, const VString& text) {
-  if (auto* attr = dynamic_cast<VAttribute*>(tag))
-    attr->SetValue(text);
-  else if (auto* value = dynamic_cast<VValue*>(tag))
-    value->SetValue(text);
-  else if (auto* logic = dynamic_cast<VLogic*>(tag)) {
-    logic->SetText(text);
-    logic->SetNumber(logic->GetNumber() + 1);
-  }
+  VRefactoring::SetTagText(tag, text);
+  if (auto* logic = dynamic_cast<VLogic*>(tag)) logic->SetNumber(logic->GetNumber() + 1);
   tag->AddModified();
 }
 
@@ -67,11 +50,37 @@ VEntity* ChildEntity(const VTag* owner, const VString& name) { return dynamic_ca
 
 }  // namespace
 
+const VString VRefactoring::MsgReferenceLost =
+    u"A reference to the %0 '%1' in '%2' could not be adapted back to its old name '%3': the member holding it has "
+    u"been removed meanwhile. Should it come back, it refers to '%1'.";
+
+bool VRefactoring::TagText(const VTag* tag, VString& text) {
+  if (auto* attr = dynamic_cast<const VAttribute*>(tag))
+    text = attr->GetValue();
+  else if (auto* value = dynamic_cast<const VValue*>(tag))
+    text = value->GetValue();
+  else if (auto* logic = dynamic_cast<const VLogic*>(tag))
+    text = logic->GetText();
+  else
+    return false;
+  return true;
+}
+
+void VRefactoring::SetTagText(VTag* tag, const VString& text) {
+  if (auto* attr = dynamic_cast<VAttribute*>(tag))
+    attr->SetValue(text);
+  else if (auto* value = dynamic_cast<VValue*>(tag))
+    value->SetValue(text);
+  else if (auto* logic = dynamic_cast<VLogic*>(tag))
+    logic->SetText(text);
+}
+
 // --- Interface ---------------------------------------------------------------
 
 int VRefactoringIfc::RefactorOnRename(const VString&, const VString&, int) { return 0; }
 int VRefactoringIfc::RefactorOnMove(const VPath&, const VPath&, int) { return 0; }
 int VRefactoringIfc::RefactorOnRemove(const VString&, int) { return 0; }
+int VRefactoringIfc::ReapplyInKept(const VRefactorEdits&, const VString&, const VString&, int) { return 0; }
 int VRefactoringIfc::RevertOnRename(const VRefactorEdits&, const VString& newName, const VString& oldName, int kind,
                                     const VTag*) {
   return RefactorOnRename(oldName, newName, kind);
@@ -193,7 +202,7 @@ int VRefactoring::RewriteText(VTag* tag, const VString& newName, const VString& 
                               const VString& scope, VStorage* storage, const VString& profile, const VPath& path,
                               const VString& member) {
   VString text;
-  if (!tag || !ReadText(tag, text)) return 0;
+  if (!tag || !TagText(tag, text)) return 0;
   const VString before = text;
   const int count = Refactor(text, newName, oldName, predicate, scope, storage, profile, path, member);
   if (!count) return 0;
@@ -213,14 +222,56 @@ void VRefactoring::RenameTag(VTag* tag, const VString& name) {
 
 VTagPlace VRefactoring::PlaceOf(const VTag* tag) {
   VTagPlace place;
-  for (; tag && tag->GetOwner(); tag = tag->GetOwner()) place.push_back(tag->GetName());
+  for (; tag && tag->GetOwner(); tag = tag->GetOwner()) {
+    auto* entity = dynamic_cast<const VEntity*>(tag);
+    place.push_back({tag->GetName(), entity ? entity->GetSerial() : 0});
+  }
   return {place.rbegin(), place.rend()};
 }
 
-VTag* VRefactoring::TagAt(VTag* root, const VTagPlace& place) {
+VTag* VRefactoring::TagAt(VTag* root, const VTagPlace& place, const std::vector<VEntity*>& kept, const VTag* renamed,
+                          const VString& renamedFrom) {
   VTag* tag = root;
-  for (size_t i = 0; tag && i < place.size(); ++i) tag = tag->Find(place[i]);
+  for (size_t i = 0; tag && i < place.size(); ++i) {
+    const VTagStep& step = place[i];
+    VTag* next = nullptr;
+    if (step.serial)
+      for (VTag* child = tag->GetFirst(); child && !next; child = child->GetNext())
+        if (auto* entity = dynamic_cast<VEntity*>(child); entity && entity->GetSerial() == step.serial) next = child;
+    if (!next) next = tag->Find(step.name);
+    if (!next && renamed && renamed->GetOwner() == tag && step.name == renamedFrom) next = const_cast<VTag*>(renamed);
+    if (!next && step.serial)
+      for (VEntity* member : kept)
+        if (member->GetSerial() == step.serial) next = member;
+    tag = next;
+  }
   return tag;
+}
+
+std::vector<VEntity*> VRefactoring::KeptMembers() const {
+  std::vector<VEntity*> kept;
+  auto walk = [&kept](auto& self, const VNode* node) -> void {
+    if (auto* core = dynamic_cast<const VCore*>(node)) core->CollectKept(kept);
+    if (!dynamic_cast<const VShell*>(node)) return;
+    for (const VNode* child = node->GetFirst(); child; child = child->GetNext()) self(self, child);
+  };
+  if (VShell* root = shell_ ? shell_->GetRootShell() : nullptr) walk(walk, root);
+  return kept;
+}
+
+VString VRefactoring::PlaceText(const VTagPlace& place) {
+  VString text;
+  for (size_t i = 0; i < place.size(); ++i) {
+    if (i) text = text + (i == 1 && place.size() > 2 ? VString(u"::") : VString(u"."));
+    text = text + place[i].name;
+  }
+  return text;
+}
+
+const VEntity* VRefactoring::EnclosingClass(const VTag* tag) {
+  for (; tag; tag = tag->GetOwner())
+    if (IsClassKind(tag)) return static_cast<const VEntity*>(tag);
+  return nullptr;
 }
 
 int VRefactoring::RefactorAttribute(VEntity* entity, const VString& attr, const VString& newName,
@@ -306,34 +357,80 @@ int VRefactoring::RevertOnRename(const VRefactorEdits& edits, const VString& new
                                  int kind, const VTag* renamed) {
   VStorage* storage = Storage();
   if (!storage) return 0;
-  // The places below the renamed member were taken under its new name.
-  const VTagPlace now = PlaceOf(renamed);
-  VTagPlace was = now;
-  if (renamed) was.back() = newName;
+  const std::vector<VEntity*> kept = KeptMembers();
   int count = 0;
   // Last to first, so that a place edited twice gets its first state back.
   for (auto it = edits.rbegin(); it != edits.rend(); ++it) {
-    VTagPlace place = it->place;
-    if (renamed && place.size() > was.size() && std::equal(was.begin(), was.end(), place.begin()))
-      place[was.size() - 1] = oldName;
-    VTag* tag = TagAt(storage->GetTree(), place);
+    VTag* tag = TagAt(storage->GetTree(), it->place, kept, renamed, newName);
     VString text;
-    if (!tag) continue;
+    if (!tag) {
+      // The member that held the reference is gone for good (a paste's undo
+      // deletes what it pasted); should it come back, it holds the new name.
+      if (shell_) shell_->LogWarning(MsgReferenceLost.Format(GetEntityIdText(kind), newName, PlaceText(it->place), oldName));
+      continue;
+    }
     if (it->name) {
-      // Found by its new name: it still carries it.
+      // Renamed since by something else: that rename's undo comes first.
+      if (tag->GetName() != it->after) continue;
       tag->SetName(it->before);
       tag->AddModified();
       ++count;
-    } else if (ReadText(tag, text) && text == it->after) {
+    } else if (TagText(tag, text) && text == it->after) {
       WriteText(tag, it->before);
       count += it->count;
     } else if (it->predicate) {
-      // Changed since: the exchanged rewrite of that place is the best guess.
-      count += RewriteText(tag, oldName, newName, it->predicate, it->scope, it->withStorage ? storage : nullptr,
-                           it->profile, it->path, it->member);
+      // Changed since, by another rename too: the exchanged rewrite.
+      count += RewriteAgain(tag, *it, oldName, newName);
     }
   }
   Report(count, kind, newName, oldName);
+  return count;
+}
+
+int VRefactoring::RewriteAgain(VTag* tag, const VRefactorEdit& edit, const VString& newName, const VString& oldName) {
+  VStorage* storage = Storage();
+  const VEntity* owner = dynamic_cast<const VEntity*>(tag->GetOwner());
+  const VEntity* cls = EnclosingClass(tag);
+  const size_t noted = edits_ ? edits_->size() : 0;
+  const int count = RewriteText(tag, newName, oldName, edit.predicate,
+                                edit.scope.Length() && shell_ ? VString(shell_->GetPath()) : VString(),
+                                edit.withStorage ? storage : nullptr, Profile(),
+                                edit.path.Length() && cls ? cls->GetPath() : edit.path,
+                                edit.member.Length() && owner ? owner->GetName() : edit.member);
+  // A tag in a kept member has no way up to the project: the note keeps the
+  // place it was found by.
+  if (edits_ && edits_->size() > noted) edits_->back().place = edit.place;
+  return count;
+}
+
+int VRefactoring::ReapplyInKept(const VRefactorEdits& undone, const VString& newName, const VString& oldName,
+                                int) {
+  VStorage* storage = Storage();
+  if (!storage || undone.empty()) return 0;
+  const std::vector<VEntity*> kept = KeptMembers();
+  if (kept.empty()) return 0;
+  int count = 0;
+  for (const VRefactorEdit& edit : undone) {
+    VTag* tag = TagAt(storage->GetTree(), edit.place, kept);
+    const VTag* top = tag;
+    while (top && top->GetOwner()) top = top->GetOwner();
+    // What stands in the project the walks have adapted already.
+    if (!tag || top == storage->GetTree()) continue;
+    VString text;
+    if (edit.name) {
+      if (tag->GetName() != edit.before) continue;
+      tag->SetName(edit.after);
+      tag->AddModified();
+      ++count;
+    } else if (TagText(tag, text) && text == edit.before) {
+      WriteText(tag, edit.after);
+      count += edit.count;
+    } else {
+      if (edit.predicate) count += RewriteAgain(tag, edit, newName, oldName);
+      continue;
+    }
+    if (edits_) edits_->push_back(edit);
+  }
   return count;
 }
 
@@ -607,18 +704,9 @@ template <class F>
 void ForEachText(VTag* tag, F f) {
   for (; tag; tag = tag->GetNext()) {
     VString text;
-    if (ReadText(tag, text)) f(tag, text);
+    if (VRefactoring::TagText(tag, text)) f(tag, text);
     ForEachText(tag->GetFirst(), f);
   }
-}
-
-void SetTextQuietly(VTag* tag, const VString& text) {
-  if (auto* attr = dynamic_cast<VAttribute*>(tag))
-    attr->SetValue(text);
-  else if (auto* value = dynamic_cast<VValue*>(tag))
-    value->SetValue(text);
-  else if (auto* logic = dynamic_cast<VLogic*>(tag))
-    logic->SetText(text);
 }
 
 int SkipBlanks(const VString& text, int p) {
@@ -637,7 +725,7 @@ void VRefactoring::ReplaceNamePlaceholders(const VString& oldName, const VString
       text = text.Remove(p, placeholder.Length()).Insert(p, newName);
       changed = true;
     }
-    if (changed) SetTextQuietly(at, text);
+    if (changed) SetTagText(at, text);
   });
 }
 
@@ -663,7 +751,7 @@ int VRefactoring::AdaptMovedReferences(const VString& fromUnit, const VString& t
       }
       p = FindIdentifier(text, next, fromUnit);
     }
-    if (changed) SetTextQuietly(at, text);
+    if (changed) SetTagText(at, text);
   });
   return count;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "foundation/VString.h"
@@ -11,10 +12,17 @@ class VShell;
 class VStorage;
 class VTag;
 
-// Where a tag stands in the project: the names from below the root down to
+// One step of a place: a name and, for an entity, its serial, which stays
+// with the entity when it is renamed.
+struct VTagStep {
+  VString name;
+  uint64_t serial = 0;
+};
+// Where a tag stands in the project: the steps from below the root down to
 // it. A place outlives the tag: a command that removes a member and brings
-// back a copy leaves the place as it was.
-using VTagPlace = std::vector<VString>;
+// back a copy leaves the place as it was, and a later rename of a unit,
+// profile, class or member on the way does not lose it.
+using VTagPlace = std::vector<VTagStep>;
 
 // One text or name a refactoring changed: enough to put back exactly that
 // change while the place still holds what the refactoring left there, and
@@ -28,6 +36,9 @@ struct VRefactorEdit {
   VString before;
   VString after;
   Predicate predicate = nullptr;
+  // The shell's path, the class that holds the text and the member whose
+  // body it is, where the rewrite used them; an undo takes them as they
+  // stand then.
   VString scope;
   // Whether the rewrite looked names up in the project.
   bool withStorage = false;
@@ -50,11 +61,16 @@ public:
   virtual int RefactorOnMove(const VPath& from, const VPath& to, int kind);
   virtual int RefactorOnRemove(const VString& name, int kind);
   // Undoes a rename's refactoring: puts back the edits that were noted while
-  // it ran; a place changed since is rewritten again with the names
-  // exchanged. The renamed member, back under its old name, moves the places
-  // below it back too. Here, without notes, the whole exchanged run is made.
+  // it ran, wherever their places stand now; a place changed since is
+  // rewritten again with the names exchanged, and one that is gone is
+  // reported. The renamed member stands under its old name again. Here,
+  // without notes, the whole exchanged run is made.
   virtual int RevertOnRename(const VRefactorEdits& edits, const VString& newName, const VString& oldName, int kind,
                              const VTag* renamed);
+  // The redo of a rename after its undo: makes again the undone edits that
+  // stand in members commands keep out of the project (a removed member),
+  // which the walks of RefactorOnRename do not reach.
+  virtual int ReapplyInKept(const VRefactorEdits& undone, const VString& newName, const VString& oldName, int kind);
   // While set, every change the refactoring makes is noted there.
   void NoteEdits(VRefactorEdits* edits) { edits_ = edits; }
 
@@ -72,11 +88,18 @@ public:
   int RefactorOnRename(const VString& newName, const VString& oldName, int kind) override;
   int RevertOnRename(const VRefactorEdits& edits, const VString& newName, const VString& oldName, int kind,
                      const VTag* renamed) override;
+  int ReapplyInKept(const VRefactorEdits& undone, const VString& newName, const VString& oldName, int kind) override;
+
+  static const VString MsgReferenceLost;
 
   // The place of a tag of the project tree, and the tag at a place (null
-  // when nothing stands there now).
+  // when nothing stands there now): each step is the entity of the serial
+  // wherever it was renamed to, or among the members kept out of the project
+  // by commands, else the child of the name. A rename's own member is found
+  // under its old name too.
   static VTagPlace PlaceOf(const VTag* tag);
-  static VTag* TagAt(VTag* root, const VTagPlace& place);
+  static VTag* TagAt(VTag* root, const VTagPlace& place, const std::vector<VEntity*>& kept = {},
+                     const VTag* renamed = nullptr, const VString& renamedFrom = VString());
 
   static int IsArgument(const VString& text, int position, const VString& name, const VString& scope,
                         VStorage* storage, const VString& profile, const VPath& path, const VString& member);
@@ -92,6 +115,11 @@ public:
                        VStorage* storage, const VString& profile, const VPath& path, const VString& member);
   static int IsClassMember(const VString& text, int position, const VString& name, const VString& scope,
                            VStorage* storage, const VString& profile, const VPath& path, const VString& member);
+
+  // The text an attribute, value or body holds, and a new one for it, as
+  // it is: nothing is marked modified.
+  static bool TagText(const VTag* tag, VString& text);
+  static void SetTagText(VTag* tag, const VString& text);
 
   // Helpers of the member paste.
   static void ReplaceNamePlaceholders(const VString& oldName, const VString& newName, VTag* tag);
@@ -132,6 +160,15 @@ protected:
   static int DerivesFrom(VEntity* cls, const VPath& scope, VStorage* storage, const VString& profile);
 
 private:
+  // A place as the user reads a path: the unit, "::", then names with ".".
+  static VString PlaceText(const VTagPlace& place);
+  static const VEntity* EnclosingClass(const VTag* tag);
+  // What the commands of every editor of the project keep for their undo or
+  // redo: an adapted reference may stand in a removed member.
+  std::vector<VEntity*> KeptMembers() const;
+  // The rewrite of a noted place again, in the names its surroundings have
+  // now; the count of changes.
+  int RewriteAgain(VTag* tag, const VRefactorEdit& edit, const VString& newName, const VString& oldName);
   // Rewrites the text of an attribute, value or body; the count of changes.
   int RewriteText(VTag* tag, const VString& newName, const VString& oldName, Predicate predicate,
                   const VString& scope, VStorage* storage, const VString& profile, const VPath& path,

@@ -591,3 +591,49 @@ TEST(ClassFormat, AClassWithNothingToWriteEndsWithASemicolon) {
 }
 
 }  // namespace
+
+namespace {
+
+// An onget or onset is written by the name of its property alone: one whose
+// own name is no prefix and property name is refused, not written so that it
+// would not read back.
+TEST(ClassFormat, AnAccessorIsWrittenByItsPropertyNameOnly) {
+  struct Case {
+    int kind;
+    const char16_t* name;
+    bool written;
+  };
+  const Case cases[] = {
+      {IdONSE, u"OnSetLevel", true}, {IdONGE, u"OnGetLevel", true}, {IdONSE, u"Level", false},
+      {IdONSE, u"OnSet", false},     {IdONSE, u"OnGetLevel", false}, {IdONGE, u"OnGetclass", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(VString(c.name).ToUtf8());
+    VUnitEntity unit(u"U");
+    auto* cls = new VEntity(u"A", IdCLAS);
+    unit.Add(cls, nullptr);
+    auto* accessor = new VEntity(c.name, c.kind);
+    cls->Add(accessor, nullptr);
+    accessor->Add(new VLogic(AttrLogic, u"return;"), nullptr);
+    VLogSink sink;
+    VMemoryStream stream;
+    VWriter writer(&stream, &sink);
+    EXPECT_EQ(writer.Write(cls), c.written ? 1 : 0);
+    if (!c.written) {
+      ASSERT_EQ(sink.GetCount(0), 1);
+      const VString kind = c.kind == IdONGE ? u"onget" : u"onset";
+      EXPECT_EQ(sink.At(0, 0)->GetMsg(),
+                VWriter::MsgAccessorName.Format(kind, c.name, c.kind == IdONGE ? u"OnGet" : u"OnSet"));
+      continue;
+    }
+    Unit back(format_test::Written(cls));
+    ASSERT_TRUE(back.unit) << back.Error().ToUtf8();
+    VTag* read = back.unit->Find(u"A");
+    read = read ? read->Find(c.name) : nullptr;
+    auto* body = dynamic_cast<VLogic*>(read ? read->Find(AttrLogic) : nullptr);
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(body->GetText(), VString(u"return;"));
+  }
+}
+
+}  // namespace

@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "foundation/VLogSink.h"
+#include "foundation/VStream.h"
+#include "model/AttrNames.h"
+#include "model/VWriter.h"
 #include "model/Model.h"
 #include "model/tests/UnitText.h"
 #include "shells/Shells.h"
@@ -74,6 +77,24 @@ inline std::vector<std::string> Messages(const VLogSink& sink, int list = 0) {
     messages.push_back(Text(item->GetLogClass()) + ": " + Text(item->GetMsg()));
   }
   return messages;
+}
+
+// The project file and the project's own units (not the framework's) as a
+// save writes them, after the shells below the session handed in their edits.
+inline std::string SavedProjectText(VShell* session, VStorage& storage) {
+  session->Flush();
+  VMemoryStream text(4096);
+  VWriter writer(&text, nullptr);
+  writer.WriteVersion();
+  writer.Write(storage.GetTree());
+  for (VUnitEntity* unit = VUnitEntity::FindNext(storage.GetTree(), nullptr); unit;
+       unit = VUnitEntity::FindNext(storage.GetTree(), unit)) {
+    if (VAttribute::Attribute(unit, AttrUnitDirectory, VString())[0] == u'$') continue;
+    writer.WriteDescription(u"unit " + unit->GetName());
+    for (VEntity* m = VEntity::FindNext(unit, 0, nullptr); m; m = VEntity::FindNext(unit, 0, m)) writer.Write(m);
+  }
+  text.SetPosition(0);
+  return Text(text.ReadString());
 }
 
 // A member with attributes below the owner, which owns it.

@@ -134,21 +134,7 @@ public:
   }
 
   // The project file and the project's own units as they would be saved.
-  std::string Text() {
-    session->Flush();
-    VMemoryStream text(4096);
-    VWriter writer(&text, nullptr);
-    writer.WriteVersion();
-    writer.Write(storage.GetTree());
-    for (VUnitEntity* unit = VUnitEntity::FindNext(storage.GetTree(), nullptr); unit;
-         unit = VUnitEntity::FindNext(storage.GetTree(), unit)) {
-      if (VAttribute::Attribute(unit, AttrUnitDirectory, VString())[0] == u'$') continue;
-      writer.WriteDescription(u"unit " + unit->GetName());
-      for (VEntity* m = VEntity::FindNext(unit, 0, nullptr); m; m = VEntity::FindNext(unit, 0, m)) writer.Write(m);
-    }
-    text.SetPosition(0);
-    return ::Text(text.ReadString());
-  }
+  std::string Text() { return SavedProjectText(session.get(), storage); }
 
   // The errors logged since the last call.
   std::vector<std::string> Errors() {

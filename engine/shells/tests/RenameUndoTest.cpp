@@ -1,0 +1,333 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../../foundation/tests/TempFolder.h"
+#include "ShellTesting.h"
+#include "build/VBuilderMgr.h"
+#include "foundation/VStream.h"
+#include "model/AttrNames.h"
+#include "model/VTemplateFile.h"
+#include "model/VWriter.h"
+
+// Renames as the editors give them. Each editor keeps its own history, and
+// the user undoes in any order across them; every undone step lands on the
+// text before it, and what a rename leaves loads back.
+
+namespace {
+
+using M = VMembersEnumIfc;
+
+// A copy of the example, open with its project, unit and class editors, each
+// with a panel attached and in focus, as the studio keeps them.
+class Editors {
+public:
+  Editors() {
+    std::filesystem::copy(KORVANE_EXAMPLES "/01.Hello views", folder.Path("Example"),
+                          std::filesystem::copy_options::recursive);
+    file = folder.Text("Example/Hello.kvp");
+    ok = storage.Load(VFile(file));
+    sink.Clear(0);
+    session = std::make_unique<VSession>(&storage, &sink);
+    root = session.get();
+    unit = Open(u"Application");
+    cls = Open(u"Application::Application");
+  }
+  ~Editors() { session.reset(); }
+
+  VShell* Open(const VString& path) {
+    VShell* shell = session->OpenShell(path);
+    if (!shell) return nullptr;
+    panels.push_back(std::make_unique<VHandler>());
+    shell->Attach(panels.back().get());
+    shell->Focus(1);
+    return shell;
+  }
+
+  int Rename(VShell* shell, const VString& from, const VString& to) {
+    return shell->Cmd(new M::VRenameMember(from, to, 1));
+  }
+
+  std::string Text() { return SavedProjectText(session.get(), storage); }
+
+  // The messages of the classes given ("Error", "Warning", ...) since the last call.
+  std::vector<std::string> Logged(std::initializer_list<const char*> classes = {"Error", "Fatal error"}) {
+    std::vector<std::string> found;
+    for (const std::string& message : Messages(sink))
+      for (const char* kind : classes)
+        if (message.rfind(std::string(kind) + ": ", 0) == 0) found.push_back(message);
+    sink.Clear(0);
+    return found;
+  }
+
+  // The class's instance starts anew, as at its next reload.
+  std::vector<std::string> Reloaded() {
+    auto* shell = static_cast<VClassShell*>(cls);
+    shell->ReloadGroupClass();
+    shell->Restart();
+    return Logged();
+  }
+
+  int Paste(VShell* shell, const char* folderName, const char* name) {
+    VMemoryStream text(4096);
+    VTemplateFile(VFile(VString::FromUtf8(std::string(KORVANE_FIXTURES "/gallery/") + folderName + ".KVGF/" + name +
+                                          ".KVG")))
+        .Load(&text);
+    VCourier courier;
+    courier.LoadContent(&text, &sink);
+    VMembersEnumIfc* members = FindMembersEnumIfc(shell);
+    return shell->Cmd(new M::VPasteCourier(courier, members->GetMembersCount(), M::dmCopy));
+  }
+
+  // Saves the project and opens it anew; what went wrong.
+  std::vector<std::string> SavedAndOpened(VStorage& again, VLogSink& log) {
+    session->Flush();
+    if (!storage.Save(VFile(file))) return Logged();
+    std::vector<std::string> wrong;
+    if (!again.Load(VFile(file))) wrong.push_back("not opened");
+    for (const std::string& message : Messages(log))
+      for (const char* kind : {"Error: ", "Fatal error: ", "Warning: "})
+        if (message.rfind(kind, 0) == 0) wrong.push_back(message);
+    return wrong;
+  }
+
+  TempFolder folder;
+  VString file;
+  VLogSink sink;
+  VStorage storage{&sink};
+  std::vector<std::unique_ptr<VHandler>> panels;
+  std::unique_ptr<VSession> session;
+  VShell* root = nullptr;
+  VShell* unit = nullptr;
+  VShell* cls = nullptr;
+  int ok = 0;
+};
+
+// F8 on the saved project: the build's messages.
+std::vector<std::string> Build(const VString& file, const VString& profile) {
+  VLogSink sink;
+  VStorage storage(&sink);
+  if (!storage.Load(VFile(file))) return {"not opened"};
+  VBuilderMgr manager(&storage, VStringVector(profile), &sink);
+  manager.Start();
+  const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+  while (!manager.IsDone() && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return Messages(sink);
+}
+
+TEST(RenameUndo, EachEditorUndoesItsRenameAfterARenameInAnother) {
+  struct Case {
+    const char* what;
+    const char16_t *from, *to;  // in the unit editor
+    const char16_t *then, *into;  // in the project editor
+  };
+  const Case cases[] = {
+      {"the class that the profile names, then the profile", u"Application", u"MainApp", u"Linux", u"Board"},
+      {"the bitmap that a preset names, then the unit", u"Icon", u"Glyph", u"Application", u"Main"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Editors e;
+    ASSERT_EQ(e.ok, 1);
+    const std::string before = e.Text();
+    ASSERT_EQ(e.Rename(e.unit, c.from, c.to), 1);
+    ASSERT_EQ(e.Rename(e.root, c.then, c.into), 1);
+    const std::string after = e.Text();
+    // Ctrl+Z in the unit editor, then in the project editor; Ctrl+Y in both
+    // and the same again.
+    for (int round = 0; round < 2; ++round) {
+      e.unit->Undo();
+      e.root->Undo();
+      EXPECT_EQ(e.Text(), before) << round;
+      e.unit->Redo();
+      e.root->Redo();
+      EXPECT_EQ(e.Text(), after) << round;
+    }
+    e.unit->Undo();
+    e.root->Undo();
+    EXPECT_EQ(e.Text(), before);
+    EXPECT_EQ(e.Logged({"Error", "Fatal error", "Warning"}), std::vector<std::string>{});
+    VLogSink log;
+    VStorage again(&log);
+    EXPECT_EQ(e.SavedAndOpened(again, log), std::vector<std::string>{});
+    const std::vector<std::string> built = Build(e.file, u"Linux");
+    EXPECT_EQ(std::count(built.begin(), built.end(), "Success: Done."), 1) << ::testing::PrintToString(built);
+  }
+}
+
+// A reference may stand in a member that a command of another editor keeps
+// for its undo; one that is gone for good is not passed over in silence.
+TEST(RenameUndo, AnUndoReachesAdaptedReferencesInRemovedMembers) {
+  for (const bool closed : {false, true}) {
+    SCOPED_TRACE(closed ? "class editor closed" : "class editor open");
+    Editors e;
+    const std::string before = e.Text();
+    ASSERT_EQ(e.Rename(e.unit, u"Icon", u"Glyph"), 1);
+    const std::string renamed = e.Text();
+    ASSERT_EQ(e.cls->Cmd(new M::VRemoveMember(u"Logo")), 1);
+    e.Logged();
+    if (closed) {
+      // The history of the class editor, and the member it kept, go with it.
+      e.cls->Focus(0);
+      e.cls->Detach(e.panels[1].get());
+      static_cast<VHandler*>(e.cls->GetOwner())->Detach(e.cls);
+      e.unit->Undo();
+      EXPECT_EQ(e.Logged({"Warning"}),
+                std::vector<std::string>{"Warning: " + Text(VRefactoring::MsgReferenceLost.Format(
+                                                           u"resource", u"Glyph",
+                                                           u"Application::Application.Logo.Bitmap.Default", u"Icon"))});
+      continue;
+    }
+    // The redo adapts again what the undo put back.
+    e.unit->Undo();
+    e.unit->Redo();
+    e.cls->Undo();
+    EXPECT_EQ(e.Text(), renamed);
+    e.cls->Redo();
+    e.unit->Undo();
+    e.cls->Undo();
+    EXPECT_EQ(e.Logged({"Error", "Fatal error", "Warning"}), std::vector<std::string>{});
+    EXPECT_EQ(e.Text(), before);
+  }
+}
+
+TEST(RenameUndo, AnAccessorKeepsTheNameItsPropertyGivesIt) {
+  Editors e;
+  ASSERT_EQ(e.Paste(e.cls, "01.Tulan", "03.Property"), 1);
+  const std::string pasted = e.Text();
+  e.Logged();
+  struct Refused {
+    const char16_t *from, *to, *kind, *prefix;
+  };
+  const Refused refused[] = {
+      {u"OnSetProperty", u"Level", u"onset", u"OnSet"},
+      {u"OnSetProperty", u"OnSetLevel", u"onset", u"OnSet"},
+      {u"OnGetProperty", u"OnSetCaption", u"onget", u"OnGet"},
+  };
+  for (const Refused& r : refused) {
+    SCOPED_TRACE(Text(r.to));
+    EXPECT_EQ(e.Rename(e.cls, r.from, r.to), 0);
+    EXPECT_EQ(e.Logged(), std::vector<std::string>{"Fatal error: " + Text(VClassShell::AccessorNameMessage.Format(
+                                                                          r.from, r.to, r.kind, r.prefix))});
+    EXPECT_EQ(e.Text(), pasted);
+  }
+  // Another property of the class may take the method.
+  ASSERT_EQ(e.Rename(e.cls, u"OnGetProperty", u"OnGetCaption"), 1);
+  VLogSink log;
+  VStorage again(&log);
+  EXPECT_EQ(e.SavedAndOpened(again, log), std::vector<std::string>{});
+  EXPECT_NE(again.FindTag(VPath(u"Application::Application.OnGetCaption")), nullptr);
+  EXPECT_NE(again.FindTag(VPath(u"Application::Application.OnSetProperty")), nullptr);
+}
+
+const char16_t* const kSized = uR"($version 10.00
+$rect <10,10,150,50>
+class Sized : Core::Root
+{
+  $rect <10,10,150,50>
+  property int32 Size = 0;
+
+  $rect <10,60,150,100>
+  onget Size
+  {
+    return pure Size;
+  }
+
+  $rect <160,60,300,100>
+  onset Size
+  {
+    pure Size = value;
+  }
+
+  $rect <160,10,300,50>
+  var int32 OnGetDim = 1;
+
+  $rect <160,110,300,150>
+  inherited method Init()
+  {
+    Size = 2;
+  }
+}
+)";
+
+TEST(RenameUndo, RefusedAndUndoneRenamesLeaveTheMembersWhereTheyStood) {
+  Editors e;
+  VUnitEntity* sizes = AddUnitText(e.storage, e.sink, kSized, u"Sizes");
+  ASSERT_NE(sizes, nullptr);
+  VShell* sized = e.Open(u"Sizes::Sized");
+  ASSERT_NE(sized, nullptr);
+  auto saved = [&] {
+    e.session->Flush();
+    VMemoryStream text(4096);
+    VWriter writer(&text, nullptr);
+    for (VEntity* m = VEntity::FindNext(sizes, 0, nullptr); m; m = VEntity::FindNext(sizes, 0, m)) writer.Write(m);
+    text.SetPosition(0);
+    return Text(text.ReadString());
+  };
+  const std::string stored = saved();
+  EXPECT_LT(stored.find("var int32 OnGetDim"), stored.find("inherited method Init()"));
+  // The accessor's new name is taken: the property keeps its name too.
+  EXPECT_EQ(e.Rename(sized, u"Size", u"Dim"), 0);
+  EXPECT_EQ(saved(), stored);
+  // The property and, in a second step, its accessors.
+  ASSERT_EQ(e.Rename(sized, u"Size", u"Width"), 1);
+  sized->Undo();
+  sized->Undo();
+  EXPECT_EQ(saved(), stored);
+}
+
+TEST(RenameUndo, EachUndoneRenameLandsOnTheTextBeforeIt) {
+  using Renames = std::vector<std::pair<const char16_t*, const char16_t*>>;
+  const Renames sequences[] = {
+      // The first takes the name of an inherited method.
+      {{u"SetCaption", u"Invalidate"}, {u"Caption", u"Views"}},
+      {{u"Caption", u"Visible"}, {u"Label", u"Views"}, {u"Panel", u"Delta"}},
+  };
+  for (const Renames& renames : sequences) {
+    SCOPED_TRACE(Text(renames[0].second));
+    Editors e;
+    std::vector<std::string> texts = {e.Text()};
+    for (const auto& [from, to] : renames) {
+      ASSERT_EQ(e.Rename(e.cls, from, to), 1) << Text(from);
+      texts.push_back(e.Text());
+    }
+    for (size_t step = renames.size(); step > 0; --step) {
+      e.cls->Undo();
+      EXPECT_EQ(e.Text(), texts[step - 1]) << "undo of " << Text(renames[step - 1].first);
+    }
+  }
+}
+
+TEST(RenameUndo, ARenamedMemberClaimsNoOriginItLacks) {
+  Editors e;
+  const std::string before = e.Text();
+  // An override under a name no ancestor has is a member of its own.
+  ASSERT_EQ(e.Rename(e.cls, u"Bounds", u"Alpha"), 1);
+  const std::string after = e.Text();
+  EXPECT_NE(after.find("  property rect Alpha = <0,0,320,240>;"), std::string::npos);
+  EXPECT_EQ(after.find("inherited property Alpha"), std::string::npos);
+  EXPECT_EQ(e.Reloaded(), std::vector<std::string>{});
+  e.cls->Undo();
+  EXPECT_EQ(e.Text(), before);
+  e.cls->Redo();
+  EXPECT_EQ(e.Text(), after);
+  e.cls->Undo();
+  EXPECT_EQ(e.Reloaded(), std::vector<std::string>{});
+
+  // An inherited member keeps its kind: Count is a variable of Core::Group.
+  for (const auto& [from, kind] : {std::pair{u"Panel", u"object"}, {u"SetCaption", u"method"}}) {
+    EXPECT_EQ(e.Rename(e.cls, from, u"Count"), 0);
+    EXPECT_EQ(e.Logged(), std::vector<std::string>{"Fatal error: " + Text(VClassShell::KindKeptMessage.Format(
+                                                                          from, u"Count", u"var", kind))});
+    EXPECT_EQ(e.Text(), before);
+  }
+}
+
+}  // namespace
