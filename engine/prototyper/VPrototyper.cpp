@@ -287,6 +287,17 @@ VPath VPrototyper::LocateMethod(const VPath& object, const VString& name, const 
   return VPath();
 }
 
+VValue* VPrototyper::FindOwnValue(const VString& object, const VString& name) {
+  // A text the memo shares keeps its buffer and its content.
+  if (ownMemo_.object && ownMemo_.edits == heapEdits_ && ownMemo_.path.Get() == object.Get() &&
+      ownMemo_.path.Length() == object.Length())
+    return ownMemo_.object->GetMember(name);
+  VObject* found = VObject::Of(GetNumberedObject(object));
+  if (!found) return nullptr;
+  if (object.Capacity()) ownMemo_ = VOwnMemo{object, found, heapEdits_};
+  return found->GetMember(name);
+}
+
 VValue* VPrototyper::FindValue(const VPath& member, VTag* start) {
   return GetValue(VPath(member + u"." + AttrDefault), start);
 }
