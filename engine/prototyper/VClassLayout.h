@@ -30,6 +30,8 @@ struct VPrototyper::VClassLayout {
   VEntity* entity = nullptr;
   VPath path;
   VPath super;
+  // The super class's layout, once asked for.
+  std::shared_ptr<VClassLayout> superLayout;
   int kind = 0;
   int derivesFromRoot = 0;
   // An embedded object member of any level, inherited ones included.

@@ -230,6 +230,8 @@ private:
   int InvokeConstructor(const VPath& object, const VLayoutRef& layout, const VStringVector& arguments,
                         VVariantScope* scope, const VClassLayout* instance = nullptr);
   int InvokeDestructor(const VPath& object, const VLayoutRef& layout, VVariantScope* scope);
+  // The layout of the layout's super class, found once; null without one.
+  VLayoutRef SuperLayout(VClassLayout& layout);
   // Runs one of the level's constructors or destructors (a VClassLayout::VMethod) on the object.
   VString InvokeLevel(const VPath& object, VClassLayout& layout, int method, const VStringVector& arguments,
                       int plain);
@@ -300,9 +302,9 @@ private:
   std::vector<VSweepEntry> sweepBatch_;
   // The tags of the disposed objects kept for new instances, over all
   // layouts, and how many may be kept: as many as a heap of a hundred
-  // thousand objects of a few dozen tags holds. Deleted, they would stay
+  // thousand objects of several dozen tags holds. Deleted, they would stay
   // with the tag pools all the same; kept, they still hold their last
   // values until they are used again.
   int spareNodes_ = 0;
-  static constexpr int kSpareNodes = 1 << 22;
+  static constexpr int kSpareNodes = 1 << 23;
 };

@@ -664,6 +664,11 @@ void VPrototyper::SetLevel(const VPath& object, VVariantScope* scope, const VStr
   if (VAttribute* attribute = ClassAttribute(object)) attribute->SetValue(cls);
 }
 
+VPrototyper::VLayoutRef VPrototyper::SuperLayout(VClassLayout& layout) {
+  if (!layout.superLayout && layout.super.Length()) layout.superLayout = FindLayout(layout.super);
+  return layout.superLayout;
+}
+
 VString VPrototyper::InvokeLevel(const VPath& object, VClassLayout& layout, int method,
                                  const VStringVector& arguments, int plain) {
   const auto kind = static_cast<VClassLayout::VMethod>(method);
@@ -686,7 +691,7 @@ int VPrototyper::InvokeConstructor(const VPath& object, const VLayoutRef& layout
   if (!layout) return 0;
   VEntity* entity = layout->entity;
   if (scope && layout->kind == IdCLAS) return 1;
-  if (layout->super.Length() && !InvokeConstructor(object, FindLayout(layout->super), arguments, scope, instance))
+  if (layout->super.Length() && !InvokeConstructor(object, SuperLayout(*layout), arguments, scope, instance))
     return 0;
 
   int growth = 0;
@@ -759,7 +764,9 @@ int VPrototyper::InvokeDestructor(const VPath& object, const VLayoutRef& layout,
       if (GetObject(path)) InvokeDestructor(path, member.cls, nullptr);
     }
   }
-  return InvokeDestructor(object, super, scope);
+  if (!super.Length() || super == kNull) return 1;
+  const VLayoutRef up = SuperLayout(*layout);
+  return up ? InvokeDestructor(object, up, scope) : 1;
 }
 
 int VPrototyper::InvokeReConstructor(const VPath& object, const VPath& cls, VVariantScope* scope) {
