@@ -101,6 +101,14 @@ VKind KindOf(const std::type_info& type) {
   return kOtherKind;
 }
 
+// Takes the prototype's text where the tag holds another one.
+template <class Tag>
+void TakeValue(VNode* to, const VNode* from) {
+  const VString& wanted = static_cast<const Tag*>(from)->GetValue();
+  const VString& held = static_cast<Tag*>(to)->GetValue();
+  if (held.Get() != wanted.Get() || held.Length() != wanted.Length()) static_cast<Tag*>(to)->SetValue(wanted);
+}
+
 // ResetTo of the children, which stand in the prototype's order with the
 // same names; 0 at the first that does not.
 int ResetChildren(VTag* tag, const VTag* prototype) {
@@ -111,12 +119,12 @@ int ResetChildren(VTag* tag, const VTag* prototype) {
     if (&type != &typeid(*from) && type != typeid(*from)) return 0;
     const VKind kind = KindOf(type);
     if (kind == kAttributeKind) {
-      static_cast<VAttribute*>(to)->SetValue(static_cast<const VAttribute*>(from)->GetValue());
+      TakeValue<VAttribute>(to, from);
     } else if (kind == kValueKind) {
-      static_cast<VValue*>(to)->SetValue(static_cast<const VValue*>(from)->GetValue());
+      TakeValue<VValue>(to, from);
       static_cast<VValue*>(to)->SetNumber(static_cast<const VValue*>(from)->GetNumber());
     } else if (kind == kTypedKind) {
-      static_cast<VTypedAttribute*>(to)->SetValue(static_cast<const VTypedAttribute*>(from)->GetValue());
+      TakeValue<VTypedAttribute>(to, from);
       static_cast<VTypedAttribute*>(to)->SetType(static_cast<const VTypedAttribute*>(from)->GetType());
     } else if (kind == kMultiKind) {
       static_cast<VMultiAttribute*>(to)->SetValues(static_cast<const VMultiAttribute*>(from)->GetValues());
@@ -130,7 +138,10 @@ int ResetChildren(VTag* tag, const VTag* prototype) {
     } else {
       return 0;
     }
-    if (!ResetTo(static_cast<VTag*>(to), static_cast<const VTag*>(from))) return 0;
+    auto* child = static_cast<VTag*>(to);
+    const auto* model = static_cast<const VTag*>(from);
+    // Most tags are leaves, in the prototype as here.
+    if ((child->GetCount() || model->GetCount() || child->GetModified()) && !ResetTo(child, model)) return 0;
   }
   return 1;
 }
