@@ -368,7 +368,7 @@ int ConstantInits(const VStatement* tree, VObject& prototype, std::vector<std::p
 
 void VPrototyper::FoldInits(VClassLayout& instance) {
   instance.foldChecked = 1;
-  if (!instance.prototype || instance.kind != IdCLAS) return;
+  if (!instance.prototype || instance.kind != IdCLAS || instance.epoch != GetClassEpoch()) return;
   std::vector<VLayoutRef> levels;
   for (VLayoutRef level = FindLayout(instance.path); level && levels.size() < 64; level = FindLayout(level->super)) {
     levels.push_back(level);
@@ -685,9 +685,13 @@ VString VPrototyper::InvokeLevel(const VPath& object, VClassLayout& layout, int 
   const auto kind = static_cast<VClassLayout::VMethod>(method);
   const VString& name = VClassLayout::NameOf(kind);
   VCallBinding& call = layout.calls[kind];
+  // An edit of the classes meanwhile may have replaced the body.
+  if (call.Fixed && layout.epoch != GetClassEpoch()) call.Fixed = 0;
   VString result = machine_->Invoke(object, name, layout.path, arguments, 0, plain, &call);
   // The first call found the level's own body: the later ones take it.
-  if (!call.Fixed && call.Tree && call.Class == layout.path && call.MethodName == name) call.Fixed = 1;
+  if (!call.Fixed && call.Tree && call.Class == layout.path && call.MethodName == name &&
+      layout.epoch == GetClassEpoch())
+    call.Fixed = 1;
   return result;
 }
 
@@ -726,7 +730,7 @@ int VPrototyper::InvokeConstructor(const VPath& object, const VLayoutRef& layout
     if ((entity->GetEnvFlags() & EnvFlags::kInitPending) && !InitClass(entity)) return 0;
     // The prototype holds what a folded level writes, unless the debugger
     // is to see it written.
-    const int skip = instance && !machine_->IsStepping() &&
+    const int skip = instance && instance->epoch == GetClassEpoch() && !machine_->IsStepping() &&
                      std::find(instance->folded.begin(), instance->folded.end(), layout.get()) != instance->folded.end();
     if (layout->Has(VClassLayout::ClassInit) && !skip &&
         !InvokeLevel(object, *layout, VClassLayout::ClassInit, VStringVector(), 0).Length())
