@@ -21,13 +21,14 @@ public:
   const VString& At(int index) const { return names_[static_cast<size_t>(index)]; }
   // The index of the name, or -1. Running code asks with the names of its
   // trees, the same texts again and again: the index found for a text is
-  // kept by the text's address, and checked when used.
+  // kept with the text, whose buffer, shared, stays as it is.
   int IndexOf(const VString& name) const {
-    VSeen& seen = seen_[(reinterpret_cast<uintptr_t>(name.Get()) >> 3) % kSeen];
-    if (seen.text && seen.text == name.Get() && names_[static_cast<size_t>(seen.index)] == name) return seen.index;
+    VSeen& seen = seen_[(reinterpret_cast<uintptr_t>(name.Get()) >> 4) % kSeen];
+    if (seen.text.Get() == name.Get() && seen.text.Length() == name.Length() && seen.text.Capacity())
+      return seen.index;
     for (size_t i = 0; i < names_.size(); ++i)
       if (names_[i] == name) {
-        seen = VSeen{name.Get(), static_cast<int>(i)};
+        if (name.Capacity()) seen = VSeen{name, static_cast<int>(i)};
         return static_cast<int>(i);
       }
     return -1;
@@ -35,7 +36,7 @@ public:
 
 private:
   struct VSeen {
-    const char16_t* text = nullptr;
+    VString text;
     int index = 0;
   };
   static constexpr size_t kSeen = 16;

@@ -288,13 +288,16 @@ VPath VPrototyper::LocateMethod(const VPath& object, const VString& name, const 
 }
 
 VValue* VPrototyper::FindOwnValue(const VString& object, const VString& name) {
-  // A text the memo shares keeps its buffer and its content.
-  if (ownMemo_.object && ownMemo_.edits == heapEdits_ && ownMemo_.path.Get() == object.Get() &&
-      ownMemo_.path.Length() == object.Length())
+  // The same path, often another text of it: a slot's object is cut from
+  // the slot's path at every call.
+  if (ownMemo_.object && ownMemo_.edits == heapEdits_ && ownMemo_.path == object)
     return ownMemo_.object->GetMember(name);
   VObject* found = VObject::Of(GetNumberedObject(object));
   if (!found) return nullptr;
-  if (object.Capacity()) ownMemo_ = VOwnMemo{object, found, heapEdits_};
+  // A text that refers to a buffer it does not own is copied.
+  ownMemo_.path = object.Capacity() ? object : VString(object.Get(), object.Get() + object.Length());
+  ownMemo_.object = found;
+  ownMemo_.edits = heapEdits_;
   return found->GetMember(name);
 }
 
