@@ -181,12 +181,11 @@ VValue* VMachineContext::LookupValue(const VString& object, const VString& scope
   }
   // An object's own variables and properties are found by its class's index
   // of them: a new object's members need no search.
-  if (!indices && !scopeClass.Length())
-    if (VValue* own = prototyper_->FindOwnValue(object, name)) {
-      ++statistic_.variableHits;
-      return own;
-    }
-  VValue* value = CachedValue(object, scopeClass, name, indices);
+  VValue* value = !indices && !scopeClass.Length() ? prototyper_->FindOwnValue(object, name) : nullptr;
+  if (value)
+    ++statistic_.variableHits;
+  else
+    value = CachedValue(object, scopeClass, name, indices);
   if (recent && value) *recent = VRecentEntry{object, scopeClass, name, epoch_, value};
   return value;
 }
