@@ -64,6 +64,10 @@ struct VPrototyper::VClassLayout {
   int nodes = 0;
   uint64_t epoch = 0;
   std::vector<std::unique_ptr<VObject>> spares;
+  // Whether a disposed instance is given the first content when it is kept,
+  // its few tags still in the cache from its disposal, rather than when it
+  // is used again, its many tags fetched ahead.
+  int ResetWhenKept() const { return nodes <= 16; }
 
   // The calls of the level's methods: a constructor or destructor of a
   // level runs that level's body, whatever the object (its variant scope

@@ -299,6 +299,10 @@ VObject* VPrototyper::InstantObject(VClassLayout& layout, const VString& name, i
     std::unique_ptr<VObject> object = std::move(layout.spares.back());
     layout.spares.pop_back();
     spareNodes_ -= layout.nodes;
+    if (layout.ResetWhenKept()) {
+      if (name.Length()) object->SetName(name);
+      return object.release();
+    }
     // The next ones are fetched while this one is made, each a step further.
     const size_t left = layout.spares.size();
     if (left >= 1) layout.spares[left - 1]->FetchTags();
@@ -316,6 +320,7 @@ VObject* VPrototyper::InstantObject(VClassLayout& layout, const VString& name, i
     for (VTag* child = layout.prototype->GetFirst(); child; child = child->GetNext())
       object->Add(child->CloneTree(), nullptr);
     BindMembers(object.get(), layout.members);
+    if (layout.ResetWhenKept()) return object.release();
     std::vector<const void*> tags;
     tags.reserve(static_cast<size_t>(layout.nodes));
     CollectTags(object.get(), tags);
@@ -393,6 +398,11 @@ void VPrototyper::FoldInits(VClassLayout& instance) {
   }
   for (auto& [member, text] : values) member->SetValue(text);
   instance.folded = std::move(folded);
+  // Objects kept already hold the values from before.
+  if (!values.empty() && instance.ResetWhenKept()) {
+    spareNodes_ -= instance.nodes * static_cast<int>(instance.spares.size());
+    instance.spares.clear();
+  }
 }
 
 int VPrototyper::Recycle(VClassLayout& layout, VObject* object) {
@@ -401,6 +411,13 @@ int VPrototyper::Recycle(VClassLayout& layout, VObject* object) {
     return 0;
   heap_->Remove(object);
   object->Unname();
+  if (layout.ResetWhenKept()) {
+    object->Renew();
+    if (!ResetTo(object, layout.prototype.get())) {
+      delete object;
+      return 1;
+    }
+  }
   layout.spares.emplace_back(object);
   spareNodes_ += layout.nodes;
   return 1;

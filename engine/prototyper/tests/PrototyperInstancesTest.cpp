@@ -189,6 +189,7 @@ TEST(PrototyperInstances, ObjectsMadeAfterACollectionStartWithTheirInitialValues
       {u"Members::Plain", {{"Width.Default", "3"}, {"Name.Default", "\"first\""}, {"Note.Default", "\"\""}}},
       {u"Members::Derived", {{"Count.Default", "8"}, {"Sizes.Default[0]", "0"}, {"Sizes.Default[1]", "7"}}},
       {u"Members::Holder", {{"Part.Size.Default", "4"}, {"Part.Label.Default", "\"part\""}, {"Ref.Default", "null"}}},
+      {u"Members::Part", {{"Size.Default", "9"}, {"Label.Default", "\"part\""}}},
       {u"Members::Counted", {{"Count.Default", "6"}}},
       {u"Members::Recounted", {{"Count.Default", "8"}}},
   };
