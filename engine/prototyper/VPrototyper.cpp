@@ -294,10 +294,9 @@ VValue* VPrototyper::FindOwnValue(const VString& object, const VString& name) {
     return ownMemo_.object->GetMember(name);
   VObject* found = VObject::Of(GetNumberedObject(object));
   if (!found) return nullptr;
-  // A text that refers to a buffer it does not own is copied.
-  ownMemo_.path = object.Capacity() ? object : VString(object.Get(), object.Get() + object.Length());
-  ownMemo_.object = found;
-  ownMemo_.edits = heapEdits_;
+  // A text that refers to a buffer it does not own is not kept: a copy
+  // would cost more than the look-up, as when two objects take turns.
+  if (object.Capacity()) ownMemo_ = VOwnMemo{object, found, heapEdits_};
   return found->GetMember(name);
 }
 
