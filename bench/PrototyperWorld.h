@@ -100,6 +100,29 @@ class Bench
   }
 
   $rect <10,10,150,50>
+  method int32 MakeMembers( arg int32 n )
+  {
+    var int32 i;
+    var object o;
+    for ( i = 0; i < n; i++ )
+      o = new Bench::Members;
+    if ( o == null ) return 0;
+    return i;
+  }
+
+  // Only in a world with the framework's views.
+  $rect <10,10,150,50>
+  method int32 MakeViews( arg int32 n )
+  {
+    var int32 i;
+    var object o;
+    for ( i = 0; i < n; i++ )
+      o = new Views::Text;
+    if ( o == null ) return 0;
+    return i;
+  }
+
+  $rect <10,10,150,50>
   method int32 Props()
   {
     var int32 s = 0;
@@ -114,6 +137,35 @@ class Bench
 
 $rect <10,10,150,50>
 class Item;
+
+// Four int32 properties, two int32 and two string variables.
+$rect <10,10,150,50>
+class Members
+{
+  $rect <10,10,150,50>
+  property int32 Left = 1;
+
+  $rect <10,10,150,50>
+  property int32 Top = 2;
+
+  $rect <10,10,150,50>
+  property int32 Width = 3;
+
+  $rect <10,10,150,50>
+  property int32 Height = 4;
+
+  $rect <10,10,150,50>
+  var int32 Count = 5;
+
+  $rect <10,10,150,50>
+  var int32 Limit = 6;
+
+  $rect <10,10,150,50>
+  var string Name = "first";
+
+  $rect <10,10,150,50>
+  var string Title = "second";
+}
 )";
 
 struct World {
@@ -123,10 +175,12 @@ struct World {
   std::unique_ptr<VFiber> fiber;
   VPath object;
 
-  explicit World(int composer) {
+  // With views, the framework's unit Views is added to the project.
+  explicit World(int composer, int views = 0) {
     VFiber::InitFibers();
     fiber = std::make_unique<VFiber>();
     storage.Load(VFile(VString::FromUtf8(std::string(KORVANE_FIXTURES) + "/projects/Demo/Demo.kvp")));
+    if (views) storage.AddUnitIfNeeded(u"Views", 0);
     VMemoryStream stream;
     stream.WriteString(VString(kUnit));
     stream.SetPosition(0);

@@ -1,7 +1,8 @@
 // The interpreter on the tests' in-memory program, one outermost call per
 // iteration on a fiber as the studio runs it. Objects and signals are the
-// prototyper's work, so those two rows run in a prototyper of the sample
-// project (prototyper mode, as prototyper_bench sets it up): "new" makes
+// prototyper's work, so those rows run in a prototyper of the sample
+// project (prototyper mode, as prototyper_bench sets it up; for the view row
+// with the framework's views added): "new" makes
 // each object on the prototyper's heap, with its name and constructor chain,
 // and the drop is the garbage collection the studio starts, memory estimate
 // and all; posted signals go through the prototyper's queue, each slot
@@ -146,6 +147,45 @@ void BM_NewDropped(benchmark::State& state) {
   Report(state, 10000);
 }
 BENCHMARK(BM_NewDropped)->Unit(benchmark::kMillisecond);
+
+// As BM_NewDropped, with as many objects per collection as the argument
+// says, made by the world's method of that name.
+void NewDroppedBatches(benchmark::State& state, World& world, const char16_t* make) {
+  const int count = static_cast<int>(state.range(0));
+  const VStringVector argument(VString::Int(count));
+  VString made = world.object.Length() == 9 ? world.Call(make, argument) : VString();
+  if (Fails(state, world, made, VString::Int(count).Get())) return;
+  // Made, but with a message: no object's making is timed with a fault.
+  if (world.sink.GetCount(0)) {
+    state.SkipWithError(world.sink.At(0, 0)->GetMsg().ToUtf8().c_str());
+    return;
+  }
+  world.proto->StartGC(world.object);
+  for (auto _ : state) {
+    world.Call(make, argument);
+    if (world.proto->StartGC(world.object) != count) {
+      state.SkipWithError("the collection did not drop every object made");
+      break;
+    }
+  }
+  Report(state, count);
+}
+
+// Objects of a class with eight members: four int32 properties, two int32
+// and two string variables, each with its initial value.
+void BM_NewDroppedMembers(benchmark::State& state) {
+  World world(0);
+  NewDroppedBatches(state, world, u"MakeMembers");
+}
+BENCHMARK(BM_NewDroppedMembers)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// Objects of the framework's text view: fourteen members, two of them its
+// own.
+void BM_NewDroppedView(benchmark::State& state) {
+  World world(0, 1);
+  NewDroppedBatches(state, world, u"MakeViews");
+}
+BENCHMARK(BM_NewDroppedView)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // 10000 signals in one pass: each slot posts the next one; one operation is
 // one post and one slot call.

@@ -12,6 +12,15 @@
 # --benchmark_repetitions set to the same number and compare its median. A
 # peer that is not installed is named and skipped.
 #
+# The rows of new objects with members make n objects (1000, 10000, 100000),
+# each with its members set in its constructor, and drop each one as
+# new-dropped does: Tcl and Python free it at once (keeping them all until
+# the n-th, as the prototyper keeps them until its collection, only makes
+# the peers slower), Lua collects once after the n-th. Members is a class with four int32 properties, two int32
+# and two string variables; Text is the framework's text view: the view
+# base's twelve members (a rectangle, six points, a flag, an enumeration and
+# three references) and its own string and colour.
+#
 # Posted signals run as interpreter_bench runs them in the prototyper: a
 # post queues the first slot, and each slot call posts the other slot until
 # 10000 have run, all taken from the queue in one pass.
@@ -49,6 +58,24 @@ oo::class create View {
 proc props {v} { set s 0; for {set i 0} {\$i < 10000} {incr i} { \$v setWidth \$i; incr s [expr {[\$v width] + [\$v num]}] }; return \$s }
 oo::class create Root {}
 proc make {} { for {set i 0} {\$i < 10000} {incr i} { set o [Root new]; \$o destroy } }
+oo::class create Members {
+  variable Left Top Width Height Count Limit Name Title
+  constructor {} { set Left 1; set Top 2; set Width 3; set Height 4; set Count 5; set Limit 6; set Name first; set Title second }
+}
+oo::class create CoreView {
+  variable Bounds Visible Owner viewShape Point1 Point2 Point3 Point4 Point5 Point6 prev next
+  constructor {} {
+    set Bounds {0 0 0 0}; set Visible 1; set Owner {}; set viewShape 0
+    set Point1 {0 0}; set Point2 {0 0}; set Point3 {0 0}; set Point4 {0 0}; set Point5 {0 0}; set Point6 {0 0}
+    set prev {}; set next {}
+  }
+}
+oo::class create Text {
+  superclass CoreView
+  variable String Color
+  constructor {} { next; set String {}; set Color 255 }
+}
+proc makeMany {cls n} { for {set i 0} {\$i < \$n} {incr i} { set o [\$cls new]; \$o destroy } }
 proc post {v} {
   set ::queue {}
   \$v post
@@ -76,6 +103,10 @@ measure string-building 1000 {build} "  (not the same work: a new string at ever
 measure properties-methods 10000 {props \$v}
 measure new-dropped 10000 {make}
 measure posted-signals 10000 {post \$v}
+foreach n {1000 10000 100000} {
+  measure new-members/\$n \$n "makeMany Members \$n"
+  measure new-view/\$n \$n "makeMany Text \$n"
+}
 TCL
 }
 
@@ -97,6 +128,24 @@ function View:ping(sender) self.count = self.count + 1 if self.count < 10000 the
 function View:pong(sender) self.count = self.count + 1 if self.count < 10000 then postsignal(View.ping, self) end end
 local Root = {} Root.__index = Root
 function Root.new() return setmetatable({}, Root) end
+local Members = {} Members.__index = Members
+function Members.new()
+  return setmetatable({Left = 1, Top = 2, Width = 3, Height = 4, Count = 5, Limit = 6, Name = "first", Title = "second"}, Members)
+end
+local CoreView = {} CoreView.__index = CoreView
+function CoreView.init(o)
+  o.Bounds = {0, 0, 0, 0} o.Visible = true o.Owner = nil o.viewShape = 0
+  o.Point1 = {0, 0} o.Point2 = {0, 0} o.Point3 = {0, 0} o.Point4 = {0, 0} o.Point5 = {0, 0} o.Point6 = {0, 0}
+  o.prev = nil o.next = nil
+  return o
+end
+local Text = setmetatable({}, {__index = CoreView}) Text.__index = Text
+function Text.new()
+  local o = CoreView.init(setmetatable({}, Text))
+  o.String = "" o.Color = 255
+  return o
+end
+local function makeMany(class, n) for i = 1, n do local o = class.new() end collectgarbage() end
 local v = View.new()
 local function props() local s = 0 for i = 0, 9999 do v:setWidth(i) s = s + v:getWidth() + v:num() end return s end
 -- The drop is timed: the collector runs inside the batch.
@@ -125,6 +174,10 @@ measure("string-building", 1000, build, "  (not the same work: a table of charac
 measure("properties-methods", 10000, props)
 measure("new-dropped", 10000, make)
 measure("posted-signals", 10000, post)
+for _, n in ipairs({1000, 10000, 100000}) do
+  measure("new-members/" .. n, n, function() makeMany(Members, n) end)
+  measure("new-view/" .. n, n, function() makeMany(Text, n) end)
+end
 LUA
 }
 
@@ -158,6 +211,23 @@ class View:
     def pong(self, sender):
         self.count += 1
         if self.count < 10000: queue.append((View.ping, self))
+class Members:
+    def __init__(self):
+        self.Left = 1; self.Top = 2; self.Width = 3; self.Height = 4
+        self.Count = 5; self.Limit = 6; self.Name = "first"; self.Title = "second"
+class CoreView:
+    def __init__(self):
+        self.Bounds = (0, 0, 0, 0); self.Visible = True; self.Owner = None; self.viewShape = 0
+        self.Point1 = (0, 0); self.Point2 = (0, 0); self.Point3 = (0, 0)
+        self.Point4 = (0, 0); self.Point5 = (0, 0); self.Point6 = (0, 0)
+        self.prev = None; self.next = None
+class Text(CoreView):
+    def __init__(self):
+        super().__init__()
+        self.String = ""; self.Color = 0x000000FF
+def makeMany(cls, n):
+    for i in range(n): o = cls()
+    o = None
 queue = deque()
 v = View()
 def props():
@@ -192,6 +262,9 @@ measure("string-building", 1000, build)
 measure("properties-methods", 10000, props)
 measure("new-dropped", 10000, make)
 measure("posted-signals", 10000, post)
+for n in (1000, 10000, 100000):
+    measure("new-members/%d" % n, n, lambda: makeMany(Members, n))
+    measure("new-view/%d" % n, n, lambda: makeMany(Text, n))
 PY
 }
 

@@ -249,10 +249,8 @@ void VEnvironment::Warning(const VString& message, VEntity* entity) {
 VTag* VEnvironment::GetTag(const VPath& path, VTag* start) {
   // A running object's own path, "@" and its number, is the most frequent
   // look-up of a prototyper: answered without splitting.
-  if (!start && path.Length() == 9 && path[0] == u'@' && path[1] >= u'0' && path[1] <= u'9' && !builderMode_) {
-    uint32_t number = 0;
-    return ReadObjectNumber(path.View().data() + 1, &number) ? objects_.Find(number) : nullptr;
-  }
+  if (!start && path.Length() == 9 && path[0] == u'@' && path[1] >= u'0' && path[1] <= u'9' && !builderMode_)
+    return GetNumberedObject(path);
   VPathSplit split;
   if (!split.Split(path)) return nullptr;
   const char16_t* segment = split.Next();
@@ -282,6 +280,14 @@ VTag* VEnvironment::GetTag(const VPath& path, VTag* start) {
     tag = child;
   }
   return tag;
+}
+
+VTag* VEnvironment::GetNumberedObject(const VString& path) const {
+  // Other names begin with a letter: the units' and members' names of auto
+  // objects.
+  if (path.Length() != 9 || path[0] != u'@' || path[1] < u'0' || path[1] > u'9' || builderMode_) return nullptr;
+  uint32_t number = 0;
+  return ReadObjectNumber(path.Get() + 1, &number) ? objects_.Find(number) : nullptr;
 }
 
 void VEnvironment::RegisterObject(uint32_t number, VTag* object) { objects_.Insert(number, object); }

@@ -184,6 +184,9 @@ public:
   void UnregisterObject(uint32_t number);
   // The object registered under the number, or null.
   VTag* GetRegisteredObject(uint32_t number) const { return objects_.Find(number); }
+  // The live object whose path is "@" and its number, or null for any other
+  // path.
+  VTag* GetNumberedObject(const VString& path) const;
 
   // Log and throw VTrap. With a value or attribute: a fatal error located at
   // it; with an entity and an attribute name: the same at the entity's

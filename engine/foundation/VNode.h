@@ -178,6 +178,11 @@ public:
 
   virtual void SetName(const VString& name);
   const VString& GetName() const { return name_.Get(); }
+  // GetName() == other.GetName(), read only when the two hold their names
+  // apart: a copy holds the original's.
+  bool HasNameOf(const VNamedNode& other) const {
+    return name_.SameRecord(other.name_) || GetName() == other.GetName();
+  }
   int GetValue() const { return Marked(kNumbered) ? Numbers().value : 0; }
 
   using VNode::Add;

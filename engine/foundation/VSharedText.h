@@ -33,6 +33,8 @@ public:
 
   // Inline: tree walks read node names all the time.
   const VString& Get() const { return id_ ? RecordOf(id_).text : VString::Empty; }
+  // Whether both hold one record, and so the same string, without reading it.
+  bool SameRecord(const VSharedText& other) const { return id_ == other.id_; }
   void Set(const VString& text);
   // As Set, for a string that no other holder will be given, as the name of
   // a running object: its record stays out of the table by which holders of

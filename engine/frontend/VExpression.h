@@ -35,6 +35,9 @@ struct VCallBinding {
   const VStringVector* Parameters = nullptr;
   // The accessor name a property node calls, built once.
   VString Accessor;
+  // Set by a caller that knows the call reaches this method whatever the
+  // receiver, until the caller drops the binding: no lookup at all then.
+  int Fixed = 0;
 };
 
 // Answers FindEqual for the nodes of one tree without walking it per

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "build/EnvFlags.h"
+#include "frontend/VExpression.h"
 #include "model/AttrNames.h"
 #include "model/VAttribute.h"
 #include "prototyper/VObject.h"
@@ -29,6 +30,8 @@ struct VPrototyper::VClassLayout {
   VEntity* entity = nullptr;
   VPath path;
   VPath super;
+  // The super class's layout, once asked for.
+  std::shared_ptr<VClassLayout> superLayout;
   int kind = 0;
   int derivesFromRoot = 0;
   // An embedded object member of any level, inherited ones included.
@@ -44,6 +47,16 @@ struct VPrototyper::VClassLayout {
   // A fresh instance (named "") that new ones are copies of; none until
   // one was made, nor when making one logs, which then happens every time.
   std::unique_ptr<VObject> prototype;
+  // The members whose values the instances hold, by the prototype's order;
+  // made with the prototype.
+  std::shared_ptr<const VMemberNames> members;
+  // The levels (the class's own and its super classes') whose implicit
+  // constructors only give the instance's members constant values, which
+  // the prototype was given instead, for an instance made from it to skip
+  // them: they are over before any other code of the chain runs. Looked for
+  // once, after an instance ran them all.
+  std::vector<const VClassLayout*> folded;
+  int foldChecked = 0;
   int logsWhenMade = 0;
   // The tags of the prototype, and disposed instances given the prototype's
   // content again, for new ones to be instead of copies. Made for the
@@ -51,16 +64,30 @@ struct VPrototyper::VClassLayout {
   int nodes = 0;
   uint64_t epoch = 0;
   std::vector<std::unique_ptr<VObject>> spares;
+  // Whether a disposed instance is given the first content when it is kept,
+  // its few tags still in the cache from its disposal, rather than when it
+  // is used again, its many tags fetched ahead.
+  int ResetWhenKept() const { return nodes <= 16; }
+
+  // The calls of the level's methods: a constructor or destructor of a
+  // level runs that level's body, whatever the object (its variant scope
+  // for the level comes only after the level's constructors), so the body
+  // found once serves every object.
+  VCallBinding calls[MethodCount];
+
+  static const VString& NameOf(VMethod method) {
+    static const VString* const kNames[MethodCount] = {&AttrClassConstructor, &AttrUserConstructor,
+                                                       &AttrUserDestructor, &AttrClassReConstructor,
+                                                       &AttrUserReConstructor};
+    return *kNames[method];
+  }
 
   // Whether the level has the method (any child of that name). Known for
   // good once the class is initialised: initialising may drop "_Init" and
   // add "_ReInit".
   int Has(VMethod method) {
     if (methods_[method] >= 0) return methods_[method];
-    static const VString* const kNames[MethodCount] = {&AttrClassConstructor, &AttrUserConstructor,
-                                                       &AttrUserDestructor, &AttrClassReConstructor,
-                                                       &AttrUserReConstructor};
-    const int found = entity->Find(*kNames[method]) != nullptr;
+    const int found = entity->Find(NameOf(method)) != nullptr;
     if (!(entity->GetEnvFlags() & EnvFlags::kInitPending)) methods_[method] = static_cast<int8_t>(found);
     return found;
   }

@@ -178,8 +178,11 @@ VLiteralValue VMachine::Run(const VPath& object, const VString& name, const VPat
   VStatement* tree;
   const VStringVector* parameters = nullptr;
   // The same call as the last one from this site: the context would answer alike.
-  if (epoch && binding->Epoch == epoch && binding->Super == super && !plain && binding->Name == name &&
-      binding->Receiver == object && binding->Scope == scope) {
+  if (binding && binding->Fixed) {
+    tree = binding->Tree;
+    parameters = binding->Parameters;
+  } else if (epoch && binding->Epoch == epoch && binding->Super == super && !plain && binding->Name == name &&
+             binding->Receiver == object && binding->Scope == scope) {
     tree = binding->Tree;
     parameters = binding->Parameters;
   } else {

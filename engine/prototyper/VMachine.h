@@ -206,6 +206,8 @@ public:
   static uint64_t NewEpoch();
   void SetStopSurface(VStopSurface* surface) { surface_ = surface; }
   int GetDepth() const { return depth_; }
+  // Whether a debugger command asked to stop at statements to come.
+  int IsStepping() const { return stepTarget_ != 0; }
   // 1 when the last outermost call was ended by the user from the debugger.
   int WasStoppedByUser() const { return stoppedByUser_; }
   // Times recorded by callers; reported when the interpreter goes.

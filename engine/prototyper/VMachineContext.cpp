@@ -179,7 +179,13 @@ VValue* VMachineContext::LookupValue(const VString& object, const VString& scope
       return recent->value;
     }
   }
-  VValue* value = CachedValue(object, scopeClass, name, indices);
+  // An object's own variables and properties are found by its class's index
+  // of them: a new object's members need no search.
+  VValue* value = !indices && !scopeClass.Length() ? prototyper_->FindOwnValue(object, name) : nullptr;
+  if (value)
+    ++statistic_.variableHits;
+  else
+    value = CachedValue(object, scopeClass, name, indices);
   if (recent && value) *recent = VRecentEntry{object, scopeClass, name, epoch_, value};
   return value;
 }

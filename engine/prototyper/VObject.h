@@ -3,9 +3,47 @@
 #include <cstdint>
 #include <memory>
 #include <typeinfo>
+#include <vector>
 
 #include "model/VEntity.h"
 #include "model/VPathLocator.h"
+
+class VValue;
+
+// The names of the variables and properties whose values the objects of one
+// class hold directly, in the order the objects hold them: an object finds
+// such a member by its index here instead of searching its tags by name.
+class VMemberNames {
+public:
+  explicit VMemberNames(std::vector<VString> names) : names_(std::move(names)) {}
+
+  int GetCount() const { return static_cast<int>(names_.size()); }
+  const VString& At(int index) const { return names_[static_cast<size_t>(index)]; }
+  // The index of the name, or -1. Running code asks with the names of its
+  // trees, the same texts again and again: the index found for a text is
+  // kept with the text, whose buffer, shared, stays as it is.
+  int IndexOf(const VString& name) const {
+    VSeen& seen = seen_[(reinterpret_cast<uintptr_t>(name.Get()) >> 4) % kSeen];
+    if (seen.text.Get() == name.Get() && seen.text.Length() == name.Length() && seen.text.Capacity())
+      return seen.index;
+    for (size_t i = 0; i < names_.size(); ++i)
+      if (names_[i] == name) {
+        if (name.Capacity()) seen = VSeen{name, static_cast<int>(i)};
+        return static_cast<int>(i);
+      }
+    return -1;
+  }
+
+private:
+  struct VSeen {
+    VString text;
+    int index = 0;
+  };
+  static constexpr size_t kSeen = 16;
+
+  std::vector<VString> names_;
+  mutable VSeen seen_[kSeen];
+};
 
 // A running object of the prototyper: a tree below the heap unit "_heap" with
 // "Class", "_memory", copies of the class's variables, properties and arrays,
@@ -34,6 +72,35 @@ class VObject : public VEntity {
   void Renew();
   // Drops the name of an object that is in no tree.
   void Unname() { SetOwnName(VString()); }
+  // The value node ("Default") of the variable or property of that name that
+  // the object holds itself, when the object knows its members by index;
+  // null otherwise. The nodes go only with the object.
+  VValue* GetMember(const VString& name) const {
+    const int index = memberNames_ ? memberNames_->IndexOf(name) : -1;
+    return index < 0 ? nullptr : members_[static_cast<size_t>(index)];
+  }
+  // The object's value nodes for the names, in their order.
+  void SetMembers(std::shared_ptr<const VMemberNames> names, std::vector<VValue*> values) {
+    memberNames_ = std::move(names);
+    members_ = std::move(values);
+  }
+  const std::shared_ptr<const VMemberNames>& GetMemberNames() const { return memberNames_; }
+  // Where the tags of the object's tree lie: a disposed object kept for the
+  // next of its class has them fetched before a walk needs them, all at
+  // once instead of one after the other. A hint only, never read through.
+  void NoteTags(std::vector<const void*> tags) { tags_ = std::move(tags); }
+  // Three steps, each of which reads only what the one before fetched: the
+  // object's record, the list of its tags, the tags.
+  void FetchRecord() const { __builtin_prefetch(&tags_); }
+  void FetchTagList() const {
+    for (size_t i = 0; i < tags_.size(); i += 64 / sizeof(const void*)) __builtin_prefetch(tags_.data() + i);
+  }
+  void FetchTags() const {
+    for (const void* tag : tags_) {
+      __builtin_prefetch(tag);
+      __builtin_prefetch(static_cast<const char*>(tag) + 64);
+    }
+  }
   // The last sweep of the heap that took the object in hand.
   uint32_t GetSweep() const { return sweep_; }
   void SetSweep(uint32_t sweep) { sweep_ = sweep; }
@@ -68,6 +135,9 @@ private:
   mutable std::unique_ptr<VPathLocator> locator_;
   VPath location_;
   VStringCursor position_;
+  std::shared_ptr<const VMemberNames> memberNames_;
+  std::vector<VValue*> members_;
+  std::vector<const void*> tags_;
 };
 
 // The members of the class variant that applies to one class level of an

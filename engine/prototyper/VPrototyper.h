@@ -130,6 +130,10 @@ public:
   // --- Lookups of running code ---
   VPath LocateMethod(const VPath& object, const VString& name, const VPath& cls, int super, int plain);
   VValue* FindValue(const VPath& member, VTag* start);
+  // The value node of a variable or property that the object at the path
+  // ("@" and its number) holds itself, found by its class's index of such
+  // members; null when the object has no such index or no such member.
+  VValue* FindOwnValue(const VString& object, const VString& name);
   VValue* FindValue(const VPath& array, const VIndexVector& indices);
   VValue* FindConstant(const VPath& path);
   static int IsValidIndex(const VString& dimensions, const VIndexVector& indices);
@@ -207,8 +211,11 @@ private:
   // the own tree, made on first use; null when nothing is loaded there.
   VLayoutRef FindLayout(const VString& cls);
   // A new instance of the layout's class: a copy of its prototype when it
-  // has one.
-  VObject* InstantObject(VClassLayout& layout, const VString& name);
+  // has one, which folded tells.
+  VObject* InstantObject(VClassLayout& layout, const VString& name, int* folded);
+  // Gives the prototype of the instances' layout the values that the
+  // constant implicit constructors of its first levels write.
+  void FoldInits(VClassLayout& instance);
   // InstantObject of the entity; logged tells whether making it logged.
   VObject* MakeObject(VEntity* cls, const VString& name, int* logged);
   // Gives the new top-level object its number, which a numbered one also
@@ -221,9 +228,16 @@ private:
   // for the chain that is about to run on the object.
   VAttribute* ClassAttribute(const VPath& object);
   VAttribute* NoteLevel(const VPath& path, VObject* object);
+  // An instance made from a folded prototype names its layout: the folded
+  // levels' implicit constructors are skipped.
   int InvokeConstructor(const VPath& object, const VLayoutRef& layout, const VStringVector& arguments,
-                        VVariantScope* scope);
+                        VVariantScope* scope, const VClassLayout* instance = nullptr);
   int InvokeDestructor(const VPath& object, const VLayoutRef& layout, VVariantScope* scope);
+  // The layout of the layout's super class, found once; null without one.
+  VLayoutRef SuperLayout(VClassLayout& layout);
+  // Runs one of the level's constructors or destructors (a VClassLayout::VMethod) on the object.
+  VString InvokeLevel(const VPath& object, VClassLayout& layout, int method, const VStringVector& arguments,
+                      int plain);
   int DisposeObject(VObject* object, const VPath& path, const VLayoutRef& layout);
   // Takes a disposed top-level object off the heap and keeps it, with the
   // content of the layout's prototype, for the next instance; 0 when it is
@@ -265,6 +279,13 @@ private:
   // Counts the objects taken off the heap or renamed: a pointer to an
   // object's tag found before is valid while the count stands.
   uint64_t heapEdits_ = 0;
+  // The object whose own members were asked for last, by the path's text:
+  // constructors write one member after the other.
+  struct VOwnMemo {
+    VString path;
+    VObject* object = nullptr;
+    uint64_t edits = 0;
+  } ownMemo_;
   // The "Class" attribute that the chains met last, and for which object.
   struct VLevelMemo {
     VString object;
@@ -283,7 +304,10 @@ private:
   };
   std::vector<VSweepEntry> sweepBatch_;
   // The tags of the disposed objects kept for new instances, over all
-  // layouts, and how many may be kept.
+  // layouts, and how many may be kept: as many as a heap of a hundred
+  // thousand objects of several dozen tags holds. Deleted, they would stay
+  // with the tag pools all the same; kept, they still hold their last
+  // values until they are used again.
   int spareNodes_ = 0;
-  static constexpr int kSpareNodes = 1 << 16;
+  static constexpr int kSpareNodes = 1 << 23;
 };

@@ -1,9 +1,11 @@
 // The object heap of the prototyper and the constructor, destructor and
 // re-constructor chains that creation and disposal run.
 #include <algorithm>
+#include <iterator>
 #include <typeinfo>
 
 #include "build/EnvFlags.h"
+#include "frontend/VStatement.h"
 #include "model/AttrNames.h"
 #include "model/VAttribute.h"
 #include "model/VPathLocator.h"
@@ -60,6 +62,11 @@ VString Kept(const VString& text) {
   return text.Capacity() || !text.Length() ? text : VString(text.Get(), text.Get() + text.Length());
 }
 
+void CollectTags(const VTag* tag, std::vector<const void*>& tags) {
+  tags.push_back(tag);
+  for (const VTag* child = tag->GetFirst(); child; child = child->GetNext()) CollectTags(child, tags);
+}
+
 int CountNodes(const VTag* tag) {
   int count = 1;
   for (const VTag* child = tag->GetFirst(); child; child = child->GetNext()) count += CountNodes(child);
@@ -77,38 +84,52 @@ int Reorder(VTag* tag, const VTag* prototype) {
   return 1;
 }
 
-int SameOrder(const VTag* tag, const VTag* prototype) {
-  const VNode* child = tag->VNode::GetFirst();
-  const VNode* model = prototype->VNode::GetFirst();
-  for (; child && model; child = child->GetNext(), model = model->GetNext())
-    if (static_cast<const VNamedNode*>(child)->GetName() != static_cast<const VNamedNode*>(model)->GetName()) return 0;
-  return !child && !model;
+int ResetTo(VTag* tag, const VTag* prototype);
+
+// The kinds of tag that objects hold. Types are told apart by the address
+// of their record first: two records that differ are otherwise compared by
+// their names' text.
+enum VKind { kOtherKind, kAttributeKind, kValueKind, kTypedKind, kMultiKind, kEntityKind, kObjectKind };
+
+VKind KindOf(const std::type_info& type) {
+  static const std::type_info* const kTypes[] = {&typeid(VAttribute),      &typeid(VValue),  &typeid(VTypedAttribute),
+                                                 &typeid(VMultiAttribute), &typeid(VEntity), &typeid(VObject)};
+  for (size_t i = 0; i < std::size(kTypes); ++i)
+    if (&type == kTypes[i]) return static_cast<VKind>(i + 1);
+  for (size_t i = 0; i < std::size(kTypes); ++i)
+    if (type == *kTypes[i]) return static_cast<VKind>(i + 1);
+  return kOtherKind;
 }
 
-// Gives the tree the content of the prototype's tree where both have the
-// same shape: the same kinds of tags under the same names. 0 at the first
-// difference, which leaves the tree half done.
-int ResetTo(VTag* tag, const VTag* prototype) {
-  if (tag->GetModified()) tag->SetModified(0);
-  if (tag->GetCount() != prototype->GetCount()) return 0;
-  if (!tag->GetCount()) return 1;
-  if (!SameOrder(tag, prototype) && (!Reorder(tag, prototype) || !SameOrder(tag, prototype))) return 0;
+// Takes the prototype's text where the tag holds another one.
+template <class Tag>
+void TakeValue(VNode* to, const VNode* from) {
+  const VString& wanted = static_cast<const Tag*>(from)->GetValue();
+  const VString& held = static_cast<Tag*>(to)->GetValue();
+  if (held.Get() != wanted.Get() || held.Length() != wanted.Length()) static_cast<Tag*>(to)->SetValue(wanted);
+}
+
+// ResetTo of the children, which stand in the prototype's order with the
+// same names; 0 at the first that does not.
+int ResetChildren(VTag* tag, const VTag* prototype) {
   const VNode* from = prototype->VNode::GetFirst();
-  for (VNode* to = tag->VNode::GetFirst(); to; to = to->GetNext(), from = from->GetNext()) {
-    const std::type_info& kind = typeid(*to);
-    if (kind != typeid(*from)) return 0;
-    if (kind == typeid(VAttribute)) {
-      static_cast<VAttribute*>(to)->SetValue(static_cast<const VAttribute*>(from)->GetValue());
-    } else if (kind == typeid(VValue)) {
-      static_cast<VValue*>(to)->SetValue(static_cast<const VValue*>(from)->GetValue());
+  for (VNode* to = tag->VNode::GetFirst(); to && from; to = to->GetNext(), from = from->GetNext()) {
+    if (!static_cast<const VNamedNode*>(to)->HasNameOf(*static_cast<const VNamedNode*>(from))) return 0;
+    const std::type_info& type = typeid(*to);
+    if (&type != &typeid(*from) && type != typeid(*from)) return 0;
+    const VKind kind = KindOf(type);
+    if (kind == kAttributeKind) {
+      TakeValue<VAttribute>(to, from);
+    } else if (kind == kValueKind) {
+      TakeValue<VValue>(to, from);
       static_cast<VValue*>(to)->SetNumber(static_cast<const VValue*>(from)->GetNumber());
-    } else if (kind == typeid(VTypedAttribute)) {
-      static_cast<VTypedAttribute*>(to)->SetValue(static_cast<const VTypedAttribute*>(from)->GetValue());
+    } else if (kind == kTypedKind) {
+      TakeValue<VTypedAttribute>(to, from);
       static_cast<VTypedAttribute*>(to)->SetType(static_cast<const VTypedAttribute*>(from)->GetType());
-    } else if (kind == typeid(VMultiAttribute)) {
+    } else if (kind == kMultiKind) {
       static_cast<VMultiAttribute*>(to)->SetValues(static_cast<const VMultiAttribute*>(from)->GetValues());
-    } else if (kind == typeid(VEntity) || kind == typeid(VObject)) {
-      if (kind == typeid(VObject)) static_cast<VObject*>(to)->Renew();
+    } else if (kind == kEntityKind || kind == kObjectKind) {
+      if (kind == kObjectKind) static_cast<VObject*>(to)->Renew();
       auto* entity = static_cast<VEntity*>(to);
       const auto* original = static_cast<const VEntity*>(from);
       if (entity->GetEntityID() != original->GetEntityID()) return 0;
@@ -117,9 +138,64 @@ int ResetTo(VTag* tag, const VTag* prototype) {
     } else {
       return 0;
     }
-    if (!ResetTo(static_cast<VTag*>(to), static_cast<const VTag*>(from))) return 0;
+    auto* child = static_cast<VTag*>(to);
+    const auto* model = static_cast<const VTag*>(from);
+    // Most tags are leaves, in the prototype as here.
+    if ((child->GetCount() || model->GetCount() || child->GetModified()) && !ResetTo(child, model)) return 0;
   }
   return 1;
+}
+
+// Gives the tree the content of the prototype's tree where both have the
+// same shape: the same kinds of tags under the same names. 0 at the first
+// difference, which leaves the tree half done.
+int ResetTo(VTag* tag, const VTag* prototype) {
+  if (tag->GetModified()) tag->SetModified(0);
+  if (tag->GetCount() != prototype->GetCount()) return 0;
+  if (!tag->GetCount() || ResetChildren(tag, prototype)) return 1;
+  // Look-ups move the children they find to the front.
+  return Reorder(tag, prototype) && ResetChildren(tag, prototype);
+}
+
+// The value node "Default" of a variable or property, as a search by path
+// finds it; null when it has none.
+VValue* DefaultOf(const VTag* member) {
+  return member->GetCount() ? dynamic_cast<VValue*>(member->Find(AttrDefault)) : nullptr;
+}
+
+// A variable or property of the instance with a value, under a name that no
+// tag before it has (a search by name finds the first).
+int IsOwnMember(const VTag* tag) {
+  auto* member = KindOf(typeid(*tag)) == kEntityKind ? static_cast<const VEntity*>(tag) : nullptr;
+  return member && (member->GetEntityID() == IdVARI || member->GetEntityID() == IdPROP);
+}
+
+std::shared_ptr<const VMemberNames> MemberNamesOf(const VObject* instance) {
+  std::vector<VString> names;
+  std::vector<VString> seen;
+  for (const VTag* child = instance->GetFirst(); child; child = child->GetNext()) {
+    const VString& name = child->GetName();
+    const int first = std::find(seen.begin(), seen.end(), name) == seen.end();
+    seen.push_back(name);
+    if (first && IsOwnMember(child) && DefaultOf(child)) names.push_back(Kept(name));
+  }
+  return std::make_shared<const VMemberNames>(std::move(names));
+}
+
+// Lets the object find its members by the names' indices; a copy of the
+// instance the names were taken from has them in the same order.
+void BindMembers(VObject* object, const std::shared_ptr<const VMemberNames>& names) {
+  if (!names) return;
+  const size_t count = static_cast<size_t>(names->GetCount());
+  std::vector<VValue*> values;
+  values.reserve(count);
+  for (const VTag* child = object->GetFirst(); child && values.size() < count; child = child->GetNext()) {
+    if (!IsOwnMember(child) || child->GetName() != names->At(static_cast<int>(values.size()))) continue;
+    VValue* value = DefaultOf(child);
+    if (!value) return;
+    values.push_back(value);
+  }
+  if (values.size() == count) object->SetMembers(names, std::move(values));
 }
 
 // The arguments of every creation's constructor chain.
@@ -217,20 +293,41 @@ VPrototyper::VLayoutRef VPrototyper::FindLayout(const VString& cls) {
   return layout;
 }
 
-VObject* VPrototyper::InstantObject(VClassLayout& layout, const VString& name) {
-  if (!layout.spares.empty()) {
-    VObject* object = layout.spares.back().release();
+VObject* VPrototyper::InstantObject(VClassLayout& layout, const VString& name, int* folded) {
+  *folded = !layout.folded.empty();
+  while (!layout.spares.empty()) {
+    std::unique_ptr<VObject> object = std::move(layout.spares.back());
     layout.spares.pop_back();
     spareNodes_ -= layout.nodes;
+    if (layout.ResetWhenKept()) {
+      if (name.Length()) object->SetName(name);
+      return object.release();
+    }
+    // The next ones are fetched while this one is made, each a step further.
+    const size_t left = layout.spares.size();
+    if (left >= 1) layout.spares[left - 1]->FetchTags();
+    if (left >= 2) layout.spares[left - 2]->FetchTagList();
+    if (left >= 3) layout.spares[left - 3]->FetchRecord();
+    // Given the first content here rather than when it was disposed of: its
+    // tags are touched once, just before the constructors write to them.
+    object->Renew();
+    if (!ResetTo(object.get(), layout.prototype.get())) continue;
     if (name.Length()) object->SetName(name);
-    return object;
+    return object.release();
   }
   if (layout.prototype) {
     auto object = std::make_unique<VObject>(name);
     for (VTag* child = layout.prototype->GetFirst(); child; child = child->GetNext())
       object->Add(child->CloneTree(), nullptr);
+    BindMembers(object.get(), layout.members);
+    if (layout.ResetWhenKept()) return object.release();
+    std::vector<const void*> tags;
+    tags.reserve(static_cast<size_t>(layout.nodes));
+    CollectTags(object.get(), tags);
+    object->NoteTags(std::move(tags));
     return object.release();
   }
+  *folded = 0;
   int logged = 0;
   VObject* object = MakeObject(layout.entity, name, &logged);
   if (VAttribute* memory = VClassLayout::AttributeOf(object, AttrInstanceSize)) layout.sizeText = memory->GetValue();
@@ -242,11 +339,71 @@ VObject* VPrototyper::InstantObject(VClassLayout& layout, const VString& name) {
     layout.prototype.reset(static_cast<VObject*>(object->CloneTree()));
     layout.prototype->SetName(VString());
     layout.nodes = CountNodes(layout.prototype.get());
+    layout.members = MemberNamesOf(layout.prototype.get());
+    BindMembers(layout.prototype.get(), layout.members);
+    BindMembers(object, layout.members);
   }
   return object;
 }
 
 VObject* VPrototyper::InstantObject(VEntity* cls, const VString& name) { return MakeObject(cls, name, nullptr); }
+
+namespace {
+// The values that the implicit constructor's tree gives to the prototype's
+// members, in its order, when each of its statements gives an own variable
+// or property a constant without a setter; 0 when one does anything else.
+int ConstantInits(const VStatement* tree, VObject& prototype, std::vector<std::pair<VValue*, VString>>& values) {
+  for (const VStatement* s = tree && tree->Token == tokAutoCoded ? tree->Next : tree; s; s = s->Next) {
+    if ((s->Token != tokInit && s->Token != tokReInit) || s->Breakpoint || !s->Expression) return 0;
+    const VExpression* target = s->Expression;
+    const VExpression* value = target->Next;
+    if ((target->Token != tokPure && target->Token != tokVariable) || target->Scope || target->Arguments ||
+        target->VariantName.Length())
+      return 0;
+    if (!value || value->Token != tokValue || value->Next) return 0;
+    VValue* member = prototype.GetMember(target->Name);
+    if (!member) return 0;
+    // The text that the interpreter writes for the literal.
+    const VLiteralValue literal = value->Bound ? value->Decoded : VLiteralValue::Decode(value->Value, value->Cast);
+    values.emplace_back(member, literal.Text());
+  }
+  return 1;
+}
+}  // namespace
+
+void VPrototyper::FoldInits(VClassLayout& instance) {
+  instance.foldChecked = 1;
+  if (!instance.prototype || instance.kind != IdCLAS || instance.epoch != GetClassEpoch()) return;
+  std::vector<VLayoutRef> levels;
+  for (VLayoutRef level = FindLayout(instance.path); level && levels.size() < 64; level = FindLayout(level->super)) {
+    levels.push_back(level);
+    if (!level->super.Length()) break;
+  }
+  std::vector<std::pair<VValue*, VString>> values;
+  std::vector<const VClassLayout*> folded;
+  // From the root class down, as far as nothing but constant implicit
+  // constructors runs before.
+  for (auto level = levels.rbegin(); level != levels.rend(); ++level) {
+    VClassLayout& layout = **level;
+    const uint32_t flags = layout.entity->GetEnvFlags();
+    if (layout.kind != IdCLAS || !layout.embedded.empty() || (flags & EnvFlags::kInitPending)) break;
+    if (layout.Has(VClassLayout::ClassInit)) {
+      const VCallBinding& call = layout.calls[VClassLayout::ClassInit];
+      std::vector<std::pair<VValue*, VString>> own;
+      if (!call.Fixed || !ConstantInits(call.Tree, *instance.prototype, own)) break;
+      values.insert(values.end(), own.begin(), own.end());
+      folded.push_back(&layout);
+    }
+    if (layout.Has(VClassLayout::UserInit) || (flags & EnvFlags::kVariantsApply)) break;
+  }
+  for (auto& [member, text] : values) member->SetValue(text);
+  instance.folded = std::move(folded);
+  // Objects kept already hold the values from before.
+  if (!values.empty() && instance.ResetWhenKept()) {
+    spareNodes_ -= instance.nodes * static_cast<int>(instance.spares.size());
+    instance.spares.clear();
+  }
+}
 
 int VPrototyper::Recycle(VClassLayout& layout, VObject* object) {
   if (!layout.prototype || layout.epoch != GetClassEpoch() || object->GetOwner() != heap_ ||
@@ -254,10 +411,12 @@ int VPrototyper::Recycle(VClassLayout& layout, VObject* object) {
     return 0;
   heap_->Remove(object);
   object->Unname();
-  object->Renew();
-  if (!ResetTo(object, layout.prototype.get())) {
-    delete object;
-    return 1;
+  if (layout.ResetWhenKept()) {
+    object->Renew();
+    if (!ResetTo(object, layout.prototype.get())) {
+      delete object;
+      return 1;
+    }
   }
   layout.spares.emplace_back(object);
   spareNodes_ += layout.nodes;
@@ -343,7 +502,8 @@ VPath VPrototyper::NewObject(const VPath& cls, const VPath& location, const VStr
   if (location.Length() && layout->derivesFromRoot)
     LogWarning(MsgRootCreated.Format(cls), VCursorLocator::New(location, position));
   const uint32_t number = NextObjectNumber();
-  VObject* object = InstantObject(*layout, VString());
+  int folded = 0;
+  VObject* object = InstantObject(*layout, VString(), &folded);
   object->NameByNumber(number);
   PlaceTopObject(object, number, 1, layout->size, location, position);
   const VPath path(object->GetName());
@@ -356,14 +516,17 @@ VPath VPrototyper::NewObject(const VPath& cls, const VPath& location, const VStr
   }
   int done = 0;
   try {
-    done = InvokeConstructor(path, layout, NullArgument(), nullptr);
+    done = InvokeConstructor(path, layout, NullArgument(), nullptr, folded ? layout.get() : nullptr);
   } catch (...) {
     if (VObject* left = GetObject(path)) UndoObject(left, path);
     if (setsRoot) rootObject_ = VPath();
     if (primary) primaryObject_ = VPath();
     throw;
   }
-  if (done) return path;
+  if (done) {
+    if (!layout->foldChecked) FoldInits(*layout);
+    return path;
+  }
   if (VObject* left = GetObject(path)) UndoObject(left, path);
   if (setsRoot) rootObject_ = VPath();
   if (primary) primaryObject_ = VPath();
@@ -544,6 +707,26 @@ void VPrototyper::SetLevel(const VPath& object, VVariantScope* scope, const VStr
   if (VAttribute* attribute = ClassAttribute(object)) attribute->SetValue(cls);
 }
 
+VPrototyper::VLayoutRef VPrototyper::SuperLayout(VClassLayout& layout) {
+  if (!layout.superLayout && layout.super.Length()) layout.superLayout = FindLayout(layout.super);
+  return layout.superLayout;
+}
+
+VString VPrototyper::InvokeLevel(const VPath& object, VClassLayout& layout, int method,
+                                 const VStringVector& arguments, int plain) {
+  const auto kind = static_cast<VClassLayout::VMethod>(method);
+  const VString& name = VClassLayout::NameOf(kind);
+  VCallBinding& call = layout.calls[kind];
+  // An edit of the classes meanwhile may have replaced the body.
+  if (call.Fixed && layout.epoch != GetClassEpoch()) call.Fixed = 0;
+  VString result = machine_->Invoke(object, name, layout.path, arguments, 0, plain, &call);
+  // The first call found the level's own body: the later ones take it.
+  if (!call.Fixed && call.Tree && call.Class == layout.path && call.MethodName == name &&
+      layout.epoch == GetClassEpoch())
+    call.Fixed = 1;
+  return result;
+}
+
 int VPrototyper::InvokeConstructor(const VPath& object, const VPath& cls, const VStringVector& arguments,
                                    VVariantScope* scope) {
   if (!cls.Length()) return 1;
@@ -551,11 +734,12 @@ int VPrototyper::InvokeConstructor(const VPath& object, const VPath& cls, const 
 }
 
 int VPrototyper::InvokeConstructor(const VPath& object, const VLayoutRef& layout, const VStringVector& arguments,
-                                   VVariantScope* scope) {
+                                   VVariantScope* scope, const VClassLayout* instance) {
   if (!layout) return 0;
   VEntity* entity = layout->entity;
   if (scope && layout->kind == IdCLAS) return 1;
-  if (!InvokeConstructor(object, layout->super, arguments, scope)) return 0;
+  if (layout->super.Length() && !InvokeConstructor(object, SuperLayout(*layout), arguments, scope, instance))
+    return 0;
 
   int growth = 0;
   if (!layout->embedded.empty()) {
@@ -576,11 +760,14 @@ int VPrototyper::InvokeConstructor(const VPath& object, const VLayoutRef& layout
   {
     VRunning running(this);
     if ((entity->GetEnvFlags() & EnvFlags::kInitPending) && !InitClass(entity)) return 0;
-    if (layout->Has(VClassLayout::ClassInit) &&
-        !machine_->Invoke(object, AttrClassConstructor, cls, VStringVector(), 0, 0).Length())
+    // The prototype holds what a folded level writes, unless the debugger
+    // is to see it written.
+    const int skip = instance && instance->epoch == GetClassEpoch() && !machine_->IsStepping() &&
+                     std::find(instance->folded.begin(), instance->folded.end(), layout.get()) != instance->folded.end();
+    if (layout->Has(VClassLayout::ClassInit) && !skip &&
+        !InvokeLevel(object, *layout, VClassLayout::ClassInit, VStringVector(), 0).Length())
       return 0;
-    if (layout->Has(VClassLayout::UserInit) &&
-        !machine_->Invoke(object, AttrUserConstructor, cls, arguments, 0, 0).Length())
+    if (layout->Has(VClassLayout::UserInit) && !InvokeLevel(object, *layout, VClassLayout::UserInit, arguments, 0).Length())
       return 0;
   }
   if (entity->GetEnvFlags() & EnvFlags::kVariantsApply) {
@@ -613,7 +800,7 @@ int VPrototyper::InvokeDestructor(const VPath& object, const VLayoutRef& layout,
   SetLevel(object, scope, cls);
   {
     VRunning running(this);
-    if (layout->Has(VClassLayout::UserDone)) machine_->Invoke(object, AttrUserDestructor, cls, VStringVector(), 0, 1);
+    if (layout->Has(VClassLayout::UserDone)) InvokeLevel(object, *layout, VClassLayout::UserDone, VStringVector(), 1);
   }
   const VPath& super = layout->super;
   if (layout->embeds) {
@@ -624,7 +811,9 @@ int VPrototyper::InvokeDestructor(const VPath& object, const VLayoutRef& layout,
       if (GetObject(path)) InvokeDestructor(path, member.cls, nullptr);
     }
   }
-  return InvokeDestructor(object, super, scope);
+  if (!super.Length() || super == kNull) return 1;
+  const VLayoutRef up = SuperLayout(*layout);
+  return up ? InvokeDestructor(object, up, scope) : 1;
 }
 
 int VPrototyper::InvokeReConstructor(const VPath& object, const VPath& cls, VVariantScope* scope) {
@@ -641,10 +830,10 @@ int VPrototyper::InvokeReConstructor(const VPath& object, const VPath& cls, VVar
   {
     VRunning running(this);
     if (layout->Has(VClassLayout::ClassReInit) &&
-        !machine_->Invoke(object, AttrClassReConstructor, cls, VStringVector(), 0, 1).Length())
+        !InvokeLevel(object, *layout, VClassLayout::ClassReInit, VStringVector(), 1).Length())
       return 0;
     if (layout->Has(VClassLayout::UserReInit) &&
-        !machine_->Invoke(object, AttrUserReConstructor, cls, VStringVector(), 0, 1).Length())
+        !InvokeLevel(object, *layout, VClassLayout::UserReInit, VStringVector(), 1).Length())
       return 0;
   }
   if (layout->entity->GetEnvFlags() & EnvFlags::kVariantsApply)

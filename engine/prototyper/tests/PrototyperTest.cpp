@@ -641,13 +641,23 @@ TEST(MachineContext, CachedLookupsAndTheirMisses) {
   EXPECT_EQ(&context.GetValue(object, VString(), u"Nothing"), &VString::Empty);
   EXPECT_EQ(context.GetVariableCursor(missSet), cursor);
 
+  // An object's own members are found by its class's index of them, as
+  // quickly after a clear as before it.
   context.ClearCache();
   context.ResetStatistic();
   EXPECT_EQ(context.GetValue(object, VString(), u"Trace"), VString(u"\"A\""));
-  EXPECT_EQ(context.SetValue(object, VString(), u"Trace", u"\"x\""), 1);
-  EXPECT_EQ(context.GetValue(object, VString(), u"Trace"), VString(u"\"x\""));
+  EXPECT_EQ(context.GetStatistic().variableMisses, 0u);
+  EXPECT_EQ(context.GetStatistic().variableHits, 1u);
+  // Other members, as those of an auto object, miss once after a clear.
+  const VPath shared = world.proto->LoadAutoObject(VPath(u"Proto::Shared"), VPath(u"Proto::A"), VPath(), VStringCursor());
+  context.ClearCache();
+  context.ResetStatistic();
+  EXPECT_EQ(context.GetValue(shared, VString(), u"Trace"), VString(u"\"S\""));
+  EXPECT_EQ(context.SetValue(shared, VString(), u"Trace", u"\"x\""), 1);
+  EXPECT_EQ(context.GetValue(shared, VString(), u"Trace"), VString(u"\"x\""));
   EXPECT_EQ(context.GetStatistic().variableMisses, 1u);
   EXPECT_EQ(context.GetStatistic().variableHits, 2u);
+  EXPECT_EQ(context.SetValue(object, VString(), u"Trace", u"\"x\""), 1);
   EXPECT_EQ(context.FindMethod(object, u"Init", VPath(u"Proto::A"), 0, 0), VPath(u"Proto::A.Init"));
 
   // After a deletion nothing cached about the object answers any more.

@@ -1,0 +1,344 @@
+// New objects of classes with members: every member starts at its initial
+// value, whether the object's tags are new or those of a collected object,
+// and edits of a running class reach the objects made after them.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "build/Build.h"
+#include "foundation/Foundation.h"
+#include "frontend/VBreakpoints.h"
+#include "model/Model.h"
+#include "model/tests/UnitText.h"
+#include "prototyper/Prototyper.h"
+
+namespace {
+
+// Plain gives its members constants only; Derived adds an array, of which
+// only one element has a value of its own, and gives an inherited variable
+// another value; Holder embeds an object whose member it presets, Pair two
+// without; Counted changes a member in its own constructor, to which
+// Recounted's implicit constructor, which runs later, gives another value. Values of "" and 0 need no
+// constructor: the member's copy holds them from the start.
+const char16_t* const kUnit = uR"($version 10.00
+$rect <10,10,150,50>
+class Plain
+{
+  $rect <10,10,150,50>
+  property int32 Width = 3;
+
+  $rect <10,10,150,50>
+  var int32 Count = 5;
+
+  $rect <10,10,150,50>
+  var string Name = "first";
+
+  $rect <10,10,150,50>
+  var string Note = "";
+
+  $rect <10,10,150,50>
+  var bool Shown = true;
+
+  $rect <10,10,150,50>
+  var float Ratio = 1;
+}
+
+$rect <10,10,150,50>
+class Derived : Members::Plain
+{
+  $rect <10,10,150,50>
+  inherited var Count = 8;
+
+  $rect <10,10,150,50>
+  array int32 Sizes[ 3 ] =
+  (
+    Default[1] = 7;
+  );
+}
+
+$rect <10,10,150,50>
+class Part
+{
+  $rect <10,10,150,50>
+  property int32 Size = 9;
+
+  $rect <10,10,150,50>
+  var string Label = "part";
+}
+
+$rect <10,10,150,50>
+class Holder
+{
+  $rect <10,10,150,50>
+  var int32 Level = 1;
+
+  $rect <10,10,150,50>
+  object Members::Part Part
+  {
+    preset Size = 4;
+  }
+
+  $rect <10,10,150,50>
+  var Members::Part Ref = null;
+}
+
+$rect <10,10,150,50>
+class Pair
+{
+  $rect <10,10,150,50>
+  object Members::Part Left;
+
+  $rect <10,10,150,50>
+  object Members::Part Right;
+}
+
+$rect <10,10,150,50>
+class Counted
+{
+  $rect <10,10,150,50>
+  var int32 Count = 5;
+
+  $rect <10,10,150,50>
+  method void Init( arg handle aArg )
+  {
+    Count = Count + 1;
+  }
+}
+
+$rect <10,10,150,50>
+class Recounted : Members::Counted
+{
+  $rect <10,10,150,50>
+  inherited var Count = 8;
+}
+
+$rect <10,10,150,50>
+class Maker
+{
+  $rect <10,10,150,50>
+  var object Made = null;
+
+  $rect <10,10,150,50>
+  method void Make()
+  {
+    Made = new Members::Plain;
+    Made = new Members::Plain;
+  }
+}
+)";
+
+struct World {
+  VLogSink sink;
+  VStorage storage{&sink};
+  std::unique_ptr<VPrototyper> proto;
+
+  explicit World(VMachine::VMonitor* monitor = nullptr) {
+    EXPECT_EQ(storage.Load(VFile(VString::FromUtf8(std::string(KORVANE_FIXTURES) + "/projects/Demo/Demo.kvp"))), 1);
+    EXPECT_NE(AddUnitText(storage, sink, VString(kUnit), u"Members"), nullptr);
+    proto = std::make_unique<VPrototyper>(&storage, u"Demo", monitor, 0, 0, &sink);
+    EXPECT_EQ(proto->Init(), 1) << Log();
+    sink.Clear(0);
+  }
+  std::string Log() const {
+    std::string text;
+    for (int i = 0; i < sink.GetCount(0); ++i) text += sink.At(i, 0)->GetMsg().ToUtf8() + "\n";
+    return text;
+  }
+  VPath New(const char16_t* cls) { return proto->NewObject(VPath(cls), VPath(), VStringCursor(), 0); }
+  VTag* Stored(const VString& path) { return storage.FindTag(VPath(path)); }
+};
+
+// Every text of the object's tree, values and attributes, by its path below
+// the object.
+void Dump(const VTag* tag, const std::string& prefix, std::map<std::string, std::string>& texts) {
+  for (const VTag* child = tag->GetFirst(); child; child = child->GetNext()) {
+    const std::string path = prefix + child->GetName().ToUtf8();
+    if (auto* value = dynamic_cast<const VValue*>(child)) texts[path] = value->GetValue().ToUtf8();
+    if (auto* attribute = dynamic_cast<const VAttribute*>(child)) texts[path] = attribute->GetValue().ToUtf8();
+    Dump(child, path + ".", texts);
+  }
+}
+
+std::map<std::string, std::string> Dump(World& world, const VPath& object) {
+  std::map<std::string, std::string> texts;
+  if (VObject* found = world.proto->GetObject(object)) Dump(found, "", texts);
+  return texts;
+}
+
+// What running code could leave in an object: other values everywhere,
+// in embedded objects and array elements too, and another size.
+void Scribble(VTag* tag) {
+  for (VTag* child = tag->GetFirst(); child; child = child->GetNext()) {
+    if (auto* value = dynamic_cast<VValue*>(child)) value->SetValue(u"\"old\"");
+    if (auto* attribute = dynamic_cast<VAttribute*>(child); attribute && child->GetName() == AttrInstanceSize)
+      attribute->SetValue(u"999");
+    Scribble(child);
+  }
+}
+
+TEST(PrototyperInstances, ObjectsMadeAfterACollectionStartWithTheirInitialValues) {
+  const struct {
+    const char16_t* cls;
+    // Members that the dump must show, as a check on the fixture itself.
+    std::map<std::string, std::string> some;
+  } cases[] = {
+      {u"Members::Plain", {{"Width.Default", "3"}, {"Name.Default", "\"first\""}, {"Note.Default", "\"\""}}},
+      {u"Members::Derived", {{"Count.Default", "8"}, {"Sizes.Default[0]", "0"}, {"Sizes.Default[1]", "7"}}},
+      {u"Members::Holder", {{"Part.Size.Default", "4"}, {"Part.Label.Default", "\"part\""}, {"Ref.Default", "null"}}},
+      {u"Members::Part", {{"Size.Default", "9"}, {"Label.Default", "\"part\""}}},
+      {u"Members::Counted", {{"Count.Default", "6"}}},
+      {u"Members::Recounted", {{"Count.Default", "8"}}},
+  };
+  for (const auto& c : cases) {
+    World world;
+    const std::string cls = VString(c.cls).ToUtf8();
+    // The first object of a class is made from the class itself.
+    const VPath first = world.New(c.cls);
+    ASSERT_EQ(first.Length(), 9) << cls << world.Log();
+    const std::map<std::string, std::string> initial = Dump(world, first);
+    for (const auto& [path, text] : c.some) EXPECT_EQ(initial.at(path), text) << cls << " " << path;
+    const VString name = world.proto->FindValue(VPath(first + u".Name"), nullptr)
+                             ? world.proto->FindValue(VPath(first + u".Name"), nullptr)->GetValue()
+                             : VString();
+    for (int round = 0; round < 3; ++round) {
+      std::vector<VPath> made;
+      for (int i = 0; i < 3; ++i) {
+        made.push_back(world.New(c.cls));
+        ASSERT_EQ(made.back().Length(), 9) << cls << world.Log();
+        EXPECT_EQ(Dump(world, made.back()), initial) << cls << " round " << round << " object " << i;
+        // A string member holds the very text its constructor gives it, as
+        // the memory estimate counts distinct texts.
+        if (name.Length()) {
+          EXPECT_EQ(world.proto->FindValue(VPath(made.back() + u".Name"), nullptr)->GetValue().Get(), name.Get())
+              << cls;
+        }
+      }
+      for (const VPath& object : made) Scribble(world.proto->GetObject(object));
+      if (round == 0) Scribble(world.proto->GetObject(first));
+      EXPECT_EQ(world.proto->StartGC(VPath()), round == 0 ? 4 : 3) << cls;
+    }
+    EXPECT_EQ(world.Log(), "") << cls;
+  }
+}
+
+// Edits of a class, made as the studio makes them while the prototype runs
+// (a view inserted, removed or renamed), or before its next start (any
+// other edit, which unloads the class), reach the objects made afterwards,
+// also where they take over the tags of collected objects.
+TEST(PrototyperInstances, LiveEditsOfTheClassReachNewObjects) {
+  const struct {
+    const char* edit;
+    const char16_t* cls;
+    std::function<void(World&)> change;
+    std::map<std::string, std::string> expected;
+    std::vector<std::string> gone;
+  } cases[] = {
+      {"initial value",
+       u"Members::Plain",
+       [](World& w) {
+         static_cast<VValue*>(w.Stored(u"Members::Plain.Count.Default"))->SetValue(u"11");
+         static_cast<VValue*>(w.Stored(u"Members::Plain.Name.Default"))->SetValue(u"\"second\"");
+         w.proto->UnloadClass(u"Members::Plain");
+       },
+       {{"Count.Default", "11"}, {"Name.Default", "\"second\""}, {"Width.Default", "3"}},
+       {}},
+      {"member added",
+       u"Members::Plain",
+       [](World& w) {
+         VTag* cls = w.Stored(u"Members::Plain");
+         VTag* added = w.Stored(u"Members::Plain.Count")->CloneTree();
+         added->SetName(u"Added");
+         static_cast<VValue*>(added->Find(AttrDefault))->SetValue(u"12");
+         cls->Add(added, nullptr);
+         w.proto->UnloadClass(u"Members::Plain");
+       },
+       {{"Added.Default", "12"}, {"Count.Default", "5"}},
+       {}},
+      {"member removed",
+       u"Members::Plain",
+       [](World& w) {
+         delete w.Stored(u"Members::Plain.Name");
+         w.proto->UnloadClass(u"Members::Plain");
+       },
+       {{"Count.Default", "5"}},
+       {"Name.Default"}},
+      {"object inserted",
+       u"Members::Plain",
+       [](World& w) {
+         VTag* view = w.Stored(u"Members::Holder.Part")->CloneTree();
+         view->SetName(u"Inserted");
+         w.Stored(u"Members::Plain")->Add(view, nullptr);
+         EXPECT_EQ(w.proto->ReloadObject(u"Members::Plain", u"Inserted"), 1);
+       },
+       {{"Inserted.Class", "Members::Part"}, {"Inserted.Label.Default", "\"part\""}, {"Count.Default", "5"}},
+       {}},
+      {"object removed",
+       u"Members::Pair",
+       [](World& w) {
+         delete w.Stored(u"Members::Pair.Right");
+         EXPECT_EQ(w.proto->RemoveObject(u"Members::Pair", u"Right"), 1);
+       },
+       {{"Left.Size.Default", "9"}},
+       {"Right.Size.Default"}},
+      {"object renamed",
+       u"Members::Pair",
+       [](World& w) {
+         w.Stored(u"Members::Pair.Left")->SetName(u"First");
+         EXPECT_EQ(w.proto->RenameMember(u"Members::Pair", u"Left", u"First"), 1);
+       },
+       {{"First.Size.Default", "9"}, {"Right.Label.Default", "\"part\""}},
+       {"Left.Size.Default"}},
+  };
+  for (const auto& c : cases) {
+    World world;
+    // Objects of the class before the edit, collected, their tags kept.
+    std::vector<VPath> before;
+    for (int i = 0; i < 3; ++i) before.push_back(world.New(c.cls));
+    ASSERT_EQ(before.back().Length(), 9) << c.edit << world.Log();
+    for (const VPath& object : before) Scribble(world.proto->GetObject(object));
+    EXPECT_EQ(world.proto->StartGC(VPath()), 3) << c.edit;
+
+    c.change(world);
+    for (int i = 0; i < 3; ++i) {
+      const VPath made = world.New(c.cls);
+      ASSERT_EQ(made.Length(), 9) << c.edit << world.Log();
+      const std::map<std::string, std::string> texts = Dump(world, made);
+      for (const auto& [path, text] : c.expected)
+        EXPECT_EQ(texts.count(path) ? texts.at(path) : "<none>", text) << c.edit << " " << path;
+      for (const std::string& path : c.gone) EXPECT_EQ(texts.count(path), 0u) << c.edit << " " << path;
+    }
+    EXPECT_EQ(world.Log(), "") << c.edit;
+  }
+}
+
+// Stepping into new: the debugger stops at the statements of the class's
+// implicit constructor for the class's first object and for the next, which
+// would not need to run it.
+struct StepIn : VMachine::VMonitor {
+  std::map<std::string, int> stops;
+  VStatus OnMonitor(VCallFrame* frame, int) override {
+    if (frame->Method == VPath(u"Members::Plain._Init")) ++stops[frame->Object.ToUtf8()];
+    return stStepIn;
+  }
+};
+
+TEST(PrototyperInstances, SteppingIntoNewStopsInTheImplicitConstructorEveryTime) {
+  StepIn monitor;
+  World world(&monitor);
+  auto* body = dynamic_cast<VLogic*>(world.Stored(u"Members::Maker.Make.Body"));
+  ASSERT_NE(body, nullptr);
+  body->SetText(VString(VBreakpoints::Marker, 1) + body->GetText());
+  const VPath maker = world.New(u"Members::Maker");
+  ASSERT_EQ(maker.Length(), 9) << world.Log();
+
+  EXPECT_EQ(world.proto->Invoke(maker, u"Make", VStringVector()), VString(u"void")) << world.Log();
+  ASSERT_EQ(monitor.stops.size(), 2u) << ::testing::PrintToString(monitor.stops);
+  EXPECT_GE(monitor.stops.begin()->second, 4);
+  EXPECT_EQ(monitor.stops.begin()->second, monitor.stops.rbegin()->second);
+}
+
+}  // namespace
