@@ -36,6 +36,14 @@ const CaptionPictures& Pictures() {
 
 QColor Face(const QWidget* widget) { return ToQColor(GetSysColor(widget, ColorButtonFace)); }
 
+// The main window a window belongs to: itself, or the one a floating tool
+// window docks into.
+const QWidget* FrameOf(const QWidget* widget) {
+  const QWidget* window = widget->window();
+  if (qobject_cast<const QDockWidget*>(window) && window->parentWidget()) return window->parentWidget()->window();
+  return window;
+}
+
 }  // namespace
 
 VDockable::VDockable(const QString& className, const QString& title, int controlId, QWidget* parent)
@@ -126,6 +134,23 @@ void VDockable::KeepOnScreen(QWidget* window) {
   // The client moves by the shift: move() would place the frame by the frame
   // Qt knows, which is none until the window manager has told it.
   if (!shift.isNull()) window->setGeometry(window->geometry().translated(shift));
+}
+
+void VDockable::FocusControl(QWidget* control) {
+  if (!control) return;
+  for (QWidget* w = control->parentWidget(); w; w = w->parentWidget())
+    if (auto* bar = qobject_cast<VDockable*>(w)) {
+      if (bar->isHidden()) bar->show();
+      bar->raise();
+      break;
+    }
+  // Between the main window and its floating tool windows the keys go with
+  // the control; otherwise they stay in the window the user typed in, and
+  // the control only becomes the focus of a window in the background.
+  // Another window (the prototyper) keeps the keys.
+  QWidget* active = QApplication::activeWindow();
+  if (active && control->window() != active && FrameOf(active) == FrameOf(control)) control->window()->activateWindow();
+  control->setFocus(Qt::OtherFocusReason);
 }
 
 QRect VDockable::FitOnScreen(const QRect& window, const QRect& work) {

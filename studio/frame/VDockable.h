@@ -60,6 +60,11 @@ public:
   // the main window's first; none before one of them has been framed.
   static QMargins GuessFrameMargins();
 
+  // Gives the keyboard to a control inside a tool window: the window shows,
+  // comes to the front of its tab group, and its top-level window becomes
+  // the active one, as a floating tool window is a window of its own.
+  static void FocusControl(QWidget* control);
+
   // Caption and margins for where the window is now; during a drag the
   // change waits for its end.
   void UpdateLook();
