@@ -48,6 +48,13 @@ public:
   // included, into the work area of its screen; maximised and full-screen
   // windows stay.
   static void KeepOnScreen(QWidget* window);
+  // The further shift of a window, in logical pixels, that keeps its device
+  // pixels on the screen at a fractional scale, where a logical pixel at
+  // the work area's edge may end half a device pixel beyond it. Client and
+  // work area in logical pixels, the frame's margins around the client,
+  // the screen's origin, the device pixels per logical pixel.
+  static QPoint DeviceShift(const QRect& client, const QMargins& frame, const QRect& work, const QPoint& origin,
+                            double ratio);
   // From now on every top-level window of the application is kept on its
   // screen when it shows, also once the window manager has framed it;
   // except windows with this property set, which place themselves.
