@@ -192,12 +192,12 @@ int VCodeInspector::OnEvent(VEvent* event) {
   } else if (auto* mark = dynamic_cast<VArgsEnumIfc::VOnMarkArg*>(event)) {
     splitter_->ExpandPane(2, 1);
     args_->SetCurSel(args_->FindRow(mark->argument));
-    args_->setFocus(Qt::OtherFocusReason);
+    VDockable::FocusControl(args_);
   } else if (dynamic_cast<VDeclSourceIfc::VOnMarkDeclType*>(event)) {
     splitter_->ExpandPane(2, 1);
     if (args_->GetRowCount() > 0) {
       args_->SetCurSel(0);
-      args_->setFocus(Qt::OtherFocusReason);
+      VDockable::FocusControl(args_);
     }
   }
   return ::VHandler::OnEvent(event);

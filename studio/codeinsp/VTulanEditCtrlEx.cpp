@@ -19,6 +19,7 @@
 #include "controls/ControlEvents.h"
 #include "controls/core/VHelpKeywords.h"
 #include "frame/VApplication.h"
+#include "frame/VDockable.h"
 #include "frame/VMainFrame.h"
 #include "frame/VQtText.h"
 #include "frontend/VBreakpoints.h"
@@ -140,7 +141,7 @@ int VTulanEditCtrlEx::OnEvent(VEvent* event) {
       MarkBreakpoints(change->code);
     } else if (auto* mark = dynamic_cast<VCodeSourceIfc::VOnMarkCode*>(event)) {
       MarkLocation(mark->cursor.GetLine(), mark->cursor.GetColumn());
-      setFocus(Qt::OtherFocusReason);
+      VDockable::FocusControl(this);
     } else if (dynamic_cast<VShell::VOnUpdate*>(event)) {
       ApplyStyle();
       KeepDisplay(*this, virtualSpace_, showWhiteSpace_);

@@ -1,5 +1,7 @@
 #include "frame/VDockable.h"
 
+#include <cmath>
+
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
@@ -35,6 +37,14 @@ const CaptionPictures& Pictures() {
 }
 
 QColor Face(const QWidget* widget) { return ToQColor(GetSysColor(widget, ColorButtonFace)); }
+
+// The main window a window belongs to: itself, or the one a floating tool
+// window docks into.
+const QWidget* FrameOf(const QWidget* widget) {
+  const QWidget* window = widget->window();
+  if (qobject_cast<const QDockWidget*>(window) && window->parentWidget()) return window->parentWidget()->window();
+  return window;
+}
 
 }  // namespace
 
@@ -122,10 +132,62 @@ void VDockable::KeepOnScreen(QWidget* window) {
     window->resize(window->size() - (frame.size() - fitted));
     frame = window->frameGeometry();
   }
-  const QPoint shift = PlaceOnScreen(frame, work).topLeft() - frame.topLeft();
+  QPoint shift = PlaceOnScreen(frame, work).topLeft() - frame.topLeft();
+  shift += DeviceShift(window->geometry().translated(shift), FrameMargins(window), work, on->geometry().topLeft(),
+                       window->devicePixelRatio());
   // The client moves by the shift: move() would place the frame by the frame
   // Qt knows, which is none until the window manager has told it.
   if (!shift.isNull()) window->setGeometry(window->geometry().translated(shift));
+}
+
+namespace {
+// One axis of a window in device pixels, as the windowing system maps
+// logical ones: each of position and size rounded on its own, the frame's
+// margins at the most they can be for their rounded logical size.
+struct DeviceAxis {
+  double scale;
+  int Round(double value) const { return int(std::lround(value * scale)); }
+  int Margin(int logical) const { return logical > 0 ? int(std::floor((logical + 0.5) * scale)) : 0; }
+  // The shift that keeps [start - before, start + size + after) inside the
+  // work area [low, high), all relative to the screen's origin.
+  int Shift(int start, int size, int before, int after, int low, int high) const {
+    // The work area's device edges are known to half a logical pixel; the
+    // screen's own origin exactly.
+    const int first = low == 0 ? 0 : int(std::floor((low + 0.5) * scale));
+    const int last = int(std::ceil((high - (low == 0 ? 0.5 : 1.0)) * scale));
+    int shift = 0;
+    for (int i = 0; i < 4 && Round(start + shift) + Round(size) + Margin(after) > last; ++i) --shift;
+    for (int i = 0; i < 4 && Round(start + shift) - Margin(before) < first; ++i) ++shift;
+    return shift;
+  }
+};
+}  // namespace
+
+QPoint VDockable::DeviceShift(const QRect& client, const QMargins& frame, const QRect& work, const QPoint& origin,
+                              double ratio) {
+  // At whole scales a logical pixel is whole device pixels.
+  if (ratio <= 0 || ratio == std::floor(ratio)) return QPoint();
+  const DeviceAxis axis{ratio};
+  const QRect c = client.translated(-origin), w = work.translated(-origin);
+  return QPoint(axis.Shift(c.left(), c.width(), frame.left(), frame.right(), w.left(), w.left() + w.width()),
+                axis.Shift(c.top(), c.height(), frame.top(), frame.bottom(), w.top(), w.top() + w.height()));
+}
+
+void VDockable::FocusControl(QWidget* control) {
+  if (!control) return;
+  for (QWidget* w = control->parentWidget(); w; w = w->parentWidget())
+    if (auto* bar = qobject_cast<VDockable*>(w)) {
+      if (bar->isHidden()) bar->show();
+      bar->raise();
+      break;
+    }
+  // Between the main window and its floating tool windows the keys go with
+  // the control; otherwise they stay in the window the user typed in, and
+  // the control only becomes the focus of a window in the background.
+  // Another window (the prototyper) keeps the keys.
+  QWidget* active = QApplication::activeWindow();
+  if (active && control->window() != active && FrameOf(active) == FrameOf(control)) control->window()->activateWindow();
+  control->setFocus(Qt::OtherFocusReason);
 }
 
 QRect VDockable::FitOnScreen(const QRect& window, const QRect& work) {

@@ -48,6 +48,13 @@ public:
   // included, into the work area of its screen; maximised and full-screen
   // windows stay.
   static void KeepOnScreen(QWidget* window);
+  // The further shift of a window, in logical pixels, that keeps its device
+  // pixels on the screen at a fractional scale, where a logical pixel at
+  // the work area's edge may end half a device pixel beyond it. Client and
+  // work area in logical pixels, the frame's margins around the client,
+  // the screen's origin, the device pixels per logical pixel.
+  static QPoint DeviceShift(const QRect& client, const QMargins& frame, const QRect& work, const QPoint& origin,
+                            double ratio);
   // From now on every top-level window of the application is kept on its
   // screen when it shows, also once the window manager has framed it;
   // except windows with this property set, which place themselves.
@@ -59,6 +66,11 @@ public:
   // The window manager's frame around the application's decorated windows,
   // the main window's first; none before one of them has been framed.
   static QMargins GuessFrameMargins();
+
+  // Gives the keyboard to a control inside a tool window: the window shows,
+  // comes to the front of its tab group, and its top-level window becomes
+  // the active one, as a floating tool window is a window of its own.
+  static void FocusControl(QWidget* control);
 
   // Caption and margins for where the window is now; during a drag the
   // change waits for its end.

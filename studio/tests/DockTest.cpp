@@ -185,6 +185,24 @@ private slots:
     QTRY_VERIFY(screen.contains(watch->frameGeometry()));
   }
 
+  // At a fractional scale the last logical pixel may end half a device
+  // pixel beyond the screen: the window moves in by what the rounding of its
+  // position, size and frame can add; whole scales and exact fits stay.
+  void FloatingWindowsStayOnTheDevicePixels() {
+    const struct {
+      QRect client;
+      QMargins frame;
+      QRect work;
+      double ratio;
+      QPoint shift;
+    } cases[] = {{{500, 466, 300, 200}, {0, 1, 0, 1}, {0, 0, 1067, 667}, 1.5, {0, -1}},
+                 {{767, 100, 300, 200}, {1, 1, 1, 1}, {0, 0, 1067, 667}, 1.5, {-2, 0}},
+                 {{0, 598, 100, 200}, {}, {0, 0, 1280, 800}, 1.25, {0, 0}},
+                 {{0, 13, 100, 100}, {0, 13, 0, 0}, {0, 0, 1067, 667}, 1.5, {0, 0}},
+                 {{500, 466, 300, 200}, {0, 1, 0, 1}, {0, 0, 800, 667}, 2, {0, 0}}};
+    for (const auto& c : cases) QCOMPARE(VDockable::DeviceShift(c.client, c.frame, c.work, QPoint(), c.ratio), c.shift);
+  }
+
   // The debugger windows float at their places but always show whole, also
   // when a place lies partly beyond the screen.
   void DebuggerWindowsShowWholeOnTheScreen() {

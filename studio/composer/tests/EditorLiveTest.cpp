@@ -12,6 +12,7 @@
 #include "codeinsp/VTulanEditCtrlEx.h"
 #include "composer/VComposerEditor.h"
 #include "frame/VApplication.h"
+#include "frame/VDockable.h"
 #include "gallery/VCourierDrag.h"
 #include "gallery/VGallery.h"
 #include "gallery/VTemplatesBar.h"
@@ -225,8 +226,30 @@ private slots:
   }
 
   // F4 from the members list shows the error in the Editor and gives the
-  // Editor the keys, at the error.
+  // Editor the keys, at the error, wherever the user has put the Editor.
+  void f4TakesTheKeysToTheError_data() {
+    QTest::addColumn<QString>("editor");
+    QTest::newRow("docked") << "docked";
+    QTest::newRow("closed") << "closed";
+    QTest::newRow("tabbed behind the Log") << "tabbed";
+    QTest::newRow("floating") << "floating";
+  }
+
   void f4TakesTheKeysToTheError() {
+    QFETCH(QString, editor);
+    VDockable* dock = frame_->GetToolWindow(59524);
+    QVERIFY(dock);
+    if (editor == "closed") {
+      dock->close();
+    } else if (editor == "tabbed") {
+      VDockable* log = frame_->GetToolWindow(59522);
+      frame_->tabifyDockWidget(log, dock);
+      log->raise();
+    } else if (editor == "floating") {
+      dock->setFloating(true);
+      QVERIFY(QTest::qWaitForWindowExposed(dock));
+    }
+    SettleIdle();
     VComposerEditor* box = OpenWithBox(BrokenInit);
     QVERIFY(box);
     auto* panel = dynamic_cast<VCodeInspector*>(frame_->GetPanels().codeInspector);
@@ -237,6 +260,8 @@ private slots:
     VMembersListEx* list = inspector->GetMembersList();
     QTreeWidgetItem* item = list->topLevelItem(list->FindRow(u"Fill"));
     list->scrollToItem(item);
+    frame_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(frame_.get()));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
     SettleIdle();
     QVERIFY(list->hasFocus());
@@ -244,9 +269,20 @@ private slots:
     SettleIdle();
     QTRY_VERIFY(code->GetText().contains("throw"));
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(code));
+    QVERIFY(code->isVisible());
     int line = -1, column = -1;
     code->getCursorPosition(&line, &column);
     QVERIFY2(code->text(line).contains("throw"), qPrintable(code->text(line)));
+    // The next keys edit the code and leave the members alone.
+    VMembersEnumIfc* members = FindShellIfc<VMembersEnumIfc>(box->composerShell);
+    QVERIFY(members);
+    const int count = members->GetMembersCount();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+    SettleIdle();
+    QCOMPARE(members->GetMembersCount(), count);
+    QVERIFY(members->FindMember(u"Fill") >= 0);
   }
 
   // A new class derived from Core::Group starts without a size; giving its

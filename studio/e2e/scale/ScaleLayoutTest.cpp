@@ -78,6 +78,18 @@ int RunStudio(const char* program, const QString& mode) {
     QTest::mouseRelease(window, Qt::LeftButton, {}, raised);
     QTest::qWait(50);
     report["used"] = Describe(*frame);
+  } else if (mode == "float") {
+    // The Log floated and put down partly beyond the screen's bottom right
+    // corner; it comes back to lie there whole.
+    VDockable* log = frame->GetToolWindow(59522);
+    log->setFloating(true);
+    log->hide();
+    const QRect work = frame->screen()->availableGeometry();
+    log->move(work.right() - log->width() + 40, work.bottom() - log->height() + 30);
+    log->show();
+    QTest::qWait(1500);
+    report["floating"] = ToJson(log->frameGeometry());
+    report["ratio"] = log->devicePixelRatio();
   } else if (mode == "maximise") {
     frame->showMaximized();
     QTest::qWait(200);
@@ -178,6 +190,30 @@ private slots:
     QVERIFY(!small.isEmpty());
     QCOMPARE(small["shown"]["group"].toString(), QString("10.00/Free/4461/DPI96"));
     QVERIFY2(Unusable(small["shown"].toObject()).isEmpty(), qPrintable(Unusable(small["shown"].toObject())));
+  }
+
+  // A floating window at the screen's edge lies wholly on the screen's
+  // device pixels at fractional scales too, where the last logical pixel
+  // may end half a device pixel beyond the edge.
+  void aFloatingWindowStaysOnTheScreenAtFractionalScales() {
+    const QSize device(1600, 1000);
+    for (const char* scale : {"1.25", "1.5", "1.75"}) {
+      const QJsonObject run = Start(scale, device.width(), device.height(), "float");
+      QVERIFY2(!run.isEmpty(), scale);
+      const QRect frame = ToRect(run["floating"]);
+      const double ratio = run["ratio"].toDouble();
+      QCOMPARE(ratio, QByteArray(scale).toDouble());
+      const QRectF shown(frame.x() * ratio, frame.y() * ratio, frame.width() * ratio, frame.height() * ratio);
+      QVERIFY2(QRectF(QPointF(0, 0), device).contains(shown),
+               qPrintable(QString("at %1 the window ends at %2,%3 on a %4x%5 screen")
+                              .arg(scale)
+                              .arg(shown.right())
+                              .arg(shown.bottom())
+                              .arg(device.width())
+                              .arg(device.height())));
+      // Put down at the corner, it stays there.
+      QVERIFY2(shown.right() > device.width() - 4 * ratio && shown.bottom() > device.height() - 4 * ratio, scale);
+    }
   }
 };
 
