@@ -47,6 +47,9 @@ const VString VClassShell::OverridingMessage =
 const VString VClassShell::KeepsNameMessage =
     u"Can not rename '%0' in '%1'. The methods 'Init', 'ReInit' and 'Done' keep their names: Korvane calls them when "
     u"an object is initialized, re-initialized and released.";
+const VString VClassShell::NoOriginMessage =
+    u"Can not paste the member '%0' into the class '%1'. The member is signed as inherited, but the class has no "
+    u"%2 '%0' whose definition it could take over.";
 const VString VClassShell::RestoringMessage =
     u"Restoring the inherited state of the member '%0' due to the UNDO after the modification of this members "
     u"attribute or property.";
@@ -585,6 +588,17 @@ int VClassShell::InsertMember(VEntity* entity, int position, const VString& text
     delete entity;
     entity = copy;
     mode = dmCopy;
+  } else if ((entity->GetMemberFlags() & VEntity::Inherited) &&
+             !(existed && (before & VClass::mdInherited) && GetEntity(name)->GetEntityID() == kind)) {
+    // Signed as inherited but overriding nothing here, it would fail the
+    // class at its next load: it becomes a member of its own.
+    VEntity* own = OwnCopy(entity, text.Length() ? text : name);
+    if (!own) {
+      LogFatalError(NoOriginMessage.Format(name, cls->GetPath(), GetEntityIdText(kind)));
+      return 0;
+    }
+    delete entity;
+    entity = own;
   }
   origin_.InsertMember(entity, position, text, mode, cover);
   VEntity* member = class_->ReloadMember(name, cls);
@@ -607,6 +621,20 @@ int VClassShell::InsertMember(VEntity* entity, int position, const VString& text
     }
   }
   return 1;
+}
+
+VEntity* VClassShell::OwnCopy(const VEntity* pasted, const VString& name) {
+  VEntity* member = GetEntity(name);
+  if (!member || member->GetEntityID() != pasted->GetEntityID()) return nullptr;
+  std::unique_ptr<VEntity> own(class_->CopyMember(name, ClassEntity()));
+  if (!own || own->GetEntityID() != pasted->GetEntityID()) return nullptr;
+  for (VTag* child = pasted->GetFirst(); child; child = child->GetNext()) {
+    delete own->Find(child->GetName());
+    own->Add(child->CloneTree(), nullptr);
+  }
+  own->SetName(pasted->GetName());
+  own->SetMemberFlags(0);
+  return own.release();
 }
 
 void VClassShell::CompleteInsert() {

@@ -57,6 +57,7 @@ public:
   static const VString OverridingMessage;
   static const VString RestoringMessage;
   static const VString KeepsNameMessage;
+  static const VString NoOriginMessage;
 
   explicit VClassShell(VEntity* cls);
   ~VClassShell() override;
@@ -135,6 +136,10 @@ private:
   void DropClass();
   void Touch();
   void InsertViewCopy(const VString& name);
+  // A member of its own made of a pasted member signed as inherited that
+  // overrides nothing here: the definition of the named member of this
+  // class with the pasted member's own parts over it; null without one.
+  VEntity* OwnCopy(const VEntity* pasted, const VString& name);
   // Another core changed the stored class (a refactoring, an attribute of
   // the class in its unit): the resolved class is built anew at once, the
   // running instance, when the change shows in it, before it is used next.

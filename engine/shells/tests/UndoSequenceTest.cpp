@@ -192,13 +192,7 @@ public:
         return Paste(step.where, courier);
       }
       case kTemplate: {
-        // As the Gallery hands out an installed template.
-        VMemoryStream text(4096);
-        VTemplateFile(VFile(VString::FromUtf8(KORVANE_FIXTURES "/gallery/" + ::Text(V(step.a)) + ".KVGF/" +
-                                              ::Text(V(step.b)) + ".KVG")))
-            .Load(&text);
-        VCourier courier;
-        courier.LoadContent(&text, &sink);
+        VCourier courier = Template(step.a, step.b);
         return Paste(step.where, courier);
       }
       case kDelete:
@@ -214,6 +208,17 @@ public:
       default:
         return 0;
     }
+  }
+
+  // As the Gallery hands out an installed template.
+  VCourier Template(const std::u16string& folder, const std::u16string& name) {
+    VMemoryStream text(4096);
+    VTemplateFile(VFile(VString::FromUtf8(KORVANE_FIXTURES "/gallery/" + ::Text(V(folder)) + ".KVGF/" +
+                                          ::Text(V(name)) + ".KVG")))
+        .Load(&text);
+    VCourier courier;
+    courier.LoadContent(&text, &sink);
+    return courier;
   }
 
   int Paste(Where where, VCourier& courier) {
@@ -668,6 +673,92 @@ TEST(UndoSequences, NamesMadeByAPasteReadBack) {
   EXPECT_NE(storage.FindTag(VPath(u"Application::Application." + V(property) + u"1")), nullptr);
   for (const std::string& message : Messages(sink))
     EXPECT_TRUE(message.rfind("Error", 0) && message.rfind("Fatal", 0)) << message;
+}
+
+}  // namespace
+
+
+// --- Pastes -------------------------------------------------------------------
+
+namespace {
+
+// A member made by a paste keeps what the Editor stored into it: undoing the
+// drop and its placement and redoing both brings the method back as it was,
+// not as the template made it.
+TEST(UndoSequences, APastedMethodKeepsItsStoredBodyThroughUndoAndRedo) {
+  Project project;
+  VShell* cls = project.shells[kClass];
+  const std::string before = project.Text();
+  // Dropped from the Gallery onto the composer: the paste, then its placement.
+  VCourier courier = project.Template(u"01.Tulan", u"01.Method");
+  ASSERT_EQ(cls->GetMainShell()->Cmd(new VMembersEnumIfc::VPasteCourier(
+                courier, project.Members(kClass)->GetMembersCount(), VMembersEnumIfc::dmCopy, VPoint(100, 100))),
+            1);
+  VShell* method = project.session->OpenShell(u"Application::Application.Method");
+  ASSERT_NE(method, nullptr);
+  // Ctrl+Enter in the Editor.
+  method->Focus(1);
+  ASSERT_EQ(FindCodeSourceIfc(method)->ChangeCodeDirect(u"Label.String = \"X\";"), 1);
+  method->Focus(0);
+  const std::string stored = project.Text();
+  ASSERT_NE(stored.find("    Label.String = \"X\";"), std::string::npos);
+  for (int i = 0; i < 2; ++i) cls->Undo();
+  EXPECT_EQ(cls->CanUndo(), 0);
+  EXPECT_EQ(project.Text(), before);
+  for (int i = 0; i < 2; ++i) cls->Redo();
+  EXPECT_EQ(project.Text(), stored) << Difference(project.Text(), stored);
+  EXPECT_EQ(project.Errors(), std::vector<std::string>{});
+}
+
+// A member signed as inherited that overrides nothing where it is pasted
+// becomes a member of its own with the type, arguments and value of the
+// member it was copied from, or is refused with the reason: the class loads
+// afterwards either way.
+TEST(UndoSequences, APastedOverrideBecomesAMemberOfItsOwn) {
+  struct Case {
+    const char* name;
+    std::u16string copied;  // a member the class's own copy takes, or the text of one
+    std::string wanted;     // a line of the class afterwards, or the message
+  };
+  const std::string refused = Text(VClassShell::NoOriginMessage.Format(
+      u"Nowhere", u"Application::Application", GetEntityIdText(IdVARI)));
+  const Case cases[] = {
+      {"the class's own copy of Init", u"Init", "  method void Init1( arg handle aArg )"},
+      {"the text of the override Init", u"inherited method Init()\n{\n  Label.String = \"Y\";\n}\n",
+       "  method void Init1( arg handle aArg )\n  {\n    Label.String = \"Y\";\n  }"},
+      {"the text of the override Bounds", u"inherited property Bounds = <1,2,3,4>;\n",
+       "  property rect Bounds1 = <1,2,3,4>;"},
+      {"an override of nothing", u"inherited var Nowhere = 1;\n", "Fatal error: " + refused},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Project project;
+    const std::string before = project.Text();
+    VCourier courier;
+    if (c.copied.find(u' ') == std::u16string::npos) {
+      ASSERT_EQ(project.Members(kClass)->CopyToCourier(V(c.copied), &courier), 1);
+    } else {
+      VMemoryStream text;
+      text.WriteString(u"$version 10.00\n\n" + V(c.copied));
+      text.SetPosition(0);
+      courier.LoadContent(&text, &project.sink);
+    }
+    const int pasted = project.Paste(kClass, courier);
+    const std::string after = project.Text();
+    auto* cls = static_cast<VClassShell*>(project.shells[kClass]);
+    if (c.wanted.rfind("Fatal", 0) == 0) {
+      EXPECT_EQ(pasted, 0);
+      EXPECT_EQ(project.Errors(), std::vector<std::string>{c.wanted});
+      EXPECT_EQ(after, before);
+      continue;
+    }
+    EXPECT_EQ(pasted, 1);
+    EXPECT_NE(after.find(c.wanted), std::string::npos) << after;
+    EXPECT_EQ(after.find("inherited method Init1"), std::string::npos);
+    cls->ReloadGroupClass();
+    cls->Restart();
+    for (const std::string& error : project.Errors()) ADD_FAILURE() << error;
+  }
 }
 
 }  // namespace
