@@ -5,6 +5,7 @@
 #include "build/VClass.h"
 #include "model/AttrNames.h"
 #include "model/VAttribute.h"
+#include "model/VStorage.h"
 #include "prototyper/VPrototyper.h"
 #include "shells/VAttrAdapter.h"
 #include "shells/VAttrItem.h"
@@ -170,6 +171,7 @@ void VClassShell::Focus(int on) {
         Init(GetPath());
         running_ = 1;
         AdjustSize();
+        dependencies_ = Dependencies();
       }
     }
   } else {
@@ -304,22 +306,40 @@ void VClassShell::OnCmdDone() {
 // --- Commands --------------------------------------------------------------------
 
 int VClassShell::Cmd(VCmd* cmd) {
-  VOwnWork own(this);
-  FollowPath();
-  if (auto* rename = dynamic_cast<VMembersEnumIfc::VRenameMember*>(cmd)) return CmdRename(rename);
-  return VEntityShell::Cmd(cmd);
+  int result;
+  {
+    VOwnWork own(this);
+    FollowPath();
+    auto* rename = dynamic_cast<VMembersEnumIfc::VRenameMember*>(cmd);
+    result = rename ? CmdRename(rename) : VEntityShell::Cmd(cmd);
+  }
+  // Once, after the property and its accessors have their new names.
+  CatchUp(true);
+  return result;
 }
 
 void VClassShell::Undo() {
-  VOwnWork own(this);
-  FollowPath();
-  VEntityShell::Undo();
+  {
+    VOwnWork own(this);
+    FollowPath();
+    VEntityShell::Undo();
+  }
+  CatchUp(true);
 }
 
 void VClassShell::Redo() {
-  VOwnWork own(this);
-  FollowPath();
-  VEntityShell::Redo();
+  {
+    VOwnWork own(this);
+    FollowPath();
+    VEntityShell::Redo();
+  }
+  CatchUp(true);
+}
+
+void VClassShell::AfterCommand(VShell* core) {
+  VEntityShell::AfterCommand(core);
+  // The shell's own commands catch up when they are over.
+  if (core != this && !ownWork_) CatchUp(false);
 }
 
 int VClassShell::CmdRename(VMembersEnumIfc::VRenameMember* cmd) {
@@ -665,6 +685,8 @@ VEntity* VClassShell::TakeMember(const VString& name, int* cover) {
   const uint32_t flags = member->GetMemberFlags();
   VEntity* taken = origin_.TakeMember(name, nullptr);
   if (!taken) return nullptr;
+  // The class's code may still use it.
+  memberTaken_ = 1;
   if (flags & VClass::mdReallyOverriden) {
     class_->ReloadMember(name, cls);
     if (cover) *cover |= coUncovered;
@@ -862,4 +884,116 @@ VEntity* VClassShell::InheriteMember(const VString& name) {
   class_->ReloadMember(name, cls);
   ClearCurrent();
   return stored;
+}
+
+// --- Following changes made elsewhere --------------------------------------------
+
+void VClassShell::CatchUp(bool own) {
+  const int taken = memberTaken_;
+  memberTaken_ = 0;
+  if (!running_ || !class_ || !IsReady()) return;
+  VOwnWork work(this);
+  if (!FollowPath()) {
+    if (DependenciesChanged()) {
+      FlushClass();
+      Restart();
+      groupReloadPending_ = 0;
+    } else if (own && (taken || Failed()) && GetPrototyper()) {
+      ReloadGroupClass();
+    }
+  }
+  dependencies_ = Dependencies();
+}
+
+namespace {
+
+// A digest of what a stored tag and everything below it says, skipping one
+// subtree; the same for the same text whatever the modified counts.
+class VDigest {
+public:
+  explicit VDigest(const VTag* skipped) : skipped_(skipped) {}
+
+  uint64_t Of(const VTag* tag) {
+    Tag(tag);
+    return hash_;
+  }
+
+private:
+  void Mix(uint64_t unit) { hash_ = (hash_ ^ unit) * 1099511628211u; }
+  void Mix(const VString& text) {
+    Mix(static_cast<uint64_t>(text.Length()) | 1u << 31);
+    for (char16_t unit : text.View()) Mix(unit);
+  }
+  void Tag(const VTag* tag) {
+    if (tag == skipped_) return;
+    Mix(tag->GetName());
+    if (auto* entity = dynamic_cast<const VEntity*>(tag)) {
+      Mix(static_cast<uint64_t>(entity->GetEntityID()));
+      Mix(entity->GetMemberFlags());
+    } else if (auto* attribute = dynamic_cast<const VAttribute*>(tag)) {
+      Mix(attribute->GetValue());
+      if (auto* typed = dynamic_cast<const VTypedAttribute*>(tag)) Mix(typed->GetType());
+    } else if (auto* value = dynamic_cast<const VValue*>(tag)) {
+      Mix(value->GetValue());
+    } else if (auto* logic = dynamic_cast<const VLogic*>(tag)) {
+      Mix(logic->GetText());
+    } else if (auto* values = dynamic_cast<const VMultiAttribute*>(tag)) {
+      for (int i = 0; i < values->GetValues().GetSize(); ++i) Mix(values->GetValues().Get(i));
+    } else if (auto* order = dynamic_cast<const VOrderTag*>(tag)) {
+      Mix(static_cast<uint64_t>(order->GetOrder()));
+    }
+    Mix(u'{');
+    for (const VTag* child = tag->GetFirst(); child; child = child->GetNext()) Tag(child);
+    Mix(u'}');
+  }
+
+  const VTag* skipped_;
+  uint64_t hash_ = 14695981039346656037u;
+};
+
+}  // namespace
+
+bool VClassShell::Failed() {
+  const VString& primary = GetPrimaryObject();
+  return !IsValid() || !GetPrototyper() || primary.Length() == 0 || primary[0] != u'@';
+}
+
+std::vector<VClassShell::VDependency> VClassShell::Dependencies() {
+  std::vector<VDependency> now;
+  VStorage* storage = GetStorage();
+  if (!storage) return now;
+  auto note = [&](const VPath& path) {
+    const auto* stored = dynamic_cast<const VEntity*>(storage->FindTag(path));
+    now.push_back({path, VMemberIdentity(stored), stored ? VDigest(ClassEntity()).Of(stored) : 0});
+  };
+  note(VPath(GetProfile()));
+  if (VPrototyper* prototyper = GetPrototyper()) {
+    for (VEntity* unit = VEntity::FindNext(prototyper->GetRoot(), IdUNIT, nullptr); unit;
+         unit = VEntity::FindNext(prototyper->GetRoot(), IdUNIT, unit)) {
+      // The running objects are no members of the project.
+      if (unit->GetName()[0] == u'_') continue;
+      for (VEntity* member = VEntity::FindNext(unit, 0, nullptr); member; member = VEntity::FindNext(unit, 0, member))
+        if (member->GetPath() != GetPath()) note(member->GetPath());
+    }
+  }
+  // Whatever a failed instance did not get to may be what it missed.
+  if (Failed())
+    for (VUnitEntity* unit = VUnitEntity::FindNext(storage->GetTree(), nullptr); unit;
+         unit = VUnitEntity::FindNext(storage->GetTree(), unit))
+      note(unit->GetPath());
+  return now;
+}
+
+bool VClassShell::DependenciesChanged() {
+  VStorage* storage = GetStorage();
+  if (!storage) return false;
+  for (const VDependency& dependency : dependencies_) {
+    const auto* stored = dynamic_cast<const VEntity*>(storage->FindTag(dependency.path));
+    if (!dependency.identity) {
+      if (stored) return true;
+      continue;
+    }
+    if (!dependency.identity.Is(stored) || VDigest(ClassEntity()).Of(stored) != dependency.content) return true;
+  }
+  return false;
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "foundation/VGeometry.h"
 #include "foundation/VStringVector.h"
@@ -70,6 +71,7 @@ public:
   void Redo() override;
   void Flush() override;
   void Update() override;
+  void AfterCommand(VShell* core) override;
   void Focus(int on) override;
   VShell* GetMainShell() override { return &mainShell_; }
   void SelectProfile(const VString& profile) override;
@@ -154,6 +156,25 @@ private:
   // that missed a change made outside starts again then too. 1 when it
   // started again or stopped.
   int FollowPath();
+  // After a command of this shell or of another editor: the running instance
+  // starts anew at once when what it was built from changed, so that the log
+  // tells what the change broke when it is made. After a member of the class
+  // went, and after every change of the class while the instance has failed,
+  // the class is loaded again.
+  void CatchUp(bool own);
+  // What the running instance was built from outside the class itself: the
+  // profile and the members its prototyper loaded, and while it has failed
+  // every unit but the class. Each by its path, the stored entity there and
+  // a digest of its content.
+  struct VDependency {
+    VPath path;
+    VMemberIdentity identity;
+    uint64_t content;
+  };
+  std::vector<VDependency> Dependencies();
+  bool DependenciesChanged();
+  // The instance has no primary object: its start failed.
+  bool Failed();
 
   VComposerShell mainShell_;
   VClass* class_ = nullptr;
@@ -178,6 +199,8 @@ private:
   int32_t ownWork_ = 0;
   int32_t storedState_ = 0;
   int32_t instanceStale_ = 0;
+  std::vector<VDependency> dependencies_;
+  int32_t memberTaken_ = 0;
   // Where each courier's member stood among the stored members when it was
   // stored: the member after it, or empty at the end, and its index, so
   // that restoring it leaves the unit text as it was. The name holds when a

@@ -62,6 +62,7 @@ int VCore::Cmd(VCmd* cmd) {
     result = 0;
   }
   OnCmdDone();
+  TellRoot();
   TellObservers([this, cmd](VObserver* watcher) { watcher->OnDoneCommand(this, cmd); });
   if (!result) stack_.Cancel();
   return result;
@@ -88,7 +89,12 @@ void VCore::Step(int redo) {
     LogFatalError(e);
   }
   OnCmdDone();
+  TellRoot();
   TellObservers([this, cmd](VObserver* watcher) { watcher->OnDoneCommand(this, cmd); });
+}
+
+void VCore::TellRoot() {
+  if (VShell* root = GetRootShell()) root->AfterCommand(this);
 }
 
 void VCore::Event(VEvent* event) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -758,6 +759,60 @@ TEST(UndoSequences, APastedOverrideBecomesAMemberOfItsOwn) {
     cls->ReloadGroupClass();
     cls->Restart();
     for (const std::string& error : project.Errors()) ADD_FAILURE() << error;
+  }
+}
+
+}  // namespace
+
+// --- The running instance -------------------------------------------------------
+
+namespace {
+
+// The class editor's running instance follows a change made in any editor
+// that breaks it: the log tells at once, and once, what fails; the change's
+// undo brings the instance back without an error.
+TEST(UndoSequences, TheRunningInstanceFollowsAChangeThatBreaksIt) {
+  struct Case {
+    const char* name;
+    Step step;
+    std::string error;  // the start of the error the change brings
+  };
+  const Case cases[] = {
+      {"a platform package that does not exist",
+       {kPackage, kRoot, u"Linux", {}, u"Test.Missing.RGBA8888"},
+       "Fatal error: Can not create the prototyping environment."},
+      {"a resource the class uses deleted", {kDelete, kUnit, u"Icon", {}, {}},
+       "Error: Unknown definition 'Application::Icon' found."},
+      {"an object that Init uses deleted", {kDelete, kClass, u"Label", {}, {}},
+       "Error: Unknown identifier 'Label' found."},
+      {"a bitmap given a missing file", {kValue, kUnit, u"Icon", u"FileName", u"missing.png"},
+       "Error: The file 'missing.png' specified in the attribute 'FileName'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Project project;
+    auto* cls = static_cast<VClassShell*>(project.shells[kClass]);
+    // A running instance shows a live object of the class.
+    auto live = [cls] { return cls->IsValid() && cls->GetPrimaryObject().View().starts_with(u"@"); };
+    ASSERT_TRUE(live());
+    project.Errors();
+    ASSERT_EQ(project.Run(c.step), 1);
+    const std::vector<std::string> errors = project.Errors();
+    EXPECT_EQ(std::count_if(errors.begin(), errors.end(),
+                            [&](const std::string& error) { return error.rfind(c.error, 0) == 0; }),
+              1)
+        << ::testing::PrintToString(errors);
+    EXPECT_EQ(std::set<std::string>(errors.begin(), errors.end()).size(), errors.size())
+        << ::testing::PrintToString(errors);
+    EXPECT_FALSE(live());
+    // Nothing is told twice: a command that touches nothing the instance
+    // uses leaves it alone.
+    ASSERT_EQ(project.Run({kAddLanguage, kRoot, u"Czech", {}, {}}), 1);
+    project.shells[kRoot]->Undo();
+    EXPECT_EQ(project.Errors(), std::vector<std::string>{});
+    project.shells[c.step.where]->Undo();
+    EXPECT_EQ(project.Errors(), std::vector<std::string>{});
+    EXPECT_TRUE(live());
   }
 }
 
