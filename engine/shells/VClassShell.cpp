@@ -567,7 +567,10 @@ VEntity* VClassShell::StoreMember(const VString& name, VCourier* courier) {
   VEntity* stored = origin_.StoreMember(name, courier);
   if (!stored) return nullptr;
   VEntity* next = VEntity::FindNext(ClassEntity(), 0, stored);
-  storedAt_[courier] = {next ? next->GetName() : VString(), origin_.FindMember(name)};
+  const int at = class_ ? FindMember(name) : -1;
+  VEntity* after = at >= 0 ? GetEntity(at + 1) : nullptr;
+  storedAt_[courier] = {next ? next->GetName() : VString(), origin_.FindMember(name),
+                        after ? after->GetName() : VString()};
   return stored;
 }
 
@@ -783,12 +786,14 @@ VEntity* VClassShell::PutMember(VEntity* entity, VCourier* courier, int position
   if (!class_ || !cls || !entity) return nullptr;
   auto at = storedAt_.find(courier);
   int storedPosition = origin_.GetMembersCount();
+  VString resolvedNext;
   if (at != storedAt_.end()) {
     const int next = at->second.next.Length() ? origin_.FindMember(at->second.next) : -1;
     if (next >= 0)
       storedPosition = next;
     else if (at->second.index >= 0 && at->second.index < storedPosition)
       storedPosition = at->second.index;
+    resolvedNext = at->second.resolvedNext;
     storedAt_.erase(at);
   }
   if (!origin_.PutMember(owned.release(), courier, storedPosition, nullptr)) return nullptr;
@@ -807,6 +812,9 @@ VEntity* VClassShell::PutMember(VEntity* entity, VCourier* courier, int position
     InsertViewCopy(name);
   }
   const int index = FindMember(name);
+  // Back before the member it stood before, wherever that stands now.
+  if (const int next = resolvedNext.Length() ? FindMember(resolvedNext) : -1; next >= 0 && index >= 0)
+    position = next > index ? next - 1 : next;
   if (position >= 0 && index >= 0 && position != index) VMembersEnum::RestackMember(name, position - index);
   // The stored members follow at once: where the member went among them
   // holds only until a write-back of the order moves them.

@@ -204,10 +204,13 @@ private:
   // Where each courier's member stood among the stored members when it was
   // stored: the member after it, or empty at the end, and its index, so
   // that restoring it leaves the unit text as it was. The name holds when a
-  // write-back of the order has moved the members since.
+  // write-back of the order has moved the members since. Likewise the member
+  // after it in the resolved class, which holds when the class was resolved
+  // anew meanwhile (another super class shows other inherited members).
   struct VStoredAt {
     VString next;
     int index;
+    VString resolvedNext;
   };
   std::map<const VCourier*, VStoredAt> storedAt_;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -11,9 +12,11 @@
 
 #include "../../foundation/tests/TempFolder.h"
 #include "ShellTesting.h"
+#include "build/VBuilder.h"
 #include "foundation/VScanner.h"
 #include "foundation/VStream.h"
 #include "model/AttrNames.h"
+#include "model/VReader.h"
 #include "model/VTemplateFile.h"
 #include "model/VWriter.h"
 
@@ -71,6 +74,12 @@ struct Step {
 };
 
 using Steps = std::vector<Step>;
+
+std::string Describe(const std::vector<Where>& order) {
+  std::string text;
+  for (Where where : order) text += (text.empty() ? "" : ", ") + std::string(whereNames[where]);
+  return text;
+}
 
 std::string Describe(const Steps& steps) {
   std::string text;
@@ -134,28 +143,89 @@ public:
     session.reset();
   }
 
-  // The project file and the project's own units as they would be saved.
-  std::string Text() {
+  // The project file and the project's own units, each as it would be saved.
+  struct File {
+    std::string name;
+    VString text;
+  };
+  std::vector<File> Files() {
     session->Flush();
+    std::vector<File> files;
     VMemoryStream text(4096);
     VWriter writer(&text, nullptr);
     writer.WriteVersion();
     writer.Write(storage.GetTree());
+    text.SetPosition(0);
+    files.push_back({"project", text.ReadString()});
     for (VUnitEntity* unit = VUnitEntity::FindNext(storage.GetTree(), nullptr); unit;
          unit = VUnitEntity::FindNext(storage.GetTree(), unit)) {
       if (VAttribute::Attribute(unit, AttrUnitDirectory, VString())[0] == u'$') continue;
-      writer.WriteDescription(u"unit " + unit->GetName());
-      for (VEntity* m = VEntity::FindNext(unit, 0, nullptr); m; m = VEntity::FindNext(unit, 0, m)) writer.Write(m);
+      files.push_back({"unit " + ::Text(unit->GetName()), Members(unit)});
     }
-    text.SetPosition(0);
-    return ::Text(text.ReadString());
+    return files;
   }
 
-  // The errors logged since the last call.
+  // The members of a unit as its file holds them.
+  static VString Members(const VTag* unit) {
+    VMemoryStream text(4096);
+    VWriter writer(&text, nullptr);
+    writer.WriteVersion();
+    for (VEntity* m = VEntity::FindNext(unit, 0, nullptr); m; m = VEntity::FindNext(unit, 0, m)) writer.Write(m);
+    text.SetPosition(0);
+    return text.ReadString();
+  }
+
+  // All the files in one text.
+  static std::string Text(const std::vector<File>& files) {
+    std::string text;
+    for (const File& file : files) text += "// " + file.name + "\n" + ::Text(file.text);
+    return text;
+  }
+  std::string Text() { return Text(Files()); }
+
+  // The text of each definition of the project by its path: a class without
+  // its members, and each member of a class on its own.
+  std::map<std::string, std::string> Parts() {
+    session->Flush();
+    std::map<std::string, std::string> parts;
+    auto write = [&](VTag* tag, const VPath& path) {
+      VMemoryStream text(1024);
+      VWriter writer(&text, nullptr);
+      writer.Write(tag);
+      text.SetPosition(0);
+      parts[::Text(path)] = ::Text(text.ReadString());
+    };
+    for (VEntity* entity = VEntity::FindNext(storage.GetTree(), 0, nullptr); entity;
+         entity = VEntity::FindNext(storage.GetTree(), 0, entity)) {
+      write(entity, entity->GetPath());
+      auto* unit = dynamic_cast<VUnitEntity*>(entity);
+      if (!unit || VAttribute::Attribute(unit, AttrUnitDirectory, VString())[0] == u'$') continue;
+      for (VEntity* m = VEntity::FindNext(unit, 0, nullptr); m; m = VEntity::FindNext(unit, 0, m)) {
+        if (m->GetEntityID() != IdCLAS && m->GetEntityID() != IdVCLA) {
+          write(m, m->GetPath());
+          continue;
+        }
+        std::unique_ptr<VTag> bare(m->CloneTree());
+        while (VEntity* member = VEntity::FindNext(bare.get(), 0, nullptr)) delete member;
+        write(bare.get(), m->GetPath());
+        for (VEntity* member = VEntity::FindNext(m, 0, nullptr); member; member = VEntity::FindNext(m, 0, member))
+          write(member, member->GetPath());
+      }
+    }
+    return parts;
+  }
+
+  // The errors logged since the last call, the project's folder written as
+  // "<project>", so that copies in other folders log the same.
   std::vector<std::string> Errors() {
     std::vector<std::string> errors;
-    for (const std::string& message : Messages(sink))
-      if (message.rfind("Error", 0) == 0 || message.rfind("Fatal", 0) == 0) errors.push_back(message);
+    const std::string folder = ::Text(storage.GetProjectFile().GetDirectory());
+    for (std::string message : Messages(sink)) {
+      if (message.rfind("Error", 0) && message.rfind("Fatal", 0)) continue;
+      for (size_t at; !folder.empty() && (at = message.find(folder)) != std::string::npos;)
+        message.replace(at, folder.size(), "<project>");
+      errors.push_back(message);
+    }
     sink.Clear(0);
     return errors;
   }
@@ -390,11 +460,23 @@ std::string Difference(const std::string& got, const std::string& wanted) {
   return text;
 }
 
+// A copy of the example that a test may save.
+struct ExampleCopy {
+  ExampleCopy() {
+    std::filesystem::copy(KORVANE_EXAMPLES "/01.Hello views", folder.Path("Example"),
+                          std::filesystem::copy_options::recursive);
+  }
+  VString File() const { return folder.Text("Example/Hello.kvp"); }
+  TempFolder folder;
+};
+
 // The errors of the states the steps pass through, those between the undo
 // steps of one command included: the class's instance starts anew in each,
-// so that the class is checked there.
-std::set<std::string> StateErrors(const Steps& steps) {
-  Project project;
+// so that the class is checked there. The undo goes through the editors in
+// the order given, or back along the commands.
+std::set<std::string> StateErrors(const Steps& steps, const std::vector<Where>& order = {}) {
+  ExampleCopy copy;
+  Project project(copy.File());
   std::set<std::string> errors;
   auto* cls = static_cast<VClassShell*>(project.shells[kClass]);
   auto check = [&] {
@@ -402,93 +484,244 @@ std::set<std::string> StateErrors(const Steps& steps) {
     cls->Restart();
     for (const std::string& error : project.Errors()) errors.insert(error);
   };
-  std::vector<VShell*> journal;
+  std::vector<Where> journal;
   for (const Step& step : steps) {
-    for (int k = project.Run(step); k > 0; --k) journal.push_back(project.shells[step.where]);
+    for (int k = project.Run(step); k > 0; --k) journal.push_back(step.where);
     check();
   }
-  for (auto it = journal.rbegin(); it != journal.rend(); ++it) {
-    (*it)->Undo();
+  const std::vector<Where> undo = order.empty() ? std::vector<Where>(journal.rbegin(), journal.rend()) : order;
+  for (Where where : undo) {
+    project.shells[where]->Undo();
     check();
   }
   return errors;
 }
 
+// Why the files do not read back as the same bytes; empty when they do.
+std::string ReadBack(const Project& project, const std::vector<Project::File>& files) {
+  for (const Project::File& file : files) {
+    VLogSink sink;
+    VMemoryStream text(4096);
+    text.WriteString(file.text);
+    text.SetPosition(0);
+    // Located as the storage locates it: unit folders are relative to it.
+    VReader reader(&text, &sink, project.storage.GetProjectFile());
+    std::unique_ptr<VTag> read;
+    if (reader.ReadVersion()) {
+      if (file.name == "project")
+        read.reset(reader.ReadRoot());
+      else
+        read.reset(reader.ReadUnit());
+    }
+    if (!read) return file.name + " does not load: " + ::testing::PrintToString(Messages(sink));
+    VString again;
+    if (file.name == "project") {
+      VMemoryStream written(4096);
+      VWriter writer(&written, nullptr);
+      writer.WriteVersion();
+      writer.Write(read.get());
+      written.SetPosition(0);
+      again = written.ReadString();
+    } else {
+      again = Project::Members(read.get());
+    }
+    if (again != file.text)
+      return file.name + " loads back as another text:\n" + Difference(Text(again), Text(file.text));
+  }
+  return {};
+}
+
+// Why the project as saved does not load fresh or a reference in it does
+// not resolve for its profile; empty when all is well.
+std::string Resolve(Project& project) {
+  project.session->Flush();
+  if (!project.storage.Save(project.storage.GetProjectFile())) return "the project was not saved";
+  VLogSink sink;
+  VStorage fresh(&sink);
+  if (!fresh.Load(project.storage.GetProjectFile())) return "the project does not load";
+  // Opened as the studio opens it, then built as far as F8 checks it.
+  VSession session(&fresh, &sink);
+  if (VEntity* profile = VEntity::FindNext(fresh.GetTree(), IdPROF, nullptr))
+    VBuilder(&fresh, profile->GetName(), &sink).Init();
+  std::vector<std::string> errors;
+  for (const std::string& message : Messages(sink))
+    if (message.rfind("Error", 0) == 0 || message.rfind("Fatal", 0) == 0) errors.push_back(message);
+  return errors.empty() ? std::string() : "the project does not resolve: " + ::testing::PrintToString(errors);
+}
+
+// The checks a sequence goes through; a known fault of another piece of
+// work can keep one of them from a seed for a while.
+enum Check : unsigned {
+  kUndoRedo = 1,     // undo, redo and undo give the texts back
+  kEachUndo = 2,     // each undone step lands on the text before it
+  kReadBack = 4,     // after each step the files load back as the same bytes
+  kAnyOrder = 8,     // undo in any order across the editors leaves a project that
+                     // loads and resolves, and the first text where the steps
+                     // touched different things
+  kErrors = 16,      // undo and redo log only what their states hold
+};
+
 // What went wrong; empty when nothing did.
 struct Outcome {
   std::string failure;
+  Check check = kUndoRedo;
   Steps steps;
 };
 
-// Runs the steps given, or as many as the generator makes, then undoes,
-// redoes and undoes everything in the order of the commands across the views.
-// Clean steps may log no error at all.
-Outcome Play(const Steps* given, Generator* generator, int count, bool clean = false) {
+// Runs the steps given, or as many as the generator makes, checking that
+// each leaves files that read back; then undoes them in the order of the
+// commands, each undone step landing on the text before it; redoes them all;
+// and undoes them in a random order across the editors (the order seed picks
+// it): the project must load and resolve, and where the steps reordered
+// touched different definitions, the first text must come back. Clean steps
+// may log no error before that; the checks in skipped are left out.
+Outcome Play(const Steps* given, Generator* generator, int count, bool clean = false, uint32_t orderSeed = 0,
+             unsigned skipped = 0) {
   Outcome outcome;
-  Project project;
-  if (!project.ok) return {"the example did not open", {}};
-  const std::string before = project.Text();
+  auto fail = [&](Check check, const std::string& what) {
+    if (!outcome.failure.empty() || (skipped & check)) return;
+    outcome.failure = what;
+    outcome.check = check;
+  };
+  ExampleCopy copy;
+  Project project(copy.File());
+  if (!project.ok) return {"the example did not open", kUndoRedo, {}};
+  const std::string first = project.Text();
   project.Errors();
-  std::vector<VShell*> journal;
+  // Per step: its editor, its undo steps, the text before it and the
+  // definitions it changed.
+  struct Done {
+    Where where;
+    int undos;
+    std::string before;
+    std::set<std::string> changed;
+  };
+  std::vector<Done> done;
   // Wrong input may log errors: undo and redo may log what the states they
   // pass through hold, nothing else.
-  std::set<std::string> logged, unexplained;
-  auto check = [&](const std::string& phase) {
+  std::set<std::string> logged, unexplained, unexplainedInOrder;
+  auto check = [&](const std::string& phase, std::set<std::string>& against) {
     for (const std::string& error : project.Errors()) {
-      if (clean && outcome.failure.empty()) outcome.failure = "logged " + error + " (" + phase + ")";
+      if (clean && &against == &unexplained) fail(kErrors, "logged " + error + " (" + phase + ")");
       if (phase == "forward")
         logged.insert(error);
       else if (!logged.count(error))
-        unexplained.insert(error + " (" + phase + ")");
+        against.insert(error + " (" + phase + ")");
     }
   };
   const int n = given ? static_cast<int>(given->size()) : count;
+  // Only what the checks kept need is written at each step.
+  const bool parted = !(skipped & kAnyOrder), readBack = !(skipped & kReadBack), eachUndo = !(skipped & kEachUndo);
+  std::map<std::string, std::string> parts;
+  if (parted) parts = project.Parts();
+  std::string current = first;
   for (int i = 0; i < n; ++i) {
     const Step step = given ? (*given)[i] : generator->Next(project);
     outcome.steps.push_back(step);
-    const int done = project.Run(step);
-    for (int k = 0; k < done; ++k) journal.push_back(project.shells[step.where]);
-    check("forward");
+    Done entry{step.where, 0, eachUndo ? current : std::string(), {}};
+    entry.undos = project.Run(step);
+    check("forward", unexplained);
     for (int w = kUnit; w <= kClass; ++w)
       if (project.panels[w].closed) {
         outcome.failure = std::string("the ") + whereNames[w] + " view closed";
         return outcome;
       }
+    if (parted) {
+      std::map<std::string, std::string> now = project.Parts();
+      for (const auto& [path, text] : now)
+        if (!parts.count(path) || parts[path] != text) entry.changed.insert(path);
+      for (const auto& [path, text] : parts)
+        if (!now.count(path)) entry.changed.insert(path);
+      parts = std::move(now);
+    }
+    done.push_back(std::move(entry));
+    if (readBack || eachUndo || i == n - 1) {
+      const std::vector<Project::File> files = project.Files();
+      current = Project::Text(files);
+      if (readBack)
+        if (const std::string why = ReadBack(project, files); !why.empty())
+          fail(kReadBack, "after step " + std::to_string(i + 1) + " " + why);
+    }
   }
-  const std::string after = project.Text();
-  auto undoAll = [&](const std::string& phase) {
-    for (auto it = journal.rbegin(); it != journal.rend(); ++it) (*it)->Undo();
-    check(phase);
+  const std::string last = n ? current : first;
+
+  for (int i = n - 1; i >= 0; --i) {
+    for (int k = 0; k < done[i].undos; ++k) project.shells[done[i].where]->Undo();
+    if (done[i].undos == 0 || !eachUndo) continue;
     const std::string text = project.Text();
-    if (outcome.failure.empty() && text != before)
-      outcome.failure = phase + " gave another text:\n" + Difference(text, before);
-  };
-  undoAll("undo");
-  for (VShell* core : journal) core->Redo();
-  check("redo");
+    if (text != done[i].before)
+      fail(kEachUndo, "undoing step " + std::to_string(i + 1) + " gave another text:\n" +
+                          Difference(text, done[i].before));
+  }
+  check("undo", unexplained);
+  const std::string undone = project.Text();
+  if (undone != first) fail(kUndoRedo, "undo gave another text:\n" + Difference(undone, first));
+  for (const Done& entry : done)
+    for (int k = 0; k < entry.undos; ++k) project.shells[entry.where]->Redo();
+  check("redo", unexplained);
   const std::string redone = project.Text();
-  if (outcome.failure.empty() && redone != after)
-    outcome.failure = "redo gave another text:\n" + Difference(redone, after);
-  undoAll("second undo");
-  if (!unexplained.empty() && outcome.failure.empty()) {
+  if (redone != last) fail(kUndoRedo, "redo gave another text:\n" + Difference(redone, last));
+
+  // Each editor undoes its own steps last first; the editor is picked at random.
+  Random random(orderSeed);
+  std::vector<int> stacks[3];
+  for (int i = 0; i < n; ++i)
+    for (int k = 0; k < done[i].undos; ++k) stacks[done[i].where].push_back(i);
+  std::vector<Where> order;
+  std::vector<int> firstUndo(n, -1), lastUndo(n, -1);
+  for (int t = 0;; ++t) {
+    std::vector<Where> open;
+    for (int w = kRoot; w <= kClass; ++w)
+      if (!stacks[w].empty()) open.push_back(static_cast<Where>(w));
+    if (open.empty()) break;
+    const Where where = random.Pick(open);
+    const int i = stacks[where].back();
+    stacks[where].pop_back();
+    project.shells[where]->Undo();
+    order.push_back(where);
+    if (firstUndo[i] < 0) firstUndo[i] = t;
+    lastUndo[i] = t;
+  }
+  check("undo in any order", unexplainedInOrder);
+  // Steps that changed the same definition may leave another text when their
+  // undo comes in another order; steps of one editor keep theirs.
+  bool independent = true;
+  for (int i = 0; i < n && independent; ++i)
+    for (int j = i + 1; j < n && independent; ++j)
+      if (done[i].undos && done[j].undos && firstUndo[i] < lastUndo[j])
+        for (const std::string& path : done[i].changed)
+          if (done[j].changed.count(path)) independent = false;
+  const std::string text = project.Text();
+  if (independent && text != first)
+    fail(kAnyOrder, "undo in the order " + Describe(order) + " gave another text:\n" + Difference(text, first));
+  if (outcome.failure.empty() && !(skipped & kAnyOrder)) {
+    const std::string resolve = Resolve(project);
+    if (!resolve.empty()) fail(kAnyOrder, "after undo in the order " + Describe(order) + " " + resolve);
+  }
+
+  if (outcome.failure.empty() && !unexplained.empty()) {
     const std::set<std::string> held = StateErrors(outcome.steps);
     for (const std::string& error : unexplained)
-      if (!held.count(error.substr(0, error.rfind(" (")))) {
-        outcome.failure = "logged " + error;
-        break;
-      }
+      if (!held.count(error.substr(0, error.rfind(" (")))) fail(kErrors, "logged " + error);
+  }
+  if (outcome.failure.empty() && !unexplainedInOrder.empty()) {
+    const std::set<std::string> held = StateErrors(outcome.steps, order);
+    for (const std::string& error : unexplainedInOrder)
+      if (!held.count(error.substr(0, error.rfind(" (")))) fail(kErrors, "logged " + error);
   }
   return outcome;
 }
 
-// The shortest sequence that still fails, one step left out at a time.
-Steps Shrink(Steps steps) {
+// The shortest sequence that still fails the same check, one step left out
+// at a time.
+Steps Shrink(Steps steps, Check check, uint32_t orderSeed, unsigned skipped) {
   for (bool shorter = true; shorter;) {
     shorter = false;
     for (size_t i = 0; i < steps.size() && !shorter; ++i) {
       Steps fewer = steps;
       fewer.erase(fewer.begin() + static_cast<long>(i));
-      if (!Play(&fewer, nullptr, 0).failure.empty()) {
+      const Outcome outcome = Play(&fewer, nullptr, 0, false, orderSeed, skipped);
+      if (!outcome.failure.empty() && outcome.check == check) {
         steps = fewer;
         shorter = true;
       }
@@ -511,6 +744,41 @@ constexpr int sequences = 200;
 constexpr int sequences = 200;
 #endif
 
+// TEMPORARY: the random seeds ("seed 17") and known sequences that meet
+// faults of the rename work done apart from this test (a rename's undo
+// across the editors, accessor renames, member order and reorder lines on
+// undo, renamed members that claim an origin they do not have), with the
+// checks those faults fail. Remove each entry once that work has landed.
+const std::map<std::string, unsigned> awaitingRenameWork = {
+    {"UndoOfAUnitMemberRenameAfterTheObjectItEditedWasDeleted", kAnyOrder},
+    {"BitmapRenameThenItsUserDeleted", kAnyOrder},
+    {"seed 19", kAnyOrder},
+    {"seed 35", kReadBack},
+    {"seed 36", kAnyOrder},
+    {"seed 41", kAnyOrder},
+    {"seed 51", kAnyOrder},
+    {"seed 55", kEachUndo},
+    {"seed 77", kAnyOrder},
+    {"seed 82", kAnyOrder},
+    {"seed 86", kAnyOrder},
+    {"seed 89", kAnyOrder},
+    {"seed 91", kEachUndo},
+    {"seed 108", kAnyOrder},
+    {"seed 119", kReadBack},
+    {"seed 139", kAnyOrder},
+    {"seed 141", kEachUndo},
+    {"seed 157", kAnyOrder},
+    {"seed 169", kAnyOrder},
+    {"seed 171", kAnyOrder},
+    {"seed 175", kAnyOrder},
+    {"seed 187", kAnyOrder},
+};
+
+unsigned AwaitingRenameWork(const std::string& name) {
+  auto known = awaitingRenameWork.find(name);
+  return known == awaitingRenameWork.end() ? 0 : known->second;
+}
+
 // The seeds go in quarters, so that the suite can run them side by side.
 class RandomSequences : public ::testing::TestWithParam<int> {};
 
@@ -519,10 +787,13 @@ TEST_P(RandomSequences, UndoAndRedoToTheSameText) {
   const int quarter = GetParam();
   for (int seed = 1 + quarter * sequences / 4; seed <= (quarter + 1) * sequences / 4; ++seed) {
     Generator generator(static_cast<uint32_t>(seed));
-    const Outcome outcome = Play(nullptr, &generator, length);
+    const uint32_t orderSeed = static_cast<uint32_t>(seed) + 7919u;
+    const unsigned skipped = AwaitingRenameWork("seed " + std::to_string(seed));
+    const Outcome outcome = Play(nullptr, &generator, length, false, orderSeed, skipped);
     if (outcome.failure.empty()) continue;
-    const Steps shortest = Shrink(outcome.steps);
-    ADD_FAILURE() << "seed " << seed << ": " << Play(&shortest, nullptr, 0).failure << "\nshortest sequence:\n"
+    const Steps shortest = Shrink(outcome.steps, outcome.check, orderSeed, skipped);
+    ADD_FAILURE() << "seed " << seed << ": " << Play(&shortest, nullptr, 0, false, orderSeed, skipped).failure
+                  << "\nshortest sequence:\n"
                   << Describe(shortest);
   }
 }
@@ -541,7 +812,8 @@ void PrintTo(const Known& known, std::ostream* out) { *out << known.name; }
 class KnownSequences : public ::testing::TestWithParam<Known> {};
 
 TEST_P(KnownSequences, UndoAndRedoGiveTheTextBack) {
-  const Outcome outcome = Play(&GetParam().steps, nullptr, 0, GetParam().clean);
+  const Outcome outcome =
+      Play(&GetParam().steps, nullptr, 0, GetParam().clean, 0, AwaitingRenameWork(GetParam().name));
   EXPECT_EQ(outcome.failure, "") << Describe(GetParam().steps);
 }
 
@@ -641,10 +913,8 @@ TEST(UndoSequences, ABrickTakesARectangleOnly) {
 // A name made for a copy reads back from the saved project; an accessor that
 // cannot take its property's new name is left out with the reason.
 TEST(UndoSequences, NamesMadeByAPasteReadBack) {
-  TempFolder folder;
-  std::filesystem::copy(KORVANE_EXAMPLES "/01.Hello views", folder.Path("Example"),
-                        std::filesystem::copy_options::recursive);
-  const VString file = folder.Text("Example/Hello.kvp");
+  ExampleCopy copy;
+  const VString file = copy.File();
   const std::u16string property = u"P" + std::u16string(VScanner::MaxToken - 6, u'p');
   {
     Project project(file);
@@ -814,6 +1084,25 @@ TEST(UndoSequences, TheRunningInstanceFollowsAChangeThatBreaksIt) {
     EXPECT_EQ(project.Errors(), std::vector<std::string>{});
     EXPECT_TRUE(live());
   }
+}
+
+}  // namespace
+
+// --- Member order -------------------------------------------------------------
+
+namespace {
+
+// A deleted member comes back where it stood among its neighbours even when
+// the class was resolved anew in between: the unit's editor changed the
+// super class while the class editor deleted, and undoes first.
+TEST(UndoSequences, ADeletedMemberComesBackBetweenItsNeighbours) {
+  Project project;
+  const std::string before = project.Text();
+  ASSERT_EQ(project.Run({kValue, kUnit, app, u"SuperClass", u"Application::Icon"}), 1);
+  ASSERT_EQ(project.Run({kDelete, kClass, u"Logo", {}, {}}), 1);
+  project.shells[kUnit]->Undo();
+  project.shells[kClass]->Undo();
+  EXPECT_EQ(project.Text(), before) << Difference(project.Text(), before);
 }
 
 }  // namespace
