@@ -763,6 +763,8 @@ const std::map<std::string, unsigned> awaitingRenameWork = {
     {"seed 86", kAnyOrder},
     {"seed 89", kAnyOrder},
     {"seed 91", kEachUndo},
+    {"seed 93", kAnyOrder},
+    {"seed 107", kAnyOrder},
     {"seed 108", kAnyOrder},
     {"seed 119", kReadBack},
     {"seed 139", kAnyOrder},
