@@ -6,6 +6,7 @@
 #include "build/VClass.h"
 #include "model/AttrNames.h"
 #include "model/VAttribute.h"
+#include "model/VStorage.h"
 #include "prototyper/VPrototyper.h"
 #include "shells/VAttrAdapter.h"
 #include "shells/VAttrItem.h"
@@ -57,6 +58,9 @@ const VString VClassShell::KindKeptMessage =
 const VString VClassShell::AccessorNameMessage =
     u"Can not rename '%0' in '%1'. The %2 method of a property is named '%3' followed by the name of a property of "
     u"this class. To rename a property together with its methods, rename the property.";
+const VString VClassShell::NoOriginMessage =
+    u"Can not paste the member '%0' into the class '%1'. The member is signed as inherited, but the class has no "
+    u"%2 '%0' whose definition it could take over.";
 const VString VClassShell::RestoringMessage =
     u"Restoring the inherited state of the member '%0' due to the UNDO after the modification of this members "
     u"attribute or property.";
@@ -177,6 +181,7 @@ void VClassShell::Focus(int on) {
         Init(GetPath());
         running_ = 1;
         AdjustSize();
+        dependencies_ = Dependencies();
       }
     }
   } else {
@@ -311,22 +316,40 @@ void VClassShell::OnCmdDone() {
 // --- Commands --------------------------------------------------------------------
 
 int VClassShell::Cmd(VCmd* cmd) {
-  VOwnWork own(this);
-  FollowPath();
-  if (auto* rename = dynamic_cast<VMembersEnumIfc::VRenameMember*>(cmd)) return CmdRename(rename);
-  return VEntityShell::Cmd(cmd);
+  int result;
+  {
+    VOwnWork own(this);
+    FollowPath();
+    auto* rename = dynamic_cast<VMembersEnumIfc::VRenameMember*>(cmd);
+    result = rename ? CmdRename(rename) : VEntityShell::Cmd(cmd);
+  }
+  // Once, after the property and its accessors have their new names.
+  CatchUp(true);
+  return result;
 }
 
 void VClassShell::Undo() {
-  VOwnWork own(this);
-  FollowPath();
-  VEntityShell::Undo();
+  {
+    VOwnWork own(this);
+    FollowPath();
+    VEntityShell::Undo();
+  }
+  CatchUp(true);
 }
 
 void VClassShell::Redo() {
-  VOwnWork own(this);
-  FollowPath();
-  VEntityShell::Redo();
+  {
+    VOwnWork own(this);
+    FollowPath();
+    VEntityShell::Redo();
+  }
+  CatchUp(true);
+}
+
+void VClassShell::AfterCommand(VShell* core) {
+  VEntityShell::AfterCommand(core);
+  // The shell's own commands catch up when they are over.
+  if (core != this && !ownWork_) CatchUp(false);
 }
 
 int VClassShell::CmdRename(VMembersEnumIfc::VRenameMember* cmd) {
@@ -569,7 +592,10 @@ VEntity* VClassShell::StoreMember(const VString& name, VCourier* courier) {
   VEntity* stored = origin_.StoreMember(name, courier);
   if (!stored) return nullptr;
   VEntity* next = VEntity::FindNext(ClassEntity(), 0, stored);
-  storedAt_[courier] = {next ? next->GetName() : VString(), origin_.FindMember(name)};
+  const int at = class_ ? FindMember(name) : -1;
+  VEntity* after = at >= 0 ? GetEntity(at + 1) : nullptr;
+  storedAt_[courier] = {next ? next->GetName() : VString(), origin_.FindMember(name),
+                        after ? after->GetName() : VString()};
   return stored;
 }
 
@@ -610,6 +636,17 @@ int VClassShell::InsertMember(VEntity* entity, int position, const VString& text
     delete entity;
     entity = copy;
     mode = dmCopy;
+  } else if ((entity->GetMemberFlags() & VEntity::Inherited) &&
+             !(existed && (before & VClass::mdInherited) && GetEntity(name)->GetEntityID() == kind)) {
+    // Signed as inherited but overriding nothing here, it would fail the
+    // class at its next load: it becomes a member of its own.
+    VEntity* own = OwnCopy(entity, text.Length() ? text : name);
+    if (!own) {
+      LogFatalError(NoOriginMessage.Format(name, cls->GetPath(), GetEntityIdText(kind)));
+      return 0;
+    }
+    delete entity;
+    entity = own;
   }
   origin_.InsertMember(entity, position, text, mode, cover);
   VEntity* member = class_->ReloadMember(name, cls);
@@ -632,6 +669,20 @@ int VClassShell::InsertMember(VEntity* entity, int position, const VString& text
     }
   }
   return 1;
+}
+
+VEntity* VClassShell::OwnCopy(const VEntity* pasted, const VString& name) {
+  VEntity* member = GetEntity(name);
+  if (!member || member->GetEntityID() != pasted->GetEntityID()) return nullptr;
+  std::unique_ptr<VEntity> own(class_->CopyMember(name, ClassEntity()));
+  if (!own || own->GetEntityID() != pasted->GetEntityID()) return nullptr;
+  for (VTag* child = pasted->GetFirst(); child; child = child->GetNext()) {
+    delete own->Find(child->GetName());
+    own->Add(child->CloneTree(), nullptr);
+  }
+  own->SetName(pasted->GetName());
+  own->SetMemberFlags(0);
+  return own.release();
 }
 
 void VClassShell::CompleteInsert() {
@@ -662,6 +713,8 @@ VEntity* VClassShell::TakeMember(const VString& name, int* cover) {
   const uint32_t flags = member->GetMemberFlags();
   VEntity* taken = origin_.TakeMember(name, nullptr);
   if (!taken) return nullptr;
+  // The class's code may still use it.
+  memberTaken_ = 1;
   if (flags & VClass::mdReallyOverriden) {
     class_->ReloadMember(name, cls);
     if (cover) *cover |= coUncovered;
@@ -829,12 +882,14 @@ VEntity* VClassShell::PutMember(VEntity* entity, VCourier* courier, int position
   if (!class_ || !cls || !entity) return nullptr;
   auto at = storedAt_.find(courier);
   int storedPosition = origin_.GetMembersCount();
+  VString resolvedNext;
   if (at != storedAt_.end()) {
     const int next = at->second.next.Length() ? origin_.FindMember(at->second.next) : -1;
     if (next >= 0)
       storedPosition = next;
     else if (at->second.index >= 0 && at->second.index < storedPosition)
       storedPosition = at->second.index;
+    resolvedNext = at->second.resolvedNext;
     storedAt_.erase(at);
   }
   if (!origin_.PutMember(owned.release(), courier, storedPosition, nullptr)) return nullptr;
@@ -853,6 +908,9 @@ VEntity* VClassShell::PutMember(VEntity* entity, VCourier* courier, int position
     InsertViewCopy(name);
   }
   const int index = FindMember(name);
+  // Back before the member it stood before, wherever that stands now.
+  if (const int next = resolvedNext.Length() ? FindMember(resolvedNext) : -1; next >= 0 && index >= 0)
+    position = next > index ? next - 1 : next;
   if (position >= 0 && index >= 0 && position != index) VMembersEnum::RestackMember(name, position - index);
   // The stored members follow at once: where the member went among them
   // holds only until a write-back of the order moves them.
@@ -930,4 +988,116 @@ VEntity* VClassShell::InheriteMember(const VString& name) {
   class_->ReloadMember(name, cls);
   ClearCurrent();
   return stored;
+}
+
+// --- Following changes made elsewhere --------------------------------------------
+
+void VClassShell::CatchUp(bool own) {
+  const int taken = memberTaken_;
+  memberTaken_ = 0;
+  if (!running_ || !class_ || !IsReady()) return;
+  VOwnWork work(this);
+  if (!FollowPath()) {
+    if (DependenciesChanged()) {
+      FlushClass();
+      Restart();
+      groupReloadPending_ = 0;
+    } else if (own && (taken || Failed()) && GetPrototyper()) {
+      ReloadGroupClass();
+    }
+  }
+  dependencies_ = Dependencies();
+}
+
+namespace {
+
+// A digest of what a stored tag and everything below it says, skipping one
+// subtree; the same for the same text whatever the modified counts.
+class VDigest {
+public:
+  explicit VDigest(const VTag* skipped) : skipped_(skipped) {}
+
+  uint64_t Of(const VTag* tag) {
+    Tag(tag);
+    return hash_;
+  }
+
+private:
+  void Mix(uint64_t unit) { hash_ = (hash_ ^ unit) * 1099511628211u; }
+  void Mix(const VString& text) {
+    Mix(static_cast<uint64_t>(text.Length()) | 1u << 31);
+    for (char16_t unit : text.View()) Mix(unit);
+  }
+  void Tag(const VTag* tag) {
+    if (tag == skipped_) return;
+    Mix(tag->GetName());
+    if (auto* entity = dynamic_cast<const VEntity*>(tag)) {
+      Mix(static_cast<uint64_t>(entity->GetEntityID()));
+      Mix(entity->GetMemberFlags());
+    } else if (auto* attribute = dynamic_cast<const VAttribute*>(tag)) {
+      Mix(attribute->GetValue());
+      if (auto* typed = dynamic_cast<const VTypedAttribute*>(tag)) Mix(typed->GetType());
+    } else if (auto* value = dynamic_cast<const VValue*>(tag)) {
+      Mix(value->GetValue());
+    } else if (auto* logic = dynamic_cast<const VLogic*>(tag)) {
+      Mix(logic->GetText());
+    } else if (auto* values = dynamic_cast<const VMultiAttribute*>(tag)) {
+      for (int i = 0; i < values->GetValues().GetSize(); ++i) Mix(values->GetValues().Get(i));
+    } else if (auto* order = dynamic_cast<const VOrderTag*>(tag)) {
+      Mix(static_cast<uint64_t>(order->GetOrder()));
+    }
+    Mix(u'{');
+    for (const VTag* child = tag->GetFirst(); child; child = child->GetNext()) Tag(child);
+    Mix(u'}');
+  }
+
+  const VTag* skipped_;
+  uint64_t hash_ = 14695981039346656037u;
+};
+
+}  // namespace
+
+bool VClassShell::Failed() {
+  const VString& primary = GetPrimaryObject();
+  return !IsValid() || !GetPrototyper() || primary.Length() == 0 || primary[0] != u'@';
+}
+
+std::vector<VClassShell::VDependency> VClassShell::Dependencies() {
+  std::vector<VDependency> now;
+  VStorage* storage = GetStorage();
+  if (!storage) return now;
+  auto note = [&](const VPath& path) {
+    const auto* stored = dynamic_cast<const VEntity*>(storage->FindTag(path));
+    now.push_back({path, VMemberIdentity(stored), stored ? VDigest(ClassEntity()).Of(stored) : 0});
+  };
+  note(VPath(GetProfile()));
+  if (VPrototyper* prototyper = GetPrototyper()) {
+    for (VEntity* unit = VEntity::FindNext(prototyper->GetRoot(), IdUNIT, nullptr); unit;
+         unit = VEntity::FindNext(prototyper->GetRoot(), IdUNIT, unit)) {
+      // The running objects are no members of the project.
+      if (unit->GetName()[0] == u'_') continue;
+      for (VEntity* member = VEntity::FindNext(unit, 0, nullptr); member; member = VEntity::FindNext(unit, 0, member))
+        if (member->GetPath() != GetPath()) note(member->GetPath());
+    }
+  }
+  // Whatever a failed instance did not get to may be what it missed.
+  if (Failed())
+    for (VUnitEntity* unit = VUnitEntity::FindNext(storage->GetTree(), nullptr); unit;
+         unit = VUnitEntity::FindNext(storage->GetTree(), unit))
+      note(unit->GetPath());
+  return now;
+}
+
+bool VClassShell::DependenciesChanged() {
+  VStorage* storage = GetStorage();
+  if (!storage) return false;
+  for (const VDependency& dependency : dependencies_) {
+    const auto* stored = dynamic_cast<const VEntity*>(storage->FindTag(dependency.path));
+    if (!dependency.identity) {
+      if (stored) return true;
+      continue;
+    }
+    if (!dependency.identity.Is(stored) || VDigest(ClassEntity()).Of(stored) != dependency.content) return true;
+  }
+  return false;
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "foundation/VGeometry.h"
 #include "foundation/VStringVector.h"
@@ -59,6 +60,7 @@ public:
   static const VString KeepsNameMessage;
   static const VString KindKeptMessage;
   static const VString AccessorNameMessage;
+  static const VString NoOriginMessage;
 
   explicit VClassShell(VEntity* cls);
   ~VClassShell() override;
@@ -71,6 +73,7 @@ public:
   void Redo() override;
   void Flush() override;
   void Update() override;
+  void AfterCommand(VShell* core) override;
   void Focus(int on) override;
   VShell* GetMainShell() override { return &mainShell_; }
   void SelectProfile(const VString& profile) override;
@@ -137,6 +140,10 @@ private:
   void DropClass();
   void Touch();
   void InsertViewCopy(const VString& name);
+  // A member of its own made of a pasted member signed as inherited that
+  // overrides nothing here: the definition of the named member of this
+  // class with the pasted member's own parts over it; null without one.
+  VEntity* OwnCopy(const VEntity* pasted, const VString& name);
   // Another core changed the stored class (a refactoring, an attribute of
   // the class in its unit): the resolved class is built anew at once, the
   // running instance, when the change shows in it, before it is used next.
@@ -151,6 +158,25 @@ private:
   // that missed a change made outside starts again then too. 1 when it
   // started again or stopped.
   int FollowPath();
+  // After a command of this shell or of another editor: the running instance
+  // starts anew at once when what it was built from changed, so that the log
+  // tells what the change broke when it is made. After a member of the class
+  // went, and after every change of the class while the instance has failed,
+  // the class is loaded again.
+  void CatchUp(bool own);
+  // What the running instance was built from outside the class itself: the
+  // profile and the members its prototyper loaded, and while it has failed
+  // every unit but the class. Each by its path, the stored entity there and
+  // a digest of its content.
+  struct VDependency {
+    VPath path;
+    VMemberIdentity identity;
+    uint64_t content;
+  };
+  std::vector<VDependency> Dependencies();
+  bool DependenciesChanged();
+  // The instance has no primary object: its start failed.
+  bool Failed();
 
   VComposerShell mainShell_;
   VClass* class_ = nullptr;
@@ -175,13 +201,18 @@ private:
   int32_t ownWork_ = 0;
   int32_t storedState_ = 0;
   int32_t instanceStale_ = 0;
+  std::vector<VDependency> dependencies_;
+  int32_t memberTaken_ = 0;
   // Where each courier's member stood among the stored members when it was
   // stored: the member after it, or empty at the end, and its index, so
   // that restoring it leaves the unit text as it was. The name holds when a
-  // write-back of the order has moved the members since.
+  // write-back of the order has moved the members since. Likewise the member
+  // after it in the resolved class, which holds when the class was resolved
+  // anew meanwhile (another super class shows other inherited members).
   struct VStoredAt {
     VString next;
     int index;
+    VString resolvedNext;
   };
   std::map<const VCourier*, VStoredAt> storedAt_;
   // An override renamed away from the member it overrides becomes a member

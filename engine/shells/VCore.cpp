@@ -67,6 +67,7 @@ int VCore::Cmd(VCmd* cmd) {
     result = 0;
   }
   OnCmdDone();
+  TellRoot();
   TellObservers([this, cmd](VObserver* watcher) { watcher->OnDoneCommand(this, cmd); });
   if (!result) stack_.Cancel();
   return result;
@@ -93,7 +94,12 @@ void VCore::Step(int redo) {
     LogFatalError(e);
   }
   OnCmdDone();
+  TellRoot();
   TellObservers([this, cmd](VObserver* watcher) { watcher->OnDoneCommand(this, cmd); });
+}
+
+void VCore::TellRoot() {
+  if (VShell* root = GetRootShell()) root->AfterCommand(this);
 }
 
 void VCore::Event(VEvent* event) {

@@ -63,6 +63,8 @@ protected:
 private:
   // Undo (0) or redo (1) of one step of the stack, told to the observers.
   void Step(int redo);
+  // The whole shell tree hears that a command of this core has ended.
+  void TellRoot();
 
   // The hints are computed by the steps; asking for them changes nothing.
   mutable VUndoStack stack_;

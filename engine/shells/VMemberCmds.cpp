@@ -52,6 +52,33 @@ int VMembersEnumIfc::RemoveAndTell(VCmd* cmd, VMembersEnumIfc* members, const VS
   return 1;
 }
 
+VEntity* VMembersEnumIfc::TakeAndTell(VCmd* cmd, VMembersEnumIfc* members, const VString& name, VCourier* courier,
+                                      int* index) {
+  courier->Reset();
+  if (!members->StoreMember(name, courier)) return nullptr;
+  *index = members->FindMember(name);
+  AnnounceRemoval(cmd, members, name);
+  VMemberDescr descr = members->GetMemberDescr(name);
+  int cover = 0;
+  VEntity* taken = members->TakeMember(name, &cover);
+  if (!taken) return nullptr;
+  // An inherited member of the name has come to light.
+  if (cover) descr = members->GetMemberDescr(name);
+  VOnRemoveMember event(descr, VMemberIdentity(taken), cover);
+  cmd->Event(&event);
+  return taken;
+}
+
+int VMembersEnumIfc::PutAndTell(VCmd* cmd, VMembersEnumIfc* members, VEntity* entity, VCourier* courier, int index) {
+  const VString name = entity ? entity->GetName() : VString();
+  int cover = 0;
+  VEntity* put = entity ? members->PutMember(entity, courier, index, &cover) : members->RestoreMember(courier, index, &cover);
+  if (!put) return 0;
+  VOnInsertMember event(members->GetMemberDescr(put->GetName()), cover);
+  cmd->Event(&event);
+  return 1;
+}
+
 // --- Insert ------------------------------------------------------------------
 
 int VMembersEnumIfc::VInsertMember::Redo() {
@@ -104,32 +131,13 @@ int VMembersEnumIfc::VOverrideMember::Undo() {
 int VMembersEnumIfc::VRemoveMember::Redo() {
   VMembersEnumIfc* members = Members(this);
   if (!members) return 0;
-  courier.Reset();
-  removed_.reset();
-  if (!members->StoreMember(name, &courier)) return 0;
-  index = members->FindMember(name);
-  AnnounceRemoval(this, members, name);
-  VMemberDescr descr = members->GetMemberDescr(name);
-  int cover = 0;
-  removed_.reset(members->TakeMember(name, &cover));
-  if (!removed_) return 0;
-  // An inherited member of the name has come to light.
-  if (cover) descr = members->GetMemberDescr(name);
-  VOnRemoveMember event(descr, VMemberIdentity(removed_.get()), cover);
-  Event(&event);
-  return 1;
+  removed_.reset(TakeAndTell(this, members, name, &courier, &index));
+  return removed_ ? 1 : 0;
 }
 
 int VMembersEnumIfc::VRemoveMember::Undo() {
   VMembersEnumIfc* members = Members(this);
-  if (!members) return 0;
-  int cover = 0;
-  VEntity* restored = removed_ ? members->PutMember(removed_.release(), &courier, index, &cover)
-                               : members->RestoreMember(&courier, index, &cover);
-  if (!restored) return 0;
-  VOnInsertMember event(members->GetMemberDescr(name), cover);
-  Event(&event);
-  return 1;
+  return members && PutAndTell(this, members, removed_.release(), &courier, index);
 }
 
 void VMembersEnumIfc::VRemoveMember::CollectKept(std::vector<VEntity*>& kept) const {

@@ -147,6 +147,28 @@ public:
   int32_t oldIndex = -1;
 };
 
+// The members a paste's undo took out, kept for its redo: the redo puts back
+// these very members, with what was written into them since the paste, not
+// fresh copies of what was pasted.
+class VPastedMembers {
+public:
+  // Takes the names out first to last; a name not taken stays in the list.
+  // 0 when one could not be taken.
+  int Take(VCmd* cmd, VMembersEnumIfc* members, VStringList& names);
+  // Puts back what Take took, the last taken first, and lists the names
+  // again; those that fail to go back are dropped. 0 when one failed.
+  int PutBack(VCmd* cmd, VMembersEnumIfc* members, VStringList& names);
+  bool IsEmpty() const { return taken_.empty(); }
+
+private:
+  struct VTaken {
+    std::unique_ptr<VEntity> entity;
+    std::unique_ptr<VCourier> courier;
+    int index = -1;
+  };
+  std::vector<VTaken> taken_;
+};
+
 // Pastes the members of a courier: unique names, accessors that follow their
 // property, filled "${name}" placeholders, the framework units the members
 // need and, after a move between units, the references in the project.
@@ -181,6 +203,17 @@ public:
   VStringVector newNames;
   // The units the last Redo added to the project for the pasted members.
   std::vector<VString> addedUnits;
+
+private:
+  // The first Redo reads the courier; a Redo after an Undo puts back what
+  // the Undo took out.
+  int RedoFromCourier(VMembersEnumIfc* members);
+  int RedoTaken(VMembersEnumIfc* members);
+  // After a move between units, the references in the project follow the
+  // moved members to their new units and names.
+  void AdaptProject();
+
+  VPastedMembers taken_;
 };
 
 // Makes members from dropped files and lays their bricks out in a grid.
@@ -198,4 +231,7 @@ public:
   int32_t position;
   VFiles files;
   VStringList inserted{1};
+
+private:
+  VPastedMembers taken_;
 };

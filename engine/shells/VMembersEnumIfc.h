@@ -126,7 +126,17 @@ protected:
   static void AnnounceRemoval(VCmd* cmd, VMembersEnumIfc* members, const VString& name);
   // Removes the member and tells the panels; 0 when nothing was removed.
   static int RemoveAndTell(VCmd* cmd, VMembersEnumIfc* members, const VString& name);
+  // Takes the member out as it is, with the courier and the index that put
+  // it back where it stood, and tells the panels; the member is the
+  // caller's, null when none was taken.
+  static VEntity* TakeAndTell(VCmd* cmd, VMembersEnumIfc* members, const VString& name, VCourier* courier,
+                              int* index);
+  // Puts a member that TakeAndTell took back and tells the panels; takes
+  // the member in any case. 0 on failure.
+  static int PutAndTell(VCmd* cmd, VMembersEnumIfc* members, VEntity* entity, VCourier* courier, int index);
 
+  // A paste keeps the members its undo took out for its redo.
+  friend class VPastedMembers;
   // The selection reads the entity of a selected member for its help.
   friend class VSelectShell;
   // The attribute enumerations adapt the entity of a member.

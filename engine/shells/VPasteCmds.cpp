@@ -59,9 +59,45 @@ void TellPasted(VCmd* cmd, const VStringList& inserted, int mode) {
 
 }  // namespace
 
+// --- Members taken out by an undo -------------------------------------------------
+
+int VPastedMembers::Take(VCmd* cmd, VMembersEnumIfc* members, VStringList& names) {
+  while (names.GetCount() > 0) {
+    VTaken taken;
+    taken.courier = std::make_unique<VCourier>(0, 0);
+    taken.entity.reset(
+        VMembersEnumIfc::TakeAndTell(cmd, members, names.GetString(0), taken.courier.get(), &taken.index));
+    if (!taken.entity) return 0;
+    taken_.push_back(std::move(taken));
+    names.Remove(0);
+  }
+  return 1;
+}
+
+int VPastedMembers::PutBack(VCmd* cmd, VMembersEnumIfc* members, VStringList& names) {
+  int all = 1;
+  // The last taken first: each index holds among the members its undo left.
+  while (!taken_.empty()) {
+    VTaken taken = std::move(taken_.back());
+    taken_.pop_back();
+    const VString name = taken.entity->GetName();
+    if (VMembersEnumIfc::PutAndTell(cmd, members, taken.entity.release(), taken.courier.get(), taken.index))
+      names.Add(name);
+    else
+      all = 0;
+  }
+  return all;
+}
+
+// --- Paste of a courier ------------------------------------------------------------
+
 int VMembersEnumIfc::VPasteCourier::Redo() {
   VMembersEnumIfc* members = FindMembersEnumIfc(GetShell());
   if (!members) return 0;
+  return taken_.IsEmpty() ? RedoFromCourier(members) : RedoTaken(members);
+}
+
+int VMembersEnumIfc::VPasteCourier::RedoFromCourier(VMembersEnumIfc* members) {
   VShell* core = GetShell();
   auto* rootShell = dynamic_cast<VRootShell*>(core->GetRootShell());
   inserted.RemoveAll();
@@ -135,18 +171,13 @@ int VMembersEnumIfc::VPasteCourier::Redo() {
         toUnit = to;
         oldNames = VStringVector(static_cast<int>(count));
         newNames = VStringVector(static_cast<int>(count));
-        int total = 0;
         for (size_t k = 0; k < count; ++k) {
           // The member is still where it came from: a copy, not a move.
           if (source && source->Find(oldName[k])) continue;
-          int n = VRefactoring::AdaptMovedReferences(from, to, oldName[k], newName[k], storage->GetTree());
-          if (!n) continue;
           oldNames.Set(static_cast<int>(k), oldName[k]);
           newNames.Set(static_cast<int>(k), newName[k]);
-          total += n;
-          ReportAdapted(core->GetRootShell(), n, oldName[k], newName[k], from, to);
         }
-        if (total) core->GetRootShell()->Update();
+        AdaptProject();
       }
     }
   } catch (const VException& e) {
@@ -159,31 +190,52 @@ int VMembersEnumIfc::VPasteCourier::Redo() {
   return inserted.GetCount() > 0;
 }
 
-namespace {
 
-// Removes the inserted names, first to last; the ones not removed stay.
-int RemoveInserted(VCmd* cmd, VMembersEnumIfc* members, VStringList& inserted,
-                   void (*announce)(VCmd*, VMembersEnumIfc*, const VString&),
-                   int (*remove)(VCmd*, VMembersEnumIfc*, const VString&)) {
-  while (inserted.GetCount() > 0) {
-    VString name = inserted.GetString(0);
-    announce(cmd, members, name);
-    if (!remove(cmd, members, name)) return 0;
-    inserted.Remove(0);
+int VMembersEnumIfc::VPasteCourier::RedoTaken(VMembersEnumIfc* members) {
+  VShell* core = GetShell();
+  try {
+    // The units the members need come back first, so that they resolve.
+    if (auto* rootShell = dynamic_cast<VRootShell*>(core->GetRootShell())) {
+      std::vector<VString> added;
+      for (const VString& unit : addedUnits)
+        if (rootShell->AddUnitIfNeeded(unit)) added.push_back(unit);
+      addedUnits = std::move(added);
+    }
+    taken_.PutBack(this, members, inserted);
+    AdaptProject();
+  } catch (const VException& e) {
+    LogFatalError(e);
   }
-  return 1;
+  members->CompleteInsert();
+  TellPasted(this, inserted, mode);
+  return inserted.GetCount() > 0;
 }
 
-}  // namespace
+// The references to the members moved between units follow them.
+void VMembersEnumIfc::VPasteCourier::AdaptProject() {
+  VShell* core = GetShell();
+  VStorage* storage = core->GetStorage();
+  if (!storage || fromUnit.Length() == 0 || toUnit.Length() == 0) return;
+  int total = 0;
+  for (int k = 0; k < oldNames.GetSize(); ++k) {
+    if (oldNames.Get(k).Length() == 0 || newNames.Get(k).Length() == 0) continue;
+    const int n =
+        VRefactoring::AdaptMovedReferences(fromUnit, toUnit, oldNames.Get(k), newNames.Get(k), storage->GetTree());
+    if (!n) continue;
+    total += n;
+    ReportAdapted(core->GetRootShell(), n, oldNames.Get(k), newNames.Get(k), fromUnit, toUnit);
+  }
+  if (total) core->GetRootShell()->Update();
+}
 
 int VMembersEnumIfc::VPasteCourier::Undo() {
   VMembersEnumIfc* members = FindMembersEnumIfc(GetShell());
   if (!members) return 0;
-  if (!RemoveInserted(this, members, inserted, AnnounceRemoval, RemoveAndTell)) return 0;
+  if (!taken_.Take(this, members, inserted)) return 0;
   VShell* core = GetShell();
+  // The list stays: a redo adds the units again.
   if (auto* rootShell = dynamic_cast<VRootShell*>(core->GetRootShell()))
     for (auto unit = addedUnits.rbegin(); unit != addedUnits.rend(); ++unit) rootShell->RemoveAddedUnit(*unit);
-  addedUnits.clear();
   if (fromUnit.Length() == 0 || toUnit.Length() == 0) return 1;
   VStorage* storage = core->GetStorage();
   for (int k = 0; storage && k < oldNames.GetSize(); ++k) {
@@ -198,6 +250,12 @@ int VMembersEnumIfc::VPasteCourier::Undo() {
 int VMembersEnumIfc::VPasteFiles::Redo() {
   VMembersEnumIfc* members = FindMembersEnumIfc(GetShell());
   if (!members) return 0;
+  if (!taken_.IsEmpty()) {
+    taken_.PutBack(this, members, inserted);
+    members->CompleteInsert();
+    TellPasted(this, inserted, 0);
+    return inserted.GetCount() > 0;
+  }
   inserted.RemoveAll();
   std::unique_ptr<VEntity> holder = NewHolder();
   try {
@@ -245,6 +303,5 @@ int VMembersEnumIfc::VPasteFiles::Redo() {
 
 int VMembersEnumIfc::VPasteFiles::Undo() {
   VMembersEnumIfc* members = FindMembersEnumIfc(GetShell());
-  if (!members) return 0;
-  return RemoveInserted(this, members, inserted, AnnounceRemoval, RemoveAndTell);
+  return members && taken_.Take(this, members, inserted);
 }

@@ -95,6 +95,12 @@ void VShell::Update() {
   Descend(this, &event, [](VShell* shell) { shell->Update(); });
 }
 
+void VShell::AfterCommand(VShell* core) {
+  ForEachChild(this, [core](VNode* child) {
+    if (auto* shell = dynamic_cast<VShell*>(child)) shell->AfterCommand(core);
+  });
+}
+
 void VShell::SelectProfile(const VString& profile) {
   VOnSelectProfile event(profile);
   Descend(this, &event, [&profile](VShell* shell) { shell->SelectProfile(profile); });

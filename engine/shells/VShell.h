@@ -75,6 +75,10 @@ public:
   virtual void Event(VEvent* event);
   virtual void Flush();
   virtual void Update();
+  // A command, undo or redo of the core has ended: a shell that holds what
+  // it built from the model outside its own editing catches up now. Passed
+  // on to every sub-shell; the core that ran it tells its root shell.
+  virtual void AfterCommand(VShell* core);
   // 1 when nothing but shells lies below; cores below without panels delete
   // themselves on the way.
   virtual int Reclaim();

@@ -126,6 +126,14 @@ TEST_F(Paste, MovingAMemberBetweenUnitsAdaptsTheProjectAndUndoTurnsItBack) {
   EXPECT_EQ(Text(body->GetText()), "x = A::K + A::K;");
   EXPECT_EQ(sink.GetCount(0), 2);
   EXPECT_EQ(editor->FindMember(u"K"), -1);
+  // The redo puts the member back and the references follow it again.
+  editor->Redo();
+  EXPECT_EQ(Text(body->GetText()), "x = B::K + B::K;");
+  EXPECT_EQ(sink.GetCount(0), 3);
+  EXPECT_GE(editor->FindMember(u"K"), 0);
+  editor->Undo();
+  EXPECT_EQ(Text(body->GetText()), "x = A::K + A::K;");
+  sink.Clear(0);
 
   // A copy: A still has K, so the project keeps its references.
   AddEntity(a, u"K", IdCONS);
@@ -133,7 +141,7 @@ TEST_F(Paste, MovingAMemberBetweenUnitsAdaptsTheProjectAndUndoTurnsItBack) {
                                                            VMembersEnumIfc::dmCopy)),
             1);
   EXPECT_EQ(Text(body->GetText()), "x = A::K + A::K;");
-  EXPECT_EQ(sink.GetCount(0), 2);
+  EXPECT_EQ(sink.GetCount(0), 0);
 }
 
 TEST_F(Paste, APasteWithoutMembersOrEnumerationFailsAndIsDropped) {
