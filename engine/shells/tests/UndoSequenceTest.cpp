@@ -549,8 +549,8 @@ std::string Resolve(Project& project) {
   return errors.empty() ? std::string() : "the project does not resolve: " + ::testing::PrintToString(errors);
 }
 
-// The checks a sequence goes through; a known fault of another piece of
-// work can keep one of them from a seed for a while.
+// The checks a sequence goes through; a shorter sequence stands for a
+// failing one only when it fails the same check.
 enum Check : unsigned {
   kUndoRedo = 1,     // undo, redo and undo give the texts back
   kEachUndo = 2,     // each undone step lands on the text before it
@@ -574,12 +574,11 @@ struct Outcome {
 // and undoes them in a random order across the editors (the order seed picks
 // it): the project must load and resolve, and where the steps reordered
 // touched different definitions, the first text must come back. Clean steps
-// may log no error before that; the checks in skipped are left out.
-Outcome Play(const Steps* given, Generator* generator, int count, bool clean = false, uint32_t orderSeed = 0,
-             unsigned skipped = 0) {
+// may log no error before that.
+Outcome Play(const Steps* given, Generator* generator, int count, bool clean = false, uint32_t orderSeed = 0) {
   Outcome outcome;
   auto fail = [&](Check check, const std::string& what) {
-    if (!outcome.failure.empty() || (skipped & check)) return;
+    if (!outcome.failure.empty()) return;
     outcome.failure = what;
     outcome.check = check;
   };
@@ -610,15 +609,12 @@ Outcome Play(const Steps* given, Generator* generator, int count, bool clean = f
     }
   };
   const int n = given ? static_cast<int>(given->size()) : count;
-  // Only what the checks kept need is written at each step.
-  const bool parted = !(skipped & kAnyOrder), readBack = !(skipped & kReadBack), eachUndo = !(skipped & kEachUndo);
-  std::map<std::string, std::string> parts;
-  if (parted) parts = project.Parts();
+  std::map<std::string, std::string> parts = project.Parts();
   std::string current = first;
   for (int i = 0; i < n; ++i) {
     const Step step = given ? (*given)[i] : generator->Next(project);
     outcome.steps.push_back(step);
-    Done entry{step.where, 0, eachUndo ? current : std::string(), {}};
+    Done entry{step.where, 0, current, {}};
     entry.undos = project.Run(step);
     check("forward", unexplained);
     for (int w = kUnit; w <= kClass; ++w)
@@ -626,28 +622,23 @@ Outcome Play(const Steps* given, Generator* generator, int count, bool clean = f
         outcome.failure = std::string("the ") + whereNames[w] + " view closed";
         return outcome;
       }
-    if (parted) {
-      std::map<std::string, std::string> now = project.Parts();
-      for (const auto& [path, text] : now)
-        if (!parts.count(path) || parts[path] != text) entry.changed.insert(path);
-      for (const auto& [path, text] : parts)
-        if (!now.count(path)) entry.changed.insert(path);
-      parts = std::move(now);
-    }
+    std::map<std::string, std::string> now = project.Parts();
+    for (const auto& [path, text] : now)
+      if (!parts.count(path) || parts[path] != text) entry.changed.insert(path);
+    for (const auto& [path, text] : parts)
+      if (!now.count(path)) entry.changed.insert(path);
+    parts = std::move(now);
     done.push_back(std::move(entry));
-    if (readBack || eachUndo || i == n - 1) {
-      const std::vector<Project::File> files = project.Files();
-      current = Project::Text(files);
-      if (readBack)
-        if (const std::string why = ReadBack(project, files); !why.empty())
-          fail(kReadBack, "after step " + std::to_string(i + 1) + " " + why);
-    }
+    const std::vector<Project::File> files = project.Files();
+    current = Project::Text(files);
+    if (const std::string why = ReadBack(project, files); !why.empty())
+      fail(kReadBack, "after step " + std::to_string(i + 1) + " " + why);
   }
   const std::string last = n ? current : first;
 
   for (int i = n - 1; i >= 0; --i) {
     for (int k = 0; k < done[i].undos; ++k) project.shells[done[i].where]->Undo();
-    if (done[i].undos == 0 || !eachUndo) continue;
+    if (done[i].undos == 0) continue;
     const std::string text = project.Text();
     if (text != done[i].before)
       fail(kEachUndo, "undoing step " + std::to_string(i + 1) + " gave another text:\n" +
@@ -694,7 +685,7 @@ Outcome Play(const Steps* given, Generator* generator, int count, bool clean = f
   const std::string text = project.Text();
   if (independent && text != first)
     fail(kAnyOrder, "undo in the order " + Describe(order) + " gave another text:\n" + Difference(text, first));
-  if (outcome.failure.empty() && !(skipped & kAnyOrder)) {
+  if (outcome.failure.empty()) {
     const std::string resolve = Resolve(project);
     if (!resolve.empty()) fail(kAnyOrder, "after undo in the order " + Describe(order) + " " + resolve);
   }
@@ -714,13 +705,13 @@ Outcome Play(const Steps* given, Generator* generator, int count, bool clean = f
 
 // The shortest sequence that still fails the same check, one step left out
 // at a time.
-Steps Shrink(Steps steps, Check check, uint32_t orderSeed, unsigned skipped) {
+Steps Shrink(Steps steps, Check check, uint32_t orderSeed) {
   for (bool shorter = true; shorter;) {
     shorter = false;
     for (size_t i = 0; i < steps.size() && !shorter; ++i) {
       Steps fewer = steps;
       fewer.erase(fewer.begin() + static_cast<long>(i));
-      const Outcome outcome = Play(&fewer, nullptr, 0, false, orderSeed, skipped);
+      const Outcome outcome = Play(&fewer, nullptr, 0, false, orderSeed);
       if (!outcome.failure.empty() && outcome.check == check) {
         steps = fewer;
         shorter = true;
@@ -744,43 +735,6 @@ constexpr int sequences = 200;
 constexpr int sequences = 200;
 #endif
 
-// TEMPORARY: the random seeds ("seed 17") and known sequences that meet
-// faults of the rename work done apart from this test (a rename's undo
-// across the editors, accessor renames, member order and reorder lines on
-// undo, renamed members that claim an origin they do not have), with the
-// checks those faults fail. Remove each entry once that work has landed.
-const std::map<std::string, unsigned> awaitingRenameWork = {
-    {"UndoOfAUnitMemberRenameAfterTheObjectItEditedWasDeleted", kAnyOrder},
-    {"BitmapRenameThenItsUserDeleted", kAnyOrder},
-    {"seed 19", kAnyOrder},
-    {"seed 35", kReadBack},
-    {"seed 36", kAnyOrder},
-    {"seed 41", kAnyOrder},
-    {"seed 51", kAnyOrder},
-    {"seed 55", kEachUndo},
-    {"seed 77", kAnyOrder},
-    {"seed 82", kAnyOrder},
-    {"seed 86", kAnyOrder},
-    {"seed 89", kAnyOrder},
-    {"seed 91", kEachUndo},
-    {"seed 93", kAnyOrder},
-    {"seed 107", kAnyOrder},
-    {"seed 108", kAnyOrder},
-    {"seed 119", kReadBack},
-    {"seed 139", kAnyOrder},
-    {"seed 141", kEachUndo},
-    {"seed 157", kAnyOrder},
-    {"seed 169", kAnyOrder},
-    {"seed 171", kAnyOrder},
-    {"seed 175", kAnyOrder},
-    {"seed 187", kAnyOrder},
-};
-
-unsigned AwaitingRenameWork(const std::string& name) {
-  auto known = awaitingRenameWork.find(name);
-  return known == awaitingRenameWork.end() ? 0 : known->second;
-}
-
 // The seeds go in quarters, so that the suite can run them side by side.
 class RandomSequences : public ::testing::TestWithParam<int> {};
 
@@ -790,11 +744,10 @@ TEST_P(RandomSequences, UndoAndRedoToTheSameText) {
   for (int seed = 1 + quarter * sequences / 4; seed <= (quarter + 1) * sequences / 4; ++seed) {
     Generator generator(static_cast<uint32_t>(seed));
     const uint32_t orderSeed = static_cast<uint32_t>(seed) + 7919u;
-    const unsigned skipped = AwaitingRenameWork("seed " + std::to_string(seed));
-    const Outcome outcome = Play(nullptr, &generator, length, false, orderSeed, skipped);
+    const Outcome outcome = Play(nullptr, &generator, length, false, orderSeed);
     if (outcome.failure.empty()) continue;
-    const Steps shortest = Shrink(outcome.steps, outcome.check, orderSeed, skipped);
-    ADD_FAILURE() << "seed " << seed << ": " << Play(&shortest, nullptr, 0, false, orderSeed, skipped).failure
+    const Steps shortest = Shrink(outcome.steps, outcome.check, orderSeed);
+    ADD_FAILURE() << "seed " << seed << ": " << Play(&shortest, nullptr, 0, false, orderSeed).failure
                   << "\nshortest sequence:\n"
                   << Describe(shortest);
   }
@@ -814,8 +767,7 @@ void PrintTo(const Known& known, std::ostream* out) { *out << known.name; }
 class KnownSequences : public ::testing::TestWithParam<Known> {};
 
 TEST_P(KnownSequences, UndoAndRedoGiveTheTextBack) {
-  const Outcome outcome =
-      Play(&GetParam().steps, nullptr, 0, GetParam().clean, 0, AwaitingRenameWork(GetParam().name));
+  const Outcome outcome = Play(&GetParam().steps, nullptr, 0, GetParam().clean);
   EXPECT_EQ(outcome.failure, "") << Describe(GetParam().steps);
 }
 
