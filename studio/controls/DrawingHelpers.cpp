@@ -98,7 +98,11 @@ namespace {
 // Lays the text out in lines of the width and draws them at the origin when
 // a painter is given; the height of the lines.
 qreal LayOutWrapped(const QFont& font, const QString& text, int width, QPainter* painter, const QPointF& origin) {
-  QTextLayout layout(text, font);
+  // The layout breaks lines only at the Unicode line separator.
+  QString lines = text;
+  lines.replace(QStringLiteral("\r\n"), QString(QChar::LineSeparator));
+  lines.replace(QChar(u'\n'), QChar::LineSeparator);
+  QTextLayout layout(lines, font);
   QTextOption option;
   option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   layout.setTextOption(option);

@@ -63,9 +63,9 @@ inline constexpr const char* FaceEmphasis = "Segoe UI Semibold";
 inline constexpr const char* FaceNumbers = "Consolas";
 QFont CreateControlFont(const char* face);
 
-// Text in lines of the width, broken at blanks and, inside a word wider than
-// the width (a long name or path), wherever the width ends: nothing runs
-// past the right edge. The height of the lines, and their drawing, clipped
-// to the rectangle.
+// Text in lines of the width: a new line at each line break, and breaks at
+// blanks and, inside a word wider than the width (a long name or path),
+// wherever the width ends: nothing runs past the right edge. The height of
+// the lines, and their drawing, clipped to the rectangle.
 int GetWrappedTextHeight(const QFont& font, const QString& text, int width);
 void DrawWrappedText(QPainter& painter, const QRect& rect, const QString& text);

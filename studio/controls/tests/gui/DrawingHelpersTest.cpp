@@ -70,6 +70,28 @@ private slots:
     QCOMPARE(VDpi::X(&w), w.logicalDpiX());
   }
 
+  void WrappedTextStartsANewLineAtEachLineBreak() {
+    // A log message of several lines, such as the welcome banner.
+    const QFont font = CreateControlFont("DejaVu Sans");
+    const int one = GetWrappedTextHeight(font, QStringLiteral("Korvane"), 1000);
+    QVERIFY(one > 0);
+    QCOMPARE(GetWrappedTextHeight(font, QStringLiteral("Korvane\nTulan"), 1000), 2 * one);
+    QCOMPARE(GetWrappedTextHeight(font, QStringLiteral("Korvane\r\nTulan"), 1000), 2 * one);
+    QCOMPARE(GetWrappedTextHeight(font, QStringLiteral("Korvane\n\nTulan"), 1000), 3 * one);
+    // The second line is drawn below the first, not beside it.
+    QImage canvas(200, 3 * one, QImage::Format_RGB32);
+    canvas.fill(Qt::white);
+    {
+      QPainter painter(&canvas);
+      painter.setFont(font);
+      DrawWrappedText(painter, canvas.rect(), QStringLiteral("\nTulan"));
+    }
+    bool inked = false;
+    for (int y = one; y < 2 * one && !inked; ++y)
+      for (int x = 0; x < canvas.width() && !inked; ++x) inked = canvas.pixel(x, y) != qRgb(255, 255, 255);
+    QVERIFY(inked);
+  }
+
   void DocumentationOpensTheHomeOrItsSearch() {
     QSettings(QStringLiteral("Ombrel Systems"), QStringLiteral("Korvane"))
         .setValue(QLatin1String(HelpHomeKey), QStringLiteral("https://help.test"));
