@@ -163,8 +163,8 @@ VValue* DefaultOf(const VTag* member) {
   return member->GetCount() ? dynamic_cast<VValue*>(member->Find(AttrDefault)) : nullptr;
 }
 
-// A variable or property of the instance with a value, under a name that no
-// tag before it has (a search by name finds the first).
+// A variable or property of the instance; its callers take only those with
+// a value, under a name no tag before it has (a search finds the first).
 int IsOwnMember(const VTag* tag) {
   auto* member = KindOf(typeid(*tag)) == kEntityKind ? static_cast<const VEntity*>(tag) : nullptr;
   return member && (member->GetEntityID() == IdVARI || member->GetEntityID() == IdPROP);

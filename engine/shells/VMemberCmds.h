@@ -159,6 +159,9 @@ public:
   // again; those that fail to go back are dropped. 0 when one failed.
   int PutBack(VCmd* cmd, VMembersEnumIfc* members, VStringList& names);
   bool IsEmpty() const { return taken_.empty(); }
+  void CollectKept(std::vector<VEntity*>& kept) const {
+    for (const VTaken& taken : taken_) kept.push_back(taken.entity.get());
+  }
 
 private:
   struct VTaken {
@@ -188,6 +191,7 @@ public:
   // 0 when nothing was inserted, so that no empty step stays on the stack.
   int Redo() override;
   int Undo() override;
+  void CollectKept(std::vector<VEntity*>& kept) const override { taken_.CollectKept(kept); }
 
   int32_t mode;
   int32_t hasPoint = 0;
@@ -225,6 +229,7 @@ public:
   ~VPasteFiles() override = default;
   int Redo() override;
   int Undo() override;
+  void CollectKept(std::vector<VEntity*>& kept) const override { taken_.CollectKept(kept); }
 
   int32_t hasPoint = 0;
   VPoint point;

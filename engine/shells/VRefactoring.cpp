@@ -364,8 +364,9 @@ int VRefactoring::RevertOnRename(const VRefactorEdits& edits, const VString& new
     VTag* tag = TagAt(storage->GetTree(), it->place, kept, renamed, newName);
     VString text;
     if (!tag) {
-      // The member that held the reference is gone for good (a paste's undo
-      // deletes what it pasted); should it come back, it holds the new name.
+      // The member that held the reference is gone for good (its editor,
+      // which kept it for an undo, is closed); should it come back, it holds
+      // the new name.
       if (shell_) shell_->LogWarning(MsgReferenceLost.Format(GetEntityIdText(kind), newName, PlaceText(it->place), oldName));
       continue;
     }

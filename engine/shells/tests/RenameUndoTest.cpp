@@ -198,6 +198,25 @@ TEST(RenameUndo, AnUndoReachesAdaptedReferencesInRemovedMembers) {
   }
 }
 
+// A paste's undo keeps what it pasted for its redo, as a remove does: a
+// rename's undo in another editor reaches the references in it too.
+TEST(RenameUndo, AnUndoReachesAdaptedReferencesInMembersAPasteTookBack) {
+  Editors e;
+  ASSERT_EQ(e.ok, 1);
+  VCourier courier;
+  VMembersEnumIfc* members = FindMembersEnumIfc(e.cls);
+  ASSERT_EQ(members->CopyToCourier(u"Logo", &courier), 1);
+  ASSERT_EQ(e.cls->Cmd(new M::VPasteCourier(courier, members->GetMembersCount(), M::dmCopy)), 1);
+  const std::string pasted = e.Text();
+  ASSERT_EQ(e.Rename(e.unit, u"Icon", u"Glyph"), 1);
+  e.cls->Undo();
+  e.Logged();
+  e.unit->Undo();
+  e.cls->Redo();
+  EXPECT_EQ(e.Logged({"Error", "Fatal error", "Warning"}), std::vector<std::string>{});
+  EXPECT_EQ(e.Text(), pasted);
+}
+
 TEST(RenameUndo, AnAccessorKeepsTheNameItsPropertyGivesIt) {
   Editors e;
   ASSERT_EQ(e.Paste(e.cls, "01.Tulan", "03.Property"), 1);
