@@ -128,6 +128,7 @@ VStatement* VParser::Pass(VStream* stream, const VPath& path, int autoCoded) {
   target_ = VString::Empty;
   autoCoded_ = autoCoded;
   depth_ = 0;
+  inValue_ = 0;
   try {
     scanner_ = std::make_unique<VScanner>(stream);
     StatementPtr chain(Block());
@@ -704,13 +705,29 @@ VStatement* VParser::Init(const VStringCursor&, int reInit) {
     if (!scanner_->IsEqual(u'+') && !scanner_->IsEqual(u'-')) LogError(kInitOperator.Format(target_));
     statement->InitOperator = scanner_->GetChar();
   }
-  statement->Expression->Next = Expression();
+  statement->Expression->Next = InitValue();
   if (!statement->Expression->Next) LogError(kInitValue.Format(target_));
   Expect(u';', kInitEnd.Format(target_));
   if (!scanner_->IsEOL()) LogError(kInitEnd.Format(target_));
   statement->Declaration = new VExpression(tokNone, kLineZero);
   statement->Declaration->Name = target_;
   return statement.release();
+}
+
+VExpression* VParser::InitValue() {
+  inValue_ = 1;
+  VExpression* value = Expression();
+  inValue_ = 0;
+  return value;
+}
+
+int VParser::AtValueEnd() {
+  if (!inValue_) return 0;
+  VScanner::VMarker start(scanner_.get(), 1);
+  while (scanner_->IsSpace()) scanner_->GetChar();
+  if (!scanner_->IsEqual(u';')) return 0;
+  scanner_->GetChar();
+  return scanner_->IsEOL() || scanner_->IsEOF();
 }
 
 VStatement* VParser::ConstInit(const VStringCursor&) {
@@ -725,7 +742,7 @@ VStatement* VParser::ConstInit(const VStringCursor&) {
     SkipSpace();
     if (!(scanner_->ScanOperator() == VString(u"="))) LogError(kInitAssign.Format(keyword), kLineZero);
     scanner_->ResetCursor();
-    ExpressionPtr value(Expression());
+    ExpressionPtr value(InitValue());
     if (!value) LogError(kConstValue.Format(name));
     Expect(u';', kConstEnd.Format(name));
     if (!scanner_->IsEOL() && !scanner_->IsEOF()) LogError(kConstEnd.Format(name));

@@ -143,6 +143,11 @@ private:
   VStatement* SignalStatement(const VStringCursor& cursor, VToken token, const VString& keyword);
   VStatement* ObserverStatement(const VStringCursor& cursor, VToken token, const VString& keyword);
   VExpression* IntegerLiteral(const VStringCursor& cursor, const VString& written, const VString& digits, int base);
+  // Inside an initialisation value, at the ";" that the environment wrote
+  // after it: what the user typed ends here.
+  int AtValueEnd();
+  // An initialisation value, with its end known to AtValueEnd.
+  VExpression* InitValue();
   void LogInternalError(const VString& text);
 
   VLogSink* sink_;
@@ -151,4 +156,5 @@ private:
   VString target_;
   int autoCoded_ = 0;
   int depth_ = 0;
+  int inValue_ = 0;
 };

@@ -646,7 +646,7 @@ VExpression* VParser::Literal() {
     scanner_->GetChar();
     VString character = scanner_->ScanCharacter();
     if (scanner_->IsEqual(u'\\')) LogError(kCharEscape);
-    if (scanner_->IsEOL() || scanner_->IsEOF()) LogError(kCharLineEnd);
+    if (scanner_->IsEOL() || scanner_->IsEOF() || AtValueEnd()) LogError(kCharLineEnd);
     if (!scanner_->IsEqual(u'\'')) LogError(kCharClose.Format(VString(scanner_->PeekChar(), 1)));
     if (character.Length() == 0) LogError(kCharMissing);
     scanner_->GetChar();
@@ -680,7 +680,8 @@ VExpression* VParser::Literal() {
     VString value = u"#";
     for (int i = 0; i < 8; ++i) {
       if (!scanner_->IsHexDigit()) {
-        if (scanner_->IsEOL() || scanner_->IsEOF()) LogError(kColorLineEnd);
+        // A value typed into a row ends at the ";" written after it.
+        if (scanner_->IsEOL() || scanner_->IsEOF() || AtValueEnd()) LogError(kColorLineEnd);
         LogError(kColorSign.Format(VString(scanner_->PeekChar(), 1)));
       }
       value += VString(scanner_->GetChar(), 1);

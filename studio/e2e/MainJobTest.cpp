@@ -152,6 +152,40 @@ private Q_SLOTS:
     QVERIFY2(ink > 20, qPrintable(QString::number(ink)));
   }
 
+  // A colour of six digits typed into the row is refused for what was typed:
+  // the literal ends before its eight digits. Nothing speaks of the ";" that
+  // the row's value is followed by in the class's initialisation.
+  void aShortColourIsRefusedForWhatWasTyped() {
+    VPropertiesListEx* grid = Inspector()->GetPropertiesList();
+    QTRY_VERIFY(grid->FindRow(u"Color") >= 0);
+    const int row = grid->FindRow(u"Color");
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                      QPoint(grid->GetTrackerPos() + 40, grid->GetItemRect(row).center().y()));
+    Settle();
+    VPropertyEdit* edit = grid->GetPanel()->GetEdit();
+    edit->setFocus();
+    edit->selectAll();
+    for (int list = 0; list < 3; ++list) VLogSink::TheLog->Clear(list);
+    QTest::keyClicks(edit, "#FF0000");
+    QTest::keyClick(edit, Qt::Key_Return);
+    Settle();
+    QCOMPARE(Preset("Panel", "Color"), QString("#FF0000"));
+    const QStringList errors = Errors();
+    QVERIFY2(errors.contains("Unexpected end of line in the color literal. A color literal must start with the '#' "
+                             "number sign followed by eight hexadecimal digits to cover the red, green, blue and alpha "
+                             "values. The first two digits contain the red color value. The next two digits contain "
+                             "the green color value, .... (e.g. #AF1250FF)"),
+             qPrintable(LogText()));
+    QVERIFY2(!LogText().contains("';'"), qPrintable(LogText()));
+    // Taken back, as the user would.
+    composer_->setFocus();
+    Settle();
+    QTest::keyClick(composer_, Qt::Key_Z, Qt::ControlModifier);
+    Settle();
+    QCOMPARE(Preset("Panel", "Color"), QString("#3070C0FF"));
+    for (int list = 0; list < 3; ++list) VLogSink::TheLog->Clear(list);
+  }
+
   // A colour typed into the selected view's row of the property grid and
   // Enter changes the view.
   void typesAColourIntoTheGrid() {

@@ -240,6 +240,36 @@ TEST(VParserStatements, InitialisationErrorsPointAtTheTarget) {
   EXPECT_EQ(variant->ErrorPath(), VPath(u"Core::Max.English"));
 }
 
+// A value typed into a row ends where the ";" written after it begins: a
+// literal cut short there is said to end, not to meet a sign nobody typed.
+TEST(VParserStatements, ALiteralCutShortInAValueEndsThere) {
+  const VString colorEnd(u"Unexpected end of line in the color literal. A color literal must start with the '#' number sign followed by eight hexadecimal digits to cover the red, green, blue and alpha values. The first two digits contain the red color value. The next two digits contain the green color value, .... (e.g. #AF1250FF)");
+  const VString colorSign(u"Unexpected sign '%0' found in the color literal.  A color literal must start with the '#' number sign followed by eight hexadecimal digits to cover the red, green, blue and alpha values. The first two digits contain the red color value. The next two digits contain the green color value, .... (e.g. #AF1250FF)");
+  const VString charEnd(u"Unexpected end of line in character literal. The character literal must begin with a ' single quote sign followed by the character itself and a second ' single quote sign.");
+  const struct {
+    const char16_t* text;
+    VString message;
+    int column;
+  } cases[] = {
+      {u"_pi_ Color=#FF0000;\n", colorEnd, 7},
+      {u"_ri_ Panel.Color=#FF0000  ;", colorEnd, 7},
+      {u"_ci_ color\nEnglish=#12;\nGerman=#FF0000FF;\n", colorEnd, 3},
+      {u"_pi_ Letter='a;\n", charEnd, 2},
+      // What the user typed is named as such.
+      {u"_pi_ Color=#FF0000;;\n", colorSign.Format(u";"), 7},
+      {u"_pi_ Color=#FF00G0;\n", colorSign.Format(u"G"), 5},
+      {u"_pi_ Color=#FF00 00FF;\n", colorSign.Format(u" "), 5},
+  };
+  for (const auto& c : cases) {
+    auto p = Parse(c.text, 1, u"Core::View.Init");
+    EXPECT_FALSE(p->tree) << VString(c.text).ToUtf8();
+    EXPECT_EQ(p->Error(), c.message) << VString(c.text).ToUtf8();
+    EXPECT_EQ(p->Where().GetColumn(), c.column) << VString(c.text).ToUtf8();
+  }
+  // In code the ";" is the user's own.
+  EXPECT_EQ(Parse(u"x = #FF0000;")->Error(), colorSign.Format(u";"));
+}
+
 TEST(VParserFrame, NestingIsLimitedAndTooLargeLiteralsAreReported) {
   auto nested = [](int depth) {
     std::u16string text = u"x = ";
