@@ -79,8 +79,10 @@ protected:
   VStringList DocUnits;
 
 private:
-  // The introduction page as the project lists it: relative to the
-  // destination folder, with ".html" added when it has no extension.
+  // The introduction page as typed: relative to the destination folder,
+  // with ".html" added when it has no extension.
+  VString GetTypedTopic() const;
+  // The same as the project lists it: a page's name as its page is written.
   VString GetTopicName() const;
   // A page writer's page, written under name when the writer wrote one.
   template <class Write>

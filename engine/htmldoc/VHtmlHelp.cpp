@@ -45,10 +45,22 @@ const char16_t* PrefixOf(int id) {
 
 }  // namespace
 
-VString VHtmlBuilder::GetTopicName() const {
+VString VHtmlBuilder::GetTypedTopic() const {
   VString topic = Options->Topic.SimpleTrim();
   if (topic.Length() > 0 && VFile(topic).GetExtension().Length() == 0) topic += u".html";
   return topic;
+}
+
+VString VHtmlBuilder::GetTopicName() const {
+  const VString typed = GetTypedTopic();
+  int start = typed.Length();
+  while (start > 0 && typed[start - 1] != u'/' && typed[start - 1] != u'\\') --start;
+  static const VString extension(u".html");
+  const VString name = typed.Right(typed.Length() - start);
+  if (!name.EndsWith(extension)) return typed;
+  // Pages of long unit and class names are written under shortened names;
+  // a topic typed by the full name finds them the same way.
+  return typed.Left(start) + VHtmlWriter::PageName(name.Left(name.Length() - extension.Length()));
 }
 
 int VHtmlBuilder::BuildHHP() {
@@ -56,7 +68,7 @@ int VHtmlBuilder::BuildHHP() {
   if (topic.Length() > 0) {
     TopicFile = VFile(topic).AbsoluteTo(DestDir);
     if (!TopicFile.Exists() || TopicFile.IsDirectory()) {
-      LogError(MsgNoTopic.Format(topic));
+      LogError(MsgNoTopic.Format(GetTypedTopic()));
       return 0;
     }
     // Listed as it is spelled on disk: names are case-sensitive here.

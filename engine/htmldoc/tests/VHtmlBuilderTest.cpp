@@ -282,6 +282,23 @@ TEST_F(BuilderTest, PagesOfLongNamesFitAndEveryLinkFindsThem) {
   EXPECT_GE(links, 6);
   const std::string project = ReadBytes(Dest("project.hhp"));
   for (const std::string& page : pages) EXPECT_NE(project.find("\r\n" + page + "\r\n"), std::string::npos) << page;
+
+  // A topic typed by a class's full page name, with or without ".html", is
+  // that class's page; the project and the contents name it as written.
+  for (const std::string cls : {"View", "Application"}) {
+    for (const std::string& typed : {unit + "_" + cls, unit + "_" + cls + ".html"}) {
+      sink.Clear(0);
+      options.Topic = VString::FromUtf8(typed);
+      TestBuilder again(written.Storage(), &options, VString(), &sink);
+      ASSERT_EQ(again.Build(), 1) << typed << Log();
+      const std::string hhp = ReadBytes(Dest("project.hhp"));
+      const size_t at = hhp.find("Default topic=") + 14;
+      const std::string topic = hhp.substr(at, hhp.find("\r\n", at) - at);
+      EXPECT_LE(topic.size(), 255u);
+      EXPECT_NE(ReadBytes(Dest(topic)).find("<TITLE>Class " + unit + "::" + cls + "</TITLE>"), std::string::npos) << topic;
+      EXPECT_NE(ReadBytes(Dest("contents.hhc")).find("value=\"" + topic + "\""), std::string::npos) << topic;
+    }
+  }
 }
 
 TEST_F(BuilderTest, StyleFilesAreCopiedBeforeThePagesReplaceThem) {
