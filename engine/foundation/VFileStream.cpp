@@ -135,7 +135,7 @@ namespace {
 // of the file's start while the others have few (Latin and most European
 // text, whatever its first character). Read as ANSI, it would end at the
 // first zero byte or be noise; no text of this system holds zero bytes.
-bool IsUtf16(const unsigned char* b, int count) {
+bool IsUtf16Start(const unsigned char* b, int count) {
   if (count < 2) return false;
   if ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF)) return true;
   const int units = std::min(count / 2, 2);
@@ -160,8 +160,12 @@ bool IsUtf16(const unsigned char* b, int count) {
 
 }  // namespace
 
+bool VFileStream::IsUtf16(const char* bytes, int count) {
+  return IsUtf16Start(reinterpret_cast<const unsigned char*>(bytes), count);
+}
+
 void VFileStream::DecodeText(const VFile& file, const char* bytes, int count, VMemoryStream& text) {
-  if (IsUtf16(reinterpret_cast<const unsigned char*>(bytes), count))
+  if (IsUtf16(bytes, count))
     throw VFileError(VFileError::MsgUtf16.Format(file));
   VBufferStream raw(const_cast<char*>(bytes), count, amRead);
   VStream::DecodeText(text, raw);

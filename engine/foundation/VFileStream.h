@@ -55,6 +55,8 @@ public:
   static int ReadBytes(const VFile& file, std::vector<char>& bytes, long long largest);
   // The text of bytes read from the file, as ReadText decodes it.
   static void DecodeText(const VFile& file, const char* bytes, int count, VMemoryStream& text);
+  // Whether bytes from a file's start are UTF-16 text, as DecodeText tells it.
+  static bool IsUtf16(const char* bytes, int count);
   // The refusals of the open alone, for libraries that open files themselves.
   static void CheckInput(const VFile& file, long long largest = -1);
 

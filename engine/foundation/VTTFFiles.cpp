@@ -2,6 +2,8 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <algorithm>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -66,6 +68,33 @@ private:
   std::map<std::string, int> counts_;
 };
 
+constinit const VString kNoFontMsg{u"The file '%0' holds no TrueType or OpenType font: %1."};
+
+// fontconfig only says that it took no font from a file; the file's start
+// tells why.
+VString NoFontCause(const VFile& file) {
+  char start[512];
+  int count = 0;
+  try {
+    VFileStream stream(file, VStream::amRead, VFileStream::FontLimit);
+    count = stream.ReadData(start, sizeof start);
+  } catch (const VException& e) {
+    return e.GetSentence();
+  }
+  auto tagged = [&](const char* tag) { return count >= 4 && std::memcmp(start, tag, 4) == 0; };
+  auto isText = [](char c) { return static_cast<unsigned char>(c) >= 0x20 || c == '\t' || c == '\n' || c == '\r'; };
+  const char16_t* cause = u"it does not start as a font does";
+  if (count == 0)
+    cause = u"it is empty";
+  else if (VFileStream::IsUtf16(start, count))
+    cause = u"it is a text in UTF-16";
+  else if (tagged("\0\1\0\0") || tagged("true") || tagged("OTTO") || tagged("ttcf"))
+    cause = u"its font tables are damaged";
+  else if (std::all_of(start, start + count, isText))
+    cause = u"it is a text";
+  return kNoFontMsg.Format(file.GetPath(), cause);
+}
+
 bool IsFontFile(const VFile& file) {
   VString extension = file.GetExtension().LowerCase();
   return (extension == VString(u"ttf") || extension == VString(u"otf")) && !file.IsDirectory();
@@ -117,6 +146,7 @@ void VTTFFiles::Install() {
       if (VPrivateFonts::Get().Add(file.ToHost())) {
         Report(sink_, new VLogSuccess(kSuccessMsg.Format(file.GetShortPath())));
       } else {
+        Report(sink_, new VLogFatalError(NoFontCause(file)));
         Report(sink_, new VLogFatalError(kFailureMsg.Format(file.GetPath())));
         Remove(i);
       }

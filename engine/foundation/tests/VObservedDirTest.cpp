@@ -124,13 +124,14 @@ TEST(VTTFFiles, CollectsInstallsAndRemovesProjectFonts) {
   ASSERT_EQ(fonts.GetCount(), 2);
   EXPECT_TRUE(HasFont(root.Path("fonts/a.ttf")));
   EXPECT_TRUE(HasFont(root.Path("fonts/b.OTF")));
-  ASSERT_EQ(sink.GetCount(0), 3);
-  // From the last entry to the first.
+  ASSERT_EQ(sink.GetCount(0), 4);
+  // From the last entry to the first; a refusal says its cause first.
   EXPECT_EQ(sink.At(0, 0)->GetLogClass(), VLogFatalError::logClass);
-  EXPECT_EQ(sink.At(0, 0)->GetMsg(),
+  EXPECT_EQ(sink.At(1, 0)->GetLogClass(), VLogFatalError::logClass);
+  EXPECT_EQ(sink.At(1, 0)->GetMsg(),
             u"Failed to install the TrueType font file '" + root.Text("fonts/bad.ttf") + u"'.");
-  EXPECT_EQ(sink.At(1, 0)->GetLogClass(), VLogSuccess::logClass);
-  EXPECT_EQ(sink.At(1, 0)->GetMsg(), VString(u"The TrueType font file 'b.OTF' has been installed temporarily."));
+  EXPECT_EQ(sink.At(2, 0)->GetLogClass(), VLogSuccess::logClass);
+  EXPECT_EQ(sink.At(2, 0)->GetMsg(), VString(u"The TrueType font file 'b.OTF' has been installed temporarily."));
 
   // A second list of the same file keeps it installed until both are removed.
   VTTFFiles other(nullptr);
@@ -140,7 +141,7 @@ TEST(VTTFFiles, CollectsInstallsAndRemovesProjectFonts) {
   fonts.Deinstall();
   EXPECT_EQ(fonts.GetCount(), 2);
   EXPECT_TRUE(HasFont(root.Path("fonts/a.ttf")));
-  EXPECT_EQ(sink.At(3, 0)->GetMsg(), VString(u"The temporarily installed 2 TrueType fonts have been uninstalled again."));
+  EXPECT_EQ(sink.At(4, 0)->GetMsg(), VString(u"The temporarily installed 2 TrueType fonts have been uninstalled again."));
   other.Deinstall();
   EXPECT_FALSE(HasFont(root.Path("fonts/a.ttf")));
   EXPECT_FALSE(HasFont(root.Path("fonts/b.OTF")));
@@ -148,7 +149,8 @@ TEST(VTTFFiles, CollectsInstallsAndRemovesProjectFonts) {
 
 // fontconfig and FreeType open the files themselves: a pipe named like a
 // font would hold up the open of the project, a huge file would be mapped
-// whole, a loop of links opens nothing. Each is refused with its cause.
+// whole, a loop of links opens nothing. Files that are no fonts are read by
+// fontconfig and refused. Each is refused with its cause.
 TEST(VTTFFiles, FontFilesTheLibrariesCannotTakeAreRefusedWithTheCause) {
   TempFolder root;
   root.MakeFolder("fonts");
@@ -157,6 +159,12 @@ TEST(VTTFFiles, FontFilesTheLibrariesCannotTakeAreRefusedWithTheCause) {
   root.Write("fonts/huge.ttf", "");
   ASSERT_EQ(truncate(root.Path("fonts/huge.ttf").c_str(), 3LL << 30), 0);
   ASSERT_EQ(symlink("loop.ttf", root.Path("fonts/loop.ttf").c_str()), 0);
+  root.Write("fonts/utf16.ttf", std::string("\xFF\xFEH\0e\0l\0l\0o\0\n\0", 14));
+  root.Write("fonts/utf16be.otf", std::string("\0F\0o\0n\0t\0\n", 10));
+  root.Write("fonts/notes.ttf", "Font notes\n");
+  root.Write("fonts/empty.ttf", "");
+  root.Write("fonts/cut.ttf", std::string("\0\1\0\0\0\x10\1\0", 8));
+  root.Write("fonts/image.otf", std::string("\x89PNG\r\n\x1A\n\0\0", 10));
   const struct {
     const char* name;
     const char16_t* refusal;
@@ -164,16 +172,22 @@ TEST(VTTFFiles, FontFilesTheLibrariesCannotTakeAreRefusedWithTheCause) {
       {"pipe.ttf", u"Can not read file '%0'. It is not a regular file."},
       {"huge.ttf", u"Can not read file '%0'. It is larger than 256 MB."},
       {"loop.ttf", u"Can not open file '%0': Too many levels of symbolic links."},
+      {"utf16.ttf", u"The file '%0' holds no TrueType or OpenType font: it is a text in UTF-16."},
+      {"utf16be.otf", u"The file '%0' holds no TrueType or OpenType font: it is a text in UTF-16."},
+      {"notes.ttf", u"The file '%0' holds no TrueType or OpenType font: it is a text."},
+      {"empty.ttf", u"The file '%0' holds no TrueType or OpenType font: it is empty."},
+      {"cut.ttf", u"The file '%0' holds no TrueType or OpenType font: its font tables are damaged."},
+      {"image.otf", u"The file '%0' holds no TrueType or OpenType font: it does not start as a font does."},
   };
   VLogSink sink;
   VTTFFiles fonts(&sink);
   fonts.AddFolders(VStringVector(root.Text("fonts")));
-  ASSERT_EQ(fonts.GetCount(), 3);
+  ASSERT_EQ(fonts.GetCount(), int(std::size(cases)));
   fonts.Install();
   EXPECT_EQ(fonts.GetCount(), 0);
   std::set<std::u16string> logged;
   for (int i = 0; i < sink.GetCount(0); ++i) logged.insert(std::u16string(sink.At(i, 0)->GetMsg().View()));
-  EXPECT_EQ(logged.size(), 6u);
+  EXPECT_EQ(logged.size(), 2 * std::size(cases));
   for (const auto& c : cases) {
     const VString path = root.Text(std::string("fonts/") + c.name);
     EXPECT_EQ(logged.count(std::u16string(VString(c.refusal).Format(path).View())), 1u) << c.name;
