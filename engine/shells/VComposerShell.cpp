@@ -33,12 +33,18 @@ VPoint FreeSpot(const VRect& outline, const std::vector<VRect>& taken, const VRe
     place.Grow(VPoint(Gap, Gap));
     return std::none_of(taken.begin(), taken.end(), [&](const VRect& r) { return !(place & r).IsEmpty(); });
   };
-  for (int y = area.top + Step; y + h <= area.bottom - Step; y += Step)
-    for (int x = area.left + Step; x + w <= area.right - Step; x += Step)
+  // On the composer's grid, a step inside the area's edges.
+  const auto grid = [](int v) {
+    const int rest = (v % Step + Step) % Step;
+    return rest ? v + Step - rest : v;
+  };
+  const int left = grid(area.left + Step), top = grid(area.top + Step);
+  for (int y = top; y + h <= area.bottom - Step; y += Step)
+    for (int x = left; x + w <= area.right - Step; x += Step)
       if (free(x, y)) return VPoint(x, y);
   int bottom = area.top;
   for (const VRect& r : taken) bottom = std::max(bottom, r.bottom);
-  return VPoint(area.left + Step, bottom + Step);
+  return VPoint(left, grid(bottom + Step));
 }
 
 // The outlines of the bricks and notes that are not selected.

@@ -364,7 +364,8 @@ class Clear : Places::Base
 }
 )"), u"Places"),
             nullptr);
-  const VRect top(0, 0, 800, 600), away(1000, 1000, 1800, 1600);
+  // The composer's first view starts a few pixels before the canvas.
+  const VRect top(-7, -7, 793, 593), away(1000, 1000, 1800, 1600);
   const struct {
     const char16_t* cls;
     const char16_t* name;
@@ -385,6 +386,9 @@ class Clear : Places::Base
     const VRect brick = shell->GetMemberShape(shell->FindMember(c.name)).GetOutline();
     ASSERT_FALSE(brick.IsEmpty());
     EXPECT_EQ(brick.TopLeft() == VPoint(20, 20), c.stays);
+    // On the composer's grid.
+    EXPECT_EQ(brick.left % 10, 0);
+    EXPECT_EQ(brick.top % 10, 0);
     EXPECT_FALSE((brick & c.visible).IsEmpty());
     for (int i = 0; i < shell->GetMembersCount(); ++i) {
       const VMemberDescr other = shell->GetMemberDescr(i);
