@@ -366,7 +366,7 @@ int VClassShell::CmdRename(VMembersEnumIfc::VRenameMember* cmd) {
                                                                      : VString();
     VEntity* owner = property.Length() ? GetEntity(property) : nullptr;
     if (!owner || owner->GetEntityID() != IdPROP) {
-      LogFatalError(
+      LogError(
           AccessorNameMessage.Format(oldName, newName, accessor->GetEntityID() == IdONGE ? u"onget" : u"onset", prefix));
       delete cmd;
       return 0;
@@ -737,7 +737,7 @@ VEntity* VClassShell::RenameMember(const VString& oldName, const VString& newNam
   VEntity* member = class_ ? GetEntity(oldName) : nullptr;
   if (!member || !cls) return nullptr;
   if (IsConstructor(oldName)) {
-    LogFatalError(KeepsNameMessage.Format(oldName, newName));
+    LogError(KeepsNameMessage.Format(oldName, newName));
     return nullptr;
   }
   const uint32_t flags = member->GetMemberFlags();
@@ -751,7 +751,7 @@ VEntity* VClassShell::RenameMember(const VString& oldName, const VString& newNam
   if (VEntity* other = GetEntity(newName)) {
     if (!(other->GetMemberFlags() & VClass::mdInherited)) return nullptr;
     if (other->GetEntityID() != member->GetEntityID()) {
-      LogFatalError(KindKeptMessage.Format(oldName, newName, GetEntityIdText(other), GetEntityIdText(member)));
+      LogError(KindKeptMessage.Format(oldName, newName, GetEntityIdText(other), GetEntityIdText(member)));
       return nullptr;
     }
     auto former = stored ? formerOverrides_.find(stored->GetSerial()) : formerOverrides_.end();

@@ -22,6 +22,45 @@ Sort SortOf(const VMemberDescr& descr) {
 
 bool IsEmpty(const VShape& shape) { return shape.GetType() == VShape::Empty || shape.GetCount() == 0; }
 
+// Where a brick of the outline can lie inside the area without touching
+// any of the taken rectangles: the first such place on the grid, row by row
+// from the area's top left corner; below everything when the area has none.
+VPoint FreeSpot(const VRect& outline, const std::vector<VRect>& taken, const VRect& area) {
+  constexpr int Step = 10, Gap = 5;
+  const int w = outline.Width(), h = outline.Height();
+  auto free = [&](int x, int y) {
+    VRect place(x, y, x + w, y + h);
+    place.Grow(VPoint(Gap, Gap));
+    return std::none_of(taken.begin(), taken.end(), [&](const VRect& r) { return !(place & r).IsEmpty(); });
+  };
+  // On the composer's grid, a step inside the area's edges.
+  const auto grid = [](int v) {
+    const int rest = (v % Step + Step) % Step;
+    return rest ? v + Step - rest : v;
+  };
+  const int left = grid(area.left + Step), top = grid(area.top + Step);
+  for (int y = top; y + h <= area.bottom - Step; y += Step)
+    for (int x = left; x + w <= area.right - Step; x += Step)
+      if (free(x, y)) return VPoint(x, y);
+  int bottom = area.top;
+  for (const VRect& r : taken) bottom = std::max(bottom, r.bottom);
+  return VPoint(left, grid(bottom + Step));
+}
+
+// The outlines of the bricks and notes that are not selected.
+std::vector<VRect> OtherBrickOutlines(VComposerShell* shell) {
+  std::vector<VRect> outlines;
+  VMembersEnumIfc* members = FindMembersEnumIfc(shell);
+  if (!members) return outlines;
+  for (int i = 0; i < members->GetMembersCount(); ++i) {
+    const VMemberDescr descr = members->GetMemberDescr(i);
+    if (SortOf(descr) == View || shell->IsSelected(descr.name)) continue;
+    const VShape shape = members->GetMemberShape(i);
+    if (!IsEmpty(shape)) outlines.push_back(shape.GetOutline());
+  }
+  return outlines;
+}
+
 VIndexVector ToVector(const std::vector<int>& values) {
   VIndexVector result(static_cast<int>(values.size()));
   for (size_t i = 0; i < values.size(); ++i) result.Set(static_cast<int>(i), values[i]);
@@ -806,8 +845,22 @@ int VComposerShell::Cmd(VCmd* cmd) {
   const VRect rect = override->rect;
   if (!VSelectShell::Cmd(cmd)) return 0;
   const VShape& frame = GetSelectionFrame();
-  if (!AreViewsSelected() && AreBricksSelected() && !rect.IsEmpty() && !IsEmpty(frame) &&
-      (frame.GetOutline() & rect).IsEmpty())
-    MoveAfterPaste(rect.Center(), 1, VMembersEnumIfc::dmCopy);
+  if (AreViewsSelected() || !AreBricksSelected() || rect.IsEmpty() || IsEmpty(frame) ||
+      !(GetPermissions() & VMemberDescr::permReshape))
+    return 1;
+  // The brick comes with its place in the ancestor, where it may be out of
+  // sight or under a member of this class: it goes where it can be seen.
+  const VRect o = frame.GetOutline();
+  VRect place = o;
+  if ((o & rect).IsEmpty()) {
+    const VPoint centre = rect.Center();
+    place = o + VPoint(centre.x - o.Width() / 2 - o.left, centre.y - o.Height() / 2 - o.top);
+  }
+  const std::vector<VRect> taken = OtherBrickOutlines(this);
+  const bool covered =
+      std::any_of(taken.begin(), taken.end(), [&](const VRect& r) { return !(place & r).IsEmpty(); });
+  if (covered) place = o + (FreeSpot(o, taken, rect) - o.TopLeft());
+  if (!(place == o)) ScaleSelection(o, place);
   return 1;
 }
+

@@ -213,7 +213,7 @@ int VMembersEnumIfc::VRenameMember::Rename(const VString& from, const VString& t
            storage && to.Length() > storage->GetLongestName(members->GetEntityPath(from)))
     refusal = &MsgNoFileName;
   if (refusal) {
-    LogFatalError(refusal->Format(from, to, kind));
+    LogError(refusal->Format(from, to, kind));
     return 0;
   }
 

@@ -18,6 +18,7 @@
 #include "assistants/VScopeAssistant.h"
 #include "controls/ControlEvents.h"
 #include "controls/core/VHelpKeywords.h"
+#include "foundation/VLogSink.h"
 #include "frame/VApplication.h"
 #include "frame/VDockable.h"
 #include "frame/VMainFrame.h"
@@ -26,6 +27,7 @@
 #include "shells/VMethodShell.h"
 #include "shells/VShell.h"
 #include "shells/VSourceIfc.h"
+#include "windows/VLogBox.h"
 
 namespace {
 bool IsSeparator(char16_t c) {
@@ -189,9 +191,13 @@ void VTulanEditCtrlEx::CheckStoredText() {
   // constructor left none): it starts anew with the stored one, and what
   // the old start said is old news.
   if (auto* cls = dynamic_cast<VClassShell*>(shell_->GetSuperShell())) {
+    const auto reload = [cls] {
+      cls->Update();
+      cls->ReloadGroupClass();
+    };
     if (frame) frame->DropRunMessagesOf(cls->GetPath(), shell_->GetPath());
-    cls->Update();
-    cls->ReloadGroupClass();
+    // The start translates the body again: what the check listed stays one row.
+    VLogBox::WithoutRepeats(VLogSink::TheLog, reload);
   }
 }
 

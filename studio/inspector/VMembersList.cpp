@@ -395,7 +395,11 @@ bool VMembersList::OnCommand(int id) {
       Paste(PasteInstance);
       return true;
     case 32808:
-      if (first >= 0) EditName(first);
+      // F2 comes here also without the rename capability: the user learns why.
+      if (first >= 0 && !(GetCapabilities() & CanRename))
+        RefuseRename(GetRow(first)->name);
+      else if (first >= 0)
+        EditName(first);
       return true;
     case 32887:
       if (first >= 0) OverrideMember(GetRow(first)->name);
@@ -414,12 +418,17 @@ bool VMembersList::OnCommand(int id) {
 bool VMembersList::OnUpdateCommand(VCmdUI& ui) {
   const int id = ui.GetId();
   if (id == StatusPaneId) {
-    int selected = 0;
-    for (int i = 0; i < GetRowCount(); ++i) selected += topLevelItem(i)->isSelected();
+    // A row the enumeration does not know ('this' of a class) is no member,
+    // and the composer counts members: both give one total.
+    int selected = 0, members = 0;
+    for (int i = 0; i < GetRowCount(); ++i) {
+      selected += topLevelItem(i)->isSelected();
+      members += !(GetRow(i)->flags & RowNotEnumerated);
+    }
     ui.Enable(true);
-    ui.SetText(selected ? QStringLiteral("%1 selected").arg(selected)
-               : GetRowCount() ? QStringLiteral("%1 total").arg(GetRowCount())
-                               : QString());
+    ui.SetText(selected  ? QStringLiteral("%1 selected").arg(selected)
+               : members ? QStringLiteral("%1 total").arg(members)
+                         : QString());
     return true;
   }
   int needed = 0;

@@ -119,6 +119,8 @@ public:
   virtual void DeleteSelection() = 0;
   virtual void RestackSelection(int how) = 0;
   virtual void RenameMember(const VString& oldName, const VString& newName, int refactor) = 0;
+  // Tells why the member keeps its name.
+  virtual void RefuseRename(const VString& name) = 0;
   virtual void OpenMember(int flag) = 0;
   virtual void OverrideMember(const VString& name) = 0;
   virtual void ShowDescription(int row) = 0;
@@ -201,6 +203,8 @@ class VMembersListEx : public VMembersList, public ::VHandler {
 
 public:
   static const VString MsgInternal;
+  static const VString MsgRenameInherited;
+  static const VString MsgRenameKept;
 
   VMembersListEx(VShortInfo* info, VSearchEdit* search, QWidget* parent = nullptr);
   ~VMembersListEx() override;
@@ -213,6 +217,7 @@ public:
   void DeleteSelection() override;
   void RestackSelection(int how) override;
   void RenameMember(const VString& oldName, const VString& newName, int refactor) override;
+  void RefuseRename(const VString& name) override;
   void OpenMember(int flag) override;
   void OverrideMember(const VString& name) override;
   void ShowDescription(int row) override;

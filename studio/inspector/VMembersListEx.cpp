@@ -23,9 +23,15 @@
 #include "shells/VMembersEnumIfc.h"
 #include "shells/VSelectShell.h"
 #include "shells/VSession.h"
+#include "shells/VSourceIfc.h"
 
 const VString VMembersListEx::MsgInternal{
     u"'%0' is an internal Wevra member.\n\nThis member is NOT INTENDED to be used within your own implementation!"};
+
+const VString VMembersListEx::MsgRenameInherited{
+    u"Can not rename '%0'. The member is inherited from '%1' and keeps the name it has there. To give it another "
+    u"name, rename it in '%1'."};
+const VString VMembersListEx::MsgRenameKept{u"Can not rename '%0'. The member keeps its name."};
 
 namespace {
 // The engine's permissions bit by bit in the list's own layout.
@@ -165,6 +171,22 @@ void VMembersListEx::RestackSelection(int how) {
 
 void VMembersListEx::RenameMember(const VString& oldName, const VString& newName, int refactor) {
   if (members_) Execute(new VMembersEnumIfc::VRenameMember(oldName, newName, refactor));
+}
+
+void VMembersListEx::RefuseRename(const VString& name) {
+  if (!members_ || !shell_) return;
+  if (members_->GetMemberDescr(name).state & VMemberDescr::mdInherited) {
+    auto* ancestors = FindShellIfc<VAncestorsEnumIfc>(shell_);
+    const VPath member = ancestors ? ancestors->GetAncestor(name) : VPath();
+    VPath owner = member;
+    owner.Descend();
+    // The log leads to the member where it can be renamed.
+    if (owner.Length() > 0) {
+      shell_->LogError(MsgRenameInherited.Format(name, owner), new VPathLocator(member));
+      return;
+    }
+  }
+  shell_->LogError(MsgRenameKept.Format(name));
 }
 
 void VMembersListEx::OverrideMember(const VString& name) {

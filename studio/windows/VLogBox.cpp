@@ -1,6 +1,7 @@
 #include "windows/VLogBox.h"
 
 #include <algorithm>
+#include <set>
 
 #include <QApplication>
 #include <QClipboard>
@@ -77,6 +78,31 @@ int VLogBox::MeasureSummary() const {
 VLogBox::VCounted VLogBox::CountOf(const VLogItem* message) {
   if (dynamic_cast<const VLogError*>(message) || dynamic_cast<const VLogFatalError*>(message)) return CountedError;
   return dynamic_cast<const VLogWarning*>(message) ? CountedWarning : CountedNone;
+}
+
+void VLogBox::WithoutRepeats(VLogSink* sink, const std::function<void()>& work) {
+  if (!sink) {
+    work();
+    return;
+  }
+  // The same diagnostic has the same kind, text and place.
+  const auto key = [](const VLogItem* item) {
+    const VLocator* at = item->GetLocator();
+    return ToQString(item->GetLogClass()) + u'\n' + ToQString(item->GetMsg()) + u'\n' +
+           (at ? ToQString(at->GetLocation()) : QString());
+  };
+  std::set<const VLogItem*> before;
+  std::set<QString> listed;
+  for (int i = 0; i < sink->GetCount(0); ++i) {
+    const VLogItem* item = sink->At(i, 0);
+    before.insert(item);
+    if (CountOf(item) != CountedNone) listed.insert(key(item));
+  }
+  work();
+  if (listed.empty()) return;
+  sink->Remove(0, [&](const VLogItem* item) {
+    return !before.count(item) && CountOf(item) != CountedNone && listed.count(key(item));
+  });
 }
 
 void VLogBox::AppendMessage(VLogItem* message) {

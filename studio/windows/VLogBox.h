@@ -58,6 +58,9 @@ public:
   // What a message adds to its batch's summary.
   enum VCounted { CountedNone, CountedError, CountedWarning };
   static VCounted CountOf(const VLogItem* message);
+  // Runs the work and takes out of the sink's main list the errors and
+  // warnings it repeats of those listed before it: one fault, one row.
+  static void WithoutRepeats(VLogSink* sink, const std::function<void()>& work);
   // Drops the message's row; the summary of its batch counts what is left,
   // and goes when nothing is.
   void RemoveMessage(const VLogItem* message) { RemoveRow(message, CountOf(message)); }

@@ -233,7 +233,7 @@ TEST(RenameUndo, AnAccessorKeepsTheNameItsPropertyGivesIt) {
   for (const Refused& r : refused) {
     SCOPED_TRACE(Text(r.to));
     EXPECT_EQ(e.Rename(e.cls, r.from, r.to), 0);
-    EXPECT_EQ(e.Logged(), std::vector<std::string>{"Fatal error: " + Text(VClassShell::AccessorNameMessage.Format(
+    EXPECT_EQ(e.Logged(), std::vector<std::string>{"Error: " + Text(VClassShell::AccessorNameMessage.Format(
                                                                           r.from, r.to, r.kind, r.prefix))});
     EXPECT_EQ(e.Text(), pasted);
   }
@@ -343,7 +343,7 @@ TEST(RenameUndo, ARenamedMemberClaimsNoOriginItLacks) {
   // An inherited member keeps its kind: Count is a variable of Core::Group.
   for (const auto& [from, kind] : {std::pair{u"Panel", u"object"}, {u"SetCaption", u"method"}}) {
     EXPECT_EQ(e.Rename(e.cls, from, u"Count"), 0);
-    EXPECT_EQ(e.Logged(), std::vector<std::string>{"Fatal error: " + Text(VClassShell::KindKeptMessage.Format(
+    EXPECT_EQ(e.Logged(), std::vector<std::string>{"Error: " + Text(VClassShell::KindKeptMessage.Format(
                                                                           from, u"Count", u"var", kind))});
     EXPECT_EQ(e.Text(), before);
   }

@@ -849,7 +849,7 @@ TEST(UndoSequences, InitDoneAndReInitKeepTheirNames) {
   const std::string before = project.Text();
   EXPECT_EQ(project.Run({kRename, kClass, u"Init", u"Delta", {}}), 0);
   EXPECT_EQ(project.Errors(),
-            std::vector<std::string>{"Fatal error: " + Text(VClassShell::KeepsNameMessage.Format(u"Init", u"Delta"))});
+            std::vector<std::string>{"Error: " + Text(VClassShell::KeepsNameMessage.Format(u"Init", u"Delta"))});
   EXPECT_EQ(project.Text(), before);
 }
 

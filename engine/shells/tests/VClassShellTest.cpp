@@ -328,6 +328,76 @@ TEST_F(ClassShell, OverrideAndInheritGoBothWays) {
   EXPECT_EQ(shell->HasAncestor(u"Title"), 0);
 }
 
+// An override made from the members list gets the brick every override
+// starts with, at the top left corner; there it may lie under a brick of
+// this class, or out of sight.
+TEST_F(ClassShell, AnOverriddenBrickLandsWhereNothingCoversIt) {
+  ASSERT_NE(AddUnitText(storage, sink, VString(uR"($version 10.00
+class Base
+{
+  method void Under()
+  {
+  }
+
+  method void Beside()
+  {
+  }
+
+  method void Far()
+  {
+  }
+}
+
+class Sub : Places::Base
+{
+  $rect <10,10,150,50>
+  property string Title = "";
+
+  $rect <160,10,300,50>
+  property string Hint = "";
+}
+
+class Clear : Places::Base
+{
+  $rect <400,400,540,440>
+  property string Title = "";
+}
+)"), u"Places"),
+            nullptr);
+  // The composer's first view starts a few pixels before the canvas.
+  const VRect top(-7, -7, 793, 593), away(1000, 1000, 1800, 1600);
+  const struct {
+    const char16_t* cls;
+    const char16_t* name;
+    VRect visible;
+    bool stays;
+  } cases[] = {{u"Places::Sub", u"Under", top, false},
+               {u"Places::Sub", u"Beside", top, false},
+               {u"Places::Sub", u"Far", away, false},
+               {u"Places::Clear", u"Under", top, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Text(VString(c.cls) + u"." + c.name));
+    if (!cls || cls->GetPath() != VPath(c.cls)) Open(c.cls);
+    auto* composer = dynamic_cast<VComposerShell*>(shell->GetMainShell());
+    ASSERT_NE(composer, nullptr);
+    composer->DeselectAll();
+    composer->Select(c.name, 0);
+    ASSERT_EQ(composer->Cmd(new VMembersEnumIfc::VOverrideMember(c.name, c.visible)), 1);
+    const VRect brick = shell->GetMemberShape(shell->FindMember(c.name)).GetOutline();
+    ASSERT_FALSE(brick.IsEmpty());
+    EXPECT_EQ(brick.TopLeft() == VPoint(20, 20), c.stays);
+    // On the composer's grid.
+    EXPECT_EQ(brick.left % 10, 0);
+    EXPECT_EQ(brick.top % 10, 0);
+    EXPECT_FALSE((brick & c.visible).IsEmpty());
+    for (int i = 0; i < shell->GetMembersCount(); ++i) {
+      const VMemberDescr other = shell->GetMemberDescr(i);
+      if (other.name == c.name) continue;
+      EXPECT_TRUE((shell->GetMemberShape(i).GetOutline() & brick).IsEmpty()) << Text(other.name);
+    }
+  }
+}
+
 TEST_F(ClassShell, ObjectPresetsReachTheInstanceAfterAPendingReload) {
   Open(u"Cases::Sub");
   ASSERT_EQ(shell->IsValid(), 1);

@@ -211,18 +211,18 @@ TEST_F(Project, RefusedRenamesLogWhyAndChangeNothing) {
   };
   const Case cases[] = {
       {nullptr, u"Foo", u"2nd",
-       "Fatal error: Can not rename 'Foo' in '2nd'. '2nd' is not a valid identifier. Ruvavede expects that an "
+       "Error: Can not rename 'Foo' in '2nd'. '2nd' is not a valid identifier. Ruvavede expects that an "
        "identifier must start with a character 'a'..'z' or 'A'..'Z' followed by any number of characters, digits "
        "and the '_' underscore signs."},
       {nullptr, u"Foo", u"Description",
-       "Fatal error: Can not rename 'Foo' in 'Description'. The identifier 'Description' is a reserved attribute "
+       "Error: Can not rename 'Foo' in 'Description'. The identifier 'Description' is a reserved attribute "
        "name of the 'class' definition.\nThe value of the 'Description' attribute can be evaluated and modified "
        "directly in the Inspector window when the affected 'class' brick is selected."},
       {nullptr, u"Foo", u"Bar",
-       "Fatal error: Can not rename 'Foo' in 'Bar'. The member 'Bar' already exists within this 'class' "
+       "Error: Can not rename 'Foo' in 'Bar'. The member 'Bar' already exists within this 'class' "
        "definition. Try another identifier."},
       {storage.GetTree(), u"English", u"Prof",
-       "Fatal error: Can not rename 'English' in 'Prof'. The member 'Prof' already exists. Try another "
+       "Error: Can not rename 'English' in 'Prof'. The member 'Prof' already exists. Try another "
        "identifier."},
   };
   for (const Case& c : cases) {
@@ -243,7 +243,7 @@ TEST_F(Project, RenamedNamesAreNoLongerThanTheReaderReads) {
   const VString longer(u'x', 300), longest(u'x', 255);
   auto editor = Open(base);
   EXPECT_FALSE(editor->Cmd(new VMembersEnumIfc::VRenameMember(u"Foo", longer, 1)));
-  EXPECT_EQ(Messages(sink), (Journal{"Fatal error: Can not rename 'Foo' in '" + longer.ToUtf8() + "'. '" +
+  EXPECT_EQ(Messages(sink), (Journal{"Error: Can not rename 'Foo' in '" + longer.ToUtf8() + "'. '" +
                                      longer.ToUtf8() +
                                      "' is too long. Korvane expects that an identifier has at most 255 "
                                      "characters."}));
@@ -263,7 +263,7 @@ TEST_F(Project, AUnitIsNotRenamedToANameItsFilesCannotHave) {
   const VString longer(u'U', longest + 1), fits(u'U', longest);
   auto editor = Open(storage.GetTree());
   EXPECT_FALSE(editor->Cmd(new VMembersEnumIfc::VRenameMember(u"App", longer, 1)));
-  EXPECT_EQ(Messages(sink), (Journal{"Fatal error: Can not rename 'App' in '" + longer.ToUtf8() + "'. '" +
+  EXPECT_EQ(Messages(sink), (Journal{"Error: Can not rename 'App' in '" + longer.ToUtf8() + "'. '" +
                                      longer.ToUtf8() +
                                      "' is too long for a unit: the unit file and its backup copy would have "
                                      "names longer than the file system allows. Try a shorter identifier."}));

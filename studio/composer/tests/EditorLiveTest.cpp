@@ -13,6 +13,7 @@
 #include "composer/VComposerEditor.h"
 #include "frame/VApplication.h"
 #include "frame/VDockable.h"
+#include "frame/VStatusBar.h"
 #include "gallery/VCourierDrag.h"
 #include "gallery/VGallery.h"
 #include "gallery/VTemplatesBar.h"
@@ -25,6 +26,9 @@
 #include "shells/VMembersEnumIfc.h"
 #include "shells/VSession.h"
 #include "shells/VTemplatesShell.h"
+#include "model/VPathLocator.h"
+#include "windows/VLogBar.h"
+#include "windows/VLogBox.h"
 
 // The composer over the example's running class in the whole studio: what
 // a drop leaves to the keyboard, the canvas of a class, reloads and the
@@ -376,6 +380,105 @@ private slots:
     QCOMPARE(ToQString(info->GetText()), own);
   }
 
+  // A body stored with a syntax error is one row of the log: the check of
+  // the body and the start of the class's instance find the same error.
+  void aSyntaxErrorIsListedOnce() {
+    VComposerEditor* box = OpenWithBox(GreenInit);
+    QVERIFY(box);
+    VTulanEditCtrlEx* code = OpenInitCode("Fill.Color");
+    QVERIFY(code);
+    code->selectAll();
+    QTest::keyClicks(code, "Fill.Color = ;");
+    QTest::keyClick(code, Qt::Key_Return, Qt::ControlModifier);
+    SettleIdle();
+    VLogBox* rows = static_cast<VLogBar*>(frame_->GetPanels().logBar)->GetList(0);
+    QStringList located;
+    for (int row = 0; row < rows->GetCount(); ++row) {
+      const VLogItem* item = rows->GetLogItem(row)->message;
+      const auto* at = item ? dynamic_cast<const VPathLocator*>(item->GetLocator()) : nullptr;
+      if (at && at->GetPath().StartsWith(u"Application::Box.Init")) located << ToQString(item->GetMsg());
+    }
+    QVERIFY2(located.size() == 1, qPrintable(located.join('\n')));
+  }
+
+  // Overridden from the members list, a member's brick lands where no other
+  // brick covers it and where the composer shows it.
+  void anOverriddenBrickLandsOnAFreeSpot() {
+    // Bounds lies where the framework's group has its method Add.
+    VComposerEditor* box = OpenWithBox(u"\r\n  $rect <160,10,300,50>\r\n  inherited property Bounds = <0,0,200,100>;\r\n");
+    QVERIFY(box);
+    auto* inspector = dynamic_cast<VInspector*>(frame_->GetPanels().inspector);
+    VMembersListEx* list = inspector->GetMembersList();
+    const int row = list->FindRow(u"Add");
+    QVERIFY(row >= 0 && (list->GetRow(row)->flags & VMembersList::RowInherited));
+    QTreeWidgetItem* item = list->topLevelItem(row);
+    list->scrollToItem(item);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
+    SettleIdle();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_M, Qt::ControlModifier);
+    SettleIdle();
+    VMembersEnumIfc* members = FindShellIfc<VMembersEnumIfc>(box->composerShell);
+    QVERIFY(members);
+    QVERIFY(members->GetMemberDescr(VString(u"Add")).state & VMemberDescr::mdOverriden);
+    const VRect brick = members->GetMemberShape(u"Add").GetOutline();
+    QVERIFY(!brick.IsEmpty());
+    QVERIFY((brick & members->GetMemberShape(u"Bounds").GetOutline()).IsEmpty());
+    QVERIFY(!(brick & frame_->GetVisibleComposerArea()).IsEmpty());
+  }
+
+  // The status bar counts the members: after a Delete in the members list
+  // one fewer, as the composer counts them; 'this' is a row but no member.
+  void theCountFollowsADeleteInTheMembersList() {
+    auto* inspector = dynamic_cast<VInspector*>(frame_->GetPanels().inspector);
+    VMembersListEx* list = inspector->GetMembersList();
+    auto* bar = dynamic_cast<VStatusBar*>(frame_->statusBar());
+    QVERIFY(bar);
+    const int count = members_->GetMembersCount();
+    const int row = list->FindRow(u"Logo");
+    QVERIFY(row >= 0);
+    QTreeWidgetItem* item = list->topLevelItem(row);
+    list->scrollToItem(item);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
+    SettleIdle();
+    QCOMPARE(bar->GetContent()->GetPaneText(1), QString("1 selected"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+    SettleIdle();
+    QCOMPARE(list->FindRow(u"Logo"), -1);
+    QCOMPARE(members_->GetMembersCount(), count - 1);
+    QVERIFY(list->hasFocus());
+    QTRY_COMPARE(bar->GetContent()->GetPaneText(1), QString("%1 total").arg(count - 1));
+    editor_->Activate();
+    SettleIdle();
+    QTRY_COMPARE(bar->GetContent()->GetPaneText(1), QString("%1 total").arg(count - 1));
+  }
+
+  // F2 on an inherited member says why it keeps its name; the log lists the
+  // refusal as an error that leads to the class that gives the name.
+  void f2OnAnInheritedMemberSaysWhy() {
+    auto* inspector = dynamic_cast<VInspector*>(frame_->GetPanels().inspector);
+    VMembersListEx* list = inspector->GetMembersList();
+    int row = 0;
+    while (row < list->GetRowCount() && !(list->GetRow(row)->flags & VMembersList::RowInherited)) ++row;
+    QVERIFY(row < list->GetRowCount());
+    const VString name = list->GetRow(row)->name;
+    QTreeWidgetItem* item = list->topLevelItem(row);
+    list->scrollToItem(item);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
+    SettleIdle();
+    const int before = VLogSink::TheLog->GetCount(0);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+    SettleIdle();
+    QVERIFY(!list->IsEditingName());
+    QCOMPARE(VLogSink::TheLog->GetCount(0), before + 1);
+    const VLogItem* said = VLogSink::TheLog->At(before, 0);
+    QVERIFY(dynamic_cast<const VLogError*>(said));
+    QVERIFY2(ToQString(said->GetMsg()).startsWith(QString("Can not rename '%1'. The member is inherited from 'Core::")
+                                                      .arg(ToQString(name))),
+             qPrintable(ToQString(said->GetMsg())));
+    const auto* at = dynamic_cast<const VPathLocator*>(said->GetLocator());
+    QVERIFY(at && at->GetPath().StartsWith(u"Core::"));
+  }
+
 private:
   // Presses the template's row and drops its drag on the composer at a
   // canvas point; true when the composer took it.
@@ -439,8 +542,14 @@ private:
       u"\r\n  $rect <10,110,150,150>\r\n  inherited property Bounds = <0,0,200,100>;\r\n"
       u"\r\n  $rect <160,60,300,100>\r\n  inherited method Init()\r\n  {\r\n    throw \"no\";\r\n  }\r\n";
 
-  // Opens Init from the members list; the Editor showing its body.
-  VTulanEditCtrlEx* OpenInitCode() {
+  // A constructor of Box that works.
+  static constexpr const char16_t* GreenInit =
+      u"\r\n  $rect <10,110,150,150>\r\n  inherited property Bounds = <0,0,200,100>;\r\n"
+      u"\r\n  $rect <160,60,300,100>\r\n  inherited method Init()\r\n  {\r\n    Fill.Color = #00FF00FF;\r\n  }\r\n";
+
+  // Opens Init from the members list; the Editor showing its body, which
+  // holds the text.
+  VTulanEditCtrlEx* OpenInitCode(const char* shows = "throw") {
     auto* inspector = dynamic_cast<VInspector*>(frame_->GetPanels().inspector);
     VMembersListEx* list = inspector->GetMembersList();
     const int row = list->FindRow(u"Init");
@@ -452,8 +561,8 @@ private:
     SettleIdle();
     auto* panel = dynamic_cast<VCodeInspector*>(frame_->GetPanels().codeInspector);
     VTulanEditCtrlEx* code = panel ? panel->GetEditor() : nullptr;
-    for (int i = 0; code && i < 50 && !code->GetText().contains("throw"); ++i) SettleIdle();
-    return code && code->GetText().contains("throw") ? code : nullptr;
+    for (int i = 0; code && i < 50 && !code->GetText().contains(shows); ++i) SettleIdle();
+    return code && code->GetText().contains(shows) ? code : nullptr;
   }
 
   // The colour the composer shows at a canvas point.
