@@ -418,17 +418,12 @@ bool VMembersList::OnCommand(int id) {
 bool VMembersList::OnUpdateCommand(VCmdUI& ui) {
   const int id = ui.GetId();
   if (id == StatusPaneId) {
-    // A row the enumeration does not know ('this' of a class) is no member,
-    // and the composer counts members: both give one total.
-    int selected = 0, members = 0;
-    for (int i = 0; i < GetRowCount(); ++i) {
-      selected += topLevelItem(i)->isSelected();
-      members += !(GetRow(i)->flags & RowNotEnumerated);
-    }
+    int selected = 0;
+    for (int i = 0; i < GetRowCount(); ++i) selected += topLevelItem(i)->isSelected();
     ui.Enable(true);
-    ui.SetText(selected  ? QStringLiteral("%1 selected").arg(selected)
-               : members ? QStringLiteral("%1 total").arg(members)
-                         : QString());
+    ui.SetText(selected ? QStringLiteral("%1 selected").arg(selected)
+               : GetRowCount() ? QStringLiteral("%1 total").arg(GetRowCount())
+                               : QString());
     return true;
   }
   int needed = 0;
