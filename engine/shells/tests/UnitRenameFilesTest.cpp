@@ -136,6 +136,13 @@ TEST(UnitRenameFiles, TheFileARenameLeavesIsNeverTakenForTheUnit) {
     VStorage again(&log);
     ASSERT_EQ(again.Load(VFile(p.file)), 1);
     EXPECT_EQ(SavedProjectText(p.session.get(), again), text);
+    // A real change of the unit's file is still reported.
+    std::ofstream(p.Path(unit + ".kvu"), std::ios::app) << "\r\n";
+    std::filesystem::last_write_time(p.Path(unit + ".kvu"),
+                                     std::filesystem::file_time_type::clock::now() + std::chrono::seconds(10));
+    p.Wait();
+    const std::string warning = VStorage::MsgChangedOutside.Format(VString::FromUtf8(unit)).ToUtf8();
+    EXPECT_EQ(p.Complaints(), std::vector<std::string>{"Warning: " + warning});
   }
 }
 
