@@ -165,6 +165,10 @@ class VUnitEntity : public VEntity {
   // the file holds, so the unit must not be written over that file.
   int GetNotLoaded() const { return notLoaded_; }
   void SetNotLoaded(int notLoaded) { notLoaded_ = notLoaded; }
+  // The unit file or folder that the unit was last read from or written to;
+  // empty until then. Its last-change date is that file's date.
+  const VString& GetDiskPath() const { return diskPath_; }
+  void SetDiskPath(const VString& path) { diskPath_ = path; }
 
   static VUnitEntity* FindNext(const VTag* owner, const VTag* child);
 
@@ -174,6 +178,7 @@ private:
   int32_t changedOutside_ = 0;
   int32_t oldVersion_ = 0;
   int32_t notLoaded_ = 0;
+  VString diskPath_;
 };
 
 // The keyword text of a kind; empty for an unknown kind or a null entity.

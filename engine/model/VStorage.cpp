@@ -187,6 +187,7 @@ struct VStorage::VUnitJob {
   std::unique_ptr<VLogSink> log;
   bool split = false;
   VDate changed{0u};
+  VFile file;
   std::unique_ptr<VUnitEntity> loaded;
   // Set for the load of a whole project: the read also applies the
   // resource rewrites to the members and counts them.
@@ -475,6 +476,7 @@ void VStorage::ReadUnit(VUnitJob& job, VLogSink* sink, VTextShare* texts) const 
     host = file.ToHost();
     found = look();
   }
+  job.file = file;
   // One look at a unit file tells both; a folder's date is its newest entry's.
   try {
     if (found) {
@@ -507,6 +509,7 @@ int VStorage::FinishUnit(VUnitJob& job) {
   if (!unit) return 0;
   // Taken before reading, so that a change during the read shows later.
   unit->SetLastChange(job.changed);
+  unit->SetDiskPath(job.file.GetPath());
   // The disk decides; the new value is no change of the unit.
   const VString value = job.split ? VString(u"true") : VString(u"false");
   auto* attribute = dynamic_cast<VAttribute*>(unit->Find(AttrSplit));

@@ -197,6 +197,13 @@ protected:
   VFile GetUnitPath(const VUnitEntity* unit) const;
   int IsUnitModified(const VUnitEntity* unit) const;
   int IsUnitLoaded(const VUnitEntity* unit) const;
+  // 1 when the unit was last read from or written to another file than this
+  // one: it has been renamed or moved since.
+  static int IsUnitElsewhere(const VUnitEntity* unit, const VFile& file);
+  // After a successful save at file, the file the unit was saved under before
+  // a rename goes, so that the old name never finds a stale copy; existed
+  // says whether file was there before the save.
+  void PutAsideLeftFile(const VUnitEntity* unit, const VFile& file, bool existed);
   // A single unit file or a split-unit folder read into a new unnamed entry
   // that the caller owns; null when it cannot be read. The reads report to
   // sink and share texts through texts (either may be null); they touch

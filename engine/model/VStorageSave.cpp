@@ -151,7 +151,8 @@ int VStorage::SaveUnit(const VPath& path) {
   int split = VAttribute::Attribute(unit, AttrSplit, VString()).SimpleTrim() == VString(u"true");
   // A unit that becomes a folder, a file again, or appears for the first time
   // is watched at another place than before.
-  const bool moved = !file.Exists() || file.IsDirectory() != static_cast<bool>(split);
+  const bool existed = file.Exists();
+  const bool moved = !existed || file.IsDirectory() != static_cast<bool>(split);
   int result = split ? SaveUnit2(unit, temp) : SaveUnit1(unit, temp);
   if (result) {
     // The old backup goes only when there is no file to take its place; else
@@ -178,11 +179,13 @@ int VStorage::SaveUnit(const VPath& path) {
         break;
       }
     }
+    if (result) PutAsideLeftFile(unit, file, existed);
   } else {
     FatalError(MsgUnitSaveFailed.Format(path), VPathLocator::New(path));
   }
   // The disk's date, so that the watch does not take this save for a change from outside.
   unit->SetLastChange(GetLastChangeDate(file));
+  unit->SetDiskPath(file.GetPath());
   try {
     DeleteFiles(temp);
   } catch (const VException&) {
@@ -367,6 +370,26 @@ int VStorage::SaveUnit2(VUnitEntity* unit, const VFile& folder) {
   for (size_t i = 0; i < names.size(); ++i) includes.Set(static_cast<int>(i), names[i]);
   if (!writer.WriteVersion() || !writer.WriteIncludes(includes)) return 0;
   return written(text, VFile(IncFile).AbsoluteTo(folder));
+}
+
+void VStorage::PutAsideLeftFile(const VUnitEntity* unit, const VFile& file, bool existed) {
+  const VFile left(unit->GetDiskPath());
+  // A unit moved to another folder leaves its old one alone.
+  if (!IsUnitElsewhere(unit, file) || !(left.GetDirectory() == file.GetDirectory()) || !left.Exists()) return;
+  for (VUnitEntity* other = VUnitEntity::FindNext(root_.get(), nullptr); other;
+       other = VUnitEntity::FindNext(root_.get(), other))
+    if (other != unit && GetUnitFile(other) == left) return;
+  // The file left behind becomes the backup of the new one, as the old form
+  // does when a unit turns from file to folder; where the new name had a
+  // file already, the backup holds that one and the left file keeps its own.
+  const VFile leftBackup = left.GetBackupPath();
+  try {
+    VFileSaver::MoveFiles(left, existed ? leftBackup : file.GetBackupPath());
+    DeleteFiles(left);
+    if (!existed) DeleteFiles(leftBackup);
+  } catch (const VException& e) {
+    ReportException(e, VPathLocator::New(unit->GetPath()));
+  }
 }
 
 void VStorage::CopyFiles(const VFile& source, const VFile& target) { VFileSaver::CopyFiles(source, target); }

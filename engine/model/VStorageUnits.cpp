@@ -207,6 +207,10 @@ int VStorage::IsUnitLoaded(const VPath& path) const { return IsUnitLoaded(FindUn
 
 int VStorage::IsUnitLoaded(const VUnitEntity* unit) const { return unit && !unit->GetNotLoaded(); }
 
+int VStorage::IsUnitElsewhere(const VUnitEntity* unit, const VFile& file) {
+  return unit->GetDiskPath().Length() && !(file == unit->GetDiskPath());
+}
+
 void VStorage::Trigger() { UpdateUnits(); }
 
 VObservedDirs* VStorage::BuildObservedList() const {
@@ -231,8 +235,10 @@ void VStorage::UpdateUnits() {
   for (VUnitEntity* unit = VUnitEntity::FindNext(root_.get(), nullptr); unit;
        unit = VUnitEntity::FindNext(root_.get(), unit)) {
     VFile file = GetUnitFile(unit->GetPath());
-    if (!file.Exists()) {
-      // The next save writes the unit anew.
+    // A unit renamed or moved has its date from the file it left: whatever
+    // lies at the new place is no change of that file. The next save writes
+    // the unit anew.
+    if (!file.Exists() || IsUnitElsewhere(unit, file)) {
       unit->SetFileModified(unit->GetFileModified() + 1);
       continue;
     }

@@ -527,7 +527,9 @@ void VMainFrame::NewProject() {
 }
 
 bool VMainFrame::ReloadUnit(const VString& unitPath) {
-  if (!storage_ || !session_ || !storage_->GetUnitFile(VPath(unitPath)).GetPath().Length()) return false;
+  // With its file gone (renamed, or saved under another name since the offer
+  // was made) a reload would only fail and leave the unit unfit to be saved.
+  if (!storage_ || !session_ || !storage_->GetUnitFile(VPath(unitPath)).Exists()) return false;
   if (Ask(this, MsgReload.Format(unitPath), QMessageBox::Yes | QMessageBox::No, QMessageBox::Question) ==
       QMessageBox::No)
     return true;

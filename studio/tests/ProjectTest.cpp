@@ -295,6 +295,22 @@ private slots:
     QVERIFY(frame->ReloadUnit(u"Application"));
   }
 
+  // An offer made before the unit's file went (a rename saved and undone)
+  // must not cost the work: nothing to reload, the unit stays fit to save.
+  void AReloadOfferForAGoneFileKeepsTheUnit() {
+    TempProject project;
+    ScriptedPrompter prompter;
+    auto frame = Created();
+    QVERIFY(frame && frame->OpenProject(ToVString(project.path)));
+    VStorage* storage = frame->GetStorage();
+    QVERIFY(QFile::remove(project.dir.filePath("Application.kvu")));
+    prompter.answers = {QMessageBox::Yes};
+    QVERIFY(!frame->ReloadUnit(u"Application"));
+    QVERIFY2(prompter.asked.isEmpty(), qPrintable(prompter.asked.join('\n')));
+    QVERIFY(storage->IsUnitLoaded(VPath(u"Application")));
+    QCOMPARE(storage->SaveUnit(VPath(u"Application")), 1);
+  }
+
   void AnOutsideChangeAloneLosesNothingOnClose() {
     TempProject project;
     ScriptedPrompter prompter;

@@ -275,6 +275,27 @@ TEST_F(SavedProject, AUnitSavedInTheOtherFormStaysWatchedForOutsideChanges) {
   }
 }
 
+// The file a renamed unit leaves goes aside on its save, unless another unit
+// took the old name and that file with it.
+TEST_F(SavedProject, ARenamedUnitLeavesItsOldFileToTheUnitThatTookItsName) {
+  VTag* first = storage.GetTree()->Find(u"Application");
+  VTag* second = storage.GetTree()->Find(u"Widgets");
+  second->SetName(u"Main");
+  second->AddModified();
+  first->SetName(u"Widgets");
+  first->AddModified();
+  dynamic_cast<VAttribute*>(first->Find(AttrUnitDirectory))->SetValue(u".\\Widgets");
+  storage.UpdateUnits();
+  ASSERT_EQ(storage.Save(Path("Application.kvp")), 1) << Log();
+  EXPECT_TRUE(fs::is_regular_file(temp.Path("Widgets/Widgets.kvu")));
+  EXPECT_TRUE(fs::is_directory(temp.Path("Widgets/Main.kvu")));
+  VLogSink log;
+  VStorage again(&log);
+  ASSERT_EQ(again.Load(Path("Application.kvp")), 1);
+  EXPECT_NE(again.FindTag(VPath(u"Widgets::First")), nullptr);
+  EXPECT_NE(again.FindTag(VPath(u"Main::Foo")), nullptr);
+}
+
 TEST_F(SavedProject, AWriteProtectedProjectFileIsLeftAsItIs) {
   temp.Write("Application.kvp.bak", "older");
   std::string old = Read("Application.kvp");
