@@ -9,6 +9,7 @@
 #include <QSettings>
 #include <QStatusBar>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "controls/DrawingHelpers.h"
 #include "controls/HelpDocumentation.h"
@@ -366,6 +367,9 @@ void VMainFrame::showEvent(QShowEvent* event) {
     defaultsPending_ = false;
     ApplyDefaultSizes();
   }
+  // Again once the window manager has shown the frame, which it may put
+  // over everything it shows.
+  for (int delay : {0, LayoutSettleTime}) QTimer::singleShot(delay, this, [this] { KeepFloatingAbove(); });
   // The restored layout is checked once laid out, and again once the window
   // manager has had time to size the window.
   if (checkPending_)
@@ -374,6 +378,20 @@ void VMainFrame::showEvent(QShowEvent* event) {
         KeepLayoutUsable();
         if (last) checkPending_ = false;
       });
+}
+
+void VMainFrame::KeepFloatingAbove() {
+  // A floating window restored with the layout showed before the frame had
+  // a window of its own: it was left without an owner, and the frame coming
+  // up covered it.
+  QWindow* owner = windowHandle();
+  if (!owner || !isVisible()) return;
+  for (const auto& [id, window] : toolWindows_) {
+    if (!window->isFloating() || !window->isVisible()) continue;
+    if (QWindow* handle = window->windowHandle(); handle && handle->transientParent() != owner)
+      handle->setTransientParent(owner);
+    window->raise();
+  }
 }
 
 void VMainFrame::RememberFocus() { focus_ = QApplication::focusWidget(); }

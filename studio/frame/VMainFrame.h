@@ -298,6 +298,8 @@ private:
   void PlaceDefault();
   // A restored layout that does not fit the screen gives way to the default.
   void KeepLayoutUsable();
+  // Floating tool windows that show lie above the frame, owned by it.
+  void KeepFloatingAbove();
   void UpdateTitle();
   void AddBanner();
   void FillRecentFiles(QMenu* menu);

@@ -5,6 +5,7 @@
 #include <QSettings>
 #include <QStatusBar>
 #include <QTest>
+#include <QWindow>
 
 #include "FrameTests.h"
 #include "StudioFixtures.h"
@@ -236,6 +237,30 @@ private slots:
       QVERIFY(frame.IsWelcomeDecided());
     }
     QSettings().remove(VStudioSettings::RecentGroup);
+  }
+
+  // A floating Editor restored with the layout belongs to the frame, so
+  // that the window manager keeps it above the frame.
+  void AFloatingEditorComesBackAboveItsFrame() {
+    QPoint corner;
+    {
+      auto frame = Shown();
+      QVERIFY(frame);
+      VDockable* editor = frame->GetToolWindow(59524);
+      const QRect work = frame->screen()->availableGeometry();
+      corner = QPoint(work.right() - editor->width() - 10, work.bottom() - editor->height() - 40);
+      frame->FloatControlBar(editor, corner);
+      QVERIFY(editor->isFloating());
+      QVERIFY(frame->close());
+    }
+    auto frame = Shown();
+    QVERIFY(frame);
+    VDockable* editor = frame->GetToolWindow(59524);
+    QVERIFY(editor->isFloating());
+    QVERIFY(editor->isVisible());
+    // Where it was put down, give or take the restored frame's margins.
+    QVERIFY((editor->pos() - corner).manhattanLength() <= 8);
+    QTRY_VERIFY(editor->windowHandle() && editor->windowHandle()->transientParent() == frame->windowHandle());
   }
 
   void MovedAndHiddenWindowsComeBackAfterRestart() {
