@@ -367,9 +367,7 @@ void VMainFrame::showEvent(QShowEvent* event) {
     defaultsPending_ = false;
     ApplyDefaultSizes();
   }
-  // Again once the window manager has shown the frame, which it may put
-  // over everything it shows.
-  for (int delay : {0, LayoutSettleTime}) QTimer::singleShot(delay, this, [this] { KeepFloatingAbove(); });
+  if (!floatersShown_) QTimer::singleShot(0, this, [this] { KeepFloatingAbove(); });
   // The restored layout is checked once laid out, and again once the window
   // manager has had time to size the window.
   if (checkPending_)
@@ -381,15 +379,20 @@ void VMainFrame::showEvent(QShowEvent* event) {
 }
 
 void VMainFrame::KeepFloatingAbove() {
-  // A floating window restored with the layout showed before the frame had
-  // a window of its own: it was left without an owner, and the frame coming
-  // up covered it.
-  QWindow* owner = windowHandle();
-  if (!owner || !isVisible()) return;
+  if (floatersShown_ || !isVisible()) return;
+  // Wait for the window manager to show the frame.
+  if (!windowHandle() || !windowHandle()->isExposed()) {
+    QTimer::singleShot(FloaterRetry, this, [this] { KeepFloatingAbove(); });
+    return;
+  }
+  floatersShown_ = true;
+  // A floating window restored with the layout was shown before the frame:
+  // the window manager found no owner for it then, and the frame coming up
+  // covered it. Shown again now, it is kept above the frame.
   for (const auto& [id, window] : toolWindows_) {
     if (!window->isFloating() || !window->isVisible()) continue;
-    if (QWindow* handle = window->windowHandle(); handle && handle->transientParent() != owner)
-      handle->setTransientParent(owner);
+    window->hide();
+    window->show();
     window->raise();
   }
 }

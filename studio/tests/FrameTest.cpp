@@ -13,6 +13,7 @@
 #include "controls/VTabList.h"
 #include "controls/VToolBar.h"
 #include "foundation/VLogSink.h"
+#include "frame/VDockable.h"
 #include "frame/VMainFrame.h"
 #include "frame/VQtText.h"
 #include "frame/VStudioSettings.h"
@@ -239,8 +240,9 @@ private slots:
     QSettings().remove(VStudioSettings::RecentGroup);
   }
 
-  // A floating Editor restored with the layout belongs to the frame, so
-  // that the window manager keeps it above the frame.
+  // A floating Editor restored with the layout shows again once the frame
+  // is on the screen: shown before, the window manager found no frame to
+  // keep it above, and the frame covered it.
   void AFloatingEditorComesBackAboveItsFrame() {
     QPoint corner;
     {
@@ -253,14 +255,28 @@ private slots:
       QVERIFY(editor->isFloating());
       QVERIFY(frame->close());
     }
+    // Whether the frame was on the screen each time the Editor showed.
+    struct Shows : QObject {
+      QList<bool> afterFrame;
+      bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* bar = qobject_cast<VDockable*>(watched);
+        if (event->type() == QEvent::Show && bar && bar->GetControlId() == 59524) {
+          const QWindow* frame = bar->parentWidget() ? bar->parentWidget()->windowHandle() : nullptr;
+          afterFrame << (frame && frame->isExposed());
+        }
+        return false;
+      }
+    } shows;
+    qApp->installEventFilter(&shows);
     auto frame = Shown();
     QVERIFY(frame);
     VDockable* editor = frame->GetToolWindow(59524);
+    QTRY_VERIFY(!shows.afterFrame.isEmpty() && shows.afterFrame.last());
+    qApp->removeEventFilter(&shows);
     QVERIFY(editor->isFloating());
     QVERIFY(editor->isVisible());
     // Where it was put down, give or take the restored frame's margins.
     QVERIFY((editor->pos() - corner).manhattanLength() <= 8);
-    QTRY_VERIFY(editor->windowHandle() && editor->windowHandle()->transientParent() == frame->windowHandle());
   }
 
   void MovedAndHiddenWindowsComeBackAfterRestart() {

@@ -151,16 +151,18 @@ private slots:
     bool ticked = false;
     WhenModal([&](QWidget* modal) {
       auto* search = static_cast<VSearchDialog*>(modal);
+      search->activateWindow();
+      if (!QTest::qWaitForWindowActive(search)) return search->GetButton(2)->click();
       VButton* wholeWords = search->GetButton(1009);
       if (byKeys) {
-        for (int i = 0; i < 5 && QApplication::focusWidget() != wholeWords; ++i)
+        for (int i = 0; i < 5 && QApplication::focusWidget() && QApplication::focusWidget() != wholeWords; ++i)
           QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QTest::keyClick(wholeWords, Qt::Key_Space);
       } else {
         QTest::mouseClick(wholeWords, Qt::LeftButton);
       }
       ticked = wholeWords->GetCheck() == 1 && QApplication::focusWidget() == wholeWords;
-      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+      QTest::keyClick(wholeWords, Qt::Key_Return);
       if (search->isVisible()) search->GetButton(2)->click();
     });
     QCOMPARE(dialog.DoModal(), int(VDialog::IdOk));
