@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include <QAbstractTextDocumentLayout>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -310,6 +311,8 @@ bool VWelcomeDialog::OnInitDialog() {
   message_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   message_->document()->setDocumentMargin(VDpi::ScaleX(this, 4));
   message_->setStyleSheet("QTextEdit { background: #fff4f4; color: #b00000; border: 1px solid #e0a0a0; }");
+  connect(message_->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+          [this] { FitMessage(); });
   ShowMessage(message);
   auto* caption = new VWelcomeText(QString::fromLatin1(RecentCaption), this);
   caption->setEnabled(false);
@@ -333,18 +336,26 @@ void VWelcomeDialog::ShowMessage(const QString& text) {
   message_->setPlainText(text);
   message_->setToolTip(text);
   message_->setVisible(!text.isEmpty());
+  if (!text.isEmpty()) {
+    // A first measure; the strip fits itself again whenever the text is laid
+    // out anew at the width and in the font it is shown with.
+    message_->ensurePolished();
+    message_->document()->setTextWidth(VDpi::ScaleX(this, 741 - 9) - 2 * message_->frameWidth());
+  }
+  FitMessage();
+}
+
+void VWelcomeDialog::FitMessage() {
   // The strip gets room of its own below the tiles, clear of the header, as
   // high as its text needs; a longer text scrolls.
   QRect strip = Scaled(9, 459, 741, 459);
-  if (!text.isEmpty()) {
-    const int frame = 2 * message_->frameWidth();
-    QTextDocument* document = message_->document();
-    document->setTextWidth(strip.width() - frame);
-    const int needed = int(std::ceil(document->size().height())) + frame;
+  const bool shown = !message_->document()->isEmpty();
+  if (shown) {
+    const int needed = int(std::ceil(message_->document()->size().height())) + 2 * message_->frameWidth();
     strip.setHeight(std::min(needed, VDpi::ScaleY(this, MessageMaxHeight)));
   }
   message_->setGeometry(strip);
-  const int bottom = text.isEmpty() ? VDpi::ScaleY(this, 459) : strip.bottom() + 1 + VDpi::ScaleY(this, 9);
+  const int bottom = shown ? strip.bottom() + 1 + VDpi::ScaleY(this, 9) : VDpi::ScaleY(this, 459);
   setFixedSize(VDpi::ScaleX(this, 750), bottom);
 }
 

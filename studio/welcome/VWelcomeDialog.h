@@ -155,6 +155,7 @@ protected:
 private:
   void OnTimer();
   void ShowMessage(const QString& text);
+  void FitMessage();
   QRect Scaled(int left, int top, int right, int bottom) const;
 
   QPointer<VMainFrame> frame_;
