@@ -16,6 +16,9 @@ VButton::VButton(int type, const QString& text, QWidget* parent) : QPushButton(t
   setObjectName(QStringLiteral("VButton"));
   setFont(CreateControlFont(FaceText));
   if (type_ == DefaultPushButton) setDefault(true);
+  // A check box with the focus never becomes the dialog's default button:
+  // Return goes on to the button that confirms the dialog.
+  if (type_ == CheckBox || type_ == AutoCheckBox) setAutoDefault(false);
   if (StaticImages::ButtonMarks.GetWidth() == 0) LoadPngResource(StaticImages::ButtonMarks, PictureButtonMarks);
 }
 

@@ -93,6 +93,7 @@ bool VListBox::DeleteItem(int index, bool relayout) {
   items_.erase(items_.begin() + index);
   // Keep the selection and the top on the items they named.
   if (selection_ > index) --selection_;
+  if (top_ == index) within_ = 0;
   if (top_ > index) --top_;
   top_ = std::min(top_, GetCount() - 1);
   relayoutPending_ = relayoutPending_ || relayout;
@@ -108,6 +109,7 @@ void VListBox::DeleteAll(bool relayout) {
   if (items_.empty()) return;
   SetCurSel(-1);
   top_ = -1;
+  within_ = 0;
   while (!items_.empty()) items_.pop_back();
   relayoutPending_ = relayoutPending_ || relayout;
   if (relayoutPending_ && updateDepth_ == 0) {
@@ -167,17 +169,24 @@ int VListBox::HeightsBetween(int from, int to) const {
   return sum;
 }
 
+int VListBox::Overflow(int index) const {
+  const VListBoxItem* item = GetItem(index);
+  return item ? std::max(0, item->height - viewport()->height()) : 0;
+}
+
+int VListBox::Within() const { return std::clamp(within_, 0, Overflow(top_)); }
+
 QRect VListBox::GetItemRect(int index) const {
   if (index < 0 || index >= GetCount()) return QRect();
   const QRect client = viewport()->rect();
-  const int top = client.top() + HeightsBetween(top_, index);
+  const int top = client.top() + HeightsBetween(top_, index) - Within();
   return QRect(client.left(), top, client.width(), items_[index]->height);
 }
 
 int VListBox::ItemFromPoint(const QPoint& point) const {
   const QRect client = viewport()->rect();
   if (point.x() < 0 || point.x() >= client.right() + 1 || top_ < 0) return -1;
-  int y = point.y();
+  int y = point.y() + Within();
   if (y >= 0) {
     for (int i = top_; i < GetCount(); ++i) {
       y -= items_[i]->height;
@@ -237,7 +246,8 @@ bool VListBox::EnsureVisible(int index) {
     return true;
   }
   const QRect r = GetItemRect(index);
-  int bottom = r.top() + r.height();
+  // Where the item ends once the top item shows from its top again.
+  int bottom = r.top() + r.height() + Within();
   const int clientBottom = viewport()->rect().bottom() + 1;
   // An item taller than the window becomes the top item, its top in view.
   int n = 0;
@@ -249,12 +259,41 @@ bool VListBox::EnsureVisible(int index) {
 void VListBox::ScrollBy(int items) {
   if (top_ < 0) return;
   const int newTop = std::clamp(top_ - items, 0, GetCount() - 1);
-  if (newTop == top_) return;
-  const int old = top_;
-  top_ = newTop;
+  if (newTop != top_) ScrollTo(newTop, 0);
+}
+
+void VListBox::ScrollTo(int top, int within) {
+  if (top_ < 0) return;
+  top = std::clamp(top, 0, GetCount() - 1);
+  within = std::clamp(within, 0, Overflow(top));
+  const int old = Within();
+  if (top == top_ && within == old) return;
+  const int moved = HeightsBetween(top_, top) + within - old;
+  top_ = top;
+  within_ = within;
   viewport()->update();
-  OnScrolled(HeightsBetween(old, newTop));
+  OnScrolled(moved);
   UpdateScrollBars();
+}
+
+bool VListBox::ScrollWithin(int pixels) {
+  const int within = Within();
+  if (pixels > 0 ? within >= Overflow(top_) : within <= 0) return false;
+  ScrollTo(top_, within + pixels);
+  return true;
+}
+
+void VListBox::ScrollItems(int items) {
+  if (top_ < 0 || items == 0) return;
+  // A message taller than the window stops the step: shown from its top
+  // going down and from its end going up.
+  const int step = items > 0 ? 1 : -1;
+  int top = top_;
+  for (int i = 0; i < std::abs(items) && top + step >= 0 && top + step < GetCount(); ++i) {
+    top += step;
+    if (Overflow(top) > 0) break;
+  }
+  if (top != top_) ScrollTo(top, items > 0 ? 0 : Overflow(top));
 }
 
 void VListBox::ScrollToFill() {
@@ -286,16 +325,17 @@ void VListBox::UpdateScrollBars() {
   const QSize page = size();
   const int content = HeightsBetween(0, GetCount());
   if (page.height() >= content && top_ != -1) {
-    const int old = top_;
+    const int old = top_, oldWithin = Within();
     top_ = 0;
+    within_ = 0;
     viewport()->update();
-    OnScrolled(HeightsBetween(old, 0));
+    OnScrolled(HeightsBetween(old, 0) - oldWithin);
   }
   QScrollBar* v = verticalScrollBar();
   const bool needV = content > page.height();
   v->setRange(0, std::max(0, content - page.height()));
   v->setPageStep(std::max(page.height(), 1));
-  v->setValue(HeightsBetween(0, std::max(top_, 0)));
+  v->setValue(HeightsBetween(0, std::max(top_, 0)) + (top_ >= 0 ? Within() : 0));
   v->setEnabled(needV);
   const Qt::ScrollBarPolicy vPolicy = keepVertical_ ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded;
   if (verticalScrollBarPolicy() != vPolicy) setVerticalScrollBarPolicy(vPolicy);
@@ -318,12 +358,21 @@ void VListBox::OnVerticalAction(int action) {
   QScrollBar* v = verticalScrollBar();
   const int clientHeight = viewport()->height();
   int n = 0;
+  // Inside a message taller than the window the bar moves by pixels.
+  const int line = fontMetrics().lineSpacing();
   switch (action) {
-    case QAbstractSlider::SliderSingleStepSub: n = -1; break;
-    case QAbstractSlider::SliderSingleStepAdd: n = 1; break;
+    case QAbstractSlider::SliderSingleStepSub:
+      if (ScrollWithin(-line)) return v->setSliderPosition(v->value());
+      ScrollItems(-1);
+      return v->setSliderPosition(v->value());
+    case QAbstractSlider::SliderSingleStepAdd:
+      if (ScrollWithin(line)) return v->setSliderPosition(v->value());
+      n = 1;
+      break;
     case QAbstractSlider::SliderPageStepSub:
     case QAbstractSlider::SliderPageStepAdd: {
       const bool up = action == QAbstractSlider::SliderPageStepSub;
+      if (ScrollWithin(up ? -clientHeight : clientHeight)) return v->setSliderPosition(v->value());
       int found = ItemFromPoint(QPoint(0, up ? -clientHeight : clientHeight));
       if (found < 0) found = up ? 0 : GetCount() - 1;
       n = found - top_;
@@ -334,6 +383,10 @@ void VListBox::OnVerticalAction(int action) {
       const int y = track - v->value();
       int found = ItemFromPoint(QPoint(0, y));
       if (found < 0) found = y < 0 ? 0 : GetCount() - 1;
+      if (Overflow(found) > 0) {
+        ScrollTo(found, track - HeightsBetween(0, found));
+        return v->setSliderPosition(v->value());
+      }
       n = found - top_;
       if (track + clientHeight > v->maximum() + v->pageStep() - 1) ++n;
       break;
@@ -447,13 +500,14 @@ void VListBox::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void VListBox::wheelEvent(QWheelEvent* event) {
   const int delta = event->angleDelta().y();
+  const int lines = WheelItems * fontMetrics().lineSpacing();
   if (delta > 0) {
-    ScrollBy(WheelItems);
-  } else if (delta < 0) {
+    if (!ScrollWithin(-lines)) ScrollItems(-WheelItems);
+  } else if (delta < 0 && !ScrollWithin(lines)) {
     const QRect last = GetItemRect(GetCount() - 1);
     const bool lastShown =
         GetCount() > 0 && viewport()->rect().contains(QPoint(last.right(), last.top() + last.height() - 1));
-    if (!lastShown) ScrollBy(-WheelItems);
+    if (!lastShown) ScrollItems(WheelItems);
   }
   event->accept();
 }

@@ -58,6 +58,10 @@ public:
   bool SetCurSel(int index);
   bool EnsureVisible(int index);
   void ScrollBy(int items);
+  // The top item and how many of its pixels lie above the window; only an
+  // item taller than the window lies partly above it.
+  void ScrollTo(int top, int within);
+  int GetTopWithin() const { return top_ >= 0 ? Within() : 0; }
   void ScrollToFill();
   void ScrollHorizontally(int pixels);
   void RedrawItems(int first, int last);
@@ -102,9 +106,17 @@ private:
   void OnVerticalAction(int action);
   void OnHorizontalAction(int action);
   void SetOffset(int offset);
+  // How far an item is taller than the window.
+  int Overflow(int index) const;
+  int Within() const;
+  // Within a top item taller than the window; false at its end.
+  bool ScrollWithin(int pixels);
+  // Whole items, stopping at one taller than the window.
+  void ScrollItems(int items);
 
   std::vector<std::unique_ptr<VListBoxItem>> items_;
   int top_ = -1;
+  int within_ = 0;
   int selection_ = -1;
   bool tracking_ = false;
   QPoint lastMouse_;

@@ -9,6 +9,7 @@
 #include <QSettings>
 #include <QStatusBar>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "controls/DrawingHelpers.h"
 #include "controls/HelpDocumentation.h"
@@ -366,6 +367,7 @@ void VMainFrame::showEvent(QShowEvent* event) {
     defaultsPending_ = false;
     ApplyDefaultSizes();
   }
+  if (!floatersShown_) QTimer::singleShot(0, this, [this] { KeepFloatingAbove(); });
   // The restored layout is checked once laid out, and again once the window
   // manager has had time to size the window.
   if (checkPending_)
@@ -374,6 +376,25 @@ void VMainFrame::showEvent(QShowEvent* event) {
         KeepLayoutUsable();
         if (last) checkPending_ = false;
       });
+}
+
+void VMainFrame::KeepFloatingAbove() {
+  if (floatersShown_ || !isVisible()) return;
+  // Wait for the window manager to show the frame.
+  if (!windowHandle() || !windowHandle()->isExposed()) {
+    QTimer::singleShot(FloaterRetry, this, [this] { KeepFloatingAbove(); });
+    return;
+  }
+  floatersShown_ = true;
+  // A floating window restored with the layout was shown before the frame:
+  // the window manager found no owner for it then, and the frame coming up
+  // covered it. Shown again now, it is kept above the frame.
+  for (const auto& [id, window] : toolWindows_) {
+    if (!window->isFloating() || !window->isVisible()) continue;
+    window->hide();
+    window->show();
+    window->raise();
+  }
 }
 
 void VMainFrame::RememberFocus() { focus_ = QApplication::focusWidget(); }

@@ -55,6 +55,8 @@ public:
   static constexpr int MinPaneExtent = 64;
   // How long (ms) after showing the window manager may still size the window.
   static constexpr int LayoutSettleTime = 1000;
+  // How often the frame looks whether it is shown yet, in milliseconds.
+  static constexpr int FloaterRetry = 50;
   // The current file version, as the save questions name it.
   static constexpr const char16_t* FileVersion = u"10.00";
 
@@ -298,6 +300,9 @@ private:
   void PlaceDefault();
   // A restored layout that does not fit the screen gives way to the default.
   void KeepLayoutUsable();
+  // Floating tool windows restored with the layout are shown anew above the
+  // frame once the frame itself shows.
+  void KeepFloatingAbove();
   void UpdateTitle();
   void AddBanner();
   void FillRecentFiles(QMenu* menu);
@@ -339,6 +344,7 @@ private:
   bool pixelAccurate_ = false;
   bool defaultsPending_ = false;
   bool checkPending_ = false;
+  bool floatersShown_ = false;
   QByteArray defaultState_;
   bool welcomeDecided_ = false;
   bool newVersionShown_ = false;

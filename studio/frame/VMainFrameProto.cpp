@@ -125,7 +125,12 @@ bool VMainFrame::HandleDebuggerEvent(VEvent* event) {
   if (auto* inspect = dynamic_cast<VSession::VOnInspect*>(event)) {
     if (VCodeInspectorIfc* editor = panels_.codeInspector) {
       editor->AttachShell(inspect->shell);
-      if (VDockable* window = GetToolWindow(EditorWindow); window && window->isHidden()) window->show();
+      // The member shows: the Editor comes out of hiding, and floating it
+      // comes in front of the windows that cover it.
+      if (VDockable* window = GetToolWindow(EditorWindow)) {
+        if (window->isHidden()) window->show();
+        window->raise();
+      }
     }
     return true;
   }

@@ -6,10 +6,14 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDesktopServices>
+#include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QPointer>
+#include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTreeView>
@@ -158,13 +162,84 @@ QString VPrompter::ChooseFile(QWidget* parent, const QString& title, const QStri
   return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
 }
 
-QString VPrompter::ChooseFolder(QWidget* parent, const QString& title, const QString& folder, const QString& name) {
-  QFileDialog dialog(parent, title, folder);
+namespace {
+// A folder that is not there yet but can be made: every missing folder lies
+// below the nearest one that exists, and that one is a folder.
+bool IsNewFolder(const QString& path) {
+  if (path.isEmpty() || !QDir::isAbsolutePath(path) || QFileInfo::exists(path)) return false;
+  QString at = QDir::cleanPath(path);
+  while (!QFileInfo::exists(at)) {
+    const QString up = QFileInfo(at).path();
+    if (up == at) return false;
+    at = up;
+  }
+  return QFileInfo(at).isDir();
+}
+
+// The folder chooser that also takes a location not made yet: Choose stays
+// enabled for it and Enter takes it, where the plain chooser says the
+// folder does not exist.
+class VLocationChooser : public QFileDialog {
+public:
+  VLocationChooser(QWidget* parent, const QString& title, const QString& folder) : QFileDialog(parent, title, folder) {}
+
+  // After the chooser's widgets exist.
+  void Watch() {
+    if (auto* box = findChild<QDialogButtonBox*>()) choose_ = box->button(QDialogButtonBox::Open);
+    if (choose_) choose_->installEventFilter(this);
+    KeepChooseEnabled();
+  }
+
+  void accept() override {
+    if (!IsNewFolder(selectedFiles().value(0))) return QFileDialog::accept();
+    QDialog::accept();
+  }
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    // The chooser disables Choose for every folder that does not exist.
+    if (watched == choose_ && event->type() == QEvent::EnabledChange) KeepChooseEnabled();
+    return QFileDialog::eventFilter(watched, event);
+  }
+
+private:
+  void KeepChooseEnabled() {
+    if (choose_ && !choose_->isEnabled() && IsNewFolder(selectedFiles().value(0))) choose_->setEnabled(true);
+  }
+
+  QPointer<QPushButton> choose_;
+};
+
+QString RunFolderChooser(QWidget* parent, const QString& title, const QString& folder, const QString& name,
+                         bool newFolder) {
+  QString start = folder, proposed = name;
+  // A location below folders not made yet opens on the nearest folder that
+  // exists, the missing ones proposed with the name.
+  if (newFolder)
+    for (QString up; !start.isEmpty() && !QFileInfo(start).isDir(); start = up) {
+      up = QFileInfo(start).path();
+      if (up == start) break;
+      const QString missing = QFileInfo(start).fileName();
+      proposed = proposed.isEmpty() ? missing : missing + "/" + proposed;
+    }
+  VLocationChooser dialog(parent, title, start);
   dialog.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
   dialog.setFileMode(QFileDialog::Directory);
-  PrepareFileDialog(dialog);
-  if (!name.isEmpty()) dialog.selectFile(name);
-  return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
+  VPrompter::PrepareFileDialog(dialog);
+  if (newFolder) dialog.Watch();
+  if (!proposed.isEmpty()) dialog.selectFile(proposed);
+  const QString chosen = dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
+  return newFolder ? QDir::cleanPath(chosen) : chosen;
+}
+}  // namespace
+
+QString VPrompter::ChooseFolder(QWidget* parent, const QString& title, const QString& folder, const QString& name) {
+  return RunFolderChooser(parent, title, folder, name, false);
+}
+
+QString VPrompter::ChooseLocation(QWidget* parent, const QString& title, const QString& folder,
+                                  const QString& name) {
+  return RunFolderChooser(parent, title, folder, name, true);
 }
 
 void VPrompter::RevealFile(const QString& path) {

@@ -23,6 +23,10 @@ public:
   // Starts in the folder with the name proposed, when there is one.
   virtual QString ChooseFolder(QWidget* parent, const QString& title, const QString& folder,
                                const QString& name = QString());
+  // The same for a folder that may not exist yet (the caller makes it): the
+  // chooser takes it as proposed, also below folders that are missing.
+  virtual QString ChooseLocation(QWidget* parent, const QString& title, const QString& folder,
+                                 const QString& name = QString());
   // Shows the file selected in the file manager, or else its folder; never
   // through a shell.
   virtual void RevealFile(const QString& path);

@@ -167,8 +167,8 @@ void VNewProjectDialog::OnSelectLocation() {
   const VFile location(ToVString(location_->text()).SimpleTrim());
   const VString extension = location.GetExtension();
   const VString name = extension.Length() ? location.GetShortPath() : location.GetFileName();
-  const QString chosen = VPrompter::Current().ChooseFolder(this, QString::fromLatin1(LocationTitle),
-                                                           ToQString(location.GetDirectory()), ToQString(name));
+  const QString chosen = VPrompter::Current().ChooseLocation(this, QString::fromLatin1(LocationTitle),
+                                                             ToQString(location.GetDirectory()), ToQString(name));
   if (chosen.isEmpty()) return;
   location_->setText(chosen);
   UpdateProjectPath();

@@ -5,6 +5,7 @@
 #include "controls/ControlEvents.h"
 #include "controls/VButton.h"
 #include "controls/core/VHelpKeywords.h"
+#include "foundation/VModule.h"
 #include "frame/VQtText.h"
 #include "frame/VStudioSettings.h"
 #include "projectdlg/VProjectTemplates.h"
@@ -39,6 +40,9 @@ QStringList VOpenExampleDialog::ExampleFolders() {
     if (folder.endsWith('/')) folder.chop(1);
     folders << folder;
   }
+  // A start straight from the program folder finds the examples that came
+  // with it; nothing has named them in the settings yet.
+  if (folders.isEmpty()) folders << ToQString(VFile(ShippedFolder).AbsoluteTo(VModule::GetExePath()).GetPath());
   return folders;
 }
 

@@ -5,6 +5,7 @@
 #include <QSettings>
 #include <QStatusBar>
 #include <QTest>
+#include <QWindow>
 
 #include "FrameTests.h"
 #include "StudioFixtures.h"
@@ -12,6 +13,7 @@
 #include "controls/VTabList.h"
 #include "controls/VToolBar.h"
 #include "foundation/VLogSink.h"
+#include "frame/VDockable.h"
 #include "frame/VMainFrame.h"
 #include "frame/VQtText.h"
 #include "frame/VStudioSettings.h"
@@ -236,6 +238,45 @@ private slots:
       QVERIFY(frame.IsWelcomeDecided());
     }
     QSettings().remove(VStudioSettings::RecentGroup);
+  }
+
+  // A floating Editor restored with the layout shows again once the frame
+  // is on the screen: shown before, the window manager found no frame to
+  // keep it above, and the frame covered it.
+  void AFloatingEditorComesBackAboveItsFrame() {
+    QPoint corner;
+    {
+      auto frame = Shown();
+      QVERIFY(frame);
+      VDockable* editor = frame->GetToolWindow(59524);
+      const QRect work = frame->screen()->availableGeometry();
+      corner = QPoint(work.right() - editor->width() - 10, work.bottom() - editor->height() - 40);
+      frame->FloatControlBar(editor, corner);
+      QVERIFY(editor->isFloating());
+      QVERIFY(frame->close());
+    }
+    // Whether the frame was on the screen each time the Editor showed.
+    struct Shows : QObject {
+      QList<bool> afterFrame;
+      bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* bar = qobject_cast<VDockable*>(watched);
+        if (event->type() == QEvent::Show && bar && bar->GetControlId() == 59524) {
+          const QWindow* frame = bar->parentWidget() ? bar->parentWidget()->windowHandle() : nullptr;
+          afterFrame << (frame && frame->isExposed());
+        }
+        return false;
+      }
+    } shows;
+    qApp->installEventFilter(&shows);
+    auto frame = Shown();
+    QVERIFY(frame);
+    VDockable* editor = frame->GetToolWindow(59524);
+    QTRY_VERIFY(!shows.afterFrame.isEmpty() && shows.afterFrame.last());
+    qApp->removeEventFilter(&shows);
+    QVERIFY(editor->isFloating());
+    QVERIFY(editor->isVisible());
+    // Where it was put down, give or take the restored frame's margins.
+    QVERIFY((editor->pos() - corner).manhattanLength() <= 8);
   }
 
   void MovedAndHiddenWindowsComeBackAfterRestart() {

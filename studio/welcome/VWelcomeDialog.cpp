@@ -1,10 +1,13 @@
 #include "welcome/VWelcomeDialog.h"
 
+#include <cmath>
+
+#include <QAbstractTextDocumentLayout>
 #include <QFileInfo>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTextEdit>
 
 #include "controls/DrawingHelpers.h"
 #include "controls/HelpDocumentation.h"
@@ -299,12 +302,17 @@ bool VWelcomeDialog::OnInitDialog() {
   add(new VWelcomeButton1(1002, QStringLiteral("Open an example project ..."),
                           QStringLiteral("Open one of the provided Korvane example projects"), Picture(34008), this),
       open.translated(0, -(step + step / 2)));
-  message_ = new QLabel(this);
+  message_ = new QTextEdit(this);
   message_->setObjectName("WelcomeMessage");
-  message_->setWordWrap(true);
-  message_->setMargin(VDpi::ScaleX(this, 4));
-  message_->setStyleSheet("QLabel { background: #fff4f4; color: #b00000; border: 1px solid #e0a0a0; }");
-  message_->setGeometry(Scaled(9, 459, 741, 495));
+  message_->setReadOnly(true);
+  message_->setAcceptRichText(false);
+  // A path longer than the strip breaks where the strip ends.
+  message_->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  message_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  message_->document()->setDocumentMargin(VDpi::ScaleX(this, 4));
+  message_->setStyleSheet("QTextEdit { background: #fff4f4; color: #b00000; border: 1px solid #e0a0a0; }");
+  connect(message_->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+          [this] { FitMessage(); });
   ShowMessage(message);
   auto* caption = new VWelcomeText(QString::fromLatin1(RecentCaption), this);
   caption->setEnabled(false);
@@ -325,14 +333,35 @@ void VWelcomeDialog::SetMessage(const QString& text) {
 }
 
 void VWelcomeDialog::ShowMessage(const QString& text) {
-  message_->setText(text);
+  message_->setPlainText(text);
   message_->setToolTip(text);
   message_->setVisible(!text.isEmpty());
-  // The strip gets room of its own below the tiles, clear of the header.
-  setFixedSize(VDpi::ScaleX(this, 750), VDpi::ScaleY(this, text.isEmpty() ? 459 : 504));
+  if (!text.isEmpty()) {
+    // A first measure; the strip fits itself again whenever the text is laid
+    // out anew at the width and in the font it is shown with.
+    message_->ensurePolished();
+    message_->document()->setTextWidth(VDpi::ScaleX(this, 741 - 9) - 2 * message_->frameWidth());
+  }
+  FitMessage();
 }
 
-QString VWelcomeDialog::GetMessage() const { return message_ && message_->isVisible() ? message_->text() : QString(); }
+void VWelcomeDialog::FitMessage() {
+  // The strip gets room of its own below the tiles, clear of the header, as
+  // high as its text needs; a longer text scrolls.
+  QRect strip = Scaled(9, 459, 741, 459);
+  const bool shown = !message_->document()->isEmpty();
+  if (shown) {
+    const int needed = int(std::ceil(message_->document()->size().height())) + 2 * message_->frameWidth();
+    strip.setHeight(std::min(needed, VDpi::ScaleY(this, MessageMaxHeight)));
+  }
+  message_->setGeometry(strip);
+  const int bottom = shown ? strip.bottom() + 1 + VDpi::ScaleY(this, 9) : VDpi::ScaleY(this, 459);
+  setFixedSize(VDpi::ScaleX(this, 750), bottom);
+}
+
+QString VWelcomeDialog::GetMessage() const {
+  return message_ && message_->isVisible() ? message_->toPlainText() : QString();
+}
 
 VWelcomeButtonBase* VWelcomeDialog::GetButton(int id) const {
   for (VWelcomeButtonBase* button : buttons_)

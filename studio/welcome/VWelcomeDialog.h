@@ -10,7 +10,7 @@
 #include "foundation/VString.h"
 #include "imaging/VBitmap.h"
 
-class QLabel;
+class QTextEdit;
 class VMainFrame;
 
 // A picture button of the welcome screen: three state columns side by side
@@ -119,14 +119,17 @@ public:
   static constexpr int MaxRecent = 9;
   static constexpr int PollPeriod = 10;
   static constexpr const char* RecentCaption = "RECENT PROJECTS";
+  // At 96 DPI: the reason strip below the tiles grows with its text up to
+  // this height, then scrolls.
+  static constexpr int MessageMaxHeight = 160;
 
   // Shows the screen over the frame with up to nine recent projects.
   static VWelcomeDialog* Show(VMainFrame* frame, const QStringList& recent);
   // Closes the screen that Show made; false when none is open.
   static bool Close();
   static VWelcomeDialog* Current();
-  // Why the last project could not be opened, shown in a strip below the
-  // tiles of the open screen and of the next one; empty hides it.
+  // Why the last project could not be opened, shown whole in a strip below
+  // the tiles of the open screen and of the next one; empty hides it.
   static void SetMessage(const QString& text);
   QString GetMessage() const;
 
@@ -152,13 +155,14 @@ protected:
 private:
   void OnTimer();
   void ShowMessage(const QString& text);
+  void FitMessage();
   QRect Scaled(int left, int top, int right, int bottom) const;
 
   QPointer<VMainFrame> frame_;
   QStringList recent_;
   QList<VWelcomeButtonBase*> buttons_;
   VWelcomeImage* header_ = nullptr;
-  QLabel* message_ = nullptr;
+  QTextEdit* message_ = nullptr;
   QTimer timer_;
   bool dragging_ = false;
   QPoint pressed_;

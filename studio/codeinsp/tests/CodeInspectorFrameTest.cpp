@@ -221,6 +221,33 @@ private slots:
     QCOMPARE(panel->GetRetiredEditor(), nullptr);
   }
 
+  // A member opened while the Editor floats comes to the front in it, also
+  // when the Editor was closed.
+  void aMemberOpensInFrontOfAFloatingEditor() {
+    VCodeInspector* panel = Panel();
+    frame_->FloatControlBar(panel, QPoint(40, 40));
+    QVERIFY(panel->isFloating());
+    struct Raises : QObject {
+      int count = 0;
+      bool eventFilter(QObject*, QEvent* event) override {
+        count += event->type() == QEvent::ZOrderChange;
+        return false;
+      }
+    } raises;
+    panel->installEventFilter(&raises);
+    for (bool closed : {false, true}) {
+      QVERIFY(frame_->GetSession()->Open(VPath(u"Application::Application")));
+      if (closed) panel->close();
+      raises.count = 0;
+      frame_->GetSession()->Open(VPath(methodPath_));
+      QCOMPARE(panel->GetShell()->GetPath(), methodPath_);
+      QVERIFY(panel->isVisible());
+      QVERIFY(panel->isFloating());
+      QVERIFY2(raises.count > 0, closed ? "closed" : "covered");
+    }
+    panel->removeEventFilter(&raises);
+  }
+
   void f9StoresTheMarkerWithoutModifyingAndCommitsTypedEditsFirst() {
     OpenMethod();
     const int modified = method_->GetModifiedState();

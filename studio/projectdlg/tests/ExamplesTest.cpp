@@ -74,6 +74,19 @@ private slots:
     QVERIFY(dialog.isVisible());
   }
 
+  // Started straight from the program folder, nothing has named an examples
+  // folder: the examples shipped beside the program are listed.
+  void withoutNamedFoldersTheShippedExamplesShow() {
+    SetExampleFolders({});
+    const QString shipped = QCoreApplication::applicationDirPath() + "/Examples";
+    QCOMPARE(VOpenExampleDialog::ExampleFolders(), QStringList{shipped});
+    VOpenExampleDialog dialog;
+    dialog.show();
+    QVERIFY(Names(dialog.GetExamples()).contains("Hello views"));
+    QVERIFY(ToQString(dialog.GetExamples()->GetEntry(0)->projectFile.GetPath()).startsWith(shipped + "/"));
+    QVERIFY(dialog.GetButton(1)->isEnabled());
+  }
+
   void aDoubleClickOpensTheEntry() {
     QTemporaryDir dir;
     MakeExample(dir.filePath("Examples/A"), "A.kvp");

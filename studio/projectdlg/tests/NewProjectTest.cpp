@@ -1,8 +1,10 @@
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -98,7 +100,7 @@ private slots:
 
   void theFolderPickerSetsTheLocation() {
     struct FolderPrompter : ScriptedPrompter {
-      QString ChooseFolder(QWidget*, const QString& title, const QString& folder, const QString& name) override {
+      QString ChooseLocation(QWidget*, const QString& title, const QString& folder, const QString& name) override {
         asked << title << folder << name;
         return answer;
       }
@@ -142,6 +144,50 @@ private slots:
     QCOMPARE(proposed, QString("Projects.2024"));
     QCOMPARE(selected, QString("Projects.2024"));
     QCOMPARE(shown.dialog.GetLocationEdit()->text(), location);
+  }
+
+  // A location not made yet is proposed as it is and taken back by Enter,
+  // also below a folder that is missing; below a file it cannot be chosen.
+  void theChooserTakesALocationNotMadeYet_data() {
+    QTest::addColumn<QString>("location");
+    QTest::addColumn<QString>("opened");
+    QTest::addColumn<QString>("proposed");
+    QTest::addColumn<bool>("takes");
+    QTest::newRow("parent there") << "x/newprojects" << "x" << "newprojects" << true;
+    QTest::newRow("parents missing") << "Documents/Korvane Projects" << "" << "Documents/Korvane Projects" << true;
+    QTest::newRow("below a file") << "file/newprojects" << "" << "file/newprojects" << false;
+  }
+  void theChooserTakesALocationNotMadeYet() {
+    QFETCH(QString, location);
+    QFETCH(QString, opened);
+    QFETCH(QString, proposed);
+    QFETCH(bool, takes);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkpath("x"));
+    WriteFile(dir.filePath("file"), "x");
+    ShownDialog shown;
+    shown.Fill("P", dir.filePath(location));
+    QString start, name;
+    bool enabled = false, stayed = false;
+    QTimer::singleShot(0, [&] {
+      auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (!chooser) return;
+      start = chooser->directory().absolutePath();
+      auto* edit = chooser->findChild<QLineEdit*>("fileNameEdit");
+      if (edit) name = edit->text();
+      QPushButton* choose = chooser->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Open);
+      enabled = choose->isEnabled();
+      if (takes) QTest::keyClick(edit, Qt::Key_Return);
+      stayed = chooser->isVisible();
+      if (stayed) chooser->reject();
+    });
+    QTest::mouseClick(shown.dialog.GetButton(1076), Qt::LeftButton);
+    QCOMPARE(start, QDir(dir.filePath(opened)).absolutePath());
+    QCOMPARE(name, proposed);
+    QCOMPARE(enabled, takes);
+    QCOMPARE(stayed, !takes);
+    QCOMPARE(shown.dialog.GetLocationEdit()->text(), dir.filePath(location));
+    if (takes) QCOMPARE(Path(shown.dialog), dir.filePath(location + "/P"));
   }
 
   void withoutATemplateTheButtonStaysDisabled() {

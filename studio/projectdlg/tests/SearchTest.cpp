@@ -137,6 +137,40 @@ private slots:
     QCOMPARE(List(dialog.history), (QStringList{"Caption", "second"}));
   }
 
+  // An option ticked by the mouse or by Tab and Space keeps the keyboard;
+  // Return then starts the search as OK does.
+  void returnAfterTickingAnOptionConfirms_data() {
+    QTest::addColumn<bool>("byKeys");
+    QTest::newRow("mouse") << false;
+    QTest::newRow("keys") << true;
+  }
+  void returnAfterTickingAnOptionConfirms() {
+    QFETCH(bool, byKeys);
+    VSearchDialog dialog;
+    dialog.history = Vector({"Caption"});
+    bool ticked = false;
+    WhenModal([&](QWidget* modal) {
+      auto* search = static_cast<VSearchDialog*>(modal);
+      search->activateWindow();
+      if (!QTest::qWaitForWindowActive(search)) return search->GetButton(2)->click();
+      VButton* wholeWords = search->GetButton(1009);
+      if (byKeys) {
+        for (int i = 0; i < 5 && QApplication::focusWidget() && QApplication::focusWidget() != wholeWords; ++i)
+          QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::keyClick(wholeWords, Qt::Key_Space);
+      } else {
+        QTest::mouseClick(wholeWords, Qt::LeftButton);
+      }
+      ticked = wholeWords->GetCheck() == 1 && QApplication::focusWidget() == wholeWords;
+      QTest::keyClick(wholeWords, Qt::Key_Return);
+      if (search->isVisible()) search->GetButton(2)->click();
+    });
+    QCOMPARE(dialog.DoModal(), int(VDialog::IdOk));
+    QVERIFY(ticked);
+    QVERIFY(dialog.flags[VSearchDialog::WholeWords]);
+    QCOMPARE(List(dialog.history), QStringList{"Caption"});
+  }
+
   void findInProjectReportsMatchesMissesAndAborts() {
     VLogSink sink;
     TempProject project;

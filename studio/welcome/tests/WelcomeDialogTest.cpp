@@ -1,6 +1,8 @@
-#include <QLabel>
+#include <QAbstractTextDocumentLayout>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextEdit>
 
 #include "../../tests/StudioFixtures.h"
 #include "WelcomeTests.h"
@@ -137,7 +139,7 @@ private slots:
     QCOMPARE(dialog->GetMessage(), QString());
     VWelcomeDialog::SetMessage("The project file '/x/Gone.kvp' does not exist.");
     QCOMPARE(dialog->GetMessage(), QString("The project file '/x/Gone.kvp' does not exist."));
-    auto* strip = dialog->findChild<QLabel*>("WelcomeMessage");
+    auto* strip = dialog->findChild<QTextEdit*>("WelcomeMessage");
     QVERIFY(strip && strip->isVisible());
     for (int id : {1014, 1015, 1000})
       QVERIFY(strip->geometry().top() >= dialog->GetButton(id)->geometry().bottom());
@@ -147,6 +149,45 @@ private slots:
     QCOMPARE(dialog->GetMessage(), QString("The project file '/x/Gone.kvp' does not exist."));
     VWelcomeDialog::SetMessage(QString());
     QCOMPARE(dialog->GetMessage(), QString());
+  }
+
+  // A reason of several lines, with a path longer than the strip, shows
+  // whole; one longer than the strip can grow to scrolls to its end.
+  void theMessageIsReadWhole() {
+    VWelcomeDialog* dialog = VWelcomeDialog::Show(nullptr, {});
+    const QString path = "/" + QString("very-long-folder-name/").repeated(12) + "Project.kvp";
+    const QString reason = "The project file '" + path + "' cannot be read: " +
+                           QString("the text is broken at this place. ").repeated(6) + "Last words.";
+    VWelcomeDialog::SetMessage(reason);
+    auto* shown = dialog->findChild<QWidget*>("WelcomeMessage");
+    QVERIFY(shown && shown->isVisible());
+    QCOMPARE(dialog->GetMessage(), reason);
+    QVERIFY(shown->height() > 3 * shown->fontMetrics().height());
+    auto* strip = qobject_cast<QTextEdit*>(shown);
+    QVERIFY(strip);
+    QCOMPARE(strip->verticalScrollBar()->maximum(), 0);
+    QVERIFY(dialog->rect().contains(strip->geometry()));
+    QCOMPARE(strip->document()->blockCount(), 1);
+    QVERIFY(strip->document()->documentLayout()->documentSize().width() <= strip->viewport()->width());
+
+    QStringList lines;
+    for (int i = 1; i <= 40; ++i) lines << QString("Line %1 of the reason.").arg(i);
+    VWelcomeDialog::SetMessage(lines.join('\n'));
+    QVERIFY(dialog->rect().contains(strip->geometry()));
+    QVERIFY(strip->height() <= VDpi::ScaleY(dialog, VWelcomeDialog::MessageMaxHeight));
+    QVERIFY(strip->verticalScrollBar()->maximum() > 0);
+    QWidget* view = strip->viewport();
+    for (int i = 0; i < 40; ++i) {
+      const QPointF at(view->width() / 2, view->height() / 2);
+      QWheelEvent wheel(at, view->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                        Qt::NoScrollPhase, false);
+      QApplication::sendEvent(view, &wheel);
+    }
+    QTextCursor end(strip->document());
+    end.movePosition(QTextCursor::End);
+    QVERIFY(view->rect().contains(strip->cursorRect(end)));
+    VWelcomeDialog::SetMessage(QString());
+    QVERIFY(VWelcomeDialog::Close());
   }
 
   // A tile without a link is a picture only: it neither lights up nor

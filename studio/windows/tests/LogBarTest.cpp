@@ -6,7 +6,9 @@
 #include <QImage>
 #include <QLabel>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
 
 #include "WindowTests.h"
 #include "controls/VSearchEdit.h"
@@ -141,6 +143,57 @@ private slots:
     QApplication::clipboard()->clear();
     QTest::keyClick(box.get(), Qt::Key_C, Qt::ControlModifier);
     QVERIFY(QApplication::clipboard()->text().contains(text));
+  }
+
+  // A message taller than the log pane is read to its end: the wheel and
+  // the scroll bar move through it and on to the next message; going back
+  // up, a tall message shows its end first.
+  void aMessageTallerThanThePaneScrollsToItsEnd() {
+    bar_->resize(520, 220);
+    VLogBox* main = bar_->GetList(0);
+    sink_->Add(new VLogInformation(u"before"), 0);
+    QStringList lines;
+    for (int i = 1; i <= 40; ++i) lines << QString("Line %1 of a long message.").arg(i);
+    sink_->Add(new VLogError(ToVString(lines.join('\n'))), 0);
+    sink_->Add(new VLogInformation(u"after"), 0);
+    QTRY_COMPARE(main->GetCount(), 3);
+    QWidget* view = main->viewport();
+    QVERIFY(main->GetItemRect(1).height() > 2 * view->height());
+    auto wheel = [view](int delta) {
+      const QPointF at(view->width() / 2, view->height() / 2);
+      QWheelEvent event(at, view->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                        Qt::NoScrollPhase, false);
+      QApplication::sendEvent(view, &event);
+    };
+    main->ScrollTo(0, 0);
+    wheel(-120);
+    QCOMPARE(main->GetTopIndex(), 1);
+    QCOMPARE(main->GetItemRect(1).top(), 0);
+    // Down through the message, never past its end while it fills the pane.
+    int seenEnd = 0;
+    for (int i = 0; i < 100 && main->GetTopIndex() == 1; ++i) {
+      const QRect r = main->GetItemRect(1);
+      if (r.bottom() < view->height()) ++seenEnd;
+      QVERIFY(r.bottom() >= view->height() - 1);
+      wheel(-120);
+    }
+    QCOMPARE(seenEnd, 1);
+    QCOMPARE(main->GetTopIndex(), 2);
+    // Up again: the message's end comes first.
+    wheel(120);
+    QCOMPARE(main->GetTopIndex(), 1);
+    QCOMPARE(main->GetItemRect(1).bottom(), view->height() - 1);
+    // The scroll bar's arrow and its value follow the pixels.
+    QScrollBar* bar = main->verticalScrollBar();
+    const int before = bar->value();
+    bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    QVERIFY(main->GetItemRect(1).bottom() > view->height() - 1);
+    QCOMPARE(bar->value(), before - (main->GetItemRect(1).bottom() - (view->height() - 1)));
+    // A click on the message selects it where it is.
+    const int top = main->GetItemRect(1).top();
+    QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(20, view->height() / 2));
+    QCOMPARE(main->GetCurSel(), 1);
+    QCOMPARE(main->GetItemRect(1).top(), top);
   }
 
   // Messages removed from the log take their rows along; the summary of
