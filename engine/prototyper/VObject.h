@@ -66,7 +66,8 @@ class VObject : public VEntity {
   // Names an object that is in no tree yet "@" and the number as 8 upper-case
   // hexadecimal digits. No other object is given that name, so it is held
   // apart from the shared names that member and attribute names repeat.
-  void NameByNumber(uint32_t number);
+  void NameByNumber(uint32_t number) { SetOwnName(NameOfNumber(number)); }
+  static VString NameOfNumber(uint32_t number);
   // Forgets what running made of the object itself, name aside: its mark,
   // number, sweep, locator and flags are those of a new one.
   void Renew();

@@ -218,12 +218,16 @@ private:
   void FoldInits(VClassLayout& instance);
   // InstantObject of the entity; logged tells whether making it logged.
   VObject* MakeObject(VEntity* cls, const VString& name, int* logged);
-  // Gives the new top-level object its number, which a numbered one also
-  // answers to, and appends it to the heap.
   // The next object number that no live object answers to.
   uint32_t NextObjectNumber();
+  // Gives the new top-level object its number, which a numbered one also
+  // answers to, and appends it to the heap.
   VObject* PlaceTopObject(VObject* object, uint32_t number, int numbered, int size, const VPath& location,
                           const VStringCursor& position);
+  // Takes the registration of the number that the object's name gives away,
+  // when it is the object's own: a number given up may have been taken by
+  // another object since.
+  void ReleaseNumber(VObject* object);
   // The "Class" attribute of the object at the path; NoteLevel remembers it
   // for the chain that is about to run on the object.
   VAttribute* ClassAttribute(const VPath& object);

@@ -4,6 +4,7 @@
 #include <iterator>
 #include <typeinfo>
 
+#include "build/VObjectNames.h"
 #include "build/EnvFlags.h"
 #include "frontend/VStatement.h"
 #include "model/AttrNames.h"
@@ -464,25 +465,34 @@ VObject* VPrototyper::AddTopObject(VEntity* cls, const VString& name, const VPat
 
 uint32_t VPrototyper::NextObjectNumber() {
   // An object renamed to a number's name is registered under it before the
-  // counter reaches it.
-  uint32_t number = ++objectCounter_;
-  while (!number || GetRegisteredObject(number)) number = ++objectCounter_;
-  return number;
+  // counter reaches it. The names of the numbers from A0000000 on begin
+  // with a letter: such objects answer to their names only.
+  for (;;) {
+    const uint32_t number = ++objectCounter_;
+    if (!number || GetRegisteredObject(number)) continue;
+    if (number < 0xA0000000u) return number;
+    if (!heap_->Find(VObject::NameOfNumber(number))) return number;
+  }
 }
 
 VObject* VPrototyper::PlaceTopObject(VObject* object, uint32_t number, int numbered, int size,
                                      const VPath& location, const VStringCursor& position) {
   object->SetNumber(number);
   // Numbers are never reused, so a disposed object's path names nothing.
-  if (numbered) RegisterObject(number, object);
+  if (numbered && VObjectNames::NumberOf(object->GetName()) == number) RegisterObject(number, object);
   heap_->Add(object, nullptr);
   memoryGrowth_ += size;
   if (location.Length()) object->SetSource(location, position);
   return object;
 }
 
+void VPrototyper::ReleaseNumber(VObject* object) {
+  const uint32_t number = VObjectNames::NumberOf(object->GetName());
+  if (number && GetRegisteredObject(number) == object) UnregisterObject(number);
+}
+
 void VPrototyper::UndoObject(VObject* object, const VPath& path) {
-  if (object->GetNumber()) UnregisterObject(object->GetNumber());
+  ReleaseNumber(object);
   delete object;
   ++heapEdits_;
   context_->ClearCache();
@@ -657,7 +667,7 @@ int VPrototyper::DisposeObject(VObject* object, const VPath& path, const VLayout
   // The destructor's code may have taken the object away itself.
   if (heapEdits_ != edits) object = GetObject(path);
   if (!object) return 1;
-  if (object->GetNumber()) UnregisterObject(object->GetNumber());
+  ReleaseNumber(object);
   // Gone from the heap either way; its tags may serve the next instance.
   if (!known || !Recycle(*known, object)) delete object;
   ++heapEdits_;
