@@ -182,7 +182,7 @@ VLiteralValue VMachine::Run(const VPath& object, const VString& name, const VPat
     tree = binding->Tree;
     parameters = binding->Parameters;
   } else if (epoch && binding->Epoch == epoch && binding->Super == super && !plain && binding->Name == name &&
-             binding->Receiver == object && binding->Scope == scope) {
+             binding->Scope == scope && (binding->Receiver == object || context_->HoldsForEveryReceiver(scope))) {
     tree = binding->Tree;
     parameters = binding->Parameters;
   } else {

@@ -82,6 +82,11 @@ public:
     // epoch stays the same non-zero number; null when the member has none or
     // the context keeps none. The base keeps none.
     virtual VString* LocateValue(const VString&, const VString&, const VString&) { return nullptr; }
+    // Whether FindMethod answers alike for every receiver whose class is the
+    // scope, while the cache epoch stands, as when neither the class nor a
+    // super class of it has variants: a call site may then keep what it
+    // found for the next receiver of that class. The base answers 0.
+    virtual int HoldsForEveryReceiver(const VPath&) { return 0; }
   };
 
   // The debugger. OnMonitor shows the current statement of the frame and

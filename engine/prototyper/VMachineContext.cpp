@@ -134,7 +134,19 @@ VPath VMachineContext::FindMethod(const VPath& object, const VString& name, cons
   return result;
 }
 
-VPath VMachineContext::GetClassOf(const VPath& object) { return prototyper_->GetClassOf(object); }
+int VMachineContext::HoldsForEveryReceiver(const VPath& scope) {
+  return !disabled_ && prototyper_->HasNoVariants(scope);
+}
+
+VPath VMachineContext::GetClassOf(const VPath& object) {
+  // A running object is found by its number, and begins with its "Class"
+  // as it was made: what the environment's look-up finds, without moving it.
+  if (VObject* found = VObject::Of(prototyper_->GetNumberedObject(object))) {
+    auto* first = dynamic_cast<VAttribute*>(found->GetFirst());
+    if (first && first->GetName() == AttrClass) return VPath(first->GetValue().Trim());
+  }
+  return prototyper_->GetClassOf(object);
+}
 
 VPath VMachineContext::GetSuperClassOf(const VPath& cls) { return prototyper_->GetSuperClassOf(cls); }
 

@@ -86,9 +86,10 @@ class VObject : public VEntity {
     members_ = std::move(values);
   }
   const std::shared_ptr<const VMemberNames>& GetMemberNames() const { return memberNames_; }
-  // Where the tags of the object's tree lie: a disposed object kept for the
-  // next of its class has them fetched before a walk needs them, all at
-  // once instead of one after the other. A hint only, never read through.
+  // Where the tags of the object's tree lie: the collection has them
+  // fetched before it walks them to keep the object for the next of its
+  // class, all at once instead of one after the other. A hint only, never
+  // read through.
   void NoteTags(std::vector<const void*> tags) { tags_ = std::move(tags); }
   // Three steps, each of which reads only what the one before fetched: the
   // object's record, the list of its tags, the tags.

@@ -138,6 +138,9 @@ public:
   VValue* FindConstant(const VPath& path);
   static int IsValidIndex(const VString& dimensions, const VIndexVector& indices);
   VVariantScope* GetVariantScope(const VPath& object, const VPath& cls);
+  // 1 when neither the class nor any super class of it has variants: what is
+  // found from the class holds for every object of it.
+  int HasNoVariants(const VString& cls);
   VPath ResolveVariant(const VPath& path);
   void SetLanguage(const VString& language);
   void SetStyles(const VStringVector& styles);
@@ -247,6 +250,10 @@ private:
   // content of the layout's prototype, for the next instance; 0 when it is
   // not kept and still stands where it was.
   int Recycle(VClassLayout& layout, VObject* object);
+  // Deletes kept objects of other classes than the taker's, of the class
+  // made longest ago first, until at least that many tags went back to the
+  // pools, where the taker's new instance finds them.
+  void GiveBackSpares(int nodes, const VClassLayout* taker);
 
   VStatisticList statistic_;
   int32_t estimate_[EstimateCount] = {};
@@ -310,8 +317,14 @@ private:
   // The tags of the disposed objects kept for new instances, over all
   // layouts, and how many may be kept: as many as a heap of a hundred
   // thousand objects of several dozen tags holds. Deleted, they would stay
-  // with the tag pools all the same; kept, they still hold their last
-  // values until they are used again.
+  // with the tag pools all the same, so one class's burst keeps them; a
+  // class that makes new instances without spares of its own takes them
+  // from the others (GiveBackSpares), so that bursts of several classes in
+  // turn need the tags of one. Kept objects hold their class's first
+  // content, none of the values that running code gave them.
   int spareNodes_ = 0;
   static constexpr int kSpareNodes = 1 << 23;
+  // Instances made, and the layout that gives its spares up now.
+  uint64_t instancesMade_ = 0;
+  VLayoutRef giver_;
 };
