@@ -140,7 +140,8 @@ class Bench
   }
 
   // Only in a world with the framework's views: the text, its colour, its
-  // bounds (three setters) and a point.
+  // bounds (three setters) and a point, each another value than the view's
+  // first one.
   $rect <10,10,150,50>
   method int32 WriteViews( arg int32 n )
   {
@@ -150,8 +151,8 @@ class Bench
       o = new Views::Text;
       o.String = "x";
       o.Color = #FF0000FF;
-      o.Bounds = <0,0,i,10>;
-      o.Point1 = <i,0>;
+      o.Bounds = <0,0,100,20>;
+      o.Point1 = <5,5>;
     }
     if ( o == null ) return 0;
     return i;

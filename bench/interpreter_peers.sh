@@ -95,7 +95,7 @@ proc writeMembers {n} {
 }
 proc writeViews {n} {
   for {set i 0} {\$i < \$n} {incr i} {
-    set o [Text new]; \$o setString x; \$o setColor 4278190335; \$o setBounds [list 0 0 \$i 10]; \$o setPoint1 [list \$i 0]
+    set o [Text new]; \$o setString x; \$o setColor 4278190335; \$o setBounds {0 0 100 20}; \$o setPoint1 {5 5}
     \$o destroy
   }
 }
@@ -182,7 +182,7 @@ local function writeMembers(n)
 end
 local function writeViews(n)
   for i = 1, n do
-    local o = Text.new() o:setString("x") o:setColor(0xFF0000FF) o:setBounds({0, 0, i, 10}) o.Point1 = {i, 0}
+    local o = Text.new() o:setString("x") o:setColor(0xFF0000FF) o:setBounds({0, 0, 100, 20}) o.Point1 = {5, 5}
   end
   collectgarbage()
 end
@@ -301,7 +301,7 @@ def writeMembers(n):
     o = None
 def writeViews(n):
     for i in range(n):
-        o = WrittenText(); o.String = "x"; o.Color = 0xFF0000FF; o.Bounds = (0, 0, i, 10); o.Point1 = (i, 0)
+        o = WrittenText(); o.String = "x"; o.Color = 0xFF0000FF; o.Bounds = (0, 0, 100, 20); o.Point1 = (5, 5)
     o = None
 def makeMany(cls, n):
     for i in range(n): o = cls()

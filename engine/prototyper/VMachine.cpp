@@ -147,6 +147,7 @@ VString VMachine::Invoke(const VPath& object, const VString& name, const VPath& 
 
 VLiteralValue VMachine::InvokeValue(const VPath& object, const VString& name, const VPath& scope,
                                     const VCallArguments& arguments, int super, int plain, VCallBinding* binding) {
+  ++invocations_;
   if (depth_ == MaxDepth) Trap(MsgEndlessRecursion, frame_ ? frame_->Position : VStringCursor());
   if (depth_++ == 0) {
     return_ = VLiteralValue();

@@ -215,6 +215,9 @@ public:
   int IsStepping() const { return stepTarget_ != 0; }
   // 1 when the last outermost call was ended by the user from the debugger.
   int WasStoppedByUser() const { return stoppedByUser_; }
+  // Counts the invocations of methods, nested ones included: while it
+  // stands, no code ran and no call site took anything in.
+  uint64_t GetInvocations() const { return invocations_; }
   // Times recorded by callers; reported when the interpreter goes.
   VTulanProfilerList& GetProfiler() { return profiler_; }
 
@@ -496,6 +499,7 @@ protected:
   int nextKind_ = 0;
   uint64_t epochOwner_;
   uint64_t epochCount_ = 0;
+  uint64_t invocations_ = 0;
   // The binding of the last call that came without one (the prototyper's
   // calls, signals, indirections), for a run of the same call.
   VCallBinding lastCall_;

@@ -192,12 +192,13 @@ VValue* VMachineContext::LookupValue(const VString& object, const VString& scope
     }
   }
   // An object's own variables and properties are found by its class's index
-  // of them: a new object's members need no search.
-  VValue* value = !indices && !scopeClass.Length() ? prototyper_->FindOwnValue(object, name) : nullptr;
-  if (value)
+  // of them: a new object's members need no search, nor a recent entry,
+  // whose texts would be taken over for every new object that code writes.
+  if (VValue* own = !indices && !scopeClass.Length() ? prototyper_->FindOwnValue(object, name) : nullptr) {
     ++statistic_.variableHits;
-  else
-    value = CachedValue(object, scopeClass, name, indices);
+    return own;
+  }
+  VValue* value = CachedValue(object, scopeClass, name, indices);
   if (recent && value) *recent = VRecentEntry{object, scopeClass, name, epoch_, value};
   return value;
 }

@@ -303,6 +303,12 @@ private:
     VAttribute* attribute = nullptr;
     uint64_t edits = 0;
   } levelMemo_;
+  // The "Class" attribute that SetLevel set last, and the machine's count of
+  // invocations then.
+  struct VLevelSet {
+    VAttribute* attribute = nullptr;
+    uint64_t invocations = 0;
+  } levelSet_;
   // Counts the sweeps, so that each visits every object once.
   uint32_t sweeps_ = 0;
   // One object of the heap as a sweep met it. An object that answers to its

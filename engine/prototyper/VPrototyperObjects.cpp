@@ -715,16 +715,22 @@ VAttribute* VPrototyper::NoteLevel(const VPath& path, VObject* object) {
 
 void VPrototyper::SetLevel(const VPath& object, VVariantScope* scope, const VString& cls) {
   // Call sites keep the class they found for an object: a change of it
-  // ends what they kept. An object's first level changes none, as no code
-  // ran on the object before.
+  // ends what they kept, unless no code ran on the object since it was
+  // made or its class was last set, as between the levels of a chain whose
+  // constructors were folded into the prototype.
   if (scope) {
     context_->RenewEpoch();
     scope->SetCurrentClass(cls);
     return;
   }
   VAttribute* attribute = ClassAttribute(object);
-  if (!attribute || attribute->GetValue() != kNull) context_->RenewEpoch();
-  if (attribute) attribute->SetValue(cls);
+  const uint64_t invocations = machine_->GetInvocations();
+  if (!attribute || (attribute->GetValue() != kNull &&
+                     (levelSet_.attribute != attribute || levelSet_.invocations != invocations)))
+    context_->RenewEpoch();
+  if (!attribute) return;
+  attribute->SetValue(cls);
+  levelSet_ = VLevelSet{attribute, invocations};
 }
 
 int VPrototyper::HasNoVariants(const VString& cls) {
