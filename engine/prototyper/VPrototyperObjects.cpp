@@ -63,6 +63,9 @@ VString Kept(const VString& text) {
   return text.Capacity() || !text.Length() ? text : VString(text.Get(), text.Get() + text.Length());
 }
 
+// Objects of more tags than this have their tags fetched ahead.
+constexpr int kFetchedNodes = 16;
+
 void CollectTags(const VTag* tag, std::vector<const void*>& tags) {
   tags.push_back(tag);
   for (const VTag* child = tag->GetFirst(); child; child = child->GetNext()) CollectTags(child, tags);
@@ -312,10 +315,13 @@ VObject* VPrototyper::InstantObject(VClassLayout& layout, const VString& name, i
     for (VTag* child = layout.prototype->GetFirst(); child; child = child->GetNext())
       object->Add(child->CloneTree(), nullptr);
     BindMembers(object.get(), layout.members);
-    std::vector<const void*> tags;
-    tags.reserve(static_cast<size_t>(layout.nodes));
-    CollectTags(object.get(), tags);
-    object->NoteTags(std::move(tags));
+    // The few tags of a small object are met in the cache anyway.
+    if (layout.nodes > kFetchedNodes) {
+      std::vector<const void*> tags;
+      tags.reserve(static_cast<size_t>(layout.nodes));
+      CollectTags(object.get(), tags);
+      object->NoteTags(std::move(tags));
+    }
     return object.release();
   }
   *folded = 0;
@@ -492,7 +498,8 @@ VObject* VPrototyper::PlaceTopObject(VObject* object, uint32_t number, int numbe
 }
 
 void VPrototyper::ReleaseNumber(VObject* object) {
-  const uint32_t number = VObjectNames::NumberOf(object->GetName());
+  // Registered, an object holds the number its name gives.
+  const uint32_t number = object->GetNumber();
   if (number && GetRegisteredObject(number) == object) UnregisterObject(number);
 }
 
