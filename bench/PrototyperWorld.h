@@ -122,6 +122,42 @@ class Bench
     return i;
   }
 
+  // Each new object gets four members written: two int32, two strings.
+  $rect <10,10,150,50>
+  method int32 WriteMembers( arg int32 n )
+  {
+    var int32 i;
+    var Bench::Members o;
+    for ( i = 0; i < n; i++ ) {
+      o = new Bench::Members;
+      o.Left = i;
+      o.Count = i;
+      o.Name = "x";
+      o.Title = "y";
+    }
+    if ( o == null ) return 0;
+    return i;
+  }
+
+  // Only in a world with the framework's views: the text, its colour, its
+  // bounds (three setters) and a point, each another value than the view's
+  // first one.
+  $rect <10,10,150,50>
+  method int32 WriteViews( arg int32 n )
+  {
+    var int32 i;
+    var Views::Text o;
+    for ( i = 0; i < n; i++ ) {
+      o = new Views::Text;
+      o.String = "x";
+      o.Color = #FF0000FF;
+      o.Bounds = <0,0,100,20>;
+      o.Point1 = <5,5>;
+    }
+    if ( o == null ) return 0;
+    return i;
+  }
+
   $rect <10,10,150,50>
   method int32 Props()
   {

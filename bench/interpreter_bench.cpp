@@ -187,6 +187,22 @@ void BM_NewDroppedView(benchmark::State& state) {
 }
 BENCHMARK(BM_NewDroppedView)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
+// As BM_NewDroppedMembers, each object with two int32 and two string
+// members written after its constructor.
+void BM_NewWrittenMembers(benchmark::State& state) {
+  World world(0);
+  NewDroppedBatches(state, world, u"WriteMembers");
+}
+BENCHMARK(BM_NewWrittenMembers)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// As BM_NewDroppedView, each view with its text, colour, bounds and a point
+// written after its constructor (the first three through their setters).
+void BM_NewWrittenView(benchmark::State& state) {
+  World world(0, 1);
+  NewDroppedBatches(state, world, u"WriteViews");
+}
+BENCHMARK(BM_NewWrittenView)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
 // 10000 signals in one pass: each slot posts the next one; one operation is
 // one post and one slot call.
 void BM_PostedSignals(benchmark::State& state) {

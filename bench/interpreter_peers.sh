@@ -21,6 +21,12 @@
 # base's twelve members (a rectangle, six points, a flag, an enumeration and
 # three references) and its own string and colour.
 #
+# The written rows make the same objects and then store four members into
+# each: Members gets two int32 and two strings (Left, Count, Name, Title, as
+# plain stores), Text its text, colour and bounds through setters that
+# compare, store and invalidate as the framework's do, and a point as a
+# plain store.
+#
 # Posted signals run as interpreter_bench runs them in the prototyper: a
 # post queues the first slot, and each slot call posts the other slot until
 # 10000 have run, all taken from the queue in one pass.
@@ -61,6 +67,7 @@ proc make {} { for {set i 0} {\$i < 10000} {incr i} { set o [Root new]; \$o dest
 oo::class create Members {
   variable Left Top Width Height Count Limit Name Title
   constructor {} { set Left 1; set Top 2; set Width 3; set Height 4; set Count 5; set Limit 6; set Name first; set Title second }
+  method store {name value} { set \$name \$value }
 }
 oo::class create CoreView {
   variable Bounds Visible Owner viewShape Point1 Point2 Point3 Point4 Point5 Point6 prev next
@@ -69,13 +76,29 @@ oo::class create CoreView {
     set Point1 {0 0}; set Point2 {0 0}; set Point3 {0 0}; set Point4 {0 0}; set Point5 {0 0}; set Point6 {0 0}
     set prev {}; set next {}
   }
+  method invalidate {} { if {\$Visible && \$Owner ne {}} { \$Owner invalidateArea \$Bounds } }
+  method setBounds {v} { if {\$Bounds eq \$v} return; my invalidate; set Bounds \$v; my invalidate }
+  method setPoint1 {v} { set Point1 \$v }
 }
 oo::class create Text {
   superclass CoreView
   variable String Color
   constructor {} { next; set String {}; set Color 255 }
+  method setString {v} { if {\$String eq \$v} return; set String \$v; my invalidate }
+  method setColor {v} { if {\$Color == \$v} return; set Color \$v; my invalidate }
 }
 proc makeMany {cls n} { for {set i 0} {\$i < \$n} {incr i} { set o [\$cls new]; \$o destroy } }
+proc writeMembers {n} {
+  for {set i 0} {\$i < \$n} {incr i} {
+    set o [Members new]; \$o store Left \$i; \$o store Count \$i; \$o store Name x; \$o store Title y; \$o destroy
+  }
+}
+proc writeViews {n} {
+  for {set i 0} {\$i < \$n} {incr i} {
+    set o [Text new]; \$o setString x; \$o setColor 4278190335; \$o setBounds {0 0 100 20}; \$o setPoint1 {5 5}
+    \$o destroy
+  }
+}
 proc post {v} {
   set ::queue {}
   \$v post
@@ -106,6 +129,8 @@ measure posted-signals 10000 {post \$v}
 foreach n {1000 10000 100000} {
   measure new-members/\$n \$n "makeMany Members \$n"
   measure new-view/\$n \$n "makeMany Text \$n"
+  measure new-written-members/\$n \$n "writeMembers \$n"
+  measure new-written-view/\$n \$n "writeViews \$n"
 }
 TCL
 }
@@ -145,7 +170,22 @@ function Text.new()
   o.String = "" o.Color = 255
   return o
 end
+function CoreView:invalidate() if self.Visible and self.Owner ~= nil then self.Owner:invalidateArea(self.Bounds) end end
+local function sameRect(a, b) return a[1] == b[1] and a[2] == b[2] and a[3] == b[3] and a[4] == b[4] end
+function CoreView:setBounds(v) if sameRect(self.Bounds, v) then return end self:invalidate() self.Bounds = v self:invalidate() end
+function Text:setString(v) if self.String == v then return end self.String = v self:invalidate() end
+function Text:setColor(v) if self.Color == v then return end self.Color = v self:invalidate() end
 local function makeMany(class, n) for i = 1, n do local o = class.new() end collectgarbage() end
+local function writeMembers(n)
+  for i = 1, n do local o = Members.new() o.Left = i o.Count = i o.Name = "x" o.Title = "y" end
+  collectgarbage()
+end
+local function writeViews(n)
+  for i = 1, n do
+    local o = Text.new() o:setString("x") o:setColor(0xFF0000FF) o:setBounds({0, 0, 100, 20}) o.Point1 = {5, 5}
+  end
+  collectgarbage()
+end
 local v = View.new()
 local function props() local s = 0 for i = 0, 9999 do v:setWidth(i) s = s + v:getWidth() + v:num() end return s end
 -- The drop is timed: the collector runs inside the batch.
@@ -177,6 +217,8 @@ measure("posted-signals", 10000, post)
 for _, n in ipairs({1000, 10000, 100000}) do
   measure("new-members/" .. n, n, function() makeMany(Members, n) end)
   measure("new-view/" .. n, n, function() makeMany(Text, n) end)
+  measure("new-written-members/" .. n, n, function() writeMembers(n) end)
+  measure("new-written-view/" .. n, n, function() writeViews(n) end)
 end
 LUA
 }
@@ -225,6 +267,42 @@ class Text(CoreView):
     def __init__(self):
         super().__init__()
         self.String = ""; self.Color = 0x000000FF
+# The text view with its setters, as the framework's onset methods.
+class WrittenText:
+    def __init__(self):
+        self._Bounds = (0, 0, 0, 0); self.Visible = True; self.Owner = None; self.viewShape = 0
+        self.Point1 = (0, 0); self.Point2 = (0, 0); self.Point3 = (0, 0)
+        self.Point4 = (0, 0); self.Point5 = (0, 0); self.Point6 = (0, 0)
+        self.prev = None; self.next = None
+        self._String = ""; self._Color = 0x000000FF
+    def invalidate(self):
+        if self.Visible and self.Owner is not None: self.Owner.invalidateArea(self._Bounds)
+    @property
+    def Bounds(self): return self._Bounds
+    @Bounds.setter
+    def Bounds(self, v):
+        if self._Bounds == v: return
+        self.invalidate(); self._Bounds = v; self.invalidate()
+    @property
+    def String(self): return self._String
+    @String.setter
+    def String(self, v):
+        if self._String == v: return
+        self._String = v; self.invalidate()
+    @property
+    def Color(self): return self._Color
+    @Color.setter
+    def Color(self, v):
+        if self._Color == v: return
+        self._Color = v; self.invalidate()
+def writeMembers(n):
+    for i in range(n):
+        o = Members(); o.Left = i; o.Count = i; o.Name = "x"; o.Title = "y"
+    o = None
+def writeViews(n):
+    for i in range(n):
+        o = WrittenText(); o.String = "x"; o.Color = 0xFF0000FF; o.Bounds = (0, 0, 100, 20); o.Point1 = (5, 5)
+    o = None
 def makeMany(cls, n):
     for i in range(n): o = cls()
     o = None
@@ -265,6 +343,8 @@ measure("posted-signals", 10000, post)
 for n in (1000, 10000, 100000):
     measure("new-members/%d" % n, n, lambda: makeMany(Members, n))
     measure("new-view/%d" % n, n, lambda: makeMany(Text, n))
+    measure("new-written-members/%d" % n, n, lambda: writeMembers(n))
+    measure("new-written-view/%d" % n, n, lambda: writeViews(n))
 PY
 }
 

@@ -2,9 +2,11 @@
 #include "build/VEnvironment.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "build/VBuilderModule.h"
+#include "build/VObjectNames.h"
 #include "build/VPreprocessorContext.h"
 #include "foundation/VLogSink.h"
 #include "foundation/VModule.h"
@@ -258,8 +260,9 @@ VTag* VEnvironment::GetTag(const VPath& path, VTag* start) {
     if (segment && segment[0] == u'@') {
       if (segment[1] >= u'0' && segment[1] <= u'9') {
         // Only live objects of a prototyper answer to their number.
-        uint32_t number = 0;
-        if (!ReadObjectNumber(segment + 1, &number) || segment[9] != u'\0' || builderMode_) return nullptr;
+        const uint32_t number =
+            VObjectNames::NumberOf(segment, static_cast<int>(std::char_traits<char16_t>::length(segment)));
+        if (!number || builderMode_) return nullptr;
         start = objects_.Find(number);
         if (!start) return nullptr;
         segment = split.Next();
@@ -283,13 +286,16 @@ VTag* VEnvironment::GetTag(const VPath& path, VTag* start) {
 }
 
 VTag* VEnvironment::GetNumberedObject(const VString& path) const {
-  // Other names begin with a letter: the units' and members' names of auto
-  // objects.
-  if (path.Length() != 9 || path[0] != u'@' || path[1] < u'0' || path[1] > u'9' || builderMode_) return nullptr;
-  uint32_t number = 0;
-  return ReadObjectNumber(path.Get() + 1, &number) ? objects_.Find(number) : nullptr;
+  if (builderMode_) return nullptr;
+  const uint32_t number = VObjectNames::NumberOf(path);
+  return number ? objects_.Find(number) : nullptr;
 }
 
+uint32_t VObjectNames::NumberOf(const char16_t* name, int length) {
+  if (length != 9 || name[0] != u'@' || name[1] < u'0' || name[1] > u'9') return 0;
+  uint32_t number = 0;
+  return ReadObjectNumber(name + 1, &number) ? number : 0;
+}
 void VEnvironment::RegisterObject(uint32_t number, VTag* object) { objects_.Insert(number, object); }
 
 void VEnvironment::UnregisterObject(uint32_t number) { objects_.Erase(number); }

@@ -57,17 +57,19 @@ struct VPrototyper::VClassLayout {
   // once, after an instance ran them all.
   std::vector<const VClassLayout*> folded;
   int foldChecked = 0;
+  // Whether the class and its super classes have no variants; -1 until asked.
+  int noVariants = -1;
   int logsWhenMade = 0;
   // The tags of the prototype, and disposed instances given the prototype's
-  // content again, for new ones to be instead of copies. Made for the
-  // loaded classes of one epoch: a change of them drops the layout.
+  // content again when they were kept, for new ones to be instead of
+  // copies. Made for the loaded classes of one epoch: a change of them drops
+  // the layout.
   int nodes = 0;
   uint64_t epoch = 0;
   std::vector<std::unique_ptr<VObject>> spares;
-  // Whether a disposed instance is given the first content when it is kept,
-  // its few tags still in the cache from its disposal, rather than when it
-  // is used again, its many tags fetched ahead.
-  int ResetWhenKept() const { return nodes <= 16; }
+  // When an instance of the class was last made (VPrototyper's count of
+  // instances made): the class made longest ago gives its spares up first.
+  uint64_t lastMade = 0;
 
   // The calls of the level's methods: a constructor or destructor of a
   // level runs that level's body, whatever the object (its variant scope

@@ -147,6 +147,7 @@ VString VMachine::Invoke(const VPath& object, const VString& name, const VPath& 
 
 VLiteralValue VMachine::InvokeValue(const VPath& object, const VString& name, const VPath& scope,
                                     const VCallArguments& arguments, int super, int plain, VCallBinding* binding) {
+  ++invocations_;
   if (depth_ == MaxDepth) Trap(MsgEndlessRecursion, frame_ ? frame_->Position : VStringCursor());
   if (depth_++ == 0) {
     return_ = VLiteralValue();
@@ -182,7 +183,7 @@ VLiteralValue VMachine::Run(const VPath& object, const VString& name, const VPat
     tree = binding->Tree;
     parameters = binding->Parameters;
   } else if (epoch && binding->Epoch == epoch && binding->Super == super && !plain && binding->Name == name &&
-             binding->Receiver == object && binding->Scope == scope) {
+             binding->Scope == scope && (binding->Receiver == object || context_->HoldsForEveryReceiver(scope))) {
     tree = binding->Tree;
     parameters = binding->Parameters;
   } else {

@@ -82,6 +82,11 @@ public:
     // epoch stays the same non-zero number; null when the member has none or
     // the context keeps none. The base keeps none.
     virtual VString* LocateValue(const VString&, const VString&, const VString&) { return nullptr; }
+    // Whether FindMethod answers alike for every receiver whose class is the
+    // scope, while the cache epoch stands, as when neither the class nor a
+    // super class of it has variants: a call site may then keep what it
+    // found for the next receiver of that class. The base answers 0.
+    virtual int HoldsForEveryReceiver(const VPath&) { return 0; }
   };
 
   // The debugger. OnMonitor shows the current statement of the frame and
@@ -210,6 +215,9 @@ public:
   int IsStepping() const { return stepTarget_ != 0; }
   // 1 when the last outermost call was ended by the user from the debugger.
   int WasStoppedByUser() const { return stoppedByUser_; }
+  // Counts the invocations of methods, nested ones included: while it
+  // stands, no code ran and no call site took anything in.
+  uint64_t GetInvocations() const { return invocations_; }
   // Times recorded by callers; reported when the interpreter goes.
   VTulanProfilerList& GetProfiler() { return profiler_; }
 
@@ -491,6 +499,7 @@ protected:
   int nextKind_ = 0;
   uint64_t epochOwner_;
   uint64_t epochCount_ = 0;
+  uint64_t invocations_ = 0;
   // The binding of the last call that came without one (the prototyper's
   // calls, signals, indirections), for a run of the same call.
   VCallBinding lastCall_;

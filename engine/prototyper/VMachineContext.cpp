@@ -134,7 +134,19 @@ VPath VMachineContext::FindMethod(const VPath& object, const VString& name, cons
   return result;
 }
 
-VPath VMachineContext::GetClassOf(const VPath& object) { return prototyper_->GetClassOf(object); }
+int VMachineContext::HoldsForEveryReceiver(const VPath& scope) {
+  return !disabled_ && prototyper_->HasNoVariants(scope);
+}
+
+VPath VMachineContext::GetClassOf(const VPath& object) {
+  // A running object is found by its number, and begins with its "Class"
+  // as it was made: what the environment's look-up finds, without moving it.
+  if (VObject* found = VObject::Of(prototyper_->GetNumberedObject(object))) {
+    auto* first = dynamic_cast<VAttribute*>(found->GetFirst());
+    if (first && first->GetName() == AttrClass) return VPath(first->GetValue().Trim());
+  }
+  return prototyper_->GetClassOf(object);
+}
 
 VPath VMachineContext::GetSuperClassOf(const VPath& cls) { return prototyper_->GetSuperClassOf(cls); }
 
@@ -180,12 +192,13 @@ VValue* VMachineContext::LookupValue(const VString& object, const VString& scope
     }
   }
   // An object's own variables and properties are found by its class's index
-  // of them: a new object's members need no search.
-  VValue* value = !indices && !scopeClass.Length() ? prototyper_->FindOwnValue(object, name) : nullptr;
-  if (value)
+  // of them: a new object's members need no search, nor a recent entry,
+  // whose texts would be taken over for every new object that code writes.
+  if (VValue* own = !indices && !scopeClass.Length() ? prototyper_->FindOwnValue(object, name) : nullptr) {
     ++statistic_.variableHits;
-  else
-    value = CachedValue(object, scopeClass, name, indices);
+    return own;
+  }
+  VValue* value = CachedValue(object, scopeClass, name, indices);
   if (recent && value) *recent = VRecentEntry{object, scopeClass, name, epoch_, value};
   return value;
 }

@@ -64,6 +64,7 @@ public:
                const VString& value) override;
   int SetValue(const VString& object, const VString& scopeClass, const VString& name, const VString& value) override;
   VString* LocateValue(const VString& object, const VString& scopeClass, const VString& name) override;
+  int HoldsForEveryReceiver(const VPath& scope) override;
   VStatement* GetSyntaxTree(const VPath& method) override;
   VStringVector& GetParameterList(const VPath& method) override;
   int PostSignal(const VPath& slot, const VString& sender, int idle) override;

@@ -66,7 +66,8 @@ class VObject : public VEntity {
   // Names an object that is in no tree yet "@" and the number as 8 upper-case
   // hexadecimal digits. No other object is given that name, so it is held
   // apart from the shared names that member and attribute names repeat.
-  void NameByNumber(uint32_t number);
+  void NameByNumber(uint32_t number) { SetOwnName(NameOfNumber(number)); }
+  static VString NameOfNumber(uint32_t number);
   // Forgets what running made of the object itself, name aside: its mark,
   // number, sweep, locator and flags are those of a new one.
   void Renew();
@@ -85,9 +86,10 @@ class VObject : public VEntity {
     members_ = std::move(values);
   }
   const std::shared_ptr<const VMemberNames>& GetMemberNames() const { return memberNames_; }
-  // Where the tags of the object's tree lie: a disposed object kept for the
-  // next of its class has them fetched before a walk needs them, all at
-  // once instead of one after the other. A hint only, never read through.
+  // Where the tags of the object's tree lie: the collection has them
+  // fetched before it walks them to keep the object for the next of its
+  // class, all at once instead of one after the other. A hint only, never
+  // read through.
   void NoteTags(std::vector<const void*> tags) { tags_ = std::move(tags); }
   // Three steps, each of which reads only what the one before fetched: the
   // object's record, the list of its tags, the tags.

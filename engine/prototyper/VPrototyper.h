@@ -138,6 +138,9 @@ public:
   VValue* FindConstant(const VPath& path);
   static int IsValidIndex(const VString& dimensions, const VIndexVector& indices);
   VVariantScope* GetVariantScope(const VPath& object, const VPath& cls);
+  // 1 when neither the class nor any super class of it has variants: what is
+  // found from the class holds for every object of it.
+  int HasNoVariants(const VString& cls);
   VPath ResolveVariant(const VPath& path);
   void SetLanguage(const VString& language);
   void SetStyles(const VStringVector& styles);
@@ -218,12 +221,16 @@ private:
   void FoldInits(VClassLayout& instance);
   // InstantObject of the entity; logged tells whether making it logged.
   VObject* MakeObject(VEntity* cls, const VString& name, int* logged);
-  // Gives the new top-level object its number, which a numbered one also
-  // answers to, and appends it to the heap.
   // The next object number that no live object answers to.
   uint32_t NextObjectNumber();
+  // Gives the new top-level object its number, which a numbered one also
+  // answers to, and appends it to the heap.
   VObject* PlaceTopObject(VObject* object, uint32_t number, int numbered, int size, const VPath& location,
                           const VStringCursor& position);
+  // Takes the registration of the number that the object's name gives away,
+  // when it is the object's own: a number given up may have been taken by
+  // another object since.
+  void ReleaseNumber(VObject* object);
   // The "Class" attribute of the object at the path; NoteLevel remembers it
   // for the chain that is about to run on the object.
   VAttribute* ClassAttribute(const VPath& object);
@@ -243,6 +250,10 @@ private:
   // content of the layout's prototype, for the next instance; 0 when it is
   // not kept and still stands where it was.
   int Recycle(VClassLayout& layout, VObject* object);
+  // Deletes kept objects of other classes than the taker's, of the class
+  // made longest ago first, until at least that many tags went back to the
+  // pools, where the taker's new instance finds them.
+  void GiveBackSpares(int nodes, const VClassLayout* taker);
 
   VStatisticList statistic_;
   int32_t estimate_[EstimateCount] = {};
@@ -292,6 +303,12 @@ private:
     VAttribute* attribute = nullptr;
     uint64_t edits = 0;
   } levelMemo_;
+  // The "Class" attribute that SetLevel set last, and the machine's count of
+  // invocations then.
+  struct VLevelSet {
+    VAttribute* attribute = nullptr;
+    uint64_t invocations = 0;
+  } levelSet_;
   // Counts the sweeps, so that each visits every object once.
   uint32_t sweeps_ = 0;
   // One object of the heap as a sweep met it. An object that answers to its
@@ -306,8 +323,14 @@ private:
   // The tags of the disposed objects kept for new instances, over all
   // layouts, and how many may be kept: as many as a heap of a hundred
   // thousand objects of several dozen tags holds. Deleted, they would stay
-  // with the tag pools all the same; kept, they still hold their last
-  // values until they are used again.
+  // with the tag pools all the same, so one class's burst keeps them; a
+  // class that makes new instances without spares of its own takes them
+  // from the others (GiveBackSpares), so that bursts of several classes in
+  // turn need the tags of one. Kept objects hold their class's first
+  // content, none of the values that running code gave them.
   int spareNodes_ = 0;
   static constexpr int kSpareNodes = 1 << 23;
+  // Instances made, and the layout that gives its spares up now.
+  uint64_t instancesMade_ = 0;
+  VLayoutRef giver_;
 };

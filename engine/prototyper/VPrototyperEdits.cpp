@@ -1,5 +1,6 @@
 // Live edits of a running program: renaming objects and keeping the
 // breakpoints of loaded method bodies in step with the editor.
+#include "build/VObjectNames.h"
 #include "build/VSyntaxTreeTag.h"
 #include "frontend/VBreakpoints.h"
 #include "model/AttrNames.h"
@@ -16,19 +17,6 @@ namespace {
 int IsValueMember(const VEntity* entity) {
   const int id = entity->GetEntityID();
   return id == IdVARI || id == IdPROP || id == IdARRA;
-}
-
-// The number of a path "@" followed by 8 hexadecimal digits, else 0.
-uint32_t NumberOf(const VString& name) {
-  if (name.Length() != 9 || name[0] != u'@') return 0;
-  uint32_t number = 0;
-  for (int i = 1; i < 9; ++i) {
-    const char16_t c = name[i];
-    const int digit = c >= u'0' && c <= u'9' ? c - u'0' : c >= u'A' && c <= u'F' ? c - u'A' + 10 : -1;
-    if (digit < 0) return 0;
-    number = number << 4 | static_cast<uint32_t>(digit);
-  }
-  return number;
 }
 
 // The body's markers and the tree's flags go; the lines they had stay in the list.
@@ -50,17 +38,19 @@ int VPrototyper::RenameObject(const VPath& oldPath, const VPath& newPath) {
   // Two live objects never share a name: the object of that name among the
   // same owner's children, or a top-level one registered under its number.
   VTag* owner = object->GetOwner();
+  const uint32_t number = VObjectNames::NumberOf(name);
   VObject* other = owner ? dynamic_cast<VObject*>(owner->Find(name)) : nullptr;
-  if (!other && owner == heap_)
-    if (const uint32_t number = NumberOf(name)) other = VObject::Of(GetRegisteredObject(number));
+  if (!other && owner == heap_ && number) other = VObject::Of(GetRegisteredObject(number));
   if (other && other != object) {
     LogError(MsgObjectNameTaken.Format(oldPath, newPath), nullptr);
     return 0;
   }
   if (owner == heap_ && object->GetNumber()) {
-    // A top-level object answers to its number: the registration follows the name.
-    if (NumberOf(object->GetName()) == object->GetNumber()) UnregisterObject(object->GetNumber());
-    if (const uint32_t number = NumberOf(name)) {
+    // A top-level object answers to the number its name gives: the
+    // registration follows the name, and a name that gives none gives the
+    // number up.
+    ReleaseNumber(object);
+    if (number) {
       object->SetNumber(number);
       RegisterObject(number, object);
     }

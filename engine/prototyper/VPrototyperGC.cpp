@@ -362,10 +362,19 @@ int VPrototyper::ReclaimObjects(uint32_t mark) {
     // every object is looked up again.
     uint64_t expected = heapEdits_;
     int trusted = 1;
-    for (const VSweepEntry& entry : batch) {
+    for (size_t k = 0; k < batch.size(); ++k) {
+      const VSweepEntry& entry = batch[k];
       VObject* object = entry.object;
-      if (!trusted || heapEdits_ != expected)
+      if (!trusted || heapEdits_ != expected) {
         object = entry.number ? VObject::Of(GetRegisteredObject(entry.number)) : GetObject(entry.path);
+      } else {
+        // An object disposed of is given its class's first content where it
+        // is kept: the tags of the next ones are fetched meanwhile, each a
+        // step further, while the objects met are all still there.
+        if (k + 3 < batch.size()) batch[k + 3].object->FetchRecord();
+        if (k + 2 < batch.size()) batch[k + 2].object->FetchTagList();
+        if (k + 1 < batch.size() && batch[k + 1].object->GetMark() < mark) batch[k + 1].object->FetchTags();
+      }
       if (!object) continue;
       VAttribute* level = VClassLayout::AttributeOf(object, AttrClass);
       VString room, sizeRoom;

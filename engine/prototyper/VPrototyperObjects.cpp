@@ -4,6 +4,7 @@
 #include <iterator>
 #include <typeinfo>
 
+#include "build/VObjectNames.h"
 #include "build/EnvFlags.h"
 #include "frontend/VStatement.h"
 #include "model/AttrNames.h"
@@ -61,6 +62,9 @@ int IsValueMember(const VEntity* entity) {
 VString Kept(const VString& text) {
   return text.Capacity() || !text.Length() ? text : VString(text.Get(), text.Get() + text.Length());
 }
+
+// Objects of more tags than this have their tags fetched ahead.
+constexpr int kFetchedNodes = 16;
 
 void CollectTags(const VTag* tag, std::vector<const void*>& tags) {
   tags.push_back(tag);
@@ -265,6 +269,7 @@ VPrototyper::VLayoutRef VPrototyper::FindLayout(const VString& cls) {
     lastLayout_.reset();
     layoutEpoch_ = GetClassEpoch();
     spareNodes_ = 0;
+    giver_.reset();
   }
   // The same class comes again and again, mostly as the same text.
   if (lastLayout_ && lastLayout_->path.Get() == cls.Get() && lastLayout_->path.Length() == cls.Length())
@@ -295,36 +300,28 @@ VPrototyper::VLayoutRef VPrototyper::FindLayout(const VString& cls) {
 
 VObject* VPrototyper::InstantObject(VClassLayout& layout, const VString& name, int* folded) {
   *folded = !layout.folded.empty();
-  while (!layout.spares.empty()) {
-    std::unique_ptr<VObject> object = std::move(layout.spares.back());
+  layout.lastMade = ++instancesMade_;
+  if (!layout.spares.empty()) {
+    // Given the first content when it was kept.
+    VObject* object = layout.spares.back().release();
     layout.spares.pop_back();
     spareNodes_ -= layout.nodes;
-    if (layout.ResetWhenKept()) {
-      if (name.Length()) object->SetName(name);
-      return object.release();
-    }
-    // The next ones are fetched while this one is made, each a step further.
-    const size_t left = layout.spares.size();
-    if (left >= 1) layout.spares[left - 1]->FetchTags();
-    if (left >= 2) layout.spares[left - 2]->FetchTagList();
-    if (left >= 3) layout.spares[left - 3]->FetchRecord();
-    // Given the first content here rather than when it was disposed of: its
-    // tags are touched once, just before the constructors write to them.
-    object->Renew();
-    if (!ResetTo(object.get(), layout.prototype.get())) continue;
     if (name.Length()) object->SetName(name);
-    return object.release();
+    return object;
   }
   if (layout.prototype) {
+    if (spareNodes_) GiveBackSpares(layout.nodes, &layout);
     auto object = std::make_unique<VObject>(name);
     for (VTag* child = layout.prototype->GetFirst(); child; child = child->GetNext())
       object->Add(child->CloneTree(), nullptr);
     BindMembers(object.get(), layout.members);
-    if (layout.ResetWhenKept()) return object.release();
-    std::vector<const void*> tags;
-    tags.reserve(static_cast<size_t>(layout.nodes));
-    CollectTags(object.get(), tags);
-    object->NoteTags(std::move(tags));
+    // The few tags of a small object are met in the cache anyway.
+    if (layout.nodes > kFetchedNodes) {
+      std::vector<const void*> tags;
+      tags.reserve(static_cast<size_t>(layout.nodes));
+      CollectTags(object.get(), tags);
+      object->NoteTags(std::move(tags));
+    }
     return object.release();
   }
   *folded = 0;
@@ -399,7 +396,7 @@ void VPrototyper::FoldInits(VClassLayout& instance) {
   for (auto& [member, text] : values) member->SetValue(text);
   instance.folded = std::move(folded);
   // Objects kept already hold the values from before.
-  if (!values.empty() && instance.ResetWhenKept()) {
+  if (!values.empty()) {
     spareNodes_ -= instance.nodes * static_cast<int>(instance.spares.size());
     instance.spares.clear();
   }
@@ -411,16 +408,31 @@ int VPrototyper::Recycle(VClassLayout& layout, VObject* object) {
     return 0;
   heap_->Remove(object);
   object->Unname();
-  if (layout.ResetWhenKept()) {
-    object->Renew();
-    if (!ResetTo(object, layout.prototype.get())) {
-      delete object;
-      return 1;
-    }
+  // What running code gave the object goes now, its texts back to the
+  // string pools: a kept object holds its class's first content.
+  object->Renew();
+  if (!ResetTo(object, layout.prototype.get())) {
+    delete object;
+    return 1;
   }
   layout.spares.emplace_back(object);
   spareNodes_ += layout.nodes;
   return 1;
+}
+
+void VPrototyper::GiveBackSpares(int nodes, const VClassLayout* taker) {
+  for (int given = 0; given < nodes && spareNodes_ > 0;) {
+    if (!giver_ || giver_.get() == taker || giver_->spares.empty()) {
+      giver_.reset();
+      for (const auto& [path, layout] : layouts_)
+        if (layout.get() != taker && !layout->spares.empty() && (!giver_ || layout->lastMade < giver_->lastMade))
+          giver_ = layout;
+      if (!giver_) return;
+    }
+    giver_->spares.pop_back();
+    spareNodes_ -= giver_->nodes;
+    given += giver_->nodes;
+  }
 }
 
 VObject* VPrototyper::MakeObject(VEntity* cls, const VString& name, int* logged) {
@@ -464,25 +476,35 @@ VObject* VPrototyper::AddTopObject(VEntity* cls, const VString& name, const VPat
 
 uint32_t VPrototyper::NextObjectNumber() {
   // An object renamed to a number's name is registered under it before the
-  // counter reaches it.
-  uint32_t number = ++objectCounter_;
-  while (!number || GetRegisteredObject(number)) number = ++objectCounter_;
-  return number;
+  // counter reaches it. The names of the numbers from A0000000 on begin
+  // with a letter: such objects answer to their names only.
+  for (;;) {
+    const uint32_t number = ++objectCounter_;
+    if (!number || GetRegisteredObject(number)) continue;
+    if (number < 0xA0000000u) return number;
+    if (!heap_->Find(VObject::NameOfNumber(number))) return number;
+  }
 }
 
 VObject* VPrototyper::PlaceTopObject(VObject* object, uint32_t number, int numbered, int size,
                                      const VPath& location, const VStringCursor& position) {
   object->SetNumber(number);
   // Numbers are never reused, so a disposed object's path names nothing.
-  if (numbered) RegisterObject(number, object);
+  if (numbered && VObjectNames::NumberOf(object->GetName()) == number) RegisterObject(number, object);
   heap_->Add(object, nullptr);
   memoryGrowth_ += size;
   if (location.Length()) object->SetSource(location, position);
   return object;
 }
 
+void VPrototyper::ReleaseNumber(VObject* object) {
+  // Registered, an object holds the number its name gives.
+  const uint32_t number = object->GetNumber();
+  if (number && GetRegisteredObject(number) == object) UnregisterObject(number);
+}
+
 void VPrototyper::UndoObject(VObject* object, const VPath& path) {
-  if (object->GetNumber()) UnregisterObject(object->GetNumber());
+  ReleaseNumber(object);
   delete object;
   ++heapEdits_;
   context_->ClearCache();
@@ -657,7 +679,7 @@ int VPrototyper::DisposeObject(VObject* object, const VPath& path, const VLayout
   // The destructor's code may have taken the object away itself.
   if (heapEdits_ != edits) object = GetObject(path);
   if (!object) return 1;
-  if (object->GetNumber()) UnregisterObject(object->GetNumber());
+  ReleaseNumber(object);
   // Gone from the heap either way; its tags may serve the next instance.
   if (!known || !Recycle(*known, object)) delete object;
   ++heapEdits_;
@@ -699,12 +721,37 @@ VAttribute* VPrototyper::NoteLevel(const VPath& path, VObject* object) {
 }
 
 void VPrototyper::SetLevel(const VPath& object, VVariantScope* scope, const VString& cls) {
-  context_->RenewEpoch();
+  // Call sites keep the class they found for an object: a change of it
+  // ends what they kept, unless no code ran on the object since it was
+  // made or its class was last set, as between the levels of a chain whose
+  // constructors were folded into the prototype.
   if (scope) {
+    context_->RenewEpoch();
     scope->SetCurrentClass(cls);
     return;
   }
-  if (VAttribute* attribute = ClassAttribute(object)) attribute->SetValue(cls);
+  VAttribute* attribute = ClassAttribute(object);
+  const uint64_t invocations = machine_->GetInvocations();
+  if (!attribute || (attribute->GetValue() != kNull &&
+                     (levelSet_.attribute != attribute || levelSet_.invocations != invocations)))
+    context_->RenewEpoch();
+  if (!attribute) return;
+  attribute->SetValue(cls);
+  levelSet_ = VLevelSet{attribute, invocations};
+}
+
+int VPrototyper::HasNoVariants(const VString& cls) {
+  const VLayoutRef layout = FindLayout(cls);
+  if (!layout) return 0;
+  if (layout->noVariants < 0) {
+    int none = 1;
+    // Bounded, so that a cyclic chain of a broken tree ends.
+    int hops = 0;
+    for (VClassLayout* level = layout.get(); level && none; level = SuperLayout(*level).get())
+      if ((level->entity->GetEnvFlags() & EnvFlags::kVariantsApply) || ++hops > 4096) none = 0;
+    layout->noVariants = none;
+  }
+  return layout->noVariants;
 }
 
 VPrototyper::VLayoutRef VPrototyper::SuperLayout(VClassLayout& layout) {

@@ -44,6 +44,13 @@ TEST(PrototyperEdits, RenamingATopLevelObjectKeepsItReachable) {
   EXPECT_EQ(world.proto->GetObject(renamed), nullptr);
 }
 
+// The name of the number after the one that the object's name gives.
+VPath NextNumberName(const VPath& object) {
+  char next[16];
+  std::snprintf(next, sizeof next, "@%08lX", std::stoul(object.ToUtf8().substr(1), nullptr, 16) + 1);
+  return VPath(VString::FromUtf8(next));
+}
+
 // Two live objects never share a name: a rename to the name of another one,
 // whether its number, a name given before or an embedded sibling's, is
 // refused and changes nothing.
@@ -82,16 +89,59 @@ TEST(PrototyperEdits, RenamingToTheNameOfAnotherLiveObjectIsRefused) {
   EXPECT_EQ(world.proto->RenameObject(first, first), 1);
   EXPECT_EQ(world.proto->RenameObject(first, VPath(u"@Free")), 1);
   // A number's name not handed out yet is skipped when the counter reaches it.
-  const std::string last = world.New(u"Chains::A").ToUtf8();
-  char next[16];
-  std::snprintf(next, sizeof next, "@%08lX", std::stoul(last.substr(1), nullptr, 16) + 1);
-  const VPath claimed(VString::FromUtf8(next));
+  const VPath claimed = NextNumberName(world.New(u"Chains::A"));
   ASSERT_EQ(world.proto->RenameObject(second, claimed), 1);
   VObject* holderOfNumber = world.proto->GetObject(claimed);
   const VPath made = world.New(u"Chains::A");
   EXPECT_NE(made, claimed);
   EXPECT_EQ(world.proto->GetObject(claimed), holderOfNumber);
   EXPECT_NE(world.proto->GetObject(made), holderOfNumber);
+}
+
+// An object renamed away from its number's name gives the number up, to a
+// rename or to the next new object; when the first goes, by deletion or
+// collection, the second still answers to that name and stays reachable
+// by it.
+TEST(PrototyperEdits, AnObjectThatGoesLeavesItsFormerNumberToTheObjectThatHasItNow) {
+  for (const int collect : {0, 1}) {
+    for (const int byNew : {0, 1}) {
+      SCOPED_TRACE(std::string(collect ? "collected" : "deleted") + (byNew ? ", new object" : ", rename"));
+      ChainsWorld world;
+      const VPath holder = world.New(u"Chains::Holder");
+      const VPath first = world.New(u"Chains::A");
+      ASSERT_EQ(first.Length(), 9) << world.Log();
+      VPath number = first;
+      if (byNew) {
+        // The first takes the name of the number the counter gives next.
+        number = NextNumberName(first);
+        ASSERT_EQ(world.proto->RenameObject(first, number), 1);
+      }
+      const VPath away(u"@Away");
+      ASSERT_EQ(world.proto->RenameObject(number, away), 1);
+      VPath second;
+      if (byNew) {
+        second = world.New(u"Chains::A");
+      } else {
+        const VPath made = world.New(u"Chains::A");
+        ASSERT_EQ(world.proto->RenameObject(made, number), 1);
+        second = number;
+      }
+      ASSERT_EQ(second, number) << world.Log();
+      VObject* object = world.proto->GetObject(second);
+      ASSERT_NE(object, nullptr);
+      world.SetValue(holder + u".Ref", second);
+      if (collect) {
+        EXPECT_EQ(world.proto->StartGC(holder), 1);
+      } else {
+        EXPECT_EQ(world.proto->DeleteObject(away), 1);
+      }
+      EXPECT_EQ(world.proto->GetObject(away), nullptr);
+      EXPECT_EQ(world.proto->GetObject(second), object);
+      EXPECT_EQ(world.proto->StartGC(holder), 0);
+      EXPECT_EQ(world.proto->GetObject(second), object);
+      EXPECT_EQ(world.Value(holder + u".Ref"), VString(second));
+    }
+  }
 }
 
 // The lines of the breakpoints that the loaded method's body and tree hold.

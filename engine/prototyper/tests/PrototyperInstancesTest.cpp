@@ -3,6 +3,7 @@
 // and edits of a running class reach the objects made after them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -339,6 +340,78 @@ TEST(PrototyperInstances, SteppingIntoNewStopsInTheImplicitConstructorEveryTime)
   ASSERT_EQ(monitor.stops.size(), 2u) << ::testing::PrintToString(monitor.stops);
   EXPECT_GE(monitor.stops.begin()->second, 4);
   EXPECT_EQ(monitor.stops.begin()->second, monitor.stops.rbegin()->second);
+}
+
+// A collection gives back the texts that running code gave its objects at
+// once, whether their tags are deleted or kept for new objects.
+TEST(PrototyperInstances, ACollectionGivesTheTextsOfItsObjectsBack) {
+  const struct {
+    const char16_t* cls;
+    const char16_t* member;
+  } cases[] = {{u"Members::Plain", u"Name"}, {u"Members::Derived", u"Name"}, {u"Members::Holder", u"Part.Label"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(VString(c.cls).ToUtf8());
+    World world;
+    // The second round's objects are made of the first round's tags.
+    for (int round = 0; round < 2; ++round) {
+      std::vector<VString> texts;
+      for (int i = 0; i < 4; ++i) {
+        const VPath object = world.New(c.cls);
+        VValue* value = world.proto->FindValue(VPath(object + u"." + c.member), nullptr);
+        ASSERT_NE(value, nullptr) << world.Log();
+        texts.push_back(u"\"text " + VString::Int(round * 10 + i) + u"\"");
+        value->SetValue(texts.back());
+        ASSERT_EQ(texts.back().RefCount(), 2);
+      }
+      EXPECT_EQ(world.proto->StartGC(VPath()), 4);
+      for (const VString& text : texts) EXPECT_EQ(text.RefCount(), 1) << text.ToUtf8();
+    }
+  }
+}
+
+// The pools' blocks that the tags of running objects hold, in bytes.
+template <class Tag>
+struct PoolOf : Tag {
+  static const VAllocator& Get() { return Tag::Allocator(); }
+};
+
+size_t TagBytes() {
+  size_t bytes = 0;
+  for (const VAllocator* pool : {&PoolOf<VObject>::Get(), &PoolOf<VEntity>::Get(), &PoolOf<VAttribute>::Get(),
+                                 &PoolOf<VTypedAttribute>::Get(), &PoolOf<VMultiAttribute>::Get(),
+                                 &PoolOf<VValue>::Get()})
+    bytes += static_cast<size_t>(pool->GetUsedBlocks()) * static_cast<size_t>(pool->GetBlockSize());
+  return bytes;
+}
+
+// The most that the tags held grow while bursts of new objects of the
+// classes, each collected after it, follow each other in turn.
+size_t BurstGrowth(const std::vector<const char16_t*>& classes) {
+  constexpr int kBurst = 1000;
+  World world;
+  for (const char16_t* cls : classes) EXPECT_EQ(world.New(cls).Length(), 9) << world.Log();
+  world.proto->StartGC(VPath());
+  const size_t before = TagBytes();
+  size_t most = before;
+  for (int round = 0; round < 2; ++round)
+    for (const char16_t* cls : classes) {
+      for (int i = 0; i < kBurst; ++i) world.New(cls);
+      most = std::max(most, TagBytes());
+      EXPECT_EQ(world.proto->StartGC(VPath()), kBurst);
+    }
+  return most - before;
+}
+
+// The tags kept for new objects of one class serve the next burst of that
+// class; bursts of several classes in turn take those of the others instead
+// of new ones, so they hold about as much as the largest class's burst.
+TEST(PrototyperInstances, BurstsOfSeveralClassesInTurnHoldTheTagsOfOne) {
+  const std::vector<const char16_t*> classes = {u"Members::Plain", u"Members::Derived", u"Members::Holder"};
+  size_t one = 0;
+  for (const char16_t* cls : classes) one = std::max(one, BurstGrowth({cls}));
+  ASSERT_GT(one, 0u);
+  const size_t turns = BurstGrowth(classes);
+  EXPECT_LE(turns, one * 3 / 2) << "one class " << one << ", three in turn " << turns;
 }
 
 }  // namespace
