@@ -1060,3 +1060,46 @@ TEST(UndoSequences, ADeletedMemberComesBackBetweenItsNeighbours) {
 }
 
 }  // namespace
+
+// --- Undo out of order ----------------------------------------------------------
+
+namespace {
+
+// Two editors change different definitions; each undoes its own step, the
+// first editor first: the text before both comes back and the project
+// resolves.
+TEST(UndoSequences, UndoOutOfOrderBringsBackWhatEachStepChanged) {
+  struct Case {
+    const char* name;
+    Steps steps;
+  };
+  const Case cases[] = {
+      {"an override made by a value, then the super class changed",
+       {{kValue, kClass, u"Owner", u"Description", u"#FF8000FF"},
+        {kValue, kUnit, app, u"SuperClass", u"Core::Timer"}}},
+      {"an override renamed, then a super class that does not exist",
+       {{kRename, kClass, u"Bounds", u"Color", {}}, {kValue, kUnit, app, u"SuperClass", u"Nowhere::Thing"}}},
+      {"the application class renamed, then the platform package changed",
+       {{kRename, kUnit, app, u"Board", {}}, {kPackage, kRoot, u"Linux", {}, u"Test.Linux.Index8"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExampleCopy copy;
+    Project project(copy.File());
+    ASSERT_EQ(project.ok, 1);
+    const std::string before = project.Text();
+    project.Errors();
+    std::vector<std::pair<Where, int>> undos;
+    for (const Step& step : c.steps) {
+      const int k = project.Run(step);
+      ASSERT_GT(k, 0) << step.Describe();
+      undos.emplace_back(step.where, k);
+    }
+    for (const auto& [where, k] : undos)
+      for (int i = 0; i < k; ++i) project.shells[where]->Undo();
+    EXPECT_EQ(project.Text(), before) << Difference(project.Text(), before);
+    EXPECT_EQ(Resolve(project), "");
+  }
+}
+
+}  // namespace
