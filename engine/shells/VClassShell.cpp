@@ -601,7 +601,7 @@ VEntity* VClassShell::StoreMember(const VString& name, VCourier* courier) {
   const int at = class_ ? FindMember(name) : -1;
   VEntity* after = at >= 0 ? GetEntity(at + 1) : nullptr;
   storedAt_[courier] = {next ? next->GetName() : VString(), origin_.FindMember(name),
-                        after ? after->GetName() : VString()};
+                        after ? after->GetName() : VString(), at >= 0 && !after};
   return stored;
 }
 
@@ -931,6 +931,7 @@ VEntity* VClassShell::PutMember(VEntity* entity, VCourier* courier, int position
   auto at = storedAt_.find(courier);
   int storedPosition = origin_.GetMembersCount();
   VString resolvedNext;
+  bool last = false;
   if (at != storedAt_.end()) {
     const int next = at->second.next.Length() ? origin_.FindMember(at->second.next) : -1;
     if (next >= 0)
@@ -938,6 +939,7 @@ VEntity* VClassShell::PutMember(VEntity* entity, VCourier* courier, int position
     else if (at->second.index >= 0 && at->second.index < storedPosition)
       storedPosition = at->second.index;
     resolvedNext = at->second.resolvedNext;
+    last = at->second.last;
     storedAt_.erase(at);
   }
   if (!origin_.PutMember(owned.release(), courier, storedPosition, nullptr)) return nullptr;
@@ -959,6 +961,8 @@ VEntity* VClassShell::PutMember(VEntity* entity, VCourier* courier, int position
   // Back before the member it stood before, wherever that stands now.
   if (const int next = resolvedNext.Length() ? FindMember(resolvedNext) : -1; next >= 0 && index >= 0)
     position = next > index ? next - 1 : next;
+  else if (last && index >= 0)
+    position = GetMembersCount() - 1;
   if (position >= 0 && index >= 0 && position != index) VMembersEnum::RestackMember(name, position - index);
   // The stored members follow at once: where the member went among them
   // holds only until a write-back of the order moves them.
