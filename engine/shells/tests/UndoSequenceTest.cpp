@@ -747,8 +747,11 @@ Outcome Play(const Steps* given, Generator* generator, int count, bool clean = f
     for (int i = 0; i < n && apart; ++i)
       for (int j = i + 1; j < n && apart; ++j)
         if (done[i].undos && done[j].undos && firstRedo[j] < lastRedo[i]) {
-          // A language's values need the language.
-          if (outcome.steps[i].kind == kAddLanguage && outcome.steps[j].kind == kLanguageValue) apart = false;
+          // A language's values need the language under its name.
+          const Step& a = outcome.steps[i];
+          if ((a.kind == kAddLanguage || (a.kind == kRename && a.where == kRoot)) &&
+              outcome.steps[j].kind == kLanguageValue)
+            apart = false;
           for (const std::string& path : done[i].changed)
             if (done[j].changed.count(path)) apart = false;
         }
