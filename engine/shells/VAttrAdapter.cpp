@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "shells/VAttrsEnumIfc.h"
+#include "model/VStorage.h"
 #include "shells/VShell.h"
 
 VAttrAdapter::~VAttrAdapter() { delete parent; }
@@ -80,11 +81,30 @@ int NoticeAfter(Target& t, const VString& member, const VAttrName& name, int res
 
 }  // namespace
 
+const VString VAttrsEnumIfc::VChangeValue::MsgTargetGone =
+    u"The value of '%0' names '%1', which is no longer in the project: the value is written as it was given.";
+
 int VAttrsEnumIfc::VChangeValue::Prepare(VAttrAdapter*, const VAttrName&, VString&) { return 1; }
+
+VString VAttrsEnumIfc::VChangeValue::WithCurrentNames(const VString& text, VNamedTargets& targets) {
+  VShell* shell = GetShell();
+  std::vector<VString> gone;
+  const VString result = VRefactoring::WithCurrentNames(text, targets, shell ? shell->GetStorage() : nullptr, gone);
+  const VString where = member.Length() ? member + VAttrName::Point + name.GetText() : VString(name.GetText());
+  for (const VString& target : gone) LogWarning(MsgTargetGone.Format(where, target));
+  return result;
+}
 
 int VAttrsEnumIfc::VChangeValue::Redo() {
   Target t = FindTarget(this, member, name);
   if (!t.adapter) return 0;
+  VStorage* storage = GetShell() ? GetShell()->GetStorage() : nullptr;
+  if (named_) {
+    newValue = WithCurrentNames(newValue, newTargets_);
+  } else {
+    newTargets_ = VRefactoring::NamedTargets(newValue, storage);
+    named_ = true;
+  }
   VString value = newValue;
   if (!Prepare(t.adapter.get(), name, value)) return 0;
   VString step = name.GetName();
@@ -92,6 +112,7 @@ int VAttrsEnumIfc::VChangeValue::Redo() {
   wasModified = t.adapter->IsValueModified(step);
   info = 0;
   int result = t.adapter->ChangeValue(step, value, &oldValue);
+  oldTargets_ = VRefactoring::NamedTargets(oldValue, storage);
   t.shell->OnChangeValue(member, name, &info);
   return NoticeAfter(t, member, name, result);
 }
@@ -103,6 +124,7 @@ int VAttrsEnumIfc::VChangeValue::Undo() {
   t.adapter->OnChangeValue(step, 0);
   int result;
   if (wasModified) {
+    oldValue = WithCurrentNames(oldValue, oldTargets_);
     result = t.adapter->UndoChangeValue(step, oldValue);
     t.shell->OnChangeValue(member, name, nullptr);
   } else {

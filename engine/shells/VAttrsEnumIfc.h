@@ -5,6 +5,7 @@
 #include "foundation/VHandler.h"
 #include "shells/VAttrItem.h"
 #include "shells/VCmd.h"
+#include "shells/VRefactoring.h"
 
 class VAttrAdapter;
 
@@ -40,9 +41,20 @@ public:
     int32_t wasModified = 0;
     int32_t info = 0;
 
+    static const VString MsgTargetGone;
+
   protected:
     // Before anything changes; may rewrite the value, 0 stops the change.
     virtual int Prepare(VAttrAdapter* adapter, const VAttrName& name, VString& value);
+
+  private:
+    // The text with the names the members it names have now: other editors
+    // may have renamed them since it was written.
+    VString WithCurrentNames(const VString& text, VNamedTargets& targets);
+
+    VNamedTargets newTargets_;
+    VNamedTargets oldTargets_;
+    bool named_ = false;
   };
 
   // Removes the member's own value so that the inherited or default applies.

@@ -365,7 +365,10 @@ int VClassShell::CmdRename(VMembersEnumIfc::VRenameMember* cmd) {
     const VString property = newName.Left(kAccessorPrefix) == prefix ? newName.Middle(kAccessorPrefix, newName.Length())
                                                                      : VString();
     VEntity* owner = property.Length() ? GetEntity(property) : nullptr;
-    if (!owner || owner->GetEntityID() != IdPROP) {
+    // An inherited property, overridden or not, has its accessors in the
+    // class that defines it: the loader refuses them anywhere else.
+    constexpr uint32_t notOwn = VClass::mdInherited | VClass::mdOverriden | VClass::mdReallyOverriden;
+    if (!owner || owner->GetEntityID() != IdPROP || (owner->GetMemberFlags() & notOwn)) {
       LogError(
           AccessorNameMessage.Format(oldName, newName, accessor->GetEntityID() == IdONGE ? u"onget" : u"onset", prefix));
       delete cmd;
@@ -443,7 +446,10 @@ void VClassShell::OnRestoreValue(const VString& member, const VAttrName& name, i
   const VString memberName = changed->GetName();
   // The removal of an override below deletes the member.
   const int changedKind = changed->GetEntityID();
-  if (info && (changed->GetMemberFlags() & VClass::mdReallyOverriden)) {
+  // The change made the override: its undo takes it out whatever the super
+  // class offers now.
+  const VEntity* stored = info ? origin_.GetEntity(memberName) : nullptr;
+  if (stored && stored->GetMemberFlags() != 0) {
     VMembersEnumIfc::VOnRemoveMember before(GetMemberDescr(memberName), VMemberIdentity(), 0);
     Event(&before);
     const VMemberIdentity removed = origin_.RemoveMember(memberName, nullptr);
@@ -595,7 +601,7 @@ VEntity* VClassShell::StoreMember(const VString& name, VCourier* courier) {
   const int at = class_ ? FindMember(name) : -1;
   VEntity* after = at >= 0 ? GetEntity(at + 1) : nullptr;
   storedAt_[courier] = {next ? next->GetName() : VString(), origin_.FindMember(name),
-                        after ? after->GetName() : VString()};
+                        after ? after->GetName() : VString(), at >= 0 && !after};
   return stored;
 }
 
@@ -748,20 +754,23 @@ VEntity* VClassShell::RenameMember(const VString& oldName, const VString& newNam
   // Stored in the inherited form: it has no type of its own.
   const bool inheritedForm = stored && stored->GetMemberFlags() != 0;
   VEntity* result = nullptr;
-  if (VEntity* other = GetEntity(newName)) {
-    if (!(other->GetMemberFlags() & VClass::mdInherited)) return nullptr;
+  VEntity* other = GetEntity(newName);
+  if (other && !(other->GetMemberFlags() & VClass::mdInherited)) return nullptr;
+  auto former = stored ? formerOverrides_.find(stored->GetSerial()) : formerOverrides_.end();
+  if (former != formerOverrides_.end() && former->second->GetName() == newName &&
+      (!other || other->GetEntityID() == member->GetEntityID())) {
+    // Back to the member it overrode, as it was stored: the class it was
+    // made in is what counts, not what the super class offers now.
+    FlushClass();
+    result = OwnToOverride(stored, oldName);
+    ReloadClass();
+    if (cover) *cover |= coCovered;
+  } else if (other) {
     if (other->GetEntityID() != member->GetEntityID()) {
       LogError(KindKeptMessage.Format(oldName, newName, GetEntityIdText(other), GetEntityIdText(member)));
       return nullptr;
     }
-    auto former = stored ? formerOverrides_.find(stored->GetSerial()) : formerOverrides_.end();
-    if (reallyNew && former != formerOverrides_.end() && former->second->GetName() == newName) {
-      // Back to the member it overrode, as it was stored.
-      FlushClass();
-      result = OwnToOverride(stored, oldName);
-      ReloadClass();
-      if (cover) *cover |= coCovered;
-    } else if (reallyNew) {
+    if (reallyNew) {
       delete other;
       result = origin_.RenameMember(oldName, newName, nullptr);
       member->SetName(newName);
@@ -816,9 +825,48 @@ void CarryTexts(const VTag* from, VTag* into) {
   }
 }
 
-void ReplaceChildren(VEntity* entity, const VTag* with) {
-  entity->DeleteAll();
-  for (const VTag* child = with->GetFirst(); child; child = child->GetNext()) entity->Add(child->CloneTree(), nullptr);
+// Whether a child may stay and take over what the other holds.
+bool SameSort(const VTag* kept, const VTag* other) {
+  if (typeid(*kept) != typeid(*other)) return false;
+  if (auto* entity = dynamic_cast<const VEntity*>(kept))
+    return entity->GetEntityID() == static_cast<const VEntity*>(other)->GetEntityID();
+  if (auto* typed = dynamic_cast<const VTypedAttribute*>(kept))
+    return typed->GetType() == static_cast<const VTypedAttribute*>(other)->GetType();
+  return !dynamic_cast<const VMultiAttribute*>(kept);
+}
+
+// The children of `into` become those of `with`, in its order; a child of
+// the same name and sort stays and takes the other's text, so that an open
+// editor that holds it (a method's body) goes on with a live one.
+void MergeChildren(VTag* into, const VTag* with) {
+  VTag* at = into->GetFirst();
+  for (const VTag* child = with->GetFirst(); child; child = child->GetNext()) {
+    VTag* kept = into->Find(child->GetName());
+    if (!kept || !SameSort(kept, child)) {
+      into->Add(child->CloneTree(), at);
+      continue;
+    }
+    VString text, now;
+    if (VRefactoring::TagText(child, text) && VRefactoring::TagText(kept, now) && text != now) {
+      VRefactoring::SetTagText(kept, text);
+      if (auto* logic = dynamic_cast<VLogic*>(kept)) logic->SetNumber(logic->GetNumber() + 1);
+    }
+    if (auto* entity = dynamic_cast<VEntity*>(kept))
+      entity->SetMemberFlags(static_cast<const VEntity*>(child)->GetMemberFlags());
+    kept->SetModified(child->GetModified());
+    MergeChildren(kept, child);
+    if (kept == at) {
+      at = at->GetNext();
+    } else {
+      into->Remove(kept);
+      into->Add(kept, at);
+    }
+  }
+  while (at) {
+    VTag* next = at->GetNext();
+    delete at;
+    at = next;
+  }
 }
 
 }  // namespace
@@ -836,7 +884,7 @@ VEntity* VClassShell::OverrideToOwn(VEntity* stored, const VString& oldName, con
   if (!origin_.RenameMember(oldName, newName, nullptr)) return nullptr;
   // The same entity, so that what refers to it by its serial still finds it.
   formerOverrides_[stored->GetSerial()] = std::move(former);
-  ReplaceChildren(stored, own.get());
+  MergeChildren(stored, own.get());
   stored->SetMemberFlags(0);
   stored->AddModified();
   return stored;
@@ -849,7 +897,7 @@ VEntity* VClassShell::OwnToOverride(VEntity* stored, const VString& name) {
   CarryTexts(stored, override.get());
   VEntity* result = origin_.RenameMember(name, override->GetName(), nullptr);
   if (!result) return nullptr;
-  ReplaceChildren(stored, override.get());
+  MergeChildren(stored, override.get());
   stored->SetMemberFlags(override->GetMemberFlags());
   stored->AddModified();
   return stored;
@@ -883,6 +931,7 @@ VEntity* VClassShell::PutMember(VEntity* entity, VCourier* courier, int position
   auto at = storedAt_.find(courier);
   int storedPosition = origin_.GetMembersCount();
   VString resolvedNext;
+  bool last = false;
   if (at != storedAt_.end()) {
     const int next = at->second.next.Length() ? origin_.FindMember(at->second.next) : -1;
     if (next >= 0)
@@ -890,6 +939,7 @@ VEntity* VClassShell::PutMember(VEntity* entity, VCourier* courier, int position
     else if (at->second.index >= 0 && at->second.index < storedPosition)
       storedPosition = at->second.index;
     resolvedNext = at->second.resolvedNext;
+    last = at->second.last;
     storedAt_.erase(at);
   }
   if (!origin_.PutMember(owned.release(), courier, storedPosition, nullptr)) return nullptr;
@@ -911,6 +961,8 @@ VEntity* VClassShell::PutMember(VEntity* entity, VCourier* courier, int position
   // Back before the member it stood before, wherever that stands now.
   if (const int next = resolvedNext.Length() ? FindMember(resolvedNext) : -1; next >= 0 && index >= 0)
     position = next > index ? next - 1 : next;
+  else if (last && index >= 0)
+    position = GetMembersCount() - 1;
   if (position >= 0 && index >= 0 && position != index) VMembersEnum::RestackMember(name, position - index);
   // The stored members follow at once: where the member went among them
   // holds only until a write-back of the order moves them.

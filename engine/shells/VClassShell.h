@@ -213,6 +213,9 @@ private:
     VString next;
     int index;
     VString resolvedNext;
+    // The last of the resolved class: it goes back to the end, however many
+    // members the class shows then.
+    bool last = false;
   };
   std::map<const VCourier*, VStoredAt> storedAt_;
   // An override renamed away from the member it overrides becomes a member

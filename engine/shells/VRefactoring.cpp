@@ -48,6 +48,20 @@ void ForEachUnitChild(VStorage* storage, VShell* shell, F f) {
 
 VEntity* ChildEntity(const VTag* owner, const VString& name) { return dynamic_cast<VEntity*>(owner->Find(name)); }
 
+VEntity* ChildOfSerial(const VTag* owner, uint64_t serial) {
+  for (VTag* child = owner->GetFirst(); child; child = child->GetNext())
+    if (auto* entity = dynamic_cast<VEntity*>(child); entity && entity->GetSerial() == serial) return entity;
+  return nullptr;
+}
+
+VEntity* DescendantOfSerial(const VTag* owner, uint64_t serial) {
+  for (VTag* child = owner->GetFirst(); child; child = child->GetNext()) {
+    if (auto* entity = dynamic_cast<VEntity*>(child); entity && entity->GetSerial() == serial) return entity;
+    if (VEntity* found = DescendantOfSerial(child, serial)) return found;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 const VString VRefactoring::MsgReferenceLost =
@@ -235,14 +249,16 @@ VTag* VRefactoring::TagAt(VTag* root, const VTagPlace& place, const std::vector<
   for (size_t i = 0; tag && i < place.size(); ++i) {
     const VTagStep& step = place[i];
     VTag* next = nullptr;
-    if (step.serial)
-      for (VTag* child = tag->GetFirst(); child && !next; child = child->GetNext())
-        if (auto* entity = dynamic_cast<VEntity*>(child); entity && entity->GetSerial() == step.serial) next = child;
+    if (step.serial) {
+      next = ChildOfSerial(tag, step.serial);
+      // A member another editor moved out (removed, or taken back by a
+      // paste's undo) is that very entity, even when one of its name was
+      // made meanwhile.
+      for (auto it = kept.begin(); !next && it != kept.end(); ++it)
+        next = (*it)->GetSerial() == step.serial ? *it : DescendantOfSerial(*it, step.serial);
+    }
     if (!next) next = tag->Find(step.name);
     if (!next && renamed && renamed->GetOwner() == tag && step.name == renamedFrom) next = const_cast<VTag*>(renamed);
-    if (!next && step.serial)
-      for (VEntity* member : kept)
-        if (member->GetSerial() == step.serial) next = member;
     tag = next;
   }
   return tag;
@@ -694,6 +710,56 @@ int VRefactoring::RenameUnitMember(const VString& newName, const VString& oldNam
       attr(p, AttrApplicationClass, true);
   }
   return count;
+}
+
+// --- Names in values ---------------------------------------------------------
+
+namespace {
+
+VEntity* UnitMemberOfSerial(VStorage* storage, uint64_t serial) {
+  for (VUnitEntity* unit = VUnitEntity::FindNext(storage->GetTree(), nullptr); unit;
+       unit = VUnitEntity::FindNext(storage->GetTree(), unit))
+    if (VEntity* member = ChildOfSerial(unit, serial)) return member;
+  return nullptr;
+}
+
+}  // namespace
+
+VNamedTargets VRefactoring::NamedTargets(const VString& text, VStorage* storage) {
+  VNamedTargets targets;
+  if (!storage) return targets;
+  for (int at = text.Find(Scope2); at >= 0; at = text.Find(Scope2, at + 2)) {
+    int from = at, to = at + 2;
+    while (from > 0 && IsIdentifierChar(text[from - 1])) --from;
+    while (to < text.Length() && IsIdentifierChar(text[to])) ++to;
+    if (from == at || to == at + 2 || (from > 0 && text[from - 1] == u':')) continue;
+    const VString name = text.Middle(from, to - from);
+    auto* member = dynamic_cast<VEntity*>(storage->FindTag(VPath(name)));
+    if (!member || !dynamic_cast<VUnitEntity*>(member->GetOwner())) continue;
+    if (std::none_of(targets.begin(), targets.end(), [&](const VNamedTarget& t) { return t.name == name; }))
+      targets.push_back({name, member->GetSerial()});
+  }
+  return targets;
+}
+
+VString VRefactoring::WithCurrentNames(const VString& text, VNamedTargets& targets, VStorage* storage,
+                                       std::vector<VString>& gone) {
+  if (!storage) return text;
+  VString result = text;
+  for (VNamedTarget& target : targets) {
+    VEntity* member = UnitMemberOfSerial(storage, target.serial);
+    if (!member) {
+      if (std::find(gone.begin(), gone.end(), target.name) == gone.end()) gone.push_back(target.name);
+      continue;
+    }
+    const VString now = VString(member->GetPath());
+    if (now == target.name) continue;
+    for (int at = FindIdentifier(result, 0, target.name); at >= 0;
+         at = FindIdentifier(result, at + now.Length(), target.name))
+      result = ReplaceIdentifier(result, at, target.name, now);
+    target.name = now;
+  }
+  return result;
 }
 
 // --- Paste helpers -----------------------------------------------------------

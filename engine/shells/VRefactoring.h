@@ -50,6 +50,14 @@ struct VRefactorEdit {
 };
 using VRefactorEdits = std::vector<VRefactorEdit>;
 
+// A unit member that a text names ("Unit::Member"), by the name it had and
+// its serial: a later write of the text takes the name it has then.
+struct VNamedTarget {
+  VString name;
+  uint64_t serial = 0;
+};
+using VNamedTargets = std::vector<VNamedTarget>;
+
 // What a shell that can rename members offers to adapt the references in
 // the project to a new name.
 class VRefactoringIfc {
@@ -120,6 +128,13 @@ public:
   // it is: nothing is marked modified.
   static bool TagText(const VTag* tag, VString& text);
   static void SetTagText(VTag* tag, const VString& text);
+
+  // The unit members of the project the text names.
+  static VNamedTargets NamedTargets(const VString& text, VStorage* storage);
+  // The text with the names its targets have now; each target takes its
+  // name of now, and those no longer in the project go to `gone`.
+  static VString WithCurrentNames(const VString& text, VNamedTargets& targets, VStorage* storage,
+                                  std::vector<VString>& gone);
 
   // Helpers of the member paste.
   static void ReplaceNamePlaceholders(const VString& oldName, const VString& newName, VTag* tag);

@@ -134,14 +134,24 @@ SavedAttrs SaveAttrs(const VTag* profile) {
   return saved;
 }
 
-// The package's own value is left out: the command puts it back itself.
-bool SameButPackage(const SavedAttrs& a, const SavedAttrs& b) {
+// The same attributes at the same places; their values may differ.
+bool SameAttrs(const SavedAttrs& a, const SavedAttrs& b) {
   if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
+  for (size_t i = 0; i < a.size(); ++i)
     if (a[i].index != b[i].index || a[i].name != b[i].name || a[i].type != b[i].type) return false;
-    if (a[i].name != AttrPlatform && a[i].value != b[i].value) return false;
-  }
   return true;
+}
+
+// A value changed since the package change by another editor's command (a
+// rename's refactoring, or its undo) stays as that command left it; the
+// package's own value is left out: the command puts it back itself.
+SavedAttrs WithValuesOfNow(SavedAttrs before, const SavedAttrs& after, const SavedAttrs& now) {
+  for (size_t i = 0; i < after.size(); ++i) {
+    if (after[i].name == AttrPlatform || after[i].value == now[i].value) continue;
+    for (SavedAttr& a : before)
+      if (a.name == after[i].name) a.value = now[i].value;
+  }
+  return before;
 }
 
 // The typed attributes as saved, at their places; the package attribute and
@@ -385,8 +395,8 @@ bool VRootShell::UndoPackageChange(VEntity* profile, int id) {
     PackageChange& change = **it;
     if (!change.profile.Is(profile) || (id && change.id != id)) continue;
     // Anything changed since that the undo history does not cover: validate.
-    if (!SameButPackage(change.after, now)) return false;
-    RestoreAttrs(profile, change.before);
+    if (!SameAttrs(change.after, now)) return false;
+    RestoreAttrs(profile, WithValuesOfNow(change.before, change.after, now));
     packageChanges_.erase(std::next(it).base());
     return true;
   }

@@ -229,6 +229,10 @@ TEST(RenameUndo, AnAccessorKeepsTheNameItsPropertyGivesIt) {
       {u"OnSetProperty", u"Level", u"onset", u"OnSet"},
       {u"OnSetProperty", u"OnSetLevel", u"onset", u"OnSet"},
       {u"OnGetProperty", u"OnSetCaption", u"onget", u"OnGet"},
+      // Properties the class inherits, overridden or not.
+      {u"OnSetProperty", u"OnSetVisible", u"onset", u"OnSet"},
+      {u"OnGetProperty", u"OnGetVisible", u"onget", u"OnGet"},
+      {u"OnSetProperty", u"OnSetBounds", u"onset", u"OnSet"},
   };
   for (const Refused& r : refused) {
     SCOPED_TRACE(Text(r.to));
@@ -350,3 +354,142 @@ TEST(RenameUndo, ARenamedMemberClaimsNoOriginItLacks) {
 }
 
 }  // namespace
+
+namespace {
+
+void UndoAll(VShell* shell) {
+  while (shell->CanUndo()) shell->Undo();
+}
+void RedoAll(VShell* shell) {
+  while (shell->CanRedo()) shell->Redo();
+}
+
+}  // namespace
+
+// A value set in one editor names a member another editor renames; after
+// undo everywhere, the redo of the value writes the name its target has now,
+// whichever editor redoes first.
+TEST(RenameUndo, ARedoWritesTheNamesThatStandNow) {
+  using A = VAttrsEnumIfc;
+  struct Case {
+    const char* what;
+    const char* gallery;  // pasted into the unit
+    const char16_t *renamed, *to;
+    bool inClass;  // the value is the class's, else the profile's
+  };
+  const Case cases[] = {
+      {"a property's type", "10.Enumeration", u"Enumeration", u"Mode", true},
+      {"the profile's application class", "07.Class", u"Class", u"Screen", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Editors e;
+    ASSERT_EQ(e.Paste(e.unit, "01.Tulan", c.gallery), 1);
+    VShell* valued = c.inClass ? e.cls : e.root;
+    const VString target = u"Application::" + VString(c.renamed);
+    if (c.inClass) {
+      ASSERT_EQ(e.Paste(e.cls, "01.Tulan", "03.Property"), 1);
+      ASSERT_EQ(valued->Cmd(new A::VChangeValue(u"Property", VAttrName(AttrType), target)), 1);
+    } else {
+      ASSERT_EQ(valued->Cmd(new A::VChangeValue(u"Linux", VAttrName(AttrApplicationClass), target)), 1);
+    }
+    ASSERT_EQ(e.Rename(e.unit, c.renamed, c.to), 1);
+    const std::string after = e.Text();
+    EXPECT_NE(after.find("Application::" + Text(c.to)), std::string::npos);
+    e.Logged();
+    UndoAll(valued);
+    UndoAll(e.unit);
+    RedoAll(e.unit);
+    RedoAll(valued);
+    EXPECT_EQ(e.Text(), after);
+    // The pasted class is no application class: only a lost name would warn.
+    EXPECT_EQ(e.Logged({"Warning"}), std::vector<std::string>{});
+  }
+}
+
+// A member moved by cut and paste: a copy stands under the removed
+// member's name, and a rename's undo in another editor finds the very
+// member it adapted.
+TEST(RenameUndo, AnUndoFindsTheMemberItAdaptedNotOneOfItsName) {
+  Editors e;
+  const std::string before = e.Text();
+  ASSERT_EQ(e.Rename(e.unit, u"Icon", u"Glyph"), 1);
+  VCourier courier;
+  VMembersEnumIfc* members = FindMembersEnumIfc(e.cls);
+  ASSERT_EQ(members->CopyToCourier(u"Logo", &courier), 1);
+  ASSERT_EQ(e.cls->Cmd(new M::VRemoveMember(u"Logo")), 1);
+  ASSERT_EQ(e.cls->Cmd(new M::VPasteCourier(courier, members->GetMembersCount(), M::dmCopy)), 1);
+  e.unit->Undo();
+  // The copy was made after the rename: it names the bitmap by its new name
+  // until the class editor takes it out again.
+  UndoAll(e.cls);
+  e.Logged();
+  EXPECT_EQ(e.Text(), before);
+  EXPECT_EQ(e.Reloaded(), std::vector<std::string>{});
+}
+
+const char16_t* const kDrawn = uR"($version 10.00
+$rect <10,10,150,50>
+class Drawn : Core::Root
+{
+  // Marks the view for a redraw.
+  $rect <10,10,150,50>
+  inherited method Invalidate()
+  {
+    super();
+  }
+}
+)";
+
+// Hands out the block of a deleted body to a tag of its own, as any later
+// allocation may: a shell still holding the deleted body then reads this.
+class BodySlotTaker : public VNode::VRemoveHook {
+public:
+  BodySlotTaker(VTag* member, const VTag* body) : VRemoveHook(member), body_(body) {}
+  // Told from the child's destructor: only its address is known here.
+  void OnRemove(VNode* child) override {
+    if (child == body_)
+      bodyGone_ = true;
+    else if (bodyGone_ && !spare_)
+      spare_ = std::make_unique<VLogic>(u"Spare", u"spare();");
+    VRemoveHook::OnRemove(child);
+  }
+
+private:
+  const VTag* body_;
+  bool bodyGone_ = false;
+  std::unique_ptr<VLogic> spare_;
+};
+
+// An open method's editor goes on with the member's live body when a rename
+// turns the override into a member of its own and back.
+TEST(RenameUndo, AnOpenMethodKeepsALiveBodyAcrossOverrideAndOwn) {
+  Editors e;
+  ASSERT_NE(AddUnitText(e.storage, e.sink, kDrawn, u"Draws"), nullptr);
+  VShell* drawn = e.Open(u"Draws::Drawn");
+  VShell* method = e.Open(u"Draws::Drawn.Invalidate");
+  ASSERT_NE(method, nullptr);
+  VTag* stored = e.storage.FindTag(VPath(u"Draws::Drawn.Invalidate"));
+  ASSERT_NE(stored, nullptr);
+  BodySlotTaker taker(stored, stored->Find(AttrLogic));
+  VCodeSourceIfc* code = FindCodeSourceIfc(method);
+  ASSERT_NE(code, nullptr);
+  const VString body = code->GetCode();
+  ASSERT_EQ(e.Rename(drawn, u"Invalidate", u"Refresh"), 1);
+  EXPECT_EQ(Text(code->GetCode()), Text(body));
+  ASSERT_EQ(code->ChangeCodeDirect(u"{\n  trace 1;\n}\n"), 1);
+  auto stored_body = [&] {
+    VTag* member = e.storage.FindTag(VPath(u"Draws::Drawn.Refresh"));
+    auto* logic = member ? dynamic_cast<VLogic*>(member->Find(AttrLogic)) : nullptr;
+    return logic ? Text(logic->GetText()) : std::string("none");
+  };
+  EXPECT_EQ(stored_body(), "{\n  trace 1;\n}\n");
+  drawn->Undo();
+  EXPECT_EQ(Text(code->GetCode()), "{\n  trace 1;\n}\n");
+  ASSERT_EQ(code->ChangeCodeDirect(body), 1);
+  VTag* back = e.storage.FindTag(VPath(u"Draws::Drawn.Invalidate"));
+  ASSERT_NE(back, nullptr);
+  auto* logic = dynamic_cast<VLogic*>(back->Find(AttrLogic));
+  ASSERT_NE(logic, nullptr);
+  EXPECT_EQ(Text(logic->GetText()), Text(body));
+}
