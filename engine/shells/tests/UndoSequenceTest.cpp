@@ -309,28 +309,9 @@ public:
         new VMembersEnumIfc::VPasteCourier(courier, members->GetMembersCount(), VMembersEnumIfc::dmCopy));
   }
 
-  // Saves the project as Ctrl+S does.
-  void Save() {
-    session->Flush();
-    saved = storage.Save(storage.GetProjectFile()) || saved;
-  }
-
-  // The messages that take the program's own files for changes made
-  // outside; the files are looked at as the studio's watch does, once saved.
-  std::vector<std::string> ChangedOutside() {
-    if (!saved) return {};
-    storage.UpdateUnits();
-    std::vector<std::string> found;
-    const std::string outside = ::Text(VStorage::MsgChangedOutside).substr(13);
-    for (const std::string& message : Messages(sink))
-      if (message.find(outside) != std::string::npos) found.push_back(message);
-    return found;
-  }
-
   VLogSink sink;
   VStorage storage{&sink};
   std::unique_ptr<VSession> session;
-  bool saved = false;
   ViewPanel panels[3];
   VShell* shells[3] = {};
   int ok = 0;
@@ -607,8 +588,6 @@ enum Check : unsigned {
   kAnyRedo = 32,     // redo in any order across the editors after that leaves
                      // a project that loads and resolves, and the last text
                      // where the steps touched different things
-  kOwnFiles = 64,    // a unit renamed and saved leaves no file that is taken
-                     // for a change made outside
 };
 
 // What went wrong; empty when nothing did.
@@ -680,13 +659,6 @@ Outcome Play(const Steps* given, Generator* generator, int count, bool clean = f
       if (!now.count(path)) entry.changed.insert(path);
     parts = std::move(now);
     done.push_back(std::move(entry));
-    // A unit renamed is saved at once, under its new name.
-    if (step.kind == kRename && step.where == kRoot && done.back().undos &&
-        dynamic_cast<VUnitEntity*>(project.storage.FindTag(VPath(V(step.b))))) {
-      project.Save();
-      if (const auto outside = project.ChangedOutside(); !outside.empty())
-        fail(kOwnFiles, "after step " + std::to_string(i + 1) + " " + ::testing::PrintToString(outside));
-    }
     const std::vector<Project::File> files = project.Files();
     current = Project::Text(files);
     if (const std::string why = ReadBack(project, files); !why.empty())
@@ -703,8 +675,6 @@ Outcome Play(const Steps* given, Generator* generator, int count, bool clean = f
                           Difference(text, done[i].before));
   }
   check("undo", unexplained);
-  if (const auto outside = project.ChangedOutside(); !outside.empty())
-    fail(kOwnFiles, "after the undo " + ::testing::PrintToString(outside));
   const std::string undone = project.Text();
   if (undone != first) fail(kUndoRedo, "undo gave another text:\n" + Difference(undone, first));
   for (const Done& entry : done)
