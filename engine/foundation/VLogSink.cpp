@@ -93,7 +93,12 @@ int VLogSink::Add(VLogItem* item, int list) {
 
 VLogItem* VLogSink::At(int index, int list) const { return IsList(list) ? lists_[list].At(index) : nullptr; }
 
-int VLogSink::GetCount(int list) const { return IsList(list) ? lists_[list].GetCount() : 0; }
+int VLogSink::GetCount(int list) const {
+  if (!IsList(list)) return 0;
+  // Read under the lock as At is: workers add while the window counts.
+  VMutex::VAutoLock lock(&LogLock());
+  return lists_[list].GetCount();
+}
 
 void VLogSink::Clear(int list) {
   if (!IsList(list)) return;
