@@ -601,7 +601,8 @@ VEntity* VClassShell::StoreMember(const VString& name, VCourier* courier) {
   const int at = class_ ? FindMember(name) : -1;
   VEntity* after = at >= 0 ? GetEntity(at + 1) : nullptr;
   storedAt_[courier] = {next ? next->GetName() : VString(), origin_.FindMember(name),
-                        after ? after->GetName() : VString(), at >= 0 && !after};
+                        after ? after->GetName() : VString(), at >= 0 && !after,
+                        (FlagsOf(name) & VClass::mdReallyOverriden) != 0};
   return stored;
 }
 
@@ -932,6 +933,8 @@ VEntity* VClassShell::PutMember(VEntity* entity, VCourier* courier, int position
   int storedPosition = origin_.GetMembersCount();
   VString resolvedNext;
   bool last = false;
+  bool noted = false;
+  bool overrode = false;
   if (at != storedAt_.end()) {
     const int next = at->second.next.Length() ? origin_.FindMember(at->second.next) : -1;
     if (next >= 0)
@@ -940,6 +943,8 @@ VEntity* VClassShell::PutMember(VEntity* entity, VCourier* courier, int position
       storedPosition = at->second.index;
     resolvedNext = at->second.resolvedNext;
     last = at->second.last;
+    overrode = at->second.overrode;
+    noted = true;
     storedAt_.erase(at);
   }
   if (!origin_.PutMember(owned.release(), courier, storedPosition, nullptr)) return nullptr;
@@ -958,11 +963,17 @@ VEntity* VClassShell::PutMember(VEntity* entity, VCourier* courier, int position
     InsertViewCopy(name);
   }
   const int index = FindMember(name);
-  // Back before the member it stood before, wherever that stands now.
-  if (const int next = resolvedNext.Length() ? FindMember(resolvedNext) : -1; next >= 0 && index >= 0)
+  if (noted && !overrode && (flags & VClass::mdReallyOverriden)) {
+    // The super class changed meanwhile and the member overrides now what it
+    // did not: the places noted were places in another order of members. It
+    // stays where the reload put it, where the super class has the member.
+    position = index;
+  } else if (const int next = resolvedNext.Length() ? FindMember(resolvedNext) : -1; next >= 0 && index >= 0) {
+    // Back before the member it stood before, wherever that stands now.
     position = next > index ? next - 1 : next;
-  else if (last && index >= 0)
+  } else if (last && index >= 0) {
     position = GetMembersCount() - 1;
+  }
   if (position >= 0 && index >= 0 && position != index) VMembersEnum::RestackMember(name, position - index);
   // The stored members follow at once: where the member went among them
   // holds only until a write-back of the order moves them.

@@ -216,6 +216,10 @@ private:
     // The last of the resolved class: it goes back to the end, however many
     // members the class shows then.
     bool last = false;
+    // Whether it overrode a member of the super class: when it does on its
+    // restore but did not here, the class was resolved anew against another
+    // super class and the places noted above were places in another order.
+    bool overrode = false;
   };
   std::map<const VCourier*, VStoredAt> storedAt_;
   // An override renamed away from the member it overrides becomes a member

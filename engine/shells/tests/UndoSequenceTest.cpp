@@ -812,13 +812,10 @@ constexpr int sequences = 200;
 #endif
 
 // TEMPORARY: seeds that meet faults still open, with the checks they fail:
-// a member a cut and paste puts back while another editor changes the super
-// class may leave reorder lines (167), and a language value's undo across
-// the editors may log what its states do not hold (24). Remove each entry
-// once its fault is mended.
+// a language value's undo across the editors may log what its states do not
+// hold (24). Remove each entry once its fault is mended.
 const std::map<int, unsigned> openFaults = {
     {24, kErrors},
-    {167, kAnyOrder},
 };
 
 unsigned OpenFaults(int seed) {
@@ -924,6 +921,11 @@ INSTANTIATE_TEST_SUITE_P(
               // text than the steps did, one that does not resolve.
               kAnyRedo},
         Known{"DeleteOfAMemberWithAWrongBrick", false, {{kValue, kUnit, u"Icon", u"Brick", u"3"}, {kDelete, kUnit, u"Icon", {}, {}}}},
+        Known{"AnOverrideDeletedUnderAnotherSuperClass",
+              false,
+              {{kValue, kUnit, app, u"SuperClass", u"<5,5>"},
+               {kDelete, kClass, u"Bounds", {}, {}},
+               {kMove, kClass, u"Logo", {}, {}}}},
         Known{"ResourceNamingItselfAsItsClass",
               false,
               {{kValue, kUnit, u"Icon", u"ResourceClass", u"Application::Icon"}, {kRename, kRoot, u"Linux", u"Color", {}}}}),
@@ -1175,6 +1177,8 @@ TEST(UndoSequences, UndoOutOfOrderBringsBackWhatEachStepChanged) {
         {kValue, kUnit, app, u"SuperClass", u"Core::Timer"}}},
       {"an override renamed, then a super class that does not exist",
        {{kRename, kClass, u"Bounds", u"Color", {}}, {kValue, kUnit, app, u"SuperClass", u"Nowhere::Thing"}}},
+      {"an override deleted, then a super class that does not have it",
+       {{kDelete, kClass, u"Bounds", {}, {}}, {kValue, kUnit, app, u"SuperClass", u"<5,5>"}}},
       {"the application class renamed, then the platform package changed",
        {{kRename, kUnit, app, u"Board", {}}, {kPackage, kRoot, u"Linux", {}, u"Test.Linux.Index8"}}},
   };
