@@ -1142,6 +1142,11 @@ std::vector<VClassShell::VDependency> VClassShell::Dependencies() {
       for (VEntity* member = VEntity::FindNext(unit, 0, nullptr); member; member = VEntity::FindNext(unit, 0, member))
         if (member->GetPath() != GetPath()) note(member->GetPath());
     }
+    // A resource loaded its values for the languages known then: one gone
+    // since would still have its values checked and used.
+    for (VEntity* language = VEntity::FindNext(prototyper->GetRoot(), IdLANG, nullptr); language;
+         language = VEntity::FindNext(prototyper->GetRoot(), IdLANG, language))
+      note(language->GetPath());
   }
   // Whatever a failed instance did not get to may be what it missed.
   if (Failed())

@@ -811,18 +811,6 @@ constexpr int sequences = 200;
 constexpr int sequences = 200;
 #endif
 
-// TEMPORARY: seeds that meet faults still open, with the checks they fail:
-// a language value's undo across the editors may log what its states do not
-// hold (24). Remove each entry once its fault is mended.
-const std::map<int, unsigned> openFaults = {
-    {24, kErrors},
-};
-
-unsigned OpenFaults(int seed) {
-  auto known = openFaults.find(seed);
-  return known == openFaults.end() ? 0 : known->second;
-}
-
 // The seeds go in quarters, so that the suite can run them side by side.
 class RandomSequences : public ::testing::TestWithParam<int> {};
 
@@ -832,11 +820,10 @@ TEST_P(RandomSequences, UndoAndRedoToTheSameText) {
   for (int seed = 1 + quarter * sequences / 4; seed <= (quarter + 1) * sequences / 4; ++seed) {
     Generator generator(static_cast<uint32_t>(seed));
     const uint32_t orderSeed = static_cast<uint32_t>(seed) + 7919u;
-    const unsigned skipped = OpenFaults(seed);
-    const Outcome outcome = Play(nullptr, &generator, length, false, orderSeed, skipped);
+    const Outcome outcome = Play(nullptr, &generator, length, false, orderSeed);
     if (outcome.failure.empty()) continue;
-    const Steps shortest = Shrink(outcome.steps, outcome.check, orderSeed, skipped);
-    std::string failure = Play(&shortest, nullptr, 0, false, orderSeed, skipped).failure;
+    const Steps shortest = Shrink(outcome.steps, outcome.check, orderSeed, 0);
+    std::string failure = Play(&shortest, nullptr, 0, false, orderSeed).failure;
     if (failure.empty()) failure = outcome.failure + " (not again when replayed)";
     ADD_FAILURE() << "seed " << seed << ": " << failure << "\nshortest sequence:\n" << Describe(shortest);
   }
@@ -850,6 +837,8 @@ struct Known {
   bool clean;
   Steps steps;
   unsigned open = 0;  // checks a fault not mended yet keeps from passing
+  // Picks the order of the undo across the editors, as the random runs do.
+  uint32_t orderSeed = 0;
 };
 
 void PrintTo(const Known& known, std::ostream* out) { *out << known.name; }
@@ -857,7 +846,8 @@ void PrintTo(const Known& known, std::ostream* out) { *out << known.name; }
 class KnownSequences : public ::testing::TestWithParam<Known> {};
 
 TEST_P(KnownSequences, UndoAndRedoGiveTheTextBack) {
-  const Outcome outcome = Play(&GetParam().steps, nullptr, 0, GetParam().clean, 0, GetParam().open);
+  const Outcome outcome =
+      Play(&GetParam().steps, nullptr, 0, GetParam().clean, GetParam().orderSeed, GetParam().open);
   EXPECT_EQ(outcome.failure, "") << Describe(GetParam().steps);
 }
 
@@ -926,6 +916,24 @@ INSTANTIATE_TEST_SUITE_P(
               {{kValue, kUnit, app, u"SuperClass", u"<5,5>"},
                {kDelete, kClass, u"Bounds", {}, {}},
                {kMove, kClass, u"Logo", {}, {}}}},
+        // The instance's resources checked their values for a language the
+        // undo of its addition had taken away.
+        Known{"ValuesOfALanguageRemovedWhileTheClassRuns",
+              false,
+              {{kRename, kUnit, u"Icon", u"Color", {}},
+               {kCopy, kUnit, u"Color", {}, {}},
+               {kCopy, kClass, u"prev", {}, {}},
+               {kAddLanguage, kRoot, u"French", {}, {}},
+               {kValue, kClass, u"viewShape", u"Default", u"Views::Text"},
+               {kDelete, kClass, u"Init", {}, {}},
+               {kAddLanguage, kRoot, u"Czech", {}, {}},
+               {kLanguageValue, kUnit, u"Color", u"FileName.Czech", u"\"other.png\""},
+               {kValue, kUnit, u"Color1", u"FileName", u"Views::Text"},
+               {kCopy, kClass, u"Point5", {}, {}},
+               {kValue, kClass, u"prev1", u"Default", u"Normal"},
+               {kLanguageValue, kUnit, u"Color", u"FileName.French", u"\"other.png\""}},
+              0,
+              24 + 7919u},
         Known{"ResourceNamingItselfAsItsClass",
               false,
               {{kValue, kUnit, u"Icon", u"ResourceClass", u"Application::Icon"}, {kRename, kRoot, u"Linux", u"Color", {}}}}),
