@@ -31,6 +31,7 @@ public:
   Editors() {
     std::filesystem::copy(KORVANE_EXAMPLES "/01.Hello views", folder.Path("Example"),
                           std::filesystem::copy_options::recursive);
+    CopyFramework(folder);
     file = folder.Text("Example/Hello.kvp");
     ok = storage.Load(VFile(file));
     sink.Clear(0);
@@ -100,7 +101,7 @@ public:
   TempFolder folder;
   VString file;
   VLogSink sink;
-  VStorage storage{&sink};
+  OwnProgramStorage storage{&sink, ProgramFolder(folder)};
   std::vector<std::unique_ptr<VHandler>> panels;
   std::unique_ptr<VSession> session;
   VShell* root = nullptr;
@@ -110,9 +111,9 @@ public:
 };
 
 // F8 on the saved project: the build's messages.
-std::vector<std::string> Build(const VString& file, const VString& profile) {
+std::vector<std::string> Build(const VString& file, const VString& profile, const VFile& program) {
   VLogSink sink;
-  VStorage storage(&sink);
+  OwnProgramStorage storage(&sink, program);
   if (!storage.Load(VFile(file))) return {"not opened"};
   VBuilderMgr manager(&storage, VStringVector(profile), &sink);
   manager.Start();
@@ -155,9 +156,9 @@ TEST(RenameUndo, EachEditorUndoesItsRenameAfterARenameInAnother) {
     EXPECT_EQ(e.Text(), before);
     EXPECT_EQ(e.Logged({"Error", "Fatal error", "Warning"}), std::vector<std::string>{});
     VLogSink log;
-    VStorage again(&log);
+    OwnProgramStorage again(&log, ProgramFolder(e.folder));
     EXPECT_EQ(e.SavedAndOpened(again, log), std::vector<std::string>{});
-    const std::vector<std::string> built = Build(e.file, u"Linux");
+    const std::vector<std::string> built = Build(e.file, u"Linux", ProgramFolder(e.folder));
     EXPECT_EQ(std::count(built.begin(), built.end(), "Success: Done."), 1) << ::testing::PrintToString(built);
   }
 }
@@ -244,7 +245,7 @@ TEST(RenameUndo, AnAccessorKeepsTheNameItsPropertyGivesIt) {
   // Another property of the class may take the method.
   ASSERT_EQ(e.Rename(e.cls, u"OnGetProperty", u"OnGetCaption"), 1);
   VLogSink log;
-  VStorage again(&log);
+  OwnProgramStorage again(&log, ProgramFolder(e.folder));
   EXPECT_EQ(e.SavedAndOpened(again, log), std::vector<std::string>{});
   EXPECT_NE(again.FindTag(VPath(u"Application::Application.OnGetCaption")), nullptr);
   EXPECT_NE(again.FindTag(VPath(u"Application::Application.OnSetProperty")), nullptr);

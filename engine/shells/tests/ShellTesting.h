@@ -1,9 +1,11 @@
 #pragma once
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "../../foundation/tests/TempFolder.h"
 #include "foundation/VLogSink.h"
 #include "foundation/VStream.h"
 #include "model/AttrNames.h"
@@ -68,6 +70,40 @@ private:
 
 using NamedShell = Named<VShell>;
 using NamedCore = Named<VCore>;
+
+// A storage with a program folder of its own: the framework's units that
+// its saves write are not the ones that tests running beside it read.
+class OwnProgramStorage : public VStorage {
+public:
+  explicit OwnProgramStorage(VLogSink* sink, const VFile& program = VFile()) : VStorage(sink), program_(program) {}
+  VFile GetProgramPath() const override {
+    return program_.GetPath().Length() ? program_ : VStorage::GetProgramPath();
+  }
+
+private:
+  VFile program_;
+};
+
+// The folder "Program" of the test's folder, holding a copy of the framework.
+inline VFile ProgramFolder(const TempFolder& folder) { return VFile(folder.Text("Program")); }
+inline void CopyFramework(const TempFolder& folder) {
+  std::filesystem::create_directories(folder.Path("Program"));
+  std::filesystem::copy(KORVANE_FIXTURES "/framework", folder.Path("Program/Wevra"),
+                        std::filesystem::copy_options::recursive);
+}
+
+// A copy of the example below a fresh folder, beside a program folder of
+// its own.
+struct ExampleCopy {
+  ExampleCopy() {
+    std::filesystem::copy(KORVANE_EXAMPLES "/01.Hello views", folder.Path("Example"),
+                          std::filesystem::copy_options::recursive);
+    CopyFramework(folder);
+  }
+  VString File() const { return folder.Text("Example/Hello.kvp"); }
+  VFile Program() const { return ProgramFolder(folder); }
+  TempFolder folder;
+};
 
 // The messages of one log list, each as "class: message".
 inline std::vector<std::string> Messages(const VLogSink& sink, int list = 0) {

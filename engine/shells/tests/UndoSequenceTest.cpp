@@ -121,10 +121,14 @@ public:
 
 // The open example with the project view, the unit view and the class view,
 // each with a panel attached and its shell in focus, as when the user keeps
-// the unit and the class open.
+// the unit and the class open. A project that is saved takes a copy of the
+// example with a program folder of its own.
 class Project {
 public:
-  explicit Project(const VString& file = VString::FromUtf8(KORVANE_EXAMPLES "/01.Hello views/Hello.kvp")) {
+  explicit Project(const ExampleCopy& copy) : Project(copy.File(), copy.Program()) {}
+  explicit Project(const VString& file = VString::FromUtf8(KORVANE_EXAMPLES "/01.Hello views/Hello.kvp"),
+                   const VFile& program = VFile())
+      : storage(&sink, program) {
     ok = storage.Load(VFile(file));
     sink.Clear(0);
     session = std::make_unique<VSession>(&storage, &sink);
@@ -309,9 +313,28 @@ public:
         new VMembersEnumIfc::VPasteCourier(courier, members->GetMembersCount(), VMembersEnumIfc::dmCopy));
   }
 
+  // Saves the project as the storage does, the framework's units included.
+  void Save() {
+    session->Flush();
+    saved = storage.Save(storage.GetProjectFile()) || saved;
+  }
+
+  // The messages that take the program's own files for changes made
+  // outside; the files are looked at as the studio's watch does, once saved.
+  std::vector<std::string> ChangedOutside() {
+    if (!saved) return {};
+    storage.UpdateUnits();
+    std::vector<std::string> found;
+    const std::string outside = ::Text(VStorage::MsgChangedOutside).substr(13);
+    for (const std::string& message : Messages(sink))
+      if (message.find(outside) != std::string::npos) found.push_back(message);
+    return found;
+  }
+
   VLogSink sink;
-  VStorage storage{&sink};
+  OwnProgramStorage storage;
   std::unique_ptr<VSession> session;
+  bool saved = false;
   ViewPanel panels[3];
   VShell* shells[3] = {};
   int ok = 0;
@@ -474,23 +497,13 @@ std::string Difference(const std::string& got, const std::string& wanted) {
   return text;
 }
 
-// A copy of the example that a test may save.
-struct ExampleCopy {
-  ExampleCopy() {
-    std::filesystem::copy(KORVANE_EXAMPLES "/01.Hello views", folder.Path("Example"),
-                          std::filesystem::copy_options::recursive);
-  }
-  VString File() const { return folder.Text("Example/Hello.kvp"); }
-  TempFolder folder;
-};
-
 // The errors of the states the steps pass through, those between the undo
 // steps of one command included: the class's instance starts anew in each,
 // so that the class is checked there. The undo goes through the editors in
 // the order given, or back along the commands.
 std::set<std::string> StateErrors(const Steps& steps, const std::vector<Where>& order = {}) {
   ExampleCopy copy;
-  Project project(copy.File());
+  Project project(copy);
   std::set<std::string> errors;
   auto* cls = static_cast<VClassShell*>(project.shells[kClass]);
   auto check = [&] {
@@ -551,7 +564,7 @@ std::vector<std::string> ResolveErrors(Project& project) {
   project.session->Flush();
   if (!project.storage.Save(project.storage.GetProjectFile())) return {"the project was not saved"};
   VLogSink sink;
-  VStorage fresh(&sink);
+  OwnProgramStorage fresh(&sink, project.storage.GetProgramPath());
   if (!fresh.Load(project.storage.GetProjectFile())) return {"the project does not load"};
   // Opened as the studio opens it, then built as far as F8 checks it.
   VSession session(&fresh, &sink);
@@ -588,6 +601,8 @@ enum Check : unsigned {
   kAnyRedo = 32,     // redo in any order across the editors after that leaves
                      // a project that loads and resolves, and the last text
                      // where the steps touched different things
+  kOwnFiles = 64,    // a unit renamed and saved leaves no file that is taken
+                     // for a change made outside
 };
 
 // What went wrong; empty when nothing did.
@@ -613,7 +628,7 @@ Outcome Play(const Steps* given, Generator* generator, int count, bool clean = f
     outcome.check = check;
   };
   ExampleCopy copy;
-  Project project(copy.File());
+  Project project(copy);
   if (!project.ok) return {"the example did not open", kUndoRedo, {}};
   const std::string first = project.Text();
   project.Errors();
@@ -659,6 +674,13 @@ Outcome Play(const Steps* given, Generator* generator, int count, bool clean = f
       if (!now.count(path)) entry.changed.insert(path);
     parts = std::move(now);
     done.push_back(std::move(entry));
+    // A unit renamed is saved at once, under its new name.
+    if (step.kind == kRename && step.where == kRoot && done.back().undos &&
+        dynamic_cast<VUnitEntity*>(project.storage.FindTag(VPath(V(step.b))))) {
+      project.Save();
+      if (const auto outside = project.ChangedOutside(); !outside.empty())
+        fail(kOwnFiles, "after step " + std::to_string(i + 1) + " " + ::testing::PrintToString(outside));
+    }
     const std::vector<Project::File> files = project.Files();
     current = Project::Text(files);
     if (const std::string why = ReadBack(project, files); !why.empty())
@@ -675,6 +697,8 @@ Outcome Play(const Steps* given, Generator* generator, int count, bool clean = f
                           Difference(text, done[i].before));
   }
   check("undo", unexplained);
+  if (const auto outside = project.ChangedOutside(); !outside.empty())
+    fail(kOwnFiles, "after the undo " + ::testing::PrintToString(outside));
   const std::string undone = project.Text();
   if (undone != first) fail(kUndoRedo, "undo gave another text:\n" + Difference(undone, first));
   for (const Done& entry : done)
@@ -977,7 +1001,7 @@ TEST(UndoSequences, NamesMadeByAPasteReadBack) {
   const VString file = copy.File();
   const std::u16string property = u"P" + std::u16string(VScanner::MaxToken - 6, u'p');
   {
-    Project project(file);
+    Project project(copy);
     ASSERT_EQ(project.ok, 1);
     ASSERT_EQ(project.Run({kRename, kUnit, u"Icon", longestName, {}}), 1);
     ASSERT_EQ(project.Run({kCopy, kUnit, longestName, {}, {}}), 1);
@@ -997,7 +1021,7 @@ TEST(UndoSequences, NamesMadeByAPasteReadBack) {
     ASSERT_EQ(project.storage.Save(VFile(file)), 1);
   }
   VLogSink sink;
-  VStorage storage(&sink);
+  OwnProgramStorage storage(&sink, copy.Program());
   ASSERT_EQ(storage.Load(VFile(file)), 1);
   for (const std::u16string& name : {longestName, longestName.substr(0, longestName.size() - 1) + u"1"})
     EXPECT_NE(storage.FindTag(VPath(u"Application::" + V(name))), nullptr);
@@ -1193,7 +1217,7 @@ TEST(UndoSequences, UndoOutOfOrderBringsBackWhatEachStepChanged) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ExampleCopy copy;
-    Project project(copy.File());
+    Project project(copy);
     ASSERT_EQ(project.ok, 1);
     const std::string before = project.Text();
     project.Errors();

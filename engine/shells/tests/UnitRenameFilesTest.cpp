@@ -34,6 +34,7 @@ public:
   Project() {
     std::filesystem::copy(KORVANE_EXAMPLES "/01.Hello views", folder.Path("Example"),
                           std::filesystem::copy_options::recursive);
+    CopyFramework(folder);
     std::filesystem::last_write_time(Path("Application.kvu"),
                                      std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
     original = Bytes(Path("Application.kvu"));
@@ -88,7 +89,7 @@ public:
   std::string original;
   std::vector<std::string> questions;
   VLogSink sink;
-  VStorage storage{&sink};
+  OwnProgramStorage storage{&sink, ProgramFolder(folder)};
   std::unique_ptr<VSession> session;
   int ok = 0;
 };
@@ -133,7 +134,7 @@ TEST(UnitRenameFiles, TheFileARenameLeavesIsNeverTakenForTheUnit) {
     // What is open is what opens again.
     const std::string text = SavedProjectText(p.session.get(), p.storage);
     VLogSink log;
-    VStorage again(&log);
+    OwnProgramStorage again(&log, ProgramFolder(p.folder));
     ASSERT_EQ(again.Load(VFile(p.file)), 1);
     EXPECT_EQ(SavedProjectText(p.session.get(), again), text);
     // A real change of the unit's file is still reported.
