@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <vector>
 
 #include "foundation/VString.h"
@@ -47,6 +48,9 @@ struct VRefactorEdit {
   VString member;
   // Replacements made in the text.
   int count = 1;
+  // No change: the text named the new name already when the rename ran, so
+  // an undo leaves those occurrences alone.
+  bool held = false;
 };
 using VRefactorEdits = std::vector<VRefactorEdit>;
 
@@ -85,6 +89,8 @@ public:
 protected:
   VShell* shell_;
   VRefactorEdits* edits_ = nullptr;
+  // Texts a walk passes over.
+  const std::set<const VTag*>* skipped_ = nullptr;
 };
 
 class VRefactoring : public VRefactoringIfc {
@@ -99,6 +105,7 @@ public:
   int ReapplyInKept(const VRefactorEdits& undone, const VString& newName, const VString& oldName, int kind) override;
 
   static const VString MsgReferenceLost;
+  static const VString MsgKeptReference;
 
   // The place of a tag of the project tree, and the tag at a place (null
   // when nothing stands there now): each step is the entity of the serial
@@ -175,6 +182,13 @@ protected:
   static int DerivesFrom(VEntity* cls, const VPath& scope, VStorage* storage, const VString& profile);
 
 private:
+  // The walk of the kind without its message; the count.
+  int Dispatch(const VString& newName, const VString& oldName, int kind);
+  // The references to the new name that members kept out of the project got
+  // after the rename: adapted back where their form says what they name,
+  // reported otherwise. The count adapted.
+  int RevertInKept(const std::vector<VEntity*>& kept, const std::set<const VTag*>& held, const VString& newName,
+                   const VString& oldName, int kind);
   // A place as the user reads a path: the unit, "::", then names with ".".
   static VString PlaceText(const VTagPlace& place);
   static const VEntity* EnclosingClass(const VTag* tag);
