@@ -852,7 +852,6 @@ struct Known {
   const char* name;
   bool clean;
   Steps steps;
-  unsigned open = 0;  // checks a fault not mended yet keeps from passing
 };
 
 void PrintTo(const Known& known, std::ostream* out) { *out << known.name; }
@@ -860,7 +859,7 @@ void PrintTo(const Known& known, std::ostream* out) { *out << known.name; }
 class KnownSequences : public ::testing::TestWithParam<Known> {};
 
 TEST_P(KnownSequences, UndoAndRedoGiveTheTextBack) {
-  const Outcome outcome = Play(&GetParam().steps, nullptr, 0, GetParam().clean, 0, GetParam().open);
+  const Outcome outcome = Play(&GetParam().steps, nullptr, 0, GetParam().clean);
   EXPECT_EQ(outcome.failure, "") << Describe(GetParam().steps);
 }
 
@@ -919,10 +918,7 @@ INSTANTIATE_TEST_SUITE_P(
               {{kCopy, kUnit, u"Icon", {}, {}},
                {kRename, kRoot, app, u"Init", {}},
                {kValue, kUnit, u"Icon1", u"ResourceClass", u"Application::Icon"},
-               {kCopy, kUnit, u"Icon1", {}, {}}},
-              // The redo of the value after the unit's rename gives another
-              // text than the steps did, one that does not resolve.
-              kAnyRedo},
+               {kCopy, kUnit, u"Icon1", {}, {}}}},
         Known{"DeleteOfAMemberWithAWrongBrick", false, {{kValue, kUnit, u"Icon", u"Brick", u"3"}, {kDelete, kUnit, u"Icon", {}, {}}}},
         Known{"ResourceNamingItselfAsItsClass",
               false,
