@@ -384,6 +384,15 @@ int VRefactoring::RevertOnRename(const VRefactorEdits& edits, const VString& new
                                  int kind, const VTag* renamed) {
   VStorage* storage = Storage();
   if (!storage) return 0;
+  // Only the changes in kept members are noted, as the rename would have
+  // made them: its redo makes them again there, where its walks do not go.
+  VRefactorEdits* const noted = edits_;
+  struct Restore {
+    VRefactorEdits*& edits;
+    VRefactorEdits* noted;
+    ~Restore() { edits = noted; }
+  } restore{edits_, noted};
+  edits_ = nullptr;
   const std::vector<VEntity*> kept = KeptMembers();
   int count = 0;
   // Last to first, so that a place edited twice gets its first state back.
@@ -427,6 +436,7 @@ int VRefactoring::RevertOnRename(const VRefactorEdits& edits, const VString& new
     skipped_ = &held;
     count += Dispatch(oldName, newName, kind);
   }
+  edits_ = noted;
   count += RevertInKept(kept, held, newName, oldName, kind);
   Report(count, kind, newName, oldName);
   return count;
@@ -503,9 +513,18 @@ int VRefactoring::RevertInKept(const std::vector<VEntity*>& kept, const std::set
         VString text;
         if (!held.count(tag) && TagText(tag, text) && FindIdentifier(text, 0, newName) >= 0) {
           if (qualified) {
+            const VString was = text;
             if (const int n = AdaptQualified(text, unit, newName, oldName)) {
               WriteText(tag, text);
               count += n;
+              if (edits_) {
+                VRefactorEdit edit;
+                edit.place = PlaceOf(tag);
+                edit.before = text;
+                edit.after = was;
+                edit.count = n;
+                edits_->push_back(edit);
+              }
             }
           } else if (shell_) {
             VString where = member->GetName();
@@ -547,6 +566,7 @@ int VRefactoring::ReapplyInKept(const VRefactorEdits& undone, const VString& new
   if (kept.empty()) return 0;
   int count = 0;
   for (const VRefactorEdit& edit : undone) {
+    if (edit.held) continue;
     VTag* tag = TagAt(storage->GetTree(), edit.place, kept);
     const VTag* top = tag;
     while (top && top->GetOwner()) top = top->GetOwner();

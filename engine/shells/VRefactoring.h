@@ -75,7 +75,9 @@ public:
   // Undoes a rename's refactoring: puts back the edits that were noted while
   // it ran, wherever their places stand now; a place changed since is
   // rewritten again with the names exchanged, and one that is gone is
-  // reported. The renamed member stands under its old name again. Here,
+  // reported. What names the new name since the rename is adapted back as
+  // well; what it adapts in kept members is noted as the rename would have
+  // made it. The renamed member stands under its old name again. Here,
   // without notes, the whole exchanged run is made.
   virtual int RevertOnRename(const VRefactorEdits& edits, const VString& newName, const VString& oldName, int kind,
                              const VTag* renamed);
