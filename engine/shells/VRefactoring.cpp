@@ -233,11 +233,15 @@ int VRefactoring::RewriteText(VTag* tag, const VString& newName, const VString& 
   return count;
 }
 
-void VRefactoring::RenameTag(VTag* tag, const VString& name) {
+bool VRefactoring::RenameTag(VTag* tag, const VString& name) {
+  // Names made since a rename (a language's value, an override) are keys of
+  // the commands that made them: an undo leaves them to those commands.
+  if (textsOnly_) return false;
   const VString before = tag->GetName();
   tag->SetName(name);
   tag->AddModified();
   if (edits_) edits_->push_back({PlaceOf(tag), true, before, name, nullptr, {}, false, {}, {}, {}, 1});
+  return true;
 }
 
 VTagPlace VRefactoring::PlaceOf(const VTag* tag) {
@@ -335,6 +339,24 @@ int VRefactoring::RefactorPresets(VEntity* entity, const VString& newName, const
 // --- Dispatch ----------------------------------------------------------------
 
 int VRefactoring::RefactorOnRename(const VString& newName, const VString& oldName, int kind) {
+  // Texts of kept members that name the new name already keep it on undo,
+  // as those in the project do.
+  if (edits_)
+    for (VEntity* member : KeptMembers()) {
+      auto visit = [&](auto& self, VTag* tag) -> void {
+        for (; tag; tag = tag->GetNext()) {
+          VString text;
+          if (TagText(tag, text) && FindIdentifier(text, 0, newName) >= 0) {
+            VRefactorEdit held;
+            held.place = PlaceOf(tag);
+            held.held = true;
+            edits_->push_back(held);
+          }
+          self(self, tag->GetFirst());
+        }
+      };
+      visit(visit, member->GetFirst());
+    }
   const int count = Dispatch(newName, oldName, kind);
   Report(count, kind, oldName, newName);
   return count;
@@ -430,10 +452,14 @@ int VRefactoring::RevertOnRename(const VRefactorEdits& edits, const VString& new
       if (const VTag* tag = TagAt(storage->GetTree(), edit.place, kept, renamed, newName)) held.insert(tag);
   {
     struct Skipping {
-      const std::set<const VTag*>*& skipped;
-      ~Skipping() { skipped = nullptr; }
-    } skipping{skipped_};
+      VRefactoring& refactoring;
+      ~Skipping() {
+        refactoring.skipped_ = nullptr;
+        refactoring.textsOnly_ = false;
+      }
+    } skipping{*this};
     skipped_ = &held;
+    textsOnly_ = true;
     count += Dispatch(oldName, newName, kind);
   }
   edits_ = noted;
@@ -652,13 +678,11 @@ int VRefactoring::RenameClassMember(const VString& newName, const VString& oldNa
       VEntity* redefinition = ChildEntity(child, oldName);
       if (redefinition && IsInheritedRedefinition(redefinition) && redefinition->GetEntityID() == kind &&
           !child->Find(newName)) {
-        RenameTag(redefinition, newName);
-        ++count;
+        if (RenameTag(redefinition, newName)) ++count;
       }
       VTag* order = child->Find(VOrderTag::Prefix + oldName);
       if (dynamic_cast<VOrderTag*>(order) && !child->Find(VOrderTag::Prefix + newName)) {
-        RenameTag(order, VOrderTag::Prefix + newName);
-        child->AddModified();
+        if (RenameTag(order, VOrderTag::Prefix + newName)) child->AddModified();
       }
     }
     count += RewriteClassCode(child, newName, oldName, IsClassMember, classPath, storage, profile, property);
@@ -688,15 +712,13 @@ int VRefactoring::RenamePreset(VEntity* entity, const VString& newName, const VS
   if (!IsClassKind(cls) || !DerivesFrom(cls, classPath, storage, profile)) return 0;
   VEntity* preset = ChildEntity(entity, oldName);
   if (!IsKind(preset, IdOBJP) || entity->Find(newName)) return 0;
-  RenameTag(preset, newName);
-  return 1;
+  return RenameTag(preset, newName) ? 1 : 0;
 }
 
 int VRefactoring::RenameValue(VEntity* entity, const VString& newName, const VString& oldName) {
   auto* value = entity ? dynamic_cast<VValue*>(entity->Find(oldName)) : nullptr;
   if (!value) return 0;
-  RenameTag(value, newName);
-  return 1;
+  return RenameTag(value, newName) ? 1 : 0;
 }
 
 int VRefactoring::RenameItem(const VString& newName, const VString& oldName, const VPath& path,

@@ -93,6 +93,8 @@ protected:
   VRefactorEdits* edits_ = nullptr;
   // Texts a walk passes over.
   const std::set<const VTag*>* skipped_ = nullptr;
+  // A walk that rewrites texts and leaves names alone.
+  bool textsOnly_ = false;
 };
 
 class VRefactoring : public VRefactoringIfc {
@@ -204,7 +206,8 @@ private:
   int RewriteText(VTag* tag, const VString& newName, const VString& oldName, Predicate predicate,
                   const VString& scope, VStorage* storage, const VString& profile, const VPath& path,
                   const VString& member);
-  void RenameTag(VTag* tag, const VString& name);
+  // False when names are left alone.
+  bool RenameTag(VTag* tag, const VString& name);
   int RenameItem(const VString& newName, const VString& oldName, const VPath& path, Predicate predicate);
   int RewriteClassCode(VEntity* cls, const VString& newName, const VString& oldName, Predicate predicate,
                        const VString& scope, VStorage* storage, const VString& profile, bool renamePresets);
