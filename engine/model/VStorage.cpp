@@ -809,13 +809,22 @@ VUnitEntity* VStorage::AddUnitIfNeeded(const VString& name, int updated) {
       {project, name, VString(u".\\") + name},
       {project, VString(), u".\\"},
   };
+  // A unit renamed or moved and not saved yet still lives in the file it
+  // was read from: that file is no other unit.
+  auto taken = [this](const VFile& file) {
+    for (VUnitEntity* unit = VUnitEntity::FindNext(root_.get(), nullptr); unit;
+         unit = VUnitEntity::FindNext(root_.get(), unit))
+      if ((unit->GetDiskPath().Length() && VFile(unit->GetDiskPath()) == file) || GetUnitFile(unit) == file)
+        return true;
+    return false;
+  };
   const VPlace* found = nullptr;
   VFile file;
   for (const VPlace& place : places) {
     // Without a project file there is no project folder to look in.
     if (place.folder.GetPath().Length() == 0) continue;
     file = VFile(VFile(place.folder, place.subfolder, VString()), name, UnitExt).MatchCase();
-    if (file.Exists()) {
+    if (file.Exists() && !taken(file)) {
       found = &place;
       break;
     }

@@ -262,8 +262,19 @@ void VMembersEnumIfc::VRenameMember::Refactor(const VString& from, const VString
     // where it stands: another command may have replaced the tags since.
     VStorage* storage = shell->GetStorage();
     const VTag* renamed = storage ? storage->FindTag(members->GetEntityPath(to)) : nullptr;
-    count = refactoring->RevertOnRename(edits_, from, to, descr.kind, renamed);
+    // What the undo adapts in members kept out of the project comes as the
+    // rename would have made it, for the redo to make again.
+    VRefactorEdits kept;
+    {
+      struct Noting {
+        VRefactoringIfc* refactoring;
+        ~Noting() { refactoring->NoteEdits(nullptr); }
+      } noting{refactoring};
+      refactoring->NoteEdits(&kept);
+      count = refactoring->RevertOnRename(edits_, from, to, descr.kind, renamed);
+    }
     undone_ = std::move(edits_);
+    undone_.insert(undone_.end(), kept.begin(), kept.end());
     edits_.clear();
   } else {
     edits_.clear();

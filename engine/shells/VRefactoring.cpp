@@ -216,9 +216,15 @@ int VRefactoring::RewriteText(VTag* tag, const VString& newName, const VString& 
                               const VString& scope, VStorage* storage, const VString& profile, const VPath& path,
                               const VString& member) {
   VString text;
-  if (!tag || !TagText(tag, text)) return 0;
+  if (!tag || !TagText(tag, text) || (skipped_ && skipped_->count(tag))) return 0;
   const VString before = text;
   const int count = Refactor(text, newName, oldName, predicate, scope, storage, profile, path, member);
+  if (edits_ && FindIdentifier(before, 0, newName) >= 0) {
+    VRefactorEdit held;
+    held.place = PlaceOf(tag);
+    held.held = true;
+    edits_->push_back(held);
+  }
   if (!count) return 0;
   WriteText(tag, text);
   if (edits_)
@@ -227,11 +233,15 @@ int VRefactoring::RewriteText(VTag* tag, const VString& newName, const VString& 
   return count;
 }
 
-void VRefactoring::RenameTag(VTag* tag, const VString& name) {
+bool VRefactoring::RenameTag(VTag* tag, const VString& name) {
+  // Names made since a rename (a language's value, an override) are keys of
+  // the commands that made them: an undo leaves them to those commands.
+  if (textsOnly_) return false;
   const VString before = tag->GetName();
   tag->SetName(name);
   tag->AddModified();
   if (edits_) edits_->push_back({PlaceOf(tag), true, before, name, nullptr, {}, false, {}, {}, {}, 1});
+  return true;
 }
 
 VTagPlace VRefactoring::PlaceOf(const VTag* tag) {
@@ -329,6 +339,30 @@ int VRefactoring::RefactorPresets(VEntity* entity, const VString& newName, const
 // --- Dispatch ----------------------------------------------------------------
 
 int VRefactoring::RefactorOnRename(const VString& newName, const VString& oldName, int kind) {
+  // Texts of kept members that name the new name already keep it on undo,
+  // as those in the project do.
+  if (edits_)
+    for (VEntity* member : KeptMembers()) {
+      auto visit = [&](auto& self, VTag* tag) -> void {
+        for (; tag; tag = tag->GetNext()) {
+          VString text;
+          if (TagText(tag, text) && FindIdentifier(text, 0, newName) >= 0) {
+            VRefactorEdit held;
+            held.place = PlaceOf(tag);
+            held.held = true;
+            edits_->push_back(held);
+          }
+          self(self, tag->GetFirst());
+        }
+      };
+      visit(visit, member->GetFirst());
+    }
+  const int count = Dispatch(newName, oldName, kind);
+  Report(count, kind, oldName, newName);
+  return count;
+}
+
+int VRefactoring::Dispatch(const VString& newName, const VString& oldName, int kind) {
   const VPath scope = shell_ ? shell_->GetPath() : VPath();
   int count = 0;
   switch (kind) {
@@ -358,7 +392,6 @@ int VRefactoring::RefactorOnRename(const VString& newName, const VString& oldNam
     default:
       return 0;
   }
-  Report(count, kind, oldName, newName);
   return count;
 }
 
@@ -373,10 +406,20 @@ int VRefactoring::RevertOnRename(const VRefactorEdits& edits, const VString& new
                                  int kind, const VTag* renamed) {
   VStorage* storage = Storage();
   if (!storage) return 0;
+  // Only the changes in kept members are noted, as the rename would have
+  // made them: its redo makes them again there, where its walks do not go.
+  VRefactorEdits* const noted = edits_;
+  struct Restore {
+    VRefactorEdits*& edits;
+    VRefactorEdits* noted;
+    ~Restore() { edits = noted; }
+  } restore{edits_, noted};
+  edits_ = nullptr;
   const std::vector<VEntity*> kept = KeptMembers();
   int count = 0;
   // Last to first, so that a place edited twice gets its first state back.
   for (auto it = edits.rbegin(); it != edits.rend(); ++it) {
+    if (it->held) continue;
     VTag* tag = TagAt(storage->GetTree(), it->place, kept, renamed, newName);
     VString text;
     if (!tag) {
@@ -400,7 +443,128 @@ int VRefactoring::RevertOnRename(const VRefactorEdits& edits, const VString& new
       count += RewriteAgain(tag, *it, oldName, newName);
     }
   }
+  // What names the new name since the rename (a copy pasted meanwhile, a
+  // value typed) follows the old name as well, by the same rules; what named
+  // it before the rename keeps it.
+  std::set<const VTag*> held;
+  for (const VRefactorEdit& edit : edits)
+    if (edit.held)
+      if (const VTag* tag = TagAt(storage->GetTree(), edit.place, kept, renamed, newName)) held.insert(tag);
+  {
+    struct Skipping {
+      VRefactoring& refactoring;
+      ~Skipping() {
+        refactoring.skipped_ = nullptr;
+        refactoring.textsOnly_ = false;
+      }
+    } skipping{*this};
+    skipped_ = &held;
+    textsOnly_ = true;
+    count += Dispatch(oldName, newName, kind);
+  }
+  edits_ = noted;
+  count += RevertInKept(kept, held, newName, oldName, kind);
   Report(count, kind, newName, oldName);
+  return count;
+}
+
+namespace {
+
+// Each occurrence of the unit, blanks allowed, "::", blanks allowed, and the
+// name as a whole word: the name becomes the new one, or, with no unit, the
+// unit name followed by "::" becomes the new one. The count.
+int AdaptQualified(VString& text, const VString& unit, const VString& name, const VString& newName) {
+  auto skip = [&text](int p) {
+    while (p < text.Length() && (text[p] == u' ' || text[p] == u'\t')) ++p;
+    return p;
+  };
+  auto find = [&text](int start, const VString& word) {
+    if (start < 0 || word.Length() == 0) return -1;
+    for (int at = text.Find(word, start); at >= 0; at = text.Find(word, at + 1)) {
+      const int end = at + word.Length();
+      if ((at == 0 || !VRefactoring::IsIdentifierChar(text[at - 1])) &&
+          (end >= text.Length() || !VRefactoring::IsIdentifierChar(text[end])))
+        return at;
+    }
+    return -1;
+  };
+  int count = 0;
+  const VString& first = unit.Length() ? unit : name;
+  for (int p = find(0, first); p >= 0;) {
+    int next = p + 1;
+    const int scope = skip(p + first.Length());
+    const bool qualified = text.Middle(scope, 2) == VString(u"::") && (p < 2 || text.Middle(p - 2, 2) != VString(u"::"));
+    if (qualified && unit.Length() == 0) {
+      text = text.Remove(p, name.Length()).Insert(p, newName);
+      next = p + newName.Length();
+      ++count;
+    } else if (qualified) {
+      const int at = skip(scope + 2);
+      if (find(at, name) == at) {
+        text = text.Remove(at, name.Length()).Insert(at, newName);
+        next = at + newName.Length();
+        ++count;
+      }
+    }
+    p = find(next, first);
+  }
+  return count;
+}
+
+}  // namespace
+
+const VString VRefactoring::MsgKeptReference =
+    u"A reference to the %0 '%1' in '%2', made after its rename, could not be adapted back to its old name '%3': "
+    u"the member holding it is kept out of the project for an undo. Should it come back, it refers to '%1'.";
+
+int VRefactoring::RevertInKept(const std::vector<VEntity*>& kept, const std::set<const VTag*>& held,
+                               const VString& newName, const VString& oldName, int kind) {
+  bool unitMember = false;
+  switch (kind) {
+    case IdAUOB: case IdCLAS: case IdCONS: case IdENUM: case IdRESO: case IdSET:
+    case IdVAUO: case IdVCLA: case IdVCON: case IdVRES:
+      unitMember = true;
+      break;
+    default:
+      break;
+  }
+  // A unit or a unit member is named in its qualified form only; another
+  // kind's name has no form that says what it names.
+  const bool qualified = unitMember || kind == IdUNIT;
+  const VString unit = unitMember && shell_ ? VString(shell_->GetPath()) : VString();
+  int count = 0;
+  for (VEntity* member : kept) {
+    auto visit = [&](auto& self, VTag* tag) -> void {
+      for (; tag; tag = tag->GetNext()) {
+        VString text;
+        if (!held.count(tag) && TagText(tag, text) && FindIdentifier(text, 0, newName) >= 0) {
+          if (qualified) {
+            const VString was = text;
+            if (const int n = AdaptQualified(text, unit, newName, oldName)) {
+              WriteText(tag, text);
+              count += n;
+              if (edits_) {
+                VRefactorEdit edit;
+                edit.place = PlaceOf(tag);
+                edit.before = text;
+                edit.after = was;
+                edit.count = n;
+                edits_->push_back(edit);
+              }
+            }
+          } else if (shell_) {
+            VString where = member->GetName();
+            std::vector<VString> steps;
+            for (const VTag* at = tag; at && at != member; at = at->GetOwner()) steps.push_back(at->GetName());
+            for (auto step = steps.rbegin(); step != steps.rend(); ++step) where = where + u"." + *step;
+            shell_->LogWarning(MsgKeptReference.Format(GetEntityIdText(kind), newName, where, oldName));
+          }
+        }
+        self(self, tag->GetFirst());
+      }
+    };
+    visit(visit, member->GetFirst());
+  }
   return count;
 }
 
@@ -428,6 +592,7 @@ int VRefactoring::ReapplyInKept(const VRefactorEdits& undone, const VString& new
   if (kept.empty()) return 0;
   int count = 0;
   for (const VRefactorEdit& edit : undone) {
+    if (edit.held) continue;
     VTag* tag = TagAt(storage->GetTree(), edit.place, kept);
     const VTag* top = tag;
     while (top && top->GetOwner()) top = top->GetOwner();
@@ -513,13 +678,11 @@ int VRefactoring::RenameClassMember(const VString& newName, const VString& oldNa
       VEntity* redefinition = ChildEntity(child, oldName);
       if (redefinition && IsInheritedRedefinition(redefinition) && redefinition->GetEntityID() == kind &&
           !child->Find(newName)) {
-        RenameTag(redefinition, newName);
-        ++count;
+        if (RenameTag(redefinition, newName)) ++count;
       }
       VTag* order = child->Find(VOrderTag::Prefix + oldName);
       if (dynamic_cast<VOrderTag*>(order) && !child->Find(VOrderTag::Prefix + newName)) {
-        RenameTag(order, VOrderTag::Prefix + newName);
-        child->AddModified();
+        if (RenameTag(order, VOrderTag::Prefix + newName)) child->AddModified();
       }
     }
     count += RewriteClassCode(child, newName, oldName, IsClassMember, classPath, storage, profile, property);
@@ -549,15 +712,13 @@ int VRefactoring::RenamePreset(VEntity* entity, const VString& newName, const VS
   if (!IsClassKind(cls) || !DerivesFrom(cls, classPath, storage, profile)) return 0;
   VEntity* preset = ChildEntity(entity, oldName);
   if (!IsKind(preset, IdOBJP) || entity->Find(newName)) return 0;
-  RenameTag(preset, newName);
-  return 1;
+  return RenameTag(preset, newName) ? 1 : 0;
 }
 
 int VRefactoring::RenameValue(VEntity* entity, const VString& newName, const VString& oldName) {
   auto* value = entity ? dynamic_cast<VValue*>(entity->Find(oldName)) : nullptr;
   if (!value) return 0;
-  RenameTag(value, newName);
-  return 1;
+  return RenameTag(value, newName) ? 1 : 0;
 }
 
 int VRefactoring::RenameItem(const VString& newName, const VString& oldName, const VPath& path,

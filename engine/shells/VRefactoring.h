@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <vector>
 
 #include "foundation/VString.h"
@@ -47,6 +48,9 @@ struct VRefactorEdit {
   VString member;
   // Replacements made in the text.
   int count = 1;
+  // No change: the text named the new name already when the rename ran, so
+  // an undo leaves those occurrences alone.
+  bool held = false;
 };
 using VRefactorEdits = std::vector<VRefactorEdit>;
 
@@ -71,7 +75,9 @@ public:
   // Undoes a rename's refactoring: puts back the edits that were noted while
   // it ran, wherever their places stand now; a place changed since is
   // rewritten again with the names exchanged, and one that is gone is
-  // reported. The renamed member stands under its old name again. Here,
+  // reported. What names the new name since the rename is adapted back as
+  // well; what it adapts in kept members is noted as the rename would have
+  // made it. The renamed member stands under its old name again. Here,
   // without notes, the whole exchanged run is made.
   virtual int RevertOnRename(const VRefactorEdits& edits, const VString& newName, const VString& oldName, int kind,
                              const VTag* renamed);
@@ -85,6 +91,10 @@ public:
 protected:
   VShell* shell_;
   VRefactorEdits* edits_ = nullptr;
+  // Texts a walk passes over.
+  const std::set<const VTag*>* skipped_ = nullptr;
+  // A walk that rewrites texts and leaves names alone.
+  bool textsOnly_ = false;
 };
 
 class VRefactoring : public VRefactoringIfc {
@@ -99,6 +109,7 @@ public:
   int ReapplyInKept(const VRefactorEdits& undone, const VString& newName, const VString& oldName, int kind) override;
 
   static const VString MsgReferenceLost;
+  static const VString MsgKeptReference;
 
   // The place of a tag of the project tree, and the tag at a place (null
   // when nothing stands there now): each step is the entity of the serial
@@ -175,6 +186,13 @@ protected:
   static int DerivesFrom(VEntity* cls, const VPath& scope, VStorage* storage, const VString& profile);
 
 private:
+  // The walk of the kind without its message; the count.
+  int Dispatch(const VString& newName, const VString& oldName, int kind);
+  // The references to the new name that members kept out of the project got
+  // after the rename: adapted back where their form says what they name,
+  // reported otherwise. The count adapted.
+  int RevertInKept(const std::vector<VEntity*>& kept, const std::set<const VTag*>& held, const VString& newName,
+                   const VString& oldName, int kind);
   // A place as the user reads a path: the unit, "::", then names with ".".
   static VString PlaceText(const VTagPlace& place);
   static const VEntity* EnclosingClass(const VTag* tag);
@@ -188,7 +206,8 @@ private:
   int RewriteText(VTag* tag, const VString& newName, const VString& oldName, Predicate predicate,
                   const VString& scope, VStorage* storage, const VString& profile, const VPath& path,
                   const VString& member);
-  void RenameTag(VTag* tag, const VString& name);
+  // False when names are left alone.
+  bool RenameTag(VTag* tag, const VString& name);
   int RenameItem(const VString& newName, const VString& oldName, const VPath& path, Predicate predicate);
   int RewriteClassCode(VEntity* cls, const VString& newName, const VString& oldName, Predicate predicate,
                        const VString& scope, VStorage* storage, const VString& profile, bool renamePresets);

@@ -339,6 +339,24 @@ TEST_F(Loading, AddUnitIfNeededFailures) {
   EXPECT_EQ(log[6], "Fatal error: The loading of the unit 'Broken' is failed. @ Broken");
 }
 
+// A unit renamed and not saved yet still lives in the file of its old name:
+// that file is no unit of the old name to add.
+TEST_F(Loading, AddUnitIfNeededTakesNoFileAUnitOfTheProjectLivesIn) {
+  temp.Write("project/Old.kvu", kEmpty);
+  VUnitEntity* unit = AddUnit(storage.GetTree(), u"Old", u".\\");
+  ASSERT_EQ(storage.LoadUnit(u"Old"), 1);
+  unit->SetName(u"New");
+  sink.Clear(0);
+  EXPECT_EQ(storage.AddUnitIfNeeded(u"Old", 0), nullptr);
+  EXPECT_EQ(storage.FindTag(u"Old"), nullptr);
+  EXPECT_EQ(storage.GetUnits().GetSize(), 1);
+  ASSERT_EQ(Log().size(), 2u);
+  EXPECT_EQ(Log()[1],
+            "Fatal error: Failed to add the unit 'Old' to the project. No corresponding unit file 'Old.kvu' could be "
+            "found. This unit was required due to dependencies from the recently added project members. You will "
+            "eventually need to add the unit to the project manually.");
+}
+
 TEST(VStorageLoad, WithoutSinkNothingIsReported) {
   TempFolder temp;
   temp.Write("App.kvp", kEmpty);

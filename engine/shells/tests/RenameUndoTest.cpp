@@ -410,23 +410,54 @@ TEST(RenameUndo, ARedoWritesTheNamesThatStandNow) {
 
 // A member moved by cut and paste: a copy stands under the removed
 // member's name, and a rename's undo in another editor finds the very
-// member it adapted.
-TEST(RenameUndo, AnUndoFindsTheMemberItAdaptedNotOneOfItsName) {
+// member it adapted. The copy, made after the rename, names the bitmap by
+// its new name: the undo adapts it too, also when it is removed again.
+TEST(RenameUndo, AnUndoAdaptsReferencesMadeAfterTheRename) {
+  for (const bool removed : {false, true}) {
+    SCOPED_TRACE(removed ? "the copy removed again" : "the copy in the class");
+    Editors e;
+    const std::string before = e.Text();
+    ASSERT_EQ(e.Rename(e.unit, u"Icon", u"Glyph"), 1);
+    VCourier courier;
+    VMembersEnumIfc* members = FindMembersEnumIfc(e.cls);
+    ASSERT_EQ(members->CopyToCourier(u"Logo", &courier), 1);
+    ASSERT_EQ(e.cls->Cmd(new M::VRemoveMember(u"Logo")), 1);
+    ASSERT_EQ(e.cls->Cmd(new M::VPasteCourier(courier, members->GetMembersCount(), M::dmCopy)), 1);
+    if (removed) {
+      ASSERT_EQ(e.cls->Cmd(new M::VRemoveMember(u"Logo")), 1);
+    }
+    e.Logged();
+    e.unit->Undo();
+    EXPECT_EQ(e.Logged({"Error", "Fatal error", "Warning"}), std::vector<std::string>{});
+    EXPECT_EQ(e.Text().find("Glyph"), std::string::npos);
+    EXPECT_EQ(e.Reloaded(), std::vector<std::string>{});
+    if (removed) {
+      e.cls->Undo();
+      EXPECT_EQ(e.Text().find("Glyph"), std::string::npos);
+      EXPECT_EQ(e.Reloaded(), std::vector<std::string>{});
+    }
+    UndoAll(e.cls);
+    EXPECT_EQ(e.Logged({"Error", "Fatal error", "Warning"}), std::vector<std::string>{});
+    EXPECT_EQ(e.Text(), before);
+    EXPECT_EQ(e.Reloaded(), std::vector<std::string>{});
+  }
+}
+
+// Only what names the new name since the rename goes back: a text that
+// named it before keeps it.
+TEST(RenameUndo, AnUndoKeepsWhatNamedTheNewNameBefore) {
   Editors e;
+  VShell* method = e.Open(u"Application::Application.SetCaption");
+  VCodeSourceIfc* code = method ? FindCodeSourceIfc(method) : nullptr;
+  ASSERT_NE(code, nullptr);
+  ASSERT_EQ(code->ChangeCodeDirect(u"{\n  Caption = aCaption;\n  trace Application::Glyph;\n}\n"), 1);
   const std::string before = e.Text();
   ASSERT_EQ(e.Rename(e.unit, u"Icon", u"Glyph"), 1);
-  VCourier courier;
-  VMembersEnumIfc* members = FindMembersEnumIfc(e.cls);
-  ASSERT_EQ(members->CopyToCourier(u"Logo", &courier), 1);
-  ASSERT_EQ(e.cls->Cmd(new M::VRemoveMember(u"Logo")), 1);
-  ASSERT_EQ(e.cls->Cmd(new M::VPasteCourier(courier, members->GetMembersCount(), M::dmCopy)), 1);
   e.unit->Undo();
-  // The copy was made after the rename: it names the bitmap by its new name
-  // until the class editor takes it out again.
-  UndoAll(e.cls);
-  e.Logged();
   EXPECT_EQ(e.Text(), before);
-  EXPECT_EQ(e.Reloaded(), std::vector<std::string>{});
+  e.unit->Redo();
+  e.unit->Undo();
+  EXPECT_EQ(e.Text(), before);
 }
 
 const char16_t* const kDrawn = uR"($version 10.00

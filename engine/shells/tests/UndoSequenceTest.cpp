@@ -619,11 +619,10 @@ struct Outcome {
 // it): the project must load and resolve, and where the steps reordered
 // touched different definitions, the first text must come back. Clean steps
 // may log no error before that.
-Outcome Play(const Steps* given, Generator* generator, int count, bool clean = false, uint32_t orderSeed = 0,
-             unsigned skipped = 0) {
+Outcome Play(const Steps* given, Generator* generator, int count, bool clean = false, uint32_t orderSeed = 0) {
   Outcome outcome;
   auto fail = [&](Check check, const std::string& what) {
-    if (!outcome.failure.empty() || (check & skipped)) return;
+    if (!outcome.failure.empty()) return;
     outcome.failure = what;
     outcome.check = check;
   };
@@ -805,13 +804,13 @@ Outcome Play(const Steps* given, Generator* generator, int count, bool clean = f
 
 // The shortest sequence that still fails the same check, one step left out
 // at a time.
-Steps Shrink(Steps steps, Check check, uint32_t orderSeed, unsigned skipped) {
+Steps Shrink(Steps steps, Check check, uint32_t orderSeed) {
   for (bool shorter = true; shorter;) {
     shorter = false;
     for (size_t i = 0; i < steps.size() && !shorter; ++i) {
       Steps fewer = steps;
       fewer.erase(fewer.begin() + static_cast<long>(i));
-      const Outcome outcome = Play(&fewer, nullptr, 0, false, orderSeed, skipped);
+      const Outcome outcome = Play(&fewer, nullptr, 0, false, orderSeed);
       if (!outcome.failure.empty() && outcome.check == check) {
         steps = fewer;
         shorter = true;
@@ -846,7 +845,7 @@ TEST_P(RandomSequences, UndoAndRedoToTheSameText) {
     const uint32_t orderSeed = static_cast<uint32_t>(seed) + 7919u;
     const Outcome outcome = Play(nullptr, &generator, length, false, orderSeed);
     if (outcome.failure.empty()) continue;
-    const Steps shortest = Shrink(outcome.steps, outcome.check, orderSeed, 0);
+    const Steps shortest = Shrink(outcome.steps, outcome.check, orderSeed);
     std::string failure = Play(&shortest, nullptr, 0, false, orderSeed).failure;
     if (failure.empty()) failure = outcome.failure + " (not again when replayed)";
     ADD_FAILURE() << "seed " << seed << ": " << failure << "\nshortest sequence:\n" << Describe(shortest);
@@ -860,7 +859,6 @@ struct Known {
   const char* name;
   bool clean;
   Steps steps;
-  unsigned open = 0;  // checks a fault not mended yet keeps from passing
   // Picks the order of the undo across the editors, as the random runs do.
   uint32_t orderSeed = 0;
 };
@@ -870,8 +868,7 @@ void PrintTo(const Known& known, std::ostream* out) { *out << known.name; }
 class KnownSequences : public ::testing::TestWithParam<Known> {};
 
 TEST_P(KnownSequences, UndoAndRedoGiveTheTextBack) {
-  const Outcome outcome =
-      Play(&GetParam().steps, nullptr, 0, GetParam().clean, GetParam().orderSeed, GetParam().open);
+  const Outcome outcome = Play(&GetParam().steps, nullptr, 0, GetParam().clean, GetParam().orderSeed);
   EXPECT_EQ(outcome.failure, "") << Describe(GetParam().steps);
 }
 
@@ -930,10 +927,7 @@ INSTANTIATE_TEST_SUITE_P(
               {{kCopy, kUnit, u"Icon", {}, {}},
                {kRename, kRoot, app, u"Init", {}},
                {kValue, kUnit, u"Icon1", u"ResourceClass", u"Application::Icon"},
-               {kCopy, kUnit, u"Icon1", {}, {}}},
-              // The redo of the value after the unit's rename gives another
-              // text than the steps did, one that does not resolve.
-              kAnyRedo},
+               {kCopy, kUnit, u"Icon1", {}, {}}}},
         Known{"DeleteOfAMemberWithAWrongBrick", false, {{kValue, kUnit, u"Icon", u"Brick", u"3"}, {kDelete, kUnit, u"Icon", {}, {}}}},
         Known{"AnOverrideDeletedUnderAnotherSuperClass",
               false,
@@ -956,8 +950,19 @@ INSTANTIATE_TEST_SUITE_P(
                {kCopy, kClass, u"Point5", {}, {}},
                {kValue, kClass, u"prev1", u"Default", u"Normal"},
                {kLanguageValue, kUnit, u"Color", u"FileName.French", u"\"other.png\""}},
-              0,
               24 + 7919u},
+        Known{"LanguageValueMadeAfterTheLanguageWasRenamed",
+              false,
+              {{kAddLanguage, kRoot, u"Czech", {}, {}},
+               {kRename, kRoot, u"Czech", u"Count", {}},
+               {kLanguageValue, kUnit, u"Icon", u"FileName.Count", u"\"other.png\""},
+               {kDelete, kClass, u"Panel", {}, {}}}},
+        Known{"RenameOntoTheNameARemovedMemberNamedBefore",
+              false,
+              {{kMove, kClass, u"Logo", {}, {}},
+               {kDelete, kUnit, u"Icon", {}, {}},
+               {kRename, kUnit, app, u"OnSetVisible", {}},
+               {kRename, kUnit, u"OnSetVisible", u"Icon", {}}}},
         Known{"ResourceNamingItselfAsItsClass",
               false,
               {{kValue, kUnit, u"Icon", u"ResourceClass", u"Application::Icon"}, {kRename, kRoot, u"Linux", u"Color", {}}}}),
