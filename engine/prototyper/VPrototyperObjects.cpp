@@ -305,6 +305,12 @@ VObject* VPrototyper::InstantObject(VClassLayout& layout, const VString& name, i
     // Given the first content when it was kept.
     VObject* object = layout.spares.back().release();
     layout.spares.pop_back();
+    // The next ones are made while this one runs its code: their lines come
+    // meanwhile, a step further for each one nearer.
+    const size_t left = layout.spares.size();
+    if (left >= 1) layout.spares[left - 1]->FetchMemberValues();
+    if (left >= 2) layout.spares[left - 2]->FetchFirstAndMembers();
+    if (left >= 3) layout.spares[left - 3]->FetchRecordLines();
     spareNodes_ -= layout.nodes;
     if (name.Length()) object->SetName(name);
     return object;
@@ -537,6 +543,7 @@ VPath VPrototyper::NewObject(const VPath& cls, const VPath& location, const VStr
     primaryClass_ = cls;
   }
   int done = 0;
+  const uint64_t made = heapEdits_;
   try {
     done = InvokeConstructor(path, layout, NullArgument(), nullptr, folded ? layout.get() : nullptr);
   } catch (...) {
@@ -547,6 +554,8 @@ VPath VPrototyper::NewObject(const VPath& cls, const VPath& location, const VStr
   }
   if (done) {
     if (!layout->foldChecked) FoldInits(*layout);
+    // The code that made the object writes its members next.
+    if (heapEdits_ == made) ownMemo_ = VOwnMemo{path, object, made};
     return path;
   }
   if (VObject* left = GetObject(path)) UndoObject(left, path);
