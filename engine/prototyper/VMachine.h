@@ -486,6 +486,9 @@ protected:
   int stoppedByUser_ = 0;
   int nesting_ = 0;
   uint32_t abortStart_ = 0;
+  // Statements left until the abort condition is checked again.
+  static constexpr int kAbortCheckEvery = 16;
+  int abortCountdown_ = 0;
   std::unique_ptr<VStopThread> stopThread_;
   VTickSource ticks_ = &CoarseTicks;
   VStopSurface* surface_ = nullptr;

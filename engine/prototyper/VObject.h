@@ -109,8 +109,9 @@ class VObject : public VEntity {
   // values. Each step reads only what the one before fetched.
   void FetchRecordLines() const {
     __builtin_prefetch(this, 1);
-    __builtin_prefetch(reinterpret_cast<const char*>(this) + 64, 1);
-    __builtin_prefetch(reinterpret_cast<const char*>(this) + 128, 1);
+    __builtin_prefetch(&mark_, 1);
+    __builtin_prefetch(&location_, 1);
+    __builtin_prefetch(&members_);
   }
   void FetchFirstAndMembers() const {
     __builtin_prefetch(VNode::GetFirst(), 1);
