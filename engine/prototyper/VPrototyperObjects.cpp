@@ -126,7 +126,9 @@ int ResetChildren(VTag* tag, const VTag* prototype) {
       TakeValue<VAttribute>(to, from);
     } else if (kind == kValueKind) {
       TakeValue<VValue>(to, from);
-      static_cast<VValue*>(to)->SetNumber(static_cast<const VValue*>(from)->GetNumber());
+      // Written only where it differs: a line left clean is not written back.
+      const int number = static_cast<const VValue*>(from)->GetNumber();
+      if (static_cast<VValue*>(to)->GetNumber() != number) static_cast<VValue*>(to)->SetNumber(number);
     } else if (kind == kTypedKind) {
       TakeValue<VTypedAttribute>(to, from);
       static_cast<VTypedAttribute*>(to)->SetType(static_cast<const VTypedAttribute*>(from)->GetType());
@@ -137,8 +139,8 @@ int ResetChildren(VTag* tag, const VTag* prototype) {
       auto* entity = static_cast<VEntity*>(to);
       const auto* original = static_cast<const VEntity*>(from);
       if (entity->GetEntityID() != original->GetEntityID()) return 0;
-      entity->SetMemberFlags(original->GetMemberFlags());
-      entity->SetEnvFlags(original->GetEnvFlags());
+      if (entity->GetMemberFlags() != original->GetMemberFlags()) entity->SetMemberFlags(original->GetMemberFlags());
+      if (entity->GetEnvFlags() != original->GetEnvFlags()) entity->SetEnvFlags(original->GetEnvFlags());
     } else {
       return 0;
     }
@@ -306,11 +308,12 @@ VObject* VPrototyper::InstantObject(VClassLayout& layout, const VString& name, i
     VObject* object = layout.spares.back().release();
     layout.spares.pop_back();
     // The next ones are made while this one runs its code: their lines come
-    // meanwhile, a step further for each one nearer.
+    // meanwhile, a step further for each one nearer, each step a few objects
+    // after the one before, as a busy memory may take that long.
     const size_t left = layout.spares.size();
     if (left >= 1) layout.spares[left - 1]->FetchMemberValues();
-    if (left >= 2) layout.spares[left - 2]->FetchFirstAndMembers();
-    if (left >= 3) layout.spares[left - 3]->FetchRecordLines();
+    if (left >= 3) layout.spares[left - 3]->FetchFirstAndMembers();
+    if (left >= 6) layout.spares[left - 6]->FetchRecordLines();
     spareNodes_ -= layout.nodes;
     if (name.Length()) object->SetName(name);
     return object;
