@@ -139,6 +139,45 @@ class Bench
     return i;
   }
 
+  // Objects of the other two classes of the memory rows.
+  $rect <10,10,150,50>
+  method int32 MakeShapes( arg int32 n )
+  {
+    var int32 i;
+    var object o;
+    for ( i = 0; i < n; i++ )
+      o = new Bench::Shape;
+    if ( o == null ) return 0;
+    return i;
+  }
+
+  $rect <10,10,150,50>
+  method int32 MakeLabels( arg int32 n )
+  {
+    var int32 i;
+    var object o;
+    for ( i = 0; i < n; i++ )
+      o = new Bench::Label;
+    if ( o == null ) return 0;
+    return i;
+  }
+
+  // Each new object holds a text of its own, longer than the string pools'
+  // blocks, so that the process's heap counts it.
+  $rect <10,10,150,50>
+  method int32 NameMembers( arg int32 n )
+  {
+    var int32 i;
+    var Bench::Members o;
+    var string pad = "....................................................................................................";
+    for ( i = 0; i < n; i++ ) {
+      o = new Bench::Members;
+      o.Name = pad + string( i );
+    }
+    if ( o == null ) return 0;
+    return i;
+  }
+
   // Only in a world with the framework's views: the text, its colour, its
   // bounds (three setters) and a point, each another value than the view's
   // first one.
@@ -201,6 +240,64 @@ class Members
 
   $rect <10,10,150,50>
   var string Title = "second";
+}
+
+// As Members, with other members: the memory rows make objects of three
+// classes in turn.
+$rect <10,10,150,50>
+class Shape
+{
+  $rect <10,10,150,50>
+  var int32 X = 1;
+
+  $rect <10,10,150,50>
+  var int32 Y = 2;
+
+  $rect <10,10,150,50>
+  var int32 Radius = 3;
+
+  $rect <10,10,150,50>
+  property int32 Angle = 4;
+
+  $rect <10,10,150,50>
+  property int32 Depth = 5;
+
+  $rect <10,10,150,50>
+  var int32 Fill = 6;
+
+  $rect <10,10,150,50>
+  var string Caption = "shape";
+
+  $rect <10,10,150,50>
+  var string Hint = "round";
+}
+
+$rect <10,10,150,50>
+class Label
+{
+  $rect <10,10,150,50>
+  var string Text = "label";
+
+  $rect <10,10,150,50>
+  var string Font = "plain";
+
+  $rect <10,10,150,50>
+  property int32 Size = 12;
+
+  $rect <10,10,150,50>
+  property int32 Weight = 400;
+
+  $rect <10,10,150,50>
+  var int32 Align = 1;
+
+  $rect <10,10,150,50>
+  var int32 Wrap = 0;
+
+  $rect <10,10,150,50>
+  var int32 Lines = 1;
+
+  $rect <10,10,150,50>
+  var int32 Margin = 2;
 }
 )";
 

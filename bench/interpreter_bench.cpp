@@ -11,8 +11,16 @@
 // Tcl, Lua and Python; "ns/op" is comparable with it, as both count the same
 // operations of the same work.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "PrototyperWorld.h"
 
@@ -78,6 +86,115 @@ void Report(benchmark::State& state, double operations) {
   state.counters["ns/op"] = benchmark::Counter(operations * static_cast<double>(state.iterations()),
                                                benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
+
+// --- Memory -----------------------------------------------------------------
+
+// Resident bytes of the process.
+double Resident() {
+  long pages = 0, resident = 0;
+  if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(statm);
+  }
+  return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
+}
+
+// Bytes that the process's heap has handed out and not got back.
+double HeapBytes() { return static_cast<double>(mallinfo2().uordblks); }
+
+constexpr int kBurst = 100000;
+
+// The most that the resident memory grows above what a world that made
+// and collected one object of each class holds, while bursts of new objects
+// of the classes, each collected after it, follow each other in turn; NaN
+// when a burst fails.
+double BurstGrowth(const std::vector<const char16_t*>& makers, int rounds) {
+  World world(0);
+  for (const char16_t* make : makers)
+    if (world.Call(make, VStringVector(u"1")) != VString(u"1")) return NAN;
+  world.proto->StartGC(world.object);
+  const double before = Resident();
+  double most = before;
+  for (int round = 0; round < rounds; ++round)
+    for (const char16_t* make : makers) {
+      if (world.Call(make, VStringVector(VString::Int(kBurst))) != VString::Int(kBurst)) return NAN;
+      most = std::max(most, Resident());
+      if (world.proto->StartGC(world.object) != kBurst) return NAN;
+    }
+  return most - before;
+}
+
+// The heap's bytes that the objects' own texts hold while the objects live
+// (first) and after their collection (second).
+std::array<double, 2> TextBytes() {
+  World world(0);
+  // Made of the tags of objects collected before, the objects hold nothing
+  // of the heap's but their texts.
+  if (world.Call(u"NameMembers", VStringVector(u"1")) != VString(u"1") ||
+      world.Call(u"MakeMembers", VStringVector(VString::Int(kBurst))) != VString::Int(kBurst))
+    return {NAN, NAN};
+  world.proto->StartGC(world.object);
+  const double before = HeapBytes();
+  if (world.Call(u"NameMembers", VStringVector(VString::Int(kBurst))) != VString::Int(kBurst)) return {NAN, NAN};
+  const double held = HeapBytes() - before;
+  if (world.proto->StartGC(world.object) != kBurst) return {NAN, NAN};
+  return {held, HeapBytes() - before};
+}
+
+// Runs the measurement in a process of its own, which starts from what this
+// one holds: the figures do not depend on the rows that ran before.
+template <size_t N>
+std::array<double, N> Apart(std::array<double, N> (*measure)()) {
+  std::array<double, N> figures;
+  figures.fill(NAN);
+  int channel[2];
+  if (pipe(channel) != 0) return figures;
+  const pid_t child = fork();
+  if (child == 0) {
+    close(channel[0]);
+    const std::array<double, N> measured = measure();
+    const ssize_t written = write(channel[1], measured.data(), sizeof measured);
+    _exit(written == static_cast<ssize_t>(sizeof measured) ? 0 : 1);
+  }
+  close(channel[1]);
+  if (child > 0) {
+    std::array<double, N> read_in;
+    if (read(channel[0], read_in.data(), sizeof read_in) == static_cast<ssize_t>(sizeof read_in)) figures = read_in;
+    waitpid(child, nullptr, 0);
+  }
+  close(channel[0]);
+  return figures;
+}
+
+// The memory that collected objects give back, in MB: the resident growth
+// of four bursts of 100,000 objects of one class, and of four rounds of
+// bursts of three classes in turn (goal: within 1.5 times the first), and
+// the heap's bytes that 100,000 objects' own texts hold before and after
+// their collection (goal: none after). Registered first, so that a whole
+// run measures it before other rows fill the pools; each figure is taken in
+// a process of its own.
+void BM_HeapMemory(benchmark::State& state) {
+  std::array<double, 3> figures{};
+  std::array<double, 2> texts{};
+  for (auto _ : state) {
+    figures[0] = Apart<1>([] { return std::array<double, 1>{BurstGrowth({u"MakeMembers"}, 4)}; })[0];
+    figures[1] = Apart<1>([] { return std::array<double, 1>{BurstGrowth({u"MakeShapes"}, 4)}; })[0];
+    figures[2] = Apart<1>([] {
+      return std::array<double, 1>{BurstGrowth({u"MakeMembers", u"MakeShapes", u"MakeLabels"}, 4)};
+    })[0];
+    texts = Apart<2>(TextBytes);
+  }
+  for (double figure : figures)
+    if (std::isnan(figure)) state.SkipWithError("a burst did not make or collect its objects");
+  constexpr double kMB = 1024.0 * 1024.0;
+  const double one = std::max(figures[0], figures[1]);
+  state.counters["one-class-MB"] = one / kMB;
+  state.counters["three-classes-MB"] = figures[2] / kMB;
+  state.counters["three/one"] = one > 0 ? figures[2] / one : NAN;
+  state.counters["texts-held-MB"] = texts[0] / kMB;
+  state.counters["texts-after-MB"] = texts[1] / kMB;
+}
+BENCHMARK(BM_HeapMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // fib(24): one operation is one call, 150049 of them.
 void BM_Fib(benchmark::State& state) {

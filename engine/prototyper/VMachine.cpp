@@ -434,6 +434,7 @@ void VMachine::Abandon() {
 }
 
 int VMachine::AbortCondition() {
+  abortCountdown_ = kAbortCheckEvery;
   uint32_t now = ticks_();
   if (abortStart_ == 0) {
     abortStart_ = now;

@@ -458,8 +458,8 @@ protected:
   // store must go through the operator.
   int StoreCharacterInPlace(VExpression* target, const VLiteralValue& index, const VLiteralValue& value);
   // Property writes tell the monitor before and after OnSet.
-  void WriteProperty(const VPath& object, const VString& scopeClass, const VString& name, const VString& value,
-                     VCallBinding* binding = nullptr);
+  void WriteProperty(const VPath& object, const VString& scopeClass, const VString& name,
+                     const VLiteralValue& value, VCallBinding* binding = nullptr);
   // The current value of a member of an object; an empty one traps with message.
   void CheckInitialized(const VString& value, const VString& message, VExpression* node);
   // The same check; the message is formatted only when it traps.
@@ -486,6 +486,9 @@ protected:
   int stoppedByUser_ = 0;
   int nesting_ = 0;
   uint32_t abortStart_ = 0;
+  // Statements left until the abort condition is checked again.
+  static constexpr int kAbortCheckEvery = 16;
+  int abortCountdown_ = 0;
   std::unique_ptr<VStopThread> stopThread_;
   VTickSource ticks_ = &CoarseTicks;
   VStopSurface* surface_ = nullptr;

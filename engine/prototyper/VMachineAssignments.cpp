@@ -93,12 +93,13 @@ void VMachine::VStylesProxy::Write(const VString& value) {
 // --- Writes ---------------------------------------------------------------------------------
 
 void VMachine::WriteProperty(const VPath& object, const VString& scopeClass, const VString& name,
-                             const VString& value, VCallBinding* binding) {
+                             const VLiteralValue& value, VCallBinding* binding) {
   if (monitor_) monitor_->OnPreChangeProperty(object, name);
   if (binding && binding->Accessor.Length() == 0) binding->Accessor = kOnSet + name;
+  // The value goes as it is: no vector is made for every write.
   InvokeValue(object, binding ? binding->Accessor : kOnSet + name,
-              binding ? StartClass(object, scopeClass, binding) : StartClass(object, scopeClass), VStringVector(value),
-              0, 0, binding);
+              binding ? StartClass(object, scopeClass, binding) : StartClass(object, scopeClass),
+              VCallArguments(&value, 1), 0, 0, binding);
   if (monitor_) monitor_->OnChangeProperty(object, name);
 }
 

@@ -53,6 +53,8 @@ VMachineContext& VMachineContext::operator=(const VMachineContext& other) {
   std::copy(other.methodCursors_, other.methodCursors_ + SetCount, methodCursors_);
   std::copy(other.recent_, other.recent_ + RecentCount, recent_);
   statistic_ = other.statistic_;
+  filled_ = other.filled_;
+  filledAll_ = other.filledAll_;
   return *this;
 }
 
@@ -89,10 +91,23 @@ void VMachineContext::RenewEpoch() { epoch_ = VMachine::NewEpoch(); }
 
 void VMachineContext::ClearCache() {
   RenewEpoch();
-  for (int i = 0; i < kEntries; ++i) {
-    variables_[i].value = nullptr;
-    methods_[i].result = VPath();
+  // Every collection clears, mostly after a few stores: the entries stored
+  // since the last clear are the only ones that are not free.
+  if (filledAll_) {
+    for (int i = 0; i < kEntries; ++i) {
+      variables_[i].value = nullptr;
+      methods_[i].result = VPath();
+    }
+  } else {
+    for (const int32_t entry : filled_) {
+      if (entry & kMethodEntry)
+        methods_[entry & ~kMethodEntry].result = VPath();
+      else
+        variables_[entry].value = nullptr;
+    }
   }
+  filled_.clear();
+  filledAll_ = 0;
   for (VRecentEntry& e : recent_) e.value = nullptr;
 }
 
@@ -130,6 +145,7 @@ VPath VMachineContext::FindMethod(const VPath& object, const VString& name, cons
   e.super = super;
   e.plain = plain;
   e.result = result;
+  if (result.Length()) NoteFilled(kMethodEntry | static_cast<int32_t>(&e - methods_));
   cursor = (cursor + 1) % WayCount;
   return result;
 }
@@ -141,7 +157,7 @@ int VMachineContext::HoldsForEveryReceiver(const VPath& scope) {
 VPath VMachineContext::GetClassOf(const VPath& object) {
   // A running object is found by its number, and begins with its "Class"
   // as it was made: what the environment's look-up finds, without moving it.
-  if (VObject* found = VObject::Of(prototyper_->GetNumberedObject(object))) {
+  if (VObject* found = prototyper_->FindNumberedObject(object)) {
     auto* first = dynamic_cast<VAttribute*>(found->GetFirst());
     if (first && first->GetName() == AttrClass) return VPath(first->GetValue().Trim());
   }
@@ -230,6 +246,7 @@ VValue* VMachineContext::CachedValue(const VString& object, const VString& scope
   e.member = name;
   e.indices = wanted;
   e.value = value;
+  NoteFilled(static_cast<int32_t>(&e - variables_));
   cursor = (cursor + 1) % WayCount;
   return value;
 }

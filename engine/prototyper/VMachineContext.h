@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include <cstdint>
 
 #include "prototyper/VMachine.h"
@@ -133,4 +135,15 @@ private:
   int methodCursors_[SetCount] = {};
   VStatistic statistic_;
   VRecentEntry recent_[RecentCount];
+  // The entries stored into since the last clear (methods' with kMethodEntry
+  // added), so that a clear after a few stores does not walk all of them;
+  // beyond kMostFilled stores the clear walks every entry.
+  static constexpr int32_t kMethodEntry = 1 << 30;
+  static constexpr size_t kMostFilled = 256;
+  void NoteFilled(int32_t entry) {
+    if (filled_.size() < kMostFilled) filled_.push_back(entry);
+    else filledAll_ = 1;
+  }
+  std::vector<int32_t> filled_;
+  int filledAll_ = 0;
 };

@@ -24,7 +24,9 @@ void VMachine::Statement(VStatement* node) {
   frame_->Position = node->Cursor;
   frame_->Previous = frame_->Current;
   frame_->Current = node;
-  if (AbortCondition())
+  // The clock is read every few statements: a reading costs more than most
+  // statements, and a stop comes a few of them later.
+  if (--abortCountdown_ <= 0 && AbortCondition())
     Halt();
   else if (node->Breakpoint || IsStepStop())
     Step();

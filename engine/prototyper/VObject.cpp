@@ -1,5 +1,7 @@
 #include "prototyper/VObject.h"
 
+#include "model/VAttribute.h"
+
 V_TAG_POOL_DEFINE(VObject)
 V_TAG_POOL_DEFINE(VVariantScope)
 
@@ -23,3 +25,7 @@ void VObject::Renew() {
 }
 
 VTag* VObject::Clone() const { return new VObject(GetName()); }
+
+void VObject::FetchMemberValues() const {
+  for (VValue* value : members_) __builtin_prefetch(&value->GetValue(), 1);
+}

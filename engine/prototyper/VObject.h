@@ -103,6 +103,21 @@ class VObject : public VEntity {
       __builtin_prefetch(static_cast<const char*>(tag) + 64);
     }
   }
+  // For a kept object that is soon made anew, the lines that making it and
+  // writing its members touch, in three steps as above: its record, then
+  // its first tag ("Class") and the list of its members' values, then the
+  // values. Each step reads only what the one before fetched.
+  void FetchRecordLines() const {
+    __builtin_prefetch(this, 1);
+    __builtin_prefetch(&mark_, 1);
+    __builtin_prefetch(&location_, 1);
+    __builtin_prefetch(&members_);
+  }
+  void FetchFirstAndMembers() const {
+    __builtin_prefetch(VNode::GetFirst(), 1);
+    if (!members_.empty()) __builtin_prefetch(members_.data());
+  }
+  void FetchMemberValues() const;
   // The last sweep of the heap that took the object in hand.
   uint32_t GetSweep() const { return sweep_; }
   void SetSweep(uint32_t sweep) { sweep_ = sweep; }

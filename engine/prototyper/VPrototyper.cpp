@@ -287,17 +287,21 @@ VPath VPrototyper::LocateMethod(const VPath& object, const VString& name, const 
   return VPath();
 }
 
-VValue* VPrototyper::FindOwnValue(const VString& object, const VString& name) {
+VObject* VPrototyper::FindNumberedObject(const VString& object) {
   // The same path, often another text of it: a slot's object is cut from
   // the slot's path at every call.
-  if (ownMemo_.object && ownMemo_.edits == heapEdits_ && ownMemo_.path == object)
-    return ownMemo_.object->GetMember(name);
+  if (ownMemo_.object && ownMemo_.edits == heapEdits_ && ownMemo_.path == object) return ownMemo_.object;
   VObject* found = VObject::Of(GetNumberedObject(object));
   if (!found) return nullptr;
   // A text that refers to a buffer it does not own is not kept: a copy
   // would cost more than the look-up, as when two objects take turns.
   if (object.Capacity()) ownMemo_ = VOwnMemo{object, found, heapEdits_};
-  return found->GetMember(name);
+  return found;
+}
+
+VValue* VPrototyper::FindOwnValue(const VString& object, const VString& name) {
+  VObject* found = FindNumberedObject(object);
+  return found ? found->GetMember(name) : nullptr;
 }
 
 VValue* VPrototyper::FindValue(const VPath& member, VTag* start) {

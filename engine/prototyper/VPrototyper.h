@@ -134,6 +134,8 @@ public:
   // ("@" and its number) holds itself, found by its class's index of such
   // members; null when the object has no such index or no such member.
   VValue* FindOwnValue(const VString& object, const VString& name);
+  // The running top-level object that the path names by its number, or null.
+  VObject* FindNumberedObject(const VString& object);
   VValue* FindValue(const VPath& array, const VIndexVector& indices);
   VValue* FindConstant(const VPath& path);
   static int IsValidIndex(const VString& dimensions, const VIndexVector& indices);
@@ -297,6 +299,9 @@ private:
     VObject* object = nullptr;
     uint64_t edits = 0;
   } ownMemo_;
+  // Buffers of constant strings recorded already, by their address.
+  static constexpr size_t kConstSeen = 64;
+  const char16_t* constSeen_[kConstSeen] = {};
   // The "Class" attribute that the chains met last, and for which object.
   struct VLevelMemo {
     VString object;

@@ -89,7 +89,14 @@ struct VEngineEstimate {
 };
 }  // namespace
 
-void VPrototyper::CollectConstString(const VString& text) { constStrings_.Add(text); }
+void VPrototyper::CollectConstString(const VString& text) {
+  // Running code meets the same constants again and again; the statistic
+  // keeps every buffer it was given, so one seen here is in it.
+  const char16_t*& seen = constSeen_[(reinterpret_cast<uintptr_t>(text.Get()) >> 4) % kConstSeen];
+  if (text.Length() && seen == text.Get()) return;
+  constStrings_.Add(text);
+  if (text.Length()) seen = text.Get();
+}
 
 int VPrototyper::StartGC(const VPath& root) {
   const int direct = GetStringsMode() == kDirectAccess;

@@ -126,7 +126,9 @@ int ResetChildren(VTag* tag, const VTag* prototype) {
       TakeValue<VAttribute>(to, from);
     } else if (kind == kValueKind) {
       TakeValue<VValue>(to, from);
-      static_cast<VValue*>(to)->SetNumber(static_cast<const VValue*>(from)->GetNumber());
+      // Written only where it differs: a line left clean is not written back.
+      const int number = static_cast<const VValue*>(from)->GetNumber();
+      if (static_cast<VValue*>(to)->GetNumber() != number) static_cast<VValue*>(to)->SetNumber(number);
     } else if (kind == kTypedKind) {
       TakeValue<VTypedAttribute>(to, from);
       static_cast<VTypedAttribute*>(to)->SetType(static_cast<const VTypedAttribute*>(from)->GetType());
@@ -137,8 +139,8 @@ int ResetChildren(VTag* tag, const VTag* prototype) {
       auto* entity = static_cast<VEntity*>(to);
       const auto* original = static_cast<const VEntity*>(from);
       if (entity->GetEntityID() != original->GetEntityID()) return 0;
-      entity->SetMemberFlags(original->GetMemberFlags());
-      entity->SetEnvFlags(original->GetEnvFlags());
+      if (entity->GetMemberFlags() != original->GetMemberFlags()) entity->SetMemberFlags(original->GetMemberFlags());
+      if (entity->GetEnvFlags() != original->GetEnvFlags()) entity->SetEnvFlags(original->GetEnvFlags());
     } else {
       return 0;
     }
@@ -305,6 +307,13 @@ VObject* VPrototyper::InstantObject(VClassLayout& layout, const VString& name, i
     // Given the first content when it was kept.
     VObject* object = layout.spares.back().release();
     layout.spares.pop_back();
+    // The next ones are made while this one runs its code: their lines come
+    // meanwhile, a step further for each one nearer, each step a few objects
+    // after the one before, as a busy memory may take that long.
+    const size_t left = layout.spares.size();
+    if (left >= 1) layout.spares[left - 1]->FetchMemberValues();
+    if (left >= 3) layout.spares[left - 3]->FetchFirstAndMembers();
+    if (left >= 6) layout.spares[left - 6]->FetchRecordLines();
     spareNodes_ -= layout.nodes;
     if (name.Length()) object->SetName(name);
     return object;
@@ -537,6 +546,7 @@ VPath VPrototyper::NewObject(const VPath& cls, const VPath& location, const VStr
     primaryClass_ = cls;
   }
   int done = 0;
+  const uint64_t made = heapEdits_;
   try {
     done = InvokeConstructor(path, layout, NullArgument(), nullptr, folded ? layout.get() : nullptr);
   } catch (...) {
@@ -547,6 +557,8 @@ VPath VPrototyper::NewObject(const VPath& cls, const VPath& location, const VStr
   }
   if (done) {
     if (!layout->foldChecked) FoldInits(*layout);
+    // The code that made the object writes its members next.
+    if (heapEdits_ == made) ownMemo_ = VOwnMemo{path, object, made};
     return path;
   }
   if (VObject* left = GetObject(path)) UndoObject(left, path);

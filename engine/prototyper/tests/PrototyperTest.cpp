@@ -673,6 +673,29 @@ TEST(MachineContext, CachedLookupsAndTheirMisses) {
   EXPECT_EQ(context.GetStatistic().methodMisses, 0u);
 }
 
+// A clear frees every entry stored before it, whether a few were stored
+// since the last one or more than it keeps track of one by one.
+TEST(MachineContext, AClearFreesEveryEntryStoredSinceTheLast) {
+  Ready world;
+  VMachineContext& context = *world.proto->GetContext();
+  std::vector<VPath> objects;
+  for (int i = 0; i < 600; ++i) objects.push_back(world.New(u"Proto::A"));
+  for (int count : {3, 600}) {
+    SCOPED_TRACE(count);
+    for (int i = 0; i < count; ++i)
+      ASSERT_EQ(context.FindMethod(objects[static_cast<size_t>(i)], u"Init", VPath(u"Proto::A"), 0, 0),
+                VPath(u"Proto::A.Init"));
+    context.ClearCache();
+    int filled = 0;
+    for (int i = 0; i < VMachineContext::SetCount * VMachineContext::WayCount; ++i)
+      filled += context.GetMethodEntry(i).result.Length() > 0;
+    EXPECT_EQ(filled, 0);
+    context.ResetStatistic();
+    context.FindMethod(objects[0], u"Init", VPath(u"Proto::A"), 0, 0);
+    EXPECT_EQ(context.GetStatistic().methodMisses, 1u);
+  }
+}
+
 TEST(MachineContext, ScopeTextsAndParameterLists) {
   Ready world;
   VMachineContext& context = *world.proto->GetContext();
