@@ -357,7 +357,10 @@ int VRefactoring::RefactorOnRename(const VString& newName, const VString& oldNam
       };
       visit(visit, member->GetFirst());
     }
-  const int count = Dispatch(newName, oldName, kind);
+  int count = Dispatch(newName, oldName, kind);
+  // A member another editor removed and keeps for its undo comes back
+  // naming what stands then, as the project's references do.
+  if (edits_) count += AdaptInKept(KeptMembers(), {}, newName, oldName, kind, false);
   Report(count, kind, oldName, newName);
   return count;
 }
@@ -517,8 +520,8 @@ const VString VRefactoring::MsgKeptReference =
     u"A reference to the %0 '%1' in '%2', made after its rename, could not be adapted back to its old name '%3': "
     u"the member holding it is kept out of the project for an undo. Should it come back, it refers to '%1'.";
 
-int VRefactoring::RevertInKept(const std::vector<VEntity*>& kept, const std::set<const VTag*>& held,
-                               const VString& newName, const VString& oldName, int kind) {
+int VRefactoring::AdaptInKept(const std::vector<VEntity*>& kept, const std::set<const VTag*>& held,
+                              const VString& newName, const VString& oldName, int kind, bool back) {
   bool unitMember = false;
   switch (kind) {
     case IdAUOB: case IdCLAS: case IdCONS: case IdENUM: case IdRESO: case IdSET:
@@ -537,22 +540,24 @@ int VRefactoring::RevertInKept(const std::vector<VEntity*>& kept, const std::set
     auto visit = [&](auto& self, VTag* tag) -> void {
       for (; tag; tag = tag->GetNext()) {
         VString text;
-        if (!held.count(tag) && TagText(tag, text) && FindIdentifier(text, 0, newName) >= 0) {
+        const VString& from = back ? newName : oldName;
+        const VString& to = back ? oldName : newName;
+        if (!held.count(tag) && TagText(tag, text) && FindIdentifier(text, 0, from) >= 0) {
           if (qualified) {
             const VString was = text;
-            if (const int n = AdaptQualified(text, unit, newName, oldName)) {
+            if (const int n = AdaptQualified(text, unit, from, to)) {
               WriteText(tag, text);
               count += n;
               if (edits_) {
                 VRefactorEdit edit;
                 edit.place = PlaceOf(tag);
-                edit.before = text;
-                edit.after = was;
+                edit.before = back ? text : was;
+                edit.after = back ? was : text;
                 edit.count = n;
                 edits_->push_back(edit);
               }
             }
-          } else if (shell_) {
+          } else if (back && shell_) {
             VString where = member->GetName();
             std::vector<VString> steps;
             for (const VTag* at = tag; at && at != member; at = at->GetOwner()) steps.push_back(at->GetName());

@@ -192,7 +192,14 @@ private:
   // after the rename: adapted back where their form says what they name,
   // reported otherwise. The count adapted.
   int RevertInKept(const std::vector<VEntity*>& kept, const std::set<const VTag*>& held, const VString& newName,
-                   const VString& oldName, int kind);
+                   const VString& oldName, int kind) {
+    return AdaptInKept(kept, held, newName, oldName, kind, true);
+  }
+  // Both ways: back (newName to oldName, as above) or forward (oldName to
+  // newName, as the rename adapts the project, silently where the form says
+  // nothing). Each change is noted as the rename makes it.
+  int AdaptInKept(const std::vector<VEntity*>& kept, const std::set<const VTag*>& held, const VString& newName,
+                  const VString& oldName, int kind, bool back);
   // A place as the user reads a path: the unit, "::", then names with ".".
   static VString PlaceText(const VTagPlace& place);
   static const VEntity* EnclosingClass(const VTag* tag);

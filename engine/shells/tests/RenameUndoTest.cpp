@@ -525,3 +525,25 @@ TEST(RenameUndo, AnOpenMethodKeepsALiveBodyAcrossOverrideAndOwn) {
   ASSERT_NE(logic, nullptr);
   EXPECT_EQ(Text(logic->GetText()), Text(body));
 }
+
+// A member another editor removed before the rename comes back by its undo
+// naming the new name, and the rename's own undo and redo take it along.
+TEST(RenameUndo, AMemberRemovedBeforeTheRenameComesBackWithTheNewName) {
+  Editors e;
+  const std::string before = e.Text();
+  ASSERT_EQ(e.cls->Cmd(new M::VRemoveMember(u"Logo")), 1);
+  ASSERT_EQ(e.Rename(e.unit, u"Icon", u"Glyph"), 1);
+  e.Logged();
+  e.cls->Undo();
+  EXPECT_EQ(e.Logged({"Error", "Fatal error", "Warning"}), std::vector<std::string>{});
+  EXPECT_NE(e.Text().find("preset Bitmap = Application::Glyph;"), std::string::npos);
+  EXPECT_EQ(e.Reloaded(), std::vector<std::string>{});
+  e.unit->Undo();
+  EXPECT_EQ(e.Text(), before);
+  e.unit->Redo();
+  EXPECT_EQ(e.Text().find("Application::Icon"), std::string::npos);
+  EXPECT_EQ(e.Reloaded(), std::vector<std::string>{});
+  e.unit->Undo();
+  EXPECT_EQ(e.Logged({"Error", "Fatal error", "Warning"}), std::vector<std::string>{});
+  EXPECT_EQ(e.Text(), before);
+}
