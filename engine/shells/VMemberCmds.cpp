@@ -280,9 +280,14 @@ void VMembersEnumIfc::VRenameMember::Refactor(const VString& from, const VString
     edits_.clear();
     struct Noting {
       VRefactoringIfc* refactoring;
-      ~Noting() { refactoring->NoteEdits(nullptr); }
+      ~Noting() {
+        refactoring->NoteEdits(nullptr);
+        refactoring->AdaptKept(false);
+      }
     } noting{refactoring};
     refactoring->NoteEdits(&edits_);
+    refactoring->AdaptKept(!ran_);
+    ran_ = true;
     count = refactoring->RefactorOnRename(to, from, descr.kind);
     count += refactoring->ReapplyInKept(undone_, to, from, descr.kind);
     undone_.clear();

@@ -129,6 +129,7 @@ private:
   // the refactoring do not reach.
   VRefactorEdits undone_;
   bool reverting_ = false;
+  bool ran_ = false;
   // The order of the members before the last Redo: a rename that covers or
   // uncovers an inherited member moves it.
   VMemberOrder order_;

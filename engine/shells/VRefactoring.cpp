@@ -360,7 +360,7 @@ int VRefactoring::RefactorOnRename(const VString& newName, const VString& oldNam
   int count = Dispatch(newName, oldName, kind);
   // A member another editor removed and keeps for its undo comes back
   // naming what stands then, as the project's references do.
-  if (edits_) count += AdaptInKept(KeptMembers(), {}, newName, oldName, kind, false);
+  if (edits_ && adaptKept_) count += AdaptInKept(KeptMembers(), {}, newName, oldName, kind, false);
   Report(count, kind, oldName, newName);
   return count;
 }

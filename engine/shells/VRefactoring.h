@@ -87,6 +87,9 @@ public:
   virtual int ReapplyInKept(const VRefactorEdits& undone, const VString& newName, const VString& oldName, int kind);
   // While set, every change the refactoring makes is noted there.
   void NoteEdits(VRefactorEdits* edits) { edits_ = edits; }
+  // While set, a rename adapts members other editors keep for their undo as
+  // well: on its first run only, as its redo makes again just what it made.
+  void AdaptKept(bool adapt) { adaptKept_ = adapt; }
 
 protected:
   VShell* shell_;
@@ -95,6 +98,7 @@ protected:
   const std::set<const VTag*>* skipped_ = nullptr;
   // A walk that rewrites texts and leaves names alone.
   bool textsOnly_ = false;
+  bool adaptKept_ = false;
 };
 
 class VRefactoring : public VRefactoringIfc {
