@@ -466,7 +466,7 @@ int VRefactoring::RevertOnRename(const VRefactorEdits& edits, const VString& new
     count += Dispatch(oldName, newName, kind);
   }
   edits_ = noted;
-  count += RevertInKept(kept, held, newName, oldName, kind);
+  count += AdaptInKept(kept, held, newName, oldName, kind, true);
   Report(count, kind, newName, oldName);
   return count;
 }

@@ -192,16 +192,11 @@ protected:
 private:
   // The walk of the kind without its message; the count.
   int Dispatch(const VString& newName, const VString& oldName, int kind);
-  // The references to the new name that members kept out of the project got
-  // after the rename: adapted back where their form says what they name,
-  // reported otherwise. The count adapted.
-  int RevertInKept(const std::vector<VEntity*>& kept, const std::set<const VTag*>& held, const VString& newName,
-                   const VString& oldName, int kind) {
-    return AdaptInKept(kept, held, newName, oldName, kind, true);
-  }
-  // Both ways: back (newName to oldName, as above) or forward (oldName to
-  // newName, as the rename adapts the project, silently where the form says
-  // nothing). Each change is noted as the rename makes it.
+  // The references in members kept out of the project, not in held: back
+  // (newName to oldName, those got after the rename) or forward (oldName to
+  // newName, as the rename adapts the project). Adapted where their form says
+  // what they name; going back, the others are reported. Each change is noted
+  // as the rename makes it; the count adapted.
   int AdaptInKept(const std::vector<VEntity*>& kept, const std::set<const VTag*>& held, const VString& newName,
                   const VString& oldName, int kind, bool back);
   // A place as the user reads a path: the unit, "::", then names with ".".

@@ -29,9 +29,7 @@ using M = VMembersEnumIfc;
 class Editors {
 public:
   Editors() {
-    std::filesystem::copy(KORVANE_EXAMPLES "/01.Hello views", folder.Path("Example"),
-                          std::filesystem::copy_options::recursive);
-    CopyFramework(folder);
+    CopyExample(folder);
     file = folder.Text("Example/Hello.kvp");
     ok = storage.Load(VFile(file));
     sink.Clear(0);

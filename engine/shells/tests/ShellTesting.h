@@ -92,14 +92,16 @@ inline void CopyFramework(const TempFolder& folder) {
                         std::filesystem::copy_options::recursive);
 }
 
-// A copy of the example below a fresh folder, beside a program folder of
+// The example copied to the folder "Example", beside a program folder of
 // its own.
+inline void CopyExample(const TempFolder& folder) {
+  std::filesystem::copy(KORVANE_EXAMPLES "/01.Hello views", folder.Path("Example"),
+                        std::filesystem::copy_options::recursive);
+  CopyFramework(folder);
+}
+
 struct ExampleCopy {
-  ExampleCopy() {
-    std::filesystem::copy(KORVANE_EXAMPLES "/01.Hello views", folder.Path("Example"),
-                          std::filesystem::copy_options::recursive);
-    CopyFramework(folder);
-  }
+  ExampleCopy() { CopyExample(folder); }
   VString File() const { return folder.Text("Example/Hello.kvp"); }
   VFile Program() const { return ProgramFolder(folder); }
   TempFolder folder;

@@ -32,9 +32,7 @@ std::string Bytes(const std::string& path) {
 class Project {
 public:
   Project() {
-    std::filesystem::copy(KORVANE_EXAMPLES "/01.Hello views", folder.Path("Example"),
-                          std::filesystem::copy_options::recursive);
-    CopyFramework(folder);
+    CopyExample(folder);
     std::filesystem::last_write_time(Path("Application.kvu"),
                                      std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
     original = Bytes(Path("Application.kvu"));
