@@ -38,6 +38,9 @@ struct VCallBinding {
   // Set by a caller that knows the call reaches this method whatever the
   // receiver, until the caller drops the binding: no lookup at all then.
   int Fixed = 0;
+  // Set once the context said that what was found holds for every receiver
+  // of the class Scope, for as long as Epoch stands.
+  int EveryReceiver = 0;
 };
 
 // Answers FindEqual for the nodes of one tree without walking it per

@@ -65,6 +65,11 @@ struct VPrototyper::VClassLayout {
   // copies. Made for the loaded classes of one epoch: a change of them drops
   // the layout.
   int nodes = 0;
+  // The prototype holds "Class", "_memory" and variables and properties
+  // whose values it knows by index, and nothing else: running code changes
+  // no more of such an instance than those, so a kept one is given the
+  // prototype's content by them alone.
+  int plain = 0;
   uint64_t epoch = 0;
   std::vector<std::unique_ptr<VObject>> spares;
   // When an instance of the class was last made (VPrototyper's count of

@@ -183,7 +183,9 @@ VLiteralValue VMachine::Run(const VPath& object, const VString& name, const VPat
     tree = binding->Tree;
     parameters = binding->Parameters;
   } else if (epoch && binding->Epoch == epoch && binding->Super == super && !plain && binding->Name == name &&
-             binding->Scope == scope && (binding->Receiver == object || context_->HoldsForEveryReceiver(scope))) {
+             binding->Scope == scope &&
+             (binding->Receiver == object || binding->EveryReceiver ||
+              (binding->EveryReceiver = context_->HoldsForEveryReceiver(scope)))) {
     tree = binding->Tree;
     parameters = binding->Parameters;
   } else {
@@ -194,6 +196,7 @@ VLiteralValue VMachine::Run(const VPath& object, const VString& name, const VPat
       parameters = &context_->GetParameterList(method);
     if (!binding) return Execute(object, method, tree, parameters, arguments, nullptr);
     binding->Epoch = epoch && !plain ? epoch : 0;
+    binding->EveryReceiver = 0;
     binding->Name = name;
     binding->Receiver = object;
     binding->Scope = scope;

@@ -87,6 +87,8 @@ public:
     // super class of it has variants: a call site may then keep what it
     // found for the next receiver of that class. The base answers 0.
     virtual int HoldsForEveryReceiver(const VPath&) { return 0; }
+    // Whether the object's class is cls, as GetClassOf answers.
+    virtual int IsOfClass(const VString& object, const VString& cls) { return GetClassOf(VPath(object)) == cls; }
   };
 
   // The debugger. OnMonitor shows the current statement of the frame and

@@ -96,6 +96,18 @@ void VMachine::WriteProperty(const VPath& object, const VString& scopeClass, con
                              const VLiteralValue& value, VCallBinding* binding) {
   if (monitor_) monitor_->OnPreChangeProperty(object, name);
   if (binding && binding->Accessor.Length() == 0) binding->Accessor = kOnSet + name;
+  // An implicit setter found for this receiver, or for another of the same
+  // class, stores the value as its call would, without the call.
+  if (binding && binding->Tree && binding->Tree->Token == tokAutoOnSet && depth_ > 0 && depth_ < MaxDepth &&
+      !binding->Super && !scopeClass.Length() && binding->Epoch && binding->Epoch == context_->GetCacheEpoch() &&
+      binding->Name == binding->Accessor &&
+      (binding->Receiver == object || (binding->EveryReceiver && context_->IsOfClass(object, binding->Scope)))) {
+    ++invocations_;
+    const VStatement* tree = binding->Tree;
+    context_->SetValue(object, VString(), tree->Declaration ? tree->Declaration->Name : VString(), value.Text());
+    if (monitor_) monitor_->OnChangeProperty(object, name);
+    return;
+  }
   // The value goes as it is: no vector is made for every write.
   InvokeValue(object, binding ? binding->Accessor : kOnSet + name,
               binding ? StartClass(object, scopeClass, binding) : StartClass(object, scopeClass),

@@ -164,6 +164,19 @@ VPath VMachineContext::GetClassOf(const VPath& object) {
   return prototyper_->GetClassOf(object);
 }
 
+int VMachineContext::IsOfClass(const VString& object, const VString& cls) {
+  if (VObject* found = prototyper_->FindNumberedObject(object)) {
+    auto* first = dynamic_cast<VAttribute*>(found->GetFirst());
+    if (first && first->GetName() == AttrClass) {
+      // Objects made from one prototype share its text.
+      const VString& value = first->GetValue();
+      if (value.Get() == cls.Get() && value.Length() == cls.Length()) return 1;
+      return value.Trim() == cls;
+    }
+  }
+  return prototyper_->GetClassOf(VPath(object)) == cls;
+}
+
 VPath VMachineContext::GetSuperClassOf(const VPath& cls) { return prototyper_->GetSuperClassOf(cls); }
 
 VPath VMachineContext::GetVariantClassOf(const VPath& object, const VString& scopeClass) {
@@ -198,6 +211,13 @@ VValue* VMachineContext::FindValue(const VString& object, const VString& scopeCl
 VValue* VMachineContext::LookupValue(const VString& object, const VString& scopeClass, const VString& name,
                                      const VStringVector* indices) {
   if (disabled_) return FindValue(object, scopeClass, name, indices);
+  // An object's own variables and properties are found by its class's index
+  // of them: a new object's members need no search, nor a recent entry,
+  // whose texts would be taken over for every new object that code writes.
+  if (VValue* own = !indices && !scopeClass.Length() ? prototyper_->FindOwnValue(object, name) : nullptr) {
+    ++statistic_.variableHits;
+    return own;
+  }
   VRecentEntry* recent = nullptr;
   if (!indices && Lasting(object) && Lasting(scopeClass) && Lasting(name)) {
     recent = recent_ + RecentIndex(object, scopeClass, name);
@@ -206,13 +226,6 @@ VValue* VMachineContext::LookupValue(const VString& object, const VString& scope
       ++statistic_.variableHits;
       return recent->value;
     }
-  }
-  // An object's own variables and properties are found by its class's index
-  // of them: a new object's members need no search, nor a recent entry,
-  // whose texts would be taken over for every new object that code writes.
-  if (VValue* own = !indices && !scopeClass.Length() ? prototyper_->FindOwnValue(object, name) : nullptr) {
-    ++statistic_.variableHits;
-    return own;
   }
   VValue* value = CachedValue(object, scopeClass, name, indices);
   if (recent && value) *recent = VRecentEntry{object, scopeClass, name, epoch_, value};

@@ -67,6 +67,7 @@ public:
   int SetValue(const VString& object, const VString& scopeClass, const VString& name, const VString& value) override;
   VString* LocateValue(const VString& object, const VString& scopeClass, const VString& name) override;
   int HoldsForEveryReceiver(const VPath& scope) override;
+  int IsOfClass(const VString& object, const VString& cls) override;
   VStatement* GetSyntaxTree(const VPath& method) override;
   VStringVector& GetParameterList(const VPath& method) override;
   int PostSignal(const VPath& slot, const VString& sender, int idle) override;

@@ -86,22 +86,23 @@ class VObject : public VEntity {
     members_ = std::move(values);
   }
   const std::shared_ptr<const VMemberNames>& GetMemberNames() const { return memberNames_; }
-  // Where the tags of the object's tree lie: the collection has them
-  // fetched before it walks them to keep the object for the next of its
-  // class, all at once instead of one after the other. A hint only, never
-  // read through.
-  void NoteTags(std::vector<const void*> tags) { tags_ = std::move(tags); }
+  const std::vector<VValue*>& GetMemberValues() const { return members_; }
+  // The cache lines the tags of the object's tree lie on: the collection
+  // has them fetched before it walks them to keep the object for the next
+  // of its class, all at once instead of one after the other. A hint only,
+  // never read through.
+  void NoteTags(std::vector<const void*> lines) { tags_ = std::move(lines); }
   // Three steps, each of which reads only what the one before fetched: the
   // object's record, the list of its tags, the tags.
-  void FetchRecord() const { __builtin_prefetch(&tags_); }
+  void FetchRecord() const {
+    __builtin_prefetch(this);
+    __builtin_prefetch(&tags_);
+  }
   void FetchTagList() const {
     for (size_t i = 0; i < tags_.size(); i += 64 / sizeof(const void*)) __builtin_prefetch(tags_.data() + i);
   }
   void FetchTags() const {
-    for (const void* tag : tags_) {
-      __builtin_prefetch(tag);
-      __builtin_prefetch(static_cast<const char*>(tag) + 64);
-    }
+    for (const void* line : tags_) __builtin_prefetch(line);
   }
   // For a kept object that is soon made anew, the lines that making it and
   // writing its members touch, in three steps as above: its record, then

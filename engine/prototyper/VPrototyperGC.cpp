@@ -378,9 +378,9 @@ int VPrototyper::ReclaimObjects(uint32_t mark) {
         // An object disposed of is given its class's first content where it
         // is kept: the tags of the next ones are fetched meanwhile, each a
         // step further, while the objects met are all still there.
-        if (k + 3 < batch.size()) batch[k + 3].object->FetchRecord();
-        if (k + 2 < batch.size()) batch[k + 2].object->FetchTagList();
-        if (k + 1 < batch.size() && batch[k + 1].object->GetMark() < mark) batch[k + 1].object->FetchTags();
+        if (k + 6 < batch.size()) batch[k + 6].object->FetchRecord();
+        if (k + 4 < batch.size()) batch[k + 4].object->FetchTagList();
+        if (k + 2 < batch.size() && batch[k + 2].object->GetMark() < mark) batch[k + 2].object->FetchTags();
       }
       if (!object) continue;
       VAttribute* level = VClassLayout::AttributeOf(object, AttrClass);

@@ -2,6 +2,7 @@
 // re-constructor chains that creation and disposal run.
 #include <algorithm>
 #include <iterator>
+#include <memory>
 #include <typeinfo>
 
 #include "build/VObjectNames.h"
@@ -66,9 +67,37 @@ VString Kept(const VString& text) {
 // Objects of more tags than this have their tags fetched ahead.
 constexpr int kFetchedNodes = 16;
 
-void CollectTags(const VTag* tag, std::vector<const void*>& tags) {
-  tags.push_back(tag);
-  for (const VTag* child = tag->GetFirst(); child; child = child->GetNext()) CollectTags(child, tags);
+// The bytes a tag of the object takes; a kind met rarely counts as the
+// largest of the common ones.
+size_t TagSize(const VTag* tag) {
+  const std::type_info& type = typeid(*tag);
+  if (type == typeid(VAttribute)) return sizeof(VAttribute);
+  if (type == typeid(VValue)) return sizeof(VValue);
+  if (type == typeid(VEntity)) return sizeof(VEntity);
+  if (type == typeid(VObject)) return sizeof(VObject);
+  return std::max({sizeof(VAttribute), sizeof(VValue), sizeof(VEntity), sizeof(VTypedAttribute)});
+}
+
+// The cache lines that size bytes from at lie on.
+void AddLines(const void* at, size_t size, std::vector<const void*>& lines) {
+  constexpr uintptr_t kLine = 64;
+  const auto start = reinterpret_cast<uintptr_t>(at);
+  for (uintptr_t line = start & ~(kLine - 1); line < start + size; line += kLine)
+    lines.push_back(reinterpret_cast<const void*>(line));
+}
+
+// The cache lines the tags of the tree lie on: the collection fetches them
+// ahead of its walk.
+void CollectTags(const VTag* tag, std::vector<const void*>& lines) {
+  AddLines(tag, TagSize(tag), lines);
+  for (const VTag* child = tag->GetFirst(); child; child = child->GetNext()) CollectTags(child, lines);
+}
+
+void NoteLines(VObject* object, std::vector<const void*> lines) {
+  std::sort(lines.begin(), lines.end());
+  lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
+  lines.shrink_to_fit();
+  object->NoteTags(std::move(lines));
 }
 
 int CountNodes(const VTag* tag) {
@@ -204,6 +233,83 @@ void BindMembers(VObject* object, const std::shared_ptr<const VMemberNames>& nam
   if (values.size() == count) object->SetMembers(names, std::move(values));
 }
 
+// Whether the prototype is plain (see VClassLayout::plain): "Class" and
+// "_memory" first, then only variables and properties, each with the value
+// the prototype knows by index and leaves beside it.
+int IsPlain(const VObject& prototype) {
+  const VNode* child = prototype.VNode::GetFirst();
+  for (const VString* name : {&AttrClass, &AttrInstanceSize}) {
+    if (!child || typeid(*child) != typeid(VAttribute) || static_cast<const VTag*>(child)->GetName() != *name ||
+        static_cast<const VTag*>(child)->GetCount())
+      return 0;
+    child = child->GetNext();
+  }
+  const std::vector<VValue*>& values = prototype.GetMemberValues();
+  size_t bound = 0;
+  for (; child; child = child->GetNext()) {
+    const auto* member = static_cast<const VTag*>(child);
+    if (!IsOwnMember(member) || bound == values.size() || values[bound]->GetOwner() != member ||
+        values[bound]->GetCount())
+      return 0;
+    ++bound;
+    for (const VTag* leaf = member->GetFirst(); leaf; leaf = leaf->GetNext())
+      if (leaf->GetCount() || (typeid(*leaf) != typeid(VAttribute) && leaf != values[bound - 1])) return 0;
+  }
+  return bound == values.size();
+}
+
+// Gives a kept instance of a plain class the prototype's content: its
+// "Class", "_memory" and member values, the only tags running code writes.
+// 0 when the instance is not of the prototype's shape, which a full reset
+// then tells.
+int QuickReset(VObject* object, const VObject& prototype) {
+  if (object->GetMemberNames() != prototype.GetMemberNames() || object->GetCount() != prototype.GetCount())
+    return 0;
+  if (object->GetModified()) object->SetModified(0);
+  VNode* to = object->VNode::GetFirst();
+  const VNode* from = prototype.VNode::GetFirst();
+  for (int i = 0; i < 2; ++i, to = to->GetNext(), from = from->GetNext()) {
+    const auto* tag = static_cast<const VTag*>(to);
+    if (typeid(*to) != typeid(VAttribute) || !tag->HasNameOf(*static_cast<const VNamedNode*>(from)) ||
+        tag->GetCount() || tag->GetModified())
+      return 0;
+    TakeValue<VAttribute>(to, from);
+  }
+  const std::vector<VValue*>& values = object->GetMemberValues();
+  const std::vector<VValue*>& originals = prototype.GetMemberValues();
+  for (size_t i = 0; i < values.size(); ++i) {
+    VValue* value = values[i];
+    if (value->GetCount() || value->GetModified()) return 0;
+    TakeValue<VValue>(value, originals[i]);
+    const int number = originals[i]->GetNumber();
+    if (value->GetNumber() != number) value->SetNumber(number);
+  }
+  return 1;
+}
+
+// The cache lines that QuickReset and making the object anew read: the
+// object's record, its first two tags and its member values.
+void CollectQuickLines(const VObject* object, std::vector<const void*>& lines) {
+  AddLines(object, sizeof(VObject), lines);
+  const VTag* first = object->GetFirst();
+  AddLines(first, sizeof(VAttribute), lines);
+  AddLines(first->GetNext(), sizeof(VAttribute), lines);
+  const std::vector<VValue*>& values = object->GetMemberValues();
+  AddLines(values.data(), values.size() * sizeof(VValue*), lines);
+  for (const VValue* value : values) AddLines(value, sizeof(VValue), lines);
+}
+
+// The copy of a variable, property or array that an object holds: whether
+// the code generator emits the member says nothing to running code, and
+// leaving it out spares every object of the class a tag per member.
+VTag* RunningCopy(const VEntity* member) {
+  std::unique_ptr<VTag> copy(member->Clone());
+  for (const VTag* child = member->GetFirst(); child; child = child->GetNext())
+    if (child->GetName() != AttrGenerator || !dynamic_cast<const VAttribute*>(child))
+      copy->Add(child->CloneTree(), nullptr);
+  return copy.release();
+}
+
 // The arguments of every creation's constructor chain.
 const VStringVector& NullArgument() {
   static const VStringVector argument(kNull);
@@ -326,10 +432,13 @@ VObject* VPrototyper::InstantObject(VClassLayout& layout, const VString& name, i
     BindMembers(object.get(), layout.members);
     // The few tags of a small object are met in the cache anyway.
     if (layout.nodes > kFetchedNodes) {
-      std::vector<const void*> tags;
-      tags.reserve(static_cast<size_t>(layout.nodes));
-      CollectTags(object.get(), tags);
-      object->NoteTags(std::move(tags));
+      std::vector<const void*> lines;
+      lines.reserve(static_cast<size_t>(layout.nodes) * 2);
+      if (layout.plain)
+        CollectQuickLines(object.get(), lines);
+      else
+        CollectTags(object.get(), lines);
+      NoteLines(object.get(), std::move(lines));
     }
     return object.release();
   }
@@ -348,6 +457,7 @@ VObject* VPrototyper::InstantObject(VClassLayout& layout, const VString& name, i
     layout.members = MemberNamesOf(layout.prototype.get());
     BindMembers(layout.prototype.get(), layout.members);
     BindMembers(object, layout.members);
+    layout.plain = IsPlain(*layout.prototype);
   }
   return object;
 }
@@ -420,7 +530,7 @@ int VPrototyper::Recycle(VClassLayout& layout, VObject* object) {
   // What running code gave the object goes now, its texts back to the
   // string pools: a kept object holds its class's first content.
   object->Renew();
-  if (!ResetTo(object, layout.prototype.get())) {
+  if (!(layout.plain && QuickReset(object, *layout.prototype)) && !ResetTo(object, layout.prototype.get())) {
     delete object;
     return 1;
   }
@@ -452,7 +562,7 @@ VObject* VPrototyper::MakeObject(VEntity* cls, const VString& name, int* logged)
     auto* member = dynamic_cast<VEntity*>(child);
     if (!member) continue;
     if (IsValueMember(member)) {
-      object->Add(member->CloneTree(), nullptr);
+      object->Add(RunningCopy(member), nullptr);
       continue;
     }
     if (member->GetEntityID() != IdOBJE) continue;

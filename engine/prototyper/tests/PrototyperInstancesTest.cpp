@@ -118,6 +118,44 @@ class Recounted : Members::Counted
 }
 
 $rect <10,10,150,50>
+class Sized
+{
+  $rect <10,10,150,50>
+  property int32 Size = 1;
+}
+
+$rect <10,10,150,50>
+class Doubled : Members::Sized
+{
+  $rect <10,10,150,50>
+  inherited onset Size
+  {
+    pure Size = value * 2;
+  }
+}
+
+$rect <10,10,150,50>
+class Sizer
+{
+  $rect <10,10,150,50>
+  method int32 Fill( arg int32 n )
+  {
+    var int32 i;
+    var int32 sum = 0;
+    var Members::Sized o;
+    for ( i = 0; i < n; i++ ) {
+      if ( i == 3 || i == 5 )
+        o = new Members::Doubled;
+      else
+        o = new Members::Sized;
+      o.Size = i;
+      sum = sum + o.Size;
+    }
+    return sum;
+  }
+}
+
+$rect <10,10,150,50>
 class Maker
 {
   $rect <10,10,150,50>
@@ -367,6 +405,35 @@ TEST(PrototyperInstances, ACollectionGivesTheTextsOfItsObjectsBack) {
       for (const VString& text : texts) EXPECT_EQ(text.RefCount(), 1) << text.ToUtf8();
     }
   }
+}
+
+// An object that was given a tag beyond its class's shape is not kept as it
+// is: the next object holds nothing of it.
+TEST(PrototyperInstances, AnObjectGivenMoreThanItsClassHoldsIsNotKeptSo) {
+  World world;
+  const VPath first = world.New(u"Members::Plain");
+  ASSERT_EQ(first.Length(), 9) << world.Log();
+  const std::map<std::string, std::string> initial = Dump(world, first);
+  world.proto->GetObject(first)->Add(new VAttribute(u"Extra", u"1"), nullptr);
+  EXPECT_EQ(world.proto->StartGC(VPath()), 1);
+  EXPECT_EQ(Dump(world, world.New(u"Members::Plain")), initial);
+}
+
+// One store site writes a property of new objects of two classes: the one
+// whose setter is implicit, and one that overrides it. Each object reaches
+// its own class's setter, also after objects of the first class made the
+// site take its setter as holding for every receiver of that class; again
+// with the spares of a collection.
+TEST(PrototyperInstances, OneStoreSiteReachesTheSetterOfEachReceiversClass) {
+  World world;
+  const VPath sizer = world.New(u"Members::Sizer");
+  ASSERT_EQ(sizer.Length(), 9) << world.Log();
+  for (int round = 0; round < 2; ++round) {
+    // 0 + 1 + 2 + 3 * 2 + 4 + 5 * 2
+    EXPECT_EQ(world.proto->Invoke(sizer, u"Fill", VStringVector(u"6")), VString(u"23")) << world.Log();
+    EXPECT_EQ(world.proto->StartGC(sizer), 6);
+  }
+  EXPECT_EQ(world.Log(), "");
 }
 
 // The pools' blocks that the tags of running objects hold, in bytes.
