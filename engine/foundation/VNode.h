@@ -178,6 +178,10 @@ public:
 
   virtual void SetName(const VString& name);
   const VString& GetName() const { return name_.Get(); }
+  // Hints for a walk that reads the names of many nodes soon: the record
+  // first, its text once the record is there.
+  void FetchNameRecord() const { name_.FetchRecord(); }
+  void FetchNameText() const { name_.FetchText(); }
   // GetName() == other.GetName(), read only when the two hold their names
   // apart: a copy holds the original's.
   bool HasNameOf(const VNamedNode& other) const {

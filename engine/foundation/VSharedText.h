@@ -41,6 +41,14 @@ public:
   // one string find each other, so taking and dropping it searches nothing.
   // Copies of this holder share the record as usual.
   void SetUnlisted(VString text);
+  // Hints that the record, and then its text, are soon read: two steps, the
+  // second reading only what the first fetched.
+  void FetchRecord() const {
+    if (id_) __builtin_prefetch(&RecordOf(id_));
+  }
+  void FetchText() const {
+    if (id_) __builtin_prefetch(reinterpret_cast<const char*>(RecordOf(id_).text.Get()) - sizeof(int32_t), 1);
+  }
 
   // How many records are held, over all shards.
   static int CountRecords();

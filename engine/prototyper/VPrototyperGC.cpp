@@ -379,8 +379,14 @@ int VPrototyper::ReclaimObjects(uint32_t mark) {
         // is kept: the tags of the next ones are fetched meanwhile, each a
         // step further, while the objects met are all still there.
         if (k + 6 < batch.size()) batch[k + 6].object->FetchRecord();
-        if (k + 4 < batch.size()) batch[k + 4].object->FetchTagList();
-        if (k + 2 < batch.size() && batch[k + 2].object->GetMark() < mark) batch[k + 2].object->FetchTags();
+        if (k + 4 < batch.size()) {
+          batch[k + 4].object->FetchTagList();
+          batch[k + 4].object->FetchNameRecord();
+        }
+        if (k + 2 < batch.size() && batch[k + 2].object->GetMark() < mark) {
+          batch[k + 2].object->FetchTags();
+          batch[k + 2].object->FetchNameText();
+        }
       }
       if (!object) continue;
       VAttribute* level = VClassLayout::AttributeOf(object, AttrClass);
