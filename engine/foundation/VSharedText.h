@@ -47,7 +47,7 @@ public:
     if (id_) __builtin_prefetch(&RecordOf(id_));
   }
   void FetchText() const {
-    if (id_) __builtin_prefetch(reinterpret_cast<const char*>(RecordOf(id_).text.Get()) - sizeof(int32_t), 1);
+    if (id_) RecordOf(id_).text.FetchCount();
   }
 
   // How many records are held, over all shards.

@@ -129,6 +129,11 @@ public:
 
   // Reference count of the owned buffer; 0 for a string that owns none.
   int RefCount() const;
+  // Hints that the count of the buffer's holders, a 32-bit integer just
+  // before the text, is soon written.
+  void FetchCount() const {
+    if (capacity_ != 0) __builtin_prefetch(reinterpret_cast<const char*>(text_) - sizeof(int32_t), 1);
+  }
 
   // For a holder that hands out many copies of one string on one thread:
   // Reserve counts n holders more in one step, each Adopt makes a copy that

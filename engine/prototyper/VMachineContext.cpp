@@ -154,27 +154,26 @@ int VMachineContext::HoldsForEveryReceiver(const VPath& scope) {
   return !disabled_ && prototyper_->HasNoVariants(scope);
 }
 
+// A running object is found by its number, and begins with its "Class" as
+// it was made: what the environment's look-up finds, without moving it.
+// Null for any other object.
+const VAttribute* VMachineContext::NumberedClass(const VString& object) {
+  VObject* found = prototyper_->FindNumberedObject(object);
+  auto* first = found ? dynamic_cast<VAttribute*>(found->GetFirst()) : nullptr;
+  return first && first->GetName() == AttrClass ? first : nullptr;
+}
+
 VPath VMachineContext::GetClassOf(const VPath& object) {
-  // A running object is found by its number, and begins with its "Class"
-  // as it was made: what the environment's look-up finds, without moving it.
-  if (VObject* found = prototyper_->FindNumberedObject(object)) {
-    auto* first = dynamic_cast<VAttribute*>(found->GetFirst());
-    if (first && first->GetName() == AttrClass) return VPath(first->GetValue().Trim());
-  }
+  if (const VAttribute* level = NumberedClass(object)) return VPath(level->GetValue().Trim());
   return prototyper_->GetClassOf(object);
 }
 
 int VMachineContext::IsOfClass(const VString& object, const VString& cls) {
-  if (VObject* found = prototyper_->FindNumberedObject(object)) {
-    auto* first = dynamic_cast<VAttribute*>(found->GetFirst());
-    if (first && first->GetName() == AttrClass) {
-      // Objects made from one prototype share its text.
-      const VString& value = first->GetValue();
-      if (value.Get() == cls.Get() && value.Length() == cls.Length()) return 1;
-      return value.Trim() == cls;
-    }
-  }
-  return prototyper_->GetClassOf(VPath(object)) == cls;
+  const VAttribute* level = NumberedClass(object);
+  if (!level) return prototyper_->GetClassOf(VPath(object)) == cls;
+  // Objects made from one prototype share its text.
+  const VString& value = level->GetValue();
+  return (value.Get() == cls.Get() && value.Length() == cls.Length()) || value.Trim() == cls;
 }
 
 VPath VMachineContext::GetSuperClassOf(const VPath& cls) { return prototyper_->GetSuperClassOf(cls); }

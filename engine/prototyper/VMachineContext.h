@@ -1,11 +1,11 @@
 #pragma once
 
-#include <vector>
-
 #include <cstdint>
+#include <vector>
 
 #include "prototyper/VMachine.h"
 
+class VAttribute;
 class VPrototyper;
 class VValue;
 
@@ -115,6 +115,8 @@ protected:
                       const VStringVector* indices);
 
 private:
+  // The "Class" a running top-level object found by its number was made with.
+  const VAttribute* NumberedClass(const VString& object);
   // A member met lately, found again by the buffers of its texts without
   // hashing them; the entry shares the buffers, so the same buffer holds the
   // same text. It answers only in the epoch it was made in.
