@@ -1,9 +1,13 @@
 #include "shells/VAttrAdapter.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "shells/VAttrsEnumIfc.h"
+#include "model/AttrNames.h"
+#include "model/VEntity.h"
 #include "model/VStorage.h"
+#include "shells/VCore.h"
 #include "shells/VShell.h"
 
 VAttrAdapter::~VAttrAdapter() { delete parent; }
@@ -81,6 +85,103 @@ int NoticeAfter(Target& t, const VString& member, const VAttrName& name, int res
 
 }  // namespace
 
+const VString VAttrsEnumIfc::VChangeValue::MsgTargetKept =
+    u"the value of '%0' names '%1', which another editor keeps out of the project.";
+const VString VAttrsEnumIfc::VChangeValue::MsgChangedSince = u"the value of '%0' was changed since in another editor.";
+const VString VAttrsEnumIfc::VChangeValue::MsgNamedNothing =
+    u"the value of '%0' names '%1', which named nothing when the value was given and names a member now.";
+
+namespace {
+
+// Whether renames adapt the names the row holds: values, presets and the
+// attributes that name types and classes; a description is plain text.
+bool HoldsReferences(const VRowReading& reading, const VAttrName& name) {
+  if (!reading.present || !reading.attribute) return true;
+  const VString top = name.GetTopName();
+  for (const VString* attribute : {&AttrSuperClass, &AttrClass, &AttrType, &AttrReturnType, &AttrConstantType,
+                                   &AttrResourceClass, &AttrVariantOf, &AttrApplicationClass})
+    if (top == *attribute) return true;
+  return false;
+}
+
+// The row as the inspector shows it: whether the member sets it itself, and
+// its value; a row that is not there reads empty.
+VRowReading Read(Target& t, const VAttrName& name, VStorage* storage) {
+  VRowReading reading;
+  reading.read = true;
+  if (!t.adapter) return reading;
+  VAttrList list;
+  t.adapter->LoadAttrList(&list);
+  const VString step = name.GetName();
+  for (int i = 0; i < list.GetCount(); ++i) {
+    const VAttrItem* row = list.At(i);
+    if (row->name.GetText() != name.GetText() && row->name.GetText() != step) continue;
+    reading.text = row->value;
+    reading.modified = row->modified;
+    reading.present = true;
+    reading.attribute = row->isAttribute;
+    break;
+  }
+  if (HoldsReferences(reading, name)) reading.targets = VRefactoring::NamedTargets(reading.text, storage);
+  return reading;
+}
+
+// The qualified names of the text that name no unit member of the project.
+std::vector<VString> LooseNames(const VString& text, VStorage* storage) {
+  std::vector<VString> loose;
+  if (!storage) return loose;
+  const VNamedTargets named = VRefactoring::NamedTargets(text, storage);
+  for (const VString& name : VRefactoring::QualifiedNames(text))
+    if (std::none_of(named.begin(), named.end(), [&](const VNamedTarget& t) { return t.name == name; }))
+      loose.push_back(name);
+  return loose;
+}
+
+// Why the row does not show what the last run left there, in the names its
+// members have now; empty when it does.
+VString ChangedSince(VCmd* cmd, const VString& member, const VAttrName& name, const VRowReading& left) {
+  if (!left.read) return VString();
+  VShell* shell = cmd->GetShell();
+  VStorage* storage = shell ? shell->GetStorage() : nullptr;
+  Target t = FindTarget(cmd, member, name);
+  if (!t.adapter) return VString();
+  VNamedTargets targets = left.targets;
+  std::vector<VString> gone;
+  const VString expected = VRefactoring::WithCurrentNames(left.text, targets, storage, gone);
+  const VRowReading now = Read(t, name, storage);
+  if (now.present == left.present && now.text == expected && (now.modified != 0) == (left.modified != 0))
+    return VString();
+  const VString where = member.Length() ? member + VAttrName::Point + name.GetText() : VString(name.GetText());
+  return VAttrsEnumIfc::VChangeValue::MsgChangedSince.Format(where);
+}
+
+// The definition whose resolution a change of the row changes: the class
+// whose super class or origin it sets, the profile whose package it sets.
+void Shifts(const VCmd* cmd, const VString& member, const VAttrName& name, std::vector<uint64_t>& serials) {
+  const VString attribute = name.GetTopName();
+  if (attribute != AttrSuperClass && attribute != AttrVariantOf && attribute != AttrPlatform) return;
+  VShell* shell = cmd->GetShell();
+  VStorage* storage = shell ? shell->GetStorage() : nullptr;
+  if (!storage) return;
+  const VPath at = shell->GetPath();
+  VPath path = at;
+  if (member.Length() && member != AttrThis)
+    path = at.Length() == 0 ? VPath(member)
+           : at.Find(VPath::DoubleColon, 0) < 0 ? VPath(at + VPath::DoubleColon + member)
+                                                : VPath(at + VPath::Point + member);
+  if (auto* entity = dynamic_cast<VEntity*>(storage->FindTag(path))) serials.push_back(entity->GetSerial());
+}
+
+}  // namespace
+
+void VAttrsEnumIfc::VChangeValue::GetShifts(std::vector<uint64_t>& serials) const {
+  Shifts(this, member, name, serials);
+}
+
+void VAttrsEnumIfc::VRestoreValue::GetShifts(std::vector<uint64_t>& serials) const {
+  Shifts(this, member, name, serials);
+}
+
 const VString VAttrsEnumIfc::VChangeValue::MsgTargetGone =
     u"The value of '%0' names '%1', which is no longer in the project: the value is written as it was given.";
 
@@ -99,22 +200,57 @@ int VAttrsEnumIfc::VChangeValue::Redo() {
   Target t = FindTarget(this, member, name);
   if (!t.adapter) return 0;
   VStorage* storage = GetShell() ? GetShell()->GetStorage() : nullptr;
-  if (named_) {
-    newValue = WithCurrentNames(newValue, newTargets_);
-  } else {
-    newTargets_ = VRefactoring::NamedTargets(newValue, storage);
+  const bool first = !named_;
+  if (first) {
+    reference_ = HoldsReferences(Read(t, name, storage), name);
+    if (reference_) {
+      newTargets_ = VRefactoring::NamedTargets(newValue, storage);
+      newLoose_ = LooseNames(newValue, storage);
+    }
     named_ = true;
+  } else if (reference_) {
+    newValue = WithCurrentNames(newValue, newTargets_);
   }
   VString value = newValue;
   if (!Prepare(t.adapter.get(), name, value)) return 0;
+  before_ = Read(t, name, storage);
   VString step = name.GetName();
   t.adapter->OnChangeValue(step, 0);
   wasModified = t.adapter->IsValueModified(step);
   info = 0;
   int result = t.adapter->ChangeValue(step, value, &oldValue);
-  oldTargets_ = VRefactoring::NamedTargets(oldValue, storage);
+  if (reference_) oldTargets_ = VRefactoring::NamedTargets(oldValue, storage);
+  if (first && reference_) oldLoose_ = LooseNames(oldValue, storage);
   t.shell->OnChangeValue(member, name, &info);
-  return NoticeAfter(t, member, name, result);
+  result = NoticeAfter(t, member, name, result);
+  after_ = Read(t, name, storage);
+  return result;
+}
+
+VString VAttrsEnumIfc::VChangeValue::Refusal(int redo, bool&) {
+  if (VString why = ChangedSince(this, member, name, redo ? before_ : after_); why.Length()) return why;
+  // What the step writes names members by their serials: one that another
+  // editor keeps out of the project comes back with that editor's step.
+  VShell* shell = GetShell();
+  VStorage* storage = shell ? shell->GetStorage() : nullptr;
+  if (!storage || (!redo && !wasModified)) return VString();
+  const VString where = member.Length() ? member + VAttrName::Point + name.GetText() : VString(name.GetText());
+  // A name that named nothing when the step was made does not come to name
+  // a member that stands under it now.
+  for (const VString& loose : redo ? newLoose_ : oldLoose_)
+    if (auto* now = dynamic_cast<VEntity*>(storage->FindTag(VPath(loose)));
+        now && dynamic_cast<VUnitEntity*>(now->GetOwner()))
+      return MsgNamedNothing.Format(where, loose);
+  VNamedTargets targets = redo ? newTargets_ : oldTargets_;
+  std::vector<VString> gone;
+  VRefactoring::WithCurrentNames(VString(), targets, storage, gone);
+  if (gone.empty()) return VString();
+  const VKeptMembers kept = VCore::KeptMembers(shell);
+  for (const VNamedTarget& target : redo ? newTargets_ : oldTargets_)
+    if (std::find(gone.begin(), gone.end(), target.name) != gone.end())
+      if (const VString path = VCore::KeptPath(kept, target.serial); path.Length())
+        return MsgTargetKept.Format(where, path);
+  return VString();
 }
 
 int VAttrsEnumIfc::VChangeValue::Undo() {
@@ -124,14 +260,16 @@ int VAttrsEnumIfc::VChangeValue::Undo() {
   t.adapter->OnChangeValue(step, 0);
   int result;
   if (wasModified) {
-    oldValue = WithCurrentNames(oldValue, oldTargets_);
+    if (reference_) oldValue = WithCurrentNames(oldValue, oldTargets_);
     result = t.adapter->UndoChangeValue(step, oldValue);
     t.shell->OnChangeValue(member, name, nullptr);
   } else {
     result = t.adapter->RestoreValue(step, nullptr);
     t.shell->OnRestoreValue(member, name, info);
   }
-  return NoticeAfter(t, member, name, result);
+  result = NoticeAfter(t, member, name, result);
+  before_ = Read(t, name, GetShell() ? GetShell()->GetStorage() : nullptr);
+  return result;
 }
 
 int VAttrsEnumIfc::VRestoreValue::Redo() {
@@ -139,10 +277,18 @@ int VAttrsEnumIfc::VRestoreValue::Redo() {
   if (!t.adapter) return 0;
   VString step = name.GetName();
   t.adapter->OnChangeValue(step, 0);
+  VStorage* storage = GetShell() ? GetShell()->GetStorage() : nullptr;
+  before_ = Read(t, name, storage);
   int result = t.adapter->RestoreValue(step, &oldValue);
   t.shell->OnRestoreValue(member, name, 0);
   // The restore may also change which adapter serves the member.
-  return NoticeAfter(t, member, name, result);
+  result = NoticeAfter(t, member, name, result);
+  after_ = Read(t, name, storage);
+  return result;
+}
+
+VString VAttrsEnumIfc::VRestoreValue::Refusal(int redo, bool&) {
+  return ChangedSince(this, member, name, redo ? before_ : after_);
 }
 
 int VAttrsEnumIfc::VRestoreValue::Undo() {
@@ -152,5 +298,7 @@ int VAttrsEnumIfc::VRestoreValue::Undo() {
   t.adapter->OnChangeValue(step, 0);
   int result = t.adapter->UndoChangeValue(step, oldValue);
   t.shell->OnChangeValue(member, name, nullptr);
-  return NoticeAfter(t, member, name, result);
+  result = NoticeAfter(t, member, name, result);
+  before_ = Read(t, name, GetShell() ? GetShell()->GetStorage() : nullptr);
+  return result;
 }

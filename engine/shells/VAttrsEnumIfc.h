@@ -9,6 +9,19 @@
 
 class VAttrAdapter;
 
+// What an inspector row shows, with the unit members its text names: the
+// same row after a rename elsewhere reads the same.
+struct VRowReading {
+  VString text;
+  int modified = 0;
+  // The row is there at all: a language's row goes with the language.
+  bool present = false;
+  // It shows an attribute, not a value or a preset.
+  bool attribute = false;
+  VNamedTargets targets;
+  bool read = false;
+};
+
 // A shell's capability to hand out attribute adapters for its members.
 class VAttrsEnumIfc {
 public:
@@ -33,6 +46,9 @@ public:
 
     int Redo() override;
     int Undo() override;
+    VString Refusal(int redo, bool& cannot) override;
+    void GetShifts(std::vector<uint64_t>& serials) const override;
+    void GetTouched(std::vector<VString>& names) const override { names.push_back(member); }
 
     VString member;
     VAttrName name;
@@ -42,6 +58,9 @@ public:
     int32_t info = 0;
 
     static const VString MsgTargetGone;
+    static const VString MsgTargetKept;
+    static const VString MsgChangedSince;
+    static const VString MsgNamedNothing;
 
   protected:
     // Before anything changes; may rewrite the value, 0 stops the change.
@@ -54,7 +73,16 @@ public:
 
     VNamedTargets newTargets_;
     VNamedTargets oldTargets_;
+    // The qualified names of the texts that named no member when the step
+    // was made: they stay names of nothing.
+    std::vector<VString> newLoose_;
+    std::vector<VString> oldLoose_;
     bool named_ = false;
+    // The row holds references that renames adapt: a type, a value, a preset.
+    bool reference_ = false;
+    // What the row showed before and after the last run.
+    VRowReading before_;
+    VRowReading after_;
   };
 
   // Removes the member's own value so that the inherited or default applies.
@@ -65,10 +93,17 @@ public:
 
     int Redo() override;
     int Undo() override;
+    VString Refusal(int redo, bool& cannot) override;
+    void GetShifts(std::vector<uint64_t>& serials) const override;
+    void GetTouched(std::vector<VString>& names) const override { names.push_back(member); }
 
     VString member;
     VAttrName name;
     VString oldValue;
+
+  private:
+    VRowReading before_;
+    VRowReading after_;
   };
 
   // A new adapter for the member, owned by the caller, or null.

@@ -1,5 +1,6 @@
 #include "shells/VClassShell.h"
 
+#include <algorithm>
 #include <memory>
 #include <typeinfo>
 
@@ -151,7 +152,13 @@ void VClassShell::ReloadClass() {
   DropClass();
   VStorage* storage = GetStorage();
   if (!storage || !ClassEntity()) return;
-  class_ = new VClass(storage, ClassEntity(), GetProfile(), nullptr);
+  // A project may have no profile at all (its last one removed): the class
+  // is resolved for none then and shows no members until one comes.
+  try {
+    class_ = new VClass(storage, ClassEntity(), GetProfile(), nullptr);
+  } catch (const VProfile::VInvalidProfile&) {
+    class_ = nullptr;
+  }
   SetMembersEnumTag(class_);
 }
 
@@ -171,19 +178,21 @@ uint32_t VClassShell::FlagsOf(const VString& name) {
   return member ? member->GetMemberFlags() : 0;
 }
 
+void VClassShell::Load() {
+  ReloadClass();
+  if (class_ && class_->IsCoreGroup()) {
+    Init(GetPath());
+    running_ = 1;
+    AdjustSize();
+    dependencies_ = Dependencies();
+  }
+}
+
 void VClassShell::Focus(int on) {
   VOwnWork own(this);
   VEntityShell::Focus(on);
   if (on) {
-    if (focusCount_++ == 0 && !class_) {
-      ReloadClass();
-      if (class_ && class_->IsCoreGroup()) {
-        Init(GetPath());
-        running_ = 1;
-        AdjustSize();
-        dependencies_ = Dependencies();
-      }
-    }
+    if (focusCount_++ == 0 && !class_) Load();
   } else {
     if (focusCount_-- == 1 && class_) {
       FlushClass();
@@ -268,7 +277,17 @@ void VClassShell::Update() {
 void VClassShell::SelectProfile(const VString& profile) {
   VOwnWork own(this);
   VEntityShell::SelectProfile(profile);
-  if (!class_) return;
+  // A profile again after none: the class shows as when its view opened.
+  if (!class_) {
+    if (focusCount_ > 0 && !running_) {
+      Load();
+    } else if (focusCount_ > 0) {
+      ReloadClass();
+      if (Running() && !FollowPath()) Restart();
+      dependencies_ = Dependencies();
+    }
+    return;
+  }
   // The order the resolved class holds would go with it.
   FlushClass();
   ReloadClass();
@@ -307,6 +326,27 @@ int VClassShell::ReloadGroupClass() {
   Update();
   groupReloadPending_ = 0;
   return 1;
+}
+
+void VClassShell::GetResolution(const VCmd* cmd, std::vector<uint64_t>& serials) {
+  VStorage* storage = GetStorage();
+  if (!storage || !class_) return;
+  std::vector<VString> touched;
+  cmd->GetTouched(touched);
+  constexpr uint32_t inheriting = VClass::mdInherited | VClass::mdOverriden | VClass::mdHasAncestor;
+  if (std::none_of(touched.begin(), touched.end(), [&](const VString& name) { return FlagsOf(name) & inheriting; }))
+    return;
+  if (VEntity* profile = dynamic_cast<VEntity*>(storage->FindTag(VPath(GetProfile()))))
+    serials.push_back(profile->GetSerial());
+  // The class and its super classes in the project, as far as they go.
+  for (auto* cls = ClassEntity(); cls && serials.size() < 64;) {
+    if (std::find(serials.begin(), serials.end(), cls->GetSerial()) != serials.end()) break;
+    serials.push_back(cls->GetSerial());
+    const VString of = VAttribute::Attribute(cls, cls->GetEntityID() == IdVCLA ? AttrVariantOf : AttrSuperClass,
+                                             VString()).Trim();
+    cls = dynamic_cast<VEntity*>(storage->FindTag(VPath(of)));
+    if (cls && cls->GetEntityID() != IdCLAS && cls->GetEntityID() != IdVCLA) break;
+  }
 }
 
 void VClassShell::OnCmdDone() {
@@ -557,14 +597,6 @@ int VClassShell::RefactorOnRename(const VString& newName, const VString& oldName
   return result;
 }
 
-int VClassShell::RevertOnRename(const VRefactorEdits& edits, const VString& newName, const VString& oldName, int kind,
-                                const VTag* renamed) {
-  FlushClass();
-  const int result = VRefactoring::RevertOnRename(edits, newName, oldName, kind, renamed);
-  if (result && class_) ReloadClass();
-  return result;
-}
-
 // --- Paste and copy --------------------------------------------------------------
 
 int VClassShell::CanPaste(VFiles*) { return 0; }
@@ -739,14 +771,30 @@ VEntity* VClassShell::TakeMember(const VString& name, int* cover) {
   return taken;
 }
 
+VString VClassShell::GetRenameRefusal(const VString& oldName, const VString& newName) {
+  VEntity* member = class_ ? GetEntity(oldName) : nullptr;
+  if (!member) return VString();
+  if (IsConstructor(oldName)) return KeepsNameMessage.Format(oldName, newName);
+  VEntity* other = GetEntity(newName);
+  if (other && (other->GetMemberFlags() & VClass::mdInherited) && other->GetEntityID() != member->GetEntityID())
+    return KindKeptMessage.Format(oldName, newName, GetEntityIdText(other), GetEntityIdText(member));
+  return VString();
+}
+
+VString VClassShell::GetPutRefusal(const VEntity* entity) {
+  if (!class_ || !entity || !(entity->GetMemberFlags() & VEntity::Inherited)) return VString();
+  // An override goes back over the member it overrode: the class must still
+  // inherit it, of the same kind.
+  VEntity* shown = GetEntity(entity->GetName());
+  if (shown && (shown->GetMemberFlags() & VClass::mdInherited) && shown->GetEntityID() == entity->GetEntityID())
+    return VString();
+  return MsgNotInherited.Format(entity->GetName());
+}
+
 VEntity* VClassShell::RenameMember(const VString& oldName, const VString& newName, int* cover) {
   VEntity* cls = ClassEntity();
   VEntity* member = class_ ? GetEntity(oldName) : nullptr;
-  if (!member || !cls) return nullptr;
-  if (IsConstructor(oldName)) {
-    LogError(KeepsNameMessage.Format(oldName, newName));
-    return nullptr;
-  }
+  if (!member || !cls || GetRenameRefusal(oldName, newName).Length()) return nullptr;
   const uint32_t flags = member->GetMemberFlags();
   if (flags & VClass::mdInherited) return nullptr;
   const bool reallyNew = flags & VClass::mdReallyNew;
@@ -767,10 +815,6 @@ VEntity* VClassShell::RenameMember(const VString& oldName, const VString& newNam
     ReloadClass();
     if (cover) *cover |= coCovered;
   } else if (other) {
-    if (other->GetEntityID() != member->GetEntityID()) {
-      LogError(KindKeptMessage.Format(oldName, newName, GetEntityIdText(other), GetEntityIdText(member)));
-      return nullptr;
-    }
     if (reallyNew) {
       delete other;
       result = origin_.RenameMember(oldName, newName, nullptr);

@@ -101,12 +101,11 @@ public:
   int HasAncestor(const VString& name) override;
 
   int RefactorOnRename(const VString& newName, const VString& oldName, int kind) override;
-  int RevertOnRename(const VRefactorEdits& edits, const VString& newName, const VString& oldName, int kind,
-                     const VTag* renamed) override;
 
 protected:
   using VClassMembersEnum::GetEntity;
   void OnCmdDone() override;
+  void GetResolution(const VCmd* cmd, std::vector<uint64_t>& serials) override;
   void ClearCurrent();
   int CmdRename(VMembersEnumIfc::VRenameMember* cmd);
   void FlushClass();
@@ -119,6 +118,8 @@ protected:
   VMemberIdentity RemoveMember(const VString& name, int* cover) override;
   VEntity* RenameMember(const VString& oldName, const VString& newName, int* cover) override;
   int CanRenameMemberTo(const VString& oldName, const VString& newName) override;
+  VString GetRenameRefusal(const VString& oldName, const VString& newName) override;
+  VString GetPutRefusal(const VEntity* entity) override;
   int RestackMember(const VString& name, int distance) override;
   VEntity* StoreMember(const VString& name, VCourier* courier) override;
   VEntity* RestoreMember(VCourier* courier, int position, int* cover) override;
@@ -133,6 +134,8 @@ protected:
 
 private:
   VEntity* ClassEntity() const { return VEntityShell::GetEntity(); }
+  // Resolves the class and starts its instance, as its view's first focus.
+  void Load();
   // The member an attribute change of (member, attribute) is about.
   VEntity* ChangedMember(const VString& member, const VAttrName& name);
   uint32_t FlagsOf(const VString& name);

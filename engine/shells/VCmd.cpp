@@ -33,6 +33,23 @@ void VCmd::CollectKept(std::vector<VEntity*>& kept) const {
     if (auto* cmd = dynamic_cast<const VCmd*>(step)) cmd->CollectKept(kept);
 }
 
+void VCmd::GetShifts(std::vector<uint64_t>& serials) const {
+  for (const VNode* step = GetFirst(); step; step = step->GetNext())
+    if (auto* cmd = dynamic_cast<const VCmd*>(step)) cmd->GetShifts(serials);
+}
+
+void VCmd::GetTouched(std::vector<VString>& names) const {
+  for (const VNode* step = GetFirst(); step; step = step->GetNext())
+    if (auto* cmd = dynamic_cast<const VCmd*>(step)) cmd->GetTouched(names);
+}
+
+VString VCmd::Refusal(int redo, bool& cannot) {
+  for (VNode* step = redo ? GetFirst() : GetLast(); step; step = redo ? step->GetNext() : step->GetPrev())
+    if (auto* cmd = dynamic_cast<VCmd*>(step))
+      if (VString why = cmd->Refusal(redo, cannot); why.Length()) return why;
+  return VString();
+}
+
 int VCmd::Redo() {
   if (!GetFirst()) throw VNothingToDo(VNothingToDo::Msg2);
   for (VNode* step = GetFirst(); step; step = step->GetNext()) {

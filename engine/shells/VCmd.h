@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "foundation/VException.h"
@@ -39,6 +40,23 @@ public:
   // redo (a removed member); a compound asks its sub-commands.
   virtual void CollectKept(std::vector<VEntity*>& kept) const;
 
+  // Why the step can not be undone (redo 0) or redone (redo 1) exactly as
+  // the project stands now; empty when it can. Asked before the step runs,
+  // it changes nothing. `cannot` is set when the step could not run at all,
+  // as opposed to running inexactly. A compound asks its sub-commands in the
+  // order they would run.
+  virtual VString Refusal(int redo, bool& cannot);
+  // When the command first ran, among all commands of all cores: what other
+  // editors did before and after it.
+  uint64_t GetBirth() const { return birth_; }
+  // The definitions (entity serials) whose resolution the step changes: a
+  // class's super class, a profile's platform package. A compound adds
+  // those of its sub-commands.
+  virtual void GetShifts(std::vector<uint64_t>& serials) const;
+  // The members of its editor's entity the step changed, by name; a
+  // compound adds those of its sub-commands.
+  virtual void GetTouched(std::vector<VString>& names) const;
+
   // Through the core's log sink; each takes the locator (may be null).
   void LogError(const VString& message, VLocator* locator = nullptr) const;
   void LogFatalError(const VString& message, VLocator* locator = nullptr) const;
@@ -47,6 +65,13 @@ public:
   void LogWarning(const VString& message, VLocator* locator = nullptr) const;
 
 private:
+  friend class VCore;
+  uint64_t birth_ = 0;
+  // As of the last run: the definitions whose resolution the step was made
+  // against, and those whose resolution it changes.
+  std::vector<uint64_t> context_;
+  std::vector<uint64_t> shifts_;
+
   using LogOperation = void (VShell::*)(const VString&, VLocator*) const;
   void Log(LogOperation log, const VString& message, VLocator* locator) const;
 };

@@ -252,6 +252,8 @@ void VCodeScope::CollectParameters() {
   }
 }
 
+thread_local const VKeptMembers* VCodeScope::kept_ = nullptr;
+
 VEntity* VCodeScope::FindClassMember(const VPath& classPath, const VString& name) const {
   if (!storage_) return nullptr;
   std::set<std::u16string> visited;
@@ -262,6 +264,10 @@ VEntity* VCodeScope::FindClassMember(const VPath& classPath, const VString& name
     if (!variant && !IsKind(entity, IdCLAS)) return nullptr;
     for (VEntity* child = VEntity::FindNext(entity, 0, nullptr); child; child = VEntity::FindNext(entity, 0, child))
       if (child->GetName() == name && !(child->GetMemberFlags() & VEntity::Inherited)) return child;
+    if (kept_)
+      for (const VKeptMember& kept : *kept_)
+        if (kept.owner == path && kept.entity->GetName() == name && !(kept.entity->GetMemberFlags() & VEntity::Inherited))
+          return kept.entity;
     path = TypeOf(entity, variant ? AttrVariantOf : AttrSuperClass);
   }
   return nullptr;

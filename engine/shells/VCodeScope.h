@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "foundation/VString.h"
 #include "frontend/VSymbols.h"
@@ -8,6 +9,14 @@
 
 class VEntity;
 class VStorage;
+
+// A member kept out of the project by a command for its undo or redo (a
+// removed member): the path of the class or unit it belongs to, and itself.
+struct VKeptMember {
+  VPath owner;
+  VEntity* entity;
+};
+using VKeptMembers = std::vector<VKeptMember>;
 
 // Answers questions about positions in the source text of one member without
 // parsing it: what an identifier refers to, what type stands in front of a
@@ -54,6 +63,19 @@ public:
   const VString& GetText() const { return text_; }
   const VSymbols& GetParameters() const { return parameters_; }
 
+  // While set, the members commands keep out of the project still count as
+  // members of their classes: a name a removed member has is not free.
+  class VKeptScope {
+  public:
+    explicit VKeptScope(const VKeptMembers* kept) : previous_(kept_) { kept_ = kept; }
+    ~VKeptScope() { kept_ = previous_; }
+    VKeptScope(const VKeptScope&) = delete;
+    VKeptScope& operator=(const VKeptScope&) = delete;
+
+  private:
+    const VKeptMembers* previous_;
+  };
+
   // The member's introducing definition in the class at the path or its
   // nearest ancestor; null when none or the chain loops.
   VEntity* FindClassMember(const VPath& classPath, const VString& name) const;
@@ -75,6 +97,8 @@ private:
   VString ResolveQualified(const std::u16string& text, int& p, const VString& name, bool allowNew);
   VString ResolveStart(const VString& name, bool call, bool index);
   VString LookupMember(const VString& type, const VString& name, bool call, bool index, bool implicit);
+
+  static thread_local const VKeptMembers* kept_;
 
   VStorage* storage_;
   VString text_;

@@ -2,6 +2,7 @@
 
 #include "foundation/VUndoNode.h"
 #include "shells/VCmd.h"
+#include "shells/VCodeScope.h"
 #include "shells/VShell.h"
 
 // The root of one editing context: it executes the commands that climb to
@@ -24,6 +25,20 @@ public:
   protected:
     ~VObserver() = default;
   };
+
+  // Sent through a core whose undo or redo was refused: the step stays where
+  // it is, and the text says why and what to undo or redo first.
+  class VOnRefused : public VEvent {
+  public:
+    VOnRefused(const VString& text, int redo) : VEvent(0), text(text), redo(redo) {}
+    VString text;
+    int32_t redo;
+  };
+
+  static const VString MsgCannotUndo;
+  static const VString MsgCannotRedo;
+  static const VString MsgUndoFirst;
+  static const VString MsgRedoFirst;
 
   static constexpr int MaxObservers = 4;
   // Slot order is the order in which the observers are told.
@@ -53,16 +68,41 @@ public:
   VString GetUndoHint() const override;
   VString GetRedoHint() const override;
   // The members the commands on the stack keep out of the project, done and
-  // undone alike.
-  void CollectKept(std::vector<VEntity*>& kept) const;
+  // undone alike, each with the path of the entity this core edits.
+  void CollectKept(VKeptMembers& kept) const;
+  // The editor as a message names it.
+  VString GetEditorName() const;
+  // What the commands of every core of the shell's tree keep.
+  static VKeptMembers KeptMembers(VShell* shell);
+  // The path a member of the serial had, when it is among them or below one
+  // of them; empty otherwise.
+  static VString KeptPath(const VKeptMembers& kept, uint64_t serial);
+
+  static const VString MsgResolvedOtherwise;
 
 protected:
   // After every command, undo and redo, before the observers hear of the end.
   virtual void OnCmdDone();
+  // The definitions (entity serials) whose resolution the step, just run,
+  // was made against: in a class's editor, a step on an inherited member
+  // or an override is made on the class as its super classes and the
+  // profile's package make it.
+  virtual void GetResolution(const VCmd* cmd, std::vector<uint64_t>& serials);
 
 private:
   // Undo (0) or redo (1) of one step of the stack, told to the observers.
   void Step(int redo);
+  // Whether the step is refused: it can not be carried exactly while other
+  // editors hold steps that would make it so, or it can not run at all. The
+  // reason is logged and sent; nothing changes.
+  bool Refused(VCmd* cmd, int redo);
+  // The other editors that hold steps done after the command (undo), or
+  // undone steps done before it (redo), as a message names them; with
+  // `clashing`, only those whose steps change the resolution this step was
+  // made against, or were made against the resolution it changes.
+  VString Blockers(const VCmd* cmd, int redo, bool clashing = false) const;
+  // Notes what the step was made against and what it changes, after a run.
+  void NoteResolution(VCmd* cmd);
   // The whole shell tree hears that a command of this core has ended.
   void TellRoot();
 

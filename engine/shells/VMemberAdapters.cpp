@@ -1,7 +1,12 @@
 #include "shells/VMemberAdapters.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "model/VAttribute.h"
 #include "model/VEntity.h"
+#include "model/AttrNames.h"
+#include "model/VStorage.h"
 #include "operators/VConvert.h"
 #include "shells/VAttrItem.h"
 #include "shells/VMembersEnumIfc.h"
@@ -258,6 +263,29 @@ VAttrAdapter* VMemberAdapter::GetAdapter(const VString& name) {
   return name == Brick ? new VRectAdapter(Brick, this) : nullptr;
 }
 
+const VString VMemberAdapter::MsgOwnAncestor =
+    u"The class '%0' can not derive from '%1': '%1' is the class itself or derives from it, and a class can not "
+    u"be its own ancestor.";
+
+namespace {
+
+// Whether the class at the path, following super classes in the project,
+// reaches the class `self`.
+bool Reaches(VStorage* storage, VPath path, const VPath& self) {
+  std::vector<VString> seen;
+  while (path.Length()) {
+    if (path == self) return true;
+    if (std::find(seen.begin(), seen.end(), path) != seen.end()) return false;
+    seen.push_back(path);
+    auto* cls = dynamic_cast<VEntity*>(storage->FindTag(path));
+    if (!cls || cls->GetEntityID() != IdCLAS) return false;
+    path = VPath(VAttribute::Attribute(cls, AttrSuperClass, VString()).Trim());
+  }
+  return false;
+}
+
+}  // namespace
+
 int VMemberAdapter::ChangeValue(const VString& name, const VString& value, VString* oldValue) {
   // The brick is written as a "$rect" line that takes a rectangle literal
   // only: anything else would save a file that does not load.
@@ -269,6 +297,16 @@ int VMemberAdapter::ChangeValue(const VString& name, const VString& value, VStri
       return 0;
     }
   }
+  // A class derived from itself is no class: nothing could resolve it.
+  if (name == AttrSuperClass && entity && entity->GetEntityID() == IdCLAS && shell)
+    if (VStorage* storage = shell->GetStorage()) {
+      const VPath at = shell->GetPath();
+      const VPath self = at.Find(VPath::DoubleColon, 0) < 0 ? VPath(at + VPath::DoubleColon + entity->GetName()) : at;
+      if (Reaches(storage, VPath(value.Trim()), self)) {
+        shell->LogError(MsgOwnAncestor.Format(self, value.Trim()));
+        return 0;
+      }
+    }
   return ChangeTag(FindAttribute(name), value, oldValue);
 }
 

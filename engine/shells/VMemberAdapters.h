@@ -14,6 +14,8 @@ class VValue;
 // base of every member adapter.
 class VMemberAdapter : public VAttrAdapter {
 public:
+  static const VString MsgOwnAncestor;
+
   VMemberAdapter(VShell* shell, VEntity* entity, int readOnly);
 
   int LoadAttrList(VAttrList* list) override;

@@ -3,6 +3,7 @@
 #include "foundation/VScanner.h"
 #include "model/VEntity.h"
 #include "model/VStorage.h"
+#include "shells/VCodeScope.h"
 #include "shells/VCore.h"
 #include "shells/VShell.h"
 
@@ -32,6 +33,12 @@ const VString MsgExistsIn =
     u"identifier.";
 
 VMembersEnumIfc* Members(const VCmd* cmd) { return FindMembersEnumIfc(cmd->GetShell()); }
+
+// An override of a member that the class inherits; one in error overrides
+// nothing.
+bool Overrides(const VMemberDescr& descr) {
+  return (descr.state & VMemberDescr::mdOverriden) && !(descr.state & VMemberDescr::mdError);
+}
 
 }  // namespace
 
@@ -77,6 +84,49 @@ int VMembersEnumIfc::PutAndTell(VCmd* cmd, VMembersEnumIfc* members, VEntity* en
   VOnInsertMember event(members->GetMemberDescr(put->GetName()), cover);
   cmd->Event(&event);
   return 1;
+}
+
+const VString VMembersEnumIfc::MsgTargetKept =
+    u"'%0' names '%1', which another editor keeps out of the project.";
+const VString VMembersEnumIfc::MsgNotInherited = u"the class does not inherit the member '%0' now.";
+
+const VString VMembersEnumIfc::MsgLanguageValues =
+    u"'%1' holds a value for the language '%0', which another editor set since.";
+
+VString VMembersEnumIfc::GetPutRefusal(const VEntity*) { return VString(); }
+
+VString VMembersEnumIfc::GetTakeRefusal(const VString&) { return VString(); }
+
+VString VMembersEnumIfc::KeptTargetRefusal(VCmd* cmd, const VEntity* member) {
+  VShell* shell = cmd->GetShell();
+  VStorage* storage = shell ? shell->GetStorage() : nullptr;
+  if (!storage || !member) return VString();
+  const VKeptMembers kept = VCore::KeptMembers(shell);
+  // The unit members other commands keep, by the paths they had.
+  std::vector<std::pair<VString, const VEntity*>> paths;
+  for (const VKeptMember& other : kept)
+    if (other.entity != member && other.owner.Length() && other.owner.Find(u':', 0) < 0)
+      paths.emplace_back(other.owner + VPath::DoubleColon + other.entity->GetName(), other.entity);
+  if (paths.empty()) return VString();
+  auto names = [&](auto& self, const VTag* tag) -> VString {
+    for (; tag; tag = tag->GetNext()) {
+      VString text;
+      if (VRefactoring::TagText(tag, text)) {
+        // Comments and literals blanked: only code names members.
+        const VString code = VCodeScope(text, nullptr, VPath(), VString()).GetText();
+        for (const VString& name : VRefactoring::QualifiedNames(code))
+          for (const auto& [path, entity] : paths) {
+            if (path != name) continue;
+            auto* now = dynamic_cast<const VEntity*>(storage->FindTag(VPath(path)));
+            if (!now || now->GetEntityID() != entity->GetEntityID())
+              return MsgTargetKept.Format(member->GetName(), path);
+          }
+      }
+      if (VString why = self(self, tag->GetFirst()); why.Length()) return why;
+    }
+    return VString();
+  };
+  return names(names, member->GetFirst());
 }
 
 // --- Insert ------------------------------------------------------------------
@@ -126,11 +176,19 @@ int VMembersEnumIfc::VOverrideMember::Undo() {
   return 1;
 }
 
+VString VMembersEnumIfc::VOverrideMember::Refusal(int redo, bool& cannot) {
+  VMembersEnumIfc* members = Members(this);
+  if (!redo || !members || (members->GetMemberDescr(name).state & VMemberDescr::mdInherited)) return VString();
+  cannot = true;
+  return MsgNotInherited.Format(name);
+}
+
 // --- Remove ------------------------------------------------------------------
 
 int VMembersEnumIfc::VRemoveMember::Redo() {
   VMembersEnumIfc* members = Members(this);
   if (!members) return 0;
+  overrode_ = Overrides(members->GetMemberDescr(name));
   removed_.reset(TakeAndTell(this, members, name, &courier, &index));
   return removed_ ? 1 : 0;
 }
@@ -142,6 +200,19 @@ int VMembersEnumIfc::VRemoveMember::Undo() {
 
 void VMembersEnumIfc::VRemoveMember::CollectKept(std::vector<VEntity*>& kept) const {
   if (removed_) kept.push_back(removed_.get());
+}
+
+VString VMembersEnumIfc::VRemoveMember::Refusal(int redo, bool& cannot) {
+  VMembersEnumIfc* members = Members(this);
+  if (redo && members) return members->GetTakeRefusal(name);
+  if (!members || !removed_) return VString();
+  // An override that overrode a member when it went overrides it when it
+  // comes back.
+  if (VString why = overrode_ ? members->GetPutRefusal(removed_.get()) : VString(); why.Length()) {
+    cannot = true;
+    return why;
+  }
+  return KeptTargetRefusal(this, removed_.get());
 }
 
 // --- Restack -----------------------------------------------------------------
@@ -169,6 +240,8 @@ int VMembersEnumIfc::VRestackMember::Undo() {
 
 // --- Rename ------------------------------------------------------------------
 
+VString VMembersEnumIfc::GetRenameRefusal(const VString&, const VString&) { return VString(); }
+
 int VMembersEnumIfc::VRenameMember::Redo() {
   VMembersEnumIfc* members = Members(this);
   order_ = members ? members->GetMemberOrder() : VMemberOrder();
@@ -182,19 +255,38 @@ int VMembersEnumIfc::VRenameMember::Redo() {
 
 int VMembersEnumIfc::VRenameMember::Undo() {
   if (!Rename(newName, oldName)) return 0;
-  reverting_ = true;
-  struct Done {
-    bool& flag;
-    ~Done() { flag = false; }
-  } done{reverting_};
   if (refactor) Refactor(newName, oldName);
   if (VMembersEnumIfc* members = Members(this)) members->SetMemberOrder(order_);
   return 1;
 }
 
-int VMembersEnumIfc::VRenameMember::Rename(const VString& from, const VString& to) {
+VString VMembersEnumIfc::VRenameMember::Refusal(int redo, bool& cannot) {
+  const VString& from = redo ? oldName : newName;
+  const VString& to = redo ? newName : oldName;
+  if (VString why = RenameRefusal(from, to); why.Length()) {
+    cannot = true;
+    return why;
+  }
   VMembersEnumIfc* members = Members(this);
-  if (!members) return 0;
+  VRefactoringIfc* refactoring = FindRefactoringIfc(GetShell());
+  if (!refactor || !members || !refactoring) return VString();
+  const VMemberDescr descr = members->GetMemberDescr(from);
+  if ((descr.state & ~VMemberDescr::mdCoreView) != VMemberDescr::mdNew) return VString();
+  refactoring->Run(&run_);
+  VString why;
+  try {
+    why = refactoring->RenameRefusal(to, from, descr.kind);
+  } catch (...) {
+    refactoring->Run(nullptr);
+    throw;
+  }
+  refactoring->Run(nullptr);
+  return why;
+}
+
+VString VMembersEnumIfc::VRenameMember::RenameRefusal(const VString& from, const VString& to) {
+  VMembersEnumIfc* members = Members(this);
+  if (!members) return VString();
   const int kindId = members->GetEnumEntityId();
   const VString kind = kindId ? GetEntityIdText(kindId) : VString();
   const bool noKind = kind.Length() == 0;
@@ -212,8 +304,15 @@ int VMembersEnumIfc::VRenameMember::Rename(const VString& from, const VString& t
   else if (const VStorage* storage = GetShell() ? GetShell()->GetStorage() : nullptr;
            storage && to.Length() > storage->GetLongestName(members->GetEntityPath(from)))
     refusal = &MsgNoFileName;
-  if (refusal) {
-    LogError(refusal->Format(from, to, kind));
+  if (refusal) return refusal->Format(from, to, kind);
+  return members->GetRenameRefusal(from, to);
+}
+
+int VMembersEnumIfc::VRenameMember::Rename(const VString& from, const VString& to) {
+  VMembersEnumIfc* members = Members(this);
+  if (!members) return 0;
+  if (const VString refusal = RenameRefusal(from, to); refusal.Length()) {
+    LogError(refusal);
     return 0;
   }
 
@@ -256,42 +355,15 @@ void VMembersEnumIfc::VRenameMember::Refactor(const VString& from, const VString
   if (!refactoring || !members) return;
   const VMemberDescr descr = members->GetMemberDescr(to);
   if ((descr.state & ~VMemberDescr::mdCoreView) != VMemberDescr::mdNew) return;
+  refactoring->Run(&run_);
   int count;
-  if (reverting_) {
-    // Undo: put back what the refactoring of the rename changed, found by
-    // where it stands: another command may have replaced the tags since.
-    VStorage* storage = shell->GetStorage();
-    const VTag* renamed = storage ? storage->FindTag(members->GetEntityPath(to)) : nullptr;
-    // What the undo adapts in members kept out of the project comes as the
-    // rename would have made it, for the redo to make again.
-    VRefactorEdits kept;
-    {
-      struct Noting {
-        VRefactoringIfc* refactoring;
-        ~Noting() { refactoring->NoteEdits(nullptr); }
-      } noting{refactoring};
-      refactoring->NoteEdits(&kept);
-      count = refactoring->RevertOnRename(edits_, from, to, descr.kind, renamed);
-    }
-    undone_ = std::move(edits_);
-    undone_.insert(undone_.end(), kept.begin(), kept.end());
-    edits_.clear();
-  } else {
-    edits_.clear();
-    struct Noting {
-      VRefactoringIfc* refactoring;
-      ~Noting() {
-        refactoring->NoteEdits(nullptr);
-        refactoring->AdaptKept(false);
-      }
-    } noting{refactoring};
-    refactoring->NoteEdits(&edits_);
-    refactoring->AdaptKept(!ran_);
-    ran_ = true;
+  try {
     count = refactoring->RefactorOnRename(to, from, descr.kind);
-    count += refactoring->ReapplyInKept(undone_, to, from, descr.kind);
-    undone_.clear();
+  } catch (...) {
+    refactoring->Run(nullptr);
+    throw;
   }
+  refactoring->Run(nullptr);
   if (!count) return;
   if (auto* core = dynamic_cast<VCore*>(shell))
     if (VShell* root = core->GetRootShell()) root->Update();

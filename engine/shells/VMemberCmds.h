@@ -81,6 +81,8 @@ public:
   ~VOverrideMember() override = default;
   int Redo() override;
   int Undo() override;
+  VString Refusal(int redo, bool& cannot) override;
+  void GetTouched(std::vector<VString>& names) const override { names.push_back(name); }
 
   VString name;
   int32_t hasRect = 0;
@@ -94,6 +96,8 @@ public:
   int Redo() override;
   int Undo() override;
   void CollectKept(std::vector<VEntity*>& kept) const override;
+  VString Refusal(int redo, bool& cannot) override;
+  void GetTouched(std::vector<VString>& names) const override { names.push_back(name); }
 
   VString name;
   int32_t index = -1;
@@ -103,6 +107,7 @@ private:
   // The removed member itself: its undo puts back exactly what went, even
   // what would not read back from the courier's text.
   std::unique_ptr<VEntity> removed_;
+  bool overrode_ = false;
 };
 
 class VMembersEnumIfc::VRenameMember : public VCmd {
@@ -112,6 +117,11 @@ public:
   ~VRenameMember() override = default;
   int Redo() override;
   int Undo() override;
+  VString Refusal(int redo, bool& cannot) override;
+  void GetTouched(std::vector<VString>& names) const override {
+    names.push_back(oldName);
+    names.push_back(newName);
+  }
 
   VString oldName;
   VString newName;
@@ -122,14 +132,12 @@ protected:
   void Refactor(const VString& from, const VString& to);
 
 private:
-  // What the refactoring of the last Redo changed, so that Undo puts back
-  // exactly that and leaves names that were there before alone.
-  VRefactorEdits edits_;
-  // What the last Undo put back: its redo makes it again where the walks of
-  // the refactoring do not reach.
-  VRefactorEdits undone_;
-  bool reverting_ = false;
-  bool ran_ = false;
+  // Why the member can not take the name now, as Rename would log it.
+  VString RenameRefusal(const VString& from, const VString& to);
+
+  // The walk over the references, from run to run: what the last run left
+  // comes back exactly where it still stands so.
+  VRenameRun run_;
   // The order of the members before the last Redo: a rename that covers or
   // uncovers an inherited member moves it.
   VMemberOrder order_;
@@ -142,6 +150,7 @@ public:
   ~VRestackMember() override = default;
   int Redo() override;
   int Undo() override;
+  void GetTouched(std::vector<VString>& names) const override { names.push_back(name); }
 
   VString name;
   int32_t distance;
@@ -160,6 +169,8 @@ public:
   // again; those that fail to go back are dropped. 0 when one failed.
   int PutBack(VCmd* cmd, VMembersEnumIfc* members, VStringList& names);
   bool IsEmpty() const { return taken_.empty(); }
+  // Why the members could not be put back exactly now; empty when they can.
+  VString PutRefusal(VCmd* cmd, VMembersEnumIfc* members) const;
   void CollectKept(std::vector<VEntity*>& kept) const {
     for (const VTaken& taken : taken_) kept.push_back(taken.entity.get());
   }
@@ -169,6 +180,8 @@ private:
     std::unique_ptr<VEntity> entity;
     std::unique_ptr<VCourier> courier;
     int index = -1;
+    // It overrode an inherited member when it was taken.
+    bool overrode = false;
   };
   std::vector<VTaken> taken_;
 };
@@ -193,6 +206,10 @@ public:
   int Redo() override;
   int Undo() override;
   void CollectKept(std::vector<VEntity*>& kept) const override { taken_.CollectKept(kept); }
+  VString Refusal(int redo, bool& cannot) override;
+  void GetTouched(std::vector<VString>& names) const override {
+    for (int i = 0; i < inserted.GetCount(); ++i) names.push_back(inserted.GetString(i));
+  }
 
   int32_t mode;
   int32_t hasPoint = 0;
@@ -231,6 +248,7 @@ public:
   int Redo() override;
   int Undo() override;
   void CollectKept(std::vector<VEntity*>& kept) const override { taken_.CollectKept(kept); }
+  VString Refusal(int redo, bool& cannot) override;
 
   int32_t hasPoint = 0;
   VPoint point;

@@ -47,6 +47,10 @@ struct VMemberOrder {
 // commands and the shells themselves.
 class VMembersEnumIfc {
 public:
+  static const VString MsgTargetKept;
+  static const VString MsgNotInherited;
+  static const VString MsgLanguageValues;
+
   // Cover flags: an inherited member of the name was hidden / became visible.
   static constexpr int coCovered = 1;
   static constexpr int coUncovered = 2;
@@ -101,6 +105,19 @@ protected:
   virtual VMemberIdentity RemoveMember(const VString& name, int* cover) = 0;
   virtual VEntity* RenameMember(const VString& oldName, const VString& newName, int* cover) = 0;
   virtual int CanRenameMemberTo(const VString& oldName, const VString& newName) = 0;
+  // Why RenameMember would refuse the new name now, as it would log it;
+  // empty when it would not. Changes nothing.
+  virtual VString GetRenameRefusal(const VString& oldName, const VString& newName);
+  // Why PutMember could not put the member back as it was now: an override
+  // whose member the entity no longer inherits. Empty when it could.
+  virtual VString GetPutRefusal(const VEntity* entity);
+  // Why taking the member out now would lose what steps of other editors
+  // made for it since it came: a language's values. Empty when nothing.
+  virtual VString GetTakeRefusal(const VString& name);
+  // Why a member taken out of the project, put back now, would name other
+  // members than it did: a unit member it names is kept out of the project
+  // by another command, or another member of another kind took its name.
+  static VString KeptTargetRefusal(VCmd* cmd, const VEntity* member);
   virtual int IsAttrIdentifier(const VString& name) = 0;
   virtual int RestackMember(const VString& name, int distance) = 0;
   virtual VEntity* StoreMember(const VString& name, VCourier* courier) = 0;

@@ -65,6 +65,9 @@ int VPastedMembers::Take(VCmd* cmd, VMembersEnumIfc* members, VStringList& names
   while (names.GetCount() > 0) {
     VTaken taken;
     taken.courier = std::make_unique<VCourier>(0, 0);
+    const int state = members->GetMemberDescr(names.GetString(0)).state;
+    // An override in error overrides nothing.
+    taken.overrode = (state & VMemberDescr::mdOverriden) && !(state & VMemberDescr::mdError);
     taken.entity.reset(
         VMembersEnumIfc::TakeAndTell(cmd, members, names.GetString(0), taken.courier.get(), &taken.index));
     if (!taken.entity) return 0;
@@ -72,6 +75,15 @@ int VPastedMembers::Take(VCmd* cmd, VMembersEnumIfc* members, VStringList& names
     names.Remove(0);
   }
   return 1;
+}
+
+VString VPastedMembers::PutRefusal(VCmd* cmd, VMembersEnumIfc* members) const {
+  for (const VTaken& taken : taken_) {
+    if (VString why = taken.overrode ? members->GetPutRefusal(taken.entity.get()) : VString(); why.Length())
+      return why;
+    if (VString why = VMembersEnumIfc::KeptTargetRefusal(cmd, taken.entity.get()); why.Length()) return why;
+  }
+  return VString();
 }
 
 int VPastedMembers::PutBack(VCmd* cmd, VMembersEnumIfc* members, VStringList& names) {
@@ -228,6 +240,15 @@ void VMembersEnumIfc::VPasteCourier::AdaptProject() {
   if (total) core->GetRootShell()->Update();
 }
 
+VString VMembersEnumIfc::VPasteCourier::Refusal(int redo, bool&) {
+  VMembersEnumIfc* members = FindMembersEnumIfc(GetShell());
+  if (!members) return VString();
+  if (redo) return taken_.IsEmpty() ? VString() : taken_.PutRefusal(this, members);
+  for (int i = 0; i < inserted.GetCount(); ++i)
+    if (VString why = members->GetTakeRefusal(inserted.GetString(i)); why.Length()) return why;
+  return VString();
+}
+
 int VMembersEnumIfc::VPasteCourier::Undo() {
   VMembersEnumIfc* members = FindMembersEnumIfc(GetShell());
   if (!members) return 0;
@@ -245,6 +266,11 @@ int VMembersEnumIfc::VPasteCourier::Undo() {
   }
   core->GetRootShell()->Update();
   return 1;
+}
+
+VString VMembersEnumIfc::VPasteFiles::Refusal(int redo, bool&) {
+  VMembersEnumIfc* members = FindMembersEnumIfc(GetShell());
+  return redo && members && !taken_.IsEmpty() ? taken_.PutRefusal(this, members) : VString();
 }
 
 int VMembersEnumIfc::VPasteFiles::Redo() {

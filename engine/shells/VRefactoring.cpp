@@ -35,17 +35,6 @@ void WriteText(VTag* tag, const VString& text) {
   tag->AddModified();
 }
 
-// Each entity below every unit entry of the project, in order.
-template <class F>
-void ForEachUnitChild(VStorage* storage, VShell* shell, F f) {
-  VStorage* tree = storage ? storage : shell ? shell->GetStorage() : nullptr;
-  if (!tree) return;
-  for (VUnitEntity* unit = VUnitEntity::FindNext(tree->GetTree(), nullptr); unit;
-       unit = VUnitEntity::FindNext(tree->GetTree(), unit))
-    for (VEntity* child = VEntity::FindNext(unit, 0, nullptr); child; child = VEntity::FindNext(unit, 0, child))
-      f(child);
-}
-
 VEntity* ChildEntity(const VTag* owner, const VString& name) { return dynamic_cast<VEntity*>(owner->Find(name)); }
 
 VEntity* ChildOfSerial(const VTag* owner, uint64_t serial) {
@@ -54,12 +43,10 @@ VEntity* ChildOfSerial(const VTag* owner, uint64_t serial) {
   return nullptr;
 }
 
-VEntity* DescendantOfSerial(const VTag* owner, uint64_t serial) {
-  for (VTag* child = owner->GetFirst(); child; child = child->GetNext()) {
-    if (auto* entity = dynamic_cast<VEntity*>(child); entity && entity->GetSerial() == serial) return entity;
-    if (VEntity* found = DescendantOfSerial(child, serial)) return found;
-  }
-  return nullptr;
+// The serial of the entity that holds the tag; 0 for a tag below no entity.
+uint64_t OwnerSerial(const VTag* tag) {
+  auto* owner = dynamic_cast<const VEntity*>(tag->GetOwner());
+  return owner ? owner->GetSerial() : 0;
 }
 
 }  // namespace
@@ -67,6 +54,8 @@ VEntity* DescendantOfSerial(const VTag* owner, uint64_t serial) {
 const VString VRefactoring::MsgReferenceLost =
     u"A reference to the %0 '%1' in '%2' could not be adapted back to its old name '%3': the member holding it has "
     u"been removed meanwhile. Should it come back, it refers to '%1'.";
+const VString VRefactoring::MsgNameMadeSince =
+    u"the name '%0' of '%1' was made after the rename by another editor, whose step refers to it by that name.";
 
 bool VRefactoring::TagText(const VTag* tag, VString& text) {
   if (auto* attr = dynamic_cast<const VAttribute*>(tag))
@@ -94,11 +83,7 @@ void VRefactoring::SetTagText(VTag* tag, const VString& text) {
 int VRefactoringIfc::RefactorOnRename(const VString&, const VString&, int) { return 0; }
 int VRefactoringIfc::RefactorOnMove(const VPath&, const VPath&, int) { return 0; }
 int VRefactoringIfc::RefactorOnRemove(const VString&, int) { return 0; }
-int VRefactoringIfc::ReapplyInKept(const VRefactorEdits&, const VString&, const VString&, int) { return 0; }
-int VRefactoringIfc::RevertOnRename(const VRefactorEdits&, const VString& newName, const VString& oldName, int kind,
-                                    const VTag*) {
-  return RefactorOnRename(oldName, newName, kind);
-}
+VString VRefactoringIfc::RenameRefusal(const VString&, const VString&, int) { return VString(); }
 
 // --- Matching ----------------------------------------------------------------
 
@@ -206,98 +191,124 @@ int VRefactoring::DerivesFrom(VEntity* cls, const VPath& scope, VStorage* storag
   }
 }
 
-// --- Places ------------------------------------------------------------------
+// --- One walk ----------------------------------------------------------------
+
+struct VRefactoring::VWalk {
+  VString newName;
+  // Only the names the walk would change are looked for; nothing changes.
+  bool dry = false;
+  // The run the walk is, when a command runs it.
+  const VRenameRun* last = nullptr;
+  std::vector<bool> used;
+  std::vector<VRenameNote> notes;
+  // A name the walk would change that another command made since.
+  VString foreign;
+  VKeptMembers kept;
+
+  const VRenameNote* Find(uint64_t owner, const VString& tag, bool name) {
+    if (!last) return nullptr;
+    for (size_t i = 0; i < last->notes.size(); ++i) {
+      const VRenameNote& note = last->notes[i];
+      if (note.owner == owner && note.name == name && note.tag == tag) {
+        used[i] = true;
+        return &note;
+      }
+    }
+    return nullptr;
+  }
+};
 
 VStorage* VRefactoring::Storage() const { return shell_ ? shell_->GetStorage() : nullptr; }
 
 VString VRefactoring::Profile() const { return shell_ ? shell_->GetProfile() : VString(); }
 
+VKeptMembers VRefactoring::KeptMembers() const { return VCore::KeptMembers(shell_); }
+
+template <class F>
+void VRefactoring::ForEachUnitChild(F f) {
+  if (VStorage* storage = Storage())
+    for (VUnitEntity* unit = VUnitEntity::FindNext(storage->GetTree(), nullptr); unit;
+         unit = VUnitEntity::FindNext(storage->GetTree(), unit))
+      for (VEntity* child = VEntity::FindNext(unit, 0, nullptr); child; child = VEntity::FindNext(unit, 0, child))
+        f(child, VPath(child->GetPath()));
+  if (!walk_) return;
+  // A member a unit's editor keeps, and the members of a unit the project's
+  // editor keeps, under the paths they had.
+  for (const VKeptMember& kept : walk_->kept) {
+    if (kept.owner.Length() && kept.owner.Find(u':', 0) < 0) {
+      f(kept.entity, VPath(kept.owner + Scope2 + kept.entity->GetName()));
+    } else if (kept.owner.Length() == 0 && IsKind(kept.entity, IdUNIT)) {
+      VEntity* unit = kept.entity;
+      for (VEntity* child = VEntity::FindNext(unit, 0, nullptr); child; child = VEntity::FindNext(unit, 0, child))
+        f(child, VPath(unit->GetName() + Scope2 + child->GetName()));
+    }
+  }
+}
+
+template <class F>
+void VRefactoring::ForEachMember(VEntity* cls, const VPath& path, F f) {
+  for (VEntity* member = VEntity::FindNext(cls, 0, nullptr); member; member = VEntity::FindNext(cls, 0, member))
+    f(member);
+  if (walk_)
+    for (const VKeptMember& kept : walk_->kept)
+      if (kept.owner == path) f(kept.entity);
+}
+
+VString VRefactoring::WhereOf(const VTag* tag) const {
+  std::vector<VString> steps;
+  const VTag* top = tag;
+  for (; top && top->GetOwner(); top = top->GetOwner()) steps.push_back(top->GetName());
+  VString text;
+  if (walk_)
+    for (const VKeptMember& kept : walk_->kept)
+      if (kept.entity == top) {
+        text = kept.owner;
+        steps.push_back(top->GetName());
+        break;
+      }
+  for (auto step = steps.rbegin(); step != steps.rend(); ++step)
+    text = text.Length() == 0 ? *step : text + (text.Find(u':', 0) < 0 ? Scope2 : VString(u".")) + *step;
+  return text;
+}
+
 int VRefactoring::RewriteText(VTag* tag, const VString& newName, const VString& oldName, Predicate predicate,
                               const VString& scope, VStorage* storage, const VString& profile, const VPath& path,
                               const VString& member) {
   VString text;
-  if (!tag || !TagText(tag, text) || (skipped_ && skipped_->count(tag))) return 0;
-  const VString before = text;
-  const int count = Refactor(text, newName, oldName, predicate, scope, storage, profile, path, member);
-  if (edits_ && FindIdentifier(before, 0, newName) >= 0) {
-    VRefactorEdit held;
-    held.place = PlaceOf(tag);
-    held.held = true;
-    edits_->push_back(held);
+  if (!tag || !TagText(tag, text) || (walk_ && walk_->dry)) return 0;
+  const uint64_t owner = OwnerSerial(tag);
+  // As the last run left it: exactly what that run found comes back.
+  const VRenameNote* last = walk_ ? walk_->Find(owner, tag->GetName(), false) : nullptr;
+  VString result = text;
+  int count;
+  if (last && text == last->after) {
+    result = last->before;
+    count = last->count;
+  } else {
+    count = Refactor(result, newName, oldName, predicate, scope, storage, profile, path, member);
   }
-  if (!count) return 0;
-  WriteText(tag, text);
-  if (edits_)
-    edits_->push_back({PlaceOf(tag), false, before, text, predicate, scope, storage != nullptr, profile, path, member,
-                       count});
+  // What names the new name now, adapted or not, the next run finds here.
+  if (walk_ && (result != text || FindIdentifier(result, 0, newName) >= 0))
+    walk_->notes.push_back({owner, tag->GetName(), false, text, result, count, WhereOf(tag)});
+  if (result == text) return 0;
+  WriteText(tag, result);
   return count;
 }
 
-bool VRefactoring::RenameTag(VTag* tag, const VString& name) {
-  // Names made since a rename (a language's value, an override) are keys of
-  // the commands that made them: an undo leaves them to those commands.
-  if (textsOnly_) return false;
-  const VString before = tag->GetName();
+int VRefactoring::RenameTag(VTag* tag, const VString& name) {
+  const VString from = tag->GetName();
+  const uint64_t owner = OwnerSerial(tag);
+  // A name no run of the command made is another command's key to it.
+  if (walk_ && walk_->last && walk_->last->ran) {
+    const VRenameNote* note = walk_->Find(owner, from, true);
+    if ((!note || note->before != name) && walk_->foreign.Length() == 0)
+      walk_->foreign = MsgNameMadeSince.Format(from, WhereOf(tag->GetOwner()));
+  }
+  if (walk_ && walk_->dry) return 1;
   tag->SetName(name);
   tag->AddModified();
-  if (edits_) edits_->push_back({PlaceOf(tag), true, before, name, nullptr, {}, false, {}, {}, {}, 1});
-  return true;
-}
-
-VTagPlace VRefactoring::PlaceOf(const VTag* tag) {
-  VTagPlace place;
-  for (; tag && tag->GetOwner(); tag = tag->GetOwner()) {
-    auto* entity = dynamic_cast<const VEntity*>(tag);
-    place.push_back({tag->GetName(), entity ? entity->GetSerial() : 0});
-  }
-  return {place.rbegin(), place.rend()};
-}
-
-VTag* VRefactoring::TagAt(VTag* root, const VTagPlace& place, const std::vector<VEntity*>& kept, const VTag* renamed,
-                          const VString& renamedFrom) {
-  VTag* tag = root;
-  for (size_t i = 0; tag && i < place.size(); ++i) {
-    const VTagStep& step = place[i];
-    VTag* next = nullptr;
-    if (step.serial) {
-      next = ChildOfSerial(tag, step.serial);
-      // A member another editor moved out (removed, or taken back by a
-      // paste's undo) is that very entity, even when one of its name was
-      // made meanwhile.
-      for (auto it = kept.begin(); !next && it != kept.end(); ++it)
-        next = (*it)->GetSerial() == step.serial ? *it : DescendantOfSerial(*it, step.serial);
-    }
-    if (!next) next = tag->Find(step.name);
-    if (!next && renamed && renamed->GetOwner() == tag && step.name == renamedFrom) next = const_cast<VTag*>(renamed);
-    tag = next;
-  }
-  return tag;
-}
-
-std::vector<VEntity*> VRefactoring::KeptMembers() const {
-  std::vector<VEntity*> kept;
-  auto walk = [&kept](auto& self, const VNode* node) -> void {
-    if (auto* core = dynamic_cast<const VCore*>(node)) core->CollectKept(kept);
-    if (!dynamic_cast<const VShell*>(node)) return;
-    for (const VNode* child = node->GetFirst(); child; child = child->GetNext()) self(self, child);
-  };
-  if (VShell* root = shell_ ? shell_->GetRootShell() : nullptr) walk(walk, root);
-  return kept;
-}
-
-VString VRefactoring::PlaceText(const VTagPlace& place) {
-  VString text;
-  for (size_t i = 0; i < place.size(); ++i) {
-    if (i) text = text + (i == 1 && place.size() > 2 ? VString(u"::") : VString(u"."));
-    text = text + place[i].name;
-  }
-  return text;
-}
-
-const VEntity* VRefactoring::EnclosingClass(const VTag* tag) {
-  for (; tag; tag = tag->GetOwner())
-    if (IsClassKind(tag)) return static_cast<const VEntity*>(tag);
-  return nullptr;
+  if (walk_) walk_->notes.push_back({owner, name, true, from, name, 1, WhereOf(tag)});
+  return 1;
 }
 
 int VRefactoring::RefactorAttribute(VEntity* entity, const VString& attr, const VString& newName,
@@ -338,31 +349,74 @@ int VRefactoring::RefactorPresets(VEntity* entity, const VString& newName, const
 
 // --- Dispatch ----------------------------------------------------------------
 
+namespace {
+
+// Whether an entity of the serial stands below the tag.
+bool HoldsSerial(const VTag* tag, uint64_t serial) {
+  for (const VTag* child = tag->GetFirst(); child; child = child->GetNext()) {
+    if (auto* entity = dynamic_cast<const VEntity*>(child); entity && entity->GetSerial() == serial) return true;
+    if (HoldsSerial(child, serial)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 int VRefactoring::RefactorOnRename(const VString& newName, const VString& oldName, int kind) {
-  // Texts of kept members that name the new name already keep it on undo,
-  // as those in the project do.
-  if (edits_)
-    for (VEntity* member : KeptMembers()) {
-      auto visit = [&](auto& self, VTag* tag) -> void {
-        for (; tag; tag = tag->GetNext()) {
-          VString text;
-          if (TagText(tag, text) && FindIdentifier(text, 0, newName) >= 0) {
-            VRefactorEdit held;
-            held.place = PlaceOf(tag);
-            held.held = true;
-            edits_->push_back(held);
-          }
-          self(self, tag->GetFirst());
-        }
-      };
-      visit(visit, member->GetFirst());
+  VWalk walk;
+  walk.newName = newName;
+  walk.last = run_;
+  if (run_) walk.used.assign(run_->notes.size(), false);
+  walk.kept = KeptMembers();
+  const VCodeScope::VKeptScope kept(&walk.kept);
+  walk_ = &walk;
+  int count;
+  try {
+    count = Dispatch(newName, oldName, kind);
+  } catch (...) {
+    walk_ = nullptr;
+    throw;
+  }
+  // A text the last run adapted whose member is gone for good (its editor,
+  // which kept it for an undo, is closed): should it come back, it holds
+  // the name this run takes away.
+  if (run_ && shell_)
+    for (size_t i = 0; i < run_->notes.size(); ++i) {
+      const VRenameNote& note = run_->notes[i];
+      if (walk.used[i] || note.name || !note.count) continue;
+      VStorage* storage = Storage();
+      bool found = storage && HoldsSerial(storage->GetTree(), note.owner);
+      for (const VKeptMember& member : walk.kept)
+        found = found || member.entity->GetSerial() == note.owner || HoldsSerial(member.entity, note.owner);
+      if (!found) shell_->LogWarning(MsgReferenceLost.Format(GetEntityIdText(kind), oldName, note.where, newName));
     }
-  int count = Dispatch(newName, oldName, kind);
-  // A member another editor removed and keeps for its undo comes back
-  // naming what stands then, as the project's references do.
-  if (edits_ && adaptKept_) count += AdaptInKept(KeptMembers(), {}, newName, oldName, kind, false);
+  walk_ = nullptr;
+  if (run_) {
+    run_->notes = std::move(walk.notes);
+    run_->ran = true;
+  }
   Report(count, kind, oldName, newName);
   return count;
+}
+
+VString VRefactoring::RenameRefusal(const VString& newName, const VString& oldName, int kind) {
+  if (!run_ || !run_->ran) return VString();
+  VWalk walk;
+  walk.newName = newName;
+  walk.dry = true;
+  walk.last = run_;
+  walk.used.assign(run_->notes.size(), false);
+  walk.kept = KeptMembers();
+  const VCodeScope::VKeptScope kept(&walk.kept);
+  walk_ = &walk;
+  try {
+    Dispatch(newName, oldName, kind);
+  } catch (...) {
+    walk_ = nullptr;
+    throw;
+  }
+  walk_ = nullptr;
+  return walk.foreign;
 }
 
 int VRefactoring::Dispatch(const VString& newName, const VString& oldName, int kind) {
@@ -405,246 +459,34 @@ void VRefactoring::Report(int count, int kind, const VString& oldName, const VSt
     shell_->LogInformation(MsgReferences.Format(VString::Int(count), GetEntityIdText(kind), oldName, newName));
 }
 
-int VRefactoring::RevertOnRename(const VRefactorEdits& edits, const VString& newName, const VString& oldName,
-                                 int kind, const VTag* renamed) {
-  VStorage* storage = Storage();
-  if (!storage) return 0;
-  // Only the changes in kept members are noted, as the rename would have
-  // made them: its redo makes them again there, where its walks do not go.
-  VRefactorEdits* const noted = edits_;
-  struct Restore {
-    VRefactorEdits*& edits;
-    VRefactorEdits* noted;
-    ~Restore() { edits = noted; }
-  } restore{edits_, noted};
-  edits_ = nullptr;
-  const std::vector<VEntity*> kept = KeptMembers();
-  int count = 0;
-  // Last to first, so that a place edited twice gets its first state back.
-  for (auto it = edits.rbegin(); it != edits.rend(); ++it) {
-    if (it->held) continue;
-    VTag* tag = TagAt(storage->GetTree(), it->place, kept, renamed, newName);
-    VString text;
-    if (!tag) {
-      // The member that held the reference is gone for good (its editor,
-      // which kept it for an undo, is closed); should it come back, it holds
-      // the new name.
-      if (shell_) shell_->LogWarning(MsgReferenceLost.Format(GetEntityIdText(kind), newName, PlaceText(it->place), oldName));
-      continue;
-    }
-    if (it->name) {
-      // Renamed since by something else: that rename's undo comes first.
-      if (tag->GetName() != it->after) continue;
-      tag->SetName(it->before);
-      tag->AddModified();
-      ++count;
-    } else if (TagText(tag, text) && text == it->after) {
-      WriteText(tag, it->before);
-      count += it->count;
-    } else if (it->predicate) {
-      // Changed since, by another rename too: the exchanged rewrite.
-      count += RewriteAgain(tag, *it, oldName, newName);
-    }
-  }
-  // What names the new name since the rename (a copy pasted meanwhile, a
-  // value typed) follows the old name as well, by the same rules; what named
-  // it before the rename keeps it.
-  std::set<const VTag*> held;
-  for (const VRefactorEdit& edit : edits)
-    if (edit.held)
-      if (const VTag* tag = TagAt(storage->GetTree(), edit.place, kept, renamed, newName)) held.insert(tag);
-  {
-    struct Skipping {
-      VRefactoring& refactoring;
-      ~Skipping() {
-        refactoring.skipped_ = nullptr;
-        refactoring.textsOnly_ = false;
-      }
-    } skipping{*this};
-    skipped_ = &held;
-    textsOnly_ = true;
-    count += Dispatch(oldName, newName, kind);
-  }
-  edits_ = noted;
-  count += AdaptInKept(kept, held, newName, oldName, kind, true);
-  Report(count, kind, newName, oldName);
-  return count;
-}
-
-namespace {
-
-// Each occurrence of the unit, blanks allowed, "::", blanks allowed, and the
-// name as a whole word: the name becomes the new one, or, with no unit, the
-// unit name followed by "::" becomes the new one. The count.
-int AdaptQualified(VString& text, const VString& unit, const VString& name, const VString& newName) {
-  auto skip = [&text](int p) {
-    while (p < text.Length() && (text[p] == u' ' || text[p] == u'\t')) ++p;
-    return p;
-  };
-  auto find = [&text](int start, const VString& word) {
-    if (start < 0 || word.Length() == 0) return -1;
-    for (int at = text.Find(word, start); at >= 0; at = text.Find(word, at + 1)) {
-      const int end = at + word.Length();
-      if ((at == 0 || !VRefactoring::IsIdentifierChar(text[at - 1])) &&
-          (end >= text.Length() || !VRefactoring::IsIdentifierChar(text[end])))
-        return at;
-    }
-    return -1;
-  };
-  int count = 0;
-  const VString& first = unit.Length() ? unit : name;
-  for (int p = find(0, first); p >= 0;) {
-    int next = p + 1;
-    const int scope = skip(p + first.Length());
-    const bool qualified = text.Middle(scope, 2) == VString(u"::") && (p < 2 || text.Middle(p - 2, 2) != VString(u"::"));
-    if (qualified && unit.Length() == 0) {
-      text = text.Remove(p, name.Length()).Insert(p, newName);
-      next = p + newName.Length();
-      ++count;
-    } else if (qualified) {
-      const int at = skip(scope + 2);
-      if (find(at, name) == at) {
-        text = text.Remove(at, name.Length()).Insert(at, newName);
-        next = at + newName.Length();
-        ++count;
-      }
-    }
-    p = find(next, first);
-  }
-  return count;
-}
-
-}  // namespace
-
-const VString VRefactoring::MsgKeptReference =
-    u"A reference to the %0 '%1' in '%2', made after its rename, could not be adapted back to its old name '%3': "
-    u"the member holding it is kept out of the project for an undo. Should it come back, it refers to '%1'.";
-
-int VRefactoring::AdaptInKept(const std::vector<VEntity*>& kept, const std::set<const VTag*>& held,
-                              const VString& newName, const VString& oldName, int kind, bool back) {
-  bool unitMember = false;
-  switch (kind) {
-    case IdAUOB: case IdCLAS: case IdCONS: case IdENUM: case IdRESO: case IdSET:
-    case IdVAUO: case IdVCLA: case IdVCON: case IdVRES:
-      unitMember = true;
-      break;
-    default:
-      break;
-  }
-  // A unit or a unit member is named in its qualified form only; another
-  // kind's name has no form that says what it names.
-  const bool qualified = unitMember || kind == IdUNIT;
-  const VString unit = unitMember && shell_ ? VString(shell_->GetPath()) : VString();
-  int count = 0;
-  for (VEntity* member : kept) {
-    auto visit = [&](auto& self, VTag* tag) -> void {
-      for (; tag; tag = tag->GetNext()) {
-        VString text;
-        const VString& from = back ? newName : oldName;
-        const VString& to = back ? oldName : newName;
-        if (!held.count(tag) && TagText(tag, text) && FindIdentifier(text, 0, from) >= 0) {
-          if (qualified) {
-            const VString was = text;
-            if (const int n = AdaptQualified(text, unit, from, to)) {
-              WriteText(tag, text);
-              count += n;
-              if (edits_) {
-                VRefactorEdit edit;
-                edit.place = PlaceOf(tag);
-                edit.before = back ? text : was;
-                edit.after = back ? was : text;
-                edit.count = n;
-                edits_->push_back(edit);
-              }
-            }
-          } else if (back && shell_) {
-            VString where = member->GetName();
-            std::vector<VString> steps;
-            for (const VTag* at = tag; at && at != member; at = at->GetOwner()) steps.push_back(at->GetName());
-            for (auto step = steps.rbegin(); step != steps.rend(); ++step) where = where + u"." + *step;
-            shell_->LogWarning(MsgKeptReference.Format(GetEntityIdText(kind), newName, where, oldName));
-          }
-        }
-        self(self, tag->GetFirst());
-      }
-    };
-    visit(visit, member->GetFirst());
-  }
-  return count;
-}
-
-int VRefactoring::RewriteAgain(VTag* tag, const VRefactorEdit& edit, const VString& newName, const VString& oldName) {
-  VStorage* storage = Storage();
-  const VEntity* owner = dynamic_cast<const VEntity*>(tag->GetOwner());
-  const VEntity* cls = EnclosingClass(tag);
-  const size_t noted = edits_ ? edits_->size() : 0;
-  const int count = RewriteText(tag, newName, oldName, edit.predicate,
-                                edit.scope.Length() && shell_ ? VString(shell_->GetPath()) : VString(),
-                                edit.withStorage ? storage : nullptr, Profile(),
-                                edit.path.Length() && cls ? cls->GetPath() : edit.path,
-                                edit.member.Length() && owner ? owner->GetName() : edit.member);
-  // A tag in a kept member has no way up to the project: the note keeps the
-  // place it was found by.
-  if (edits_ && edits_->size() > noted) edits_->back().place = edit.place;
-  return count;
-}
-
-int VRefactoring::ReapplyInKept(const VRefactorEdits& undone, const VString& newName, const VString& oldName,
-                                int) {
-  VStorage* storage = Storage();
-  if (!storage || undone.empty()) return 0;
-  const std::vector<VEntity*> kept = KeptMembers();
-  if (kept.empty()) return 0;
-  int count = 0;
-  for (const VRefactorEdit& edit : undone) {
-    if (edit.held) continue;
-    VTag* tag = TagAt(storage->GetTree(), edit.place, kept);
-    const VTag* top = tag;
-    while (top && top->GetOwner()) top = top->GetOwner();
-    // What stands in the project the walks have adapted already.
-    if (!tag || top == storage->GetTree()) continue;
-    VString text;
-    if (edit.name) {
-      if (tag->GetName() != edit.before) continue;
-      tag->SetName(edit.after);
-      tag->AddModified();
-      ++count;
-    } else if (TagText(tag, text) && text == edit.before) {
-      WriteText(tag, edit.after);
-      count += edit.count;
-    } else {
-      if (edit.predicate) count += RewriteAgain(tag, edit, newName, oldName);
-      continue;
-    }
-    if (edits_) edits_->push_back(edit);
-  }
-  return count;
-}
-
 // --- Walks -------------------------------------------------------------------
 
-int VRefactoring::RewriteClassCode(VEntity* cls, const VString& newName, const VString& oldName,
+int VRefactoring::RewriteMemberCode(VEntity* member, const VPath& path, const VString& newName,
+                                    const VString& oldName, Predicate predicate, const VString& scope,
+                                    VStorage* storage, const VString& profile, bool renamePresets) {
+  const VPath at = storage ? path : VPath();
+  switch (member->GetEntityID()) {
+    case IdVARI: case IdPROP: case IdARRA:
+      return RefactorValues(member, newName, oldName, predicate, scope, storage, profile, at);
+    case IdMETH: case IdONGE: case IdONSE: case IdSLOT:
+      return RefactorLogic(member, newName, oldName, predicate, scope, storage, profile, at, member->GetName());
+    case IdOBJE: {
+      int count = RefactorPresets(member, newName, oldName, predicate, scope, storage, profile, at);
+      if (renamePresets) count += RenamePreset(member, newName, oldName, VPath(scope), storage, profile);
+      return count;
+    }
+    default:
+      return 0;
+  }
+}
+
+int VRefactoring::RewriteClassCode(VEntity* cls, const VPath& path, const VString& newName, const VString& oldName,
                                    Predicate predicate, const VString& scope, VStorage* storage,
                                    const VString& profile, bool renamePresets) {
   int count = 0;
-  const VPath path = storage ? cls->GetPath() : VPath();
-  for (VEntity* member = VEntity::FindNext(cls, 0, nullptr); member; member = VEntity::FindNext(cls, 0, member)) {
-    switch (member->GetEntityID()) {
-      case IdVARI: case IdPROP: case IdARRA:
-        count += RefactorValues(member, newName, oldName, predicate, scope, storage, profile, path);
-        break;
-      case IdMETH: case IdONGE: case IdONSE: case IdSLOT:
-        count += RefactorLogic(member, newName, oldName, predicate, scope, storage, profile, path,
-                               member->GetName());
-        break;
-      case IdOBJE:
-        count += RefactorPresets(member, newName, oldName, predicate, scope, storage, profile, path);
-        if (renamePresets) count += RenamePreset(member, newName, oldName, VPath(scope), storage, profile);
-        break;
-      default:
-        break;
-    }
-  }
+  ForEachMember(cls, path, [&](VEntity* member) {
+    count += RewriteMemberCode(member, path, newName, oldName, predicate, scope, storage, profile, renamePresets);
+  });
   return count;
 }
 
@@ -656,11 +498,12 @@ int VRefactoring::RenameArgument(const VString& newName, const VString& oldName)
   VStorage* storage = Storage();
   const VString profile = Profile();
   int count = 0;
-  ForEachUnitChild(storage, shell_, [&](VEntity* cls) {
+  ForEachUnitChild([&](VEntity* cls, const VPath& path) {
     if (!IsClassKind(cls) || !DerivesFrom(cls, classPath, storage, profile)) return;
-    VEntity* member = ChildEntity(cls, method);
-    if (!IsKind(member, IdMETH)) return;
-    count += RefactorLogic(member, newName, oldName, IsArgument, VString(), storage, profile, cls->GetPath(), method);
+    ForEachMember(cls, path, [&](VEntity* member) {
+      if (member->GetName() == method && IsKind(member, IdMETH))
+        count += RefactorLogic(member, newName, oldName, IsArgument, VString(), storage, profile, path, method);
+    });
   });
   return count;
 }
@@ -671,7 +514,7 @@ int VRefactoring::RenameClassMember(const VString& newName, const VString& oldNa
   const VString profile = Profile();
   const bool property = kind == IdPROP;
   int count = 0;
-  ForEachUnitChild(storage, shell_, [&](VEntity* child) {
+  ForEachUnitChild([&](VEntity* child, const VPath& path) {
     const int id = child->GetEntityID();
     if (id == IdAUOB || id == IdVAUO) {
       count += RefactorPresets(child, newName, oldName, IsClassMember, classPath, storage, profile, VPath());
@@ -682,15 +525,14 @@ int VRefactoring::RenameClassMember(const VString& newName, const VString& oldNa
     if (DerivesFrom(child, classPath, storage, profile)) {
       VEntity* redefinition = ChildEntity(child, oldName);
       if (redefinition && IsInheritedRedefinition(redefinition) && redefinition->GetEntityID() == kind &&
-          !child->Find(newName)) {
-        if (RenameTag(redefinition, newName)) ++count;
-      }
+          !child->Find(newName))
+        count += RenameTag(redefinition, newName);
       VTag* order = child->Find(VOrderTag::Prefix + oldName);
-      if (dynamic_cast<VOrderTag*>(order) && !child->Find(VOrderTag::Prefix + newName)) {
-        if (RenameTag(order, VOrderTag::Prefix + newName)) child->AddModified();
-      }
+      if (dynamic_cast<VOrderTag*>(order) && !child->Find(VOrderTag::Prefix + newName) &&
+          RenameTag(order, VOrderTag::Prefix + newName) && !walk_->dry)
+        child->AddModified();
     }
-    count += RewriteClassCode(child, newName, oldName, IsClassMember, classPath, storage, profile, property);
+    count += RewriteClassCode(child, path, newName, oldName, IsClassMember, classPath, storage, profile, property);
   });
   return count;
 }
@@ -717,13 +559,12 @@ int VRefactoring::RenamePreset(VEntity* entity, const VString& newName, const VS
   if (!IsClassKind(cls) || !DerivesFrom(cls, classPath, storage, profile)) return 0;
   VEntity* preset = ChildEntity(entity, oldName);
   if (!IsKind(preset, IdOBJP) || entity->Find(newName)) return 0;
-  return RenameTag(preset, newName) ? 1 : 0;
+  return RenameTag(preset, newName);
 }
 
 int VRefactoring::RenameValue(VEntity* entity, const VString& newName, const VString& oldName) {
   auto* value = entity ? dynamic_cast<VValue*>(entity->Find(oldName)) : nullptr;
-  if (!value) return 0;
-  return RenameTag(value, newName) ? 1 : 0;
+  return value ? RenameTag(value, newName) : 0;
 }
 
 int VRefactoring::RenameItem(const VString& newName, const VString& oldName, const VPath& path,
@@ -731,13 +572,13 @@ int VRefactoring::RenameItem(const VString& newName, const VString& oldName, con
   VStorage* storage = Storage();
   const VString profile = Profile();
   int count = 0;
-  ForEachUnitChild(storage, shell_, [&](VEntity* child) {
+  ForEachUnitChild([&](VEntity* child, const VPath& at) {
     switch (child->GetEntityID()) {
       case IdAUOB: case IdVAUO:
         count += RefactorPresets(child, newName, oldName, predicate, path, nullptr, VString(), VPath());
         break;
       case IdCLAS: case IdVCLA:
-        count += RewriteClassCode(child, newName, oldName, predicate, path, storage, profile, false);
+        count += RewriteClassCode(child, at, newName, oldName, predicate, path, storage, profile, false);
         break;
       case IdCONS: case IdVCON:
         count += RefactorValues(child, newName, oldName, predicate, path, nullptr, VString(), VPath());
@@ -762,23 +603,34 @@ int VRefactoring::RenameProfile(const VString& newName, const VString& oldName) 
   if (!storage) return 0;
   int count = 0;
   auto generator = [&](VEntity* entity) {
-    return RefactorAttribute(entity, AttrGenerator, newName, oldName, IsGlobal, VString());
+    count += RefactorAttribute(entity, AttrGenerator, newName, oldName, IsGlobal, VString());
+  };
+  // A member of a unit, with its own members.
+  auto member = [&](VEntity* b) {
+    generator(b);
+    count += RefactorAttribute(b, AttrVariant, newName, oldName, IsGlobal, VString());
+    for (VEntity* c = VEntity::FindNext(b, 0, nullptr); c; c = VEntity::FindNext(b, 0, c)) generator(c);
+  };
+  auto top = [&](VEntity* a) {
+    generator(a);
+    for (VEntity* b = VEntity::FindNext(a, 0, nullptr); b; b = VEntity::FindNext(a, 0, b)) member(b);
   };
   VTag* root = storage->GetTree();
-  for (VEntity* a = VEntity::FindNext(root, 0, nullptr); a; a = VEntity::FindNext(root, 0, a)) {
-    count += generator(a);
-    for (VEntity* b = VEntity::FindNext(a, 0, nullptr); b; b = VEntity::FindNext(a, 0, b)) {
-      count += generator(b);
-      count += RefactorAttribute(b, AttrVariant, newName, oldName, IsGlobal, VString());
-      for (VEntity* c = VEntity::FindNext(b, 0, nullptr); c; c = VEntity::FindNext(b, 0, c)) count += generator(c);
-    }
+  for (VEntity* a = VEntity::FindNext(root, 0, nullptr); a; a = VEntity::FindNext(root, 0, a)) top(a);
+  for (const VKeptMember& kept : walk_->kept) {
+    if (kept.owner.Length() == 0)
+      top(kept.entity);
+    else if (kept.owner.Find(u':', 0) < 0)
+      member(kept.entity);
+    else
+      generator(kept.entity);
   }
   return count;
 }
 
 int VRefactoring::RenameRootMember(const VString& newName, const VString& oldName, int kind) {
   int count = RenameItem(newName, oldName, VPath(), IsGlobal);
-  ForEachUnitChild(Storage(), shell_, [&](VEntity* child) {
+  ForEachUnitChild([&](VEntity* child, const VPath&) {
     const int id = child->GetEntityID();
     if (kind == IdLANG) {
       if (id == IdCONS || id == IdVCON) count += RenameValue(child, newName, oldName);
@@ -806,7 +658,7 @@ int VRefactoring::RenameUnitMember(const VString& newName, const VString& oldNam
   auto attr = [&](VEntity* entity, const VString& name, bool when) {
     if (when) count += RefactorAttribute(entity, name, newName, oldName, predicate, scope);
   };
-  ForEachUnitChild(storage, shell_, [&](VEntity* child) {
+  ForEachUnitChild([&](VEntity* child, const VPath& path) {
     switch (child->GetEntityID()) {
       case IdVAUO:
         attr(child, AttrVariantOf, unitOr || kind == IdAUOB || kind == IdVAUO);
@@ -837,8 +689,7 @@ int VRefactoring::RenameUnitMember(const VString& newName, const VString& oldNam
           attr(child, AttrSuperClass, classes);
         else
           attr(child, AttrVariantOf, classes || kind == IdVCLA);
-        const VPath path = child->GetPath();
-        for (VEntity* m = VEntity::FindNext(child, 0, nullptr); m; m = VEntity::FindNext(child, 0, m)) {
+        ForEachMember(child, path, [&](VEntity* m) {
           const bool own = !IsInheritedRedefinition(m);
           switch (m->GetEntityID()) {
             case IdVARI: case IdPROP: case IdARRA:
@@ -863,7 +714,7 @@ int VRefactoring::RenameUnitMember(const VString& newName, const VString& oldNam
             default:
               break;
           }
-        }
+        });
         break;
       }
       default:
@@ -874,6 +725,8 @@ int VRefactoring::RenameUnitMember(const VString& newName, const VString& oldNam
     VTag* root = storage->GetTree();
     for (VEntity* p = VEntity::FindNext(root, IdPROF, nullptr); p; p = VEntity::FindNext(root, IdPROF, p))
       attr(p, AttrApplicationClass, true);
+    for (const VKeptMember& kept : walk_->kept)
+      if (kept.owner.Length() == 0 && IsKind(kept.entity, IdPROF)) attr(kept.entity, AttrApplicationClass, true);
   }
   return count;
 }
@@ -891,19 +744,25 @@ VEntity* UnitMemberOfSerial(VStorage* storage, uint64_t serial) {
 
 }  // namespace
 
-VNamedTargets VRefactoring::NamedTargets(const VString& text, VStorage* storage) {
-  VNamedTargets targets;
-  if (!storage) return targets;
+std::vector<VString> VRefactoring::QualifiedNames(const VString& text) {
+  std::vector<VString> names;
   for (int at = text.Find(Scope2); at >= 0; at = text.Find(Scope2, at + 2)) {
     int from = at, to = at + 2;
     while (from > 0 && IsIdentifierChar(text[from - 1])) --from;
     while (to < text.Length() && IsIdentifierChar(text[to])) ++to;
     if (from == at || to == at + 2 || (from > 0 && text[from - 1] == u':')) continue;
     const VString name = text.Middle(from, to - from);
+    if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+  }
+  return names;
+}
+
+VNamedTargets VRefactoring::NamedTargets(const VString& text, VStorage* storage) {
+  VNamedTargets targets;
+  if (!storage) return targets;
+  for (const VString& name : QualifiedNames(text)) {
     auto* member = dynamic_cast<VEntity*>(storage->FindTag(VPath(name)));
-    if (!member || !dynamic_cast<VUnitEntity*>(member->GetOwner())) continue;
-    if (std::none_of(targets.begin(), targets.end(), [&](const VNamedTarget& t) { return t.name == name; }))
-      targets.push_back({name, member->GetSerial()});
+    if (member && dynamic_cast<VUnitEntity*>(member->GetOwner())) targets.push_back({name, member->GetSerial()});
   }
   return targets;
 }
@@ -911,20 +770,36 @@ VNamedTargets VRefactoring::NamedTargets(const VString& text, VStorage* storage)
 VString VRefactoring::WithCurrentNames(const VString& text, VNamedTargets& targets, VStorage* storage,
                                        std::vector<VString>& gone) {
   if (!storage) return text;
-  VString result = text;
-  for (VNamedTarget& target : targets) {
-    VEntity* member = UnitMemberOfSerial(storage, target.serial);
+  // Each target's name of now, taken before anything is written: names may
+  // have been exchanged.
+  std::vector<VString> now(targets.size());
+  for (size_t i = 0; i < targets.size(); ++i) {
+    VEntity* member = UnitMemberOfSerial(storage, targets[i].serial);
     if (!member) {
-      if (std::find(gone.begin(), gone.end(), target.name) == gone.end()) gone.push_back(target.name);
-      continue;
+      if (std::find(gone.begin(), gone.end(), targets[i].name) == gone.end()) gone.push_back(targets[i].name);
+      now[i] = targets[i].name;
+    } else {
+      now[i] = VString(member->GetPath());
     }
-    const VString now = VString(member->GetPath());
-    if (now == target.name) continue;
-    for (int at = FindIdentifier(result, 0, target.name); at >= 0;
-         at = FindIdentifier(result, at + now.Length(), target.name))
-      result = ReplaceIdentifier(result, at, target.name, now);
-    target.name = now;
   }
+  // One pass over the qualified names of the text.
+  VString result;
+  int copied = 0;
+  for (int at = text.Find(Scope2); at >= 0; at = text.Find(Scope2, at + 2)) {
+    int from = at, to = at + 2;
+    while (from > 0 && IsIdentifierChar(text[from - 1])) --from;
+    while (to < text.Length() && IsIdentifierChar(text[to])) ++to;
+    if (from == at || to == at + 2 || from < copied || (from > 0 && text[from - 1] == u':')) continue;
+    const VString name = text.Middle(from, to - from);
+    for (size_t i = 0; i < targets.size(); ++i)
+      if (targets[i].name == name && now[i] != name) {
+        result = result + text.Middle(copied, from - copied) + now[i];
+        copied = to;
+        break;
+      }
+  }
+  result = result + text.Middle(copied, text.Length() - copied);
+  for (size_t i = 0; i < targets.size(); ++i) targets[i].name = now[i];
   return result;
 }
 

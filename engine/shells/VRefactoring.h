@@ -7,52 +7,40 @@
 #include "foundation/VString.h"
 #include "foundation/VStringList.h"
 #include "model/VPath.h"
+#include "shells/VCodeScope.h"
 
 class VEntity;
 class VShell;
 class VStorage;
 class VTag;
 
-// One step of a place: a name and, for an entity, its serial, which stays
-// with the entity when it is renamed.
-struct VTagStep {
-  VString name;
-  uint64_t serial = 0;
-};
-// Where a tag stands in the project: the steps from below the root down to
-// it. A place outlives the tag: a command that removes a member and brings
-// back a copy leaves the place as it was, and a later rename of a unit,
-// profile, class or member on the way does not lose it.
-using VTagPlace = std::vector<VTagStep>;
-
-// One text or name a refactoring changed: enough to put back exactly that
-// change while the place still holds what the refactoring left there, and
-// to run the rewrite of that place again with the names exchanged otherwise.
-struct VRefactorEdit {
-  using Predicate = int (*)(const VString& text, int position, const VString& name, const VString& scope,
-                            VStorage* storage, const VString& profile, const VPath& path, const VString& member);
-  VTagPlace place;
-  // A name change; otherwise the tag's text.
+// What one run of a rename's walk left in a text or in a name, found again
+// by the entity that holds the tag (its serial, which a rename keeps) and the
+// tag's name there.
+struct VRenameNote {
+  uint64_t owner = 0;
+  VString tag;
+  // The tag was renamed from `before` to `after`; else `before` and `after`
+  // are its text.
   bool name = false;
   VString before;
   VString after;
-  Predicate predicate = nullptr;
-  // The shell's path, the class that holds the text and the member whose
-  // body it is, where the rewrite used them; an undo takes them as they
-  // stand then.
-  VString scope;
-  // Whether the rewrite looked names up in the project.
-  bool withStorage = false;
-  VString profile;
-  VPath path;
-  VString member;
-  // Replacements made in the text.
-  int count = 1;
-  // No change: the text named the new name already when the rename ran, so
-  // an undo leaves those occurrences alone.
-  bool held = false;
+  // References the run adapted there.
+  int count = 0;
+  // The place as a user reads a path.
+  VString where;
 };
-using VRefactorEdits = std::vector<VRefactorEdit>;
+
+// The walk of one rename command from run to run. Each run goes the other
+// way from the one before and puts back exactly what that run left in a
+// text or a name that still stands so; the rest it adapts by what each
+// occurrence names.
+struct VRenameRun {
+  std::vector<VRenameNote> notes;
+  // Whether the walk ran before: then a name it would change that no run of
+  // it made was made by another command since.
+  bool ran = false;
+};
 
 // A unit member that a text names ("Unit::Member"), by the name it had and
 // its serial: a later write of the text takes the name it has then.
@@ -72,57 +60,32 @@ public:
   virtual int RefactorOnRename(const VString& newName, const VString& oldName, int kind);
   virtual int RefactorOnMove(const VPath& from, const VPath& to, int kind);
   virtual int RefactorOnRemove(const VString& name, int kind);
-  // Undoes a rename's refactoring: puts back the edits that were noted while
-  // it ran, wherever their places stand now; a place changed since is
-  // rewritten again with the names exchanged, and one that is gone is
-  // reported. What names the new name since the rename is adapted back as
-  // well; what it adapts in kept members is noted as the rename would have
-  // made it. The renamed member stands under its old name again. Here,
-  // without notes, the whole exchanged run is made.
-  virtual int RevertOnRename(const VRefactorEdits& edits, const VString& newName, const VString& oldName, int kind,
-                             const VTag* renamed);
-  // The redo of a rename after its undo: makes again the undone edits that
-  // stand in members commands keep out of the project (a removed member),
-  // which the walks of RefactorOnRename do not reach.
-  virtual int ReapplyInKept(const VRefactorEdits& undone, const VString& newName, const VString& oldName, int kind);
-  // While set, every change the refactoring makes is noted there.
-  void NoteEdits(VRefactorEdits* edits) { edits_ = edits; }
-  // While set, a rename adapts members other editors keep for their undo as
-  // well: on its first run only, as its redo makes again just what it made.
-  void AdaptKept(bool adapt) { adaptKept_ = adapt; }
+  // Why the walk of a rename from oldName to newName could not be carried
+  // exactly: a name it would change was made by another command since its
+  // last run. Changes nothing.
+  virtual VString RenameRefusal(const VString& newName, const VString& oldName, int kind);
+  // While set, RefactorOnRename is one run of the command that holds it:
+  // over the project and the members other editors keep, putting back what
+  // the last run left, noting what this one leaves.
+  void Run(VRenameRun* run) { run_ = run; }
 
 protected:
   VShell* shell_;
-  VRefactorEdits* edits_ = nullptr;
-  // Texts a walk passes over.
-  const std::set<const VTag*>* skipped_ = nullptr;
-  // A walk that rewrites texts and leaves names alone.
-  bool textsOnly_ = false;
-  bool adaptKept_ = false;
+  VRenameRun* run_ = nullptr;
 };
 
 class VRefactoring : public VRefactoringIfc {
 public:
-  using Predicate = VRefactorEdit::Predicate;
+  using Predicate = int (*)(const VString& text, int position, const VString& name, const VString& scope,
+                            VStorage* storage, const VString& profile, const VPath& path, const VString& member);
 
   explicit VRefactoring(VShell* shell) : VRefactoringIfc(shell) {}
 
   int RefactorOnRename(const VString& newName, const VString& oldName, int kind) override;
-  int RevertOnRename(const VRefactorEdits& edits, const VString& newName, const VString& oldName, int kind,
-                     const VTag* renamed) override;
-  int ReapplyInKept(const VRefactorEdits& undone, const VString& newName, const VString& oldName, int kind) override;
+  VString RenameRefusal(const VString& newName, const VString& oldName, int kind) override;
 
   static const VString MsgReferenceLost;
-  static const VString MsgKeptReference;
-
-  // The place of a tag of the project tree, and the tag at a place (null
-  // when nothing stands there now): each step is the entity of the serial
-  // wherever it was renamed to, or among the members kept out of the project
-  // by commands, else the child of the name. A rename's own member is found
-  // under its old name too.
-  static VTagPlace PlaceOf(const VTag* tag);
-  static VTag* TagAt(VTag* root, const VTagPlace& place, const std::vector<VEntity*>& kept = {},
-                     const VTag* renamed = nullptr, const VString& renamedFrom = VString());
+  static const VString MsgNameMadeSince;
 
   static int IsArgument(const VString& text, int position, const VString& name, const VString& scope,
                         VStorage* storage, const VString& profile, const VPath& path, const VString& member);
@@ -144,10 +107,13 @@ public:
   static bool TagText(const VTag* tag, VString& text);
   static void SetTagText(VTag* tag, const VString& text);
 
+  // The qualified names in the text ("Unit::Member"), each once.
+  static std::vector<VString> QualifiedNames(const VString& text);
   // The unit members of the project the text names.
   static VNamedTargets NamedTargets(const VString& text, VStorage* storage);
-  // The text with the names its targets have now; each target takes its
-  // name of now, and those no longer in the project go to `gone`.
+  // The text with the names its targets have now, all in one pass; each
+  // target takes its name of now, and those no longer in the project go to
+  // `gone`.
   static VString WithCurrentNames(const VString& text, VNamedTargets& targets, VStorage* storage,
                                   std::vector<VString>& gone);
 
@@ -190,33 +156,38 @@ protected:
   static int DerivesFrom(VEntity* cls, const VPath& scope, VStorage* storage, const VString& profile);
 
 private:
+  // One walk: its way, whether it only looks for the names it would change,
+  // what the last run left and what this one leaves.
+  struct VWalk;
+  VWalk* walk_ = nullptr;
+
   // The walk of the kind without its message; the count.
   int Dispatch(const VString& newName, const VString& oldName, int kind);
-  // The references in members kept out of the project, not in held: back
-  // (newName to oldName, those got after the rename) or forward (oldName to
-  // newName, as the rename adapts the project). Adapted where their form says
-  // what they name; going back, the others are reported. Each change is noted
-  // as the rename makes it; the count adapted.
-  int AdaptInKept(const std::vector<VEntity*>& kept, const std::set<const VTag*>& held, const VString& newName,
-                  const VString& oldName, int kind, bool back);
-  // A place as the user reads a path: the unit, "::", then names with ".".
-  static VString PlaceText(const VTagPlace& place);
-  static const VEntity* EnclosingClass(const VTag* tag);
   // What the commands of every editor of the project keep for their undo or
-  // redo: an adapted reference may stand in a removed member.
-  std::vector<VEntity*> KeptMembers() const;
-  // The rewrite of a noted place again, in the names its surroundings have
-  // now; the count of changes.
-  int RewriteAgain(VTag* tag, const VRefactorEdit& edit, const VString& newName, const VString& oldName);
+  // redo, each with the path of the class or unit it belongs to.
+  VKeptMembers KeptMembers() const;
+  // Each entity below every unit entry of the project and each unit member
+  // commands keep out of it, with its path.
+  template <class F>
+  void ForEachUnitChild(F f);
+  // Each member of a class, and each member commands keep out of it.
+  template <class F>
+  void ForEachMember(VEntity* cls, const VPath& path, F f);
   // Rewrites the text of an attribute, value or body; the count of changes.
   int RewriteText(VTag* tag, const VString& newName, const VString& oldName, Predicate predicate,
                   const VString& scope, VStorage* storage, const VString& profile, const VPath& path,
                   const VString& member);
-  // False when names are left alone.
-  bool RenameTag(VTag* tag, const VString& name);
+  // 1 when the tag takes the name.
+  int RenameTag(VTag* tag, const VString& name);
   int RenameItem(const VString& newName, const VString& oldName, const VPath& path, Predicate predicate);
-  int RewriteClassCode(VEntity* cls, const VString& newName, const VString& oldName, Predicate predicate,
-                       const VString& scope, VStorage* storage, const VString& profile, bool renamePresets);
+  int RewriteClassCode(VEntity* cls, const VPath& path, const VString& newName, const VString& oldName,
+                       Predicate predicate, const VString& scope, VStorage* storage, const VString& profile,
+                       bool renamePresets);
+  int RewriteMemberCode(VEntity* member, const VPath& path, const VString& newName, const VString& oldName,
+                        Predicate predicate, const VString& scope, VStorage* storage, const VString& profile,
+                        bool renamePresets);
+  // The place of a tag as a user reads a path, a kept member's too.
+  VString WhereOf(const VTag* tag) const;
   void Report(int count, int kind, const VString& oldName, const VString& newName) const;
   VStorage* Storage() const;
   VString Profile() const;

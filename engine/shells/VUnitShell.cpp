@@ -513,13 +513,6 @@ int VUnitShell::RefactorOnRename(const VString& newName, const VString& oldName,
   return result;
 }
 
-int VUnitShell::RevertOnRename(const VRefactorEdits& edits, const VString& newName, const VString& oldName, int kind,
-                               const VTag* renamed) {
-  const int result = VRefactoring::RevertOnRename(edits, newName, oldName, kind, renamed);
-  if (result && unit_) Reload();
-  return result;
-}
-
 int VUnitShell::RefactorOnMove(const VPath&, const VPath&, int) { return 0; }
 
 int VUnitShell::RefactorOnRemove(const VString&, int) { return 0; }

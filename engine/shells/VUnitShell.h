@@ -91,8 +91,6 @@ public:
   int HasAncestor(const VString& name) override;
 
   int RefactorOnRename(const VString& newName, const VString& oldName, int kind) override;
-  int RevertOnRename(const VRefactorEdits& edits, const VString& newName, const VString& oldName, int kind,
-                     const VTag* renamed) override;
   int RefactorOnMove(const VPath& from, const VPath& to, int kind) override;
   int RefactorOnRemove(const VString& name, int kind) override;
 

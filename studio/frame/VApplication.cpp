@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStatusBar>
 
 #include "crash/VCrashDialog.h"
 #include "crash/VCrashFilter.h"
@@ -104,4 +105,9 @@ void VApplication::EndWaitCursor() {
 void VApplication::OnRedoCommand(VShell*, VCmd*) { BeginWaitCursor(); }
 void VApplication::OnUndoCommand(VShell*, VCmd*) { BeginWaitCursor(); }
 void VApplication::OnDoneCommand(VShell*, VCmd*) { EndWaitCursor(); }
-void VApplication::OnShellEvent(VShell*, VEvent*) {}
+void VApplication::OnShellEvent(VShell*, VEvent* event) {
+  // The log has the step that waits for another editor; the status bar says
+  // it where the user looks after Ctrl+Z.
+  if (auto* refused = dynamic_cast<VCore::VOnRefused*>(event))
+    if (frame_) frame_->statusBar()->showMessage(ToQString(refused->text));
+}

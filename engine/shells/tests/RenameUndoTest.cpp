@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../../foundation/tests/TempFolder.h"
+#include "EditorsTesting.h"
 #include "ShellTesting.h"
 #include "build/VBuilderMgr.h"
 #include "foundation/VStream.h"
@@ -23,103 +24,6 @@
 namespace {
 
 using M = VMembersEnumIfc;
-
-// A copy of the example, open with its project, unit and class editors, each
-// with a panel attached and in focus, as the studio keeps them.
-class Editors {
-public:
-  Editors() {
-    CopyExample(folder);
-    file = folder.Text("Example/Hello.kvp");
-    ok = storage.Load(VFile(file));
-    sink.Clear(0);
-    session = std::make_unique<VSession>(&storage, &sink);
-    root = session.get();
-    unit = Open(u"Application");
-    cls = Open(u"Application::Application");
-  }
-  ~Editors() { session.reset(); }
-
-  VShell* Open(const VString& path) {
-    VShell* shell = session->OpenShell(path);
-    if (!shell) return nullptr;
-    panels.push_back(std::make_unique<VHandler>());
-    shell->Attach(panels.back().get());
-    shell->Focus(1);
-    return shell;
-  }
-
-  int Rename(VShell* shell, const VString& from, const VString& to) {
-    return shell->Cmd(new M::VRenameMember(from, to, 1));
-  }
-
-  std::string Text() { return SavedProjectText(session.get(), storage); }
-
-  // The messages of the classes given ("Error", "Warning", ...) since the last call.
-  std::vector<std::string> Logged(std::initializer_list<const char*> classes = {"Error", "Fatal error"}) {
-    std::vector<std::string> found;
-    for (const std::string& message : Messages(sink))
-      for (const char* kind : classes)
-        if (message.rfind(std::string(kind) + ": ", 0) == 0) found.push_back(message);
-    sink.Clear(0);
-    return found;
-  }
-
-  // The class's instance starts anew, as at its next reload.
-  std::vector<std::string> Reloaded() {
-    auto* shell = static_cast<VClassShell*>(cls);
-    shell->ReloadGroupClass();
-    shell->Restart();
-    return Logged();
-  }
-
-  int Paste(VShell* shell, const char* folderName, const char* name) {
-    VMemoryStream text(4096);
-    VTemplateFile(VFile(VString::FromUtf8(std::string(KORVANE_FIXTURES "/gallery/") + folderName + ".KVGF/" + name +
-                                          ".KVG")))
-        .Load(&text);
-    VCourier courier;
-    courier.LoadContent(&text, &sink);
-    VMembersEnumIfc* members = FindMembersEnumIfc(shell);
-    return shell->Cmd(new M::VPasteCourier(courier, members->GetMembersCount(), M::dmCopy));
-  }
-
-  // Saves the project and opens it anew; what went wrong.
-  std::vector<std::string> SavedAndOpened(VStorage& again, VLogSink& log) {
-    session->Flush();
-    if (!storage.Save(VFile(file))) return Logged();
-    std::vector<std::string> wrong;
-    if (!again.Load(VFile(file))) wrong.push_back("not opened");
-    for (const std::string& message : Messages(log))
-      for (const char* kind : {"Error: ", "Fatal error: ", "Warning: "})
-        if (message.rfind(kind, 0) == 0) wrong.push_back(message);
-    return wrong;
-  }
-
-  TempFolder folder;
-  VString file;
-  VLogSink sink;
-  OwnProgramStorage storage{&sink, ProgramFolder(folder)};
-  std::vector<std::unique_ptr<VHandler>> panels;
-  std::unique_ptr<VSession> session;
-  VShell* root = nullptr;
-  VShell* unit = nullptr;
-  VShell* cls = nullptr;
-  int ok = 0;
-};
-
-// F8 on the saved project: the build's messages.
-std::vector<std::string> Build(const VString& file, const VString& profile, const VFile& program) {
-  VLogSink sink;
-  OwnProgramStorage storage(&sink, program);
-  if (!storage.Load(VFile(file))) return {"not opened"};
-  VBuilderMgr manager(&storage, VStringVector(profile), &sink);
-  manager.Start();
-  const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(5);
-  while (!manager.IsDone() && std::chrono::steady_clock::now() < end)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  return Messages(sink);
-}
 
 TEST(RenameUndo, EachEditorUndoesItsRenameAfterARenameInAnother) {
   struct Case {
@@ -354,16 +258,7 @@ TEST(RenameUndo, ARenamedMemberClaimsNoOriginItLacks) {
 
 }  // namespace
 
-namespace {
 
-void UndoAll(VShell* shell) {
-  while (shell->CanUndo()) shell->Undo();
-}
-void RedoAll(VShell* shell) {
-  while (shell->CanRedo()) shell->Redo();
-}
-
-}  // namespace
 
 // A value set in one editor names a member another editor renames; after
 // undo everywhere, the redo of the value writes the name its target has now,

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "../../foundation/tests/TempFolder.h"
+#include "EditorsTesting.h"
 #include "ShellTesting.h"
 #include "build/VBuilder.h"
 #include "foundation/VScanner.h"
@@ -34,7 +36,20 @@ VString V(const std::u16string& s) { return VString(s.data(), s.data() + s.size(
 enum Where { kRoot, kUnit, kClass };
 const char* const whereNames[] = {"project", "unit", "class"};
 
-enum Kind { kValue, kRename, kCopy, kTemplate, kDelete, kPackage, kLanguageValue, kAddLanguage, kMove, kKinds };
+enum Kind {
+  kValue,
+  kRename,
+  kCopy,
+  kTemplate,
+  kDelete,
+  kPackage,
+  kLanguageValue,
+  kAddLanguage,
+  kMove,
+  kSuperClass,
+  kRemoveLanguage,
+  kKinds
+};
 
 // One command as a user gives it, replayable on a fresh project. A value
 // change sets row b of member a to c, a rename renames a to b, a template
@@ -68,6 +83,10 @@ struct Step {
         return w + t(a) + ".PlatformPackage = " + t(c);
       case kAddLanguage:
         return w + "add the language " + t(a);
+      case kSuperClass:
+        return w + t(a) + ".SuperClass = " + t(c);
+      case kRemoveLanguage:
+        return w + "remove the language " + t(a);
       case kMove:
         return w + "cut and paste " + t(a);
       default:
@@ -258,7 +277,9 @@ public:
             for (const char16_t* prefix : {u"OnGet", u"OnSet"}) {
               const VString name = VString(prefix) + V(step.a);
               const VMemberDescr accessor = Members(kClass)->GetMemberDescr(name);
-              if (accessor.name == name && !(accessor.state & VMemberDescr::mdInherited)) accessors = 1;
+              if (accessor.name == name && (accessor.kind == IdONGE || accessor.kind == IdONSE) &&
+                  !(accessor.state & VMemberDescr::mdInherited))
+                accessors = 1;
             }
         }
         const int done = shell->Cmd(new M::VRenameMember(V(step.a), V(step.b), 1));
@@ -282,6 +303,10 @@ public:
         if (!shell->Cmd(new M::VRemoveMember(V(step.a)))) return 0;
         return 1 + Paste(step.where, courier);
       }
+      case kSuperClass:
+        return shell->Cmd(new VAttrsEnumIfc::VChangeValue(V(step.a), VAttrName(AttrSuperClass), V(step.c)));
+      case kRemoveLanguage:
+        return shell->Cmd(new M::VRemoveMember(V(step.a)));
       case kAddLanguage: {
         VMemoryStream text;
         text.WriteString(u"$version 10.00\n\n$rect <160,60,300,100>\nlanguage " + V(step.a) + u";\n");
@@ -468,6 +493,27 @@ private:
         step.where = kRoot;
         step.a = random_.Pick(languages);
         return true;
+      case kSuperClass: {
+        // The class of the class view, or another class of the unit.
+        static const std::vector<std::u16string> supers = {u"Core::Root",  u"Core::Group",
+                                                           u"Core::Timer", u"Views::Text",
+                                                           u"Views::Image", u"Application::Application"};
+        step.where = kUnit;
+        auto classes = MembersWith(project, kUnit, 0, IdCLAS);
+        if (classes.empty()) return false;
+        step.a = random_.Pick(classes);
+        step.c = random_.Pick(supers);
+        return true;
+      }
+      case kRemoveLanguage: {
+        std::vector<std::u16string> added;
+        for (const auto& language : MembersWith(project, kRoot, VMemberDescr::permDelete, IdLANG))
+          if (language != std::u16string(AttrDefault.View())) added.push_back(language);
+        if (added.empty()) return false;
+        step.where = kRoot;
+        step.a = random_.Pick(added);
+        return true;
+      }
       default:
         return false;
     }
@@ -558,29 +604,7 @@ std::string ReadBack(const Project& project, const std::vector<Project::File>& f
   return {};
 }
 
-// What the project as saved logs when it is opened fresh and checked for its
-// profile: why it does not save or load, or the errors of its references.
-std::vector<std::string> ResolveErrors(Project& project) {
-  project.session->Flush();
-  if (!project.storage.Save(project.storage.GetProjectFile())) return {"the project was not saved"};
-  VLogSink sink;
-  OwnProgramStorage fresh(&sink, project.storage.GetProgramPath());
-  if (!fresh.Load(project.storage.GetProjectFile())) return {"the project does not load"};
-  // Opened as the studio opens it, then built as far as F8 checks it.
-  VSession session(&fresh, &sink);
-  if (VEntity* profile = VEntity::FindNext(fresh.GetTree(), IdPROF, nullptr))
-    VBuilder(&fresh, profile->GetName(), &sink).Init();
-  // The folder written as "<project>", so that copies log the same.
-  const std::string folder = ::Text(project.storage.GetProjectFile().GetDirectory());
-  std::vector<std::string> errors;
-  for (std::string message : Messages(sink)) {
-    if (message.rfind("Error", 0) && message.rfind("Fatal", 0)) continue;
-    for (size_t at; !folder.empty() && (at = message.find(folder)) != std::string::npos;)
-      message.replace(at, folder.size(), "<project>");
-    errors.push_back(message);
-  }
-  return errors;
-}
+std::vector<std::string> ResolveErrors(Project& project) { return ResolveErrors(project.session.get(), project.storage); }
 
 // Why the project does not resolve; empty when all is well.
 std::string Resolve(Project& project) {
@@ -594,13 +618,13 @@ enum Check : unsigned {
   kUndoRedo = 1,     // undo, redo and undo give the texts back
   kEachUndo = 2,     // each undone step lands on the text before it
   kReadBack = 4,     // after each step the files load back as the same bytes
-  kAnyOrder = 8,     // undo in any order across the editors leaves a project that
-                     // loads and resolves, and the first text where the steps
-                     // touched different things
+  kAnyOrder = 8,     // undo in any order across the editors, a refused step
+                     // retried after the others, gives the first text back, and
+                     // the project as saved loads and resolves
   kErrors = 16,      // undo and redo log only what their states hold
-  kAnyRedo = 32,     // redo in any order across the editors after that leaves
-                     // a project that loads and resolves, and the last text
-                     // where the steps touched different things
+  kAnyRedo = 32,     // redo in any order across the editors after that, a
+                     // refused step retried after the others, gives the last
+                     // text back
   kOwnFiles = 64,    // a unit renamed and saved leaves no file that is taken
                      // for a change made outside
 };
@@ -615,9 +639,10 @@ struct Outcome {
 // Runs the steps given, or as many as the generator makes, checking that
 // each leaves files that read back; then undoes them in the order of the
 // commands, each undone step landing on the text before it; redoes them all;
-// and undoes them in a random order across the editors (the order seed picks
-// it): the project must load and resolve, and where the steps reordered
-// touched different definitions, the first text must come back. Clean steps
+// undoes them in a random order across the editors (the order seed picks it)
+// and redoes them in another. In a random order a refused step changes
+// nothing and stays, and is tried again after another editor's step; every
+// order ends on the first text, then on the last, byte for byte. Clean steps
 // may log no error before that.
 Outcome Play(const Steps* given, Generator* generator, int count, bool clean = false, uint32_t orderSeed = 0) {
   Outcome outcome;
@@ -631,20 +656,20 @@ Outcome Play(const Steps* given, Generator* generator, int count, bool clean = f
   if (!project.ok) return {"the example did not open", kUndoRedo, {}};
   const std::string first = project.Text();
   project.Errors();
-  // Per step: its editor, its undo steps, the text before it and the
-  // definitions it changed.
+  // Per step: its editor, its undo steps and the text before it.
   struct Done {
     Where where;
     int undos;
     std::string before;
-    std::set<std::string> changed;
   };
   std::vector<Done> done;
   // Wrong input may log errors: undo and redo may log what the states they
-  // pass through hold, nothing else.
+  // pass through hold, and why a step waits, nothing else.
   std::set<std::string> logged, unexplained, unexplainedInOrder;
+  const std::string waits = "Error: This step can not be ";
   auto check = [&](const std::string& phase, std::set<std::string>& against) {
     for (const std::string& error : project.Errors()) {
+      if (phase != "forward" && error.rfind(waits, 0) == 0) continue;
       if (clean && &against == &unexplained) fail(kErrors, "logged " + error + " (" + phase + ")");
       if (phase == "forward")
         logged.insert(error);
@@ -653,12 +678,11 @@ Outcome Play(const Steps* given, Generator* generator, int count, bool clean = f
     }
   };
   const int n = given ? static_cast<int>(given->size()) : count;
-  std::map<std::string, std::string> parts = project.Parts();
   std::string current = first;
   for (int i = 0; i < n; ++i) {
     const Step step = given ? (*given)[i] : generator->Next(project);
     outcome.steps.push_back(step);
-    Done entry{step.where, 0, current, {}};
+    Done entry{step.where, 0, current};
     entry.undos = project.Run(step);
     check("forward", unexplained);
     for (int w = kUnit; w <= kClass; ++w)
@@ -666,12 +690,6 @@ Outcome Play(const Steps* given, Generator* generator, int count, bool clean = f
         outcome.failure = std::string("the ") + whereNames[w] + " view closed";
         return outcome;
       }
-    std::map<std::string, std::string> now = project.Parts();
-    for (const auto& [path, text] : now)
-      if (!parts.count(path) || parts[path] != text) entry.changed.insert(path);
-    for (const auto& [path, text] : parts)
-      if (!now.count(path)) entry.changed.insert(path);
-    parts = std::move(now);
     done.push_back(std::move(entry));
     // A unit renamed is saved at once, under its new name.
     if (step.kind == kRename && step.where == kRoot && done.back().undos &&
@@ -688,7 +706,9 @@ Outcome Play(const Steps* given, Generator* generator, int count, bool clean = f
   const std::string last = n ? current : first;
 
   for (int i = n - 1; i >= 0; --i) {
-    for (int k = 0; k < done[i].undos; ++k) project.shells[done[i].where]->Undo();
+    for (int k = 0; k < done[i].undos; ++k)
+      if (!Undo(project.shells[done[i].where]))
+        fail(kEachUndo, "undoing step " + std::to_string(i + 1) + " was refused");
     if (done[i].undos == 0) continue;
     const std::string text = project.Text();
     if (text != done[i].before)
@@ -701,93 +721,68 @@ Outcome Play(const Steps* given, Generator* generator, int count, bool clean = f
   const std::string undone = project.Text();
   if (undone != first) fail(kUndoRedo, "undo gave another text:\n" + Difference(undone, first));
   for (const Done& entry : done)
-    for (int k = 0; k < entry.undos; ++k) project.shells[entry.where]->Redo();
+    for (int k = 0; k < entry.undos; ++k)
+      if (!Redo(project.shells[entry.where])) fail(kUndoRedo, "redo in the order of the steps was refused");
   check("redo", unexplained);
   const std::string redone = project.Text();
   if (redone != last) fail(kUndoRedo, "redo gave another text:\n" + Difference(redone, last));
 
-  // Each editor undoes its own steps last first; the editor is picked at random.
+  // Each editor goes through its own steps in turn; the editor is picked at
+  // random among those whose next step was not refused since another
+  // editor's last step. What the order was, for the messages.
   Random random(orderSeed);
-  std::vector<int> stacks[3];
-  for (int i = 0; i < n; ++i)
-    for (int k = 0; k < done[i].undos; ++k) stacks[done[i].where].push_back(i);
+  auto walk = [&](bool redo, Check check, std::vector<Where>& order) {
+    int left[3] = {};
+    for (const Done& entry : done) left[entry.where] += entry.undos;
+    bool waiting[3] = {};
+    for (;;) {
+      std::vector<Where> open;
+      bool any = false;
+      for (int w = kRoot; w <= kClass; ++w) {
+        any = any || left[w] > 0;
+        if (left[w] > 0 && !waiting[w]) open.push_back(static_cast<Where>(w));
+      }
+      if (!any) return;
+      if (open.empty()) {
+        fail(check, std::string(redo ? "redo" : "undo") + " in the order " + Describe(order) +
+                        ": every editor's next step was refused");
+        return;
+      }
+      const Where where = random.Pick(open);
+      const std::string before = project.Text();
+      if (redo ? Redo(project.shells[where]) : Undo(project.shells[where])) {
+        --left[where];
+        order.push_back(where);
+        for (bool& w : waiting) w = false;
+        continue;
+      }
+      // Refused: nothing changed, and the step waits where it was.
+      waiting[where] = true;
+      if (project.Text() != before)
+        fail(check, std::string("a refused ") + (redo ? "redo" : "undo") + " of the " + whereNames[where] +
+                        " editor changed the text");
+      if (!(redo ? project.shells[where]->CanRedo() : project.shells[where]->CanUndo()))
+        fail(check, std::string("a refused step of the ") + whereNames[where] + " editor left its stack");
+    }
+  };
   std::vector<Where> order;
-  std::vector<int> firstUndo(n, -1), lastUndo(n, -1);
-  for (int t = 0;; ++t) {
-    std::vector<Where> open;
-    for (int w = kRoot; w <= kClass; ++w)
-      if (!stacks[w].empty()) open.push_back(static_cast<Where>(w));
-    if (open.empty()) break;
-    const Where where = random.Pick(open);
-    const int i = stacks[where].back();
-    stacks[where].pop_back();
-    project.shells[where]->Undo();
-    order.push_back(where);
-    if (firstUndo[i] < 0) firstUndo[i] = t;
-    lastUndo[i] = t;
-  }
+  walk(false, kAnyOrder, order);
   check("undo in any order", unexplainedInOrder);
-  // Steps that changed the same definition may leave another text when their
-  // undo comes in another order; steps of one editor keep theirs.
-  bool independent = true;
-  for (int i = 0; i < n && independent; ++i)
-    for (int j = i + 1; j < n && independent; ++j)
-      if (done[i].undos && done[j].undos && firstUndo[i] < lastUndo[j])
-        for (const std::string& path : done[i].changed)
-          if (done[j].changed.count(path)) independent = false;
   const std::string text = project.Text();
-  if (independent && text != first)
+  if (text != first)
     fail(kAnyOrder, "undo in the order " + Describe(order) + " gave another text:\n" + Difference(text, first));
   if (outcome.failure.empty()) {
     const std::string resolve = Resolve(project);
     if (!resolve.empty()) fail(kAnyOrder, "after undo in the order " + Describe(order) + " " + resolve);
   }
-
-  // Each editor redoes its own steps first first; the editor is picked at
-  // random again.
-  {
-    std::vector<int> next(3, 0);
-    std::vector<int> undone[3];
-    for (int i = 0; i < n; ++i)
-      for (int k = 0; k < done[i].undos; ++k) undone[done[i].where].push_back(i);
-    std::vector<Where> redoOrder;
-    std::vector<int> firstRedo(n, -1), lastRedo(n, -1);
-    for (int t = 0;; ++t) {
-      std::vector<Where> open;
-      for (int w = kRoot; w <= kClass; ++w)
-        if (next[w] < static_cast<int>(undone[w].size())) open.push_back(static_cast<Where>(w));
-      if (open.empty()) break;
-      const Where where = random.Pick(open);
-      const int i = undone[where][next[where]++];
-      project.shells[where]->Redo();
-      redoOrder.push_back(where);
-      if (firstRedo[i] < 0) firstRedo[i] = t;
-      lastRedo[i] = t;
-    }
-    // What the states on the way log is theirs; the end must resolve.
-    project.Errors();
-    bool apart = true;
-    for (int i = 0; i < n && apart; ++i)
-      for (int j = i + 1; j < n && apart; ++j)
-        if (done[i].undos && done[j].undos && firstRedo[j] < lastRedo[i]) {
-          // A language's values need the language under its name.
-          const Step& a = outcome.steps[i];
-          if ((a.kind == kAddLanguage || (a.kind == kRename && a.where == kRoot)) &&
-              outcome.steps[j].kind == kLanguageValue)
-            apart = false;
-          for (const std::string& path : done[i].changed)
-            if (done[j].changed.count(path)) apart = false;
-        }
-    const std::string again = project.Text();
-    if (outcome.failure.empty() && apart && independent && again != last)
-      fail(kAnyRedo, "undo in the order " + Describe(order) + ", then redo in the order " + Describe(redoOrder) +
-                         " gave another text:\n" + Difference(again, last));
-    // Another text after steps that logged no error: it must resolve.
-    if (outcome.failure.empty() && again != last && logged.empty()) {
-      const std::string resolve = Resolve(project);
-      if (!resolve.empty()) fail(kAnyRedo, "after redo in the order " + Describe(redoOrder) + " " + resolve);
-    }
-  }
+  std::vector<Where> redoOrder;
+  walk(true, kAnyRedo, redoOrder);
+  // What the states on the way log is theirs; the end must be the last text.
+  project.Errors();
+  const std::string again = project.Text();
+  if (again != last)
+    fail(kAnyRedo, "undo in the order " + Describe(order) + ", then redo in the order " + Describe(redoOrder) +
+                       " gave another text:\n" + Difference(again, last));
 
   if (outcome.failure.empty() && !unexplained.empty()) {
     const std::set<std::string> held = StateErrors(outcome.steps);
@@ -840,7 +835,10 @@ class RandomSequences : public ::testing::TestWithParam<int> {};
 TEST_P(RandomSequences, UndoAndRedoToTheSameText) {
   constexpr int length = 20;
   const int quarter = GetParam();
-  for (int seed = 1 + quarter * sequences / 4; seed <= (quarter + 1) * sequences / 4; ++seed) {
+  // KORVANE_UNDO_SEQUENCES runs more seeds by hand.
+  const char* asked = std::getenv("KORVANE_UNDO_SEQUENCES");
+  const int total = asked && std::atoi(asked) > 0 ? std::atoi(asked) : sequences;
+  for (int seed = 1 + quarter * total / 4; seed <= (quarter + 1) * total / 4; ++seed) {
     Generator generator(static_cast<uint32_t>(seed));
     const uint32_t orderSeed = static_cast<uint32_t>(seed) + 7919u;
     const Outcome outcome = Play(nullptr, &generator, length, false, orderSeed);
@@ -963,6 +961,20 @@ INSTANTIATE_TEST_SUITE_P(
                {kDelete, kUnit, u"Icon", {}, {}},
                {kRename, kUnit, app, u"OnSetVisible", {}},
                {kRename, kUnit, u"OnSetVisible", u"Icon", {}}}},
+        Known{"AnOverrideRenamedAfterAnAccessorsName",
+              false,
+              {{kRename, kClass, u"Label", u"OnGetBounds", {}}, {kRename, kClass, u"Bounds", u"Application1", {}}}},
+        Known{"ALanguageValueWaitsForItsLanguage",
+              false,
+              {{kAddLanguage, kRoot, u"German", {}, {}},
+               {kAddLanguage, kRoot, u"German", {}, {}},
+               {kLanguageValue, kUnit, u"Icon", u"FileName.German1", u"\"other.png\""},
+               {kPackage, kRoot, u"Linux", {}, u"Test.Stub.RGBA8888"},
+               {kSuperClass, kUnit, app, {}, u"Core::Group"},
+               {kSuperClass, kUnit, app, {}, u"Core::Group"},
+               {kPackage, kRoot, u"Linux", {}, package},
+               {kDelete, kClass, u"Panel", {}, {}}},
+              7 + 7919u},
         Known{"ResourceNamingItselfAsItsClass",
               false,
               {{kValue, kUnit, u"Icon", u"ResourceClass", u"Application::Icon"}, {kRename, kRoot, u"Linux", u"Color", {}}}}),
@@ -1201,8 +1213,8 @@ TEST(UndoSequences, ADeletedMemberComesBackBetweenItsNeighbours) {
 namespace {
 
 // Two editors change different definitions; each undoes its own step, the
-// first editor first: the text before both comes back and the project
-// resolves.
+// first editor first, and a step that waits for the other's is taken after
+// it: the text before both comes back and the project resolves.
 TEST(UndoSequences, UndoOutOfOrderBringsBackWhatEachStepChanged) {
   struct Case {
     const char* name;
@@ -1232,8 +1244,12 @@ TEST(UndoSequences, UndoOutOfOrderBringsBackWhatEachStepChanged) {
       ASSERT_GT(k, 0) << step.Describe();
       undos.emplace_back(step.where, k);
     }
-    for (const auto& [where, k] : undos)
-      for (int i = 0; i < k; ++i) project.shells[where]->Undo();
+    // A step that waits for the other editor's is taken after it.
+    for (size_t at = 0; at < undos.size(); ++at) {
+      auto [where, k] = undos[at];
+      while (k > 0 && Undo(project.shells[where])) --k;
+      if (k > 0 && at + 1 < undos.size()) undos.emplace_back(where, k);
+    }
     EXPECT_EQ(project.Text(), before) << Difference(project.Text(), before);
     EXPECT_EQ(Resolve(project), "");
   }

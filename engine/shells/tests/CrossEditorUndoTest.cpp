@@ -1,0 +1,322 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "EditorsTesting.h"
+#include "model/AttrNames.h"
+
+// Steps of the project, unit and class editors undone and redone in orders
+// across the editors: each step is exact or refused. A refused step changes
+// nothing, says why, and stays where it is until the other editor's steps
+// it waits for are undone (redone).
+
+namespace {
+
+using M = VMembersEnumIfc;
+using A = VAttrsEnumIfc;
+
+// The occurrences of a text in another.
+int Count(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+std::vector<std::string> Resolved(Editors& e) { return ResolveErrors(e.session.get(), e.storage); }
+
+// A value the class editor gives a member of its class.
+int SetValue(Editors&, VShell* shell, const VString& member, const VString& row, const VString& value) {
+  return shell->Cmd(new A::VChangeValue(member, VAttrName(row), value));
+}
+
+int Copy(Editors& e, VShell* shell, const VString& member) {
+  VCourier courier;
+  VMembersEnumIfc* members = FindMembersEnumIfc(shell);
+  if (!members->CopyToCourier(member, &courier)) return 0;
+  (void)e;
+  return shell->Cmd(new M::VPasteCourier(courier, members->GetMembersCount(), M::dmCopy));
+}
+
+// The rename's undo adapts the copy a paste took back; its redo adapts it
+// back, so that the paste's redo brings the copy with the enumeration's name.
+TEST(CrossEditorUndo, ARenamesRedoAdaptsBackWhatItsUndoAdaptedInAKeptCopy) {
+  Editors e;
+  ASSERT_EQ(e.Paste(e.unit, "01.Tulan", "10.Enumeration"), 1);
+  ASSERT_EQ(e.Paste(e.cls, "01.Tulan", "03.Property"), 1);
+  ASSERT_EQ(SetValue(e, e.cls, u"Property", AttrType, u"Application::Enumeration"), 1);
+  ASSERT_EQ(e.Rename(e.unit, u"Enumeration", u"Mode"), 1);
+  ASSERT_EQ(Copy(e, e.cls, u"Property"), 1);
+  const std::string after = e.Text();
+  ASSERT_EQ(Count(after, "property Application::Mode Property1"), 1) << after;
+  e.Logged();
+  UndoAll(e.cls);
+  UndoAll(e.unit);
+  RedoAll(e.unit);
+  RedoAll(e.cls);
+  EXPECT_EQ(e.Logged(), std::vector<std::string>{});
+  EXPECT_EQ(e.Text(), after);
+  EXPECT_EQ(Resolved(e), std::vector<std::string>{});
+}
+
+// A value names a member that another editor has not brought back yet: its
+// redo waits for that editor's redo, then writes the name the member has.
+TEST(CrossEditorUndo, ARedoThatNamesAMemberAnotherEditorKeepsWaitsForIt) {
+  Editors e;
+  ASSERT_EQ(e.Paste(e.unit, "01.Tulan", "10.Enumeration"), 1);
+  ASSERT_EQ(e.Paste(e.cls, "01.Tulan", "03.Property"), 1);
+  ASSERT_EQ(SetValue(e, e.cls, u"Property", AttrType, u"Application::Enumeration"), 1);
+  ASSERT_EQ(e.Rename(e.root, u"Application", u"Ui"), 1);
+  const std::string after = e.Text();
+  e.Logged();
+  UndoAll(e.cls);
+  UndoAll(e.root);
+  UndoAll(e.unit);
+  RedoAll(e.root);
+  // The paste comes back; the type waits for the enumeration.
+  EXPECT_EQ(RedoAll(e.cls), 1);
+  EXPECT_EQ(e.Text().find("Application::Enumeration"), std::string::npos);
+  const std::vector<std::string> refused = e.Logged();
+  ASSERT_EQ(refused.size(), 1u);
+  EXPECT_NE(refused[0].find("Ui::Enumeration"), std::string::npos) << refused[0];
+  EXPECT_NE(refused[0].find("Redo the earlier steps of the editor of 'Ui' first."), std::string::npos) << refused[0];
+  EXPECT_TRUE(e.cls->CanRedo());
+  RedoAll(e.unit);
+  RedoAll(e.cls);
+  EXPECT_EQ(e.Logged({"Error", "Fatal error", "Warning"}), std::vector<std::string>{});
+  EXPECT_EQ(e.Text(), after);
+}
+
+// A value names two constants whose names three renames exchange: the
+// value's redo writes each name as it stands now.
+TEST(CrossEditorUndo, ARedoWritesExchangedNamesInOnePass) {
+  Editors e;
+  ASSERT_EQ(e.Paste(e.unit, "01.Tulan", "09.Constant"), 1);
+  ASSERT_EQ(e.Rename(e.unit, u"Constant", u"A"), 1);
+  ASSERT_EQ(e.Paste(e.unit, "01.Tulan", "09.Constant"), 1);
+  ASSERT_EQ(e.Rename(e.unit, u"Constant", u"B"), 1);
+  ASSERT_EQ(e.Paste(e.cls, "01.Tulan", "04.Variable"), 1);
+  ASSERT_EQ(SetValue(e, e.cls, u"Variable", AttrDefault, u"Application::A + Application::B * 2"), 1);
+  for (const auto& [from, to] : {std::pair{u"A", u"T"}, {u"B", u"A"}, {u"T", u"B"}})
+    ASSERT_EQ(e.Rename(e.unit, from, to), 1);
+  const std::string after = e.Text();
+  ASSERT_EQ(Count(after, "Application::B + Application::A * 2"), 1) << after;
+  e.Logged();
+  EXPECT_TRUE(Undo(e.cls));
+  EXPECT_TRUE(Redo(e.cls));
+  EXPECT_EQ(e.Logged({"Error", "Fatal error", "Warning"}), std::vector<std::string>{});
+  EXPECT_EQ(e.Text(), after);
+}
+
+// The rename's undo decides occurrence by occurrence: the body names the
+// label's String and, since the rename, the class's own String.
+TEST(CrossEditorUndo, ARenamesUndoTakesBackItsOwnOccurrencesOnly) {
+  Editors e;
+  ASSERT_EQ(e.Rename(e.cls, u"Caption", u"String"), 1);
+  ASSERT_NE(e.Text().find("Label.String = String;"), std::string::npos);
+  VShell* method = e.Open(u"Application::Application.SetCaption");
+  ASSERT_NE(method, nullptr);
+  ASSERT_EQ(FindCodeSourceIfc(method)->ChangeCodeDirect(u"String = aCaption;\nLabel.String = String;\n"), 1);
+  EXPECT_TRUE(Undo(e.cls));
+  const std::string undone = e.Text();
+  EXPECT_NE(undone.find("Label.String = Caption;"), std::string::npos) << undone;
+  EXPECT_NE(undone.find("    Caption = aCaption;\n    Label.String = Caption;"), std::string::npos) << undone;
+  EXPECT_EQ(e.Reloaded(), std::vector<std::string>{});
+}
+
+// An undo that cannot run (the name is an inherited member's now) stays on
+// its stack; the other editor's undo first, then it runs.
+TEST(CrossEditorUndo, ARefusedUndoStaysOnItsStack) {
+  Editors e;
+  const std::string before = e.Text();
+  ASSERT_EQ(e.Rename(e.cls, u"Logo", u"Color"), 1);
+  ASSERT_EQ(e.Rename(e.cls, u"Color", u"Board"), 1);
+  ASSERT_EQ(SetValue(e, e.unit, u"Application", AttrSuperClass, u"Views::Text"), 1);
+  e.Logged();
+  const std::string renamed = e.Text();
+  EXPECT_FALSE(Undo(e.cls));
+  EXPECT_EQ(e.Text(), renamed);
+  const std::vector<std::string> refused = e.Logged();
+  ASSERT_EQ(refused.size(), 1u);
+  EXPECT_NE(refused[0].find("Undo the later steps of the editor of 'Application' first."), std::string::npos)
+      << refused[0];
+  EXPECT_TRUE(e.cls->CanUndo());
+  EXPECT_TRUE(Undo(e.unit));
+  EXPECT_EQ(UndoAll(e.cls), 2);
+  EXPECT_EQ(e.Text(), before);
+}
+
+// A removed object comes back naming the members it named, under the names
+// they have now, or waits until the member it named is back.
+TEST(CrossEditorUndo, ARemovedMemberComesBackNamingWhatItNamed) {
+  {
+    SCOPED_TRACE("the unit and then the resource renamed");
+    Editors e;
+    const std::string before = e.Text();
+    ASSERT_EQ(e.cls->Cmd(new M::VRemoveMember(u"Logo")), 1);
+    ASSERT_EQ(e.Rename(e.root, u"Application", u"Icon"), 1);
+    ASSERT_EQ(e.Rename(e.unit, u"Icon", u"Board"), 1);
+    e.Logged();
+    EXPECT_TRUE(Undo(e.root));
+    EXPECT_TRUE(Undo(e.cls));
+    EXPECT_NE(e.Text().find("preset Bitmap = Application::Board;"), std::string::npos);
+    EXPECT_EQ(e.Reloaded(), std::vector<std::string>{});
+    EXPECT_TRUE(Undo(e.unit));
+    EXPECT_EQ(e.Logged(), std::vector<std::string>{});
+    EXPECT_EQ(e.Text(), before);
+  }
+  {
+    SCOPED_TRACE("the resource removed and its name given to the class");
+    Editors e;
+    const std::string before = e.Text();
+    ASSERT_EQ(e.cls->Cmd(new M::VRemoveMember(u"Logo")), 1);
+    ASSERT_EQ(e.unit->Cmd(new M::VRemoveMember(u"Icon")), 1);
+    ASSERT_EQ(e.Rename(e.unit, u"Application", u"Icon"), 1);
+    const std::string removed = e.Text();
+    e.Logged();
+    EXPECT_FALSE(Undo(e.cls));
+    EXPECT_EQ(e.Text(), removed);
+    const std::vector<std::string> refused = e.Logged();
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_NE(refused[0].find("'Logo' names 'Application::Icon'"), std::string::npos) << refused[0];
+    EXPECT_TRUE(Undo(e.unit));
+    EXPECT_TRUE(Undo(e.unit));
+    EXPECT_TRUE(Undo(e.cls));
+    EXPECT_EQ(e.Text(), before);
+  }
+}
+
+// The only profile removed while the unit and class editors are open: the
+// removal is a step of its own that its undo takes back, and the class
+// editor shows the class again.
+TEST(CrossEditorUndo, RemovingTheOnlyProfileIsUndone) {
+  Editors e;
+  const std::string before = e.Text();
+  const int members = FindMembersEnumIfc(e.cls)->GetMembersCount();
+  ASSERT_EQ(e.root->Cmd(new M::VRemoveMember(u"Linux")), 1);
+  EXPECT_EQ(e.Text().find("profile Linux"), std::string::npos);
+  EXPECT_TRUE(Undo(e.root));
+  EXPECT_EQ(e.Text(), before);
+  EXPECT_EQ(FindMembersEnumIfc(e.cls)->GetMembersCount(), members);
+  EXPECT_EQ(e.Logged(), std::vector<std::string>{});
+}
+
+// A removed override comes back over the member it overrode, or waits
+// until the class inherits that member again.
+TEST(CrossEditorUndo, ARemovedOverrideWaitsForTheMemberItOverrides) {
+  Editors e;
+  const std::string before = e.Text();
+  ASSERT_EQ(e.cls->Cmd(new M::VRemoveMember(u"Bounds")), 1);
+  ASSERT_EQ(SetValue(e, e.unit, u"Application", AttrSuperClass, u"Core::Timer"), 1);
+  e.Logged();
+  EXPECT_FALSE(Undo(e.cls));
+  EXPECT_TRUE(Undo(e.unit));
+  EXPECT_TRUE(Undo(e.cls));
+  EXPECT_EQ(e.Text().find("$reorder"), std::string::npos);
+  EXPECT_EQ(e.Text(), before);
+}
+
+// A language renamed after a class member took its new name elsewhere: the
+// language's undo leaves the class member's references alone.
+TEST(CrossEditorUndo, ALanguagesUndoLeavesAMembersNameAlone) {
+  Editors e;
+  const std::string before = e.Text();
+  VMemoryStream text;
+  text.WriteString(u"$version 10.00\n\n$rect <160,60,300,100>\nlanguage German;\n");
+  text.SetPosition(0);
+  VCourier courier;
+  courier.LoadContent(&text, &e.sink);
+  VMembersEnumIfc* members = FindMembersEnumIfc(e.root);
+  ASSERT_EQ(e.root->Cmd(new M::VPasteCourier(courier, members->GetMembersCount(), M::dmCopy)), 1);
+  ASSERT_EQ(e.Rename(e.root, u"German", u"Color"), 1);
+  ASSERT_EQ(e.Rename(e.cls, u"Label", u"Color"), 1);
+  ASSERT_NE(e.Text().find("Color.String = Caption;"), std::string::npos);
+  ASSERT_EQ(e.cls->Cmd(new M::VRemoveMember(u"Color")), 1);
+  e.Logged();
+  EXPECT_TRUE(Undo(e.root));
+  EXPECT_NE(e.Text().find("Color.String = Caption;"), std::string::npos);
+  UndoAll(e.root);
+  UndoAll(e.cls);
+  EXPECT_EQ(e.Text(), before);
+}
+
+// A derived class's editor overrides the member under the name a rename in
+// the base class gave it: the rename's undo waits for the override's undo.
+TEST(CrossEditorUndo, ARenamesUndoWaitsForAnOverrideMadeUnderItsName) {
+  Editors e;
+  const std::string before = e.Text();
+  ASSERT_EQ(e.Paste(e.unit, "01.Tulan", "07.Class"), 1);
+  ASSERT_EQ(SetValue(e, e.unit, u"Class", AttrSuperClass, u"Application::Application"), 1);
+  VShell* derived = e.Open(u"Application::Class");
+  ASSERT_NE(derived, nullptr);
+  ASSERT_EQ(e.Rename(e.cls, u"Caption", u"Title"), 1);
+  // Its view comes to the front.
+  derived->Focus(0);
+  derived->Focus(1);
+  ASSERT_EQ(derived->Cmd(new M::VOverrideMember(u"Title")), 1);
+  const std::string overridden = e.Text();
+  ASSERT_NE(overridden.find("inherited property Title"), std::string::npos);
+  e.Logged();
+  EXPECT_FALSE(Undo(e.cls));
+  EXPECT_EQ(e.Text(), overridden);
+  const std::vector<std::string> refused = e.Logged();
+  ASSERT_EQ(refused.size(), 1u);
+  EXPECT_NE(refused[0].find("Undo the later steps of the editor of 'Application::Class' first."), std::string::npos)
+      << refused[0];
+  EXPECT_TRUE(Undo(derived));
+  EXPECT_TRUE(Undo(e.cls));
+  UndoAll(e.unit);
+  EXPECT_EQ(e.Text(), before);
+}
+
+// A class can not derive from itself or from a class derived from it: the
+// value is refused with the reason and nothing changes; the steps around
+// undo in the exact reverse order and the unit loads again.
+TEST(CrossEditorUndo, AClassIsNotItsOwnAncestor) {
+  Editors e;
+  const std::string before = e.Text();
+  ASSERT_EQ(e.cls->Cmd(new M::VRemoveMember(u"Init")), 1);
+  for (const char16_t* super : {u"Application::Application", u"Application::Class"}) {
+    if (VString(super) == VString(u"Application::Class")) {
+      ASSERT_EQ(e.Paste(e.unit, "01.Tulan", "07.Class"), 1);
+      ASSERT_EQ(SetValue(e, e.unit, u"Class", AttrSuperClass, u"Application::Application"), 1);
+    }
+    const std::string text = e.Text();
+    e.Logged();
+    EXPECT_EQ(SetValue(e, e.unit, u"Application", AttrSuperClass, super), 0) << Text(super);
+    EXPECT_EQ(e.Logged(), std::vector<std::string>{"Error: " + Text(VMemberAdapter::MsgOwnAncestor.Format(
+                                                                     u"Application::Application", super))});
+    EXPECT_EQ(e.Text(), text);
+  }
+  UndoAll(e.unit);
+  ASSERT_EQ(e.Rename(e.cls, u"Logo", u"Init"), 0);
+  ASSERT_EQ(e.Rename(e.cls, u"Logo", u"Done1"), 1);
+  UndoAll(e.cls);
+  EXPECT_EQ(e.Text(), before);
+  EXPECT_EQ(Resolved(e), std::vector<std::string>{});
+}
+
+// A rename's undo asks of each occurrence in a member another editor keeps
+// what the walk over the project asks: a local of the new name in a removed
+// method is left alone without a word, and the method comes back as it went.
+TEST(CrossEditorUndo, ARenamesUndoAsksOfKeptMembersWhatItAsksOfTheProject) {
+  Editors e;
+  VShell* method = e.Open(u"Application::Application.SetCaption");
+  ASSERT_NE(method, nullptr);
+  ASSERT_EQ(FindCodeSourceIfc(method)->ChangeCodeDirect(
+                u"var string Glyph = aCaption;\nLabel.String = Glyph; // Glyph\ntrace \"Glyph\";\n"),
+            1);
+  method->Focus(0);
+  const std::string before = e.Text();
+  ASSERT_EQ(e.cls->Cmd(new M::VRemoveMember(u"SetCaption")), 1);
+  ASSERT_EQ(e.Rename(e.unit, u"Icon", u"Glyph"), 1);
+  e.Logged({"Error", "Fatal error", "Warning"});
+  EXPECT_TRUE(Undo(e.unit));
+  EXPECT_TRUE(Redo(e.unit));
+  EXPECT_TRUE(Undo(e.unit));
+  EXPECT_EQ(e.Logged({"Error", "Fatal error", "Warning"}), std::vector<std::string>{});
+  EXPECT_TRUE(Undo(e.cls));
+  EXPECT_EQ(e.Text(), before);
+}
+
+}  // namespace
