@@ -199,8 +199,9 @@ class VLocationChooser : public QFileDialog {
 public:
   VLocationChooser(QWidget* parent, const QString& title, const QString& folder) : QFileDialog(parent, title, folder) {}
 
-  // After the chooser's widgets exist.
+  // After the chooser's widgets exist; only a chooser of locations to make watches.
   void Watch() {
+    watching_ = true;
     if (auto* box = findChild<QDialogButtonBox*>()) choose_ = box->button(QDialogButtonBox::Open);
     if (choose_) choose_->installEventFilter(this);
     KeepChooseEnabled();
@@ -210,7 +211,7 @@ public:
     const QString chosen = selectedFiles().value(0);
     // The plain chooser says "Directory not found" below a file, and nothing
     // at all for the file itself: name the file that stands in the way.
-    const QString file = FileInTheWay(chosen);
+    const QString file = watching_ ? FileInTheWay(chosen) : QString();
     if (!file.isEmpty()) {
       const VString message = VFile::VFileError::Msg8A.Format(ToVString(file)) + u".";
       VPrompter::Current().Message(this, ToQString(message), QMessageBox::Warning, QMessageBox::Ok);
@@ -236,6 +237,7 @@ private:
   }
 
   QPointer<QPushButton> choose_;
+  bool watching_ = false;
 };
 
 QString RunFolderChooser(QWidget* parent, const QString& title, const QString& folder, const QString& name,
