@@ -543,16 +543,19 @@ void VProtoIfc::ExplainValue(const VString& member, const VString& property, con
   // The front end only says that the initialisation failed; a text meant as
   // a literal of the property's type is told what is wrong with it.
   VPrototyper* prototyper = prototyper_.get();
+  if (!prototyper) return;
   const bool own = member == AttrThis;
-  const VPath cls = own ? classPath_ : VPath(prototyper->GetTypeOf(classPath_, member).Trim());
-  const VString type = cls.Length() ? prototyper->GetTypeOf(cls, property).Trim() : VString();
+  const VString target = own ? property : member + u"." + property;
   try {
+    const VPath cls = own ? classPath_ : VPath(prototyper->GetTypeOf(classPath_, member).Trim());
+    const VString type = cls.Length() ? prototyper->GetTypeOf(cls, property).Trim() : VString();
     ReadLiteral(type, value);
-    return;
   } catch (const VConvertError& error) {
-    if (IsCode(own ? property : member + u"." + property, value)) return;
-    const VPath at(classPath_ + u"." + (own ? property : member + u"." + property) + u"." + AttrDefault);
+    if (IsCode(target, value)) return;
+    const VPath at(classPath_ + u"." + target + u"." + AttrDefault);
     prototyper->LogError(error, VCursorLocator::New(at, VStringCursor(value, error.GetPosition())));
+  } catch (const VException&) {
+    // A type that cannot be looked up leaves the front end's message alone.
   }
 }
 
