@@ -420,7 +420,8 @@ void VFile::CreateNewFile() const {
 
 void VFile::CreateDirectory() const {
   VFile parent(GetDirectory());
-  if (parent.path_.Length() > 0 && !parent.Exists()) parent.CreateDirectory();
+  // A file among the parents is named as the cause, not this folder.
+  if (parent.path_.Length() > 0 && (!parent.Exists() || !parent.IsDirectory())) parent.CreateDirectory();
   if (Exists()) {
     if (!IsDirectory()) Fail(VFileError::Msg8A);
     return;

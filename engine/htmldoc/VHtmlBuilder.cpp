@@ -30,6 +30,10 @@ const VString VHtmlBuilder::MsgWriteProtected(
 const VString VHtmlBuilder::MsgWriteFailed(u"Can not write to the file '%0'. %1.");
 const VString VHtmlBuilder::MsgNoTopic(
     u"Can not generate the HTML documentation. The given topic file '%0' could not be found.");
+const VString VHtmlBuilder::MsgUndescribedTopic(
+    u"Can not generate the HTML documentation. The given topic file '%0' is the page of the class '%1', which is "
+    u"left out of the documentation because neither the class nor one of its members has a description. Describe "
+    u"the class or include the members without description.");
 const VString VHtmlBuilder::MsgNothing(
     u"Nothing to generate the HTML documentation. Possibly the project is empty or the settings for the HTML "
     u"generation are wrong.");

@@ -19,6 +19,9 @@ public:
       MsgWriteProtected, MsgNoTopic, MsgNothing, MsgLaunching, MsgHelpViewer, MsgCompilerFailed;
   // A write that failed for another cause than protection: %1 the host's text of it.
   static const VString MsgWriteFailed;
+  // A topic that is the page of a class left out for want of a description:
+  // %1 the class.
+  static const VString MsgUndescribedTopic;
   // The compiler looked for on PATH, and the files of the help project.
   static const VString Compiler, ProjectFile, ContentsFile, LogFile, HelpFile;
 
@@ -84,6 +87,9 @@ private:
   VString GetTypedTopic() const;
   // The same as the project lists it: a page's name as its page is written.
   VString GetTopicName() const;
+  // The class whose page the topic names when that class is left out of the
+  // documentation for want of a description; empty otherwise.
+  VString FindUndescribedClass(const VString& topic) const;
   // A page writer's page, written under name when the writer wrote one.
   template <class Write>
   int BuildPage(const VString& name, Write write);

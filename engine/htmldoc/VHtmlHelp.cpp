@@ -63,9 +63,32 @@ VString VHtmlBuilder::GetTopicName() const {
   return typed.Left(start) + VHtmlWriter::PageName(name.Left(name.Length() - extension.Length()));
 }
 
+VString VHtmlBuilder::FindUndescribedClass(const VString& topic) const {
+  if (!Options->ExcludeUndescribed) return VString();
+  VHtmlOptions all(*Options);
+  all.ExcludeUndescribed = 0;
+  VHtmlWriter written(Storage, Options, nullptr, nullptr), described(Storage, &all, nullptr, nullptr);
+  VTag* root = Storage->GetTree();
+  for (VEntity* unit = VEntity::FindNext(root, IdUNIT, nullptr); unit; unit = VEntity::FindNext(root, IdUNIT, unit)) {
+    if (!Options->IsUnit(unit->GetName())) continue;
+    for (VEntity* cls = VEntity::FindNext(unit, IdCLAS, nullptr); cls; cls = VEntity::FindNext(unit, IdCLAS, cls)) {
+      const VString path = cls->GetPath();
+      if (described.MapUnitMemberRef(path) == topic && written.MapUnitMemberRef(path).Length() == 0) return path;
+    }
+  }
+  return VString();
+}
+
 int VHtmlBuilder::BuildHHP() {
   const VString topic = GetTopicName();
   if (topic.Length() > 0) {
+    // Named before the file is looked for: a page of an earlier run may still
+    // lie there, and this run did not write it.
+    const VString undescribed = FindUndescribedClass(topic);
+    if (undescribed.Length() > 0) {
+      LogError(MsgUndescribedTopic.Format(GetTypedTopic(), undescribed));
+      return 0;
+    }
     TopicFile = VFile(topic).AbsoluteTo(DestDir);
     if (!TopicFile.Exists() || TopicFile.IsDirectory()) {
       LogError(MsgNoTopic.Format(GetTypedTopic()));

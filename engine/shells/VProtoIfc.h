@@ -257,6 +257,9 @@ private:
   VRect MarkerSquare(const VPoint& centre) const;
   int LiveEdit();
   int Execute(const VString& code);
+  // After a failed property edit: the literal reader's message about a value
+  // that is neither code nor a literal of the property's type.
+  void ExplainValue(const VString& member, const VString& property, const VString& value);
   void KeyBody(void* argument, int pressed);
   void CharBody(void* argument, int pressed);
 

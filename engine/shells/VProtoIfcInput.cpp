@@ -4,12 +4,16 @@
 #include <cstdint>
 #include <memory>
 
+#include "foundation/VStream.h"
 #include "foundation/VThread.h"
+#include "frontend/VParser.h"
+#include "frontend/VStatement.h"
 #include "imaging/VBitmap.h"
 #include "imaging/VDib.h"
 #include "model/AttrNames.h"
 #include "model/VAttribute.h"
 #include "model/VEntity.h"
+#include "model/VPathLocator.h"
 #include "operators/VConvert.h"
 #include "prototyper/VIntrinsicsModule.h"
 #include "prototyper/VPrototyper.h"
@@ -32,6 +36,32 @@ const uint32_t kHistoryBorder = 0xff44ff44u;
 const uint32_t kHistoryInterval = 100;
 
 const VString& Bool(int value) { return value ? kTrue : kFalse; }
+
+// Reads the text with the literal reader of the type: false for a type that
+// has no literal form, VConvertError when the text is none of that type.
+bool ReadLiteral(const VString& type, const VString& text) {
+  if (type == u"color") return ToColor(text), true;
+  if (type == u"point") return ToPoint(text), true;
+  if (type == u"rect") return ToRect(text), true;
+  if (type == u"bool") return ToBool(text), true;
+  if (type == u"float") return ToFloat(text), true;
+  if (type == u"int8" || type == u"int16" || type == u"int32") return ToInt32(text), true;
+  if (type == u"uint8" || type == u"uint16" || type == u"uint32") return ToUInt32(text), true;
+  if (type == u"int64") return ToInt64(text), true;
+  if (type == u"uint64") return ToUInt64(text), true;
+  return false;
+}
+
+// Whether the value reads as the code of a property initialisation; the
+// front end's own messages then tell what is wrong with it.
+bool IsCode(const VString& target, const VString& value) {
+  const VString text = VString(u"_ri_ %0=%1;\n").Format(target, value);
+  VMemoryStream stream;
+  stream.WriteString(text);
+  stream.SetPosition(0);
+  std::unique_ptr<VStatement> tree(VParser(nullptr).Pass(&stream, VPath(), 1));
+  return tree != nullptr;
+}
 
 // Studio keys and the device keys at their places.
 const char16_t* const kKeyNames[][2] = {
@@ -503,8 +533,30 @@ int VProtoIfc::RestackView(const VString& name, int distance) {
 
 int VProtoIfc::SetProperty(const VString& member, const VString& property, const VString& value) {
   if (!LiveEdit()) return 0;
-  if (member == AttrThis) return Execute(VString(u"$_ri_ %0=%1;\n").Format(property, value));
-  return Execute(VString(u"$_ri_ %0.%1=%2;\n").Format(member, property, value));
+  const int result = member == AttrThis ? Execute(VString(u"$_ri_ %0=%1;\n").Format(property, value))
+                                        : Execute(VString(u"$_ri_ %0.%1=%2;\n").Format(member, property, value));
+  if (!result) ExplainValue(member, property, value);
+  return result;
+}
+
+void VProtoIfc::ExplainValue(const VString& member, const VString& property, const VString& value) {
+  // The front end only says that the initialisation failed; a text meant as
+  // a literal of the property's type is told what is wrong with it.
+  VPrototyper* prototyper = prototyper_.get();
+  if (!prototyper) return;
+  const bool own = member == AttrThis;
+  const VString target = own ? property : member + u"." + property;
+  try {
+    const VPath cls = own ? classPath_ : VPath(prototyper->GetTypeOf(classPath_, member).Trim());
+    const VString type = cls.Length() ? prototyper->GetTypeOf(cls, property).Trim() : VString();
+    ReadLiteral(type, value);
+  } catch (const VConvertError& error) {
+    if (IsCode(target, value)) return;
+    const VPath at(classPath_ + u"." + target + u"." + AttrDefault);
+    prototyper->LogError(error, VCursorLocator::New(at, VStringCursor(value, error.GetPosition())));
+  } catch (const VException&) {
+    // A type that cannot be looked up leaves the front end's message alone.
+  }
 }
 
 // --- View shapes -----------------------------------------------------------------

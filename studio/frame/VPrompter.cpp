@@ -19,6 +19,9 @@
 #include <QTreeView>
 #include <QUrl>
 
+#include "foundation/VFile.h"
+#include "frame/VQtText.h"
+
 namespace {
 VPrompter standard;
 VPrompter* installed = nullptr;
@@ -163,17 +166,30 @@ QString VPrompter::ChooseFile(QWidget* parent, const QString& title, const QStri
 }
 
 namespace {
-// A folder that is not there yet but can be made: every missing folder lies
-// below the nearest one that exists, and that one is a folder.
-bool IsNewFolder(const QString& path) {
-  if (path.isEmpty() || !QDir::isAbsolutePath(path) || QFileInfo::exists(path)) return false;
+// The path itself when it exists, else the nearest folder above it that
+// does; empty when none does.
+QString NearestExisting(const QString& path) {
+  if (path.isEmpty() || !QDir::isAbsolutePath(path)) return QString();
   QString at = QDir::cleanPath(path);
   while (!QFileInfo::exists(at)) {
     const QString up = QFileInfo(at).path();
-    if (up == at) return false;
+    if (up == at) return QString();
     at = up;
   }
-  return QFileInfo(at).isDir();
+  return at;
+}
+
+// A folder that is not there yet but can be made: every missing folder lies
+// below the nearest one that exists, and that one is a folder.
+bool IsNewFolder(const QString& path) {
+  const QString nearest = NearestExisting(path);
+  return !nearest.isEmpty() && nearest != QDir::cleanPath(path) && QFileInfo(nearest).isDir();
+}
+
+// The file that a location is or lies below: no folder can be made there.
+QString FileInTheWay(const QString& path) {
+  const QString nearest = NearestExisting(path);
+  return nearest.isEmpty() || QFileInfo(nearest).isDir() ? QString() : nearest;
 }
 
 // The folder chooser that also takes a location not made yet: Choose stays
@@ -183,15 +199,25 @@ class VLocationChooser : public QFileDialog {
 public:
   VLocationChooser(QWidget* parent, const QString& title, const QString& folder) : QFileDialog(parent, title, folder) {}
 
-  // After the chooser's widgets exist.
+  // After the chooser's widgets exist; only a chooser of locations to make watches.
   void Watch() {
+    watching_ = true;
     if (auto* box = findChild<QDialogButtonBox*>()) choose_ = box->button(QDialogButtonBox::Open);
     if (choose_) choose_->installEventFilter(this);
     KeepChooseEnabled();
   }
 
   void accept() override {
-    if (!IsNewFolder(selectedFiles().value(0))) return QFileDialog::accept();
+    const QString chosen = selectedFiles().value(0);
+    // The plain chooser says "Directory not found" below a file, and nothing
+    // at all for the file itself: name the file that stands in the way.
+    const QString file = watching_ ? FileInTheWay(chosen) : QString();
+    if (!file.isEmpty()) {
+      const VString message = VFile::VFileError::Msg8A.Format(ToVString(file)) + u".";
+      VPrompter::Current().Message(this, ToQString(message), QMessageBox::Warning, QMessageBox::Ok);
+      return;
+    }
+    if (!IsNewFolder(chosen)) return QFileDialog::accept();
     QDialog::accept();
   }
 
@@ -203,11 +229,15 @@ protected:
   }
 
 private:
+  // Also for a location below a file, so that choosing it says why not.
   void KeepChooseEnabled() {
-    if (choose_ && !choose_->isEnabled() && IsNewFolder(selectedFiles().value(0))) choose_->setEnabled(true);
+    if (!choose_ || choose_->isEnabled()) return;
+    const QString chosen = selectedFiles().value(0);
+    if (IsNewFolder(chosen) || !FileInTheWay(chosen).isEmpty()) choose_->setEnabled(true);
   }
 
   QPointer<QPushButton> choose_;
+  bool watching_ = false;
 };
 
 QString RunFolderChooser(QWidget* parent, const QString& title, const QString& folder, const QString& name,

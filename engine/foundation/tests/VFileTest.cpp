@@ -251,6 +251,11 @@ TEST_F(VFileOnDisk, CreatesFoldersAndFiles) {
   VFile file = Path("file");
   EXPECT_EQ(Message([&] { file.CreateDirectory(); }),
             Expected(VFile::VFileError::Msg8A, file, file));
+  // Below a file, and deeper: the file is what stands in the way.
+  for (const char* below : {"file/sub", "file/sub/deeper"}) {
+    EXPECT_EQ(Message([&] { Path(below).CreateDirectory(); }), Expected(VFile::VFileError::Msg8A, file, file))
+        << below;
+  }
   EXPECT_EQ(Expected(VFile::VFileError::Msg8A, u"x", u"x"),
             VString(u"Can not create the directory 'x'. 'x' already exists and it is a file"));
   file.CreateNewFile();

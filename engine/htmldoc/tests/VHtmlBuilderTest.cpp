@@ -397,6 +397,41 @@ TEST_F(BuilderTest, TopicInTheContentsAndMissingTopics) {
   }
 }
 
+TEST_F(BuilderTest, TopicOfAClassLeftOutForWantOfADescriptionSaysSo) {
+  SearchPath path(tools.Path("bin"), true);
+  const std::string message =
+      "Fatal error: Can not generate the HTML documentation. The given topic file 'App_Plain.html' is the page of "
+      "the class 'App::Plain', which is left out of the documentation because neither the class nor one of its "
+      "members has a description. Describe the class or include the members without description.";
+  // Typed without extension, and once more with the page of an earlier run
+  // still in the folder: that page is not this run's.
+  for (const bool earlierPage : {false, true}) {
+    if (earlierPage) folder.Write("out/doc/App_Plain.html", "an earlier run");
+    options.Topic = u"App_Plain";
+    sink.Clear(0);
+    TestBuilder builder(&project.storage, &options, VString(), &sink);
+    EXPECT_EQ(builder.Build(), 0) << earlierPage;
+    EXPECT_TRUE(Logged(message)) << earlierPage;
+    EXPECT_FALSE(Exists(Dest("project.hhp"))) << earlierPage;
+  }
+
+  // Documented when members without description are included.
+  options.ExcludeUndescribed = 0;
+  sink.Clear(0);
+  TestBuilder all(&project.storage, &options, VString(), &sink);
+  EXPECT_EQ(all.Build(), 1) << Log();
+  EXPECT_NE(ReadBytes(Dest("project.hhp")).find("Default topic=App_Plain.html\r\n"), std::string::npos);
+
+  // A topic that names no page of a class keeps the plain message.
+  options.ExcludeUndescribed = 1;
+  options.Topic = u"App_Other";
+  sink.Clear(0);
+  TestBuilder other(&project.storage, &options, VString(), &sink);
+  EXPECT_EQ(other.BuildHHP(), 0);
+  EXPECT_TRUE(Logged("Fatal error: Can not generate the HTML documentation. The given topic file 'App_Other.html' "
+                     "could not be found."));
+}
+
 TEST_F(BuilderTest, CompilerFailures) {
   folder.MakeFolder("out/doc");
   TempFolder empty;

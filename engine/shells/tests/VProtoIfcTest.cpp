@@ -38,6 +38,23 @@ class Stopper : Core::Group
 }
 
 $rect <10,10,150,50>
+class Swatch : Core::View
+{
+  $rect <10,10,150,50>
+  property color Color = #000000FF;
+}
+
+$rect <10,10,150,50>
+class Palette : Core::Group
+{
+  $rect <10,10,150,50>
+  object Proto::Swatch Text;
+
+  $rect <10,10,150,50>
+  property color Back = #000000FF;
+}
+
+$rect <10,10,150,50>
 class Plain
 {
   $rect <10,10,150,50>
@@ -461,6 +478,55 @@ TEST_F(Proto, LiveEditsReachTheRunningViewsAtOnce) {
   EXPECT_EQ(P()->ReadVariable(labelPath, u"Owner", VString()), h.GetPrimaryObject());
   EXPECT_EQ(h.RemoveView(u"Label"), 1) << All();
   EXPECT_EQ(P()->GetObject(labelPath), nullptr);
+}
+
+// A value that is neither code nor a literal of the property's type is told
+// what is wrong with it, beside the front end's own message.
+TEST_F(Proto, APropertyEditThatFailsSaysWhatIsWrongWithTheValue) {
+  Host& h = Start(u"Proto::Palette");
+  ASSERT_EQ(h.IsValid(), 1) << All();
+  const std::string notAColor =
+      "Error: Unexpected sign 'z' found in the color literal 'zz#12;x'. Expected a '#' number sign. A color literal "
+      "has to start with the '#' number sign followed by eight hexadecimal digits to cover the red, green, blue and "
+      "alpha values. The first two digits contain the red color value. The next two digits contain the green color "
+      "value, .... (e.g. #AF1250FF)";
+  struct Case {
+    VString member;
+    const char16_t* property;
+    const char16_t* value;
+    int result;
+    std::string told;     // the reader's message, empty for none
+    const char* located;  // where that message points
+    int position;
+  };
+  const Case cases[] = {
+      {u"Text", u"Color", u"zz#12;x", 0, notAColor, "Proto::Palette.Text.Color.Default", 0},
+      {AttrThis, u"Back", u"zz#12;x", 0, notAColor, "Proto::Palette.Back.Default", 0},
+      {u"Text", u"Bounds", u"<1,2,3,4>>", 0,
+       "Error: Unexpected sign '>' found in the rect literal '<1,2,3,4>>'.", "Proto::Palette.Text.Bounds.Default",
+       9},
+      // Well-formed code that fails: the verifier says why, the reader keeps still.
+      {u"Text", u"Color", u"Proto::Missing", 0, "", nullptr, 0},
+      {u"Text", u"Color", u"#FF000080", 1, "", nullptr, 0},
+  };
+  for (const Case& c : cases) {
+    sink.Clear(0);
+    EXPECT_EQ(h.SetProperty(c.member, c.property, c.value), c.result) << Text(c.value) << All();
+    const std::vector<std::string> messages = Messages(sink);
+    const auto told = std::find(messages.begin(), messages.end(), c.told);
+    if (c.told.empty()) {
+      for (const std::string& message : messages) EXPECT_EQ(message.find(" literal "), std::string::npos) << message;
+      continue;
+    }
+    ASSERT_NE(told, messages.end()) << Text(c.value) << All();
+    // The front end's message stays first.
+    EXPECT_NE(told, messages.begin()) << All();
+    auto* locator = dynamic_cast<VCursorLocator*>(sink.At(int(told - messages.begin()), 0)->GetLocator());
+    ASSERT_NE(locator, nullptr);
+    EXPECT_EQ(Text(locator->GetPath()), c.located);
+    EXPECT_EQ(locator->GetCursor().GetPosition(), c.position);
+  }
+  EXPECT_EQ(P()->ReadVariable(VPath(h.GetPrimaryObject() + u".Text"), u"Color", VString()), VString(u"#FF000080"));
 }
 
 TEST_F(Proto, ShapeEventsOnlyForPointPropertiesOfDirectViews) {

@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -147,28 +148,43 @@ private slots:
   }
 
   // A location not made yet is proposed as it is and taken back by Enter,
-  // also below a folder that is missing; below a file it cannot be chosen.
+  // also below a folder that is missing; a location that is a file or lies
+  // below one is refused, naming the file, and the chooser stays.
   void theChooserTakesALocationNotMadeYet_data() {
     QTest::addColumn<QString>("location");
     QTest::addColumn<QString>("opened");
     QTest::addColumn<QString>("proposed");
-    QTest::addColumn<bool>("takes");
-    QTest::newRow("parent there") << "x/newprojects" << "x" << "newprojects" << true;
-    QTest::newRow("parents missing") << "Documents/Korvane Projects" << "" << "Documents/Korvane Projects" << true;
-    QTest::newRow("below a file") << "file/newprojects" << "" << "file/newprojects" << false;
+    QTest::addColumn<QString>("inTheWay");
+    QTest::newRow("parent there") << "x/newprojects" << "x" << "newprojects" << "";
+    QTest::newRow("parents missing") << "Documents/Korvane Projects" << "" << "Documents/Korvane Projects" << "";
+    QTest::newRow("below a file") << "file/newprojects" << "" << "file/newprojects" << "file";
+    QTest::newRow("deeper below a file") << "file/a/b" << "" << "file/a/b" << "file";
+    QTest::newRow("a file") << "file" << "" << "file" << "file";
   }
   void theChooserTakesALocationNotMadeYet() {
     QFETCH(QString, location);
     QFETCH(QString, opened);
     QFETCH(QString, proposed);
-    QFETCH(bool, takes);
+    QFETCH(QString, inTheWay);
+    const bool takes = inTheWay.isEmpty();
+    ScriptedPrompter prompter;
+    prompter.answers = {QMessageBox::Ok};
     QTemporaryDir dir;
     QVERIFY(QDir(dir.path()).mkpath("x"));
     WriteFile(dir.filePath("file"), "x");
     ShownDialog shown;
     shown.Fill("P", dir.filePath(location));
-    QString start, name;
+    QString start, name, qtSaid;
     bool enabled = false, stayed = false;
+    // A box of the chooser's own is noted and closed.
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, [&] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        qtSaid = box->text();
+        box->done(QMessageBox::Ok);
+      }
+    });
+    closer.start(20);
     QTimer::singleShot(0, [&] {
       auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
       if (!chooser) return;
@@ -177,15 +193,20 @@ private slots:
       if (edit) name = edit->text();
       QPushButton* choose = chooser->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Open);
       enabled = choose->isEnabled();
-      if (takes) QTest::keyClick(edit, Qt::Key_Return);
+      QTest::keyClick(edit, Qt::Key_Return);
       stayed = chooser->isVisible();
       if (stayed) chooser->reject();
     });
     QTest::mouseClick(shown.dialog.GetButton(1076), Qt::LeftButton);
     QCOMPARE(start, QDir(dir.filePath(opened)).absolutePath());
     QCOMPARE(name, proposed);
-    QCOMPARE(enabled, takes);
+    QCOMPARE(qtSaid, QString());
+    // Choose stays at hand, so that choosing a file's place says why not.
+    QVERIFY(enabled);
     QCOMPARE(stayed, !takes);
+    const QString file = dir.filePath(inTheWay);
+    QCOMPARE(prompter.asked, takes ? QStringList() : QStringList{"Can not create the directory '" + file + "'. '" +
+                                                                     file + "' already exists and it is a file."});
     QCOMPARE(shown.dialog.GetLocationEdit()->text(), dir.filePath(location));
     if (takes) QCOMPARE(Path(shown.dialog), dir.filePath(location + "/P"));
   }
@@ -255,8 +276,9 @@ private slots:
     prompter.answers = {QMessageBox::Ok};
     shown.dialog.GetButton(1)->click();
     QVERIFY(shown.dialog.isVisible());
-    QCOMPARE(prompter.asked.size(), 1);
-    QVERIFY(prompter.asked[0].endsWith("."));
+    // The file that stands in the way is named.
+    QCOMPARE(prompter.asked, QStringList{"Can not create the directory '" + dir.filePath("file") + "'. '" +
+                                         dir.filePath("file") + "' already exists and it is a file."});
     QCOMPARE(shown.dialog.GetNameEdit()->text(), QString("P"));
   }
 
