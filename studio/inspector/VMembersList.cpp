@@ -418,12 +418,17 @@ bool VMembersList::OnCommand(int id) {
 bool VMembersList::OnUpdateCommand(VCmdUI& ui) {
   const int id = ui.GetId();
   if (id == StatusPaneId) {
-    int selected = 0;
-    for (int i = 0; i < GetRowCount(); ++i) selected += topLevelItem(i)->isSelected();
+    int selected = 0, total = 0;
+    for (int i = 0; i < GetRowCount(); ++i) {
+      selected += topLevelItem(i)->isSelected();
+      // The class itself, listed after its members, is none of them: the
+      // total is the members', as the composer counts them.
+      total += !(GetRow(i)->flags & RowNotEnumerated);
+    }
     ui.Enable(true);
     ui.SetText(selected ? QStringLiteral("%1 selected").arg(selected)
-               : GetRowCount() ? QStringLiteral("%1 total").arg(GetRowCount())
-                               : QString());
+               : total  ? QStringLiteral("%1 total").arg(total)
+                        : QString());
     return true;
   }
   int needed = 0;

@@ -426,8 +426,9 @@ private slots:
     QVERIFY(!(brick & frame_->GetVisibleComposerArea()).IsEmpty());
   }
 
-  // After a Delete the status bar's count follows: the members list counts
-  // its rows ('this' among them), the composer its members, one fewer each.
+  // After a Delete the status bar's count follows at once, and the members
+  // list and the composer count the same: the members, not the class itself
+  // that the list shows after them.
   void theCountFollowsADeleteInTheMembersList() {
     auto* inspector = dynamic_cast<VInspector*>(frame_->GetPanels().inspector);
     VMembersListEx* list = inspector->GetMembersList();
@@ -448,7 +449,7 @@ private slots:
     QCOMPARE(members_->GetMembersCount(), count - 1);
     QVERIFY(list->hasFocus());
     QCOMPARE(list->GetRowCount(), rows - 1);
-    QTRY_COMPARE(bar->GetContent()->GetPaneText(1), QString("%1 total").arg(rows - 1));
+    QCOMPARE(bar->GetContent()->GetPaneText(1), QString("%1 total").arg(count - 1));
     editor_->Activate();
     SettleIdle();
     QTRY_COMPARE(bar->GetContent()->GetPaneText(1), QString("%1 total").arg(count - 1));
