@@ -424,6 +424,15 @@ private slots:
     QVERIFY(!brick.IsEmpty());
     QVERIFY((brick & members->GetMemberShape(u"Bounds").GetOutline()).IsEmpty());
     QVERIFY(!(brick & frame_->GetVisibleComposerArea()).IsEmpty());
+    // One gesture, one step: Ctrl+Z takes back the override with its place.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+    SettleIdle();
+    QVERIFY(members->GetMemberDescr(VString(u"Add")).state & VMemberDescr::mdInherited);
+    QVERIFY(!box->composerShell->CanUndo());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Y, Qt::ControlModifier);
+    SettleIdle();
+    QVERIFY(members->GetMemberDescr(VString(u"Add")).state & VMemberDescr::mdOverriden);
+    QCOMPARE(members->GetMemberShape(u"Add").GetOutline(), brick);
   }
 
   // After a Delete the status bar's count follows at once, and the members
