@@ -67,7 +67,7 @@ public:
   explicit VMemberNameDelegate(VMembersList* list) : QStyledItemDelegate(list), list_(list) {}
 
   QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    if (index.column() != 0 || !(list_->GetCapabilities() & VMembersList::CanRename)) return nullptr;
+    if (index.column() != 0 || !list_->MayEditName(index.row())) return nullptr;
     QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
     if (editor) {
       editor->setObjectName(QStringLiteral("VMemberNameEdit"));
@@ -292,9 +292,15 @@ void VMembersList::SetFilter(const VString& filter) {
 
 bool VMembersList::IsEditingName() const { return state() == QAbstractItemView::EditingState; }
 
+bool VMembersList::MayEditName(int index) {
+  const VMemberRow* row = GetRow(index);
+  return row && row->name.Length() > 0 && row->name == GetRenameTarget() && CanRenameTarget();
+}
+
 bool VMembersList::EditName(int index) {
   QTreeWidgetItem* item = topLevelItem(index);
-  if (!item || !(GetCapabilities() & CanRename)) return false;
+  if (!item || !MayEditName(index)) return false;
+  holdingName_ = false;
   editItem(item, 0);
   return IsEditingName();
 }
@@ -394,13 +400,16 @@ bool VMembersList::OnCommand(int id) {
     case 32878:
       Paste(PasteInstance);
       return true;
-    case 32808:
-      // F2 comes here also without the rename capability: the user learns why.
-      if (first >= 0 && !(GetCapabilities() & CanRename))
-        RefuseRename(GetRow(first)->name);
-      else if (first >= 0)
-        EditName(first);
+    case 32808: {
+      // F2 comes here also when the selection can not be renamed: the user
+      // learns why, and the name typed next is not taken for keys.
+      if (first < 0 || IsEditingName()) return true;
+      const VString target = GetRenameTarget();
+      if (EditName(FindRow(target))) return true;
+      RefuseRename(target);
+      holdingName_ = true;
       return true;
+    }
     case 32887:
       if (first >= 0) OverrideMember(GetRow(first)->name);
       return true;
@@ -437,8 +446,8 @@ bool VMembersList::OnUpdateCommand(VCmdUI& ui) {
       needed = CanDelete;
       break;
     case 32808:
-      needed = CanRename;
-      break;
+      ui.Enable(!IsEditingName() && CanRenameTarget());
+      return true;
     case 32887:
       needed = CanOverride;
       break;
@@ -645,7 +654,46 @@ void VMembersList::OnDragHover(int count, int x, int y) {
   }
 }
 
+namespace {
+// A key the user types into a name.
+bool IsNameKey(const QKeyEvent* key) {
+  if (key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete) return true;
+  if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+  const QString text = key->text();
+  return !text.isEmpty() && text.at(0).isPrint();
+}
+
+bool EndsName(const QKeyEvent* key) {
+  return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Escape;
+}
+}  // namespace
+
+bool VMembersList::event(QEvent* event) {
+  // Held, Delete and the other keys of a name are no shortcuts.
+  if (event->type() == QEvent::ShortcutOverride && holdingName_) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (IsNameKey(key) || EndsName(key)) {
+      event->accept();
+      return true;
+    }
+  }
+  return QTreeWidget::event(event);
+}
+
+void VMembersList::focusOutEvent(QFocusEvent* event) {
+  holdingName_ = false;
+  QTreeWidget::focusOutEvent(event);
+}
+
 void VMembersList::keyPressEvent(QKeyEvent* event) {
+  if (holdingName_) {
+    if (EndsName(event)) {
+      holdingName_ = false;
+      return;
+    }
+    if (IsNameKey(event)) return;
+    holdingName_ = false;
+  }
   if (!IsEditingName()) {
     const int key = event->key();
     if (key == Qt::Key_F2 && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
@@ -665,6 +713,7 @@ void VMembersList::keyPressEvent(QKeyEvent* event) {
 }
 
 void VMembersList::mousePressEvent(QMouseEvent* event) {
+  holdingName_ = false;
   setFocus(Qt::MouseFocusReason);
   const QPoint at = event->position().toPoint();
   // Alt alone drags the row as a link text.
