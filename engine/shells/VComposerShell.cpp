@@ -853,7 +853,7 @@ int VComposerShell::Cmd(VCmd* cmd) {
   return VSelectShell::Cmd(new VOverrideInPlace(override, this));
 }
 
-VCmd* VComposerShell::CmdPlaceOverride(const VRect& rect) {
+VCmd* VComposerShell::CmdPlaceOverride(const VString& name, const VRect& rect) {
   const VShape& frame = GetSelectionFrame();
   if (AreViewsSelected() || !AreBricksSelected() || rect.IsEmpty() || IsEmpty(frame) ||
       !(GetPermissions() & VMemberDescr::permReshape))
@@ -870,14 +870,20 @@ VCmd* VComposerShell::CmdPlaceOverride(const VRect& rect) {
   const bool covered =
       std::any_of(taken.begin(), taken.end(), [&](const VRect& r) { return !(place & r).IsEmpty(); });
   if (covered) place = o + (FreeSpot(o, taken, rect) - o.TopLeft());
-  return place == o ? nullptr : CmdScaleSelection(o, place);
+  if (!(place == o)) return CmdScaleSelection(o, place);
+  // The class's own copy of the member holds the brick its ancestor gave it,
+  // or none, while the composer shows the override's first place: that
+  // place goes into the class, so that a save and a reload find it there.
+  VMembersEnumIfc* members = FindMembersEnumIfc(this);
+  const VShape shape = members ? members->GetMemberShape(name) : VShape();
+  return IsEmpty(shape) ? nullptr : Change(name, AttrBricksRect, FromRect(shape.GetOutline()));
 }
 
 // The place is found once the override has run, since it depends on what
 // the override brought in; it is kept as the second sub-command, so that an
 // undo or redo takes both.
 VComposerShell::VOverrideInPlace::VOverrideInPlace(VMembersEnumIfc::VOverrideMember* override, VComposerShell* shell)
-    : composer_(shell), rect_(override->rect) {
+    : composer_(shell), name_(override->name), rect_(override->rect) {
   Add(override);
 }
 
@@ -885,7 +891,7 @@ int VComposerShell::VOverrideInPlace::Redo() {
   if (!VCmd::Redo()) return 0;
   VComposerShell* composer = composer_;
   composer_ = nullptr;
-  VCmd* place = composer ? composer->CmdPlaceOverride(rect_) : nullptr;
+  VCmd* place = composer ? composer->CmdPlaceOverride(name_, rect_) : nullptr;
   if (!place) return 1;
   Add(place);
   int placed = 0;

@@ -124,13 +124,15 @@ protected:
   private:
     // Until the first run, which finds the place.
     VComposerShell* composer_;
+    VString name_;
     VRect rect_;
   };
 
   // Each answers a new command, or null when nothing changes.
   VCmd* CmdScaleSelection(const VRect& oldFrame, const VRect& newFrame);
-  // Where the bricks an override brought in go to be seen in the area.
-  VCmd* CmdPlaceOverride(const VRect& visible);
+  // Where the bricks an override of the member brought in go to be seen in
+  // the area.
+  VCmd* CmdPlaceOverride(const VString& name, const VRect& visible);
   VCmd* CmdAlignBounds(const VString& name, const VShape& shape, const VRect& reference, int mode);
   VCmd* CmdAlignBrick(const VString& name, const VShape& shape, const VRect& reference, int mode);
   VCmd* CmdAlignPoints(const VString& name, const VShape& shape, const VRect& reference, int mode);
