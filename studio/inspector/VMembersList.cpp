@@ -666,6 +666,22 @@ bool IsNameKey(const QKeyEvent* key) {
 bool EndsName(const QKeyEvent* key) {
   return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Escape;
 }
+
+// Shift for a capital letter and the other keys pressed on their own with
+// a character.
+bool IsModifierKey(const QKeyEvent* key) {
+  switch (key->key()) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Meta:
+    case Qt::Key_CapsLock:
+      return true;
+    default:
+      return false;
+  }
+}
 }  // namespace
 
 bool VMembersList::event(QEvent* event) {
@@ -692,7 +708,7 @@ void VMembersList::keyPressEvent(QKeyEvent* event) {
       return;
     }
     if (IsNameKey(event)) return;
-    holdingName_ = false;
+    if (!IsModifierKey(event)) holdingName_ = false;
   }
   if (!IsEditingName()) {
     const int key = event->key();

@@ -495,7 +495,11 @@ private slots:
     // the frame's Delete; Enter ends it without opening the member.
     const int rows = list->GetRowCount();
     const int count = members_->GetMembersCount();
-    QTest::keyClicks(QApplication::focusWidget(), "Abc");
+    // The Shift of a capital comes as a key of its own.
+    QTest::keyPress(QApplication::focusWidget(), Qt::Key_Shift);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ShiftModifier);
+    QTest::keyRelease(QApplication::focusWidget(), Qt::Key_Shift, Qt::ShiftModifier);
+    QTest::keyClicks(QApplication::focusWidget(), "bc");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     SettleIdle();
