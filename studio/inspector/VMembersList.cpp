@@ -405,7 +405,11 @@ bool VMembersList::OnCommand(int id) {
       // learns why, and the name typed next is not taken for keys.
       if (first < 0 || IsEditingName()) return true;
       const VString target = GetRenameTarget();
-      if (EditName(FindRow(target))) return true;
+      const int row = FindRow(target);
+      // Coming from the composer, the focus may have passed the grid, which
+      // describes its own row: the pane goes back to the member.
+      ShowDescription(row >= 0 ? row : first);
+      if (EditName(row)) return true;
       RefuseRename(target);
       holdingName_ = true;
       return true;

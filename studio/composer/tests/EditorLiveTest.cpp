@@ -545,12 +545,21 @@ private slots:
     editor_->selectIfc->DeselectAll();
     editor_->selectIfc->Select(u"Velocity", 0);
     editor_->selectIfc->Select(u"Caption", 0);
+    // The grid was the Inspector's last pane.
+    VPropertiesListEx* grid = inspector->GetPropertiesList();
+    QTRY_VERIFY(grid->VListBox::GetCount() > 0);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->GetItemRect(0).center());
+    QTRY_VERIFY(grid->isAncestorOf(QApplication::focusWidget()) || grid->hasFocus());
     editor_->Activate();
     SettleIdle();
     const int before = VLogSink::TheLog->GetCount(0);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
     SettleIdle();
     QVERIFY(!list->IsEditingName());
+    // The description tells of the selection, not of a row of the grid the
+    // focus passed on its way.
+    const QString described = ToQString(inspector->GetShortInfo()->GetTitle());
+    QVERIFY2(described == "Velocity" || described == "Caption", qPrintable(described));
     QCOMPARE(VLogSink::TheLog->GetCount(0), before + 1);
     QVERIFY2(ToQString(VLogSink::TheLog->At(before, 0)->GetMsg()).startsWith("Can not rename the 2 selected members"),
              qPrintable(ToQString(VLogSink::TheLog->At(before, 0)->GetMsg())));
