@@ -453,8 +453,8 @@ void VComposer::keyPressEvent(QKeyEvent* event) {
   // F2 comes here when its command is off, for a selection that can not be
   // renamed as it is: the Inspector renames what it can or says why not, and
   // keeps the name typed next from the canvas's keys.
-  if (event->key() == Qt::Key_F2 && !(event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) &&
-      IsIdle()) {
+  const auto keys = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier;
+  if (event->key() == Qt::Key_F2 && !(event->modifiers() & keys) && IsIdle()) {
     int total = 0, selected = 0;
     GetMemberCounts(total, selected);
     if (selected > 0) {

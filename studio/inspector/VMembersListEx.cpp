@@ -194,7 +194,8 @@ VString VMembersListEx::GetRenameTarget() {
     const VString name = select_->GetSelectedName(i);
     if (name == property) continue;
     const int kind = members_->GetMemberDescr(name).kind;
-    const bool accessor = (kind == IdONGE && name == VString(u"OnGet") + property) || (kind == IdONSE && name == VString(u"OnSet") + property);
+    const bool accessor = (kind == IdONGE && name == VString(u"OnGet") + property) ||
+                          (kind == IdONSE && name == VString(u"OnSet") + property);
     if (!accessor) return VString();
   }
   return property;
