@@ -689,6 +689,10 @@ void VComposerShell::DistributeSelection(const VRect&, VDistributeMode mode) {
 }
 
 void VComposerShell::ScaleSelection(const VRect& oldFrame, const VRect& newFrame) {
+  if (VCmd* compound = CmdScaleSelection(oldFrame, newFrame)) Cmd(compound);
+}
+
+VCmd* VComposerShell::CmdScaleSelection(const VRect& oldFrame, const VRect& newFrame) {
   auto* compound = new VCmd;
   if (VMembersEnumIfc* members = FindMembersEnumIfc(this)) {
     for (int i = 0; i < GetSelectedCount(); ++i) {
@@ -704,7 +708,9 @@ void VComposerShell::ScaleSelection(const VRect& oldFrame, const VRect& newFrame
       }
     }
   }
-  Run(this, compound);
+  if (compound->GetFirst()) return compound;
+  delete compound;
+  return nullptr;
 }
 
 namespace {
@@ -842,12 +848,16 @@ int VComposerShell::Cmd(VCmd* cmd) {
   }
   auto* override = dynamic_cast<VMembersEnumIfc::VOverrideMember*>(cmd);
   if (!override || !override->hasRect) return VSelectShell::Cmd(cmd);
-  const VRect rect = override->rect;
-  if (!VSelectShell::Cmd(cmd)) return 0;
+  // The user asked for one thing: one undo takes back the override with the
+  // place its brick was given.
+  return VSelectShell::Cmd(new VOverrideInPlace(override, this));
+}
+
+VCmd* VComposerShell::CmdPlaceOverride(const VString& name, const VRect& rect) {
   const VShape& frame = GetSelectionFrame();
   if (AreViewsSelected() || !AreBricksSelected() || rect.IsEmpty() || IsEmpty(frame) ||
       !(GetPermissions() & VMemberDescr::permReshape))
-    return 1;
+    return nullptr;
   // The brick comes with its place in the ancestor, where it may be out of
   // sight or under a member of this class: it goes where it can be seen.
   const VRect o = frame.GetOutline();
@@ -860,7 +870,39 @@ int VComposerShell::Cmd(VCmd* cmd) {
   const bool covered =
       std::any_of(taken.begin(), taken.end(), [&](const VRect& r) { return !(place & r).IsEmpty(); });
   if (covered) place = o + (FreeSpot(o, taken, rect) - o.TopLeft());
-  if (!(place == o)) ScaleSelection(o, place);
+  if (!(place == o)) return CmdScaleSelection(o, place);
+  // The class's own copy of the member holds the brick its ancestor gave it,
+  // or none, while the composer shows the override's first place: that
+  // place goes into the class, so that a save and a reload find it there.
+  VMembersEnumIfc* members = FindMembersEnumIfc(this);
+  const VShape shape = members ? members->GetMemberShape(name) : VShape();
+  return IsEmpty(shape) ? nullptr : Change(name, AttrBricksRect, FromRect(shape.GetOutline()));
+}
+
+// The place is found once the override has run, since it depends on what
+// the override brought in; it is kept as the second sub-command, so that an
+// undo or redo takes both.
+VComposerShell::VOverrideInPlace::VOverrideInPlace(VMembersEnumIfc::VOverrideMember* override, VComposerShell* shell)
+    : composer_(shell), name_(override->name), rect_(override->rect) {
+  Add(override);
+}
+
+int VComposerShell::VOverrideInPlace::Redo() {
+  if (!VCmd::Redo()) return 0;
+  VComposerShell* composer = composer_;
+  composer_ = nullptr;
+  VCmd* place = composer ? composer->CmdPlaceOverride(name_, rect_) : nullptr;
+  if (!place) return 1;
+  Add(place);
+  int placed = 0;
+  try {
+    placed = place->Redo();
+  } catch (const VException& e) {
+    LogFatalError(e);
+  }
+  // A place that could not be taken leaves the override where its ancestor
+  // has it, as the override alone would.
+  if (!placed) delete place;
   return 1;
 }
 

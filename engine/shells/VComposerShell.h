@@ -5,6 +5,7 @@
 
 #include "foundation/VGeometry.h"
 #include "foundation/VIndexVector.h"
+#include "shells/VCmd.h"
 #include "shells/VSelectShell.h"
 
 // What the composer canvas asks of its model: hit tests, toggling the
@@ -114,7 +115,24 @@ protected:
   // The size of a view made from its class alone.
   static constexpr VPoint NewViewSize{100, 50};
 
+  // An override with the place its brick is given, run as one command.
+  class VOverrideInPlace : public VCmd {
+  public:
+    VOverrideInPlace(VMembersEnumIfc::VOverrideMember* override, VComposerShell* shell);
+    int Redo() override;
+
+  private:
+    // Until the first run, which finds the place.
+    VComposerShell* composer_;
+    VString name_;
+    VRect rect_;
+  };
+
   // Each answers a new command, or null when nothing changes.
+  VCmd* CmdScaleSelection(const VRect& oldFrame, const VRect& newFrame);
+  // Where the bricks an override of the member brought in go to be seen in
+  // the area.
+  VCmd* CmdPlaceOverride(const VString& name, const VRect& visible);
   VCmd* CmdAlignBounds(const VString& name, const VShape& shape, const VRect& reference, int mode);
   VCmd* CmdAlignBrick(const VString& name, const VShape& shape, const VRect& reference, int mode);
   VCmd* CmdAlignPoints(const VString& name, const VShape& shape, const VRect& reference, int mode);

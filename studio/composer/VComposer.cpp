@@ -450,6 +450,18 @@ bool VComposer::HandleKey(QKeyEvent* event, bool down) {
 }
 
 void VComposer::keyPressEvent(QKeyEvent* event) {
+  // F2 comes here when its command is off, for a selection that can not be
+  // renamed as it is: the Inspector renames what it can or says why not, and
+  // keeps the name typed next from the canvas's keys.
+  const auto keys = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier;
+  if (event->key() == Qt::Key_F2 && !(event->modifiers() & keys) && IsIdle()) {
+    int total = 0, selected = 0;
+    GetMemberCounts(total, selected);
+    if (selected > 0) {
+      Rename();
+      return;
+    }
+  }
   if (!HandleKey(event, true)) QAbstractScrollArea::keyPressEvent(event);
 }
 

@@ -105,7 +105,10 @@ void VInspector::AttachShell(VShell* shell) {
 }
 
 void VInspector::BeginRename() {
-  if (!(members_->GetCapabilities() & VMembersList::CanRename)) return;
+  // The list opens its name editor, or says why the selection keeps its
+  // name; the keys stay with it either way, so that the name typed next
+  // lands nowhere else.
+  if (!members_->GetShell()) return;
   members_->setFocus(Qt::OtherFocusReason);
   members_->OnCommand(32808);
 }
@@ -215,7 +218,7 @@ bool VInspector::RouteKey(QObject* watched, QKeyEvent* key) {
     }
     return false;
   }
-  if (watched != members_ || !press || members_->IsEditingName()) return false;
+  if (watched != members_ || !press || members_->IsEditingName() || members_->IsHoldingName()) return false;
   if (StartsFilter(key)) {
     edit->setFocus(Qt::OtherFocusReason);
     QCoreApplication::sendEvent(edit, key);

@@ -67,7 +67,7 @@ public:
   explicit VMemberNameDelegate(VMembersList* list) : QStyledItemDelegate(list), list_(list) {}
 
   QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    if (index.column() != 0 || !(list_->GetCapabilities() & VMembersList::CanRename)) return nullptr;
+    if (index.column() != 0 || !list_->MayEditName(index.row())) return nullptr;
     QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
     if (editor) {
       editor->setObjectName(QStringLiteral("VMemberNameEdit"));
@@ -292,9 +292,15 @@ void VMembersList::SetFilter(const VString& filter) {
 
 bool VMembersList::IsEditingName() const { return state() == QAbstractItemView::EditingState; }
 
+bool VMembersList::MayEditName(int index) {
+  const VMemberRow* row = GetRow(index);
+  return row && row->name.Length() > 0 && row->name == GetRenameTarget() && CanRenameTarget();
+}
+
 bool VMembersList::EditName(int index) {
   QTreeWidgetItem* item = topLevelItem(index);
-  if (!item || !(GetCapabilities() & CanRename)) return false;
+  if (!item || !MayEditName(index)) return false;
+  holdingName_ = false;
   editItem(item, 0);
   return IsEditingName();
 }
@@ -394,13 +400,20 @@ bool VMembersList::OnCommand(int id) {
     case 32878:
       Paste(PasteInstance);
       return true;
-    case 32808:
-      // F2 comes here also without the rename capability: the user learns why.
-      if (first >= 0 && !(GetCapabilities() & CanRename))
-        RefuseRename(GetRow(first)->name);
-      else if (first >= 0)
-        EditName(first);
+    case 32808: {
+      // F2 comes here also when the selection can not be renamed: the user
+      // learns why, and the name typed next is not taken for keys.
+      if (first < 0 || IsEditingName()) return true;
+      const VString target = GetRenameTarget();
+      const int row = FindRow(target);
+      // Coming from the composer, the focus may have passed the grid, which
+      // describes its own row: the pane goes back to the member.
+      ShowDescription(row >= 0 ? row : first);
+      if (EditName(row)) return true;
+      RefuseRename(target);
+      holdingName_ = true;
       return true;
+    }
     case 32887:
       if (first >= 0) OverrideMember(GetRow(first)->name);
       return true;
@@ -418,12 +431,17 @@ bool VMembersList::OnCommand(int id) {
 bool VMembersList::OnUpdateCommand(VCmdUI& ui) {
   const int id = ui.GetId();
   if (id == StatusPaneId) {
-    int selected = 0;
-    for (int i = 0; i < GetRowCount(); ++i) selected += topLevelItem(i)->isSelected();
+    int selected = 0, total = 0;
+    for (int i = 0; i < GetRowCount(); ++i) {
+      selected += topLevelItem(i)->isSelected();
+      // The class itself, listed after its members, is none of them: the
+      // total is the members', as the composer counts them.
+      total += !(GetRow(i)->flags & RowNotEnumerated);
+    }
     ui.Enable(true);
     ui.SetText(selected ? QStringLiteral("%1 selected").arg(selected)
-               : GetRowCount() ? QStringLiteral("%1 total").arg(GetRowCount())
-                               : QString());
+               : total  ? QStringLiteral("%1 total").arg(total)
+                        : QString());
     return true;
   }
   int needed = 0;
@@ -432,8 +450,8 @@ bool VMembersList::OnUpdateCommand(VCmdUI& ui) {
       needed = CanDelete;
       break;
     case 32808:
-      needed = CanRename;
-      break;
+      ui.Enable(!IsEditingName() && CanRenameTarget());
+      return true;
     case 32887:
       needed = CanOverride;
       break;
@@ -640,7 +658,62 @@ void VMembersList::OnDragHover(int count, int x, int y) {
   }
 }
 
+namespace {
+// A key the user types into a name.
+bool IsNameKey(const QKeyEvent* key) {
+  if (key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete) return true;
+  if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+  const QString text = key->text();
+  return !text.isEmpty() && text.at(0).isPrint();
+}
+
+bool EndsName(const QKeyEvent* key) {
+  return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Escape;
+}
+
+// Shift for a capital letter and the other keys pressed on their own with
+// a character.
+bool IsModifierKey(const QKeyEvent* key) {
+  switch (key->key()) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Meta:
+    case Qt::Key_CapsLock:
+      return true;
+    default:
+      return false;
+  }
+}
+}  // namespace
+
+bool VMembersList::event(QEvent* event) {
+  // Held, Delete and the other keys of a name are no shortcuts.
+  if (event->type() == QEvent::ShortcutOverride && holdingName_) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (IsNameKey(key) || EndsName(key)) {
+      event->accept();
+      return true;
+    }
+  }
+  return QTreeWidget::event(event);
+}
+
+void VMembersList::focusOutEvent(QFocusEvent* event) {
+  holdingName_ = false;
+  QTreeWidget::focusOutEvent(event);
+}
+
 void VMembersList::keyPressEvent(QKeyEvent* event) {
+  if (holdingName_) {
+    if (EndsName(event)) {
+      holdingName_ = false;
+      return;
+    }
+    if (IsNameKey(event)) return;
+    if (!IsModifierKey(event)) holdingName_ = false;
+  }
   if (!IsEditingName()) {
     const int key = event->key();
     if (key == Qt::Key_F2 && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
@@ -660,6 +733,7 @@ void VMembersList::keyPressEvent(QKeyEvent* event) {
 }
 
 void VMembersList::mousePressEvent(QMouseEvent* event) {
+  holdingName_ = false;
   setFocus(Qt::MouseFocusReason);
   const QPoint at = event->position().toPoint();
   // Alt alone drags the row as a link text.

@@ -103,6 +103,9 @@ public:
   bool IsEditingName() const;
   // The name editor on the row; false when renaming is not allowed.
   bool EditName(int index);
+  // After a refused F2 the name typed next goes nowhere, up to Enter or
+  // Escape, a key that is no part of a name, a click or the focus leaving.
+  bool IsHoldingName() const { return holdingName_; }
   // The order timers: the order cells, then with sorting the row order.
   QTimer& GetOrderTimer() { return orderTimer_; }
   QTimer& GetSortTimer() { return sortTimer_; }
@@ -119,7 +122,13 @@ public:
   virtual void DeleteSelection() = 0;
   virtual void RestackSelection(int how) = 0;
   virtual void RenameMember(const VString& oldName, const VString& newName, int refactor) = 0;
-  // Tells why the member keeps its name.
+  // The member F2 renames: the one selected, or a property selected with
+  // its accessors; empty when the selection is none of these.
+  virtual VString GetRenameTarget() = 0;
+  // Whether that member may be renamed.
+  virtual bool CanRenameTarget() = 0;
+  // Tells why the member keeps its name; an empty name: why the selection
+  // can not be renamed.
   virtual void RefuseRename(const VString& name) = 0;
   virtual void OpenMember(int flag) = 0;
   virtual void OverrideMember(const VString& name) = 0;
@@ -170,9 +179,13 @@ protected:
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
+  bool event(QEvent* event) override;
 
 private:
+  // Whether the name editor may open on the row: the rename target's.
+  bool MayEditName(int index);
   void Paste(int mode);
   bool CanPaste(int mode);
   void SetHoverRow(int row);
@@ -192,6 +205,7 @@ private:
   QPoint dragStart_;
   bool dragArmed_ = false;
   int hoverRow_ = -1;
+  bool holdingName_ = false;
   // Since the last double click; invalid when none.
   QElapsedTimer doubleClick_;
 };
@@ -205,6 +219,7 @@ public:
   static const VString MsgInternal;
   static const VString MsgRenameInherited;
   static const VString MsgRenameKept;
+  static const VString MsgRenameSeveral;
 
   VMembersListEx(VShortInfo* info, VSearchEdit* search, QWidget* parent = nullptr);
   ~VMembersListEx() override;
@@ -217,6 +232,8 @@ public:
   void DeleteSelection() override;
   void RestackSelection(int how) override;
   void RenameMember(const VString& oldName, const VString& newName, int refactor) override;
+  VString GetRenameTarget() override;
+  bool CanRenameTarget() override;
   void RefuseRename(const VString& name) override;
   void OpenMember(int flag) override;
   void OverrideMember(const VString& name) override;

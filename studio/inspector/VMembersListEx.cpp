@@ -32,6 +32,9 @@ const VString VMembersListEx::MsgRenameInherited{
     u"Can not rename '%0'. The member is inherited from '%1' and keeps the name it has there. To give it another "
     u"name, rename it in '%1'."};
 const VString VMembersListEx::MsgRenameKept{u"Can not rename '%0'. The member keeps its name."};
+const VString VMembersListEx::MsgRenameSeveral{
+    u"Can not rename the %0 selected members at once. Select the one member to rename, or a property together with "
+    u"its onget and onset methods."};
 
 namespace {
 // The engine's permissions bit by bit in the list's own layout.
@@ -173,8 +176,44 @@ void VMembersListEx::RenameMember(const VString& oldName, const VString& newName
   if (members_) Execute(new VMembersEnumIfc::VRenameMember(oldName, newName, refactor));
 }
 
+VString VMembersListEx::GetRenameTarget() {
+  if (!select_ || !members_) return VString();
+  const int count = select_->GetSelectedCount();
+  if (count == 1) return select_->GetSelectedName(0);
+  // A property comes from the gallery selected with its accessors, which
+  // follow its name.
+  VString property;
+  for (int i = 0; i < count; ++i) {
+    const VString name = select_->GetSelectedName(i);
+    if (members_->GetMemberDescr(name).kind != IdPROP) continue;
+    if (property.Length() > 0) return VString();
+    property = name;
+  }
+  if (property.Length() == 0) return VString();
+  for (int i = 0; i < count; ++i) {
+    const VString name = select_->GetSelectedName(i);
+    if (name == property) continue;
+    const int kind = members_->GetMemberDescr(name).kind;
+    const bool accessor = (kind == IdONGE && name == VString(u"OnGet") + property) ||
+                          (kind == IdONSE && name == VString(u"OnSet") + property);
+    if (!accessor) return VString();
+  }
+  return property;
+}
+
+bool VMembersListEx::CanRenameTarget() {
+  const VString target = GetRenameTarget();
+  if (target.Length() == 0) return false;
+  if (select_->GetSelectedCount() == 1) return GetCapabilities() & CanRename;
+  return members_->GetMemberDescr(target).permissions & VMemberDescr::permRename;
+}
+
 void VMembersListEx::RefuseRename(const VString& name) {
   if (!members_ || !shell_) return;
+  if (name.Length() == 0) {
+    shell_->LogError(MsgRenameSeveral.Format(VString::Int(select_ ? select_->GetSelectedCount() : 0)));
+    return;
+  }
   if (members_->GetMemberDescr(name).state & VMemberDescr::mdInherited) {
     auto* ancestors = FindShellIfc<VAncestorsEnumIfc>(shell_);
     const VPath member = ancestors ? ancestors->GetAncestor(name) : VPath();

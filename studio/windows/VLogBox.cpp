@@ -159,6 +159,10 @@ void VLogBox::AppendSummary() {
   row->warnings = warnings_;
   const int index = AddItem(std::move(row), MeasureSummary());
   EnsureVisible(index);
+  // The list scrolls by whole rows: where the summary and the message above
+  // it do not both fit, the message stays in view, the summary below it as
+  // far as it goes. A summary alone says nothing of what went wrong.
+  if (index > 0 && GetLogItem(index - 1)->message && !IsItemFullyVisible(index - 1)) EnsureVisible(index - 1);
   errors_ = warnings_ = 0;
   Beep();
 }

@@ -10,6 +10,7 @@
 #include "foundation/VStream.h"
 #include "model/AttrNames.h"
 #include "model/VReader.h"
+#include "operators/VConvert.h"
 #include "prototyper/VObject.h"
 #include "prototyper/VPrototyper.h"
 
@@ -382,8 +383,22 @@ class Clear : Places::Base
     ASSERT_NE(composer, nullptr);
     composer->DeselectAll();
     composer->Select(c.name, 0);
+    const VRect inherited = shell->GetMemberShape(shell->FindMember(c.name)).GetOutline();
     ASSERT_EQ(composer->Cmd(new VMembersEnumIfc::VOverrideMember(c.name, c.visible)), 1);
     const VRect brick = shell->GetMemberShape(shell->FindMember(c.name)).GetOutline();
+    // The class keeps the brick where the composer shows it: a save and a
+    // reload find it there.
+    ASSERT_NE(Stored(c.name), nullptr);
+    EXPECT_EQ(Text(VAttribute::Attribute(Stored(c.name), AttrBricksRect, u"-")), Text(FromRect(brick)));
+    // The override and its place are one step: one undo takes back both,
+    // one redo brings both.
+    composer->Undo();
+    EXPECT_TRUE(shell->GetMemberDescr(c.name).state & VMemberDescr::mdInherited);
+    EXPECT_EQ(shell->GetMemberShape(shell->FindMember(c.name)).GetOutline(), inherited);
+    composer->Redo();
+    EXPECT_TRUE(shell->GetMemberDescr(c.name).state & VMemberDescr::mdOverriden);
+    EXPECT_EQ(shell->GetMemberShape(shell->FindMember(c.name)).GetOutline(), brick);
+    EXPECT_EQ(shell->CanRedo(), 0);
     ASSERT_FALSE(brick.IsEmpty());
     EXPECT_EQ(brick.TopLeft() == VPoint(20, 20), c.stays);
     // On the composer's grid.

@@ -11,6 +11,7 @@
 #include "codeinsp/VCodeInspector.h"
 #include "codeinsp/VTulanEditCtrlEx.h"
 #include "composer/VComposerEditor.h"
+#include "controls/VSearchEdit.h"
 #include "frame/VApplication.h"
 #include "frame/VDockable.h"
 #include "frame/VStatusBar.h"
@@ -424,10 +425,20 @@ private slots:
     QVERIFY(!brick.IsEmpty());
     QVERIFY((brick & members->GetMemberShape(u"Bounds").GetOutline()).IsEmpty());
     QVERIFY(!(brick & frame_->GetVisibleComposerArea()).IsEmpty());
+    // One gesture, one step: Ctrl+Z takes back the override with its place.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+    SettleIdle();
+    QVERIFY(members->GetMemberDescr(VString(u"Add")).state & VMemberDescr::mdInherited);
+    QVERIFY(!box->composerShell->CanUndo());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Y, Qt::ControlModifier);
+    SettleIdle();
+    QVERIFY(members->GetMemberDescr(VString(u"Add")).state & VMemberDescr::mdOverriden);
+    QCOMPARE(members->GetMemberShape(u"Add").GetOutline(), brick);
   }
 
-  // After a Delete the status bar's count follows: the members list counts
-  // its rows ('this' among them), the composer its members, one fewer each.
+  // After a Delete the status bar's count follows at once, and the members
+  // list and the composer count the same: the members, not the class itself
+  // that the list shows after them.
   void theCountFollowsADeleteInTheMembersList() {
     auto* inspector = dynamic_cast<VInspector*>(frame_->GetPanels().inspector);
     VMembersListEx* list = inspector->GetMembersList();
@@ -448,7 +459,7 @@ private slots:
     QCOMPARE(members_->GetMembersCount(), count - 1);
     QVERIFY(list->hasFocus());
     QCOMPARE(list->GetRowCount(), rows - 1);
-    QTRY_COMPARE(bar->GetContent()->GetPaneText(1), QString("%1 total").arg(rows - 1));
+    QCOMPARE(bar->GetContent()->GetPaneText(1), QString("%1 total").arg(count - 1));
     editor_->Activate();
     SettleIdle();
     QTRY_COMPARE(bar->GetContent()->GetPaneText(1), QString("%1 total").arg(count - 1));
@@ -479,6 +490,86 @@ private slots:
              qPrintable(ToQString(said->GetMsg())));
     const auto* at = dynamic_cast<const VPathLocator*>(said->GetLocator());
     QVERIFY(at && at->GetPath().StartsWith(u"Core::"));
+
+    // The name typed after it goes nowhere: not into the search box, not to
+    // the frame's Delete; Enter ends it without opening the member.
+    const int rows = list->GetRowCount();
+    const int count = members_->GetMembersCount();
+    // The Shift of a capital comes as a key of its own.
+    QTest::keyPress(QApplication::focusWidget(), Qt::Key_Shift);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ShiftModifier);
+    QTest::keyRelease(QApplication::focusWidget(), Qt::Key_Shift, Qt::ShiftModifier);
+    QTest::keyClicks(QApplication::focusWidget(), "bc");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    SettleIdle();
+    QCOMPARE(inspector->GetSearchBox()->GetText(), QString());
+    QCOMPARE(list->GetRowCount(), rows);
+    QCOMPARE(members_->GetMembersCount(), count);
+    QVERIFY(list->hasFocus());
+    QCOMPARE(editor_->selectIfc->GetSelectedName(0), name);
+    QCOMPARE(VLogSink::TheLog->GetCount(0), before + 1);
+    // Then the keys are the list's again: a letter searches.
+    QTest::keyClicks(QApplication::focusWidget(), "Pan");
+    SettleIdle();
+    QCOMPARE(inspector->GetSearchBox()->GetText(), QString("Pan"));
+  }
+
+  // F2 on a property dropped from the gallery with its accessors renames the
+  // property, and the accessors follow; on other members selected together
+  // it says why not. Either way the typed name never reaches the composer's
+  // keys.
+  void f2OnAPropertyWithItsAccessorsRenamesIt() {
+    auto* gallery = dynamic_cast<VGallery*>(frame_->GetPanels().gallery);
+    auto* inspector = dynamic_cast<VInspector*>(frame_->GetPanels().inspector);
+    QVERIFY(gallery && inspector);
+    VMembersListEx* list = inspector->GetMembersList();
+    QVERIFY(!editor_->IsOutlineMode());
+    QVERIFY(DropTemplate(gallery->GetTemplates(), u"01.Tulan", u"03.Property", VPoint(60, 300)));
+    QCOMPARE(editor_->selectIfc->GetSelectedCount(), 3);
+    QWidget* focus = QApplication::focusWidget();
+    QVERIFY(focus == editor_ || focus == editor_->viewport());
+    QTest::keyClick(focus, Qt::Key_F2);
+    SettleIdle();
+    QVERIFY(list->IsEditingName());
+    QCOMPARE(list->currentItem()->text(0), QString("Property"));
+    QTest::keyClicks(QApplication::focusWidget(), "Velocity");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    SettleIdle();
+    for (const char16_t* name : {u"Velocity", u"OnGetVelocity", u"OnSetVelocity"})
+      QVERIFY2(members_->FindMember(name) >= 0, qPrintable(QString::fromUtf16(name)));
+    QVERIFY(members_->FindMember(u"Property") < 0);
+    QVERIFY(!editor_->IsOutlineMode());
+
+    // Two members that are no property and its accessors.
+    editor_->selectIfc->DeselectAll();
+    editor_->selectIfc->Select(u"Velocity", 0);
+    editor_->selectIfc->Select(u"Caption", 0);
+    // The grid was the Inspector's last pane.
+    VPropertiesListEx* grid = inspector->GetPropertiesList();
+    QTRY_VERIFY(grid->VListBox::GetCount() > 0);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->GetItemRect(0).center());
+    QTRY_VERIFY(grid->isAncestorOf(QApplication::focusWidget()) || grid->hasFocus());
+    editor_->Activate();
+    SettleIdle();
+    const int before = VLogSink::TheLog->GetCount(0);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+    SettleIdle();
+    QVERIFY(!list->IsEditingName());
+    // The description tells of the selection, not of a row of the grid the
+    // focus passed on its way.
+    const QString described = ToQString(inspector->GetShortInfo()->GetTitle());
+    QVERIFY2(described == "Velocity" || described == "Caption", qPrintable(described));
+    QCOMPARE(VLogSink::TheLog->GetCount(0), before + 1);
+    QVERIFY2(ToQString(VLogSink::TheLog->At(before, 0)->GetMsg()).startsWith("Can not rename the 2 selected members"),
+             qPrintable(ToQString(VLogSink::TheLog->At(before, 0)->GetMsg())));
+    QTest::keyClicks(QApplication::focusWidget(), "Speed");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_E);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    SettleIdle();
+    QVERIFY(!editor_->IsOutlineMode());
+    QCOMPARE(inspector->GetSearchBox()->GetText(), QString());
+    QCOMPARE(editor_->selectIfc->GetSelectedCount(), 2);
   }
 
 private:

@@ -140,8 +140,9 @@ private Q_SLOTS:
     QVERIFY2(LoggedErrors().isEmpty(), qPrintable(LoggedErrors().join("\n")));
   }
 
-  // Delete in the members list: the status bar counts the rows left at once
-  // and the description pane forgets the deleted member.
+  // Delete in the members list: the status bar counts the members left at
+  // once (the class itself, listed after them, is none of them) and the
+  // description pane forgets the deleted member.
   void deleteInTheMembersListUpdatesCountAndDescription() {
     VMembersListEx* members = Inspector()->GetMembersList();
     QTRY_VERIFY(members->FindRow(u"Array") >= 0);
@@ -155,7 +156,7 @@ private Q_SLOTS:
     SettleIdle();
     QVERIFY(!Member(ClassPath, u"Array"));
     QCOMPARE(members->GetRowCount(), before - 1);
-    QCOMPARE(StatusCount(), QString("%1 total").arg(before - 1));
+    QCOMPARE(StatusCount(), QString("%1 total").arg(before - 2));
     auto* info = Inspector()->findChild<VShortInfo*>();
     QVERIFY(info);
     QVERIFY2(info->GetTitle() != VString(u"Array"), qPrintable(ToQString(info->GetTitle())));

@@ -196,6 +196,39 @@ private slots:
     QCOMPARE(main->GetItemRect(1).top(), top);
   }
 
+  // Where a message and its summary do not both fit, the message stays in
+  // view after the summary comes: the summary alone tells nothing.
+  void theNewestMessageStaysInViewOverItsSummary() {
+    bar_->resize(520, 220);
+    VLogBox* main = bar_->GetList(0);
+    QWidget* view = main->viewport();
+    QTRY_VERIFY(view->height() > 60);
+    // The row heights of two and of three lines, so that the error below
+    // takes nearly the whole pane.
+    sink_->Add(new VLogInformation(u"one\ntwo"), 0);
+    sink_->Add(new VLogInformation(u"one\ntwo\nthree"), 0);
+    QTRY_COMPARE(main->GetCount(), 2);
+    const int line = main->GetItemRect(1).height() - main->GetItemRect(0).height();
+    QVERIFY(line > 0);
+    QFont font("Segoe UI");
+    font.setPointSize(9);
+    const int summary = 16 + QFontMetrics(font).boundingRect(QString::fromUtf16(u"\u00C4Yy")).height();
+    QStringList lines{"Can not rename it.", "Line 1 of why."};
+    while (main->GetItemRect(0).height() + static_cast<int>(lines.size() - 1) * line <= view->height() - 1)
+      lines << QString("Line %1 of why.").arg(lines.size());
+    sink_->Add(new VLogError(ToVString(lines.join('\n'))), 0);
+    QTRY_COMPARE(main->GetCount(), 4);
+    const int height = main->GetItemRect(2).height();
+    QVERIFY2(height <= view->height() && height + summary > view->height(),
+             qPrintable(QString("%1 + %2 in %3").arg(height).arg(summary).arg(view->height())));
+    QCOMPARE(main->GetLogItem(3)->message, nullptr);
+    const QRect shown = main->GetItemRect(2);
+    QVERIFY2(shown.top() >= 0 && shown.bottom() < view->height(),
+             qPrintable(QString("%1..%2 in %3").arg(shown.top()).arg(shown.bottom()).arg(view->height())));
+    // The summary starts below it, in view as far as it goes.
+    QVERIFY(main->GetItemRect(3).top() < view->height());
+  }
+
   // Messages removed from the log take their rows along; the summary of
   // their batch counts what is left and goes with the batch's last counted
   // row; other batches keep their own.
