@@ -197,6 +197,9 @@ bool VMainFrame::CreateToolWindows() {
       window = new VDockable(def.className, def.title, def.controlId, this);
     }
     toolWindows_[def.controlId] = window;
+    connect(window, &QDockWidget::topLevelChanged, this, [this, window = QPointer<VDockable>(window)](bool floating) {
+      if (!floating) QMetaObject::invokeMethod(this, [this, window] { KeepDockedRoom(window); }, Qt::QueuedConnection);
+    });
     if (def.area == Qt::NoDockWidgetArea) {
       window->setAllowedAreas(Qt::NoDockWidgetArea);
       addDockWidget(Qt::BottomDockWidgetArea, window);
@@ -386,14 +389,39 @@ void VMainFrame::KeepFloatingAbove() {
     return;
   }
   floatersShown_ = true;
-  // A floating window restored with the layout was shown before the frame:
-  // the window manager found no owner for it then, and the frame coming up
-  // covered it. Shown again now, it is kept above the frame.
-  for (const auto& [id, window] : toolWindows_) {
-    if (!window->isFloating() || !window->isVisible()) continue;
-    window->hide();
-    window->show();
-    window->raise();
+  // The floating windows restored with the layout waited for the frame, so
+  // that the window manager keeps them above it.
+  for (const auto& [id, window] : toolWindows_) window->ShowDeferred();
+}
+
+void VMainFrame::KeepDockedRoom(VDockable* window) {
+  if (!window || window->isFloating() || window->isHidden()) return;
+  if (QLayout* frameLayout = layout()) frameLayout->activate();
+  const QSize least(MulDiv(MinPaneExtent, dpiX_, 96), MulDiv(MinPaneExtent, dpiY_, 96));
+  VDockable* editor = GetToolWindow(59524);
+  VDockable* log = GetToolWindow(59522);
+  // A window that floated in a layout restored from the settings has no
+  // docked size to come back to and would be squeezed: the Editor and the
+  // Log side by side share their row as by default, other windows take
+  // their default depth.
+  if ((window == editor || window == log) && editor && log) {
+    VDockable* other = window == editor ? log : editor;
+    const QRect a = editor->geometry(), b = log->geometry();
+    if (!other->isFloating() && !other->isHidden() && dockWidgetArea(editor) == dockWidgetArea(log) &&
+        a.top() <= b.bottom() && b.top() <= a.bottom()) {
+      if (a.width() >= least.width() && b.width() >= least.width()) return;
+      const int row = a.width() + b.width();
+      resizeDocks({editor, log}, {row * 60 / 100, row * 40 / 100}, Qt::Horizontal);
+      return;
+    }
+  }
+  const Qt::DockWidgetArea area = dockWidgetArea(window);
+  if (area == Qt::LeftDockWidgetArea || area == Qt::RightDockWidgetArea) {
+    if (window->width() >= least.width()) return;
+    const int depth = window->GetControlId() == 59523 ? MulDiv(320, dpiX_, 96) : MulDiv(260, dpiY_, 96);
+    resizeDocks({window}, {depth}, Qt::Horizontal);
+  } else if (window->height() < least.height()) {
+    resizeDocks({window}, {MulDiv(240, dpiY_, 96)}, Qt::Vertical);
   }
 }
 

@@ -300,9 +300,11 @@ private:
   void PlaceDefault();
   // A restored layout that does not fit the screen gives way to the default.
   void KeepLayoutUsable();
-  // Floating tool windows restored with the layout are shown anew above the
-  // frame once the frame itself shows.
+  // Floating tool windows restored with the layout show above the frame
+  // once the frame itself shows.
   void KeepFloatingAbove();
+  // A tool window docked back without room gets its default share.
+  void KeepDockedRoom(VDockable* window);
   void UpdateTitle();
   void AddBanner();
   void FillRecentFiles(QMenu* menu);
