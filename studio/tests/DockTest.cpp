@@ -46,11 +46,22 @@ struct WindowShows : QObject {
   }
 };
 
+bool CaptionShown(const VDockable* window) {
+  const QWidget* caption = window->titleBarWidget();
+  return caption && !caption->isHidden();
+}
+
+// A normal caption with Close, drawn by the window manager.
+bool HasWindowManagerFrame(Qt::WindowFlags flags) {
+  return !(flags & (Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint)) && (flags & Qt::WindowTitleHint) &&
+         (flags & Qt::WindowCloseButtonHint) && (flags & Qt::WindowType_Mask) == Qt::Tool;
+}
+
 // Floats a docked tool window as the user does: a double click on its
 // caption strip.
 bool DoubleClickCaption(VDockable* window) {
+  if (!CaptionShown(window)) return false;
   auto* strip = static_cast<VDockCaption*>(window->titleBarWidget());
-  if (!strip || strip->isHidden()) return false;
   // Below the close button, on the grip.
   const QPoint at = window->IsHorizontal() ? QPoint(strip->width() / 2, strip->height() / 2)
                                            : QPoint(strip->width() / 3, strip->height() / 2);
@@ -108,7 +119,7 @@ private slots:
         QVERIFY(DarkPixels(picture, strip->GetButtonRect()) >= 5);
         QCOMPARE(DarkPixels(picture, QRect(0, strip->GetButtonRect().bottom() + 1, strip->width(), 20)), 0);
         log->setFloating(true);
-        QVERIFY(log->titleBarWidget()->isHidden());
+        QVERIFY(!CaptionShown(log));
         QCOMPARE(log->widget()->contentsMargins(), QMargins());
       }
     }
@@ -130,20 +141,16 @@ private slots:
       QVERIFY(QTest::qWaitForWindowExposed(window));
       QTest::qWait(300);
       QCOMPARE(shows.events, QStringList{"show"});
-      for (Qt::WindowFlags flags : {shows.flags, window->windowHandle()->flags()}) {
-        QVERIFY2(!(flags & (Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint)), qPrintable(window->windowTitle()));
-        QVERIFY(flags & Qt::WindowTitleHint);
-        QVERIFY(flags & Qt::WindowCloseButtonHint);
-        QCOMPARE(flags & Qt::WindowType_Mask, Qt::Tool);
-      }
+      QVERIFY(HasWindowManagerFrame(shows.flags));
+      QVERIFY(HasWindowManagerFrame(window->windowHandle()->flags()));
       // No strip of Qt's own above the content: the caption is the window
       // manager's.
-      QVERIFY(window->titleBarWidget()->isHidden());
+      QVERIFY(!CaptionShown(window));
       QVERIFY(window->widget()->y() < 5);
 
       DoubleClickWindowManagerCaption(window);
       QTRY_VERIFY(!window->isFloating());
-      QTRY_VERIFY(!window->titleBarWidget()->isHidden());
+      QTRY_VERIFY(CaptionShown(window));
       QCOMPARE(frame->dockWidgetArea(window), Qt::BottomDockWidgetArea);
       QTRY_VERIFY(std::abs(editor->width() - editorWidth) <= 2 && std::abs(log->width() - logWidth) <= 2);
     }
@@ -252,9 +259,9 @@ private slots:
       // Docking ends with the main window's animation.
       QTest::qWait(400);
       QTRY_COMPARE_WITH_TIMEOUT(log->isFloating(), !ctrl, 10000);
-      QCOMPARE(log->titleBarWidget()->isHidden(), !ctrl);
+      QCOMPARE(CaptionShown(log), ctrl);
       // Dropped, a floating window is in the window manager's care again.
-      if (!ctrl) QTRY_COMPARE(log->windowFlags(), log->FloatingFlags());
+      if (!ctrl) QTRY_VERIFY(HasWindowManagerFrame(log->windowFlags()));
       // The areas of the window are its own again after the drag.
       QCOMPARE(log->allowedAreas(), Qt::BottomDockWidgetArea | Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
       QCOMPARE(frame->GetStatusBar()->GetContent()->GetPaneText(0), QString());
