@@ -200,10 +200,15 @@ private slots:
     QVERIFY(editor->isFloating());
     QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(editor));
 
-    // Moved beyond the screen: WINDOW > Editor brings it onto the screen.
+    // Moved beyond the screen once settled: WINDOW > Editor brings it onto
+    // the screen.
+    QTest::qWait(400);
     const QRect screen = frame->screen()->availableGeometry();
     editor->move(screen.right() + 2000, screen.bottom() + 2000);
     QTRY_VERIFY(!screen.intersects(editor->frameGeometry()));
+    // Nothing else brings it back meanwhile.
+    QTest::qWait(400);
+    QVERIFY(!screen.intersects(editor->frameGeometry()));
     frame->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(frame.get()));
     QMenuBar* bar = frame->menuBar();
