@@ -63,6 +63,12 @@ VDockable::VDockable(const QString& className, const QString& title, int control
   repaint_.setSingleShot(true);
   repaint_.setInterval(RepaintDelay);
   connect(&repaint_, &QTimer::timeout, this, [this] { repaint(); });
+  settle_.setSingleShot(true);
+  settle_.setInterval(SettleDelay);
+  connect(&settle_, &QTimer::timeout, this, [this] {
+    if (isFloating() && !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)))
+      rest_ = geometry();
+  });
   connect(this, &QDockWidget::topLevelChanged, this, [this] { UpdateLook(); });
   connect(this, &QDockWidget::dockLocationChanged, this, [this] { UpdateLook(); });
   UpdateLook();
@@ -147,6 +153,9 @@ void VDockable::setVisible(bool visible) {
     // The flags change while the window is hidden, so that it maps once.
     if (!(windowFlags() & Qt::X11BypassWindowManagerHint) && windowFlags() != FloatingFlags())
       setWindowFlags(FloatingFlags());
+    // Floated again after it docked back by the maximize: where it rested.
+    if (restoreRest_ && !(dock_ && dock_->IsDragging())) setGeometry(rest_);
+    restoreRest_ = false;
     UpdateLook();
   }
   QDockWidget::setVisible(visible);
@@ -161,9 +170,12 @@ void VDockable::ShowDeferred() {
 void VDockable::BringToView() {
   if (isFloating()) {
     QWindow* handle = windowHandle();
-    // Still shown for Qt but withdrawn by the window manager: mapped anew.
-    // A window shown a moment ago may simply not be mapped yet.
-    if (isVisible() && handle && !handle->isExposed() && shown_.isValid() && shown_.elapsed() > MapGrace) {
+    if (isMinimized()) {
+      setWindowState(windowState() & ~Qt::WindowMinimized);
+    } else if (isVisible() && handle && !handle->isExposed() && shown_.isValid() && shown_.elapsed() > MapGrace) {
+      // Still shown for Qt but withdrawn by the window manager: mapped anew,
+      // once the window manager has seen it go. A window shown a moment ago
+      // may simply not be mapped yet.
       hide();
       QTimer::singleShot(MapGrace, this, [this] { BringToView(); });
       return;
@@ -335,11 +347,17 @@ bool VDockable::event(QEvent* event) {
         this,
         [this] {
           if (!isFloating() || !(windowState() & Qt::WindowMaximized)) return;
+          // The maximized size is no size to float at next time.
+          settle_.stop();
+          restoreRest_ = rest_.isValid();
           setWindowState(windowState() & ~Qt::WindowMaximized);
           setFloating(false);
         },
         Qt::QueuedConnection);
   }
+  // Where a floating window rests once the user or the window manager has
+  // done moving and sizing it, unless that was the maximize.
+  if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && isFloating()) settle_.start();
   // A floating window shows whole, also once the window manager has framed it.
   if (event->type() == QEvent::Show && isFloating()) {
     shown_.start();

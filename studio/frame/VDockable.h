@@ -90,6 +90,9 @@ public:
   void BringToView();
   // How long (ms) a floating window just shown may take to be mapped.
   static constexpr int MapGrace = 500;
+  // How long (ms) a floating window keeps still before its place counts as
+  // the one it rests at.
+  static constexpr int SettleDelay = 200;
 
   void setVisible(bool visible) override;
 
@@ -106,6 +109,9 @@ private:
   QTimer repaint_;
   QElapsedTimer shown_;
   bool deferred_ = false;
+  QTimer settle_;
+  QRect rest_;
+  bool restoreRest_ = false;
 };
 
 // The main window's dock areas: the gaps between docked tool windows are

@@ -70,8 +70,11 @@ bool DoubleClickCaption(VDockable* window) {
 }
 
 // What the window manager does when the user double-clicks the caption of
-// a floating window.
-void DoubleClickWindowManagerCaption(VDockable* window) { window->setWindowState(Qt::WindowMaximized); }
+// a floating window: it maximizes the window, sized to the work area first.
+void DoubleClickWindowManagerCaption(VDockable* window) {
+  window->setGeometry(window->screen()->availableGeometry());
+  window->setWindowState(Qt::WindowMaximized);
+}
 
 class DockTest : public QObject {
   Q_OBJECT
@@ -147,12 +150,20 @@ private slots:
       // manager's.
       QVERIFY(!CaptionShown(window));
       QVERIFY(window->widget()->y() < 5);
+      const QRect floated = window->geometry();
 
       DoubleClickWindowManagerCaption(window);
       QTRY_VERIFY(!window->isFloating());
       QTRY_VERIFY(CaptionShown(window));
       QCOMPARE(frame->dockWidgetArea(window), Qt::BottomDockWidgetArea);
       QTRY_VERIFY(std::abs(editor->width() - editorWidth) <= 2 && std::abs(log->width() - logWidth) <= 2);
+
+      // Floated again, it comes back where it rested, not at the size of
+      // the maximize that docked it.
+      QVERIFY(DoubleClickCaption(window));
+      QVERIFY(QTest::qWaitForWindowExposed(window));
+      QTRY_COMPARE(window->geometry(), floated);
+      QVERIFY(!window->isMaximized());
     }
   }
 
