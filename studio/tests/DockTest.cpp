@@ -181,6 +181,8 @@ private slots:
       QVERIFY(frame);
       VDockable* window = frame->GetToolWindow(id);
       QTRY_VERIFY(window->isFloating() && window->isVisible());
+      // Docked back later than the frame's own check of the restored layout.
+      QTest::qWait(VMainFrame::LayoutSettleTime + 200);
       DoubleClickWindowManagerCaption(window);
       QTRY_VERIFY(!window->isFloating());
       VDockable* editor = frame->GetToolWindow(59524);
