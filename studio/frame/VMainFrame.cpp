@@ -395,34 +395,20 @@ void VMainFrame::KeepFloatingAbove() {
 }
 
 void VMainFrame::KeepDockedRoom(VDockable* window) {
-  if (!window || window->isFloating() || window->isHidden()) return;
-  if (QLayout* frameLayout = layout()) frameLayout->activate();
-  const QSize least(MulDiv(MinPaneExtent, dpiX_, 96), MulDiv(MinPaneExtent, dpiY_, 96));
   VDockable* editor = GetToolWindow(59524);
   VDockable* log = GetToolWindow(59522);
-  // A window that floated in a layout restored from the settings has no
-  // docked size to come back to and would be squeezed: the Editor and the
-  // Log side by side share their row as by default, other windows take
-  // their default depth.
-  if ((window == editor || window == log) && editor && log) {
-    VDockable* other = window == editor ? log : editor;
-    const QRect a = editor->geometry(), b = log->geometry();
-    if (!other->isFloating() && !other->isHidden() && dockWidgetArea(editor) == dockWidgetArea(log) &&
-        a.top() <= b.bottom() && b.top() <= a.bottom()) {
-      if (a.width() >= least.width() && b.width() >= least.width()) return;
-      const int row = a.width() + b.width();
-      resizeDocks({editor, log}, {row * 60 / 100, row * 40 / 100}, Qt::Horizontal);
-      return;
-    }
-  }
-  const Qt::DockWidgetArea area = dockWidgetArea(window);
-  if (area == Qt::LeftDockWidgetArea || area == Qt::RightDockWidgetArea) {
-    if (window->width() >= least.width()) return;
-    const int depth = window->GetControlId() == 59523 ? MulDiv(320, dpiX_, 96) : MulDiv(260, dpiY_, 96);
-    resizeDocks({window}, {depth}, Qt::Horizontal);
-  } else if (window->height() < least.height()) {
-    resizeDocks({window}, {MulDiv(240, dpiY_, 96)}, Qt::Vertical);
-  }
+  if (!window || (window != editor && window != log) || !editor || !log) return;
+  if (editor->isFloating() || editor->isHidden() || log->isFloating() || log->isHidden()) return;
+  if (QLayout* frameLayout = layout()) frameLayout->activate();
+  // One that floated in a layout restored from the settings has no docked
+  // size to come back to and would be squeezed to a sliver beside the
+  // other: side by side they share their row as by default.
+  const QRect a = editor->geometry(), b = log->geometry();
+  if (dockWidgetArea(editor) != dockWidgetArea(log) || a.top() > b.bottom() || b.top() > a.bottom()) return;
+  const int least = MulDiv(MinPaneExtent, dpiX_, 96);
+  if (a.width() >= least && b.width() >= least) return;
+  const int row = a.width() + b.width();
+  resizeDocks({editor, log}, {row * 60 / 100, row * 40 / 100}, Qt::Horizontal);
 }
 
 void VMainFrame::RememberFocus() { focus_ = QApplication::focusWidget(); }

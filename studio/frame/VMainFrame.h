@@ -303,7 +303,8 @@ private:
   // Floating tool windows restored with the layout show above the frame
   // once the frame itself shows.
   void KeepFloatingAbove();
-  // A tool window docked back without room gets its default share.
+  // The Editor or the Log docked back without room beside the other gets
+  // its default share of the row.
   void KeepDockedRoom(VDockable* window);
   void UpdateTitle();
   void AddBanner();
