@@ -14,6 +14,7 @@
 #include <QStyleOption>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "controls/DrawingHelpers.h"
 #include "frame/VMainFrame.h"
@@ -62,6 +63,12 @@ VDockable::VDockable(const QString& className, const QString& title, int control
   repaint_.setSingleShot(true);
   repaint_.setInterval(RepaintDelay);
   connect(&repaint_, &QTimer::timeout, this, [this] { repaint(); });
+  settle_.setSingleShot(true);
+  settle_.setInterval(SettleDelay);
+  connect(&settle_, &QTimer::timeout, this, [this] {
+    if (isFloating() && !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)))
+      rest_ = geometry();
+  });
   connect(this, &QDockWidget::topLevelChanged, this, [this] { UpdateLook(); });
   connect(this, &QDockWidget::dockLocationChanged, this, [this] { UpdateLook(); });
   UpdateLook();
@@ -104,22 +111,84 @@ void VDockable::UpdateLook() {
   if (dock_ && dock_->IsDragging()) return;
   const bool floating = isFloating();
   const bool horizontal = IsHorizontal();
-  // Floating windows take the normal caption of the window manager.
-  if (floating && titleBarWidget()) {
-    QWidget* caption = titleBarWidget();
-    const bool visible = isVisible();
-    setTitleBarWidget(nullptr);
-    delete caption;
-    // Dropping the caption re-applies the flags of a window being dragged;
-    // a window at rest stays in the window manager's care.
-    setWindowFlags(windowFlags() & ~Qt::X11BypassWindowManagerHint);
-    if (visible) show();
-  } else if (!floating && !titleBarWidget()) {
-    setTitleBarWidget(new VDockCaption(this));
-  }
   setFeatures(horizontal ? features() | DockWidgetVerticalTitleBar : features() & ~DockWidgetVerticalTitleBar);
   inside_->setContentsMargins(CalcInsideMargins(floating, horizontal, VDpi::X(this), VDpi::Y(this)));
-  if (titleBarWidget()) titleBarWidget()->updateGeometry();
+  // The strip stays the title bar and shrinks to nothing while the window
+  // floats, so that the dock widget never swaps it, which would map the
+  // window anew each time.
+  if (QWidget* caption = titleBarWidget()) {
+    caption->setVisible(!floating);
+    caption->updateGeometry();
+  }
+}
+
+Qt::WindowFlags VDockable::FloatingFlags() const {
+  Qt::WindowFlags flags = Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint;
+  // The window manager's maximize, asked for by a double click on the
+  // caption, docks the window back; a window that cannot dock has only Close.
+  if (CanDock()) flags |= Qt::WindowMaximizeButtonHint;
+  return flags;
+}
+
+bool VDockable::CanDock() const {
+  const Qt::DockWidgetAreas areas = dock_ ? dock_->GetAreas() : allowedAreas();
+  return areas != Qt::NoDockWidgetArea && (features() & DockWidgetFloatable) &&
+         qobject_cast<QMainWindow*>(parentWidget());
+}
+
+void VDockable::setVisible(bool visible) {
+  deferred_ = false;
+  if (visible && isWindow() && isHidden()) {
+    // Shown before its main window, a floating window would have no owner
+    // for the window manager, which then lets the main window cover it: it
+    // shows when the main window does.
+    if (QWidget* owner = parentWidget(); owner && !owner->isVisible()) {
+      deferred_ = true;
+      return;
+    }
+    // The dock widget floats as a bare window that draws its own title; at
+    // rest it takes the window manager's frame instead. A window being
+    // dragged stays outside the window manager's care until it is dropped.
+    // The flags change while the window is hidden, so that it maps once.
+    if (!(windowFlags() & Qt::X11BypassWindowManagerHint) && windowFlags() != FloatingFlags())
+      setWindowFlags(FloatingFlags());
+    // Floated again after it docked back by the maximize: where it rested.
+    if (restoreRest_ && !(dock_ && dock_->IsDragging())) setGeometry(rest_);
+    restoreRest_ = false;
+    UpdateLook();
+  }
+  QDockWidget::setVisible(visible);
+}
+
+void VDockable::ShowDeferred() {
+  if (!deferred_) return;
+  show();
+  raise();
+}
+
+void VDockable::BringToView() {
+  if (isFloating()) {
+    QWindow* handle = windowHandle();
+    if (isMinimized()) {
+      setWindowState(windowState() & ~Qt::WindowMinimized);
+    } else if (isVisible() && handle && !handle->isExposed() && shown_.isValid() && shown_.elapsed() > MapGrace) {
+      // Still shown for Qt but withdrawn by the window manager: mapped anew,
+      // once the window manager has seen it go. A window shown a moment ago
+      // may simply not be mapped yet.
+      hide();
+      QTimer::singleShot(MapGrace, this, [this] { BringToView(); });
+      return;
+    }
+    if (isHidden()) show();
+    KeepOnScreen(this);
+    raise();
+    activateWindow();
+  } else {
+    if (isHidden()) show();
+    raise();
+  }
+  setFocus(Qt::OtherFocusReason);
 }
 
 void VDockable::KeepOnScreen(QWidget* window) {
@@ -270,8 +339,28 @@ bool VDockable::event(QEvent* event) {
   // activated again.
   if (event->type() == QEvent::WindowDeactivate && isFloating())
     if (auto* frame = qobject_cast<VMainFrame*>(parentWidget())) frame->RememberFocus();
+  // The window manager's maximize of a floating window is the double click
+  // on its caption: the window docks back.
+  if (event->type() == QEvent::WindowStateChange && isFloating() && (windowState() & Qt::WindowMaximized) &&
+      CanDock()) {
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          if (!isFloating() || !(windowState() & Qt::WindowMaximized)) return;
+          // The maximized size is no size to float at next time.
+          settle_.stop();
+          restoreRest_ = rest_.isValid();
+          setWindowState(windowState() & ~Qt::WindowMaximized);
+          setFloating(false);
+        },
+        Qt::QueuedConnection);
+  }
+  // Where a floating window rests once the user or the window manager has
+  // done moving and sizing it, unless that was the maximize.
+  if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && isFloating()) settle_.start();
   // A floating window shows whole, also once the window manager has framed it.
   if (event->type() == QEvent::Show && isFloating()) {
+    shown_.start();
     QTimer::singleShot(0, this, [this] { if (isFloating()) KeepOnScreen(this); });
     QTimer::singleShot(250, this, [this] { if (isFloating()) KeepOnScreen(this); });
   }
@@ -283,16 +372,9 @@ void VDockable::resizeEvent(QResizeEvent* event) {
   repaint_.start();
 }
 
-void VDockable::paintEvent(QPaintEvent* event) {
+void VDockable::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.fillRect(rect(), Face(this));
-  // Floating without the window manager's caption, the kit draws its own
-  // title strip: the window's title and buttons.
-  if (isFloating() && !titleBarWidget()) {
-    painter.end();
-    QDockWidget::paintEvent(event);
-    return;
-  }
   // A thin line over the content when the bar sits in the main window.
   auto* frame = qobject_cast<QMainWindow*>(parentWidget());
   if (!isFloating() && frame && frame->findChild<QStatusBar*>(QString(), Qt::FindDirectChildrenOnly)) {
@@ -305,6 +387,7 @@ void VDockable::paintEvent(QPaintEvent* event) {
 VDockCaption::VDockCaption(VDockable* bar) : QWidget(bar), bar_(bar) { setObjectName("VDockCaption"); }
 
 QSize VDockCaption::sizeHint() const {
+  if (bar_->isFloating()) return QSize(0, 0);
   const int w = VDpi::ScaleX(this, VDockable::CaptionSize), h = VDpi::ScaleY(this, VDockable::CaptionSize);
   return QSize(w, h);
 }
@@ -376,6 +459,8 @@ VDockContext::VDockContext(VDockable* bar) : bar_(bar), areas_(bar->allowedAreas
 VDockContext::~VDockContext() {
   if (dragging_) qApp->removeEventFilter(this);
 }
+
+Qt::DockWidgetAreas VDockContext::GetAreas() const { return dragging_ ? areas_ : bar_->allowedAreas(); }
 
 QMainWindow* VDockContext::Frame() const { return qobject_cast<QMainWindow*>(bar_->parentWidget()); }
 

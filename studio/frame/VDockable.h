@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDockWidget>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QProxyStyle>
 #include <QTimer>
@@ -11,7 +12,8 @@ class VDockContext;
 // The base of every tool window: flat button-face look, a textured caption
 // strip with a close button while docked, a margin around the content, one
 // full repaint shortly after the last size change and no context menu of
-// its own. Floating, it has the normal window caption with only Close.
+// its own. Floating, it has the window manager's normal caption with Close;
+// one that can dock also has maximize, which docks it back.
 class VDockable : public QDockWidget {
   Q_OBJECT
 
@@ -75,6 +77,23 @@ public:
   // Caption and margins for where the window is now; during a drag the
   // change waits for its end.
   void UpdateLook();
+  // The flags of the window at rest while it floats: the window manager's
+  // frame and caption.
+  Qt::WindowFlags FloatingFlags() const;
+  // Whether the window may dock into its main window.
+  bool CanDock() const;
+  // Shows a floating window whose showing waited for the main window.
+  void ShowDeferred();
+  // Shows the window, brings it to the front and, floating, whole onto its
+  // screen, also when the window manager let go of it.
+  void BringToView();
+  // How long (ms) a floating window just shown may take to be mapped.
+  static constexpr int MapGrace = 500;
+  // How long (ms) a floating window keeps still before its place counts as
+  // the one it rests at.
+  static constexpr int SettleDelay = 200;
+
+  void setVisible(bool visible) override;
 
 protected:
   bool event(QEvent* event) override;
@@ -87,6 +106,11 @@ private:
   QPointer<QWidget> content_;
   std::unique_ptr<VDockContext> dock_;
   QTimer repaint_;
+  QElapsedTimer shown_;
+  bool deferred_ = false;
+  QTimer settle_;
+  QRect rest_;
+  bool restoreRest_ = false;
 };
 
 // The main window's dock areas: the gaps between docked tool windows are
@@ -130,6 +154,8 @@ public:
   ~VDockContext() override;
 
   bool IsDragging() const { return dragging_; }
+  // The areas the window may dock to, also while a drag narrows them.
+  Qt::DockWidgetAreas GetAreas() const;
   bool IsFloatByDefault() const { return floatByDefault_; }
 
 protected:

@@ -197,6 +197,9 @@ bool VMainFrame::CreateToolWindows() {
       window = new VDockable(def.className, def.title, def.controlId, this);
     }
     toolWindows_[def.controlId] = window;
+    connect(window, &QDockWidget::topLevelChanged, this, [this, window = QPointer<VDockable>(window)](bool floating) {
+      if (!floating) QMetaObject::invokeMethod(this, [this, window] { KeepDockedRoom(window); }, Qt::QueuedConnection);
+    });
     if (def.area == Qt::NoDockWidgetArea) {
       window->setAllowedAreas(Qt::NoDockWidgetArea);
       addDockWidget(Qt::BottomDockWidgetArea, window);
@@ -386,15 +389,26 @@ void VMainFrame::KeepFloatingAbove() {
     return;
   }
   floatersShown_ = true;
-  // A floating window restored with the layout was shown before the frame:
-  // the window manager found no owner for it then, and the frame coming up
-  // covered it. Shown again now, it is kept above the frame.
-  for (const auto& [id, window] : toolWindows_) {
-    if (!window->isFloating() || !window->isVisible()) continue;
-    window->hide();
-    window->show();
-    window->raise();
-  }
+  // The floating windows restored with the layout waited for the frame, so
+  // that the window manager keeps them above it.
+  for (const auto& [id, window] : toolWindows_) window->ShowDeferred();
+}
+
+void VMainFrame::KeepDockedRoom(VDockable* window) {
+  VDockable* editor = GetToolWindow(59524);
+  VDockable* log = GetToolWindow(59522);
+  if (!window || (window != editor && window != log) || !editor || !log) return;
+  if (editor->isFloating() || editor->isHidden() || log->isFloating() || log->isHidden()) return;
+  if (QLayout* frameLayout = layout()) frameLayout->activate();
+  // One that floated in a layout restored from the settings has no docked
+  // size to come back to and would be squeezed to a sliver beside the
+  // other: side by side they share their row as by default.
+  const QRect a = editor->geometry(), b = log->geometry();
+  if (dockWidgetArea(editor) != dockWidgetArea(log) || a.top() > b.bottom() || b.top() > a.bottom()) return;
+  const int least = MulDiv(MinPaneExtent, dpiX_, 96);
+  if (a.width() >= least && b.width() >= least) return;
+  const int row = a.width() + b.width();
+  resizeDocks({editor, log}, {row * 60 / 100, row * 40 / 100}, Qt::Horizontal);
 }
 
 void VMainFrame::RememberFocus() { focus_ = QApplication::focusWidget(); }

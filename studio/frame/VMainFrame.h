@@ -300,9 +300,12 @@ private:
   void PlaceDefault();
   // A restored layout that does not fit the screen gives way to the default.
   void KeepLayoutUsable();
-  // Floating tool windows restored with the layout are shown anew above the
-  // frame once the frame itself shows.
+  // Floating tool windows restored with the layout show above the frame
+  // once the frame itself shows.
   void KeepFloatingAbove();
+  // The Editor or the Log docked back without room beside the other gets
+  // its default share of the row.
+  void KeepDockedRoom(VDockable* window);
   void UpdateTitle();
   void AddBanner();
   void FillRecentFiles(QMenu* menu);

@@ -399,9 +399,7 @@ bool VMainFrame::OnUpdateCommand(VCmdUI& ui) {
 void VMainFrame::ShowToolWindow(int controlId) {
   VDockable* window = GetToolWindow(controlId);
   if (!window) return;
-  window->show();
-  window->raise();
-  window->setFocus(Qt::OtherFocusReason);
+  window->BringToView();
 }
 
 void VMainFrame::ToggleDebuggerWindows() {

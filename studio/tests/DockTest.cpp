@@ -1,6 +1,8 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
+#include <QMenuBar>
+#include <QWindow>
 #include <QScreen>
 #include <QSettings>
 #include <QSignalSpy>
@@ -23,6 +25,55 @@ int DarkPixels(const QImage& image, const QRect& area, int threshold = 90) {
       if (c.red() < threshold && c.green() < threshold && c.blue() < threshold) ++count;
     }
   return count;
+}
+
+// Each showing and hiding of a tool window as a window of its own, with
+// the flags it showed with.
+struct WindowShows : QObject {
+  QWidget* bar;
+  QStringList events;
+  Qt::WindowFlags flags;
+  explicit WindowShows(QWidget* watched) : bar(watched) { bar->installEventFilter(this); }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched != bar || !bar->isWindow()) return false;
+    if (event->type() == QEvent::Show) {
+      events << "show";
+      flags = bar->windowFlags();
+    } else if (event->type() == QEvent::Hide) {
+      events << "hide";
+    }
+    return false;
+  }
+};
+
+bool CaptionShown(const VDockable* window) {
+  const QWidget* caption = window->titleBarWidget();
+  return caption && !caption->isHidden();
+}
+
+// A normal caption with Close, drawn by the window manager.
+bool HasWindowManagerFrame(Qt::WindowFlags flags) {
+  return !(flags & (Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint)) && (flags & Qt::WindowTitleHint) &&
+         (flags & Qt::WindowCloseButtonHint) && (flags & Qt::WindowType_Mask) == Qt::Tool;
+}
+
+// Floats a docked tool window as the user does: a double click on its
+// caption strip.
+bool DoubleClickCaption(VDockable* window) {
+  if (!CaptionShown(window)) return false;
+  auto* strip = static_cast<VDockCaption*>(window->titleBarWidget());
+  // Below the close button, on the grip.
+  const QPoint at = window->IsHorizontal() ? QPoint(strip->width() / 2, strip->height() / 2)
+                                           : QPoint(strip->width() / 3, strip->height() / 2);
+  QTest::mouseDClick(strip, Qt::LeftButton, Qt::NoModifier, at);
+  return QTest::qWaitFor([window] { return window->isFloating(); });
+}
+
+// What the window manager does when the user double-clicks the caption of
+// a floating window: it maximizes the window, sized to the work area first.
+void DoubleClickWindowManagerCaption(VDockable* window) {
+  window->setGeometry(window->screen()->availableGeometry());
+  window->setWindowState(Qt::WindowMaximized);
 }
 
 class DockTest : public QObject {
@@ -71,10 +122,121 @@ private slots:
         QVERIFY(DarkPixels(picture, strip->GetButtonRect()) >= 5);
         QCOMPARE(DarkPixels(picture, QRect(0, strip->GetButtonRect().bottom() + 1, strip->width(), 20)), 0);
         log->setFloating(true);
-        QVERIFY(!log->titleBarWidget());
+        QVERIFY(!CaptionShown(log));
         QCOMPARE(log->widget()->contentsMargins(), QMargins());
       }
     }
+  }
+
+  // The double click maps the floating window once, already in the window
+  // manager's frame: mapped, unmapped and mapped again at once, the window
+  // manager could lose it for good.
+  void DoubleClickFloatsOnceInTheWindowManagersFrameAndDocksBack() {
+    for (int id : {59524, 59522}) {
+      auto frame = ShownFrame();
+      QVERIFY(frame);
+      VDockable* window = frame->GetToolWindow(id);
+      VDockable* editor = frame->GetToolWindow(59524);
+      VDockable* log = frame->GetToolWindow(59522);
+      const int editorWidth = editor->width(), logWidth = log->width();
+      WindowShows shows(window);
+      QVERIFY(DoubleClickCaption(window));
+      QVERIFY(QTest::qWaitForWindowExposed(window));
+      QTest::qWait(300);
+      QCOMPARE(shows.events, QStringList{"show"});
+      QVERIFY(HasWindowManagerFrame(shows.flags));
+      QVERIFY(HasWindowManagerFrame(window->windowHandle()->flags()));
+      // No strip of Qt's own above the content: the caption is the window
+      // manager's.
+      QVERIFY(!CaptionShown(window));
+      QVERIFY(window->widget()->y() < 5);
+      const QRect floated = window->geometry();
+
+      DoubleClickWindowManagerCaption(window);
+      QTRY_VERIFY(!window->isFloating());
+      QTRY_VERIFY(CaptionShown(window));
+      QCOMPARE(frame->dockWidgetArea(window), Qt::BottomDockWidgetArea);
+      QTRY_VERIFY(std::abs(editor->width() - editorWidth) <= 2 && std::abs(log->width() - logWidth) <= 2);
+
+      // Floated again, it comes back where it rested, not at the size of
+      // the maximize that docked it.
+      QVERIFY(DoubleClickCaption(window));
+      QVERIFY(QTest::qWaitForWindowExposed(window));
+      QTRY_COMPARE(window->geometry(), floated);
+      QVERIFY(!window->isMaximized());
+    }
+  }
+
+  // A window floated in the last session and docked back shares the bottom
+  // row with its neighbour as by default, instead of being squeezed.
+  void ARestoredFloatingWindowDocksBackWithItsShare() {
+    for (int id : {59524, 59522}) {
+      {
+        auto frame = ShownFrame();
+        QVERIFY(frame);
+        QVERIFY(DoubleClickCaption(frame->GetToolWindow(id)));
+        QVERIFY(frame->close());
+      }
+      auto frame = ShownFrame();
+      QVERIFY(frame);
+      VDockable* window = frame->GetToolWindow(id);
+      QTRY_VERIFY(window->isFloating() && window->isVisible());
+      // Docked back later than the frame's own check of the restored layout.
+      QTest::qWait(VMainFrame::LayoutSettleTime + 200);
+      DoubleClickWindowManagerCaption(window);
+      QTRY_VERIFY(!window->isFloating());
+      VDockable* editor = frame->GetToolWindow(59524);
+      VDockable* log = frame->GetToolWindow(59522);
+      QTRY_VERIFY2(std::abs(editor->width() * 40 - log->width() * 60) <= 100 * 3,
+                   qPrintable(QString("%1 %2").arg(editor->width()).arg(log->width())));
+      QCOMPARE(editor->y(), log->y());
+      QSettings().remove("10.00");
+    }
+  }
+
+  // The WINDOW menu and its keys bring a floating tool window back into
+  // view: shown, in front and whole on the screen.
+  void WindowMenuBringsAFloatingWindowBack() {
+    auto frame = ShownFrame();
+    QVERIFY(frame);
+    VDockable* editor = frame->GetToolWindow(59524);
+    QVERIFY(DoubleClickCaption(editor));
+    QVERIFY(QTest::qWaitForWindowExposed(editor));
+
+    // Closed with its caption's cross: Alt+4 shows it.
+    QVERIFY(editor->close());
+    QVERIFY(editor->isHidden());
+    frame->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(frame.get()));
+    QTest::keyClick(frame.get(), Qt::Key_4, Qt::AltModifier);
+    QTRY_VERIFY(editor->isVisible());
+    QVERIFY(editor->isFloating());
+    QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(editor));
+
+    // Moved beyond the screen once settled: WINDOW > Editor brings it onto
+    // the screen.
+    QTest::qWait(400);
+    const QRect screen = frame->screen()->availableGeometry();
+    editor->move(screen.right() + 2000, screen.bottom() + 2000);
+    QTRY_VERIFY(!screen.intersects(editor->frameGeometry()));
+    // Nothing else brings it back meanwhile.
+    QTest::qWait(400);
+    QVERIFY(!screen.intersects(editor->frameGeometry()));
+    frame->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(frame.get()));
+    QMenuBar* bar = frame->menuBar();
+    QAction* windowMenu = nullptr;
+    for (QAction* action : bar->actions())
+      if (action->text() == "&WINDOW") windowMenu = action;
+    QVERIFY(windowMenu && windowMenu->menu());
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(windowMenu).center());
+    QMenu* menu = windowMenu->menu();
+    QTRY_VERIFY(menu->isVisible());
+    QAction* item = frame->GetAction(32841);
+    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(item).center());
+    QTRY_VERIFY(screen.contains(editor->frameGeometry()));
+    QVERIFY(editor->isVisible());
+    QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(editor));
   }
 
   void CaptionCrossClosesTheWindow() {
@@ -115,7 +277,9 @@ private slots:
       // Docking ends with the main window's animation.
       QTest::qWait(400);
       QTRY_COMPARE_WITH_TIMEOUT(log->isFloating(), !ctrl, 10000);
-      QCOMPARE(log->titleBarWidget() == nullptr, !ctrl);
+      QCOMPARE(CaptionShown(log), ctrl);
+      // Dropped, a floating window is in the window manager's care again.
+      if (!ctrl) QTRY_VERIFY(HasWindowManagerFrame(log->windowFlags()));
       // The areas of the window are its own again after the drag.
       QCOMPARE(log->allowedAreas(), Qt::BottomDockWidgetArea | Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
       QCOMPARE(frame->GetStatusBar()->GetContent()->GetPaneText(0), QString());

@@ -272,7 +272,11 @@ private slots:
     QVERIFY(frame);
     VDockable* editor = frame->GetToolWindow(59524);
     QTRY_VERIFY(!shows.afterFrame.isEmpty() && shows.afterFrame.last());
+    QTest::qWait(200);
     qApp->removeEventFilter(&shows);
+    // Shown once, not shown and then shown anew: the window manager could
+    // lose a window unmapped and mapped again at once.
+    QCOMPARE(shows.afterFrame, QList<bool>{true});
     QVERIFY(editor->isFloating());
     QVERIFY(editor->isVisible());
     // Where it was put down, give or take the restored frame's margins.
