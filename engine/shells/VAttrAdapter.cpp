@@ -23,6 +23,7 @@ int VAttrAdapter::LoadAttrList(VAttrList*) { return 0; }
 VAttrItem* VAttrAdapter::GetAttrItem(const VString&) { return nullptr; }
 VAttrAdapter* VAttrAdapter::GetAdapter(const VString&) { return nullptr; }
 int VAttrAdapter::ChangeValue(const VString&, const VString&, VString*) { return 0; }
+VString VAttrAdapter::GetValueRefusal(const VString&, const VString&) { return VString(); }
 
 int VAttrAdapter::RestoreValue(const VString&, VString* oldValue) {
   return parent ? parent->RestoreValue(prefix, oldValue) : 0;
@@ -88,6 +89,8 @@ int NoticeAfter(Target& t, const VString& member, const VAttrName& name, int res
 const VString VAttrsEnumIfc::VChangeValue::MsgTargetKept =
     u"the value of '%0' names '%1', which another editor keeps out of the project.";
 const VString VAttrsEnumIfc::VChangeValue::MsgChangedSince = u"the value of '%0' was changed since in another editor.";
+const VString VAttrsEnumIfc::VChangeValue::MsgNoLanguage =
+    u"the value of '%0' is for the language '%1', which is not in the project now.";
 const VString VAttrsEnumIfc::VChangeValue::MsgNamedNothing =
     u"the value of '%0' names '%1', which named nothing when the value was given and names a member now.";
 
@@ -124,17 +127,6 @@ VRowReading Read(Target& t, const VAttrName& name, VStorage* storage) {
   }
   if (HoldsReferences(reading, name)) reading.targets = VRefactoring::NamedTargets(reading.text, storage);
   return reading;
-}
-
-// The qualified names of the text that name no unit member of the project.
-std::vector<VString> LooseNames(const VString& text, VStorage* storage) {
-  std::vector<VString> loose;
-  if (!storage) return loose;
-  const VNamedTargets named = VRefactoring::NamedTargets(text, storage);
-  for (const VString& name : VRefactoring::QualifiedNames(text))
-    if (std::none_of(named.begin(), named.end(), [&](const VNamedTarget& t) { return t.name == name; }))
-      loose.push_back(name);
-  return loose;
 }
 
 // Why the row does not show what the last run left there, in the names its
@@ -178,6 +170,14 @@ void VAttrsEnumIfc::VChangeValue::GetShifts(std::vector<uint64_t>& serials) cons
   Shifts(this, member, name, serials);
 }
 
+void VAttrsEnumIfc::VChangeValue::GetContext(std::vector<uint64_t>& serials) const {
+  VShell* shell = GetShell();
+  VStorage* storage = shell ? shell->GetStorage() : nullptr;
+  if (!storage || language_.Length() == 0) return;
+  if (auto* language = dynamic_cast<VEntity*>(storage->FindTag(VPath(language_))); language && language->GetEntityID() == IdLANG)
+    serials.push_back(language->GetSerial());
+}
+
 void VAttrsEnumIfc::VRestoreValue::GetShifts(std::vector<uint64_t>& serials) const {
   Shifts(this, member, name, serials);
 }
@@ -203,10 +203,12 @@ int VAttrsEnumIfc::VChangeValue::Redo() {
   const bool first = !named_;
   if (first) {
     reference_ = HoldsReferences(Read(t, name, storage), name);
-    if (reference_) {
-      newTargets_ = VRefactoring::NamedTargets(newValue, storage);
-      newLoose_ = LooseNames(newValue, storage);
+    if (storage && name.GetPrefix().Length()) {
+      const VStringVector languages = storage->GetLanguages();
+      for (int i = 0; i < languages.GetSize(); ++i)
+        if (languages.Get(i) == name.GetName()) language_ = name.GetName();
     }
+    if (reference_) newTargets_ = VRefactoring::NamedTargets(newValue, storage);
     named_ = true;
   } else if (reference_) {
     newValue = WithCurrentNames(newValue, newTargets_);
@@ -219,31 +221,50 @@ int VAttrsEnumIfc::VChangeValue::Redo() {
   wasModified = t.adapter->IsValueModified(step);
   info = 0;
   int result = t.adapter->ChangeValue(step, value, &oldValue);
-  if (reference_) oldTargets_ = VRefactoring::NamedTargets(oldValue, storage);
-  if (first && reference_) oldLoose_ = LooseNames(oldValue, storage);
+  if (first && reference_) oldTargets_ = VRefactoring::NamedTargets(oldValue, storage);
   t.shell->OnChangeValue(member, name, &info);
   result = NoticeAfter(t, member, name, result);
   after_ = Read(t, name, storage);
   return result;
 }
 
-VString VAttrsEnumIfc::VChangeValue::Refusal(int redo, bool&) {
+VString VAttrsEnumIfc::VChangeValue::Refusal(int redo, bool& cannot) {
   if (VString why = ChangedSince(this, member, name, redo ? before_ : after_); why.Length()) return why;
+  // A value the row would not take now (a class that became its own
+  // ancestor by another editor's rename) leaves the step where it is.
+  if (redo || wasModified) {
+    Target t = FindTarget(this, member, name);
+    VNamedTargets targets = redo ? newTargets_ : oldTargets_;
+    std::vector<VString> gone;
+    const VString value = reference_ ? VRefactoring::WithCurrentNames(redo ? newValue : oldValue, targets,
+                                                                      GetShell() ? GetShell()->GetStorage() : nullptr,
+                                                                      gone)
+                                     : (redo ? newValue : oldValue);
+    if (VString why = t.adapter ? t.adapter->GetValueRefusal(name.GetName(), value) : VString(); why.Length()) {
+      cannot = true;
+      return why;
+    }
+  }
   // What the step writes names members by their serials: one that another
   // editor keeps out of the project comes back with that editor's step.
   VShell* shell = GetShell();
   VStorage* storage = shell ? shell->GetStorage() : nullptr;
   if (!storage || (!redo && !wasModified)) return VString();
   const VString where = member.Length() ? member + VAttrName::Point + name.GetText() : VString(name.GetText());
-  // A name that named nothing when the step was made does not come to name
-  // a member that stands under it now.
-  for (const VString& loose : redo ? newLoose_ : oldLoose_)
-    if (auto* now = dynamic_cast<VEntity*>(storage->FindTag(VPath(loose)));
-        now && dynamic_cast<VUnitEntity*>(now->GetOwner()))
-      return MsgNamedNothing.Format(where, loose);
+  // A value for a language comes back with the language.
+  if (redo && language_.Length()) {
+    auto* language = dynamic_cast<VEntity*>(storage->FindTag(VPath(language_)));
+    if (!language || language->GetEntityID() != IdLANG) return MsgNoLanguage.Format(where, language_);
+  }
   VNamedTargets targets = redo ? newTargets_ : oldTargets_;
   std::vector<VString> gone;
   VRefactoring::WithCurrentNames(VString(), targets, storage, gone);
+  // A name that named nothing when the step was made does not come to name
+  // a member that stands under it now.
+  for (const VNamedTarget& target : targets)
+    if (auto* now = target.serial ? nullptr : dynamic_cast<VEntity*>(storage->FindTag(VPath(target.name)));
+        now && dynamic_cast<VUnitEntity*>(now->GetOwner()))
+      return MsgNamedNothing.Format(where, target.name);
   if (gone.empty()) return VString();
   const VKeptMembers kept = VCore::KeptMembers(shell);
   for (const VNamedTarget& target : redo ? newTargets_ : oldTargets_)

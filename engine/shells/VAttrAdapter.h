@@ -26,6 +26,9 @@ public:
   // A new component adapter that owns this one; null when none.
   virtual VAttrAdapter* GetAdapter(const VString& name);
   virtual int ChangeValue(const VString& name, const VString& value, VString* oldValue);
+  // Why ChangeValue would refuse the value now, as it would log it; empty
+  // when it would take it. Changes nothing.
+  virtual VString GetValueRefusal(const VString& name, const VString& value);
   // The following forward the own prefix to the parent: a component acts on
   // the whole compound attribute.
   virtual int RestoreValue(const VString& name, VString* oldValue);

@@ -49,6 +49,7 @@ public:
     VString Refusal(int redo, bool& cannot) override;
     void GetShifts(std::vector<uint64_t>& serials) const override;
     void GetTouched(std::vector<VString>& names) const override { names.push_back(member); }
+    void GetContext(std::vector<uint64_t>& serials) const override;
 
     VString member;
     VAttrName name;
@@ -61,6 +62,7 @@ public:
     static const VString MsgTargetKept;
     static const VString MsgChangedSince;
     static const VString MsgNamedNothing;
+    static const VString MsgNoLanguage;
 
   protected:
     // Before anything changes; may rewrite the value, 0 stops the change.
@@ -73,13 +75,11 @@ public:
 
     VNamedTargets newTargets_;
     VNamedTargets oldTargets_;
-    // The qualified names of the texts that named no member when the step
-    // was made: they stay names of nothing.
-    std::vector<VString> newLoose_;
-    std::vector<VString> oldLoose_;
     bool named_ = false;
     // The row holds references that renames adapt: a type, a value, a preset.
     bool reference_ = false;
+    // The language the row's value is for, when it is one of the project's.
+    VString language_;
     // What the row showed before and after the last run.
     VRowReading before_;
     VRowReading after_;

@@ -38,6 +38,11 @@ void VCmd::GetShifts(std::vector<uint64_t>& serials) const {
     if (auto* cmd = dynamic_cast<const VCmd*>(step)) cmd->GetShifts(serials);
 }
 
+void VCmd::GetContext(std::vector<uint64_t>& serials) const {
+  for (const VNode* step = GetFirst(); step; step = step->GetNext())
+    if (auto* cmd = dynamic_cast<const VCmd*>(step)) cmd->GetContext(serials);
+}
+
 void VCmd::GetTouched(std::vector<VString>& names) const {
   for (const VNode* step = GetFirst(); step; step = step->GetNext())
     if (auto* cmd = dynamic_cast<const VCmd*>(step)) cmd->GetTouched(names);

@@ -56,6 +56,10 @@ public:
   // The members of its editor's entity the step changed, by name; a
   // compound adds those of its sub-commands.
   virtual void GetTouched(std::vector<VString>& names) const;
+  // The definitions (entity serials) beyond its editor's whose presence
+  // the step depends on: the language a value is for. A compound adds those
+  // of its sub-commands.
+  virtual void GetContext(std::vector<uint64_t>& serials) const;
 
   // Through the core's log sink; each takes the locator (may be null).
   void LogError(const VString& message, VLocator* locator = nullptr) const;

@@ -11,8 +11,8 @@ constinit const VString VCore::MsgCannotRedo{u"This step can not be redone now: 
 constinit const VString VCore::MsgUndoFirst{u" Undo the later steps of %0 first."};
 constinit const VString VCore::MsgRedoFirst{u" Redo the earlier steps of %0 first."};
 constinit const VString VCore::MsgResolvedOtherwise{
-    u"it was made on a class as its super classes and the profile's platform package made it, and another "
-    u"editor's step changes those."};
+    u"it depends on what a step of another editor changes: the super class of a class, the platform package of "
+    u"the profile, or a member it was made for."};
 
 int IsCoreShell(const VShell* shell) { return dynamic_cast<const VCore*>(shell) != nullptr; }
 
@@ -136,6 +136,7 @@ void VCore::GetResolution(const VCmd*, std::vector<uint64_t>&) {}
 void VCore::NoteResolution(VCmd* cmd) {
   cmd->context_.clear();
   GetResolution(cmd, cmd->context_);
+  cmd->GetContext(cmd->context_);
   cmd->shifts_.clear();
   cmd->GetShifts(cmd->shifts_);
 }

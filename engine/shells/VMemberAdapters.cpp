@@ -286,15 +286,14 @@ bool Reaches(VStorage* storage, VPath path, const VPath& self) {
 
 }  // namespace
 
-int VMemberAdapter::ChangeValue(const VString& name, const VString& value, VString* oldValue) {
+VString VMemberAdapter::GetValueRefusal(const VString& name, const VString& value) {
   // The brick is written as a "$rect" line that takes a rectangle literal
   // only: anything else would save a file that does not load.
   if (name == Brick) {
     try {
       ToRect(value);
     } catch (const VException& e) {
-      if (shell) shell->LogFatalError(e);
-      return 0;
+      return e;
     }
   }
   // A class derived from itself is no class: nothing could resolve it.
@@ -302,11 +301,19 @@ int VMemberAdapter::ChangeValue(const VString& name, const VString& value, VStri
     if (VStorage* storage = shell->GetStorage()) {
       const VPath at = shell->GetPath();
       const VPath self = at.Find(VPath::DoubleColon, 0) < 0 ? VPath(at + VPath::DoubleColon + entity->GetName()) : at;
-      if (Reaches(storage, VPath(value.Trim()), self)) {
-        shell->LogError(MsgOwnAncestor.Format(self, value.Trim()));
-        return 0;
-      }
+      if (Reaches(storage, VPath(value.Trim()), self)) return MsgOwnAncestor.Format(self, value.Trim());
     }
+  return VString();
+}
+
+int VMemberAdapter::ChangeValue(const VString& name, const VString& value, VString* oldValue) {
+  if (VString why = GetValueRefusal(name, value); why.Length()) {
+    if (shell && name == Brick)
+      shell->LogFatalError(why);
+    else if (shell)
+      shell->LogError(why);
+    return 0;
+  }
   return ChangeTag(FindAttribute(name), value, oldValue);
 }
 

@@ -22,6 +22,7 @@ public:
   VAttrItem* GetAttrItem(const VString& name) override;
   VAttrAdapter* GetAdapter(const VString& name) override;
   int ChangeValue(const VString& name, const VString& value, VString* oldValue) override;
+  VString GetValueRefusal(const VString& name, const VString& value) override;
   int RestoreValue(const VString& name, VString* oldValue) override;
   int UndoChangeValue(const VString& name, const VString& oldValue) override;
   int OnChangeValue(const VString& name, int phase) override;

@@ -90,12 +90,8 @@ const VString VMembersEnumIfc::MsgTargetKept =
     u"'%0' names '%1', which another editor keeps out of the project.";
 const VString VMembersEnumIfc::MsgNotInherited = u"the class does not inherit the member '%0' now.";
 
-const VString VMembersEnumIfc::MsgLanguageValues =
-    u"'%1' holds a value for the language '%0', which another editor set since.";
-
 VString VMembersEnumIfc::GetPutRefusal(const VEntity*) { return VString(); }
 
-VString VMembersEnumIfc::GetTakeRefusal(const VString&) { return VString(); }
 
 VString VMembersEnumIfc::KeptTargetRefusal(VCmd* cmd, const VEntity* member) {
   VShell* shell = cmd->GetShell();
@@ -190,6 +186,7 @@ int VMembersEnumIfc::VRemoveMember::Redo() {
   if (!members) return 0;
   overrode_ = Overrides(members->GetMemberDescr(name));
   removed_.reset(TakeAndTell(this, members, name, &courier, &index));
+  if (removed_) serial_ = removed_->GetSerial();
   return removed_ ? 1 : 0;
 }
 
@@ -204,8 +201,7 @@ void VMembersEnumIfc::VRemoveMember::CollectKept(std::vector<VEntity*>& kept) co
 
 VString VMembersEnumIfc::VRemoveMember::Refusal(int redo, bool& cannot) {
   VMembersEnumIfc* members = Members(this);
-  if (redo && members) return members->GetTakeRefusal(name);
-  if (!members || !removed_) return VString();
+  if (redo || !members || !removed_) return VString();
   // An override that overrode a member when it went overrides it when it
   // comes back.
   if (VString why = overrode_ ? members->GetPutRefusal(removed_.get()) : VString(); why.Length()) {

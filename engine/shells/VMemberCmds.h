@@ -98,6 +98,9 @@ public:
   void CollectKept(std::vector<VEntity*>& kept) const override;
   VString Refusal(int redo, bool& cannot) override;
   void GetTouched(std::vector<VString>& names) const override { names.push_back(name); }
+  void GetShifts(std::vector<uint64_t>& serials) const override {
+    if (serial_) serials.push_back(serial_);
+  }
 
   VString name;
   int32_t index = -1;
@@ -108,6 +111,9 @@ private:
   // what would not read back from the courier's text.
   std::unique_ptr<VEntity> removed_;
   bool overrode_ = false;
+  // What steps made for the member (a value for a language, a step on a
+  // class derived from it) wait for its removal and come back after it.
+  uint64_t serial_ = 0;
 };
 
 class VMembersEnumIfc::VRenameMember : public VCmd {
@@ -210,6 +216,9 @@ public:
   void GetTouched(std::vector<VString>& names) const override {
     for (int i = 0; i < inserted.GetCount(); ++i) names.push_back(inserted.GetString(i));
   }
+  void GetShifts(std::vector<uint64_t>& serials) const override {
+    serials.insert(serials.end(), serials_.begin(), serials_.end());
+  }
 
   int32_t mode;
   int32_t hasPoint = 0;
@@ -236,6 +245,8 @@ private:
   void AdaptProject();
 
   VPastedMembers taken_;
+  // The pasted members, as steps that depend on them know them.
+  std::vector<uint64_t> serials_;
 };
 
 // Makes members from dropped files and lays their bricks out in a grid.

@@ -49,7 +49,6 @@ class VMembersEnumIfc {
 public:
   static const VString MsgTargetKept;
   static const VString MsgNotInherited;
-  static const VString MsgLanguageValues;
 
   // Cover flags: an inherited member of the name was hidden / became visible.
   static constexpr int coCovered = 1;
@@ -111,9 +110,6 @@ protected:
   // Why PutMember could not put the member back as it was now: an override
   // whose member the entity no longer inherits. Empty when it could.
   virtual VString GetPutRefusal(const VEntity* entity);
-  // Why taking the member out now would lose what steps of other editors
-  // made for it since it came: a language's values. Empty when nothing.
-  virtual VString GetTakeRefusal(const VString& name);
   // Why a member taken out of the project, put back now, would name other
   // members than it did: a unit member it names is kept out of the project
   // by another command, or another member of another kind took its name.

@@ -106,7 +106,13 @@ int VPastedMembers::PutBack(VCmd* cmd, VMembersEnumIfc* members, VStringList& na
 int VMembersEnumIfc::VPasteCourier::Redo() {
   VMembersEnumIfc* members = FindMembersEnumIfc(GetShell());
   if (!members) return 0;
-  return taken_.IsEmpty() ? RedoFromCourier(members) : RedoTaken(members);
+  const int done = taken_.IsEmpty() ? RedoFromCourier(members) : RedoTaken(members);
+  VStorage* storage = GetShell() ? GetShell()->GetStorage() : nullptr;
+  serials_.clear();
+  for (int i = 0; storage && i < inserted.GetCount(); ++i)
+    if (auto* entity = dynamic_cast<VEntity*>(storage->FindTag(members->GetEntityPath(inserted.GetString(i)))))
+      serials_.push_back(entity->GetSerial());
+  return done;
 }
 
 int VMembersEnumIfc::VPasteCourier::RedoFromCourier(VMembersEnumIfc* members) {
@@ -242,11 +248,7 @@ void VMembersEnumIfc::VPasteCourier::AdaptProject() {
 
 VString VMembersEnumIfc::VPasteCourier::Refusal(int redo, bool&) {
   VMembersEnumIfc* members = FindMembersEnumIfc(GetShell());
-  if (!members) return VString();
-  if (redo) return taken_.IsEmpty() ? VString() : taken_.PutRefusal(this, members);
-  for (int i = 0; i < inserted.GetCount(); ++i)
-    if (VString why = members->GetTakeRefusal(inserted.GetString(i)); why.Length()) return why;
-  return VString();
+  return redo && members && !taken_.IsEmpty() ? taken_.PutRefusal(this, members) : VString();
 }
 
 int VMembersEnumIfc::VPasteCourier::Undo() {

@@ -761,8 +761,12 @@ VNamedTargets VRefactoring::NamedTargets(const VString& text, VStorage* storage)
   VNamedTargets targets;
   if (!storage) return targets;
   for (const VString& name : QualifiedNames(text)) {
+    VNamedTarget target{name};
     auto* member = dynamic_cast<VEntity*>(storage->FindTag(VPath(name)));
-    if (member && dynamic_cast<VUnitEntity*>(member->GetOwner())) targets.push_back({name, member->GetSerial()});
+    if (member && dynamic_cast<VUnitEntity*>(member->GetOwner())) target.serial = member->GetSerial();
+    if (auto* unit = dynamic_cast<VUnitEntity*>(storage->FindTag(VPath(name.Left(name.Find(Scope2))))))
+      target.unit = unit->GetSerial();
+    targets.push_back(target);
   }
   return targets;
 }
@@ -774,12 +778,21 @@ VString VRefactoring::WithCurrentNames(const VString& text, VNamedTargets& targe
   // have been exchanged.
   std::vector<VString> now(targets.size());
   for (size_t i = 0; i < targets.size(); ++i) {
-    VEntity* member = UnitMemberOfSerial(storage, targets[i].serial);
-    if (!member) {
-      if (std::find(gone.begin(), gone.end(), targets[i].name) == gone.end()) gone.push_back(targets[i].name);
-      now[i] = targets[i].name;
-    } else {
-      now[i] = VString(member->GetPath());
+    const VNamedTarget& target = targets[i];
+    now[i] = target.name;
+    if (target.serial) {
+      if (VEntity* member = UnitMemberOfSerial(storage, target.serial))
+        now[i] = VString(member->GetPath());
+      else if (std::find(gone.begin(), gone.end(), target.name) == gone.end())
+        gone.push_back(target.name);
+    } else if (target.unit) {
+      // A name of nothing in a unit: the unit's name follows the unit.
+      for (VUnitEntity* unit = VUnitEntity::FindNext(storage->GetTree(), nullptr); unit;
+           unit = VUnitEntity::FindNext(storage->GetTree(), unit))
+        if (unit->GetSerial() == target.unit) {
+          const int at = target.name.Find(Scope2);
+          now[i] = unit->GetName() + target.name.Middle(at, target.name.Length() - at);
+        }
     }
   }
   // One pass over the qualified names of the text.

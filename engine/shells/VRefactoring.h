@@ -42,11 +42,14 @@ struct VRenameRun {
   bool ran = false;
 };
 
-// A unit member that a text names ("Unit::Member"), by the name it had and
-// its serial: a later write of the text takes the name it has then.
+// A qualified name a text holds ("Unit::Member"), by the unit member it
+// named and the unit its qualifier named, by their serials: a later write of
+// the text takes the names they have then.
 struct VNamedTarget {
   VString name;
+  // None (0) when it named no member or no unit.
   uint64_t serial = 0;
+  uint64_t unit = 0;
 };
 using VNamedTargets = std::vector<VNamedTarget>;
 
@@ -109,11 +112,12 @@ public:
 
   // The qualified names in the text ("Unit::Member"), each once.
   static std::vector<VString> QualifiedNames(const VString& text);
-  // The unit members of the project the text names.
+  // The qualified names of the text, each with the unit member and the
+  // unit of the project it names.
   static VNamedTargets NamedTargets(const VString& text, VStorage* storage);
   // The text with the names its targets have now, all in one pass; each
-  // target takes its name of now, and those no longer in the project go to
-  // `gone`.
+  // target takes its name of now, and the members no longer in the project
+  // go to `gone`.
   static VString WithCurrentNames(const VString& text, VNamedTargets& targets, VStorage* storage,
                                   std::vector<VString>& gone);
 

@@ -469,23 +469,6 @@ int VRootShell::RefactorOnMove(const VPath&, const VPath&, int) { return 0; }
 
 int VRootShell::RefactorOnRemove(const VString&, int) { return 0; }
 
-VString VRootShell::GetTakeRefusal(const VString& name) {
-  if (!IsKind(FindOfKind(name, IdLANG), IdLANG)) return VString();
-  // The values for the language that constants and resources hold are
-  // named by it: without it they are no rows of theirs.
-  for (VUnitEntity* unit = VUnitEntity::FindNext(root_, nullptr); unit; unit = VUnitEntity::FindNext(root_, unit))
-    for (VEntity* member = VEntity::FindNext(unit, 0, nullptr); member; member = VEntity::FindNext(unit, 0, member)) {
-      const int kind = member->GetEntityID();
-      if ((kind == IdCONS || kind == IdVCON) && dynamic_cast<VValue*>(member->Find(name)))
-        return MsgLanguageValues.Format(name, member->GetPath());
-      if (kind == IdRESO || kind == IdVRES)
-        for (VEntity* item = VEntity::FindNext(member, IdRESI, nullptr); item;
-             item = VEntity::FindNext(member, IdRESI, item))
-          if (dynamic_cast<VValue*>(item->Find(name))) return MsgLanguageValues.Format(name, member->GetPath());
-    }
-  return VString();
-}
-
 int VRootShell::AddUnitIfNeeded(const VString& name) {
   const bool had = dynamic_cast<VUnitEntity*>(storage_->FindTag(VPath(name))) != nullptr;
   if (!storage_->AddUnitIfNeeded(name, 0)) return 0;

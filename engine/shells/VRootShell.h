@@ -47,7 +47,6 @@ public:
   int CanPaste(VFiles* files) override;
   int CanPaste(VCourier* courier, int mode) override;
   int RefactorOnMove(const VPath& from, const VPath& to, int kind) override;
-  VString GetTakeRefusal(const VString& name) override;
   int RefactorOnRemove(const VString& name, int kind) override;
 
   // 1 when the unit was added.

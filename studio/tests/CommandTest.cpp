@@ -2,6 +2,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QSettings>
+#include <QStatusBar>
 #include <QTest>
 
 #include "FrameTests.h"
@@ -12,6 +13,7 @@
 #include "foundation/VException.h"
 #include "frame/VStudioSettings.h"
 #include "model/VPathLocator.h"
+#include "shells/VAttrsEnumIfc.h"
 #include "shells/VSession.h"
 
 namespace {
@@ -195,6 +197,37 @@ private slots:
     QVERIFY(frame->CloseProject());
     QCOMPARE(tabs.session, nullptr);
     frame->SetPanels(VFramePanels());
+  }
+
+  // An undo that waits for another editor's step says so in the status bar
+  // as in the log, and the step stays to be undone later.
+  void ARefusedUndoShowsInTheStatusBar() {
+    TempProject project;
+    auto frame = ShownFrame();
+    QVERIFY(frame);
+    QVERIFY(frame->OpenProject(ToVString(project.path)));
+    VSession* session = frame->GetSession();
+    VShell* unit = session->OpenShell(u"Application");
+    VShell* cls = session->OpenShell(u"Application::Label");
+    QVERIFY(unit && cls);
+    unit->Focus(1);
+    cls->Focus(1);
+    QVERIFY(unit->Cmd(new VAttrsEnumIfc::VChangeValue(u"Label", VAttrName(u"Description"), u"First")));
+    QVERIFY(cls->Cmd(new VAttrsEnumIfc::VChangeValue(u"this", VAttrName(u"Description"), u"Second")));
+    frame->statusBar()->clearMessage();
+    unit->Undo();
+    QVERIFY(frame->statusBar()->currentMessage().startsWith("This step can not be undone now:"));
+    QVERIFY(frame->statusBar()->currentMessage().contains("the editor of 'Application::Label'"));
+    QCOMPARE(CountLogged("This step can not be undone now:"), 1);
+    QVERIFY(unit->CanUndo());
+    cls->Undo();
+    unit->Undo();
+    QVERIFY(!unit->CanUndo());
+    cls->Focus(0);
+    unit->Focus(0);
+    ScriptedPrompter prompter;
+    prompter.answers = {QMessageBox::No};
+    QVERIFY(frame->CloseProject());
   }
 
   void KeysGoUntouchedToARunningPrototype() {
