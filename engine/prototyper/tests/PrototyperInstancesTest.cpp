@@ -185,6 +185,33 @@ class Caller
 }
 
 $rect <10,10,150,50>
+class Ended
+{
+  $rect <10,10,150,50>
+  var int32 Count = 1;
+
+  $rect <10,10,150,50>
+  method void Done()
+  {
+    trace "Ended";
+  }
+}
+
+$rect <10,10,150,50>
+class EndedLater : Members::Ended
+{
+  $rect <10,10,150,50>
+  var int32 Size = 2;
+}
+
+$rect <10,10,150,50>
+class EndedInside
+{
+  $rect <10,10,150,50>
+  object Members::Ended Inner;
+}
+
+$rect <10,10,150,50>
 class Maker
 {
   $rect <10,10,150,50>
@@ -524,6 +551,29 @@ TEST(PrototyperInstances, ACallAfterItsClassIsLoadedAgainRunsTheNewBody) {
     ASSERT_EQ(world.New(u"Members::Answering").Length(), 9) << world.Log();
     EXPECT_EQ(ask(), VString(u"8")) << world.Log();
     EXPECT_EQ(ask(), VString(u"8")) << world.Log();
+    EXPECT_EQ(world.Log(), "");
+  }
+}
+
+// A class without a destructor of its own whose chain still runs one, in a
+// super class or in an embedded object, runs it for every object the
+// collection drops, also once its objects are made of kept ones.
+TEST(PrototyperInstances, ACollectionRunsTheDestructorsOfSuperClassesAndEmbeddedObjects) {
+  for (const char16_t* cls : {u"Members::EndedLater", u"Members::EndedInside", u"Members::Ended"}) {
+    SCOPED_TRACE(VString(cls).ToUtf8());
+    World world;
+    for (int round = 0; round < 3; ++round) {
+      for (int i = 0; i < 2; ++i) ASSERT_EQ(world.New(cls).Length(), 9) << world.Log();
+      world.sink.Clear(2);
+      EXPECT_EQ(world.proto->StartGC(VPath()), 2);
+      std::string traces;
+      for (int i = 0; i < world.sink.GetCount(2); ++i) traces += world.sink.At(i, 2)->GetMsg().ToUtf8() + "|";
+      EXPECT_EQ(traces, "trace: \"Ended\".|trace: \"Ended\".|") << round;
+    }
+    const VPath last = world.New(cls);
+    world.sink.Clear(2);
+    EXPECT_EQ(world.proto->DeleteObject(last), 1);
+    EXPECT_EQ(world.sink.GetCount(2), 1);
     EXPECT_EQ(world.Log(), "");
   }
 }
