@@ -75,7 +75,7 @@ VString VMachine::VContext::GetSetValue(const VString&, const VString&) { return
 VString VMachine::VContext::GetSetLiteral(const VString&, const VString&) { return VString(); }
 void VMachine::VContext::CollectConstString(const VString&) {}
 VString VMachine::VContext::GetZero(const VString&) const { return VString(); }
-uint64_t VMachine::VContext::GetCacheEpoch() { return 0; }
+uint64_t VMachine::VContext::GetCacheEpoch() const { return 0; }
 
 VMachine::VMonitor::VStatus VMachine::VMonitor::OnMonitor(VCallFrame*, int) { return stReset; }
 void VMachine::VMonitor::OnPreChangeProperty(const VPath&, const VString&) {}

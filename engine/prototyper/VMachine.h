@@ -75,10 +75,9 @@ public:
     virtual VString GetZero(const VString& type) const;
     // While this stays the same non-zero number, what FindMethod,
     // GetSyntaxTree and GetParameterList answered for a call may be kept and
-    // used again for the same receiver, scope and flags. Asking may end the
-    // number, as when classes were edited since. The base answers 0: nothing
-    // may be kept.
-    virtual uint64_t GetCacheEpoch();
+    // used again for the same receiver, scope and flags. The base answers 0:
+    // nothing may be kept.
+    virtual uint64_t GetCacheEpoch() const;
     // The stored text of a member, read and written in place while the cache
     // epoch stays the same non-zero number; null when the member has none or
     // the context keeps none. The base keeps none.

@@ -31,7 +31,6 @@ int SameBuffer(const VString& kept, const VString& wanted) {
 
 VMachineContext::VMachineContext(VPrototyper* prototyper)
     : prototyper_(prototyper),
-      classEpoch_(prototyper->GetClassEpoch()),
       variables_(new VVariableCacheEntry[kEntries]),
       methods_(new VMethodCacheEntry[kEntries]) {}
 
@@ -39,7 +38,6 @@ VMachineContext::VMachineContext(const VMachineContext& other)
     : VMachine::VContext(other),
       prototyper_(other.prototyper_),
       disabled_(other.disabled_),
-      classEpoch_(other.classEpoch_),
       variables_(new VVariableCacheEntry[kEntries]),
       methods_(new VMethodCacheEntry[kEntries]) {
   *this = other;
@@ -49,7 +47,6 @@ VMachineContext& VMachineContext::operator=(const VMachineContext& other) {
   if (this == &other) return *this;
   prototyper_ = other.prototyper_;
   disabled_ = other.disabled_;
-  classEpoch_ = other.classEpoch_;
   std::copy(other.variables_, other.variables_ + kEntries, variables_);
   std::copy(other.methods_, other.methods_ + kEntries, methods_);
   std::copy(other.variableCursors_, other.variableCursors_ + SetCount, variableCursors_);
@@ -88,15 +85,7 @@ void VMachineContext::EnableCache(int enable) {
   RenewEpoch();
 }
 
-uint64_t VMachineContext::GetCacheEpoch() {
-  if (classEpoch_ != prototyper_->GetClassEpoch()) FollowClasses();
-  return disabled_ ? 0 : epoch_;
-}
-
-void VMachineContext::FollowClasses() {
-  classEpoch_ = prototyper_->GetClassEpoch();
-  ClearCache();
-}
+uint64_t VMachineContext::GetCacheEpoch() const { return disabled_ ? 0 : epoch_; }
 
 void VMachineContext::RenewEpoch() { epoch_ = VMachine::NewEpoch(); }
 
@@ -129,7 +118,6 @@ size_t VMachineContext::RecentIndex(const VString& object, const VString& scopeC
 
 VPath VMachineContext::FindMethod(const VPath& object, const VString& name, const VPath& scope, int super,
                                   int plain) {
-  if (classEpoch_ != prototyper_->GetClassEpoch()) FollowClasses();
   if (disabled_) return prototyper_->LocateMethod(object, name, scope, super, plain);
   VString effective = scope;
   if (!super && !plain)

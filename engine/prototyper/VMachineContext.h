@@ -47,9 +47,8 @@ public:
 
   void EnableCache(int enable) override;
   void ClearCache() override;
-  // Renewed by ClearCache, by EnableCache, by RenewEpoch and by an edit of the
-  // loaded classes; 0 while disabled.
-  uint64_t GetCacheEpoch() override;
+  // Renewed by ClearCache, by EnableCache and by RenewEpoch; 0 while disabled.
+  uint64_t GetCacheEpoch() const override;
   // For a change that the method cache sees by its keys and call sites do not:
   // the class in effect for a variant scope.
   void RenewEpoch();
@@ -130,15 +129,8 @@ private:
   };
   static size_t RecentIndex(const VString& object, const VString& scopeClass, const VString& name);
 
-  // An edit of the loaded classes (one unloaded, a member or body replaced)
-  // deletes trees and parameter lists that call sites hold and may change
-  // what a lookup finds: nothing kept before it is used after it.
-  void FollowClasses();
-
   VPrototyper* prototyper_;
   int disabled_ = 0;
-  // The environment's class epoch that the caches and the epoch were made in.
-  uint64_t classEpoch_;
   uint64_t epoch_ = VMachine::NewEpoch();
   VVariableCacheEntry* variables_;
   int variableCursors_[SetCount] = {};

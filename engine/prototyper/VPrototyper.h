@@ -170,6 +170,10 @@ protected:
   // variant brings; null when the object or the variant is missing.
   VVariantScope* InstantVariant(const VPath& object, const VPath& variant, const VPath& cls);
   void RenameObject(VTag* tag, const VPath& oldPath, const VPath& newPath);
+  // An edit of the loaded classes deletes trees and parameter lists that
+  // call sites hold and may change what a method lookup finds: nothing the
+  // context and the call sites kept before it is used after it.
+  void OnClassesEdited() override;
 
   VObject* InstantObject(VEntity* cls, const VString& name);
   int DisposeObject(const VPath& path);

@@ -291,7 +291,7 @@ class TestMachineContext : public VMachine::VContext {
   void SetStyles(const VStringVector& list) override { styles = list; }
   void CollectConstString(const VString& text) override { constStrings.push_back(text.ToUtf8()); }
   VString GetZero(const VString&) const override { return u"0"; }
-  uint64_t GetCacheEpoch() override { return cacheEpoch; }
+  uint64_t GetCacheEpoch() const override { return cacheEpoch; }
 
   std::vector<std::string> lookedUp;  // numbers asked of GetEnumLiteral
   std::vector<std::string> posted;    // PostSignal: slot, sender and idle flag
