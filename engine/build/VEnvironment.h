@@ -507,6 +507,14 @@ protected:
   int IsRedundant(VEntity* entity, VEntity* owner, int stayed);
   // The folder of the running program, below which '$' directories lie.
   virtual VString GetProgramPath() const;
+  // Moves the class epoch, and tells OnClassesEdited.
+  void NewClassEpoch() {
+    ++classEpoch_;
+    OnClassesEdited();
+  }
+  // Whatever keeps what it learnt of the loaded classes beyond the epoch's
+  // own checks hears of every move of the epoch here, as it happens.
+  virtual void OnClassesEdited() {}
 
   VString ProfileSetting(const VString& name, int expandMacros) const;
 

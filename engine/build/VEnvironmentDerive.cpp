@@ -295,7 +295,7 @@ int VEnvironment::DiscardMethod(const VPath& path) {
   if (!member) return 0;
   delete member->Find(AttrPreprocessed);
   delete member->Find(AttrVerified);
-  ++classEpoch_;
+  NewClassEpoch();
   return 1;
 }
 
@@ -306,7 +306,7 @@ int VEnvironment::DiscardMethods(const VPath& path) {
     delete member->Find(AttrPreprocessed);
     delete member->Find(AttrVerified);
   }
-  ++classEpoch_;
+  NewClassEpoch();
   return 1;
 }
 

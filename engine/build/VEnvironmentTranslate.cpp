@@ -215,7 +215,7 @@ void VEnvironment::UpdateMethods() {
         delete member->Find(AttrVerified);
         body->SetText(stored->GetText());
         body->SetNumber(stored->GetNumber());
-        ++classEpoch_;
+        NewClassEpoch();
       }
     }
   }
@@ -225,7 +225,7 @@ int VEnvironment::UnloadClass(const VString& path) {
   VEntity* cls = GetEntity(VPath(path));
   if (!IsClassEntity(cls)) return 0;
   delete cls;
-  ++classEpoch_;
+  NewClassEpoch();
   return 1;
 }
 
@@ -236,7 +236,7 @@ int VEnvironment::ReloadObject(const VString& path, const VString& name) {
   auto* old = dynamic_cast<VEntity*>(existing);
   if (existing && (!old || old->GetEntityID() != IdOBJE)) return 0;
 
-  ++classEpoch_;
+  NewClassEpoch();
   // The old member is only taken out: a failed derivation puts it back, so
   // that the class stays as it was.
   VTag* before = old ? old->GetNext() : nullptr;
@@ -270,7 +270,7 @@ int VEnvironment::RemoveObject(const VString& path, const VString& name) {
   auto* member = dynamic_cast<VEntity*>(cls->Find(name));
   if (!member || member->GetEntityID() != IdOBJE) return 0;
   delete member;
-  ++classEpoch_;
+  NewClassEpoch();
   return DiscardMethods(VPath(path));
 }
 
@@ -280,6 +280,6 @@ int VEnvironment::RenameMember(const VString& path, const VString& oldName, cons
   auto* member = dynamic_cast<VEntity*>(cls->Find(oldName));
   if (!member || member->GetEntityID() != IdOBJE || cls->Find(newName)) return 0;
   member->SetName(newName);
-  ++classEpoch_;
+  NewClassEpoch();
   return DiscardMethods(VPath(path));
 }

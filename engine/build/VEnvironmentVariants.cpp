@@ -47,7 +47,7 @@ void VEnvironment::DiscardVariant(VEntity* entity) {
   if (!entity) return;
   if (VVariantsTag* table = VVariantsTag::Of(entity)) DiscardVariants(Others(table->GetVariants(), VString()));
   delete entity;
-  ++classEpoch_;
+  NewClassEpoch();
 }
 
 void VEnvironment::DiscardVariants(const VStringVector& paths) {

@@ -59,6 +59,10 @@ struct VPrototyper::VClassLayout {
   int foldChecked = 0;
   // Whether the class and its super classes have no variants; -1 until asked.
   int noVariants = -1;
+  // Whether the destructor chain of an instance runs no code: no level has
+  // a destructor of the user, embeds an object or has variants; -1 until
+  // asked.
+  int quietDone = -1;
   int logsWhenMade = 0;
   // The tags of the prototype, and disposed instances given the prototype's
   // content again when they were kept, for new ones to be instead of

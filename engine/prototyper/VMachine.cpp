@@ -175,11 +175,13 @@ VCallBinding* VMachine::BindingOf(VExpression* node) {
 VLiteralValue VMachine::Run(const VPath& object, const VString& name, const VPath& scope,
                             const VCallArguments& arguments, int super, int plain, VCallBinding* binding) {
   if (!binding && !plain) binding = &lastCall_;
-  uint64_t epoch = binding ? context_->GetCacheEpoch() : 0;
+  // A fixed binding is dropped by its keeper, not by the epoch.
+  const int fixed = binding && binding->Fixed;
+  const uint64_t epoch = binding && !fixed ? context_->GetCacheEpoch() : 0;
   VStatement* tree;
   const VStringVector* parameters = nullptr;
   // The same call as the last one from this site: the context would answer alike.
-  if (binding && binding->Fixed) {
+  if (fixed) {
     tree = binding->Tree;
     parameters = binding->Parameters;
   } else if (epoch && binding->Epoch == epoch && binding->Super == super && !plain && binding->Name == name &&

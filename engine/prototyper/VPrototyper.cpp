@@ -290,7 +290,12 @@ VPath VPrototyper::LocateMethod(const VPath& object, const VString& name, const 
 VObject* VPrototyper::FindNumberedObject(const VString& object) {
   // The same path, often another text of it: a slot's object is cut from
   // the slot's path at every call.
-  if (ownMemo_.object && ownMemo_.edits == heapEdits_ && ownMemo_.path == object) return ownMemo_.object;
+  if (ownMemo_.object && ownMemo_.edits == heapEdits_ && ownMemo_.path == object) {
+    // The caller's own buffer is kept instead, so that its next question
+    // is answered by the buffer alone rather than by comparing the texts.
+    if (ownMemo_.path.Get() != object.Get() && object.Capacity()) ownMemo_.path = object;
+    return ownMemo_.object;
+  }
   VObject* found = VObject::Of(GetNumberedObject(object));
   if (!found) return nullptr;
   // A text that refers to a buffer it does not own is not kept: a copy

@@ -170,6 +170,10 @@ protected:
   // variant brings; null when the object or the variant is missing.
   VVariantScope* InstantVariant(const VPath& object, const VPath& variant, const VPath& cls);
   void RenameObject(VTag* tag, const VPath& oldPath, const VPath& newPath);
+  // An edit of the loaded classes deletes trees and parameter lists that
+  // call sites hold and may change what a method lookup finds: nothing the
+  // context and the call sites kept before it is used after it.
+  void OnClassesEdited() override;
 
   VObject* InstantObject(VEntity* cls, const VString& name);
   int DisposeObject(const VPath& path);
@@ -225,8 +229,8 @@ private:
   VObject* MakeObject(VEntity* cls, const VString& name, int* logged);
   // The next object number that no live object answers to.
   uint32_t NextObjectNumber();
-  // Gives the new top-level object its number, which a numbered one also
-  // answers to, and appends it to the heap.
+  // Gives the new top-level object its number, which a numbered one (named
+  // by NameByNumber of that number) also answers to, and appends it to the heap.
   VObject* PlaceTopObject(VObject* object, uint32_t number, int numbered, int size, const VPath& location,
                           const VStringCursor& position);
   // Takes the registration of the number that the object's name gives away,
@@ -248,6 +252,10 @@ private:
   VString InvokeLevel(const VPath& object, VClassLayout& layout, int method, const VStringVector& arguments,
                       int plain);
   int DisposeObject(VObject* object, const VPath& path, const VLayoutRef& layout);
+  // Whether disposing of an instance of the layout's class runs no code, so
+  // that its destructor chain, which would only set its class level after
+  // level, is skipped.
+  int RunsNoDestructor(VClassLayout& layout);
   // Takes a disposed top-level object off the heap and keeps it, with the
   // content of the layout's prototype, for the next instance; 0 when it is
   // not kept and still stands where it was.

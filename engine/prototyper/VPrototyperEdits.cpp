@@ -31,6 +31,11 @@ void ClearBreakpoints(VTag* method, VBreakpoints& lines) {
 }
 }  // namespace
 
+void VPrototyper::OnClassesEdited() {
+  // Also while the environment is being set up or taken down.
+  if (context_) context_->ClearCache();
+}
+
 int VPrototyper::RenameObject(const VPath& oldPath, const VPath& newPath) {
   VObject* object = GetObject(oldPath);
   if (!object) return 0;

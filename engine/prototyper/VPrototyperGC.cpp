@@ -416,7 +416,8 @@ int VPrototyper::ReclaimObjects(uint32_t mark) {
         continue;
       }
       const VPath path = entry.number ? VPath(object->GetName()) : entry.path;
-      NoteLevel(path, object);
+      // The chain about to run meets the object's class first.
+      if (!layout || !RunsNoDestructor(*layout)) NoteLevel(path, object);
       stay.Enter();
       const uint64_t before = heapEdits_;
       try {

@@ -5,7 +5,6 @@
 #include <memory>
 #include <typeinfo>
 
-#include "build/VObjectNames.h"
 #include "build/EnvFlags.h"
 #include "frontend/VStatement.h"
 #include "model/AttrNames.h"
@@ -608,8 +607,9 @@ uint32_t VPrototyper::NextObjectNumber() {
 VObject* VPrototyper::PlaceTopObject(VObject* object, uint32_t number, int numbered, int size,
                                      const VPath& location, const VStringCursor& position) {
   object->SetNumber(number);
-  // Numbers are never reused, so a disposed object's path names nothing.
-  if (numbered && VObjectNames::NumberOf(object->GetName()) == number) RegisterObject(number, object);
+  // Numbers are never reused, so a disposed object's path names nothing. A
+  // name made of the number gives it back while it begins with a digit.
+  if (numbered && number < 0xA0000000u) RegisterObject(number, object);
   heap_->Add(object, nullptr);
   memoryGrowth_ += size;
   if (location.Length()) object->SetSource(location, position);
@@ -787,7 +787,7 @@ int VPrototyper::DisposeObject(VObject* object, const VPath& path, const VLayout
   const uint64_t edits = heapEdits_;
   try {
     if (known) {
-      InvokeDestructor(path, known, nullptr);
+      if (!RunsNoDestructor(*known)) InvokeDestructor(path, known, nullptr);
     } else {
       auto* cls = dynamic_cast<VAttribute*>(object->Find(AttrClass));
       InvokeDestructor(path, VPath(cls ? cls->GetValue().Trim() : VString()), nullptr);
@@ -860,6 +860,23 @@ void VPrototyper::SetLevel(const VPath& object, VVariantScope* scope, const VStr
   if (!attribute) return;
   attribute->SetValue(cls);
   levelSet_ = VLevelSet{attribute, invocations};
+}
+
+int VPrototyper::RunsNoDestructor(VClassLayout& layout) {
+  if (layout.quietDone >= 0) return layout.quietDone;
+  int quiet = 1;
+  int pending = 0;
+  // Bounded, so that a cyclic chain of a broken tree ends.
+  int hops = 0;
+  for (VClassLayout* level = &layout; level && quiet; level = SuperLayout(*level).get()) {
+    const uint32_t flags = level->entity->GetEnvFlags();
+    pending |= flags & EnvFlags::kInitPending;
+    if ((flags & EnvFlags::kVariantsApply) || level->embeds || level->Has(VClassLayout::UserDone) || ++hops > 4096)
+      quiet = 0;
+  }
+  // Known for good once every level is initialised, as Has is.
+  if (!pending) layout.quietDone = quiet;
+  return quiet;
 }
 
 int VPrototyper::HasNoVariants(const VString& cls) {

@@ -53,6 +53,10 @@ int VSignalDelivery::Deliver(VMachine& machine, const VString& reference, const 
     // Kept past the signal: a text that is only referred to is copied.
     once->reference = reference.Capacity() ? reference : VString(reference.Get(), reference.Get() + reference.Length());
     Resolve(context, *once);
+    if (once->owner == lastOwner_)
+      once->owner = lastOwner_;
+    else
+      lastOwner_ = once->owner;
     bound = once.get();
     if (epoch) {
       bound_.emplace(bound->reference.View(), std::move(once));

@@ -39,4 +39,7 @@ private:
   // posted from the same place brings the same buffer.
   VBound* recent_[16] = {};
   VStringVector arguments_;
+  // The owner of the slot resolved last: the slots of one object share its
+  // text, so that their calls meet the same buffer from one slot to the next.
+  VPath lastOwner_;
 };

@@ -156,6 +156,62 @@ class Sizer
 }
 
 $rect <10,10,150,50>
+class Answering
+{
+  $rect <10,10,150,50>
+  var int32 Base = 3;
+
+  $rect <10,10,150,50>
+  method int32 Get()
+  {
+    return Base + 4;
+  }
+}
+
+$rect <10,10,150,50>
+class Caller
+{
+  $rect <10,10,150,50>
+  method void Store( arg Members::Sized o, arg int32 v )
+  {
+    o.Size = v;
+  }
+
+  $rect <10,10,150,50>
+  method int32 Ask( arg Members::Answering o )
+  {
+    return o.Get();
+  }
+}
+
+$rect <10,10,150,50>
+class Ended
+{
+  $rect <10,10,150,50>
+  var int32 Count = 1;
+
+  $rect <10,10,150,50>
+  method void Done()
+  {
+    trace "Ended";
+  }
+}
+
+$rect <10,10,150,50>
+class EndedLater : Members::Ended
+{
+  $rect <10,10,150,50>
+  var int32 Size = 2;
+}
+
+$rect <10,10,150,50>
+class EndedInside
+{
+  $rect <10,10,150,50>
+  object Members::Ended Inner;
+}
+
+$rect <10,10,150,50>
 class Maker
 {
   $rect <10,10,150,50>
@@ -434,6 +490,92 @@ TEST(PrototyperInstances, OneStoreSiteReachesTheSetterOfEachReceiversClass) {
     EXPECT_EQ(world.proto->StartGC(sizer), 6);
   }
   EXPECT_EQ(world.Log(), "");
+}
+
+// A class unloaded while objects of it live, as a live edit unloads it,
+// with no collection after it: a store site that took the class's implicit
+// setter, for its receiver and for every receiver of the class, holds
+// nothing of the class after it. Until the class is loaded again no lookup
+// finds the setter, so the store does nothing, as a store site that never
+// ran; then the setter is found anew.
+TEST(PrototyperInstances, AStoreSiteKeepsNothingOfAnUnloadedClass) {
+  World world;
+  const VPath caller = world.New(u"Members::Caller");
+  const VPath first = world.New(u"Members::Sized");
+  const VPath second = world.New(u"Members::Sized");
+  ASSERT_EQ(second.Length(), 9) << world.Log();
+  VPrototyper& p = *world.proto;
+  auto store = [&](const VPath& object, const char16_t* value) {
+    return p.Invoke(caller, u"Store", VStringVector(object, value));
+  };
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    EXPECT_EQ(store(first, u"1"), VString(u"void")) << world.Log();
+    EXPECT_EQ(store(first, u"2"), VString(u"void")) << world.Log();
+    EXPECT_EQ(store(second, u"3"), VString(u"void")) << world.Log();
+    ASSERT_EQ(p.UnloadClass(u"Members::Sized"), 1);
+    EXPECT_EQ(store(first, u"4"), VString());
+    EXPECT_EQ(store(second, u"5"), VString());
+    EXPECT_EQ(p.ReadVariable(first, u"Size", VString()), VString(u"2"));
+    EXPECT_EQ(p.ReadVariable(second, u"Size", VString()), VString(u"3"));
+    ASSERT_EQ(world.New(u"Members::Sized").Length(), 9) << world.Log();
+    EXPECT_EQ(store(first, u"6"), VString(u"void")) << world.Log();
+    EXPECT_EQ(store(second, u"7"), VString(u"void")) << world.Log();
+    EXPECT_EQ(p.ReadVariable(first, u"Size", VString()), VString(u"6"));
+    EXPECT_EQ(p.ReadVariable(second, u"Size", VString()), VString(u"7"));
+  }
+  EXPECT_EQ(world.Log(), "");
+}
+
+// A class whose method body was edited, unloaded and loaded again while an
+// object of it lives: the next call runs the new body, whether it comes from
+// a call site of running code or from the prototyper, each of which ran the
+// old body before.
+TEST(PrototyperInstances, ACallAfterItsClassIsLoadedAgainRunsTheNewBody) {
+  for (int fromCode : {1, 0}) {
+    SCOPED_TRACE(fromCode ? "call site" : "prototyper's call");
+    World world;
+    VPrototyper& p = *world.proto;
+    const VPath caller = world.New(u"Members::Caller");
+    const VPath answering = world.New(u"Members::Answering");
+    ASSERT_EQ(answering.Length(), 9) << world.Log();
+    auto ask = [&] {
+      return fromCode ? p.Invoke(caller, u"Ask", VStringVector(answering)) : p.Invoke(answering, u"Get", {});
+    };
+    EXPECT_EQ(ask(), VString(u"7")) << world.Log();
+    EXPECT_EQ(ask(), VString(u"7")) << world.Log();
+    auto* body = dynamic_cast<VLogic*>(world.Stored(u"Members::Answering.Get.Body"));
+    ASSERT_NE(body, nullptr);
+    body->SetText(u"return Base + 5;");
+    ASSERT_EQ(p.UnloadClass(u"Members::Answering"), 1);
+    ASSERT_EQ(world.New(u"Members::Answering").Length(), 9) << world.Log();
+    EXPECT_EQ(ask(), VString(u"8")) << world.Log();
+    EXPECT_EQ(ask(), VString(u"8")) << world.Log();
+    EXPECT_EQ(world.Log(), "");
+  }
+}
+
+// A class without a destructor of its own whose chain still runs one, in a
+// super class or in an embedded object, runs it for every object the
+// collection drops, also once its objects are made of kept ones.
+TEST(PrototyperInstances, ACollectionRunsTheDestructorsOfSuperClassesAndEmbeddedObjects) {
+  for (const char16_t* cls : {u"Members::EndedLater", u"Members::EndedInside", u"Members::Ended"}) {
+    SCOPED_TRACE(VString(cls).ToUtf8());
+    World world;
+    for (int round = 0; round < 3; ++round) {
+      for (int i = 0; i < 2; ++i) ASSERT_EQ(world.New(cls).Length(), 9) << world.Log();
+      world.sink.Clear(2);
+      EXPECT_EQ(world.proto->StartGC(VPath()), 2);
+      std::string traces;
+      for (int i = 0; i < world.sink.GetCount(2); ++i) traces += world.sink.At(i, 2)->GetMsg().ToUtf8() + "|";
+      EXPECT_EQ(traces, "trace: \"Ended\".|trace: \"Ended\".|") << round;
+    }
+    const VPath last = world.New(cls);
+    world.sink.Clear(2);
+    EXPECT_EQ(world.proto->DeleteObject(last), 1);
+    EXPECT_EQ(world.sink.GetCount(2), 1);
+    EXPECT_EQ(world.Log(), "");
+  }
 }
 
 // The pools' blocks that the tags of running objects hold, in bytes.
