@@ -178,6 +178,12 @@ void VAttrsEnumIfc::VChangeValue::GetContext(std::vector<uint64_t>& serials) con
     serials.push_back(language->GetSerial());
 }
 
+void VAttrsEnumIfc::VChangeValue::GetLooseNames(std::vector<VString>& names) const {
+  for (const VNamedTargets* targets : {&newTargets_, &oldTargets_})
+    for (const VNamedTarget& target : *targets)
+      if (!target.serial && !target.unit) names.push_back(target.name);
+}
+
 void VAttrsEnumIfc::VRestoreValue::GetShifts(std::vector<uint64_t>& serials) const {
   Shifts(this, member, name, serials);
 }

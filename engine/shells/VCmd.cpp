@@ -43,6 +43,11 @@ void VCmd::GetContext(std::vector<uint64_t>& serials) const {
     if (auto* cmd = dynamic_cast<const VCmd*>(step)) cmd->GetContext(serials);
 }
 
+void VCmd::GetLooseNames(std::vector<VString>& names) const {
+  for (const VNode* step = GetFirst(); step; step = step->GetNext())
+    if (auto* cmd = dynamic_cast<const VCmd*>(step)) cmd->GetLooseNames(names);
+}
+
 void VCmd::GetTouched(std::vector<VString>& names) const {
   for (const VNode* step = GetFirst(); step; step = step->GetNext())
     if (auto* cmd = dynamic_cast<const VCmd*>(step)) cmd->GetTouched(names);

@@ -60,6 +60,9 @@ public:
   // the step depends on: the language a value is for. A compound adds those
   // of its sub-commands.
   virtual void GetContext(std::vector<uint64_t>& serials) const;
+  // The qualified names the texts it keeps hold that named nothing when it
+  // was made ("Unit::Member"); a compound adds those of its sub-commands.
+  virtual void GetLooseNames(std::vector<VString>& names) const;
 
   // Through the core's log sink; each takes the locator (may be null).
   void LogError(const VString& message, VLocator* locator = nullptr) const;

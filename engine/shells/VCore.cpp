@@ -83,6 +83,19 @@ VKeptMembers VCore::KeptMembers(VShell* shell) {
   return kept;
 }
 
+std::vector<VString> VCore::LooseNames(VShell* shell) {
+  std::vector<VString> names;
+  auto walk = [&names](auto& self, const VNode* node) -> void {
+    if (auto* core = dynamic_cast<const VCore*>(node))
+      for (const VNode* step = core->stack_.GetFirst(); step; step = step->GetNext())
+        if (auto* cmd = dynamic_cast<const VCmd*>(step)) cmd->GetLooseNames(names);
+    if (!dynamic_cast<const VShell*>(node)) return;
+    for (const VNode* child = node->GetFirst(); child; child = child->GetNext()) self(self, child);
+  };
+  if (VShell* root = shell ? shell->GetRootShell() : nullptr) walk(walk, root);
+  return names;
+}
+
 VString VCore::KeptPath(const VKeptMembers& kept, uint64_t serial) {
   auto below = [serial](auto& self, const VTag* tag, const VString& path) -> VString {
     for (const VTag* child = tag->GetFirst(); child; child = child->GetNext()) {

@@ -43,6 +43,16 @@ VEntity* ChildOfSerial(const VTag* owner, uint64_t serial) {
   return nullptr;
 }
 
+bool IsUnitMemberKind(int kind) {
+  switch (kind) {
+    case IdAUOB: case IdCLAS: case IdCONS: case IdENUM: case IdRESO: case IdSET:
+    case IdVAUO: case IdVCLA: case IdVCON: case IdVRES:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // The serial of the entity that holds the tag; 0 for a tag below no entity.
 uint64_t OwnerSerial(const VTag* tag) {
   auto* owner = dynamic_cast<const VEntity*>(tag->GetOwner());
@@ -54,6 +64,11 @@ uint64_t OwnerSerial(const VTag* tag) {
 const VString VRefactoring::MsgReferenceLost =
     u"A reference to the %0 '%1' in '%2' could not be adapted back to its old name '%3': the member holding it has "
     u"been removed meanwhile. Should it come back, it refers to '%1'.";
+const VString VRefactoring::MsgCaptured =
+    u"'%0' in '%1' names nothing now, and the rename would make it name the renamed member.";
+const VString VRefactoring::MsgCapturedKept =
+    u"a value another editor's step writes back names '%0', which names nothing now, and the rename would make it "
+    u"name the renamed member.";
 const VString VRefactoring::MsgNameMadeSince =
     u"the name '%0' of '%1' was made after the rename by another editor, whose step refers to it by that name.";
 
@@ -203,6 +218,9 @@ struct VRefactoring::VWalk {
   std::vector<VRenameNote> notes;
   // A name the walk would change that another command made since.
   VString foreign;
+  // The qualified name the rename gives (a unit's, ending in "::"), which a
+  // text may hold already naming nothing: the rename would capture it.
+  VString capture;
   VKeptMembers kept;
 
   const VRenameNote* Find(uint64_t owner, const VString& tag, bool name) {
@@ -275,10 +293,17 @@ int VRefactoring::RewriteText(VTag* tag, const VString& newName, const VString& 
                               const VString& scope, VStorage* storage, const VString& profile, const VPath& path,
                               const VString& member) {
   VString text;
-  if (!tag || !TagText(tag, text) || (walk_ && walk_->dry)) return 0;
+  if (!tag || !TagText(tag, text)) return 0;
   const uint64_t owner = OwnerSerial(tag);
   // As the last run left it: exactly what that run found comes back.
   const VRenameNote* last = walk_ ? walk_->Find(owner, tag->GetName(), false) : nullptr;
+  if (walk_ && walk_->dry) {
+    if (walk_->capture.Length() && walk_->foreign.Length() == 0 && !(last && text == last->after))
+      for (const VString& name : QualifiedNames(VCodeScope(text, nullptr, VPath(), VString()).GetText()))
+        if (name == walk_->capture || (walk_->capture.EndsWith(Scope2) && name.StartsWith(walk_->capture)))
+          walk_->foreign = MsgCaptured.Format(name, WhereOf(tag));
+    return 0;
+  }
   VString result = text;
   int count;
   if (last && text == last->after) {
@@ -287,8 +312,9 @@ int VRefactoring::RewriteText(VTag* tag, const VString& newName, const VString& 
   } else {
     count = Refactor(result, newName, oldName, predicate, scope, storage, profile, path, member);
   }
-  // What names the new name now, adapted or not, the next run finds here.
-  if (walk_ && (result != text || FindIdentifier(result, 0, newName) >= 0))
+  // What names the new name now, adapted or not, and what the last run
+  // left, the next run finds here.
+  if (walk_ && (result != text || last || FindIdentifier(result, 0, newName) >= 0))
     walk_->notes.push_back({owner, tag->GetName(), false, text, result, count, WhereOf(tag)});
   if (result == text) return 0;
   WriteText(tag, result);
@@ -407,6 +433,12 @@ VString VRefactoring::RenameRefusal(const VString& newName, const VString& oldNa
   walk.last = run_;
   walk.used.assign(run_->notes.size(), false);
   walk.kept = KeptMembers();
+  // A qualified name says by itself what it names: one that names nothing
+  // now and would name the member after the rename was made since.
+  if (kind == IdUNIT)
+    walk.capture = newName + Scope2;
+  else if (IsUnitMemberKind(kind) && shell_)
+    walk.capture = VString(shell_->GetPath()) + Scope2 + newName;
   const VCodeScope::VKeptScope kept(&walk.kept);
   walk_ = &walk;
   try {
@@ -416,6 +448,11 @@ VString VRefactoring::RenameRefusal(const VString& newName, const VString& oldNa
     throw;
   }
   walk_ = nullptr;
+  // The same in the values steps of the editors keep to write back.
+  if (walk.capture.Length() && walk.foreign.Length() == 0)
+    for (const VString& name : VCore::LooseNames(shell_))
+      if (name == walk.capture || (walk.capture.EndsWith(Scope2) && name.StartsWith(walk.capture)))
+        return MsgCapturedKept.Format(name);
   return walk.foreign;
 }
 

@@ -89,6 +89,8 @@ public:
 
   static const VString MsgReferenceLost;
   static const VString MsgNameMadeSince;
+  static const VString MsgCaptured;
+  static const VString MsgCapturedKept;
 
   static int IsArgument(const VString& text, int position, const VString& name, const VString& scope,
                         VStorage* storage, const VString& profile, const VPath& path, const VString& member);

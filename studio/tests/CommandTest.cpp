@@ -14,6 +14,7 @@
 #include "frame/VStudioSettings.h"
 #include "model/VPathLocator.h"
 #include "shells/VAttrsEnumIfc.h"
+#include "shells/VMemberCmds.h"
 #include "shells/VSession.h"
 
 namespace {
@@ -212,17 +213,19 @@ private slots:
     QVERIFY(unit && cls);
     unit->Focus(1);
     cls->Focus(1);
-    QVERIFY(unit->Cmd(new VAttrsEnumIfc::VChangeValue(u"Label", VAttrName(u"Description"), u"First")));
-    QVERIFY(cls->Cmd(new VAttrsEnumIfc::VChangeValue(u"this", VAttrName(u"Description"), u"Second")));
+    // The class editor overrides an inherited member; the unit's editor
+    // then gives the class another super class.
+    QVERIFY(cls->Cmd(new VMembersEnumIfc::VOverrideMember(u"Visible")));
+    QVERIFY(unit->Cmd(new VAttrsEnumIfc::VChangeValue(u"Label", VAttrName(u"SuperClass"), u"Core::Root")));
     frame->statusBar()->clearMessage();
-    unit->Undo();
-    QVERIFY(frame->statusBar()->currentMessage().startsWith("This step can not be undone now:"));
-    QVERIFY(frame->statusBar()->currentMessage().contains("the editor of 'Application::Label'"));
-    QCOMPARE(CountLogged("This step can not be undone now:"), 1);
-    QVERIFY(unit->CanUndo());
     cls->Undo();
+    QVERIFY(frame->statusBar()->currentMessage().startsWith("This step can not be undone now:"));
+    QVERIFY(frame->statusBar()->currentMessage().contains("Undo the later steps of the editor of 'Application' first."));
+    QCOMPARE(CountLogged("This step can not be undone now:"), 1);
+    QVERIFY(cls->CanUndo());
     unit->Undo();
-    QVERIFY(!unit->CanUndo());
+    cls->Undo();
+    QVERIFY(!cls->CanUndo());
     cls->Focus(0);
     unit->Focus(0);
     ScriptedPrompter prompter;

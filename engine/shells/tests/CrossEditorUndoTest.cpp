@@ -108,19 +108,18 @@ TEST(CrossEditorUndo, ARedoWritesExchangedNamesInOnePass) {
   EXPECT_EQ(e.Text(), after);
 }
 
-// The rename's undo decides occurrence by occurrence: the body names the
-// label's String and, since the rename, the class's own String.
-TEST(CrossEditorUndo, ARenamesUndoTakesBackItsOwnOccurrencesOnly) {
+// The rename's undo decides occurrence by occurrence: Init named the label's
+// String before the rename and the class's own String since.
+TEST(CrossEditorUndo, ARenamesUndoTakesBackTheOccurrencesThatNameTheMember) {
   Editors e;
+  VShell* init = e.Open(u"Application::Application.Init");
+  ASSERT_NE(init, nullptr);
+  ASSERT_EQ(FindCodeSourceIfc(init)->ChangeCodeDirect(u"Label.String = \"x\";\n"), 1);
   ASSERT_EQ(e.Rename(e.cls, u"Caption", u"String"), 1);
-  ASSERT_NE(e.Text().find("Label.String = String;"), std::string::npos);
-  VShell* method = e.Open(u"Application::Application.SetCaption");
-  ASSERT_NE(method, nullptr);
-  ASSERT_EQ(FindCodeSourceIfc(method)->ChangeCodeDirect(u"String = aCaption;\nLabel.String = String;\n"), 1);
+  ASSERT_EQ(FindCodeSourceIfc(init)->ChangeCodeDirect(u"Label.String = String;\n"), 1);
+  init->Focus(0);
   EXPECT_TRUE(Undo(e.cls));
-  const std::string undone = e.Text();
-  EXPECT_NE(undone.find("Label.String = Caption;"), std::string::npos) << undone;
-  EXPECT_NE(undone.find("    Caption = aCaption;\n    Label.String = Caption;"), std::string::npos) << undone;
+  EXPECT_NE(e.Text().find("    Label.String = Caption;\n"), std::string::npos) << e.Text();
   EXPECT_EQ(e.Reloaded(), std::vector<std::string>{});
 }
 
@@ -304,16 +303,16 @@ TEST(CrossEditorUndo, ARenamesUndoAsksOfKeptMembersWhatItAsksOfTheProject) {
   VShell* method = e.Open(u"Application::Application.SetCaption");
   ASSERT_NE(method, nullptr);
   ASSERT_EQ(FindCodeSourceIfc(method)->ChangeCodeDirect(
-                u"var string Glyph = aCaption;\nLabel.String = Glyph; // Glyph\ntrace \"Glyph\";\n"),
+                u"var string String = aCaption;\nLabel.String = String; // String\ntrace \"String\";\n"),
             1);
   method->Focus(0);
   const std::string before = e.Text();
   ASSERT_EQ(e.cls->Cmd(new M::VRemoveMember(u"SetCaption")), 1);
-  ASSERT_EQ(e.Rename(e.unit, u"Icon", u"Glyph"), 1);
+  ASSERT_EQ(e.Rename(e.cls, u"Caption", u"String"), 1);
   e.Logged({"Error", "Fatal error", "Warning"});
-  EXPECT_TRUE(Undo(e.unit));
-  EXPECT_TRUE(Redo(e.unit));
-  EXPECT_TRUE(Undo(e.unit));
+  EXPECT_TRUE(Undo(e.cls));
+  EXPECT_TRUE(Redo(e.cls));
+  EXPECT_TRUE(Undo(e.cls));
   EXPECT_EQ(e.Logged({"Error", "Fatal error", "Warning"}), std::vector<std::string>{});
   EXPECT_TRUE(Undo(e.cls));
   EXPECT_EQ(e.Text(), before);
