@@ -22,6 +22,13 @@ void Rollback(VNode* failed) {
   }
 }
 
+// Each sub-command of a compound, first to last.
+template <class F>
+void ForEachSub(const VCmd* compound, F f) {
+  for (const VNode* step = compound->GetFirst(); step; step = step->GetNext())
+    if (auto* cmd = dynamic_cast<const VCmd*>(step)) f(cmd);
+}
+
 }  // namespace
 
 void VCmd::Add(VCmd* cmd) {
@@ -29,28 +36,23 @@ void VCmd::Add(VCmd* cmd) {
 }
 
 void VCmd::CollectKept(std::vector<VEntity*>& kept) const {
-  for (const VNode* step = GetFirst(); step; step = step->GetNext())
-    if (auto* cmd = dynamic_cast<const VCmd*>(step)) cmd->CollectKept(kept);
+  ForEachSub(this, [&](const VCmd* cmd) { cmd->CollectKept(kept); });
 }
 
 void VCmd::GetShifts(std::vector<uint64_t>& serials) const {
-  for (const VNode* step = GetFirst(); step; step = step->GetNext())
-    if (auto* cmd = dynamic_cast<const VCmd*>(step)) cmd->GetShifts(serials);
+  ForEachSub(this, [&](const VCmd* cmd) { cmd->GetShifts(serials); });
 }
 
 void VCmd::GetContext(std::vector<uint64_t>& serials) const {
-  for (const VNode* step = GetFirst(); step; step = step->GetNext())
-    if (auto* cmd = dynamic_cast<const VCmd*>(step)) cmd->GetContext(serials);
+  ForEachSub(this, [&](const VCmd* cmd) { cmd->GetContext(serials); });
 }
 
 void VCmd::GetLooseNames(std::vector<VString>& names) const {
-  for (const VNode* step = GetFirst(); step; step = step->GetNext())
-    if (auto* cmd = dynamic_cast<const VCmd*>(step)) cmd->GetLooseNames(names);
+  ForEachSub(this, [&](const VCmd* cmd) { cmd->GetLooseNames(names); });
 }
 
 void VCmd::GetTouched(std::vector<VString>& names) const {
-  for (const VNode* step = GetFirst(); step; step = step->GetNext())
-    if (auto* cmd = dynamic_cast<const VCmd*>(step)) cmd->GetTouched(names);
+  ForEachSub(this, [&](const VCmd* cmd) { cmd->GetTouched(names); });
 }
 
 VString VCmd::Refusal(int redo, bool& cannot) {

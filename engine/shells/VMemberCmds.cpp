@@ -34,6 +34,18 @@ const VString MsgExistsIn =
 
 VMembersEnumIfc* Members(const VCmd* cmd) { return FindMembersEnumIfc(cmd->GetShell()); }
 
+// The refactoring runs the walk of one rename command while this lives.
+class VRunning {
+public:
+  VRunning(VRefactoringIfc* refactoring, VRenameRun* run) : refactoring_(refactoring) { refactoring->Run(run); }
+  ~VRunning() { refactoring_->Run(nullptr); }
+  VRunning(const VRunning&) = delete;
+  VRunning& operator=(const VRunning&) = delete;
+
+private:
+  VRefactoringIfc* refactoring_;
+};
+
 // An override of a member that the class inherits; one in error overrides
 // nothing.
 bool Overrides(const VMemberDescr& descr) {
@@ -268,16 +280,8 @@ VString VMembersEnumIfc::VRenameMember::Refusal(int redo, bool& cannot) {
   if (!refactor || !members || !refactoring) return VString();
   const VMemberDescr descr = members->GetMemberDescr(from);
   if ((descr.state & ~VMemberDescr::mdCoreView) != VMemberDescr::mdNew) return VString();
-  refactoring->Run(&run_);
-  VString why;
-  try {
-    why = refactoring->RenameRefusal(to, from, descr.kind);
-  } catch (...) {
-    refactoring->Run(nullptr);
-    throw;
-  }
-  refactoring->Run(nullptr);
-  return why;
+  const VRunning running(refactoring, &run_);
+  return refactoring->RenameRefusal(to, from, descr.kind);
 }
 
 VString VMembersEnumIfc::VRenameMember::RenameRefusal(const VString& from, const VString& to) {
@@ -351,15 +355,11 @@ void VMembersEnumIfc::VRenameMember::Refactor(const VString& from, const VString
   if (!refactoring || !members) return;
   const VMemberDescr descr = members->GetMemberDescr(to);
   if ((descr.state & ~VMemberDescr::mdCoreView) != VMemberDescr::mdNew) return;
-  refactoring->Run(&run_);
   int count;
-  try {
+  {
+    const VRunning running(refactoring, &run_);
     count = refactoring->RefactorOnRename(to, from, descr.kind);
-  } catch (...) {
-    refactoring->Run(nullptr);
-    throw;
   }
-  refactoring->Run(nullptr);
   if (!count) return;
   if (auto* core = dynamic_cast<VCore*>(shell))
     if (VShell* root = core->GetRootShell()) root->Update();

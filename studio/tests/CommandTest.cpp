@@ -11,6 +11,7 @@
 #include "controls/VToolBar.h"
 #include "docdlg/VDocumentOpener.h"
 #include "foundation/VException.h"
+#include "frame/VApplication.h"
 #include "frame/VStudioSettings.h"
 #include "model/VPathLocator.h"
 #include "shells/VAttrsEnumIfc.h"
@@ -206,6 +207,11 @@ private slots:
     TempProject project;
     auto frame = ShownFrame();
     QVERIFY(frame);
+    // The studio's own frame, as the application made it.
+    VApplication::Instance()->SetMainFrame(frame.get());
+    struct Unset {
+      ~Unset() { VApplication::Instance()->SetMainFrame(nullptr); }
+    } unset;
     QVERIFY(frame->OpenProject(ToVString(project.path)));
     VSession* session = frame->GetSession();
     VShell* unit = session->OpenShell(u"Application");

@@ -30,23 +30,29 @@ int SetValue(Editors&, VShell* shell, const VString& member, const VString& row,
   return shell->Cmd(new A::VChangeValue(member, VAttrName(row), value));
 }
 
-int Copy(Editors& e, VShell* shell, const VString& member) {
+int Copy(VShell* shell, const VString& member) {
   VCourier courier;
   VMembersEnumIfc* members = FindMembersEnumIfc(shell);
   if (!members->CopyToCourier(member, &courier)) return 0;
-  (void)e;
   return shell->Cmd(new M::VPasteCourier(courier, members->GetMembersCount(), M::dmCopy));
+}
+
+// The unit editor makes an enumeration from the Gallery, the class editor a
+// property of its type.
+void PropertyOfAnEnumeration(Editors& e) {
+  ASSERT_EQ(e.Paste(e.unit, "01.Tulan", "10.Enumeration"), 1);
+  ASSERT_EQ(e.Paste(e.cls, "01.Tulan", "03.Property"), 1);
+  ASSERT_EQ(SetValue(e, e.cls, u"Property", AttrType, u"Application::Enumeration"), 1);
 }
 
 // The rename's undo adapts the copy a paste took back; its redo adapts it
 // back, so that the paste's redo brings the copy with the enumeration's name.
 TEST(CrossEditorUndo, ARenamesRedoAdaptsBackWhatItsUndoAdaptedInAKeptCopy) {
   Editors e;
-  ASSERT_EQ(e.Paste(e.unit, "01.Tulan", "10.Enumeration"), 1);
-  ASSERT_EQ(e.Paste(e.cls, "01.Tulan", "03.Property"), 1);
-  ASSERT_EQ(SetValue(e, e.cls, u"Property", AttrType, u"Application::Enumeration"), 1);
+  PropertyOfAnEnumeration(e);
+  if (HasFatalFailure()) return;
   ASSERT_EQ(e.Rename(e.unit, u"Enumeration", u"Mode"), 1);
-  ASSERT_EQ(Copy(e, e.cls, u"Property"), 1);
+  ASSERT_EQ(Copy(e.cls, u"Property"), 1);
   const std::string after = e.Text();
   ASSERT_EQ(Count(after, "property Application::Mode Property1"), 1) << after;
   e.Logged();
@@ -63,9 +69,8 @@ TEST(CrossEditorUndo, ARenamesRedoAdaptsBackWhatItsUndoAdaptedInAKeptCopy) {
 // redo waits for that editor's redo, then writes the name the member has.
 TEST(CrossEditorUndo, ARedoThatNamesAMemberAnotherEditorKeepsWaitsForIt) {
   Editors e;
-  ASSERT_EQ(e.Paste(e.unit, "01.Tulan", "10.Enumeration"), 1);
-  ASSERT_EQ(e.Paste(e.cls, "01.Tulan", "03.Property"), 1);
-  ASSERT_EQ(SetValue(e, e.cls, u"Property", AttrType, u"Application::Enumeration"), 1);
+  PropertyOfAnEnumeration(e);
+  if (HasFatalFailure()) return;
   ASSERT_EQ(e.Rename(e.root, u"Application", u"Ui"), 1);
   const std::string after = e.Text();
   e.Logged();
