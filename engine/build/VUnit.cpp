@@ -1,6 +1,8 @@
 #include "build/VUnit.h"
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "build/VTagEdit.h"
 #include "model/AttrNames.h"
@@ -84,6 +86,13 @@ void DeleteEach(VTag* owner, Next next) {
 
 void DeleteEntities(VTag* owner, int id) {
   DeleteEach(owner, [&](const VTag* child) { return VEntity::FindNext(owner, id, child); });
+}
+
+std::vector<VString> ValueNames(const VTag* owner) {
+  std::vector<VString> names;
+  for (VValue* value = VValue::FindNext(owner, nullptr); value; value = VValue::FindNext(owner, value))
+    names.push_back(value->GetName());
+  return names;
 }
 
 void DeleteAttribute(VTag* tag, const VString& name) {
@@ -362,7 +371,7 @@ void VUnit::ExtractMember(VEntity* stored, VEntity* member) {
     attribute->SetValue(VAttribute::Attribute(member, attribute->GetName(), VString::Empty));
   const int kind = member->GetEntityID();
   if (kind == IdAUOB || kind == IdVAUO) ExtractPresets(stored, member);
-  if (kind == IdCONS || kind == IdVCON) ExtractValues(stored, member);
+  if (kind == IdCONS || kind == IdVCON) ExtractValues(stored, member, ValueNames(stored));
   if (kind == IdRESO || kind == IdVRES) ExtractItems(stored, member);
 }
 
@@ -379,21 +388,33 @@ void VUnit::ExtractPresets(VEntity* stored, VEntity* member) {
   }
 }
 
-void VUnit::ExtractValues(VEntity* stored, VEntity* member) {
+void VUnit::ExtractValues(VEntity* stored, VEntity* member, std::vector<VString> order) {
+  // The values the file had keep their places, a value for a language the
+  // project no longer has among them; new ones follow.
   DeleteEach(stored, [&](const VTag* child) { return VValue::FindNext(stored, child); });
+  for (const VString& name : order)
+    for (VValue* value = VValue::FindNext(member, nullptr); value; value = VValue::FindNext(member, value))
+      if (value->GetName() == name && value->GetModified()) stored->Add(value->Clone(), nullptr);
   for (VValue* value = VValue::FindNext(member, nullptr); value; value = VValue::FindNext(member, value))
-    if (value->GetModified()) stored->Add(value->Clone(), nullptr);
+    if (value->GetModified() && std::find(order.begin(), order.end(), value->GetName()) == order.end())
+      stored->Add(value->Clone(), nullptr);
   if (!(member->GetMemberFlags() & mdOverriden) && !stored->Find(AttrDefault))
     stored->Add(new VValue(AttrDefault, VString::Empty, 0), nullptr);
 }
 
 void VUnit::ExtractItems(VEntity* stored, VEntity* member) {
+  std::vector<std::pair<VString, std::vector<VString>>> orders;
+  for (VEntity* item = VEntity::FindNext(stored, IdRESI, nullptr); item; item = VEntity::FindNext(stored, IdRESI, item))
+    orders.emplace_back(item->GetName(), ValueNames(item));
   DeleteEntities(stored, IdRESI);
   for (VEntity* item = VEntity::FindNext(member, IdRESI, nullptr); item; item = VEntity::FindNext(member, IdRESI, item)) {
     std::unique_ptr<VEntity> copy(new VEntity(item->GetName(), IdRESI, 0, 0));
     if (!(member->GetMemberFlags() & mdOverriden))
       if (VTag* meta = item->Find(AttrMeta)) copy->Add(meta->Clone(), nullptr);
-    ExtractValues(copy.get(), item);
+    std::vector<VString> order;
+    for (auto& [name, names] : orders)
+      if (name == item->GetName()) order = names;
+    ExtractValues(copy.get(), item, std::move(order));
     if (VValue::FindNext(copy.get(), nullptr)) stored->Add(copy.release(), nullptr);
   }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "foundation/VStringList.h"
 #include "model/VEntity.h"
@@ -53,7 +54,7 @@ protected:
   VEntity* OverrideItems(VEntity* member, VEntity* definition);
   VEntity* OverridePresets(VEntity* member, VEntity* definition);
   void ExtractMember(VEntity* stored, VEntity* member);
-  void ExtractValues(VEntity* stored, VEntity* member);
+  void ExtractValues(VEntity* stored, VEntity* member, std::vector<VString> order);
   void ExtractItems(VEntity* stored, VEntity* member);
   void ExtractPresets(VEntity* stored, VEntity* member);
   int VerifyMember(VEntity* member, VEntity* unit);

@@ -91,6 +91,8 @@ const VString VAttrsEnumIfc::VChangeValue::MsgTargetKept =
 const VString VAttrsEnumIfc::VChangeValue::MsgChangedSince = u"the value of '%0' was changed since in another editor.";
 const VString VAttrsEnumIfc::VChangeValue::MsgNoLanguage =
     u"the value of '%0' is for the language '%1', which is not in the project now.";
+const VString VAttrsEnumIfc::VChangeValue::MsgNoUnitThen =
+    u"the value of '%0' names '%1', and the project had no unit '%2' when the value was given.";
 const VString VAttrsEnumIfc::VChangeValue::MsgNamedNothing =
     u"the value of '%0' names '%1', which named nothing when the value was given and names a member now.";
 
@@ -171,11 +173,20 @@ void VAttrsEnumIfc::VChangeValue::GetShifts(std::vector<uint64_t>& serials) cons
 }
 
 void VAttrsEnumIfc::VChangeValue::GetContext(std::vector<uint64_t>& serials) const {
+  if (language_) serials.push_back(language_);
+}
+
+bool VAttrsEnumIfc::VChangeValue::FollowLanguage() {
   VShell* shell = GetShell();
   VStorage* storage = shell ? shell->GetStorage() : nullptr;
-  if (!storage || language_.Length() == 0) return;
-  if (auto* language = dynamic_cast<VEntity*>(storage->FindTag(VPath(language_))); language && language->GetEntityID() == IdLANG)
-    serials.push_back(language->GetSerial());
+  if (!language_ || !storage) return true;
+  for (VEntity* language = VEntity::FindNext(storage->GetTree(), IdLANG, nullptr); language;
+       language = VEntity::FindNext(storage->GetTree(), IdLANG, language))
+    if (language->GetSerial() == language_) {
+      if (language->GetName() != name.GetName()) name = VAttrName(name.GetPrefix(), language->GetName());
+      return true;
+    }
+  return false;
 }
 
 void VAttrsEnumIfc::VChangeValue::GetLooseNames(std::vector<VString>& names) const {
@@ -203,17 +214,17 @@ VString VAttrsEnumIfc::VChangeValue::WithCurrentNames(const VString& text, VName
 }
 
 int VAttrsEnumIfc::VChangeValue::Redo() {
+  FollowLanguage();
   Target t = FindTarget(this, member, name);
   if (!t.adapter) return 0;
   VStorage* storage = GetShell() ? GetShell()->GetStorage() : nullptr;
   const bool first = !named_;
   if (first) {
     reference_ = HoldsReferences(Read(t, name, storage), name);
-    if (storage && name.GetPrefix().Length()) {
-      const VStringVector languages = storage->GetLanguages();
-      for (int i = 0; i < languages.GetSize(); ++i)
-        if (languages.Get(i) == name.GetName()) language_ = name.GetName();
-    }
+    if (storage && name.GetPrefix().Length())
+      for (VEntity* language = VEntity::FindNext(storage->GetTree(), IdLANG, nullptr); language;
+           language = VEntity::FindNext(storage->GetTree(), IdLANG, language))
+        if (language->GetName() == name.GetName()) language_ = language->GetSerial();
     if (reference_) newTargets_ = VRefactoring::NamedTargets(newValue, storage);
     named_ = true;
   } else if (reference_) {
@@ -235,6 +246,7 @@ int VAttrsEnumIfc::VChangeValue::Redo() {
 }
 
 VString VAttrsEnumIfc::VChangeValue::Refusal(int redo, bool& cannot) {
+  FollowLanguage();
   if (VString why = ChangedSince(this, member, name, redo ? before_ : after_); why.Length()) return why;
   // A value the row would not take now (a class that became its own
   // ancestor by another editor's rename) leaves the step where it is.
@@ -258,10 +270,7 @@ VString VAttrsEnumIfc::VChangeValue::Refusal(int redo, bool& cannot) {
   if (!storage || (!redo && !wasModified)) return VString();
   const VString where = member.Length() ? member + VAttrName::Point + name.GetText() : VString(name.GetText());
   // A value for a language comes back with the language.
-  if (redo && language_.Length()) {
-    auto* language = dynamic_cast<VEntity*>(storage->FindTag(VPath(language_)));
-    if (!language || language->GetEntityID() != IdLANG) return MsgNoLanguage.Format(where, language_);
-  }
+  if (redo && !FollowLanguage()) return MsgNoLanguage.Format(where, name.GetName());
   VNamedTargets targets = redo ? newTargets_ : oldTargets_;
   std::vector<VString> gone;
   VRefactoring::WithCurrentNames(VString(), targets, storage, gone);
@@ -271,6 +280,15 @@ VString VAttrsEnumIfc::VChangeValue::Refusal(int redo, bool& cannot) {
     if (auto* now = target.serial ? nullptr : dynamic_cast<VEntity*>(storage->FindTag(VPath(target.name)));
         now && dynamic_cast<VUnitEntity*>(now->GetOwner()))
       return MsgNamedNothing.Format(where, target.name);
+  // Nor does its unit part come to name a unit: a rename of that unit
+  // would carry it along.
+  for (const VNamedTarget& target : targets) {
+    const int colons = target.name.Find(VPath::DoubleColon, 0);
+    if (target.serial || target.unit || colons <= 0) continue;
+    const VString unit = target.name.Left(colons);
+    if (dynamic_cast<VUnitEntity*>(storage->FindTag(VPath(unit))))
+      return MsgNoUnitThen.Format(where, target.name, unit);
+  }
   if (gone.empty()) return VString();
   const VKeptMembers kept = VCore::KeptMembers(shell);
   for (const VNamedTarget& target : redo ? newTargets_ : oldTargets_)
@@ -281,6 +299,7 @@ VString VAttrsEnumIfc::VChangeValue::Refusal(int redo, bool& cannot) {
 }
 
 int VAttrsEnumIfc::VChangeValue::Undo() {
+  FollowLanguage();
   Target t = FindTarget(this, member, name);
   if (!t.adapter) return 0;
   VString step = name.GetName();

@@ -64,6 +64,7 @@ public:
     static const VString MsgChangedSince;
     static const VString MsgNamedNothing;
     static const VString MsgNoLanguage;
+    static const VString MsgNoUnitThen;
 
   protected:
     // Before anything changes; may rewrite the value, 0 stops the change.
@@ -79,8 +80,12 @@ public:
     bool named_ = false;
     // The row holds references that renames adapt: a type, a value, a preset.
     bool reference_ = false;
-    // The language the row's value is for, when it is one of the project's.
-    VString language_;
+    // The language the row's value is for, when it is one of the project's;
+    // the row follows its renames.
+    uint64_t language_ = 0;
+    // Points the row at the language's name of now; false when the language
+    // is not in the project.
+    bool FollowLanguage();
     // What the row showed before and after the last run.
     VRowReading before_;
     VRowReading after_;

@@ -838,7 +838,14 @@ TEST_P(RandomSequences, UndoAndRedoToTheSameText) {
   // KORVANE_UNDO_SEQUENCES runs more seeds by hand.
   const char* asked = std::getenv("KORVANE_UNDO_SEQUENCES");
   const int total = asked && std::atoi(asked) > 0 ? std::atoi(asked) : sequences;
-  for (int seed = 1 + quarter * total / 4; seed <= (quarter + 1) * total / 4; ++seed) {
+  // KORVANE_UNDO_SEED replays one seed, in the first quarter.
+  const char* one = std::getenv("KORVANE_UNDO_SEED");
+  const int only = one ? std::atoi(one) : 0;
+  std::vector<int> seeds;
+  for (int seed = 1 + quarter * total / 4; seed <= (quarter + 1) * total / 4; ++seed)
+    if (only <= 0) seeds.push_back(seed);
+  if (only > 0 && quarter == 0) seeds.push_back(only);
+  for (const int seed : seeds) {
     Generator generator(static_cast<uint32_t>(seed));
     const uint32_t orderSeed = static_cast<uint32_t>(seed) + 7919u;
     const Outcome outcome = Play(nullptr, &generator, length, false, orderSeed);
@@ -1033,6 +1040,65 @@ INSTANTIATE_TEST_SUITE_P(
                {kSuperClass, kUnit, app, {}, u"Core::Root"},
                {kTemplate, kUnit, u"01.Tulan", u"07.Class", {}}},
               185 + 7919u},
+        Known{"ALanguageValueKeepsItsPlaceWhenItsLanguageIsRemoved",
+              false,
+              {{kAddLanguage, kRoot, u"French", {}, {}},
+               {kAddLanguage, kRoot, u"German", {}, {}},
+               {kLanguageValue, kUnit, u"Icon", u"FileName.French", u"\"other.png\""},
+               {kLanguageValue, kUnit, u"Icon", u"FileName.German", u"\"other.png\""},
+               {kRemoveLanguage, kRoot, u"French", {}, {}},
+               {kValue, kUnit, u"Icon", u"Dithering", u"0.5"}},
+              424 + 7919u},
+        Known{"ACutMemberComesBackAfterALanguageRemoval",
+              false,
+              {{kAddLanguage, kRoot, u"German", {}, {}},
+               {kLanguageValue, kUnit, u"Icon", u"FileName.German", u"\"other.png\""},
+               {kMove, kClass, u"Label", {}, {}},
+               {kRemoveLanguage, kRoot, u"German", {}, {}}},
+              1247 + 7919u},
+        Known{"AnAccessorCopyKeepsTheInheritedNameItNamed",
+              false,
+              {{kRename, kClass, u"Caption", u"Delta", {}},
+               {kCopy, kClass, u"OnSetBounds", {}, {}},
+               {kDelete, kClass, u"Bounds", {}, {}},
+               {kRename, kClass, u"Delta", u"Bounds", {}}},
+              1249 + 7919u},
+        Known{"AnOverrideRenamedAfterAMethodTookAnAccessorsName",
+              false,
+              {{kRename, kClass, u"SetCaption", u"OnGetBounds", {}}, {kRename, kClass, u"Bounds", u"Application1", {}}},
+              1262 + 7919u},
+        Known{"AValueForARenamedLanguageComesBackWithIt",
+              false,
+              {{kCopy, kUnit, u"Icon", {}, {}},
+               {kAddLanguage, kRoot, u"French", {}, {}},
+               {kCopy, kClass, u"Invalidate", {}, {}},
+               {kCopy, kClass, u"OnSetVisible", {}, {}},
+               {kLanguageValue, kUnit, u"Icon1", u"FileName.French", u"\"other.png\""},
+               {kRename, kRoot, u"French", u"Icon", {}}},
+              653 + 7919u},
+        Known{"ASuperClassNamingNothingKeepsItsUnitsOldName",
+              false,
+              {{kRename, kUnit, app, u"Label", {}},
+               {kRename, kRoot, app, u"Delta", {}},
+               {kRename, kUnit, u"Label", u"Views", {}},
+               {kCopy, kClass, u"Init", {}, {}},
+               {kSuperClass, kUnit, u"Views", {}, u"Application::Application"},
+               {kDelete, kClass, u"Panel", {}, {}}},
+              720 + 7919u},
+        Known{"AnOverrideCutUnderAnotherSuperClass",
+              false,
+              {{kRename, kClass, u"SetCaption", u"Color", {}},
+               {kSuperClass, kUnit, app, {}, u"Views::Text"},
+               {kMove, kClass, u"Color", {}, {}},
+               {kSuperClass, kUnit, app, {}, u"Core::Timer"}},
+              2023 + 7919u},
+        Known{"ADeletedResourceAndARenameOntoItsName",
+              false,
+              {{kTemplate, kUnit, u"01.Tulan", u"11.Set", {}},
+               {kRename, kRoot, app, u"Application1", {}},
+               {kDelete, kUnit, u"Icon", {}, {}},
+               {kRename, kUnit, u"Set", u"Icon", {}}},
+              2080 + 7919u},
         Known{"ResourceNamingItselfAsItsClass",
               false,
               {{kValue, kUnit, u"Icon", u"ResourceClass", u"Application::Icon"}, {kRename, kRoot, u"Linux", u"Color", {}}}}),
