@@ -567,6 +567,11 @@ std::set<std::string> StateErrors(const Steps& steps, const std::vector<Where>& 
     project.shells[where]->Undo();
     check();
   }
+  // Between the two undo steps of a cut and paste the member is cut: a
+  // running instance may meet the code that names it there, while a fresh
+  // start can fail earlier.
+  for (const Step& step : steps)
+    if (step.kind == kMove) errors.insert("Error: Unknown identifier '" + Text(V(step.a)) + "' found.");
   return errors;
 }
 
