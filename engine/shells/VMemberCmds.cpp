@@ -354,7 +354,10 @@ void VMembersEnumIfc::VRenameMember::Refactor(const VString& from, const VString
   VMembersEnumIfc* members = Members(this);
   if (!refactoring || !members) return;
   const VMemberDescr descr = members->GetMemberDescr(to);
-  if ((descr.state & ~VMemberDescr::mdCoreView) != VMemberDescr::mdNew) return;
+  // The first run decides whether the references follow: a member that took
+  // an inherited member's name leaves them, and so do its undo and redo.
+  if (walks_ < 0) walks_ = (descr.state & ~VMemberDescr::mdCoreView) == VMemberDescr::mdNew;
+  if (!walks_) return;
   int count;
   {
     const VRunning running(refactoring, &run_);

@@ -144,6 +144,8 @@ private:
   // The walk over the references, from run to run: what the last run left
   // comes back exactly where it still stands so.
   VRenameRun run_;
+  // Whether the walk runs at all, as the first run found (-1 before it).
+  int8_t walks_ = -1;
   // The order of the members before the last Redo: a rename that covers or
   // uncovers an inherited member moves it.
   VMemberOrder order_;
