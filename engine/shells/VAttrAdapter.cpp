@@ -189,10 +189,9 @@ bool VAttrsEnumIfc::VChangeValue::FollowLanguage() {
   return false;
 }
 
-void VAttrsEnumIfc::VChangeValue::GetLooseNames(std::vector<VString>& names) const {
+void VAttrsEnumIfc::VChangeValue::GetNames(VNamedTargets& names) const {
   for (const VNamedTargets* targets : {&newTargets_, &oldTargets_})
-    for (const VNamedTarget& target : *targets)
-      if (!target.serial && !target.unit) names.push_back(target.name);
+    names.insert(names.end(), targets->begin(), targets->end());
 }
 
 void VAttrsEnumIfc::VRestoreValue::GetShifts(std::vector<uint64_t>& serials) const {

@@ -50,7 +50,7 @@ public:
     void GetShifts(std::vector<uint64_t>& serials) const override;
     void GetTouched(std::vector<VString>& names) const override { names.push_back(member); }
     void GetContext(std::vector<uint64_t>& serials) const override;
-    void GetLooseNames(std::vector<VString>& names) const override;
+    void GetNames(VNamedTargets& names) const override;
 
     VString member;
     VAttrName name;

@@ -47,8 +47,8 @@ void VCmd::GetContext(std::vector<uint64_t>& serials) const {
   ForEachSub(this, [&](const VCmd* cmd) { cmd->GetContext(serials); });
 }
 
-void VCmd::GetLooseNames(std::vector<VString>& names) const {
-  ForEachSub(this, [&](const VCmd* cmd) { cmd->GetLooseNames(names); });
+void VCmd::GetNames(VNamedTargets& names) const {
+  ForEachSub(this, [&](const VCmd* cmd) { cmd->GetNames(names); });
 }
 
 void VCmd::GetTouched(std::vector<VString>& names) const {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "foundation/VException.h"
+#include "foundation/VString.h"
 #include "foundation/VHandler.h"
 #include "foundation/VUndoNode.h"
 
@@ -15,6 +16,17 @@ class VShell;
 // the nearest core. A plain command is a compound: its sub-commands (its
 // children, in the order added) run as one step. Derived commands override
 // Redo and Undo (nonzero for success) and the hints.
+// A qualified name a text holds ("Unit::Member"), by the unit member it
+// named and the unit its qualifier named, by their serials: a later write of
+// the text takes the names they have then.
+struct VNamedTarget {
+  VString name;
+  // None (0) when it named no member or no unit.
+  uint64_t serial = 0;
+  uint64_t unit = 0;
+};
+using VNamedTargets = std::vector<VNamedTarget>;
+
 class VCmd : public VUndoNode {
 public:
   // Thrown when a command reaches a root shell that is no core.
@@ -60,9 +72,9 @@ public:
   // the step depends on: the language a value is for. A compound adds those
   // of its sub-commands.
   virtual void GetContext(std::vector<uint64_t>& serials) const;
-  // The qualified names the texts it keeps hold that named nothing when it
-  // was made ("Unit::Member"); a compound adds those of its sub-commands.
-  virtual void GetLooseNames(std::vector<VString>& names) const;
+  // The qualified names the texts it keeps hold ("Unit::Member"), with what
+  // they named when it was made; a compound adds those of its sub-commands.
+  virtual void GetNames(VNamedTargets& names) const;
 
   // Through the core's log sink; each takes the locator (may be null).
   void LogError(const VString& message, VLocator* locator = nullptr) const;

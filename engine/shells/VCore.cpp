@@ -83,12 +83,12 @@ VKeptMembers VCore::KeptMembers(VShell* shell) {
   return kept;
 }
 
-std::vector<VString> VCore::LooseNames(VShell* shell) {
-  std::vector<VString> names;
+VNamedTargets VCore::KeptNames(VShell* shell) {
+  VNamedTargets names;
   auto walk = [&names](auto& self, const VNode* node) -> void {
     if (auto* core = dynamic_cast<const VCore*>(node))
       for (const VNode* step = core->stack_.GetFirst(); step; step = step->GetNext())
-        if (auto* cmd = dynamic_cast<const VCmd*>(step)) cmd->GetLooseNames(names);
+        if (auto* cmd = dynamic_cast<const VCmd*>(step)) cmd->GetNames(names);
     if (!dynamic_cast<const VShell*>(node)) return;
     for (const VNode* child = node->GetFirst(); child; child = child->GetNext()) self(self, child);
   };

@@ -74,8 +74,8 @@ public:
   VString GetEditorName() const;
   // What the commands of every core of the shell's tree keep.
   static VKeptMembers KeptMembers(VShell* shell);
-  // The names of nothing the texts of those commands hold.
-  static std::vector<VString> LooseNames(VShell* shell);
+  // The qualified names the texts of those commands hold.
+  static VNamedTargets KeptNames(VShell* shell);
   // The path a member of the serial had, when it is among them or below one
   // of them; empty otherwise.
   static VString KeptPath(const VKeptMembers& kept, uint64_t serial);

@@ -59,6 +59,22 @@ uint64_t OwnerSerial(const VTag* tag) {
   return owner ? owner->GetSerial() : 0;
 }
 
+// Where a note finds a tag again: presets and resource items are made anew
+// whenever their member is written, so they go by the member that holds
+// them and their own name.
+struct NoteKey {
+  explicit NoteKey(const VTag* tag) : owner(OwnerSerial(tag)) {
+    auto* entity = dynamic_cast<const VEntity*>(tag->GetOwner());
+    if (!entity || (entity->GetEntityID() != IdOBJP && entity->GetEntityID() != IdRESI)) return;
+    if (auto* holder = dynamic_cast<const VEntity*>(entity->GetOwner())) {
+      owner = holder->GetSerial();
+      prefix = entity->GetName() + u".";
+    }
+  }
+  uint64_t owner;
+  VString prefix;
+};
+
 }  // namespace
 
 const VString VRefactoring::MsgReferenceLost =
@@ -69,6 +85,9 @@ const VString VRefactoring::MsgCaptured =
 const VString VRefactoring::MsgCapturedKept =
     u"a value another editor's step writes back names '%0', which names nothing now, and the rename would make it "
     u"name the renamed member.";
+const VString VRefactoring::MsgCapturedStep =
+    u"a value another editor's step writes back names '%0', which came to name the renamed member by the rename "
+    u"alone.";
 const VString VRefactoring::MsgNameMadeSince =
     u"the name '%0' of '%1' was made after the rename by another editor, whose step refers to it by that name.";
 
@@ -289,33 +308,50 @@ VString VRefactoring::WhereOf(const VTag* tag) const {
   return text;
 }
 
+namespace {
+
+// Whether the text holds a qualified name that the rename's new name would
+// come to name.
+bool HoldsCapture(const VString& text, const VString& capture) {
+  if (capture.Length() == 0) return false;
+  for (const VString& name : VRefactoring::QualifiedNames(VCodeScope(text, nullptr, VPath(), VString()).GetText()))
+    if (name == capture || (capture.EndsWith(Scope2) && name.StartsWith(capture))) return true;
+  return false;
+}
+
+}  // namespace
+
 int VRefactoring::RewriteText(VTag* tag, const VString& newName, const VString& oldName, Predicate predicate,
                               const VString& scope, VStorage* storage, const VString& profile, const VPath& path,
                               const VString& member) {
   VString text;
   if (!tag || !TagText(tag, text)) return 0;
-  const uint64_t owner = OwnerSerial(tag);
+  const NoteKey key(tag);
   // As the last run left it: exactly what that run found comes back.
-  const VRenameNote* last = walk_ ? walk_->Find(owner, tag->GetName(), false) : nullptr;
+  const VRenameNote* last = walk_ ? walk_->Find(key.owner, key.prefix + tag->GetName(), false) : nullptr;
   if (walk_ && walk_->dry) {
-    if (walk_->capture.Length() && walk_->foreign.Length() == 0 && !(last && text == last->after))
-      for (const VString& name : QualifiedNames(VCodeScope(text, nullptr, VPath(), VString()).GetText()))
-        if (name == walk_->capture || (walk_->capture.EndsWith(Scope2) && name.StartsWith(walk_->capture)))
-          walk_->foreign = MsgCaptured.Format(name, WhereOf(tag));
+    if (walk_->foreign.Length() == 0 && !(last && text == last->after) && HoldsCapture(text, walk_->capture))
+      walk_->foreign = MsgCaptured.Format(walk_->capture, WhereOf(tag));
     return 0;
   }
+  const bool captured = walk_ && HoldsCapture(text, walk_->capture);
   VString result = text;
   int count;
   if (last && text == last->after) {
     result = last->before;
     count = last->count;
+  } else if (last && last->captured && last->count == 0) {
+    // The last run wrote nothing here, and what named the member after it
+    // did by the rename alone: that stays as it is, whatever other steps
+    // did to the text since.
+    count = 0;
   } else {
     count = Refactor(result, newName, oldName, predicate, scope, storage, profile, path, member);
   }
   // What names the new name now, adapted or not, and what the last run
   // left, the next run finds here.
   if (walk_ && (result != text || last || FindIdentifier(result, 0, newName) >= 0))
-    walk_->notes.push_back({owner, tag->GetName(), false, text, result, count, WhereOf(tag)});
+    walk_->notes.push_back({key.owner, key.prefix + tag->GetName(), false, text, result, count, WhereOf(tag), captured});
   if (result == text) return 0;
   WriteText(tag, result);
   return count;
@@ -323,17 +359,17 @@ int VRefactoring::RewriteText(VTag* tag, const VString& newName, const VString& 
 
 int VRefactoring::RenameTag(VTag* tag, const VString& name) {
   const VString from = tag->GetName();
-  const uint64_t owner = OwnerSerial(tag);
+  const NoteKey key(tag);
   // A name no run of the command made is another command's key to it.
   if (walk_ && walk_->last && walk_->last->ran) {
-    const VRenameNote* note = walk_->Find(owner, from, true);
+    const VRenameNote* note = walk_->Find(key.owner, key.prefix + from, true);
     if ((!note || note->before != name) && walk_->foreign.Length() == 0)
       walk_->foreign = MsgNameMadeSince.Format(from, WhereOf(tag->GetOwner()));
   }
   if (walk_ && walk_->dry) return 1;
   tag->SetName(name);
   tag->AddModified();
-  if (walk_) walk_->notes.push_back({owner, name, true, from, name, 1, WhereOf(tag)});
+  if (walk_) walk_->notes.push_back({key.owner, key.prefix + name, true, from, name, 1, WhereOf(tag)});
   return 1;
 }
 
@@ -394,6 +430,7 @@ int VRefactoring::RefactorOnRename(const VString& newName, const VString& oldNam
   walk.last = run_;
   if (run_) walk.used.assign(run_->notes.size(), false);
   walk.kept = KeptMembers();
+  walk.capture = CapturePattern(newName, kind);
   const VCodeScope::VKeptScope kept(&walk.kept);
   walk_ = &walk;
   int count;
@@ -425,6 +462,12 @@ int VRefactoring::RefactorOnRename(const VString& newName, const VString& oldNam
   return count;
 }
 
+VString VRefactoring::CapturePattern(const VString& newName, int kind) const {
+  if (kind == IdUNIT) return newName + Scope2;
+  if (IsUnitMemberKind(kind) && shell_) return VString(shell_->GetPath()) + Scope2 + newName;
+  return VString();
+}
+
 VString VRefactoring::RenameRefusal(const VString& newName, const VString& oldName, int kind) {
   if (!run_ || !run_->ran) return VString();
   VWalk walk;
@@ -435,10 +478,7 @@ VString VRefactoring::RenameRefusal(const VString& newName, const VString& oldNa
   walk.kept = KeptMembers();
   // A qualified name says by itself what it names: one that names nothing
   // now and would name the member after the rename was made since.
-  if (kind == IdUNIT)
-    walk.capture = newName + Scope2;
-  else if (IsUnitMemberKind(kind) && shell_)
-    walk.capture = VString(shell_->GetPath()) + Scope2 + newName;
+  walk.capture = CapturePattern(newName, kind);
   const VCodeScope::VKeptScope kept(&walk.kept);
   walk_ = &walk;
   try {
@@ -448,12 +488,25 @@ VString VRefactoring::RenameRefusal(const VString& newName, const VString& oldNa
     throw;
   }
   walk_ = nullptr;
+  if (walk.foreign.Length()) return walk.foreign;
+  const VNamedTargets names = VCore::KeptNames(shell_);
   // The same in the values steps of the editors keep to write back.
-  if (walk.capture.Length() && walk.foreign.Length() == 0)
-    for (const VString& name : VCore::LooseNames(shell_))
-      if (name == walk.capture || (walk.capture.EndsWith(Scope2) && name.StartsWith(walk.capture)))
-        return MsgCapturedKept.Format(name);
-  return walk.foreign;
+  if (walk.capture.Length())
+    for (const VNamedTarget& name : names)
+      if (!name.serial && !name.unit &&
+          (name.name == walk.capture || (walk.capture.EndsWith(Scope2) && name.name.StartsWith(walk.capture))))
+        return MsgCapturedKept.Format(name.name);
+  // A step that wrote a name the last run made name the member by the
+  // rename alone keeps that name as the member's: it goes back first.
+  const bool captured =
+      std::any_of(run_->notes.begin(), run_->notes.end(), [](const VRenameNote& note) { return note.captured; });
+  VStorage* storage = Storage();
+  if (captured && storage && IsUnitMemberKind(kind) && shell_)
+    if (auto* member = dynamic_cast<VEntity*>(storage->FindTag(VPath(VString(shell_->GetPath()) + Scope2 + oldName))))
+      for (const VNamedTarget& name : names)
+        if (name.serial == member->GetSerial() && name.name.EndsWith(Scope2 + oldName))
+          return MsgCapturedStep.Format(name.name);
+  return VString();
 }
 
 int VRefactoring::Dispatch(const VString& newName, const VString& oldName, int kind) {

@@ -6,6 +6,7 @@
 #include "foundation/VString.h"
 #include "foundation/VStringList.h"
 #include "model/VPath.h"
+#include "shells/VCmd.h"
 #include "shells/VCodeScope.h"
 
 class VEntity;
@@ -28,6 +29,8 @@ struct VRenameNote {
   int count = 0;
   // The place as a user reads a path.
   VString where;
+  // The text held a name that came to name the member by the rename alone.
+  bool captured = false;
 };
 
 // The walk of one rename command from run to run. Each run goes the other
@@ -40,17 +43,6 @@ struct VRenameRun {
   // it made was made by another command since.
   bool ran = false;
 };
-
-// A qualified name a text holds ("Unit::Member"), by the unit member it
-// named and the unit its qualifier named, by their serials: a later write of
-// the text takes the names they have then.
-struct VNamedTarget {
-  VString name;
-  // None (0) when it named no member or no unit.
-  uint64_t serial = 0;
-  uint64_t unit = 0;
-};
-using VNamedTargets = std::vector<VNamedTarget>;
 
 // What a shell that can rename members offers to adapt the references in
 // the project to a new name.
@@ -89,6 +81,7 @@ public:
   static const VString MsgReferenceLost;
   static const VString MsgNameMadeSince;
   static const VString MsgCaptured;
+  static const VString MsgCapturedStep;
   static const VString MsgCapturedKept;
 
   static int IsArgument(const VString& text, int position, const VString& name, const VString& scope,
@@ -168,6 +161,9 @@ private:
 
   // The walk of the kind without its message; the count.
   int Dispatch(const VString& newName, const VString& oldName, int kind);
+  // The qualified name the rename to newName gives, which a text may hold
+  // already naming nothing; empty for a kind no qualified name reaches.
+  VString CapturePattern(const VString& newName, int kind) const;
   // What the commands of every editor of the project keep for their undo or
   // redo, each with the path of the class or unit it belongs to.
   VKeptMembers KeptMembers() const;
