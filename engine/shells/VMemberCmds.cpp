@@ -197,6 +197,7 @@ int VMembersEnumIfc::VRemoveMember::Redo() {
   VMembersEnumIfc* members = Members(this);
   if (!members) return 0;
   overrode_ = Overrides(members->GetMemberDescr(name));
+  order_ = members->GetMemberOrder();
   removed_.reset(TakeAndTell(this, members, name, &courier, &index));
   if (removed_) serial_ = removed_->GetSerial();
   return removed_ ? 1 : 0;
@@ -204,7 +205,12 @@ int VMembersEnumIfc::VRemoveMember::Redo() {
 
 int VMembersEnumIfc::VRemoveMember::Undo() {
   VMembersEnumIfc* members = Members(this);
-  return members && PutAndTell(this, members, removed_.release(), &courier, index);
+  if (!members || !PutAndTell(this, members, removed_.release(), &courier, index)) return 0;
+  // The place the member comes back to was reckoned among the inherited
+  // members of now; with the same members the class takes the order it
+  // had, which another editor's change of its super class may not have.
+  if (members->GetMemberOrder().members == order_.members) members->SetMemberOrder(order_);
+  return 1;
 }
 
 void VMembersEnumIfc::VRemoveMember::CollectKept(std::vector<VEntity*>& kept) const {
