@@ -53,6 +53,9 @@ const VString VClassShell::OverridingMessage =
 const VString VClassShell::KeepsNameMessage =
     u"Can not rename '%0' in '%1'. The methods 'Init', 'ReInit' and 'Done' keep their names: Korvane calls them when "
     u"an object is initialized, re-initialized and released.";
+const VString VClassShell::OverrideKeepsNameMessage =
+    u"Can not rename '%0' in '%1'. '%0' overrides a member the class does not inherit now, and keeps its name until "
+    u"the class inherits it again.";
 const VString VClassShell::KindKeptMessage =
     u"Can not rename '%0' in '%1'. The class inherits the %2 '%1', and an inherited member keeps its kind: the %3 "
     u"'%0' can not take its name. Try another identifier.";
@@ -775,6 +778,11 @@ VString VClassShell::GetRenameRefusal(const VString& oldName, const VString& new
   VEntity* member = class_ ? GetEntity(oldName) : nullptr;
   if (!member) return VString();
   if (IsConstructor(oldName)) return KeepsNameMessage.Format(oldName, newName);
+  // An override of a member the class no longer inherits waits for it
+  // under its name: renamed, it would become a member of its own for good.
+  if (auto* stored = ClassEntity() ? dynamic_cast<VEntity*>(ClassEntity()->Find(oldName)) : nullptr;
+      stored && (stored->GetMemberFlags() & VEntity::Inherited) && (member->GetMemberFlags() & VClass::mdError))
+    return OverrideKeepsNameMessage.Format(oldName, newName);
   VEntity* other = GetEntity(newName);
   if (other && (other->GetMemberFlags() & VClass::mdInherited) && other->GetEntityID() != member->GetEntityID())
     return KindKeptMessage.Format(oldName, newName, GetEntityIdText(other), GetEntityIdText(member));

@@ -58,6 +58,7 @@ public:
   static const VString OverridingMessage;
   static const VString RestoringMessage;
   static const VString KeepsNameMessage;
+  static const VString OverrideKeepsNameMessage;
   static const VString KindKeptMessage;
   static const VString AccessorNameMessage;
   static const VString NoOriginMessage;

@@ -286,6 +286,10 @@ bool Reaches(VStorage* storage, VPath path, const VPath& self) {
 
 }  // namespace
 
+VString VMemberAdapter::OwnAncestorRefusal(VStorage* storage, const VPath& self, const VString& super) {
+  return Reaches(storage, VPath(super.Trim()), self) ? MsgOwnAncestor.Format(self, super.Trim()) : VString();
+}
+
 VString VMemberAdapter::GetValueRefusal(const VString& name, const VString& value) {
   // The brick is written as a "$rect" line that takes a rectangle literal
   // only: anything else would save a file that does not load.
@@ -301,7 +305,7 @@ VString VMemberAdapter::GetValueRefusal(const VString& name, const VString& valu
     if (VStorage* storage = shell->GetStorage()) {
       const VPath at = shell->GetPath();
       const VPath self = at.Find(VPath::DoubleColon, 0) < 0 ? VPath(at + VPath::DoubleColon + entity->GetName()) : at;
-      if (Reaches(storage, VPath(value.Trim()), self)) return MsgOwnAncestor.Format(self, value.Trim());
+      return OwnAncestorRefusal(storage, self, value);
     }
   return VString();
 }

@@ -15,6 +15,9 @@ class VValue;
 class VMemberAdapter : public VAttrAdapter {
 public:
   static const VString MsgOwnAncestor;
+  // Why the class at self can not derive from super: super is self or
+  // derives from it, following the super classes of the project.
+  static VString OwnAncestorRefusal(VStorage* storage, const VPath& self, const VString& super);
 
   VMemberAdapter(VShell* shell, VEntity* entity, int readOnly);
 

@@ -100,6 +100,19 @@ VAttrAdapter* VUnitAttrsEnum::GetAdapter(const VString& member) {
 
 // --- Members of the resolved unit ------------------------------------------------
 
+VString VUnitMembersEnum::GetRenameRefusal(const VString& oldName, const VString& newName) {
+  const auto* shell = dynamic_cast<const VShell*>(this);
+  VStorage* storage = shell ? shell->GetStorage() : nullptr;
+  const VPath path = GetEntityPath(oldName);
+  auto* cls = storage ? dynamic_cast<VEntity*>(storage->FindTag(path)) : nullptr;
+  if (!cls || cls->GetEntityID() != IdCLAS) return VString();
+  // A super class that names nothing now may name the class itself under
+  // the new name.
+  const VString unit = path.Left(path.Find(VPath::DoubleColon, 0));
+  return VMemberAdapter::OwnAncestorRefusal(storage, VPath(unit + VPath::DoubleColon + newName),
+                                            VAttribute::Attribute(cls, AttrSuperClass, VString()));
+}
+
 VMemberDescr VUnitMembersEnum::GetMemberDescr(int index) {
   VEntity* member = GetEntity(index);
   if (!member) return VMemberDescr();

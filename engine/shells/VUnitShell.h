@@ -31,6 +31,8 @@ public:
   explicit VUnitMembersEnum(VTag* tag) : VMembersEnum(tag) {}
   using VMembersEnum::GetMemberDescr;
   VMemberDescr GetMemberDescr(int index) override;
+  // A class that would come to derive from itself under the new name.
+  VString GetRenameRefusal(const VString& oldName, const VString& newName) override;
 
 protected:
   int IsAttrIdentifier(const VString& name) override;
