@@ -263,6 +263,9 @@ VAttrAdapter* VMemberAdapter::GetAdapter(const VString& name) {
   return name == Brick ? new VRectAdapter(Brick, this) : nullptr;
 }
 
+const VString VMemberAdapter::MsgKindClash =
+    u"The class '%0' can not derive from '%1': its %2 '%3' would take the name of the inherited %4 '%3', and an "
+    u"inherited member keeps its kind.";
 const VString VMemberAdapter::MsgOwnAncestor =
     u"The class '%0' can not derive from '%1': '%1' is the class itself or derives from it, and a class can not "
     u"be its own ancestor.";
@@ -290,6 +293,26 @@ VString VMemberAdapter::OwnAncestorRefusal(VStorage* storage, const VPath& self,
   return Reaches(storage, VPath(super.Trim()), self) ? MsgOwnAncestor.Format(self, super.Trim()) : VString();
 }
 
+VString VMemberAdapter::KindClashRefusal(VStorage* storage, const VEntity* cls, const VPath& self,
+                                         const VString& super) {
+  std::vector<VString> seen;
+  for (VPath path(super.Trim()); path.Length();) {
+    if (std::find(seen.begin(), seen.end(), path) != seen.end()) break;
+    seen.push_back(path);
+    auto* ancestor = dynamic_cast<VEntity*>(storage->FindTag(path));
+    if (!ancestor || ancestor->GetEntityID() != IdCLAS) break;
+    for (VEntity* inherited = VEntity::FindNext(ancestor, 0, nullptr); inherited;
+         inherited = VEntity::FindNext(ancestor, 0, inherited)) {
+      auto* own = dynamic_cast<VEntity*>(cls->Find(inherited->GetName()));
+      if (own && !(own->GetMemberFlags() & VEntity::Inherited) && own->GetEntityID() != inherited->GetEntityID())
+        return MsgKindClash.Format(self, super.Trim(), GetEntityIdText(own->GetEntityID()), own->GetName(),
+                                   GetEntityIdText(inherited->GetEntityID()));
+    }
+    path = VPath(VAttribute::Attribute(ancestor, AttrSuperClass, VString()).Trim());
+  }
+  return VString();
+}
+
 VString VMemberAdapter::GetValueRefusal(const VString& name, const VString& value) {
   // The brick is written as a "$rect" line that takes a rectangle literal
   // only: anything else would save a file that does not load.
@@ -305,7 +328,9 @@ VString VMemberAdapter::GetValueRefusal(const VString& name, const VString& valu
     if (VStorage* storage = shell->GetStorage()) {
       const VPath at = shell->GetPath();
       const VPath self = at.Find(VPath::DoubleColon, 0) < 0 ? VPath(at + VPath::DoubleColon + entity->GetName()) : at;
-      return OwnAncestorRefusal(storage, self, value);
+      if (VString why = OwnAncestorRefusal(storage, self, value); why.Length()) return why;
+      auto* stored = dynamic_cast<VEntity*>(storage->FindTag(self));
+      return stored ? KindClashRefusal(storage, stored, self, value) : VString();
     }
   return VString();
 }

@@ -18,6 +18,10 @@ public:
   // Why the class at self can not derive from super: super is self or
   // derives from it, following the super classes of the project.
   static VString OwnAncestorRefusal(VStorage* storage, const VPath& self, const VString& super);
+  static const VString MsgKindClash;
+  // Why the class can not derive from super: one of its own members has the
+  // name of a member super has or inherits, of another kind.
+  static VString KindClashRefusal(VStorage* storage, const VEntity* cls, const VPath& self, const VString& super);
 
   VMemberAdapter(VShell* shell, VEntity* entity, int readOnly);
 
