@@ -293,24 +293,32 @@ VString VMemberAdapter::OwnAncestorRefusal(VStorage* storage, const VPath& self,
   return Reaches(storage, VPath(super.Trim()), self) ? MsgOwnAncestor.Format(self, super.Trim()) : VString();
 }
 
-VString VMemberAdapter::KindClashRefusal(VStorage* storage, const VEntity* cls, const VPath& self,
-                                         const VString& super) {
+void VMemberAdapter::ForEachInherited(VStorage* storage, const VString& super,
+                                      const std::function<bool(const VEntity*)>& visit) {
   std::vector<VString> seen;
   for (VPath path(super.Trim()); path.Length();) {
-    if (std::find(seen.begin(), seen.end(), path) != seen.end()) break;
+    if (std::find(seen.begin(), seen.end(), path) != seen.end()) return;
     seen.push_back(path);
     auto* ancestor = dynamic_cast<VEntity*>(storage->FindTag(path));
-    if (!ancestor || ancestor->GetEntityID() != IdCLAS) break;
+    if (!ancestor || ancestor->GetEntityID() != IdCLAS) return;
     for (VEntity* inherited = VEntity::FindNext(ancestor, 0, nullptr); inherited;
-         inherited = VEntity::FindNext(ancestor, 0, inherited)) {
-      auto* own = dynamic_cast<VEntity*>(cls->Find(inherited->GetName()));
-      if (own && !(own->GetMemberFlags() & VEntity::Inherited) && own->GetEntityID() != inherited->GetEntityID())
-        return MsgKindClash.Format(self, super.Trim(), GetEntityIdText(own->GetEntityID()), own->GetName(),
-                                   GetEntityIdText(inherited->GetEntityID()));
-    }
+         inherited = VEntity::FindNext(ancestor, 0, inherited))
+      if (!visit(inherited)) return;
     path = VPath(VAttribute::Attribute(ancestor, AttrSuperClass, VString()).Trim());
   }
-  return VString();
+}
+
+VString VMemberAdapter::KindClashRefusal(VStorage* storage, const VEntity* cls, const VPath& self,
+                                         const VString& super) {
+  VString why;
+  ForEachInherited(storage, super, [&](const VEntity* inherited) {
+    auto* own = dynamic_cast<VEntity*>(cls->Find(inherited->GetName()));
+    if (own && !(own->GetMemberFlags() & VEntity::Inherited) && own->GetEntityID() != inherited->GetEntityID())
+      why = MsgKindClash.Format(self, super.Trim(), GetEntityIdText(own->GetEntityID()), own->GetName(),
+                                GetEntityIdText(inherited->GetEntityID()));
+    return why.Length() == 0;
+  });
+  return why;
 }
 
 VString VMemberAdapter::GetValueRefusal(const VString& name, const VString& value) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <cstdint>
 
 #include "shells/VAttrAdapter.h"
@@ -22,6 +24,10 @@ public:
   // Why the class can not derive from super: one of its own members has the
   // name of a member super has or inherits, of another kind.
   static VString KindClashRefusal(VStorage* storage, const VEntity* cls, const VPath& self, const VString& super);
+  // Each member the class at super has or inherits, nearest first, until
+  // visit answers false.
+  static void ForEachInherited(VStorage* storage, const VString& super,
+                               const std::function<bool(const VEntity*)>& visit);
 
   VMemberAdapter(VShell* shell, VEntity* entity, int readOnly);
 
