@@ -5,9 +5,12 @@
 
 #include "shells/VAttrsEnumIfc.h"
 #include "model/AttrNames.h"
+#include "model/VAttribute.h"
 #include "model/VEntity.h"
 #include "model/VStorage.h"
 #include "shells/VCore.h"
+#include "shells/VEntityShell.h"
+#include "shells/VMembersEnumIfc.h"
 #include "shells/VShell.h"
 
 VAttrAdapter::~VAttrAdapter() { delete parent; }
@@ -168,6 +171,56 @@ void Shifts(const VCmd* cmd, const VString& member, const VAttrName& name, std::
 
 }  // namespace
 
+namespace {
+
+// The class whose super class the row sets; null for any other row.
+VEntity* ShiftedClass(const VCmd* cmd, const VString& member, const VAttrName& name) {
+  std::vector<uint64_t> serials;
+  Shifts(cmd, member, name, serials);
+  VShell* shell = cmd->GetShell();
+  VStorage* storage = shell ? shell->GetStorage() : nullptr;
+  if (serials.empty() || !storage || name.GetTopName() != AttrSuperClass) return nullptr;
+  const VPath at = shell->GetPath();
+  const VPath path = member.Length() && member != AttrThis ? VPath(at + VPath::DoubleColon + member) : at;
+  auto* cls = dynamic_cast<VEntity*>(storage->FindTag(path));
+  return cls && cls->GetSerial() == serials.front() ? cls : nullptr;
+}
+
+std::vector<std::pair<VString, int>> OrderOf(const VEntity* cls) {
+  std::vector<std::pair<VString, int>> order;
+  for (VOrderTag* tag = VOrderTag::FindNext(cls, nullptr); tag; tag = VOrderTag::FindNext(cls, tag))
+    order.emplace_back(tag->GetMember(), tag->GetOrder());
+  return order;
+}
+
+// Gives the class those reorder steps, through the editors open on it (they
+// would write their own back), else in the project.
+void GiveOrder(VShell* shell, VEntity* cls, const std::vector<std::pair<VString, int>>& reorders) {
+  VMemberOrder order;
+  order.kept = true;
+  for (VEntity* member = VEntity::FindNext(cls, 0, nullptr); member; member = VEntity::FindNext(cls, 0, member))
+    order.members.push_back(member->GetName());
+  order.reorders = reorders;
+  bool given = false;
+  auto walk = [&](auto& self, VNode* node) -> void {
+    auto* editor = dynamic_cast<VShell*>(node);
+    if (!editor) return;
+    if (auto* members = dynamic_cast<VMembersEnumIfc*>(editor);
+        members && dynamic_cast<VEntityShell*>(editor) && static_cast<VEntityShell*>(editor)->GetEntity() == cls) {
+      VMembersEnumIfc::GiveOrder(members, order);
+      given = true;
+    }
+    for (VNode* child = node->GetFirst(); child; child = child->GetNext()) self(self, child);
+  };
+  if (VShell* root = shell ? shell->GetRootShell() : nullptr) walk(walk, root);
+  if (given) return;
+  while (VOrderTag* tag = VOrderTag::FindNext(cls, nullptr)) delete tag;
+  for (const auto& [name, count] : reorders) cls->Add(new VOrderTag(name, count), nullptr);
+  cls->AddModified();
+}
+
+}  // namespace
+
 void VAttrsEnumIfc::VChangeValue::GetShifts(std::vector<uint64_t>& serials) const {
   Shifts(this, member, name, serials);
 }
@@ -232,6 +285,7 @@ int VAttrsEnumIfc::VChangeValue::Redo() {
   VString value = newValue;
   if (!Prepare(t.adapter.get(), name, value)) return 0;
   before_ = Read(t, name, storage);
+  if (VEntity* cls = ShiftedClass(this, member, name)) order_ = OrderOf(cls);
   VString step = name.GetName();
   t.adapter->OnChangeValue(step, 0);
   wasModified = t.adapter->IsValueModified(step);
@@ -301,6 +355,7 @@ int VAttrsEnumIfc::VChangeValue::Undo() {
   FollowLanguage();
   Target t = FindTarget(this, member, name);
   if (!t.adapter) return 0;
+
   VString step = name.GetName();
   t.adapter->OnChangeValue(step, 0);
   int result;
@@ -313,6 +368,10 @@ int VAttrsEnumIfc::VChangeValue::Undo() {
     t.shell->OnRestoreValue(member, name, info);
   }
   result = NoticeAfter(t, member, name, result);
+  // The class orders its members among those of the super class it got
+  // back as it did then: what the other super class dropped comes back.
+  if (VEntity* cls = ShiftedClass(this, member, name); result && cls && OrderOf(cls) != order_)
+    GiveOrder(GetShell(), cls, order_);
   before_ = Read(t, name, GetShell() ? GetShell()->GetStorage() : nullptr);
   return result;
 }

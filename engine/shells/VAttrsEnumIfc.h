@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "foundation/VHandler.h"
 #include "shells/VAttrItem.h"
@@ -89,6 +91,9 @@ public:
     // What the row showed before and after the last run.
     VRowReading before_;
     VRowReading after_;
+    // The member order of the class whose super class the row sets, as it
+    // was before the last run.
+    std::vector<std::pair<VString, int>> order_;
   };
 
   // Removes the member's own value so that the inherited or default applies.

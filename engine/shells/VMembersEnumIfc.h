@@ -93,6 +93,9 @@ protected:
   virtual VEntity* GetEntity(const VString& name) = 0;
 
 public:
+  // Gives the members the order they had, for a step of another editor that
+  // changed what they are ordered among (the super class) and goes back.
+  static void GiveOrder(VMembersEnumIfc* members, const VMemberOrder& order) { members->SetMemberOrder(order); }
   virtual VPath GetEntityPath(const VString& name) = 0;
   virtual VPath GetContent(const VString& name) = 0;
   virtual int GetEnumEntityId() = 0;
