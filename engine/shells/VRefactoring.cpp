@@ -871,12 +871,15 @@ VString VRefactoring::WithCurrentNames(const VString& text, VNamedTargets& targe
     const VNamedTarget& target = targets[i];
     now[i] = target.name;
     if (target.serial) {
-      if (VEntity* member = UnitMemberOfSerial(storage, target.serial))
+      if (VEntity* member = UnitMemberOfSerial(storage, target.serial)) {
         now[i] = VString(member->GetPath());
-      else if (std::find(gone.begin(), gone.end(), target.name) == gone.end())
-        gone.push_back(target.name);
-    } else if (target.unit) {
-      // A name of nothing in a unit: the unit's name follows the unit.
+        continue;
+      }
+      if (std::find(gone.begin(), gone.end(), target.name) == gone.end()) gone.push_back(target.name);
+    }
+    if (target.unit) {
+      // A name of nothing in a unit, or of a member gone from it: the
+      // unit's name follows the unit.
       for (VUnitEntity* unit = VUnitEntity::FindNext(storage->GetTree(), nullptr); unit;
            unit = VUnitEntity::FindNext(storage->GetTree(), unit))
         if (unit->GetSerial() == target.unit) {
