@@ -28,6 +28,8 @@ VAttrAdapter* VAttrAdapter::GetAdapter(const VString&) { return nullptr; }
 int VAttrAdapter::ChangeValue(const VString&, const VString&, VString*) { return 0; }
 VString VAttrAdapter::GetValueRefusal(const VString&, const VString&) { return VString(); }
 
+VString VAttrAdapter::GetNewValueRefusal(const VString&, const VString&) { return VString(); }
+
 int VAttrAdapter::RestoreValue(const VString&, VString* oldValue) {
   return parent ? parent->RestoreValue(prefix, oldValue) : 0;
 }
@@ -283,6 +285,11 @@ int VAttrsEnumIfc::VChangeValue::Redo() {
     newValue = WithCurrentNames(newValue, newTargets_);
   }
   VString value = newValue;
+  if (first)
+    if (VString why = t.adapter->GetNewValueRefusal(name.GetName(), value); why.Length()) {
+      LogError(why);
+      return 0;
+    }
   if (!Prepare(t.adapter.get(), name, value)) return 0;
   before_ = Read(t, name, storage);
   if (VEntity* cls = ShiftedClass(this, member, name)) order_ = OrderOf(cls);

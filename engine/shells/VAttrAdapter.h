@@ -29,6 +29,9 @@ public:
   // Why ChangeValue would refuse the value now, as it would log it; empty
   // when it would take it. Changes nothing.
   virtual VString GetValueRefusal(const VString& name, const VString& value);
+  // Why a value newly given would be refused, beyond that: what the value
+  // may well be on the way to in an undo or redo across editors.
+  virtual VString GetNewValueRefusal(const VString& name, const VString& value);
   // The following forward the own prefix to the parent: a component acts on
   // the whole compound attribute.
   virtual int RestoreValue(const VString& name, VString* oldValue);

@@ -321,6 +321,16 @@ VString VMemberAdapter::KindClashRefusal(VStorage* storage, const VEntity* cls, 
   return why;
 }
 
+VString VMemberAdapter::GetNewValueRefusal(const VString& name, const VString& value) {
+  if (name != AttrSuperClass || !entity || entity->GetEntityID() != IdCLAS || !shell) return VString();
+  VStorage* storage = shell->GetStorage();
+  if (!storage) return VString();
+  const VPath at = shell->GetPath();
+  const VPath self = at.Find(VPath::DoubleColon, 0) < 0 ? VPath(at + VPath::DoubleColon + entity->GetName()) : at;
+  auto* stored = dynamic_cast<VEntity*>(storage->FindTag(self));
+  return stored ? KindClashRefusal(storage, stored, self, value) : VString();
+}
+
 VString VMemberAdapter::GetValueRefusal(const VString& name, const VString& value) {
   // The brick is written as a "$rect" line that takes a rectangle literal
   // only: anything else would save a file that does not load.
@@ -336,9 +346,7 @@ VString VMemberAdapter::GetValueRefusal(const VString& name, const VString& valu
     if (VStorage* storage = shell->GetStorage()) {
       const VPath at = shell->GetPath();
       const VPath self = at.Find(VPath::DoubleColon, 0) < 0 ? VPath(at + VPath::DoubleColon + entity->GetName()) : at;
-      if (VString why = OwnAncestorRefusal(storage, self, value); why.Length()) return why;
-      auto* stored = dynamic_cast<VEntity*>(storage->FindTag(self));
-      return stored ? KindClashRefusal(storage, stored, self, value) : VString();
+      return OwnAncestorRefusal(storage, self, value);
     }
   return VString();
 }

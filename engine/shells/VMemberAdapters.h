@@ -36,6 +36,8 @@ public:
   VAttrAdapter* GetAdapter(const VString& name) override;
   int ChangeValue(const VString& name, const VString& value, VString* oldValue) override;
   VString GetValueRefusal(const VString& name, const VString& value) override;
+  // A super class one of whose members would change the kind of an own one.
+  VString GetNewValueRefusal(const VString& name, const VString& value) override;
   int RestoreValue(const VString& name, VString* oldValue) override;
   int UndoChangeValue(const VString& name, const VString& oldValue) override;
   int OnChangeValue(const VString& name, int phase) override;

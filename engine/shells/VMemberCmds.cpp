@@ -199,8 +199,14 @@ int VMembersEnumIfc::VRemoveMember::Redo() {
   overrode_ = Overrides(members->GetMemberDescr(name));
   order_ = members->GetMemberOrder();
   removed_.reset(TakeAndTell(this, members, name, &courier, &index));
-  if (removed_) serial_ = removed_->GetSerial();
-  return removed_ ? 1 : 0;
+  if (!removed_) return 0;
+  serial_ = removed_->GetSerial();
+  // As the undo, the redo gives the class the order its first run left.
+  if (!orderAfter_.kept)
+    orderAfter_ = members->GetMemberOrder();
+  else if (members->GetMemberOrder().members == orderAfter_.members)
+    members->SetMemberOrder(orderAfter_);
+  return 1;
 }
 
 int VMembersEnumIfc::VRemoveMember::Undo() {
