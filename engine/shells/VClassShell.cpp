@@ -426,7 +426,9 @@ int VClassShell::CmdRename(VMembersEnumIfc::VRenameMember* cmd) {
     for (const char16_t* prefix : {u"OnGet", u"OnSet"}) {
       const VString name = VString(prefix) + oldName;
       VEntity* accessor = GetEntity(name);
-      if (accessor && IsCode(accessor->GetEntityID()) && !(accessor->GetMemberFlags() & VClass::mdInherited))
+      // A method that merely has such a name is no accessor and keeps it.
+      if (accessor && (accessor->GetEntityID() == IdONGE || accessor->GetEntityID() == IdONSE) &&
+          !(accessor->GetMemberFlags() & VClass::mdInherited))
         accessors[count++] = prefix;
     }
   }
