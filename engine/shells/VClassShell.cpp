@@ -12,7 +12,6 @@
 #include "shells/VAttrAdapter.h"
 #include "shells/VAttrItem.h"
 #include "shells/VCourier.h"
-#include "shells/VMemberAdapters.h"
 #include "shells/VMemberCmds.h"
 
 namespace {
@@ -789,17 +788,6 @@ VString VClassShell::GetRenameRefusal(const VString& oldName, const VString& new
   VEntity* other = GetEntity(newName);
   if (other && (other->GetMemberFlags() & VClass::mdInherited) && other->GetEntityID() != member->GetEntityID())
     return KindKeptMessage.Format(oldName, newName, GetEntityIdText(other), GetEntityIdText(member));
-  // An inherited member the class does not show, as an accessor of an
-  // inherited property, keeps its kind as well.
-  int kind = 0;
-  if (VStorage* storage = GetStorage(); storage && !other && ClassEntity())
-    VMemberAdapter::ForEachInherited(storage, VAttribute::Attribute(ClassEntity(), AttrSuperClass, VString()),
-                                     [&](const VEntity* inherited) {
-                                       if (inherited->GetName() == newName) kind = inherited->GetEntityID();
-                                       return kind == 0;
-                                     });
-  if (kind && kind != member->GetEntityID())
-    return KindKeptMessage.Format(oldName, newName, GetEntityIdText(kind), GetEntityIdText(member));
   return VString();
 }
 

@@ -197,26 +197,14 @@ int VMembersEnumIfc::VRemoveMember::Redo() {
   VMembersEnumIfc* members = Members(this);
   if (!members) return 0;
   overrode_ = Overrides(members->GetMemberDescr(name));
-  order_ = members->GetMemberOrder();
   removed_.reset(TakeAndTell(this, members, name, &courier, &index));
-  if (!removed_) return 0;
-  serial_ = removed_->GetSerial();
-  // As the undo, the redo gives the class the order its first run left.
-  if (!orderAfter_.kept)
-    orderAfter_ = members->GetMemberOrder();
-  else if (members->GetMemberOrder().members == orderAfter_.members)
-    members->SetMemberOrder(orderAfter_);
-  return 1;
+  if (removed_) serial_ = removed_->GetSerial();
+  return removed_ ? 1 : 0;
 }
 
 int VMembersEnumIfc::VRemoveMember::Undo() {
   VMembersEnumIfc* members = Members(this);
-  if (!members || !PutAndTell(this, members, removed_.release(), &courier, index)) return 0;
-  // The place the member comes back to was reckoned among the inherited
-  // members of now; with the same members the class takes the order it
-  // had, which another editor's change of its super class may not have.
-  if (members->GetMemberOrder().members == order_.members) members->SetMemberOrder(order_);
-  return 1;
+  return members && PutAndTell(this, members, removed_.release(), &courier, index);
 }
 
 void VMembersEnumIfc::VRemoveMember::CollectKept(std::vector<VEntity*>& kept) const {

@@ -111,9 +111,6 @@ private:
   // what would not read back from the courier's text.
   std::unique_ptr<VEntity> removed_;
   bool overrode_ = false;
-  // The class's order before the removal and after its first run.
-  VMemberOrder order_;
-  VMemberOrder orderAfter_;
   // What steps made for the member (a value for a language, a step on a
   // class derived from it) wait for its removal and come back after it.
   uint64_t serial_ = 0;
