@@ -313,7 +313,7 @@ namespace {
 // Whether the text holds a qualified name that the rename's new name would
 // come to name.
 bool HoldsCapture(const VString& text, const VString& capture) {
-  if (capture.Length() == 0) return false;
+  if (capture.Length() == 0 || text.Find(capture) < 0) return false;
   for (const VString& name : VRefactoring::QualifiedNames(VCodeScope(text, nullptr, VPath(), VString()).GetText()))
     if (name == capture || (capture.EndsWith(Scope2) && name.StartsWith(capture))) return true;
   return false;
