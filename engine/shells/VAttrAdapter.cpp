@@ -103,6 +103,11 @@ const VString VAttrsEnumIfc::VChangeValue::MsgNamedNothing =
 
 namespace {
 
+// The row as messages name it: its member and attribute.
+VString RowPath(const VString& member, const VAttrName& name) {
+  return member.Length() ? member + VAttrName::Point + name.GetText() : VString(name.GetText());
+}
+
 // Whether renames adapt the names the row holds: values, presets and the
 // attributes that name types and classes; a description is plain text.
 bool HoldsReferences(const VRowReading& reading, const VAttrName& name) {
@@ -150,42 +155,34 @@ VString ChangedSince(VCmd* cmd, const VString& member, const VAttrName& name, co
   const VRowReading now = Read(t, name, storage);
   if (now.present == left.present && now.text == expected && (now.modified != 0) == (left.modified != 0))
     return VString();
-  const VString where = member.Length() ? member + VAttrName::Point + name.GetText() : VString(name.GetText());
-  return VAttrsEnumIfc::VChangeValue::MsgChangedSince.Format(where);
+  return VAttrsEnumIfc::VChangeValue::MsgChangedSince.Format(RowPath(member, name));
 }
 
 // The definition whose resolution a change of the row changes: the class
 // whose super class or origin it sets, the profile whose package it sets.
-void Shifts(const VCmd* cmd, const VString& member, const VAttrName& name, std::vector<uint64_t>& serials) {
+VEntity* Shifted(const VCmd* cmd, const VString& member, const VAttrName& name) {
   const VString attribute = name.GetTopName();
-  if (attribute != AttrSuperClass && attribute != AttrVariantOf && attribute != AttrPlatform) return;
+  if (attribute != AttrSuperClass && attribute != AttrVariantOf && attribute != AttrPlatform) return nullptr;
   VShell* shell = cmd->GetShell();
   VStorage* storage = shell ? shell->GetStorage() : nullptr;
-  if (!storage) return;
+  if (!storage) return nullptr;
   const VPath at = shell->GetPath();
   VPath path = at;
   if (member.Length() && member != AttrThis)
     path = at.Length() == 0 ? VPath(member)
            : at.Find(VPath::DoubleColon, 0) < 0 ? VPath(at + VPath::DoubleColon + member)
                                                 : VPath(at + VPath::Point + member);
-  if (auto* entity = dynamic_cast<VEntity*>(storage->FindTag(path))) serials.push_back(entity->GetSerial());
+  return dynamic_cast<VEntity*>(storage->FindTag(path));
 }
 
-}  // namespace
-
-namespace {
+void Shifts(const VCmd* cmd, const VString& member, const VAttrName& name, std::vector<uint64_t>& serials) {
+  if (VEntity* entity = Shifted(cmd, member, name)) serials.push_back(entity->GetSerial());
+}
 
 // The class whose super class the row sets; null for any other row.
 VEntity* ShiftedClass(const VCmd* cmd, const VString& member, const VAttrName& name) {
-  std::vector<uint64_t> serials;
-  Shifts(cmd, member, name, serials);
-  VShell* shell = cmd->GetShell();
-  VStorage* storage = shell ? shell->GetStorage() : nullptr;
-  if (serials.empty() || !storage || name.GetTopName() != AttrSuperClass) return nullptr;
-  const VPath at = shell->GetPath();
-  const VPath path = member.Length() && member != AttrThis ? VPath(at + VPath::DoubleColon + member) : at;
-  auto* cls = dynamic_cast<VEntity*>(storage->FindTag(path));
-  return cls && cls->GetSerial() == serials.front() ? cls : nullptr;
+  VEntity* cls = name.GetTopName() == AttrSuperClass ? Shifted(cmd, member, name) : nullptr;
+  return cls && cls->GetEntityID() == IdCLAS ? cls : nullptr;
 }
 
 std::vector<std::pair<VString, int>> OrderOf(const VEntity* cls) {
@@ -262,7 +259,7 @@ VString VAttrsEnumIfc::VChangeValue::WithCurrentNames(const VString& text, VName
   VShell* shell = GetShell();
   std::vector<VString> gone;
   const VString result = VRefactoring::WithCurrentNames(text, targets, shell ? shell->GetStorage() : nullptr, gone);
-  const VString where = member.Length() ? member + VAttrName::Point + name.GetText() : VString(name.GetText());
+  const VString where = RowPath(member, name);
   for (const VString& target : gone) LogWarning(MsgTargetGone.Format(where, target));
   return result;
 }
@@ -275,10 +272,11 @@ int VAttrsEnumIfc::VChangeValue::Redo() {
   const bool first = !named_;
   if (first) {
     reference_ = HoldsReferences(Read(t, name, storage), name);
-    if (storage && name.GetPrefix().Length())
-      for (VEntity* language = VEntity::FindNext(storage->GetTree(), IdLANG, nullptr); language;
-           language = VEntity::FindNext(storage->GetTree(), IdLANG, language))
-        if (language->GetName() == name.GetName()) language_ = language->GetSerial();
+    if (auto* language = storage && name.GetPrefix().Length()
+                             ? dynamic_cast<VEntity*>(storage->FindTag(VPath(name.GetName())))
+                             : nullptr;
+        language && language->GetEntityID() == IdLANG)
+      language_ = language->GetSerial();
     if (reference_) newTargets_ = VRefactoring::NamedTargets(newValue, storage);
     named_ = true;
   } else if (reference_) {
@@ -306,7 +304,7 @@ int VAttrsEnumIfc::VChangeValue::Redo() {
 }
 
 VString VAttrsEnumIfc::VChangeValue::Refusal(int redo, bool& cannot) {
-  FollowLanguage();
+  const bool language = FollowLanguage();
   if (VString why = ChangedSince(this, member, name, redo ? before_ : after_); why.Length()) return why;
   // A value the row would not take now (a class that became its own
   // ancestor by another editor's rename) leaves the step where it is.
@@ -328,9 +326,9 @@ VString VAttrsEnumIfc::VChangeValue::Refusal(int redo, bool& cannot) {
   VShell* shell = GetShell();
   VStorage* storage = shell ? shell->GetStorage() : nullptr;
   if (!storage || (!redo && !wasModified)) return VString();
-  const VString where = member.Length() ? member + VAttrName::Point + name.GetText() : VString(name.GetText());
+  const VString where = RowPath(member, name);
   // A value for a language comes back with the language.
-  if (redo && !FollowLanguage()) return MsgNoLanguage.Format(where, name.GetName());
+  if (redo && !language) return MsgNoLanguage.Format(where, name.GetName());
   VNamedTargets targets = redo ? newTargets_ : oldTargets_;
   std::vector<VString> gone;
   VRefactoring::WithCurrentNames(VString(), targets, storage, gone);
@@ -362,7 +360,6 @@ int VAttrsEnumIfc::VChangeValue::Undo() {
   FollowLanguage();
   Target t = FindTarget(this, member, name);
   if (!t.adapter) return 0;
-
   VString step = name.GetName();
   t.adapter->OnChangeValue(step, 0);
   int result;

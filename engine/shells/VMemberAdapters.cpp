@@ -272,62 +272,58 @@ const VString VMemberAdapter::MsgOwnAncestor =
 
 namespace {
 
-// Whether the class at the path, following super classes in the project,
-// reaches the class `self`.
-bool Reaches(VStorage* storage, VPath path, const VPath& self) {
+// Follows the super classes in the project from path, nearest first and
+// each once, until visit answers false; visit gets each path and the class
+// there (null where there is none).
+template <class Visit>
+void FollowSupers(VStorage* storage, VPath path, Visit visit) {
   std::vector<VString> seen;
-  while (path.Length()) {
-    if (path == self) return true;
-    if (std::find(seen.begin(), seen.end(), path) != seen.end()) return false;
+  while (path.Length() && std::find(seen.begin(), seen.end(), path) == seen.end()) {
     seen.push_back(path);
     auto* cls = dynamic_cast<VEntity*>(storage->FindTag(path));
-    if (!cls || cls->GetEntityID() != IdCLAS) return false;
+    if (cls && cls->GetEntityID() != IdCLAS) cls = nullptr;
+    if (!visit(path, cls) || !cls) return;
     path = VPath(VAttribute::Attribute(cls, AttrSuperClass, VString()).Trim());
   }
-  return false;
 }
 
 }  // namespace
 
 VString VMemberAdapter::OwnAncestorRefusal(VStorage* storage, const VPath& self, const VString& super) {
-  return Reaches(storage, VPath(super.Trim()), self) ? MsgOwnAncestor.Format(self, super.Trim()) : VString();
-}
-
-void VMemberAdapter::ForEachInherited(VStorage* storage, const VString& super,
-                                      const std::function<bool(const VEntity*)>& visit) {
-  std::vector<VString> seen;
-  for (VPath path(super.Trim()); path.Length();) {
-    if (std::find(seen.begin(), seen.end(), path) != seen.end()) return;
-    seen.push_back(path);
-    auto* ancestor = dynamic_cast<VEntity*>(storage->FindTag(path));
-    if (!ancestor || ancestor->GetEntityID() != IdCLAS) return;
-    for (VEntity* inherited = VEntity::FindNext(ancestor, 0, nullptr); inherited;
-         inherited = VEntity::FindNext(ancestor, 0, inherited))
-      if (!visit(inherited)) return;
-    path = VPath(VAttribute::Attribute(ancestor, AttrSuperClass, VString()).Trim());
-  }
+  bool reaches = false;
+  FollowSupers(storage, VPath(super.Trim()), [&](const VPath& path, const VEntity*) {
+    reaches = path == self;
+    return !reaches;
+  });
+  return reaches ? MsgOwnAncestor.Format(self, super.Trim()) : VString();
 }
 
 VString VMemberAdapter::KindClashRefusal(VStorage* storage, const VEntity* cls, const VPath& self,
                                          const VString& super) {
   VString why;
-  ForEachInherited(storage, super, [&](const VEntity* inherited) {
-    auto* own = dynamic_cast<VEntity*>(cls->Find(inherited->GetName()));
-    if (own && !(own->GetMemberFlags() & VEntity::Inherited) && own->GetEntityID() != inherited->GetEntityID())
-      why = MsgKindClash.Format(self, super.Trim(), GetEntityIdText(own->GetEntityID()), own->GetName(),
-                                GetEntityIdText(inherited->GetEntityID()));
-    return why.Length() == 0;
+  FollowSupers(storage, VPath(super.Trim()), [&](const VPath&, const VEntity* ancestor) {
+    for (VEntity* inherited = ancestor ? VEntity::FindNext(ancestor, 0, nullptr) : nullptr; inherited && !why.Length();
+         inherited = VEntity::FindNext(ancestor, 0, inherited)) {
+      auto* own = dynamic_cast<VEntity*>(cls->Find(inherited->GetName()));
+      if (own && !(own->GetMemberFlags() & VEntity::Inherited) && own->GetEntityID() != inherited->GetEntityID())
+        why = MsgKindClash.Format(self, super.Trim(), GetEntityIdText(own->GetEntityID()), own->GetName(),
+                                  GetEntityIdText(inherited->GetEntityID()));
+    }
+    return ancestor && !why.Length();
   });
   return why;
 }
 
-VString VMemberAdapter::GetNewValueRefusal(const VString& name, const VString& value) {
-  if (name != AttrSuperClass || !entity || entity->GetEntityID() != IdCLAS || !shell) return VString();
-  VStorage* storage = shell->GetStorage();
-  if (!storage) return VString();
+VPath VMemberAdapter::ClassPath() const {
+  if (!entity || entity->GetEntityID() != IdCLAS || !shell) return VPath();
   const VPath at = shell->GetPath();
-  const VPath self = at.Find(VPath::DoubleColon, 0) < 0 ? VPath(at + VPath::DoubleColon + entity->GetName()) : at;
-  auto* stored = dynamic_cast<VEntity*>(storage->FindTag(self));
+  return at.Find(VPath::DoubleColon, 0) < 0 ? VPath(at + VPath::DoubleColon + entity->GetName()) : at;
+}
+
+VString VMemberAdapter::GetNewValueRefusal(const VString& name, const VString& value) {
+  const VPath self = name == AttrSuperClass ? ClassPath() : VPath();
+  VStorage* storage = self.Length() ? shell->GetStorage() : nullptr;
+  auto* stored = storage ? dynamic_cast<VEntity*>(storage->FindTag(self)) : nullptr;
   return stored ? KindClashRefusal(storage, stored, self, value) : VString();
 }
 
@@ -342,12 +338,8 @@ VString VMemberAdapter::GetValueRefusal(const VString& name, const VString& valu
     }
   }
   // A class derived from itself is no class: nothing could resolve it.
-  if (name == AttrSuperClass && entity && entity->GetEntityID() == IdCLAS && shell)
-    if (VStorage* storage = shell->GetStorage()) {
-      const VPath at = shell->GetPath();
-      const VPath self = at.Find(VPath::DoubleColon, 0) < 0 ? VPath(at + VPath::DoubleColon + entity->GetName()) : at;
-      return OwnAncestorRefusal(storage, self, value);
-    }
+  const VPath self = name == AttrSuperClass ? ClassPath() : VPath();
+  if (VStorage* storage = self.Length() ? shell->GetStorage() : nullptr) return OwnAncestorRefusal(storage, self, value);
   return VString();
 }
 

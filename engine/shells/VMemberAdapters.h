@@ -1,7 +1,5 @@
 #pragma once
 
-#include <functional>
-
 #include <cstdint>
 
 #include "shells/VAttrAdapter.h"
@@ -24,10 +22,6 @@ public:
   // Why the class can not derive from super: one of its own members has the
   // name of a member super has or inherits, of another kind.
   static VString KindClashRefusal(VStorage* storage, const VEntity* cls, const VPath& self, const VString& super);
-  // Each member the class at super has or inherits, nearest first, until
-  // visit answers false.
-  static void ForEachInherited(VStorage* storage, const VString& super,
-                               const std::function<bool(const VEntity*)>& visit);
 
   VMemberAdapter(VShell* shell, VEntity* entity, int readOnly);
 
@@ -56,6 +50,8 @@ protected:
   virtual VAttrItem* GetAttrItem(VAttribute* attribute);
 
   VAttribute* FindAttribute(const VString& name) const;
+  // The path of the class the adapter serves; empty for another member.
+  VPath ClassPath() const;
   int RestoreTag(VTag* tag, VString* oldValue);
   static int IsTagModified(const VTag* tag);
   void TellChange(const VString& name, int isAttribute, int phase);

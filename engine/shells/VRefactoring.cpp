@@ -310,12 +310,17 @@ VString VRefactoring::WhereOf(const VTag* tag) const {
 
 namespace {
 
-// Whether the text holds a qualified name that the rename's new name would
-// come to name.
+// Whether the qualified name is one the rename's new name would come to
+// name: the member's, or one in the unit's.
+bool Captures(const VString& name, const VString& capture) {
+  return capture.Length() && (name == capture || (capture.EndsWith(Scope2) && name.StartsWith(capture)));
+}
+
+// Whether the text holds such a name.
 bool HoldsCapture(const VString& text, const VString& capture) {
   if (capture.Length() == 0 || text.Find(capture) < 0) return false;
   for (const VString& name : VRefactoring::QualifiedNames(VCodeScope(text, nullptr, VPath(), VString()).GetText()))
-    if (name == capture || (capture.EndsWith(Scope2) && name.StartsWith(capture))) return true;
+    if (Captures(name, capture)) return true;
   return false;
 }
 
@@ -491,11 +496,8 @@ VString VRefactoring::RenameRefusal(const VString& newName, const VString& oldNa
   if (walk.foreign.Length()) return walk.foreign;
   const VNamedTargets names = VCore::KeptNames(shell_);
   // The same in the values steps of the editors keep to write back.
-  if (walk.capture.Length())
-    for (const VNamedTarget& name : names)
-      if (!name.serial && !name.unit &&
-          (name.name == walk.capture || (walk.capture.EndsWith(Scope2) && name.name.StartsWith(walk.capture))))
-        return MsgCapturedKept.Format(name.name);
+  for (const VNamedTarget& name : names)
+    if (!name.serial && !name.unit && Captures(name.name, walk.capture)) return MsgCapturedKept.Format(name.name);
   // A step that wrote a name the last run made name the member by the
   // rename alone keeps that name as the member's: it goes back first.
   const bool captured =
