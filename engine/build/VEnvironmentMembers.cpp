@@ -250,7 +250,9 @@ VEntity* VEnvironment::LoadResource(VEntity* stored, VTag* owner) {
 void VEnvironment::LoadResourceItems(VEntity* target, VEntity* source) {
   VBuilderModule* converter =
       modules_ ? modules_->FindConverter(VAttribute::Attribute(target, AttrResourceClass, VString())) : nullptr;
-  auto* project = dynamic_cast<VEntity*>(storage_ ? storage_->FindTag(target->GetPath()) : nullptr);
+  // By the stored member's path: the copy may stand alone (a variant), and
+  // its bare name may name a unit or a language.
+  auto* project = dynamic_cast<VEntity*>(storage_ ? storage_->FindTag(source->GetPath()) : nullptr);
   for (VEntity* item = VEntity::FindNext(target, IdRESI, nullptr); item; item = VEntity::FindNext(target, IdRESI, item)) {
     item->SetMemberFlags(1);
     for (VTag* value = item->GetFirst(); value; value = value->GetNext())

@@ -341,6 +341,14 @@ void VClassShell::GetResolution(const VCmd* cmd, std::vector<uint64_t>& serials)
     return;
   if (VEntity* profile = dynamic_cast<VEntity*>(storage->FindTag(VPath(GetProfile()))))
     serials.push_back(profile->GetSerial());
+  const std::vector<uint64_t> chain = Chain();
+  serials.insert(serials.end(), chain.begin(), chain.end());
+}
+
+std::vector<uint64_t> VClassShell::Chain() {
+  std::vector<uint64_t> serials;
+  VStorage* storage = GetStorage();
+  if (!storage) return serials;
   // The class and its super classes in the project, as far as they go.
   for (auto* cls = ClassEntity(); cls && serials.size() < 64;) {
     if (std::find(serials.begin(), serials.end(), cls->GetSerial()) != serials.end()) break;
@@ -350,6 +358,7 @@ void VClassShell::GetResolution(const VCmd* cmd, std::vector<uint64_t>& serials)
     cls = dynamic_cast<VEntity*>(storage->FindTag(VPath(of)));
     if (cls && cls->GetEntityID() != IdCLAS && cls->GetEntityID() != IdVCLA) break;
   }
+  return serials;
 }
 
 void VClassShell::OnCmdDone() {
@@ -637,9 +646,17 @@ VEntity* VClassShell::StoreMember(const VString& name, VCourier* courier) {
   VEntity* next = VEntity::FindNext(ClassEntity(), 0, stored);
   const int at = class_ ? FindMember(name) : -1;
   VEntity* after = at >= 0 ? GetEntity(at + 1) : nullptr;
+  // The first member after it whose place does not depend on the super
+  // class: a definition of its own, not an override.
+  VString ownNext;
+  for (int i = at + 1; at >= 0 && i < GetMembersCount() && ownNext.Length() == 0; ++i) {
+    VEntity* shown = GetEntity(i);
+    auto* own = shown ? dynamic_cast<VEntity*>(ClassEntity()->Find(shown->GetName())) : nullptr;
+    if (own && own->GetMemberFlags() == 0) ownNext = own->GetName();
+  }
   storedAt_[courier] = {next ? next->GetName() : VString(), origin_.FindMember(name),
                         after ? after->GetName() : VString(), at >= 0 && !after,
-                        (FlagsOf(name) & VClass::mdReallyOverriden) != 0};
+                        (FlagsOf(name) & VClass::mdReallyOverriden) != 0, Chain(), ownNext};
   return stored;
 }
 
@@ -998,6 +1015,12 @@ VEntity* VClassShell::PutMember(VEntity* entity, VCourier* courier, int position
     resolvedNext = at->second.resolvedNext;
     last = at->second.last;
     overrode = at->second.overrode;
+    if (at->second.chain != Chain()) {
+      // Resolved anew against another super class: of the places noted only
+      // the one among its own definitions still holds.
+      resolvedNext = at->second.ownNext;
+      last = resolvedNext.Length() == 0;
+    }
     noted = true;
     storedAt_.erase(at);
   }
@@ -1007,6 +1030,10 @@ VEntity* VClassShell::PutMember(VEntity* entity, VCourier* courier, int position
   if (!member) return nullptr;
   ClearCurrent();
   const uint32_t flags = member->GetMemberFlags();
+  // The instance learns of a member that holds a value at its next reload,
+  // as of an inserted one: a value given to it before would miss it.
+  if ((member->IsEntityID(valueKinds) || member->GetEntityID() == IdSLOT) && !(flags & VClass::mdCoreView))
+    groupReloadPending_ = 1;
   if ((flags & VClass::mdCoreView) && Running()) {
     if (flags & VClass::mdReallyOverriden) {
       try {

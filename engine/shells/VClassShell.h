@@ -107,6 +107,9 @@ protected:
   using VClassMembersEnum::GetEntity;
   void OnCmdDone() override;
   void GetResolution(const VCmd* cmd, std::vector<uint64_t>& serials) override;
+  // The serials of the class and of its super classes in the project, as
+  // far as they go.
+  std::vector<uint64_t> Chain();
   void ClearCurrent();
   int CmdRename(VMembersEnumIfc::VRenameMember* cmd);
   void FlushClass();
@@ -224,6 +227,11 @@ private:
     // restore but did not here, the class was resolved anew against another
     // super class and the places noted above were places in another order.
     bool overrode = false;
+    // The class and its super classes then (Chain), and the first of its
+    // own definitions after it: under another super class it goes back
+    // before that one.
+    std::vector<uint64_t> chain;
+    VString ownNext;
   };
   std::map<const VCourier*, VStoredAt> storedAt_;
   // An override renamed away from the member it overrides becomes a member

@@ -86,8 +86,8 @@ public:
 private:
   friend class VCore;
   uint64_t birth_ = 0;
-  // As of the last run: the definitions whose resolution the step was made
-  // against, and those whose resolution it changes.
+  // The definitions whose resolution the step was made against in any of
+  // its runs, and those whose resolution its last run changes.
   std::vector<uint64_t> context_;
   std::vector<uint64_t> shifts_;
 

@@ -147,9 +147,14 @@ int VCore::Cmd(VCmd* cmd) {
 void VCore::GetResolution(const VCmd*, std::vector<uint64_t>&) {}
 
 void VCore::NoteResolution(VCmd* cmd) {
-  cmd->context_.clear();
-  GetResolution(cmd, cmd->context_);
-  cmd->GetContext(cmd->context_);
+  // What a step resolved through once it stays tied to: a run against
+  // another resolution would give another text.
+  std::vector<uint64_t> context;
+  GetResolution(cmd, context);
+  cmd->GetContext(context);
+  for (uint64_t serial : context)
+    if (std::find(cmd->context_.begin(), cmd->context_.end(), serial) == cmd->context_.end())
+      cmd->context_.push_back(serial);
   cmd->shifts_.clear();
   cmd->GetShifts(cmd->shifts_);
 }

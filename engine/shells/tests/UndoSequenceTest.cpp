@@ -562,6 +562,13 @@ std::set<std::string> StateErrors(const Steps& steps, const std::vector<Where>& 
     for (int k = project.Run(step); k > 0; --k) journal.push_back(step.where);
     check();
   }
+  // The steps go the way they went before an undo in another order: back
+  // along the commands and forward again.
+  if (!order.empty()) {
+    for (auto where = journal.rbegin(); where != journal.rend(); ++where) project.shells[*where]->Undo();
+    for (Where where : journal) project.shells[where]->Redo();
+    project.Errors();
+  }
   const std::vector<Where> undo = order.empty() ? std::vector<Where>(journal.rbegin(), journal.rend()) : order;
   for (Where where : undo) {
     project.shells[where]->Undo();
@@ -1158,7 +1165,46 @@ INSTANTIATE_TEST_SUITE_P(
               1670 + 7919u},
         Known{"ResourceNamingItselfAsItsClass",
               false,
-              {{kValue, kUnit, u"Icon", u"ResourceClass", u"Application::Icon"}, {kRename, kRoot, u"Linux", u"Color", {}}}}),
+              {{kValue, kUnit, u"Icon", u"ResourceClass", u"Application::Icon"}, {kRename, kRoot, u"Linux", u"Color", {}}}},
+        Known{"AClassStepWaitsForTheSuperClassItWasMadeUnder",
+              false,
+              {{kSuperClass, kUnit, app, {}, u"Core::Group"},
+               {kSuperClass, kUnit, app, {}, u"Views::Text"},
+               {kPackage, kRoot, u"Linux", {}, u"Test.Stub.RGBA8888"},
+               {kRename, kClass, u"Caption", u"Color", {}},
+               {kDelete, kClass, u"Color", {}, {}},
+               {kAddLanguage, kRoot, u"French", {}, {}}},
+              574 + 7919u},
+        Known{"ADeletedMemberComesBackAmongItsOwnNeighboursUnderAnotherSuperClass",
+              false,
+              {{kRename, kRoot, app, u"Delta0", {}},
+               {kValue, kClass, u"Visible", u"Default", u""},
+               {kSuperClass, kUnit, app, {}, u"Application::Application"},
+               {kDelete, kClass, u"SetCaption", {}, {}}},
+              2663 + 7919u},
+        Known{"APastedMemberComesBackAmongItsOwnNeighboursUnderAnotherSuperClass",
+              false,
+              {{kMove, kClass, u"Bounds", {}, {}},
+               {kDelete, kClass, u"Bounds1", {}, {}},
+               {kValue, kClass, u"Bounds", u"Description", u"3"},
+               {kSuperClass, kUnit, app, {}, u"Core::Timer"},
+               {kMove, kClass, u"SetCaption", {}, {}}},
+              3338 + 7919u},
+        Known{"AValueForAPropertyWhosePasteWasRedone",
+              true,
+              {{kTemplate, kClass, u"01.Tulan", u"03.Property", {}}, {kValue, kClass, u"Property", u"Default", u"7"}}},
+        Known{"AnErrorOfAStateAfterTheUndoAndRedoAlongTheCommands",
+              false,
+              {{kPackage, kRoot, u"Linux", {}, u"Test.Stub.RGBA8888"},
+               {kValue, kUnit, u"Icon", u"Dithering", u"<5,5>"},
+               {kAddLanguage, kRoot, u"Czech", {}, {}},
+               {kRename, kRoot, u"Czech", u"Logo", {}},
+               {kLanguageValue, kUnit, u"Icon", u"FileName.Logo", u"\"other.png\""},
+               {kMove, kClass, u"Label", {}, {}},
+               {kCopy, kUnit, u"Icon", {}, {}},
+               {kAddLanguage, kRoot, u"French", {}, {}},
+               {kRename, kUnit, u"Icon", u"Label", {}}},
+              4555 + 7919u}),
     [](const ::testing::TestParamInfo<Known>& info) { return std::string(info.param.name); });
 
 // The class editor does not write back what it held of a member over what

@@ -237,6 +237,44 @@ TEST(BitmapModule, DirectAccessFallsBackWhereTheProfileRefusesIt) {
             std::vector<std::string>{Warn(BitmapTexts::UnsupportedMode.Format(u"Application::Logo"))});
 }
 
+// A language or a unit of the resource's name does not stand in for the
+// resource while its values for a language are verified: a missing file is
+// told under the resource's path.
+TEST(BitmapModule, ValuesForALanguageAreVerifiedOnTheResource) {
+  for (const int kind : {IdLANG, IdUNIT}) {
+    BitmapProject project;
+    project.Attribute(AttrPlatform)->SetValue(u"Test.Linux.RGBA8888");
+    VTag* tree = project.storage.GetTree();
+    for (VEntity* added : {AddEntity(tree, u"German", IdLANG), AddEntity(tree, u"Logo", kind)}) {
+      added->Add(new VAttribute(AttrDescription, VString()), nullptr);
+      added->Add(added->GetEntityID() == IdLANG ? new VAttribute(AttrGenerator, u"true")
+                                                : new VAttribute(AttrUnitDirectory, u".\\"),
+                 nullptr);
+    }
+    VEntity* unit = AddEntity(tree, u"Resources", IdUNIT);
+    unit->Add(new VAttribute(AttrUnitDirectory, u".\\"), nullptr);
+    unit->Add(new VAttribute(AttrDescription, VString()), nullptr);
+    VEntity* bitmap = AddEntity(unit, u"Bitmap", IdCLAS);
+    for (const VString& attribute : {AttrDescription, AttrGenerator, AttrMultiLingual, AttrSuperClass})
+      bitmap->Add(new VAttribute(attribute, attribute == AttrMultiLingual ? u"false" : u""), nullptr);
+    project.resource->Add(new VAttribute(AttrGenerator, u"true"), nullptr);
+    project.Set(u"FileName", project.Solid("logo.png", 1, 1, 0xFF0000FF));
+    project.Set(u"Format", u"Native");
+    project.Set(u"Dithering", u"Auto");
+    project.Set(u"Mode", u"Default");
+    const VString missing = project.folder.Text("missing.png");
+    project.Set(u"FileName", missing, u"German");
+    TestEnvironment env(&project.storage, u"Demo", &project.sink);
+    ASSERT_EQ(env.Init(), 1) << ::testing::PrintToString(Messages(project.sink, true));
+    EXPECT_EQ(env.FindTag(u"Application::Logo"), nullptr);
+    const std::vector<std::string> messages = Messages(project.sink);
+    EXPECT_NE(std::find(messages.begin(), messages.end(),
+                        Err(BitmapTexts::FileNotFound.Format(u"Application::Logo", u"FileName", missing))),
+              messages.end())
+        << ::testing::PrintToString(messages);
+  }
+}
+
 TEST(BitmapModule, ResourceNeedsItsFourDefaultValues) {
   Verifier verifier;
   BitmapProject& project = verifier.project;
