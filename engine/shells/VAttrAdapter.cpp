@@ -30,6 +30,8 @@ VString VAttrAdapter::GetValueRefusal(const VString&, const VString&) { return V
 
 VString VAttrAdapter::GetNewValueRefusal(const VString&, const VString&) { return VString(); }
 
+bool VAttrAdapter::HoldsCode() { return true; }
+
 int VAttrAdapter::RestoreValue(const VString&, VString* oldValue) {
   return parent ? parent->RestoreValue(prefix, oldValue) : 0;
 }
@@ -109,9 +111,10 @@ VString RowPath(const VString& member, const VAttrName& name) {
 }
 
 // Whether renames adapt the names the row holds: values, presets and the
-// attributes that name types and classes; a description is plain text.
-bool HoldsReferences(const VRowReading& reading, const VAttrName& name) {
-  if (!reading.present || !reading.attribute) return true;
+// attributes that name types and classes; a description is plain text, and
+// so are a resource's items.
+bool HoldsReferences(const VRowReading& reading, const VAttrName& name, VAttrAdapter* adapter) {
+  if (!reading.present || !reading.attribute) return adapter && adapter->HoldsCode();
   const VString top = name.GetTopName();
   for (const VString* attribute : {&AttrSuperClass, &AttrClass, &AttrType, &AttrReturnType, &AttrConstantType,
                                    &AttrResourceClass, &AttrVariantOf, &AttrApplicationClass})
@@ -137,7 +140,7 @@ VRowReading Read(Target& t, const VAttrName& name, VStorage* storage) {
     reading.attribute = row->isAttribute;
     break;
   }
-  if (HoldsReferences(reading, name)) reading.targets = VRefactoring::NamedTargets(reading.text, storage);
+  if (HoldsReferences(reading, name, t.adapter.get())) reading.targets = VRefactoring::NamedTargets(reading.text, storage);
   return reading;
 }
 
@@ -271,7 +274,7 @@ int VAttrsEnumIfc::VChangeValue::Redo() {
   VStorage* storage = GetShell() ? GetShell()->GetStorage() : nullptr;
   const bool first = !named_;
   if (first) {
-    reference_ = HoldsReferences(Read(t, name, storage), name);
+    reference_ = HoldsReferences(Read(t, name, storage), name, t.adapter.get());
     if (auto* language = storage && name.GetPrefix().Length()
                              ? dynamic_cast<VEntity*>(storage->FindTag(VPath(name.GetName())))
                              : nullptr;
@@ -333,11 +336,19 @@ VString VAttrsEnumIfc::VChangeValue::Refusal(int redo, bool& cannot) {
   std::vector<VString> gone;
   VRefactoring::WithCurrentNames(VString(), targets, storage, gone);
   // A name that named nothing when the step was made does not come to name
-  // a member that stands under it now.
-  for (const VNamedTarget& target : targets)
-    if (auto* now = target.serial ? nullptr : dynamic_cast<VEntity*>(storage->FindTag(VPath(target.name)));
+  // a member that stands under it now, nor one that another editor keeps
+  // out of the project and puts back under it.
+  const VKeptMembers kept = VCore::KeptMembers(shell);
+  for (const VNamedTarget& target : targets) {
+    if (target.serial) continue;
+    if (auto* now = dynamic_cast<VEntity*>(storage->FindTag(VPath(target.name)));
         now && dynamic_cast<VUnitEntity*>(now->GetOwner()))
       return MsgNamedNothing.Format(where, target.name);
+    for (const VKeptMember& member : kept)
+      if (member.owner.Length() && member.owner.Find(u':', 0) < 0 &&
+          member.owner + VPath::DoubleColon + member.entity->GetName() == target.name)
+        return MsgNamedNothing.Format(where, target.name);
+  }
   // Nor does its unit part come to name a unit: a rename of that unit
   // would carry it along.
   for (const VNamedTarget& target : targets) {
@@ -348,7 +359,6 @@ VString VAttrsEnumIfc::VChangeValue::Refusal(int redo, bool& cannot) {
       return MsgNoUnitThen.Format(where, target.name, unit);
   }
   if (gone.empty()) return VString();
-  const VKeptMembers kept = VCore::KeptMembers(shell);
   for (const VNamedTarget& target : redo ? newTargets_ : oldTargets_)
     if (std::find(gone.begin(), gone.end(), target.name) != gone.end())
       if (const VString path = VCore::KeptPath(kept, target.serial); path.Length())

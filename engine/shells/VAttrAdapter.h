@@ -42,6 +42,9 @@ public:
   // By value: an adapter is deleted right after the question.
   virtual VString GetComment(const VString& name);
   virtual VShell* GetShell();
+  // Whether the rows that are no attributes hold code, whose names renames
+  // adapt (values, presets), rather than texts a converter reads.
+  virtual bool HoldsCode();
 
 protected:
   VAttrAdapter* parent = nullptr;

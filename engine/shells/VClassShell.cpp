@@ -337,12 +337,24 @@ void VClassShell::GetResolution(const VCmd* cmd, std::vector<uint64_t>& serials)
   std::vector<VString> touched;
   cmd->GetTouched(touched);
   constexpr uint32_t inheriting = VClass::mdInherited | VClass::mdOverriden | VClass::mdHasAncestor;
-  if (std::none_of(touched.begin(), touched.end(), [&](const VString& name) { return FlagsOf(name) & inheriting; }))
+  if (!SetsBrick(cmd) &&
+      std::none_of(touched.begin(), touched.end(), [&](const VString& name) { return FlagsOf(name) & inheriting; }))
     return;
   if (VEntity* profile = dynamic_cast<VEntity*>(storage->FindTag(VPath(GetProfile()))))
     serials.push_back(profile->GetSerial());
   const std::vector<uint64_t> chain = Chain();
   serials.insert(serials.end(), chain.begin(), chain.end());
+}
+
+// A brick row sets the member's own brick, or nothing stored where the
+// member shows as a view: which, the class's super class decides.
+bool VClassShell::SetsBrick(const VCmd* cmd) {
+  auto* change = dynamic_cast<const VAttrsEnumIfc::VChangeValue*>(cmd);
+  auto* restore = dynamic_cast<const VAttrsEnumIfc::VRestoreValue*>(cmd);
+  if ((change ? change->name : restore ? restore->name : VAttrName()).GetTopName() == AttrBricksRect) return true;
+  for (const VNode* step = cmd->GetFirst(); step; step = step->GetNext())
+    if (auto* sub = dynamic_cast<const VCmd*>(step); sub && SetsBrick(sub)) return true;
+  return false;
 }
 
 std::vector<uint64_t> VClassShell::Chain() {

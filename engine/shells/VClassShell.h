@@ -110,6 +110,7 @@ protected:
   // The serials of the class and of its super classes in the project, as
   // far as they go.
   std::vector<uint64_t> Chain();
+  static bool SetsBrick(const VCmd* cmd);
   void ClearCurrent();
   int CmdRename(VMembersEnumIfc::VRenameMember* cmd);
   void FlushClass();

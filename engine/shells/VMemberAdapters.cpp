@@ -377,6 +377,11 @@ VString VMemberAdapter::GetComment(const VString& name) {
 
 VShell* VMemberAdapter::GetShell() { return shell; }
 
+bool VMemberAdapter::HoldsCode() {
+  const int kind = entity ? entity->GetEntityID() : 0;
+  return kind != IdRESO && kind != IdVRES && kind != IdRESI;
+}
+
 // --- Value adapter ---------------------------------------------------------------
 
 VValue* VValueAdapter::FindValue() const {

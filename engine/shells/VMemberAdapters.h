@@ -38,6 +38,7 @@ public:
   int IsValueModified(const VString& name) override;
   VString GetComment(const VString& name) override;
   VShell* GetShell() override;
+  bool HoldsCode() override;
 
   // The steps every stored text shares: the tag carries the text, its own
   // modification count counts the changes; a restore leaves the owner

@@ -111,4 +111,13 @@ private:
   // Oldest first; the oldest go once there are too many.
   std::vector<std::unique_ptr<PackageChange>> packageChanges_;
   int lastChangeId_ = 0;
+  // The changes of output attributes, oldest first, and whether each turned
+  // the cleaning off: its undo turns it on again.
+  struct CleaningReset {
+    VMemberIdentity profile;
+    VString attr;
+    int id;
+    bool reset;
+  };
+  std::vector<CleaningReset> cleaningResets_;
 };

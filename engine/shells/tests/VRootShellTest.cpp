@@ -183,6 +183,14 @@ TEST_F(RootShell, ChangingTheOutputDirectoryStopsTheCleaning) {
   EXPECT_EQ(locator->GetPath(), profile->Find(u"CleanOutputDirectories")->GetPath());
   ASSERT_EQ(root->Cmd(new VAttrsEnumIfc::VChangeValue(u"P", VAttrName(u"OutputDirectory"), u"other")), 1);
   EXPECT_EQ(sink.GetCount(0), 1);
+  // The undo of the change that turned the cleaning off turns it on again,
+  // for the folder it was on for; the redo turns it off again.
+  root->Undo();
+  EXPECT_EQ(Attr(profile, u"CleanOutputDirectories"), "false|CleanOutputDirectories");
+  root->Undo();
+  EXPECT_EQ(Attr(profile, u"CleanOutputDirectories"), "true|CleanOutputDirectories");
+  root->Redo();
+  EXPECT_EQ(Attr(profile, u"CleanOutputDirectories"), "false|CleanOutputDirectories");
 }
 
 // The project text as a save writes it.
