@@ -112,9 +112,9 @@ VString RowPath(const VString& member, const VAttrName& name) {
 
 // Whether renames adapt the names the row holds: values, presets and the
 // attributes that name types and classes; a description is plain text, and
-// so are a resource's items.
+// so are a resource's items and a profile's settings.
 bool HoldsReferences(const VRowReading& reading, const VAttrName& name, VAttrAdapter* adapter) {
-  if (!reading.present || !reading.attribute) return adapter && adapter->HoldsCode();
+  if ((!reading.present || !reading.attribute) && adapter && adapter->HoldsCode()) return true;
   const VString top = name.GetTopName();
   for (const VString* attribute : {&AttrSuperClass, &AttrClass, &AttrType, &AttrReturnType, &AttrConstantType,
                                    &AttrResourceClass, &AttrVariantOf, &AttrApplicationClass})

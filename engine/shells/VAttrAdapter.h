@@ -43,7 +43,8 @@ public:
   virtual VString GetComment(const VString& name);
   virtual VShell* GetShell();
   // Whether the rows that are no attributes hold code, whose names renames
-  // adapt (values, presets), rather than texts a converter reads.
+  // adapt (values, presets), rather than texts a converter or the build
+  // reads (a resource's items, a profile's settings).
   virtual bool HoldsCode();
 
 protected:

@@ -379,7 +379,7 @@ VShell* VMemberAdapter::GetShell() { return shell; }
 
 bool VMemberAdapter::HoldsCode() {
   const int kind = entity ? entity->GetEntityID() : 0;
-  return kind != IdRESO && kind != IdVRES && kind != IdRESI;
+  return kind != IdRESO && kind != IdVRES && kind != IdRESI && kind != IdPROF;
 }
 
 // --- Value adapter ---------------------------------------------------------------
