@@ -574,11 +574,12 @@ std::set<std::string> StateErrors(const Steps& steps, const std::vector<Where>& 
     project.shells[where]->Undo();
     check();
   }
-  // Between the two undo steps of a cut and paste the member is cut: a
-  // running instance may meet the code that names it there, while a fresh
-  // start can fail earlier.
+  // Where a member is deleted, or cut between the two undo steps of a cut
+  // and paste, a running instance may meet the code that names it, while a
+  // fresh start can fail earlier on another fault.
   for (const Step& step : steps)
-    if (step.kind == kMove) errors.insert("Error: Unknown identifier '" + Text(V(step.a)) + "' found.");
+    if (step.kind == kMove || step.kind == kDelete)
+      errors.insert("Error: Unknown identifier '" + Text(V(step.a)) + "' found.");
   return errors;
 }
 
@@ -1218,6 +1219,20 @@ INSTANTIATE_TEST_SUITE_P(
               {{kValue, kRoot, u"Linux", u"OutputFileNameExtension", u"Application::Icon"},
                {kRename, kUnit, u"Icon", longestName, {}}},
               10980 + 7919u},
+        Known{"AnUndoMeetsTheCodeThatNamesADeletedMember",
+              false,
+              {{kAddLanguage, kRoot, u"French", {}, {}},
+               {kAddLanguage, kRoot, u"French", {}, {}},
+               {kLanguageValue, kUnit, u"Icon", u"FileName.French1", u"\"other.png\""},
+               {kRemoveLanguage, kRoot, u"French1", {}, {}},
+               {kTemplate, kClass, u"01.Tulan", u"03.Property", {}},
+               {kAddLanguage, kRoot, u"German", {}, {}},
+               {kLanguageValue, kUnit, u"Icon", u"FileName.German", u"\"other.png\""},
+               {kPackage, kRoot, u"Linux", {}, u"Test.Linux.RGBA8888"},
+               {kDelete, kClass, u"Caption", {}, {}},
+               {kDelete, kClass, u"Property", {}, {}},
+               {kMove, kClass, u"Panel", {}, {}}},
+              11469 + 7919u},
         Known{"AValueForAPropertyWhosePasteWasRedone",
               true,
               {{kTemplate, kClass, u"01.Tulan", u"03.Property", {}}, {kValue, kClass, u"Property", u"Default", u"7"}}},
