@@ -338,16 +338,19 @@ VString VAttrsEnumIfc::VChangeValue::Refusal(int redo, bool& cannot) {
   // A name that named nothing when the step was made does not come to name
   // a member that stands under it now, nor one that another editor keeps
   // out of the project and puts back under it.
-  const VKeptMembers kept = VCore::KeptMembers(shell);
+  VKeptMembers kept;
+  bool walked = false;
+  auto keptNow = [&]() -> const VKeptMembers& {
+    if (!walked) kept = VCore::KeptMembers(shell), walked = true;
+    return kept;
+  };
   for (const VNamedTarget& target : targets) {
     if (target.serial) continue;
     if (auto* now = dynamic_cast<VEntity*>(storage->FindTag(VPath(target.name)));
         now && dynamic_cast<VUnitEntity*>(now->GetOwner()))
       return MsgNamedNothing.Format(where, target.name);
-    for (const VKeptMember& member : kept)
-      if (member.owner.Length() && member.owner.Find(u':', 0) < 0 &&
-          member.owner + VPath::DoubleColon + member.entity->GetName() == target.name)
-        return MsgNamedNothing.Format(where, target.name);
+    for (const VKeptMember& member : keptNow())
+      if (VCore::UnitMemberPath(member) == target.name) return MsgNamedNothing.Format(where, target.name);
   }
   // Nor does its unit part come to name a unit: a rename of that unit
   // would carry it along.
@@ -361,7 +364,7 @@ VString VAttrsEnumIfc::VChangeValue::Refusal(int redo, bool& cannot) {
   if (gone.empty()) return VString();
   for (const VNamedTarget& target : redo ? newTargets_ : oldTargets_)
     if (std::find(gone.begin(), gone.end(), target.name) != gone.end())
-      if (const VString path = VCore::KeptPath(kept, target.serial); path.Length())
+      if (const VString path = VCore::KeptPath(keptNow(), target.serial); path.Length())
         return MsgTargetKept.Format(where, path);
   return VString();
 }

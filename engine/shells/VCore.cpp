@@ -118,6 +118,11 @@ VString VCore::KeptPath(const VKeptMembers& kept, uint64_t serial) {
   return VString();
 }
 
+VString VCore::UnitMemberPath(const VKeptMember& kept) {
+  if (kept.owner.Length() == 0 || kept.owner.Find(u':', 0) >= 0) return VString();
+  return kept.owner + VPath::DoubleColon + kept.entity->GetName();
+}
+
 VString VCore::GetEditorName() const {
   const VPath path = const_cast<VCore*>(this)->GetPath();
   return path.Length() ? VString(u"the editor of '%0'").Format(path) : VString(u"the project's editor");

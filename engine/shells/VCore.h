@@ -79,6 +79,8 @@ public:
   // The path a member of the serial had, when it is among them or below one
   // of them; empty otherwise.
   static VString KeptPath(const VKeptMembers& kept, uint64_t serial);
+  // "Unit::Member" for a kept member of a unit; empty for one of a class.
+  static VString UnitMemberPath(const VKeptMember& kept);
 
   static const VString MsgResolvedOtherwise;
 

@@ -113,8 +113,8 @@ VString VMembersEnumIfc::KeptTargetRefusal(VCmd* cmd, const VEntity* member) {
   // The unit members other commands keep, by the paths they had.
   std::vector<std::pair<VString, const VEntity*>> paths;
   for (const VKeptMember& other : kept)
-    if (other.entity != member && other.owner.Length() && other.owner.Find(u':', 0) < 0)
-      paths.emplace_back(other.owner + VPath::DoubleColon + other.entity->GetName(), other.entity);
+    if (const VString path = VCore::UnitMemberPath(other); other.entity != member && path.Length())
+      paths.emplace_back(path, other.entity);
   if (paths.empty()) return VString();
   auto names = [&](auto& self, const VTag* tag) -> VString {
     for (; tag; tag = tag->GetNext()) {

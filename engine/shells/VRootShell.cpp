@@ -410,14 +410,14 @@ int VRootShell::AfterProfileChange(const VString& member, const VAttrName& name,
   if (!IsKind(profile, IdPROF)) return 0;
   // Each change of an output attribute notes whether it turned the cleaning
   // off; its undo turns it on again, for the folders it was on for.
-  auto noted = std::find_if(cleaningResets_.rbegin(), cleaningResets_.rend(), [&](const CleaningReset& r) {
+  auto noted = std::find_if(outputChanges_.rbegin(), outputChanges_.rend(), [&](const OutputChange& r) {
     return r.profile.Is(profile) && r.attr == attr && (!id || r.id == id);
   });
   std::unique_ptr<PackageChange> change;
   if (attr == AttrPlatform) {
     if (undo && UndoPackageChange(profile, id)) {
       // It gave back the cleaning with the rest.
-      if (noted != cleaningResets_.rend()) cleaningResets_.erase(std::next(noted).base());
+      if (noted != outputChanges_.rend()) outputChanges_.erase(std::next(noted).base());
       return 0;
     }
     if (!undo) change.reset(new PackageChange{0, VMemberIdentity(profile), SaveAttrs(profile), {}});
@@ -427,28 +427,27 @@ int VRootShell::AfterProfileChange(const VString& member, const VAttrName& name,
   if (attr == AttrPlatform) ValidateProfile(profile);
   bool changed = IsOutputAttr(attr);
   for (int i = 0; i < 4; ++i) changed = changed || before[i] != ValueOf(profile, outputAttrs[i]);
-  auto nextId = [this] { return lastChangeId_ = lastChangeId_ == INT32_MAX ? 1 : lastChangeId_ + 1; };
-  if (undo && noted != cleaningResets_.rend()) {
+  if (undo && noted != outputChanges_.rend()) {
     VAttribute* clean = FindAttr(profile, AttrCleanOutputDirectories);
-    if (noted->reset && clean && clean->GetValue() != True) {
+    if (noted->turnedOff && clean && clean->GetValue() != True) {
       clean->SetValue(True);
       clean->AddModified();
     }
-    cleaningResets_.erase(std::next(noted).base());
+    outputChanges_.erase(std::next(noted).base());
     changed = false;
   }
-  int resetId = 0;
-  if (!undo && (changed || change)) {
-    resetId = nextId();
-    const bool reset = changed && ResetCleaning(profile, MsgOutputAttrModified, attr);
-    if (cleaningResets_.size() >= MaxPackageChanges) cleaningResets_.erase(cleaningResets_.begin());
-    cleaningResets_.push_back({VMemberIdentity(profile), attr, resetId, reset});
-  } else if (changed) {
-    ResetCleaning(profile, MsgOutputAttrModified, attr);
+  if (undo || !(changed || change)) {
+    if (changed) ResetCleaning(profile, MsgOutputAttrModified, attr);
+    return 0;
   }
-  if (!change) return resetId;
+  // The change and its note share one id, which an undo hands back.
+  lastChangeId_ = lastChangeId_ == INT32_MAX ? 1 : lastChangeId_ + 1;
+  const bool reset = changed && ResetCleaning(profile, MsgOutputAttrModified, attr);
+  if (outputChanges_.size() >= MaxPackageChanges) outputChanges_.erase(outputChanges_.begin());
+  outputChanges_.push_back({VMemberIdentity(profile), attr, lastChangeId_, reset});
+  if (!change) return lastChangeId_;
   change->after = SaveAttrs(profile);
-  change->id = resetId ? resetId : nextId();
+  change->id = lastChangeId_;
   if (packageChanges_.size() >= MaxPackageChanges) packageChanges_.erase(packageChanges_.begin());
   packageChanges_.push_back(std::move(change));
   return lastChangeId_;

@@ -113,11 +113,11 @@ private:
   int lastChangeId_ = 0;
   // The changes of output attributes, oldest first, and whether each turned
   // the cleaning off: its undo turns it on again.
-  struct CleaningReset {
+  struct OutputChange {
     VMemberIdentity profile;
     VString attr;
     int id;
-    bool reset;
+    bool turnedOff;
   };
-  std::vector<CleaningReset> cleaningResets_;
+  std::vector<OutputChange> outputChanges_;
 };
