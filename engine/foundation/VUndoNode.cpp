@@ -64,6 +64,26 @@ void VUndoStack::Add(VUndoNode* step) {
   current_ = step;
 }
 
+void VUndoStack::Try(VUndoNode* step) {
+  Commit();
+  while (VNode* undone = current_ ? current_->GetNext() : GetFirst()) {
+    VUndoNode::Remove(undone);
+    held_.VNode::Add(undone, nullptr);
+  }
+  VNode::Add(step, nullptr);
+  current_ = step;
+}
+
+void VUndoStack::Commit() { held_.DeleteAll(); }
+
+void VUndoStack::Move(int redo) {
+  if (redo) {
+    if (VUndoNode* step = GetRedo()) current_ = step;
+  } else if (current_) {
+    current_ = Step(current_->GetPrev());
+  }
+}
+
 int VUndoStack::Undo() {
   if (!current_) throw VNothingToDo(VNothingToDo::Msg1);
   VUndoNode* step = current_;
@@ -97,6 +117,10 @@ const VString VUndoStack::GetRedoHint() {
 
 void VUndoStack::Cancel() {
   if (current_) delete current_;
+  while (VNode* undone = held_.GetFirst()) {
+    held_.Remove(undone);
+    VNode::Add(undone, nullptr);
+  }
 }
 
 void VUndoStack::Remove(VNode* node) {

@@ -41,6 +41,14 @@ public:
   using VUndoNode::Add;
   // Records a step just done; the undone steps are discarded. Takes ownership.
   void Add(VUndoNode* step) override;
+  // Records a step about to be tried after the current one. The undone steps
+  // wait aside until Commit discards them; a Cancel gives them back, so that
+  // a step that fails leaves the history as it was. Takes ownership.
+  void Try(VUndoNode* step);
+  void Commit();
+  // Moves the current step as a successful undo (0) or redo (1) would,
+  // without running it: for a caller that ran the step itself.
+  void Move(int redo);
   int Undo() override;
   int Redo() override;
   int CanUndo() const { return current_ != nullptr; }
@@ -49,7 +57,8 @@ public:
   VUndoNode* GetRedo() const;
   const VString GetUndoHint() override;
   const VString GetRedoHint() override;
-  // Drops the current step without undoing it.
+  // Drops the current step without undoing it; the steps a Try set aside
+  // come back.
   virtual void Cancel();
 
 protected:
@@ -59,6 +68,7 @@ protected:
 
 private:
   VUndoNode* current_ = nullptr;
+  VUndoNode held_;
   VString redoPrefix_;
   VString undoPrefix_;
   void* owner_;

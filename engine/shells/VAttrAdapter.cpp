@@ -204,17 +204,13 @@ void GiveOrder(VShell* shell, VEntity* cls, const std::vector<std::pair<VString,
     order.members.push_back(member->GetName());
   order.reorders = reorders;
   bool given = false;
-  auto walk = [&](auto& self, VNode* node) -> void {
-    auto* editor = dynamic_cast<VShell*>(node);
-    if (!editor) return;
+  ForEachShell(shell, [&](VShell* editor) {
     if (auto* members = dynamic_cast<VMembersEnumIfc*>(editor);
         members && dynamic_cast<VEntityShell*>(editor) && static_cast<VEntityShell*>(editor)->GetEntity() == cls) {
       VMembersEnumIfc::GiveOrder(members, order);
       given = true;
     }
-    for (VNode* child = node->GetFirst(); child; child = child->GetNext()) self(self, child);
-  };
-  if (VShell* root = shell ? shell->GetRootShell() : nullptr) walk(walk, root);
+  });
   if (given) return;
   while (VOrderTag* tag = VOrderTag::FindNext(cls, nullptr)) delete tag;
   for (const auto& [name, count] : reorders) cls->Add(new VOrderTag(name, count), nullptr);

@@ -53,6 +53,8 @@ const VString VClassShell::OverridingMessage =
 const VString VClassShell::KeepsNameMessage =
     u"Can not rename '%0' in '%1'. The methods 'Init', 'ReInit' and 'Done' keep their names: Korvane calls them when "
     u"an object is initialized, re-initialized and released.";
+const VString VClassShell::NoProfileMessage =
+    u"the project has no profile, and a class is resolved for a profile. Add a profile to the project first.";
 const VString VClassShell::OverrideKeepsNameMessage =
     u"Can not rename '%0' in '%1'. '%0' overrides a member the class does not inherit now, and keeps its name until "
     u"the class inherits it again.";
@@ -163,6 +165,11 @@ void VClassShell::ReloadClass() {
     class_ = nullptr;
   }
   SetMembersEnumTag(class_);
+}
+
+VString VClassShell::GetIdleReason() {
+  VStorage* storage = GetStorage();
+  return !class_ && storage && !VEntity::FindNext(storage->GetTree(), IdPROF, nullptr) ? NoProfileMessage : VString();
 }
 
 void VClassShell::ClearCurrent() {
@@ -337,10 +344,12 @@ void VClassShell::GetResolution(const VCmd* cmd, std::vector<uint64_t>& serials)
   std::vector<VString> touched;
   cmd->GetTouched(touched);
   constexpr uint32_t inheriting = VClass::mdInherited | VClass::mdOverriden | VClass::mdHasAncestor;
-  if (!SetsBrick(cmd) &&
-      std::none_of(touched.begin(), touched.end(), [&](const VString& name) { return FlagsOf(name) & inheriting; }))
-    return;
-  if (VEntity* profile = dynamic_cast<VEntity*>(storage->FindTag(VPath(GetProfile()))))
+  const bool inherits =
+      std::any_of(touched.begin(), touched.end(), [&](const VString& name) { return FlagsOf(name) & inheriting; });
+  if (!inherits && !SetsBrick(cmd)) return;
+  // Whether a brick shows as a view, the class chain alone decides; what an
+  // inherited member is, the profile's package too.
+  if (VEntity* profile = inherits ? dynamic_cast<VEntity*>(storage->FindTag(VPath(GetProfile()))) : nullptr)
     serials.push_back(profile->GetSerial());
   const std::vector<uint64_t> chain = Chain();
   serials.insert(serials.end(), chain.begin(), chain.end());
@@ -812,7 +821,8 @@ VString VClassShell::GetRenameRefusal(const VString& oldName, const VString& new
   // An override of a member the class no longer inherits waits for it
   // under its name: renamed, it would become a member of its own for good.
   if (auto* stored = ClassEntity() ? dynamic_cast<VEntity*>(ClassEntity()->Find(oldName)) : nullptr;
-      stored && (stored->GetMemberFlags() & VEntity::Inherited) && (member->GetMemberFlags() & VClass::mdError))
+      stored && (stored->GetMemberFlags() & VEntity::Inherited) && (member->GetMemberFlags() & VClass::mdError) &&
+      !IsFormerForm(stored, newName))
     return OverrideKeepsNameMessage.Format(oldName, newName);
   VEntity* other = GetEntity(newName);
   if (other && (other->GetMemberFlags() & VClass::mdInherited) && other->GetEntityID() != member->GetEntityID())
@@ -844,15 +854,13 @@ VEntity* VClassShell::RenameMember(const VString& oldName, const VString& newNam
   VEntity* result = nullptr;
   VEntity* other = GetEntity(newName);
   if (other && !(other->GetMemberFlags() & VClass::mdInherited)) return nullptr;
-  auto former = stored ? formerOverrides_.find(stored->GetSerial()) : formerOverrides_.end();
-  if (former != formerOverrides_.end() && former->second->GetName() == newName &&
-      (!other || other->GetEntityID() == member->GetEntityID())) {
-    // Back to the member it overrode, as it was stored: the class it was
-    // made in is what counts, not what the super class offers now.
+  if (stored && IsFormerForm(stored, newName) && (!other || other->GetEntityID() == member->GetEntityID())) {
+    // Back to the form it had, as it was stored: the class it was made in
+    // is what counts, not what the super class offers now.
     FlushClass();
-    result = OwnToOverride(stored, oldName);
+    result = ToFormerForm(stored, oldName);
     ReloadClass();
-    if (cover) *cover |= coCovered;
+    if (cover) *cover |= inheritedForm ? coUncovered : coCovered;
   } else if (other) {
     if (reallyNew) {
       delete other;
@@ -967,24 +975,33 @@ VEntity* VClassShell::OverrideToOwn(VEntity* stored, const VString& oldName, con
   std::unique_ptr<VEntity> former(static_cast<VEntity*>(stored->CloneTree()));
   if (!origin_.RenameMember(oldName, newName, nullptr)) return nullptr;
   // The same entity, so that what refers to it by its serial still finds it.
-  formerOverrides_[stored->GetSerial()] = std::move(former);
+  formerForms_[stored->GetSerial()] = std::move(former);
   MergeChildren(stored, own.get());
   stored->SetMemberFlags(0);
   stored->AddModified();
   return stored;
 }
 
-VEntity* VClassShell::OwnToOverride(VEntity* stored, const VString& name) {
-  auto former = formerOverrides_.find(stored->GetSerial());
-  std::unique_ptr<VEntity> override(std::move(former->second));
-  formerOverrides_.erase(former);
-  CarryTexts(stored, override.get());
-  VEntity* result = origin_.RenameMember(name, override->GetName(), nullptr);
-  if (!result) return nullptr;
-  MergeChildren(stored, override.get());
-  stored->SetMemberFlags(override->GetMemberFlags());
+VEntity* VClassShell::ToFormerForm(VEntity* stored, const VString& name) {
+  auto former = formerForms_.find(stored->GetSerial());
+  std::unique_ptr<VEntity> form(std::move(former->second));
+  std::unique_ptr<VEntity> left(static_cast<VEntity*>(stored->CloneTree()));
+  CarryTexts(stored, form.get());
+  VEntity* result = origin_.RenameMember(name, form->GetName(), nullptr);
+  if (!result) {
+    former->second = std::move(form);
+    return nullptr;
+  }
+  former->second = std::move(left);
+  MergeChildren(stored, form.get());
+  stored->SetMemberFlags(form->GetMemberFlags());
   stored->AddModified();
   return stored;
+}
+
+bool VClassShell::IsFormerForm(const VEntity* stored, const VString& name) const {
+  auto former = formerForms_.find(stored->GetSerial());
+  return former != formerForms_.end() && former->second->GetName() == name;
 }
 
 int VClassShell::RestackMember(const VString& name, int distance) {

@@ -59,6 +59,7 @@ public:
   static const VString RestoringMessage;
   static const VString KeepsNameMessage;
   static const VString OverrideKeepsNameMessage;
+  static const VString NoProfileMessage;
   static const VString KindKeptMessage;
   static const VString AccessorNameMessage;
   static const VString NoOriginMessage;
@@ -106,6 +107,7 @@ public:
 protected:
   using VClassMembersEnum::GetEntity;
   void OnCmdDone() override;
+  VString GetIdleReason() override;
   void GetResolution(const VCmd* cmd, std::vector<uint64_t>& serials) override;
   // The serials of the class and of its super classes in the project, as
   // far as they go.
@@ -236,11 +238,14 @@ private:
   };
   std::map<const VCourier*, VStoredAt> storedAt_;
   // An override renamed away from the member it overrides becomes a member
-  // of its own; its stored form is kept here, by the serial of the member,
-  // for the rename back.
-  std::map<uint64_t, std::unique_ptr<VEntity>> formerOverrides_;
+  // of its own; the form it had is kept here, by the serial of the member,
+  // for the rename back, which keeps the form it leaves in turn.
+  std::map<uint64_t, std::unique_ptr<VEntity>> formerForms_;
   VEntity* OverrideToOwn(VEntity* stored, const VString& oldName, const VString& newName);
-  VEntity* OwnToOverride(VEntity* stored, const VString& name);
+  // Gives the member back the form it had under the name that form holds.
+  VEntity* ToFormerForm(VEntity* stored, const VString& name);
+  // Whether renaming the member to the name gives it back its former form.
+  bool IsFormerForm(const VEntity* stored, const VString& name) const;
 };
 
 // The editor of a class variant.

@@ -11,16 +11,52 @@ namespace {
 
 VUndoNode* Sub(VNode* node) { return static_cast<VUndoNode*>(node); }
 
-// Takes back the sub-commands before failed, last to first. A step that
-// cannot be taken back does not keep the others from it.
-void Rollback(VNode* failed) {
-  for (VNode* step = failed->GetPrev(); step; step = step->GetPrev()) {
+// Takes back the sub-commands run before failed, in the reverse order. A
+// step that cannot be taken back does not keep the others from it.
+void Rollback(VNode* failed, int redo) {
+  for (VNode* step = redo ? failed->GetPrev() : failed->GetNext(); step;
+       step = redo ? step->GetPrev() : step->GetNext()) {
     try {
-      Sub(step)->Undo();
+      if (redo)
+        Sub(step)->Undo();
+      else
+        Sub(step)->Redo();
     } catch (const VException&) {
     }
   }
 }
+
+}  // namespace
+
+// Runs the sub-commands in the direction given, all or none. Once it has
+// run, a later sub-command is asked whether it can run as the project
+// stands after the ones before it, not as it stood before the first.
+int VCmd::RunAll(int redo) {
+  using VNothing = VUndoNode::VNothingToDo;
+  if (!GetFirst()) throw VNothing(redo ? VNothing::Msg2 : VNothing::Msg1);
+  VNode* const start = redo ? GetFirst() : GetLast();
+  for (VNode* step = start; step; step = redo ? step->GetNext() : step->GetPrev()) {
+    int done;
+    try {
+      auto* cmd = dynamic_cast<VCmd*>(step);
+      bool cannot = false;
+      if (VString why = ran_ && cmd && step != start ? cmd->Refusal(redo, cannot) : VString(); why.Length())
+        throw VException(why);
+      done = redo ? Sub(step)->Redo() : Sub(step)->Undo();
+    } catch (const VException&) {
+      Rollback(step, redo);
+      throw;
+    }
+    if (!done) {
+      Rollback(step, redo);
+      return 0;
+    }
+  }
+  ran_ = true;
+  return 1;
+}
+
+namespace {
 
 // Each sub-command of a compound, first to last.
 template <class F>
@@ -56,29 +92,14 @@ void VCmd::GetTouched(std::vector<VString>& names) const {
 }
 
 VString VCmd::Refusal(int redo, bool& cannot) {
-  for (VNode* step = redo ? GetFirst() : GetLast(); step; step = redo ? step->GetNext() : step->GetPrev())
-    if (auto* cmd = dynamic_cast<VCmd*>(step))
-      if (VString why = cmd->Refusal(redo, cannot); why.Length()) return why;
-  return VString();
+  // The later sub-commands are asked as the run reaches them.
+  auto* first = dynamic_cast<VCmd*>(redo ? GetFirst() : GetLast());
+  return first ? first->Refusal(redo, cannot) : VString();
 }
 
-int VCmd::Redo() {
-  if (!GetFirst()) throw VNothingToDo(VNothingToDo::Msg2);
-  for (VNode* step = GetFirst(); step; step = step->GetNext()) {
-    int done;
-    try {
-      done = Sub(step)->Redo();
-    } catch (const VException&) {
-      Rollback(step);
-      throw;
-    }
-    if (!done) {
-      Rollback(step);
-      return 0;
-    }
-  }
-  return 1;
-}
+int VCmd::Redo() { return RunAll(1); }
+
+int VCmd::Undo() { return RunAll(0); }
 
 VShell* VCmd::GetShell() const { return static_cast<VShell*>(const_cast<VCmd*>(this)->GetStackOwner()); }
 

@@ -38,10 +38,12 @@ public:
   // Appends a sub-command, which the compound then owns; null is ignored.
   virtual void Add(VCmd* cmd);
 
-  // Runs the sub-commands first to last. When one fails (0 or an exception)
-  // the ones already done are undone, last to first, before the failure is
-  // reported, so that a failed compound leaves the model as it found it.
+  // Runs the sub-commands first to last (Undo: last to first). When one
+  // fails (0 or an exception) the ones already run are taken back before the
+  // failure is reported, so that a failed compound leaves the model as it
+  // found it.
   int Redo() override;
+  int Undo() override;
 
   // Hands the event to the core whose stack holds the command; nothing
   // while it lies on no stack.
@@ -55,8 +57,8 @@ public:
   // Why the step can not be undone (redo 0) or redone (redo 1) exactly as
   // the project stands now; empty when it can. Asked before the step runs,
   // it changes nothing. `cannot` is set when the step could not run at all,
-  // as opposed to running inexactly. A compound asks its sub-commands in the
-  // order they would run.
+  // as opposed to running inexactly. A compound asks the sub-command that
+  // runs first; it asks each later one as its run reaches it.
   virtual VString Refusal(int redo, bool& cannot);
   // When the command first ran, among all commands of all cores: what other
   // editors did before and after it.
@@ -85,7 +87,15 @@ public:
 
 private:
   friend class VCore;
+  int RunAll(int redo);
+
   uint64_t birth_ = 0;
+  // Set after the first run of a compound.
+  bool ran_ = false;
+  // The project as its last run found it and as it left it (a digest of
+  // its text): in the state of that run the step is exact by itself.
+  uint64_t ranFrom_ = 0;
+  uint64_t ranTo_ = 0;
   // The definitions whose resolution the step was made against in any of
   // its runs, and those whose resolution its last run changes.
   std::vector<uint64_t> context_;

@@ -1,8 +1,18 @@
 #include "shells/VCore.h"
 
 #include <algorithm>
+#include <set>
 
+#include "build/EnvFlags.h"
+#include "build/VEnvironment.h"
+#include "foundation/VLogSink.h"
+#include "foundation/VStream.h"
+#include "model/AttrNames.h"
+#include "model/VAttribute.h"
 #include "model/VEntity.h"
+#include "model/VStorage.h"
+#include "model/VWriter.h"
+#include "shells/VRefactoring.h"
 
 VCore::VObserver* VCore::observer[VCore::MaxObservers] = {};
 
@@ -10,6 +20,13 @@ constinit const VString VCore::MsgCannotUndo{u"This step can not be undone now: 
 constinit const VString VCore::MsgCannotRedo{u"This step can not be redone now: %0"};
 constinit const VString VCore::MsgUndoFirst{u" Undo the later steps of %0 first."};
 constinit const VString VCore::MsgRedoFirst{u" Redo the earlier steps of %0 first."};
+constinit const VString VCore::MsgFailed{u"it failed where it ran, and was taken back."};
+constinit const VString VCore::MsgNotDone{u"The step '%0' was not carried out: %1"};
+constinit const VString VCore::MsgKeptNamesNothing{
+    u"'%0', which another editor keeps out of the project, names '%1', which would name nothing."};
+constinit const VString VCore::MsgLeavesError{u"it would leave the project with the error \"%0\"."};
+constinit const VString VCore::MsgNotTakenBack{
+    u"The step that failed could not be taken back exactly; save the project under another name and check it."};
 constinit const VString VCore::MsgResolvedOtherwise{
     u"it depends on what a step of another editor changes: the super class of a class, the platform package of "
     u"the profile, or a member it was made for."};
@@ -25,6 +42,70 @@ template <class F>
 void TellObservers(F&& tell) {
   for (VCore::VObserver* watcher : VCore::observer)
     if (watcher) tell(watcher);
+}
+
+uint64_t Digest(const VString& text) {
+  uint64_t hash = 14695981039346656037ull;
+  for (int i = 0; i < text.Length(); ++i) hash = (hash ^ text[i]) * 1099511628211ull;
+  return hash;
+}
+
+// The errors of the project's own classes as its first profile resolves
+// them: loaded, their initial values and method bodies verified.
+std::vector<VString> Errors(VStorage* storage) {
+  std::vector<VString> errors;
+  VEntity* profile = storage ? VEntity::FindNext(storage->GetTree(), IdPROF, nullptr) : nullptr;
+  if (!profile) return errors;
+  VLogSink sink{VLogSink::VGathering{}};
+  VEnvironment env(storage, profile->GetName(), &sink);
+  auto guarded = [&errors](auto&& run) {
+    try {
+      run();
+    } catch (const VException& e) {
+      errors.push_back(e);
+    }
+  };
+  guarded([&] {
+    if (!env.Init()) return;
+    for (VUnitEntity* unit = VUnitEntity::FindNext(storage->GetTree(), nullptr); unit;
+         unit = VUnitEntity::FindNext(storage->GetTree(), unit)) {
+      if (VAttribute::Attribute(unit, AttrUnitDirectory, VString())[0] == u'$') continue;
+      for (VEntity* member = VEntity::FindNext(unit, IdCLAS, nullptr); member;
+           member = VEntity::FindNext(unit, IdCLAS, member))
+        guarded([&] {
+          VEntity* loaded = env.FindEntity(member->GetPath());
+          if (!loaded) return;
+          if (loaded->GetEnvFlags() & EnvFlags::kInitPending) env.InitClass(loaded);
+          for (VEntity* method = VEntity::FindNext(member, IdMETH, nullptr); method;
+               method = VEntity::FindNext(member, IdMETH, method))
+            guarded([&] { env.Translate(method->GetPath()); });
+        });
+    }
+  });
+  for (int i = 0; i < sink.GetCount(0); ++i) {
+    const VLogItem* item = sink.At(i, 0);
+    const VString& kind = item->GetLogClass();
+    if (kind == VLogError::logClass || kind == VLogFatalError::logClass) errors.push_back(item->GetMsg());
+  }
+  return errors;
+}
+
+// The names in the code of the members the editors keep out of the project
+// that name nothing now: each comes back with its editor's step.
+void KeptErrors(VShell* shell, VStorage* storage, std::vector<VString>& errors) {
+  if (!storage) return;
+  auto walk = [&](auto& self, const VTag* tag, const VEntity* kept) -> void {
+    for (; tag; tag = tag->GetNext()) {
+      VString text;
+      if (VRefactoring::TagText(tag, text)) {
+        const VString code = VCodeScope(text, nullptr, VPath(), VString()).GetText();
+        for (const VString& name : VRefactoring::QualifiedNames(code))
+          if (!storage->FindTag(VPath(name))) errors.push_back(VCore::MsgKeptNamesNothing.Format(kept->GetName(), name));
+      }
+      self(self, tag->GetFirst(), kept);
+    }
+  };
+  for (const VKeptMember& kept : VCore::KeptMembers(shell)) walk(walk, kept.entity->GetFirst(), kept.entity);
 }
 
 }  // namespace
@@ -74,25 +155,19 @@ void VCore::CollectKept(VKeptMembers& kept) const {
 
 VKeptMembers VCore::KeptMembers(VShell* shell) {
   VKeptMembers kept;
-  auto walk = [&kept](auto& self, const VNode* node) -> void {
-    if (auto* core = dynamic_cast<const VCore*>(node)) core->CollectKept(kept);
-    if (!dynamic_cast<const VShell*>(node)) return;
-    for (const VNode* child = node->GetFirst(); child; child = child->GetNext()) self(self, child);
-  };
-  if (VShell* root = shell ? shell->GetRootShell() : nullptr) walk(walk, root);
+  ForEachShell(shell, [&kept](VShell* each) {
+    if (auto* core = dynamic_cast<const VCore*>(each)) core->CollectKept(kept);
+  });
   return kept;
 }
 
 VNamedTargets VCore::KeptNames(VShell* shell) {
   VNamedTargets names;
-  auto walk = [&names](auto& self, const VNode* node) -> void {
-    if (auto* core = dynamic_cast<const VCore*>(node))
+  ForEachShell(shell, [&names](VShell* each) {
+    if (auto* core = dynamic_cast<const VCore*>(each))
       for (const VNode* step = core->stack_.GetFirst(); step; step = step->GetNext())
         if (auto* cmd = dynamic_cast<const VCmd*>(step)) cmd->GetNames(names);
-    if (!dynamic_cast<const VShell*>(node)) return;
-    for (const VNode* child = node->GetFirst(); child; child = child->GetNext()) self(self, child);
-  };
-  if (VShell* root = shell ? shell->GetRootShell() : nullptr) walk(walk, root);
+  });
   return names;
 }
 
@@ -118,6 +193,22 @@ VString VCore::KeptPath(const VKeptMembers& kept, uint64_t serial) {
   return VString();
 }
 
+VString VCore::ProjectText(VStorage* storage) {
+  if (!storage) return VString();
+  VMemoryStream text(4096);
+  VWriter writer(&text, nullptr);
+  writer.WriteVersion();
+  writer.Write(storage->GetTree());
+  for (VUnitEntity* unit = VUnitEntity::FindNext(storage->GetTree(), nullptr); unit;
+       unit = VUnitEntity::FindNext(storage->GetTree(), unit)) {
+    if (VAttribute::Attribute(unit, AttrUnitDirectory, VString())[0] == u'$') continue;
+    writer.WriteDescription(u"unit " + unit->GetName());
+    for (VEntity* m = VEntity::FindNext(unit, 0, nullptr); m; m = VEntity::FindNext(unit, 0, m)) writer.Write(m);
+  }
+  text.SetPosition(0);
+  return text.ReadString();
+}
+
 VString VCore::UnitMemberPath(const VKeptMember& kept) {
   if (kept.owner.Length() == 0 || kept.owner.Find(u':', 0) >= 0) return VString();
   return kept.owner + VPath::DoubleColon + kept.entity->GetName();
@@ -125,15 +216,33 @@ VString VCore::UnitMemberPath(const VKeptMember& kept) {
 
 VString VCore::GetEditorName() const {
   const VPath path = const_cast<VCore*>(this)->GetPath();
-  return path.Length() ? VString(u"the editor of '%0'").Format(path) : VString(u"the project's editor");
+  if (path.Length() == 0) return VString(u"the project editor");
+  VStorage* storage = GetStorage();
+  auto* entity = storage ? dynamic_cast<VEntity*>(storage->FindTag(path)) : nullptr;
+  const VString name = entity ? entity->GetName() : VString(path);
+  switch (entity ? entity->GetEntityID() : 0) {
+    case IdCLAS:
+    case IdVCLA:
+      return VString(u"the class editor of %0").Format(name);
+    case IdUNIT:
+      return VString(u"the unit editor of %0").Format(name);
+    case 0:
+      return VString(u"the editor of %0").Format(name);
+    default:
+      return VString(u"the %0 editor of %1").Format(GetEntityIdText(entity), name);
+  }
 }
 
 void VCore::OnDetach(VHandler*) { delete this; }
 
 int VCore::Cmd(VCmd* cmd) {
   cmd->birth_ = ++births;
-  stack_.Add(cmd);
+  // The undone steps wait aside: a command that fails leaves them.
+  stack_.Try(cmd);
   TellObservers([this, cmd](VObserver* watcher) { watcher->OnRedoCommand(this, cmd); });
+  VLogSink* sink = GetLogSink();
+  const int logged = sink ? sink->GetCount(0) : 0;
+  const VString before = ProjectText(GetStorage());
   int result;
   try {
     result = cmd->Redo();
@@ -144,9 +253,40 @@ int VCore::Cmd(VCmd* cmd) {
   if (result) NoteResolution(cmd);
   OnCmdDone();
   TellRoot();
+  // After the editors wrote back what the command made them show.
+  if (result) {
+    cmd->ranFrom_ = Digest(before);
+    cmd->ranTo_ = Digest(ProjectText(GetStorage()));
+  }
   TellObservers([this, cmd](VObserver* watcher) { watcher->OnDoneCommand(this, cmd); });
-  if (!result) stack_.Cancel();
+  if (result) {
+    stack_.Commit();
+  } else {
+    // Said where the user looks, as a refused undo is.
+    VString why = FirstError(logged);
+    if (why.Length() == 0) {
+      if (VString idle = GetIdleReason(); idle.Length()) {
+        why = MsgNotDone.Format(cmd->GetRedoHint(), idle);
+        LogError(why);
+      }
+    }
+    stack_.Cancel();
+    if (why.Length()) {
+      VOnRefused event(why, 1);
+      Event(&event);
+    }
+  }
   return result;
+}
+
+VString VCore::FirstError(int from) const {
+  VLogSink* sink = GetLogSink();
+  for (int i = from; sink && i < sink->GetCount(0); ++i) {
+    const VLogItem* item = sink->At(i, 0);
+    if (item->GetLogClass() == VLogError::logClass || item->GetLogClass() == VLogFatalError::logClass)
+      return item->GetMsg();
+  }
+  return VString();
 }
 
 void VCore::GetResolution(const VCmd*, std::vector<uint64_t>&) {}
@@ -170,25 +310,115 @@ void VCore::Redo() { Step(1); }
 
 void VCore::Step(int redo) {
   auto* cmd = dynamic_cast<VCmd*>(redo ? stack_.GetRedo() : stack_.GetUndo());
-  if (cmd && Refused(cmd, redo)) return;
+  if (!cmd) {
+    // Nothing to undo or redo (or no command): the stack says so.
+    TellObservers([this, redo](VObserver* watcher) {
+      if (redo)
+        watcher->OnRedoCommand(this, nullptr);
+      else
+        watcher->OnUndoCommand(this, nullptr);
+    });
+    try {
+      if (redo)
+        stack_.Redo();
+      else
+        stack_.Undo();
+    } catch (const VException& e) {
+      LogFatalError(e);
+    }
+    OnCmdDone();
+    TellRoot();
+    TellObservers([this](VObserver* watcher) { watcher->OnDoneCommand(this, nullptr); });
+    return;
+  }
+  VStorage* storage = GetStorage();
+  const VString before = ProjectText(storage);
+  const uint64_t from = Digest(before);
+  // In the state its last run left (undo) or found (redo), with no step of
+  // another editor to take back first, a step is exact by itself.
+  const VString others = Blockers(cmd, redo);
+  const bool exact = others.Length() == 0 && from == (redo ? cmd->ranFrom_ : cmd->ranTo_);
+  if (!exact && Refused(cmd, redo)) return;
+  // Where another editor could go first, the step must not leave the
+  // project worse than it finds it.
+  std::vector<VString> errors;
+  if (others.Length()) {
+    errors = Errors(storage);
+    KeptErrors(this, storage, errors);
+  }
   TellObservers([this, cmd, redo](VObserver* watcher) {
     if (redo)
       watcher->OnRedoCommand(this, cmd);
     else
       watcher->OnUndoCommand(this, cmd);
   });
+  VLogSink* sink = GetLogSink();
+  const int logged = sink ? sink->GetCount(0) : 0;
+  VString why;
+  int result = 0;
   try {
-    if (redo)
-      stack_.Redo();
-    else
-      stack_.Undo();
-    if (cmd) NoteResolution(cmd);
+    result = redo ? cmd->Redo() : cmd->Undo();
   } catch (const VException& e) {
-    LogFatalError(e);
+    why = e;
   }
+  if (!result && why.Length() == 0) why = FirstError(logged);
+  if (!result && why.Length() == 0) why = GetIdleReason();
+  if (!result && why.Length() == 0) why = MsgFailed;
+  if (result && others.Length()) {
+    std::vector<VString> now = Errors(storage);
+    KeptErrors(this, storage, now);
+    // Counted, since a rename changes the names the messages hold.
+    if (now.size() > errors.size()) {
+      auto added = std::find_if(now.begin(), now.end(), [&errors](const VString& error) {
+        return std::find(errors.begin(), errors.end(), error) == errors.end();
+      });
+      why = MsgLeavesError.Format(added != now.end() ? *added : now.back());
+    }
+  }
+  if (why.Length()) {
+    // A transaction: what the run changed goes back, with what it logged.
+    if (sink) {
+      std::set<const VLogItem*> run;
+      for (int i = logged; i < sink->GetCount(0); ++i) run.insert(sink->At(i, 0));
+      sink->Remove(0, [&run](const VLogItem* item) { return run.count(item) > 0; });
+    }
+    TakeBack(cmd, redo, before);
+    OnCmdDone();
+    TellRoot();
+    Refuse(why, redo, others);
+    TellObservers([this, cmd](VObserver* watcher) { watcher->OnDoneCommand(this, cmd); });
+    return;
+  }
+  stack_.Move(redo);
+  NoteResolution(cmd);
   OnCmdDone();
   TellRoot();
+  // Its run now is the one a later step in the same state repeats exactly.
+  const uint64_t to = Digest(ProjectText(storage));
+  cmd->ranFrom_ = redo ? from : to;
+  cmd->ranTo_ = redo ? to : from;
   TellObservers([this, cmd](VObserver* watcher) { watcher->OnDoneCommand(this, cmd); });
+}
+
+void VCore::TakeBack(VCmd* cmd, int redo, const VString& before) {
+  VStorage* storage = GetStorage();
+  if (ProjectText(storage) == before) return;
+  try {
+    if (redo)
+      cmd->Undo();
+    else
+      cmd->Redo();
+  } catch (const VException&) {
+  }
+  if (ProjectText(storage) != before) LogFatalError(MsgNotTakenBack);
+}
+
+void VCore::Refuse(const VString& why, int redo, const VString& others) {
+  VString text = (redo ? MsgCannotRedo : MsgCannotUndo).Format(why);
+  if (others.Length()) text = text + (redo ? MsgRedoFirst : MsgUndoFirst).Format(others);
+  LogError(text);
+  VOnRefused event(text, redo);
+  Event(&event);
 }
 
 bool VCore::Refused(VCmd* cmd, int redo) {
@@ -212,11 +442,7 @@ bool VCore::Refused(VCmd* cmd, int redo) {
   }
   // Nothing another editor could take back first: the step does what it can.
   if (others.Length() == 0 && !cannot) return false;
-  VString text = (redo ? MsgCannotRedo : MsgCannotUndo).Format(why);
-  if (others.Length()) text = text + (redo ? MsgRedoFirst : MsgUndoFirst).Format(others);
-  LogError(text);
-  VOnRefused event(text, redo);
-  Event(&event);
+  Refuse(why, redo, others);
   return true;
 }
 
@@ -231,8 +457,8 @@ VString VCore::Blockers(const VCmd* cmd, int redo, bool clashing) const {
     return meets(step->context_, cmd->shifts_) || meets(step->shifts_, cmd->context_);
   };
   std::vector<VString> names;
-  auto visit = [&](auto& self, const VNode* node) -> void {
-    if (auto* core = dynamic_cast<const VCore*>(node); core && core != this) {
+  ForEachShell(const_cast<VCore*>(this), [&](VShell* each) {
+    if (auto* core = dynamic_cast<const VCore*>(each); core && core != this) {
       // Its done steps after the command (undo), its undone ones before it (redo).
       const VNode* current = core->stack_.GetUndo();
       bool done = current != nullptr;
@@ -246,10 +472,7 @@ VString VCore::Blockers(const VCmd* cmd, int redo, bool clashing) const {
       }
       if (found) names.push_back(core->GetEditorName());
     }
-    if (!dynamic_cast<const VShell*>(node)) return;
-    for (const VNode* child = node->GetFirst(); child; child = child->GetNext()) self(self, child);
-  };
-  if (VShell* root = const_cast<VCore*>(this)->GetRootShell()) visit(visit, root);
+  });
   VString text;
   for (size_t i = 0; i < names.size(); ++i)
     text = text + (i == 0 ? VString() : i + 1 == names.size() ? VString(u" and ") : VString(u", ")) + names[i];
@@ -284,3 +507,5 @@ VString VCore::GetUndoHint() const { return stack_.GetUndoHint(); }
 VString VCore::GetRedoHint() const { return stack_.GetRedoHint(); }
 
 void VCore::OnCmdDone() {}
+
+VString VCore::GetIdleReason() { return VString(); }

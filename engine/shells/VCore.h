@@ -79,14 +79,24 @@ public:
   // The path a member of the serial had, when it is among them or below one
   // of them; empty otherwise.
   static VString KeptPath(const VKeptMembers& kept, uint64_t serial);
+  // The project's text as a save writes it, the units of the program's
+  // folder left out (they are no one's to edit), in one piece.
+  static VString ProjectText(VStorage* storage);
   // "Unit::Member" for a kept member of a unit; empty for one of a class.
   static VString UnitMemberPath(const VKeptMember& kept);
 
   static const VString MsgResolvedOtherwise;
+  static const VString MsgFailed;
+  static const VString MsgNotDone;
+  static const VString MsgKeptNamesNothing;
+  static const VString MsgLeavesError;
+  static const VString MsgNotTakenBack;
 
 protected:
   // After every command, undo and redo, before the observers hear of the end.
   virtual void OnCmdDone();
+  // Why the editor can change nothing now; empty while it can.
+  virtual VString GetIdleReason();
   // The definitions (entity serials) whose resolution the step, just run,
   // was made against: in a class's editor, a step on an inherited member
   // or an override is made on the class as its super classes and the
@@ -94,8 +104,17 @@ protected:
   virtual void GetResolution(const VCmd* cmd, std::vector<uint64_t>& serials);
 
 private:
-  // Undo (0) or redo (1) of one step of the stack, told to the observers.
+  // Undo (0) or redo (1) of one step of the stack, told to the observers. It
+  // runs as a transaction: a step that fails, or that leaves the project
+  // with an error it did not have while another editor could go first, is
+  // taken back and refused, and stays where it is.
   void Step(int redo);
+  // Runs the failed step the other way when its run changed the project.
+  void TakeBack(VCmd* cmd, int redo, const VString& before);
+  // Logs and sends why the step stays, and which editors go first.
+  void Refuse(const VString& why, int redo, const VString& others);
+  // The first error the log took from the item given on.
+  VString FirstError(int from) const;
   // Whether the step is refused: it can not be carried exactly while other
   // editors hold steps that would make it so, or it can not run at all. The
   // reason is logged and sent; nothing changes.

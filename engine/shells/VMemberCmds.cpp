@@ -1,5 +1,7 @@
 #include "shells/VMemberCmds.h"
 
+#include <algorithm>
+
 #include "foundation/VScanner.h"
 #include "model/VEntity.h"
 #include "model/VStorage.h"
@@ -52,6 +54,15 @@ bool Overrides(const VMemberDescr& descr) {
   return (descr.state & VMemberDescr::mdOverriden) && !(descr.state & VMemberDescr::mdError);
 }
 
+// A project keeps one profile at least: the environment resolves every
+// class for one.
+bool IsLastProfile(VMembersEnumIfc* members, const VString& name) {
+  if (members->GetMemberDescr(name).kind != IdPROF) return false;
+  int profiles = 0;
+  for (int i = 0; i < members->GetMembersCount(); ++i) profiles += members->GetMemberDescr(i).kind == IdPROF;
+  return profiles == 1;
+}
+
 }  // namespace
 
 void VMembersEnumIfc::AnnounceRemoval(VCmd* cmd, VMembersEnumIfc* members, const VString& name) {
@@ -101,6 +112,9 @@ int VMembersEnumIfc::PutAndTell(VCmd* cmd, VMembersEnumIfc* members, VEntity* en
 const VString VMembersEnumIfc::MsgTargetKept =
     u"'%0' names '%1', which another editor keeps out of the project.";
 const VString VMembersEnumIfc::MsgNotInherited = u"the class does not inherit the member '%0' now.";
+const VString VMembersEnumIfc::MsgLastProfile =
+    u"Can not delete the profile '%0'. It is the last profile of the project, and a project needs one profile at "
+    u"least.";
 
 VString VMembersEnumIfc::GetPutRefusal(const VEntity*) { return VString(); }
 
@@ -110,10 +124,16 @@ VString VMembersEnumIfc::KeptTargetRefusal(VCmd* cmd, const VEntity* member) {
   VStorage* storage = shell ? shell->GetStorage() : nullptr;
   if (!storage || !member) return VString();
   const VKeptMembers kept = VCore::KeptMembers(shell);
+  // What the step itself keeps comes back with it.
+  const VCmd* step = cmd;
+  while (auto* compound = dynamic_cast<const VCmd*>(step->GetOwner())) step = compound;
+  std::vector<VEntity*> own;
+  step->CollectKept(own);
   // The unit members other commands keep, by the paths they had.
   std::vector<std::pair<VString, const VEntity*>> paths;
   for (const VKeptMember& other : kept)
-    if (const VString path = VCore::UnitMemberPath(other); other.entity != member && path.Length())
+    if (const VString path = VCore::UnitMemberPath(other);
+        path.Length() && std::find(own.begin(), own.end(), other.entity) == own.end())
       paths.emplace_back(path, other.entity);
   if (paths.empty()) return VString();
   auto names = [&](auto& self, const VTag* tag) -> VString {
@@ -196,6 +216,10 @@ VString VMembersEnumIfc::VOverrideMember::Refusal(int redo, bool& cannot) {
 int VMembersEnumIfc::VRemoveMember::Redo() {
   VMembersEnumIfc* members = Members(this);
   if (!members) return 0;
+  if (IsLastProfile(members, name)) {
+    LogError(MsgLastProfile.Format(name));
+    return 0;
+  }
   overrode_ = Overrides(members->GetMemberDescr(name));
   removed_.reset(TakeAndTell(this, members, name, &courier, &index));
   if (removed_) serial_ = removed_->GetSerial();

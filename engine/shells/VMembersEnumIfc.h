@@ -49,6 +49,7 @@ class VMembersEnumIfc {
 public:
   static const VString MsgTargetKept;
   static const VString MsgNotInherited;
+  static const VString MsgLastProfile;
 
   // Cover flags: an inherited member of the name was hidden / became visible.
   static constexpr int coCovered = 1;

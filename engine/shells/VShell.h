@@ -126,6 +126,18 @@ T* FindShellIfc(VShell* shell);
 // Whether the shell is a core; lets the walk stop there without VCore.
 int IsCoreShell(const VShell* shell);
 
+// Every shell of the tree the shell belongs to, from its root down.
+template <class F>
+void ForEachShell(VShell* shell, F&& visit) {
+  auto walk = [&visit](auto& self, VNode* node) -> void {
+    auto* each = dynamic_cast<VShell*>(node);
+    if (!each) return;
+    visit(each);
+    for (VNode* child = node->GetFirst(); child; child = child->GetNext()) self(self, child);
+  };
+  if (VShell* root = shell ? shell->GetRootShell() : nullptr) walk(walk, root);
+}
+
 template <class T>
 T* FindShellIfc(VShell* shell) {
   for (;;) {

@@ -226,7 +226,7 @@ private slots:
     frame->statusBar()->clearMessage();
     cls->Undo();
     QVERIFY(frame->statusBar()->currentMessage().startsWith("This step can not be undone now:"));
-    QVERIFY(frame->statusBar()->currentMessage().contains("Undo the later steps of the editor of 'Application' first."));
+    QVERIFY(frame->statusBar()->currentMessage().contains("Undo the later steps of the unit editor of Application first."));
     QCOMPARE(CountLogged("This step can not be undone now:"), 1);
     QVERIFY(cls->CanUndo());
     unit->Undo();

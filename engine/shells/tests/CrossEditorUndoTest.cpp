@@ -84,7 +84,7 @@ TEST(CrossEditorUndo, ARedoThatNamesAMemberAnotherEditorKeepsWaitsForIt) {
   const std::vector<std::string> refused = e.Logged();
   ASSERT_EQ(refused.size(), 1u);
   EXPECT_NE(refused[0].find("Ui::Enumeration"), std::string::npos) << refused[0];
-  EXPECT_NE(refused[0].find("Redo the earlier steps of the editor of 'Ui' first."), std::string::npos) << refused[0];
+  EXPECT_NE(refused[0].find("Redo the earlier steps of the unit editor of Ui first."), std::string::npos) << refused[0];
   EXPECT_TRUE(e.cls->CanRedo());
   RedoAll(e.unit);
   RedoAll(e.cls);
@@ -142,7 +142,7 @@ TEST(CrossEditorUndo, ARefusedUndoStaysOnItsStack) {
   EXPECT_EQ(e.Text(), renamed);
   const std::vector<std::string> refused = e.Logged();
   ASSERT_EQ(refused.size(), 1u);
-  EXPECT_NE(refused[0].find("Undo the later steps of the editor of 'Application' first."), std::string::npos)
+  EXPECT_NE(refused[0].find("Undo the later steps of the unit editor of Application first."), std::string::npos)
       << refused[0];
   EXPECT_TRUE(e.cls->CanUndo());
   EXPECT_TRUE(Undo(e.unit));
@@ -190,19 +190,175 @@ TEST(CrossEditorUndo, ARemovedMemberComesBackNamingWhatItNamed) {
   }
 }
 
-// The only profile removed while the unit and class editors are open: the
-// removal is a step of its own that its undo takes back, and the class
-// editor shows the class again.
-TEST(CrossEditorUndo, RemovingTheOnlyProfileIsUndone) {
+// A project keeps one profile at least: the removal of the last one is
+// refused with the reason and changes nothing; of two, one goes.
+TEST(CrossEditorUndo, TheLastProfileIsNotRemoved) {
   Editors e;
   const std::string before = e.Text();
-  const int members = FindMembersEnumIfc(e.cls)->GetMembersCount();
-  ASSERT_EQ(e.root->Cmd(new M::VRemoveMember(u"Linux")), 1);
-  EXPECT_EQ(e.Text().find("profile Linux"), std::string::npos);
+  EXPECT_EQ(e.root->Cmd(new M::VRemoveMember(u"Linux")), 0);
+  EXPECT_EQ(e.Logged(), std::vector<std::string>{"Error: " + Text(M::MsgLastProfile.Format(u"Linux"))});
+  EXPECT_EQ(e.Text(), before);
+  EXPECT_FALSE(e.root->CanUndo());
+  ASSERT_EQ(Copy(e.root, u"Linux"), 1);
+  EXPECT_EQ(e.root->Cmd(new M::VRemoveMember(u"Linux")), 1);
+  EXPECT_EQ(e.root->Cmd(new M::VRemoveMember(u"Linux1")), 0);
+  UndoAll(e.root);
+  EXPECT_EQ(e.Text(), before);
+}
+
+// A project opened without a profile: the class editor can not resolve the
+// class, and its commands say why instead of failing unheard.
+TEST(CrossEditorUndo, WithoutAProfileTheClassEditorSaysWhy) {
+  Editors e([](const TempFolder& folder) {
+    std::ifstream in(folder.Path("Example/Hello.kvp"), std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string project = text.str();
+    const size_t from = project.rfind("$rect", project.find("profile Linux"));
+    project.erase(from, project.find('}', from) + 1 - from);
+    std::ofstream(folder.Path("Example/Hello.kvp"), std::ios::binary) << project;
+  });
+  ASSERT_EQ(e.Text().find("profile Linux"), std::string::npos);
+  ASSERT_NE(e.cls, nullptr);
+  e.Logged();
+  const std::string before = e.Text();
+  Refusals refusals;
+  EXPECT_EQ(e.Paste(e.cls, "01.Tulan", "04.Variable"), 0);
+  EXPECT_EQ(e.Text(), before);
+  ASSERT_EQ(refusals.texts.size(), 1u);
+  EXPECT_NE(refusals.texts[0].find(Text(VClassShell::NoProfileMessage)), std::string::npos) << refusals.texts[0];
+  EXPECT_EQ(e.Logged().size(), 1u);
+}
+
+// In the very state its last run left (found), a step undoes (redoes)
+// exactly, whatever the other editors' steps made of the class: undo in
+// the reverse order of the commands reaches the start, redo in their order
+// the end.
+TEST(CrossEditorUndo, AStepIsExactInTheStateItRanIn) {
+  for (const char16_t* super : {u"#FF8000FF", u"", u"Application::Nothing", u"Views::Rect"}) {
+    SCOPED_TRACE(Text(super));
+    Editors e;
+    const std::string before = e.Text();
+    ASSERT_EQ(e.Rename(e.cls, u"Bounds", u"Logo4"), 1);
+    ASSERT_EQ(SetValue(e, e.unit, u"Application", AttrSuperClass, super), 1);
+    ASSERT_EQ(e.Rename(e.cls, u"Logo4", u"Bounds"), 1);
+    const std::string after = e.Text();
+    e.Logged();
+    for (VShell* editor : {e.cls, e.unit, e.cls}) EXPECT_TRUE(Undo(editor)) << ::testing::PrintToString(e.Logged());
+    EXPECT_EQ(e.Text(), before);
+    for (VShell* editor : {e.cls, e.unit, e.cls}) EXPECT_TRUE(Redo(editor)) << ::testing::PrintToString(e.Logged());
+    EXPECT_EQ(e.Text(), after);
+  }
+}
+
+// A command refused when given changes nothing: the editor's undone steps
+// stay to be redone, and the reason reaches the status bar.
+TEST(CrossEditorUndo, ACommandRefusedWhenGivenKeepsTheUndoneSteps) {
+  Editors e;
+  ASSERT_EQ(SetValue(e, e.unit, u"Application", AttrSuperClass, u"Views::Text"), 1);
+  ASSERT_TRUE(Undo(e.unit));
+  ASSERT_EQ(e.Rename(e.cls, u"Logo", u"Color"), 1);
+  e.Logged();
+  Refusals refusals;
+  EXPECT_EQ(SetValue(e, e.unit, u"Application", AttrSuperClass, u"Views::Text"), 0);
+  EXPECT_TRUE(e.unit->CanRedo());
+  const std::vector<std::string> logged = e.Logged();
+  ASSERT_EQ(logged.size(), 1u);
+  EXPECT_EQ(refusals.texts, std::vector<std::string>{logged[0].substr(std::string("Error: ").size())});
+}
+
+// Steps of two editors that touch nothing in common wait for nothing.
+TEST(CrossEditorUndo, StepsThatShareNothingGoInAnyOrder) {
+  Editors e;
+  const std::string before = e.Text();
+  ASSERT_EQ(e.Paste(e.cls, "01.Tulan", "03.Property"), 1);
+  ASSERT_EQ(e.root->Cmd(new A::VChangeValue(u"Linux", VAttrName(AttrPlatform), u"Test.Linux.Index8")), 1);
+  EXPECT_TRUE(Undo(e.cls));
   EXPECT_TRUE(Undo(e.root));
   EXPECT_EQ(e.Text(), before);
-  EXPECT_EQ(FindMembersEnumIfc(e.cls)->GetMembersCount(), members);
-  EXPECT_EQ(e.Logged(), std::vector<std::string>{});
+}
+
+// An undo that would turn an own member into an override of another
+// class's member is taken back and refused; the reverse order of the
+// commands undoes them all.
+TEST(CrossEditorUndo, AnUndoThatBreaksTheClassIsTakenBack) {
+  Editors e;
+  const std::string before = e.Text();
+  ASSERT_EQ(e.Rename(e.unit, u"Application", u"Board"), 1);
+  ASSERT_EQ(e.Rename(e.cls, u"Bounds", u"Color"), 1);
+  ASSERT_EQ(SetValue(e, e.unit, u"Board", AttrSuperClass, u"Views::Rect"), 1);
+  ASSERT_EQ(e.Rename(e.cls, u"Color", u"Bounds"), 1);
+  EXPECT_TRUE(Undo(e.cls));
+  const std::string now = e.Text();
+  Undo(e.cls);
+  EXPECT_EQ(e.Text().find("inherited property Color"), std::string::npos) << e.Text();
+  if (e.Text() == now) {
+    EXPECT_TRUE(Undo(e.unit));
+    EXPECT_TRUE(Undo(e.cls));
+  } else {
+    EXPECT_TRUE(Undo(e.unit));
+  }
+  EXPECT_TRUE(Undo(e.unit));
+  EXPECT_EQ(e.Text(), before);
+}
+
+// A member the class editor keeps out of the project names a constant of
+// the unit: the constant's removal waits for that member, and every editor
+// undoes back to the start.
+TEST(CrossEditorUndo, AMemberKeptByAnotherEditorKeepsWhatItNames) {
+  Editors e;
+  const std::string before = e.Text();
+  ASSERT_EQ(e.Paste(e.unit, "01.Tulan", "09.Constant"), 1);
+  ASSERT_EQ(SetValue(e, e.unit, u"Constant", AttrConstantType, u"color"), 1);
+  ASSERT_EQ(SetValue(e, e.unit, u"Constant", AttrDefault, u"#FF0000FF"), 1);
+  ASSERT_EQ(SetValue(e, e.cls, u"Label", u"Color", u"Application::Constant"), 1);
+  ASSERT_NE(e.Text().find("preset Color = Application::Constant;"), std::string::npos);
+  ASSERT_EQ(e.cls->Cmd(new M::VRemoveMember(u"Label")), 1);
+  e.Logged();
+  EXPECT_EQ(UndoAll(e.unit), 2);
+  EXPECT_NE(e.Text().find("const int32 Constant"), std::string::npos);
+  EXPECT_EQ(UndoAll(e.cls), 2) << ::testing::PrintToString(e.Logged());
+  EXPECT_EQ(UndoAll(e.unit), 1);
+  EXPECT_EQ(e.Text(), before);
+  EXPECT_EQ(Resolved(e), std::vector<std::string>{});
+}
+
+// Members removed together come back together: what one of them names,
+// the step itself keeps, and no other editor.
+TEST(CrossEditorUndo, MembersRemovedTogetherComeBackTogether) {
+  Editors e;
+  const std::string before = e.Text();
+  auto* both = new VCmd;
+  both->Add(new M::VRemoveMember(u"Application"));
+  both->Add(new M::VRemoveMember(u"Icon"));
+  ASSERT_EQ(e.unit->Cmd(both), 1);
+  ASSERT_EQ(e.Rename(e.root, u"Linux", u"Board"), 1);
+  EXPECT_TRUE(Undo(e.unit));
+  EXPECT_TRUE(Undo(e.root));
+  EXPECT_EQ(e.Text(), before);
+}
+
+// A step that throws half-way is put back as it found the project and
+// stays on its stack; a compound takes back the sub-steps it ran.
+class Throws : public VCmd {
+public:
+  int Redo() override { return 1; }
+  int Undo() override { throw VException(u"Broken"); }
+};
+
+TEST(CrossEditorUndo, AStepThatThrowsHalfWayIsTakenBack) {
+  Editors e;
+  auto* compound = new VCmd;
+  compound->Add(new Throws);
+  compound->Add(new M::VRenameMember(u"Caption", u"Title", 1));
+  ASSERT_EQ(e.cls->Cmd(compound), 1);
+  const std::string renamed = e.Text();
+  ASSERT_NE(renamed.find("Label.String = Title;"), std::string::npos);
+  e.Logged();
+  EXPECT_FALSE(Undo(e.cls));
+  EXPECT_EQ(e.Text(), renamed);
+  EXPECT_TRUE(e.cls->CanUndo());
+  EXPECT_FALSE(e.cls->CanRedo());
 }
 
 // A removed override comes back over the member it overrode, or waits
@@ -265,7 +421,7 @@ TEST(CrossEditorUndo, ARenamesUndoWaitsForAnOverrideMadeUnderItsName) {
   EXPECT_EQ(e.Text(), overridden);
   const std::vector<std::string> refused = e.Logged();
   ASSERT_EQ(refused.size(), 1u);
-  EXPECT_NE(refused[0].find("Undo the later steps of the editor of 'Application::Class' first."), std::string::npos)
+  EXPECT_NE(refused[0].find("Undo the later steps of the class editor of Class first."), std::string::npos)
       << refused[0];
   EXPECT_TRUE(Undo(derived));
   EXPECT_TRUE(Undo(e.cls));

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <chrono>
+#include <fstream>
+#include <functional>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -21,8 +24,10 @@
 // with a panel attached and in focus, as the studio keeps them.
 class Editors {
 public:
-  Editors() {
+  // `edit` changes the copy's files before the project opens.
+  explicit Editors(const std::function<void(const TempFolder&)>& edit = {}) {
     CopyExample(folder);
+    if (edit) edit(folder);
     file = folder.Text("Example/Hello.kvp");
     ok = storage.Load(VFile(file));
     sink.Clear(0);

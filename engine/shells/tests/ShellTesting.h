@@ -121,18 +121,7 @@ inline std::vector<std::string> Messages(const VLogSink& sink, int list = 0) {
 // save writes them, after the shells below the session handed in their edits.
 inline std::string SavedProjectText(VShell* session, VStorage& storage) {
   session->Flush();
-  VMemoryStream text(4096);
-  VWriter writer(&text, nullptr);
-  writer.WriteVersion();
-  writer.Write(storage.GetTree());
-  for (VUnitEntity* unit = VUnitEntity::FindNext(storage.GetTree(), nullptr); unit;
-       unit = VUnitEntity::FindNext(storage.GetTree(), unit)) {
-    if (VAttribute::Attribute(unit, AttrUnitDirectory, VString())[0] == u'$') continue;
-    writer.WriteDescription(u"unit " + unit->GetName());
-    for (VEntity* m = VEntity::FindNext(unit, 0, nullptr); m; m = VEntity::FindNext(unit, 0, m)) writer.Write(m);
-  }
-  text.SetPosition(0);
-  return Text(text.ReadString());
+  return Text(VCore::ProjectText(&storage));
 }
 
 // A member with attributes below the owner, which owns it.

@@ -94,15 +94,21 @@ TEST_F(Cores, OneCommandIsToldRunAndReportedInOrder) {
   EXPECT_EQ(shell->CanRedo(), 0);
 }
 
-TEST_F(Cores, NewCommandDiscardsTheUndoneOnesEvenWhenItFails) {
+// A command that fails changes nothing: the undone ones stay to be redone;
+// one that succeeds discards them.
+TEST_F(Cores, NewCommandDiscardsTheUndoneOnesOnlyWhenItSucceeds) {
   ASSERT_EQ(shell->Cmd(Step("A")), 1);
   shell->Undo();
   EXPECT_EQ(shell->CanRedo(), 1);
   EXPECT_EQ(shell->GetRedoHint(), VString(u"do A"));
   journal.clear();
   EXPECT_EQ(shell->Cmd(Step("B", 0)), 0);
-  EXPECT_EQ(journal, (Journal{"delete A", "redo B", "core done", "delete B"}));
+  EXPECT_EQ(journal, (Journal{"redo B", "core done", "delete B"}));
   EXPECT_EQ(shell->CanUndo(), 0);
+  EXPECT_EQ(shell->GetRedoHint(), VString(u"do A"));
+  journal.clear();
+  EXPECT_EQ(shell->Cmd(Step("C")), 1);
+  EXPECT_EQ(journal, (Journal{"redo C", "core done", "delete A"}));
   EXPECT_EQ(shell->CanRedo(), 0);
 }
 
@@ -137,7 +143,8 @@ TEST_F(Cores, ThrowingCommandIsLoggedAndDeleted) {
   cmd->throws = true;
   EXPECT_EQ(shell->Cmd(cmd), 0);
   EXPECT_EQ(Messages(sink), (Journal{"Fatal error: Broken"}));
-  EXPECT_EQ(journal.back(), "delete A");
+  // The reason goes where the user looks, as a refusal does.
+  EXPECT_EQ(Journal(journal.end() - 2, journal.end()), (Journal{"delete A", "core event"}));
   EXPECT_EQ(shell->CanUndo(), 0);
 }
 
@@ -173,8 +180,10 @@ TEST_F(Cores, FailingCompoundTakesBackTheSubCommandsAlreadyDone) {
     compound->Add(third);
     compound->Add(Step("D"));
     EXPECT_EQ(shell->Cmd(compound), 0);
-    EXPECT_EQ(journal, (Journal{"redo A", "redo B", "redo C", "undo B", "undo A", "core done", "delete D", "delete C",
-                                "delete B", "delete A"}));
+    Journal expected{"redo A", "redo B", "redo C", "undo B", "undo A", "core done", "delete D", "delete C",
+                     "delete B", "delete A"};
+    if (throws) expected.push_back("core event");
+    EXPECT_EQ(journal, expected);
     EXPECT_EQ(shell->CanUndo(), 0);
   }
   EXPECT_EQ(Messages(sink), (Journal{"Fatal error: Broken"}));
