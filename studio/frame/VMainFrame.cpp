@@ -337,6 +337,13 @@ bool VMainFrame::Create() {
   VPopupMenu::SetCommandSink([frame = QPointer<VMainFrame>(this)](int id) {
     if (frame) frame->RunCommand(id);
   });
+  // Its items are asked the same way, so that each shows what its choice
+  // would do; a command nobody answers would not run.
+  VPopupMenu::SetUpdateSink([frame = QPointer<VMainFrame>(this)](int id) {
+    if (!frame) return -1;
+    VCmdUI ui(id);
+    return frame->OnCmdMsg(id, &ui) && ui.IsHandled() && ui.IsEnabled() ? 1 : 0;
+  });
   if (VApplication* app = VApplication::Instance(); app && app->GetIdleUpdater())
     connect(app->GetIdleUpdater(), &VIdleUpdater::Idle, this, [this] { UpdateCommandUI(); });
   UpdateCommandUI();
