@@ -288,6 +288,9 @@ bool VMainFrame::Create() {
   // Owned by the frame; only the frame itself paints its dock gaps.
   setStyle(dockStyle_.get());
   setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowNestedDocks | QMainWindow::AllowTabbedDocks);
+  // The right side runs down beside the Editor and the Log: the Inspector's
+  // members list and grid need the height for their rows on a small screen.
+  setCorner(Qt::BottomRightCorner, Qt::RightDockWidgetArea);
   if (!CreateToolWindows()) return false;
 
   layoutGroup_ = VStudioSettings::LayoutGroup(LayoutDpi());
