@@ -102,6 +102,24 @@ private slots:
     }
   }
 
+  // Return opens the selected member only when the Open command would:
+  // with the right, and not in the middle of a drag.
+  void returnOpensAsTheOpenCommandWould() {
+    VStage stage(0x8 | 0x100);
+    stage.Press({30, 30});
+    stage.Move({60, 60});
+    VCmdUI open(32876);
+    QVERIFY(stage.composer.OnUpdateCommand(open) && !open.IsEnabled());
+    QTest::keyClick(&stage.composer, Qt::Key_Return);
+    QVERIFY(stage.composer.Calls("OpenMember").isEmpty());
+    stage.Release({60, 60});
+    QVERIFY(stage.composer.IsIdle());
+    open = VCmdUI(32876);
+    QVERIFY(stage.composer.OnUpdateCommand(open) && open.IsEnabled());
+    QTest::keyClick(&stage.composer, Qt::Key_Return);
+    QCOMPARE(stage.composer.Calls("OpenMember"), QStringList{"OpenMember 1"});
+  }
+
   void withoutMoveRightsADragIsAClick() {
     VStage stage(0);
     stage.Drag({30, 30}, {60, 60});
