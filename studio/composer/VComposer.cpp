@@ -435,7 +435,7 @@ bool VComposer::HandleKey(QKeyEvent* event, bool down) {
     // System keys: a drag sees the new modifier at once, then the default.
     if (key == KeyAlt && lastPointValid_) state_->HandleMessage(MsgMouseMove, 0, lastPoint_);
     handled = false;
-  } else if (down && key == KeyReturn && (GetCapabilities() & 0x100)) {
+  } else if (down && key == KeyReturn && (GetCapabilities() & 0x100) && IsIdle()) {
     OpenMember(1);
   } else {
     if (down && key == 'E' && protoValid_) SetOutlineMode(!outlineMode_);

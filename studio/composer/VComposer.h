@@ -181,6 +181,9 @@ public:
   virtual void SelectAt(const VPoint& point, bool exclusive) = 0;
   virtual void SelectFromList(const VPoint& point) = 0;
   virtual void Rename() = 0;
+  // Whether Rename would open the name editor: one member that may be
+  // renamed, or a property with its accessors.
+  virtual bool CanRename() { return GetCapabilities() & 0x400; }
   virtual void MoveSelectionBy(const VPoint& delta) = 0;
   virtual void MovePoint(int index, const VPoint& point, int flag) = 0;
   virtual void MoveEdge(int index, const VPoint& from, const VPoint& to, int flag) = 0;

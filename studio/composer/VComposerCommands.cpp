@@ -81,7 +81,7 @@ bool VComposer::OnUpdateCommand(VCmdUI& ui) {
       ui.Enable(true);
       return true;
     case 32808:
-      ui.Enable(GetCapabilities() & 0x400);
+      ui.Enable(IsIdle() && CanRename());
       return true;
     case 32810:
     case 32811:

@@ -16,11 +16,13 @@
 #include "frame/VApplication.h"
 #include "frame/VMainFrame.h"
 #include "frame/VQtText.h"
+#include "inspector/VMembersList.h"
 #include "controls/ControlEvents.h"
 #include "controls/core/VHelpKeywords.h"
 #include "foundation/VLogSink.h"
 #include "model/VEntity.h"
 #include "model/VPathLocator.h"
+#include "model/VStorage.h"
 #include "panels/VToons.h"
 #include "shells/VEntityShell.h"
 #include "shells/VSelectShell.h"
@@ -330,7 +332,10 @@ void VComposerEditor::RefuseDrop(VCourier* courier, int mode) {
   if (!members || !courier || !core) return;
   const VString kind = GetEntityIdText(members->GetEnumEntityId());
   const VString target = kind.Length() ? kind : VString(u"project");
-  const VString path = core->GetPath();
+  VString path = core->GetPath();
+  // The project's root has no path: it goes by the name of its file.
+  if (path.Length() == 0)
+    if (VStorage* storage = core->GetStorage()) path = storage->GetProjectFile().GetFileName();
   const VStringVector& names = courier->GetNames();
   VString text;
   if (names.GetSize() == 1 && courier->GetContent().GetSize() == 1) {
@@ -677,6 +682,11 @@ void VComposerEditor::ResizeCanvas(const VPoint& size) {
 void VComposerEditor::Rename() {
   VApplication* app = VApplication::Instance();
   if (VMainFrame* frame = app ? app->GetMainFrame() : nullptr) frame->RenameInInspector();
+}
+
+bool VComposerEditor::CanRename() {
+  // The Inspector renames; it takes the selection as its members list does.
+  return composerShell && VMembersListEx::MayRename(selectIfc, Members());
 }
 
 // ---- navigation

@@ -71,6 +71,7 @@ public:
   // A menu of popupMembers: "name<tab>kind  type", ids CmdFirstMember + i.
   std::unique_ptr<VPopupMenu> CreateMembersMenu();
   void Rename() override;
+  bool CanRename() override;
   void MoveSelectionBy(const VPoint& delta) override;
   void MovePoint(int index, const VPoint& point, int flag) override;
   void MoveEdge(int index, const VPoint& from, const VPoint& to, int flag) override;

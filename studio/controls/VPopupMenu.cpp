@@ -8,6 +8,10 @@ VPopupMenu::VCommandSink& Sink() {
   static VPopupMenu::VCommandSink sink;
   return sink;
 }
+VPopupMenu::VUpdateSink& UpdateSink() {
+  static VPopupMenu::VUpdateSink sink;
+  return sink;
+}
 constexpr int KeyboardOffset = 16;
 }  // namespace
 
@@ -77,3 +81,15 @@ void VPopupMenu::Track(QWidget* owner, int x, int y) {
 }
 
 void VPopupMenu::SetCommandSink(VCommandSink sink) { Sink() = std::move(sink); }
+
+void VPopupMenu::SetUpdateSink(VUpdateSink sink) { UpdateSink() = std::move(sink); }
+
+void VPopupMenu::UpdateItems() {
+  const VUpdateSink sink = UpdateSink();
+  if (!sink) return;
+  for (QAction* action : actions()) {
+    if (action->isSeparator() || !action->data().isValid()) continue;
+    const int state = sink(action->data().toInt());
+    if (state >= 0) action->setEnabled(state > 0);
+  }
+}

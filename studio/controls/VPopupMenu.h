@@ -12,6 +12,8 @@ class VPopupMenu : public QMenu {
 
 public:
   using VCommandSink = std::function<void(int id)>;
+  // Whether the command would run now: 1 yes, 0 no, -1 not known.
+  using VUpdateSink = std::function<int(int id)>;
 
   VPopupMenu();
   ~VPopupMenu() override;
@@ -46,4 +48,8 @@ public:
 
   // Where chosen commands go; none drops them.
   static void SetCommandSink(VCommandSink sink);
+  // Who tells whether a command would run; none leaves the items as they are.
+  static void SetUpdateSink(VUpdateSink sink);
+  // Each item enabled exactly when its command would run, as the sink says.
+  void UpdateItems();
 };

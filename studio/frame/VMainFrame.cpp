@@ -288,6 +288,9 @@ bool VMainFrame::Create() {
   // Owned by the frame; only the frame itself paints its dock gaps.
   setStyle(dockStyle_.get());
   setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowNestedDocks | QMainWindow::AllowTabbedDocks);
+  // The right side runs down beside the Editor and the Log: the Inspector's
+  // members list and grid need the height for their rows on a small screen.
+  setCorner(Qt::BottomRightCorner, Qt::RightDockWidgetArea);
   if (!CreateToolWindows()) return false;
 
   layoutGroup_ = VStudioSettings::LayoutGroup(LayoutDpi());
@@ -336,6 +339,13 @@ bool VMainFrame::Create() {
   // from the focus window, only when enabled.
   VPopupMenu::SetCommandSink([frame = QPointer<VMainFrame>(this)](int id) {
     if (frame) frame->RunCommand(id);
+  });
+  // Its items are asked the same way, so that each shows what its choice
+  // would do; a command nobody answers would not run.
+  VPopupMenu::SetUpdateSink([frame = QPointer<VMainFrame>(this)](int id) {
+    if (!frame) return -1;
+    VCmdUI ui(id);
+    return frame->OnCmdMsg(id, &ui) && ui.IsHandled() && ui.IsEnabled() ? 1 : 0;
   });
   if (VApplication* app = VApplication::Instance(); app && app->GetIdleUpdater())
     connect(app->GetIdleUpdater(), &VIdleUpdater::Idle, this, [this] { UpdateCommandUI(); });

@@ -767,6 +767,8 @@ void VMembersList::contextMenuEvent(QContextMenuEvent* event) {
   menu.AppendItem(32887, QStringLiteral("Override class &member ...\tCtrl+M"));
   menu.AppendSeparator();
   menu.AppendItems(VPopupMenu::RestackItems);
+  // Greyed as the choice would be refused: the same route as the keys.
+  menu.UpdateItems();
   const QPoint at = event->reason() == QContextMenuEvent::Keyboard ? QPoint(-1, -1) : event->globalPos();
   menu.Track(this, at.x(), at.y());
 }

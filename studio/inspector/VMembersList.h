@@ -226,6 +226,13 @@ public:
 
   VShell* GetShell() const { return shell_; }
 
+  // The member a rename of the selection names: the one selected, or a
+  // property selected with its onget and onset methods; empty for any other
+  // selection. The composer's F2 asks the same.
+  static VString FindRenameTarget(VSelectShellIfc* select, VMembersEnumIfc* members);
+  // Whether that member may be renamed: F2 then opens the name editor.
+  static bool MayRename(VSelectShellIfc* select, VMembersEnumIfc* members);
+
   int GetCapabilities() override;
   void Select(const VString& name, bool on) override;
   void SelectAll(bool on) override;

@@ -176,24 +176,24 @@ void VMembersListEx::RenameMember(const VString& oldName, const VString& newName
   if (members_) Execute(new VMembersEnumIfc::VRenameMember(oldName, newName, refactor));
 }
 
-VString VMembersListEx::GetRenameTarget() {
-  if (!select_ || !members_) return VString();
-  const int count = select_->GetSelectedCount();
-  if (count == 1) return select_->GetSelectedName(0);
+VString VMembersListEx::FindRenameTarget(VSelectShellIfc* select, VMembersEnumIfc* members) {
+  if (!select || !members) return VString();
+  const int count = select->GetSelectedCount();
+  if (count == 1) return select->GetSelectedName(0);
   // A property comes from the gallery selected with its accessors, which
   // follow its name.
   VString property;
   for (int i = 0; i < count; ++i) {
-    const VString name = select_->GetSelectedName(i);
-    if (members_->GetMemberDescr(name).kind != IdPROP) continue;
+    const VString name = select->GetSelectedName(i);
+    if (members->GetMemberDescr(name).kind != IdPROP) continue;
     if (property.Length() > 0) return VString();
     property = name;
   }
   if (property.Length() == 0) return VString();
   for (int i = 0; i < count; ++i) {
-    const VString name = select_->GetSelectedName(i);
+    const VString name = select->GetSelectedName(i);
     if (name == property) continue;
-    const int kind = members_->GetMemberDescr(name).kind;
+    const int kind = members->GetMemberDescr(name).kind;
     const bool accessor = (kind == IdONGE && name == VString(u"OnGet") + property) ||
                           (kind == IdONSE && name == VString(u"OnSet") + property);
     if (!accessor) return VString();
@@ -201,12 +201,18 @@ VString VMembersListEx::GetRenameTarget() {
   return property;
 }
 
-bool VMembersListEx::CanRenameTarget() {
-  const VString target = GetRenameTarget();
+bool VMembersListEx::MayRename(VSelectShellIfc* select, VMembersEnumIfc* members) {
+  const VString target = FindRenameTarget(select, members);
   if (target.Length() == 0) return false;
-  if (select_->GetSelectedCount() == 1) return GetCapabilities() & CanRename;
-  return members_->GetMemberDescr(target).permissions & VMemberDescr::permRename;
+  // One member: what the selection permits; a property with its accessors:
+  // what the property permits, the accessors following it.
+  if (select->GetSelectedCount() == 1) return select->GetPermissions() & VMemberDescr::permRename;
+  return members->GetMemberDescr(target).permissions & VMemberDescr::permRename;
 }
+
+VString VMembersListEx::GetRenameTarget() { return FindRenameTarget(select_, members_); }
+
+bool VMembersListEx::CanRenameTarget() { return MayRename(select_, members_); }
 
 void VMembersListEx::RefuseRename(const VString& name) {
   if (!members_ || !shell_) return;

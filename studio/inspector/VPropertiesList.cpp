@@ -655,6 +655,7 @@ void VPropertiesList::contextMenuEvent(QContextMenuEvent* event) {
   menu.AppendItem(57642, QStringLiteral("Select &all\tCtrl+A"));
   menu.AppendSeparator();
   menu.AppendItem(RestoreDefaultId, QStringLiteral("Restore default &value\tCtrl+R"));
+  menu.UpdateItems();
   const QPoint at = event->reason() == QContextMenuEvent::Keyboard ? QPoint(-1, -1) : event->globalPos();
   menu.Track(this, at.x(), at.y());
 }

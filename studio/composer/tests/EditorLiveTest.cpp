@@ -1,8 +1,14 @@
 // Before any Qt header: the prototype interface has a field named like a Qt keyword.
 #include "shells/VProtoIfc.h"
 
+#include <functional>
+#include <map>
+
 #include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QStatusBar>
 #include <QTest>
 
@@ -164,6 +170,23 @@ private slots:
       QVERIFY2(!gallery->GetTemplatesShell()->CanUndo(), c.file);
       QCOMPARE(members_->GetMembersCount(), count);
     }
+  }
+
+  // A constant dropped on the project's own canvas is refused with the
+  // project's name.
+  void aDropRefusedByTheProjectNamesIt() {
+    auto* gallery = dynamic_cast<VGallery*>(frame_->GetPanels().gallery);
+    QVERIFY(gallery);
+    QVERIFY(frame_->GetSession()->OpenProject());
+    SettleIdle();
+    VComposerEditor* root = nullptr;
+    for (auto* editor : frame_->findChildren<VComposerEditor*>())
+      if (editor->isVisible() && editor->GetCore() && editor->GetCore()->GetPath().Length() == 0) root = editor;
+    QVERIFY(root);
+    QVERIFY(!DropTemplate(gallery->GetTemplates(), u"01.Tulan", u"09.Constant", root->viewport(), QPoint(40, 40)));
+    const QString said = frame_->statusBar()->currentMessage();
+    QCOMPARE(said, QString("The const 'Constant' can not be added to the project 'Hello'."));
+    QVERIFY2(LogText().contains(said), qPrintable(LogText()));
   }
 
   // An override taken back by Ctrl+Z leaves the inherited member listed,
@@ -515,6 +538,76 @@ private slots:
     QCOMPARE(inspector->GetSearchBox()->GetText(), QString("Pan"));
   }
 
+  // The members list's context menu greys what its choice would not do, as
+  // the keys and the menu bar have it: right after the start nothing is
+  // there to undo, redo or paste, and an inherited member keeps its name,
+  // so F2 is refused there; an own member's Rename opens the name editor.
+  void theMembersListMenuAgreesWithTheKeys() {
+    auto* inspector = dynamic_cast<VInspector*>(frame_->GetPanels().inspector);
+    VMembersListEx* list = inspector->GetMembersList();
+    QApplication::clipboard()->clear();
+    int inherited = 0;
+    while (inherited < list->GetRowCount() && !(list->GetRow(inherited)->flags & VMembersList::RowInherited))
+      ++inherited;
+    QVERIFY(inherited < list->GetRowCount());
+    const VString inheritedName = list->GetRow(inherited)->name;
+    // Each item as the frame's own command would act, with the list's focus.
+    auto agrees = [&](const std::map<int, bool>& menu) {
+      QStringList differ;
+      frame_->UpdateCommandUI();
+      for (const auto& [id, enabled] : menu)
+        if (frame_->GetAction(id) && frame_->GetAction(id)->isEnabled() != enabled)
+          differ << QString("%1 is %2").arg(id).arg(enabled ? "enabled" : "greyed");
+      return differ.join(", ");
+    };
+
+    std::map<int, bool> menu = RowMenu(list, inheritedName);
+    QVERIFY(list->hasFocus());
+    QCOMPARE(menu.size(), size_t(17));
+    for (const int id : {57643, 57644, 57637, 32879, 32880, 32878, 32808})
+      QVERIFY2(!menu[id], qPrintable(QString::number(id)));
+    for (const int id : {57634, 57642, 32887}) QVERIFY2(menu[id], qPrintable(QString::number(id)));
+    QString differ = agrees(menu);
+    QVERIFY2(differ.isEmpty(), qPrintable(differ));
+    QTest::keyClick(list, Qt::Key_F2);
+    QVERIFY(!list->IsEditingName());
+    QTest::keyClick(list, Qt::Key_Escape);
+
+    // An own member, copied: Paste and Rename now act.
+    menu = RowMenu(list, u"Panel");
+    QVERIFY(menu[32808]);
+    QVERIFY(!menu[57637]);
+    QTest::keyClick(list, Qt::Key_C, Qt::ControlModifier);
+    menu = RowMenu(list, u"Panel");
+    QVERIFY(menu[57637]);
+    differ = agrees(menu);
+    QVERIFY2(differ.isEmpty(), qPrintable(differ));
+    QTest::keyClick(list, Qt::Key_F2);
+    QVERIFY(list->IsEditingName());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QTRY_VERIFY(!list->IsEditingName());
+
+    // The grid's menu below it likewise.
+    VPropertiesListEx* grid = inspector->GetPropertiesList();
+    QTRY_VERIFY(grid->VListBox::GetCount() > 0);
+    menu = MenuAt(grid->viewport(), grid->GetItemRect(0).center());
+    QVERIFY(!menu.empty());
+    QVERIFY(!menu[57643] && !menu[57644]);
+    differ = agrees(menu);
+    QVERIFY2(differ.isEmpty(), qPrintable(differ));
+
+    // An override done: Undo acts, Redo still not.
+    menu = RowMenu(list, inheritedName);
+    QVERIFY(menu[32887]);
+    QTest::keyClick(list, Qt::Key_M, Qt::ControlModifier);
+    SettleIdle();
+    menu = RowMenu(list, inheritedName);
+    QVERIFY(menu[57643]);
+    QVERIFY(!menu[57644]);
+    differ = agrees(menu);
+    QVERIFY2(differ.isEmpty(), qPrintable(differ));
+  }
+
   // F2 on a property dropped from the gallery with its accessors renames the
   // property, and the accessors follow; on other members selected together
   // it says why not. Either way the typed name never reaches the composer's
@@ -529,6 +622,10 @@ private slots:
     QCOMPARE(editor_->selectIfc->GetSelectedCount(), 3);
     QWidget* focus = QApplication::focusWidget();
     QVERIFY(focus == editor_ || focus == editor_->viewport());
+    // The menu bar and the composer's menu offer the rename that F2 makes.
+    QVERIFY(MenuBarStates("&EDIT")[32808]);
+    QVERIFY(MenuAt(editor_->viewport(), QPoint(20, 20))[32808]);
+    QCOMPARE(QApplication::focusWidget(), focus);
     QTest::keyClick(focus, Qt::Key_F2);
     SettleIdle();
     QVERIFY(list->IsEditingName());
@@ -552,6 +649,9 @@ private slots:
     QTRY_VERIFY(grid->isAncestorOf(QApplication::focusWidget()) || grid->hasFocus());
     editor_->Activate();
     SettleIdle();
+    focus = QApplication::focusWidget();
+    QVERIFY(!MenuBarStates("&EDIT")[32808]);
+    QCOMPARE(QApplication::focusWidget(), focus);
     const int before = VLogSink::TheLog->GetCount(0);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
     SettleIdle();
@@ -621,6 +721,72 @@ private:
       if (editor->isVisible() && editor->GetCore() && editor->GetCore()->GetPath() == VPath(u"Application::Box"))
         return editor;
     return nullptr;
+  }
+
+  // The context menu a right click at the point opens: each command with
+  // whether it is enabled; the menu is closed unused.
+  static std::map<int, bool> MenuAt(QWidget* window, const QPoint& at) {
+    std::map<int, bool> states;
+    int tries = 0;
+    bool done = false;
+    std::function<void()> read = [&] {
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      if (!menu) {
+        if (++tries < 100) QTimer::singleShot(10, read);
+        else done = true;
+        return;
+      }
+      for (QAction* action : menu->actions())
+        if (!action->isSeparator()) states[action->data().toInt()] = action->isEnabled();
+      menu->close();
+      done = true;
+    };
+    QTimer::singleShot(0, read);
+    // Through the window, as the system's click comes: it also asks for the menu.
+    QWidget* top = window->window();
+    QTest::mouseClick(top->windowHandle(), Qt::RightButton, {}, window->mapTo(top, at));
+    if (!QTest::qWaitFor([&] { return done; }, 3000)) return {};
+    // The offscreen platform leaves no window active after a popup.
+    top->activateWindow();
+    if (!QTest::qWaitForWindowActive(top)) return {};
+    SettleIdle();
+    return states;
+  }
+
+  // The members list's menu on the member's row, selected by a click first.
+  static std::map<int, bool> RowMenu(VMembersListEx* list, const VString& name) {
+    const int row = list->FindRow(name);
+    if (row < 0) return {};
+    QTreeWidgetItem* item = list->topLevelItem(row);
+    list->scrollToItem(item);
+    const QPoint at = list->visualItemRect(item).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    SettleIdle();
+    return MenuAt(list->viewport(), at);
+  }
+
+  // The frame's menu of that title opened by a click on the menu bar: each
+  // command with whether it is enabled; the menu is closed unused.
+  std::map<int, bool> MenuBarStates(const QString& title) {
+    QMenuBar* bar = frame_->menuBar();
+    QAction* entry = nullptr;
+    for (QAction* action : bar->actions())
+      if (action->text() == title) entry = action;
+    if (!entry || !entry->menu()) return {};
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(entry).center());
+    QMenu* menu = entry->menu();
+    if (!QTest::qWaitFor([&] { return menu->isVisible(); }, 2000)) return {};
+    std::map<int, bool> states;
+    for (QAction* action : menu->actions())
+      if (!action->isSeparator()) states[action->data().toInt()] = action->isEnabled();
+    QTest::keyClick(menu, Qt::Key_Escape);
+    if (!QTest::qWaitFor([&] { return !menu->isVisible(); }, 2000)) return {};
+    // The first Escape leaves the bar's title lit; the second the bar.
+    if (QApplication::focusWidget() == bar) QTest::keyClick(bar, Qt::Key_Escape);
+    frame_->activateWindow();
+    if (!QTest::qWaitForWindowActive(frame_.get())) return {};
+    SettleIdle();
+    return states;
   }
 
   static QString LogText() {

@@ -102,6 +102,27 @@ private slots:
     }
   }
 
+  // Return opens the selected member only when the Open command would:
+  // with the right, and not in the middle of a drag; Rename likewise waits
+  // for the drag's end.
+  void returnOpensAsTheOpenCommandWould() {
+    VStage stage(0x8 | 0x100 | 0x400);
+    auto enabled = [&](int id) {
+      VCmdUI ui(id);
+      return stage.composer.OnUpdateCommand(ui) && ui.IsEnabled();
+    };
+    stage.Press({30, 30});
+    stage.Move({60, 60});
+    QVERIFY(!enabled(32876) && !enabled(32808));
+    QTest::keyClick(&stage.composer, Qt::Key_Return);
+    QVERIFY(stage.composer.Calls("OpenMember").isEmpty());
+    stage.Release({60, 60});
+    QVERIFY(stage.composer.IsIdle());
+    QVERIFY(enabled(32876) && enabled(32808));
+    QTest::keyClick(&stage.composer, Qt::Key_Return);
+    QCOMPARE(stage.composer.Calls("OpenMember"), QStringList{"OpenMember 1"});
+  }
+
   void withoutMoveRightsADragIsAClick() {
     VStage stage(0);
     stage.Drag({30, 30}, {60, 60});

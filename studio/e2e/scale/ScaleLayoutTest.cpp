@@ -18,6 +18,9 @@
 #include "VStudioParts.h"
 #include "frame/VApplication.h"
 #include "frame/VDockable.h"
+#include "inspector/VInspector.h"
+#include "inspector/VMembersList.h"
+#include "inspector/VPropertiesList.h"
 
 namespace {
 
@@ -46,6 +49,20 @@ QJsonObject Describe(VMainFrame& frame) {
     VDockable* window = frame.GetToolWindow(pane.id);
     const bool docked = window->isVisible() && !window->isFloating();
     shown[pane.name] = ToJson(docked ? window->geometry() : QRect());
+  }
+  // The rows the Inspector's members list and property grid have room for.
+  if (auto* inspector = dynamic_cast<VInspector*>(frame.GetToolWindow(59523))) {
+    VMembersListEx* members = inspector->GetMembersList();
+    members->InsertRow(0, VMemberRow{VString(u"Row"), VString(u"property string"), 0, 0, nullptr});
+    // A row of a project has its member's icon, which sets the row's height.
+    QPixmap icon(members->iconSize());
+    icon.fill(Qt::gray);
+    members->topLevelItem(0)->setIcon(0, QIcon(icon));
+    const int rowHeight = members->visualItemRect(members->topLevelItem(0)).height();
+    members->DeleteRow(0);
+    shown["memberRows"] = rowHeight > 0 ? members->viewport()->height() / rowHeight : 0;
+    VPropertiesListEx* grid = inspector->GetPropertiesList();
+    shown["gridRows"] = grid->GetRowHeight() > 0 ? grid->viewport()->height() / grid->GetRowHeight() : 0;
   }
   return shown;
 }
@@ -161,6 +178,14 @@ private:
     return cramped.join(", ");
   }
 
+  // The Inspector's members list and property grid each show eight rows
+  // at least, as they do at 100 % on that screen.
+  static QString FewRows(const QJsonObject& shown) {
+    const int members = shown["memberRows"].toInt(), grid = shown["gridRows"].toInt();
+    if (members >= 8 && grid >= 8) return QString();
+    return QString("the Inspector has room for %1 members and %2 grid rows").arg(members).arg(grid);
+  }
+
 private slots:
   // Used at 100 %, started at 150 %, then at 100 % again: each scale keeps a
   // layout of its own, and a layout brought to a screen it does not fit
@@ -169,13 +194,16 @@ private slots:
     const QJsonObject first = Start("1", 1600, 1000, "use");
     QVERIFY(!first.isEmpty());
     QCOMPARE(first["shown"]["group"].toString(), QString("10.00/Free/4461/DPI96"));
+    QVERIFY2(FewRows(first["shown"].toObject()).isEmpty(), qPrintable(FewRows(first["shown"].toObject())));
     const int used = ToRect(first["used"]["Editor"]).height();
     QVERIFY2(used >= ToRect(first["shown"]["Editor"]).height() + 100, qPrintable(QString::number(used)));
 
     const QJsonObject scaled = Start("1.5", 1600, 1000, "maximise");
     QVERIFY(!scaled.isEmpty());
-    for (const QString look : {"shown", "maximised"})
+    for (const QString look : {"shown", "maximised"}) {
       QVERIFY2(Unusable(scaled[look].toObject()).isEmpty(), qPrintable(look + ": " + Unusable(scaled[look].toObject())));
+      QVERIFY2(FewRows(scaled[look].toObject()).isEmpty(), qPrintable(look + ": " + FewRows(scaled[look].toObject())));
+    }
     QCOMPARE(scaled["shown"]["group"].toString(), QString("10.00/Free/4461/DPI144"));
 
     // Back at 100 %, the layout the user left there.
