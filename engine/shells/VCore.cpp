@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <set>
 
-#include "build/EnvFlags.h"
-#include "build/VEnvironment.h"
 #include "foundation/VLogSink.h"
 #include "foundation/VStream.h"
 #include "model/AttrNames.h"
@@ -12,6 +10,7 @@
 #include "model/VEntity.h"
 #include "model/VStorage.h"
 #include "model/VWriter.h"
+#include "shells/VMemberAdapters.h"
 #include "shells/VRefactoring.h"
 
 VCore::VObserver* VCore::observer[VCore::MaxObservers] = {};
@@ -22,9 +21,10 @@ constinit const VString VCore::MsgUndoFirst{u" Undo the later steps of %0 first.
 constinit const VString VCore::MsgRedoFirst{u" Redo the earlier steps of %0 first."};
 constinit const VString VCore::MsgFailed{u"it failed where it ran, and was taken back."};
 constinit const VString VCore::MsgNotDone{u"The step '%0' was not carried out: %1"};
+constinit const VString VCore::MsgNamesNothing{u"'%0' would name nothing."};
 constinit const VString VCore::MsgKeptNamesNothing{
     u"'%0', which another editor keeps out of the project, names '%1', which would name nothing."};
-constinit const VString VCore::MsgLeavesError{u"it would leave the project with the error \"%0\"."};
+constinit const VString VCore::MsgLeavesError{u"it would leave the project worse than it finds it: %0"};
 constinit const VString VCore::MsgNotTakenBack{
     u"The step that failed could not be taken back exactly; save the project under another name and check it."};
 constinit const VString VCore::MsgResolvedOtherwise{
@@ -50,62 +50,39 @@ uint64_t Digest(const VString& text) {
   return hash;
 }
 
-// The errors of the project's own classes as its first profile resolves
-// them: loaded, their initial values and method bodies verified.
-std::vector<VString> Errors(VStorage* storage) {
-  std::vector<VString> errors;
-  VEntity* profile = storage ? VEntity::FindNext(storage->GetTree(), IdPROF, nullptr) : nullptr;
-  if (!profile) return errors;
-  VLogSink sink{VLogSink::VGathering{}};
-  VEnvironment env(storage, profile->GetName(), &sink);
-  auto guarded = [&errors](auto&& run) {
-    try {
-      run();
-    } catch (const VException& e) {
-      errors.push_back(e);
-    }
-  };
-  guarded([&] {
-    if (!env.Init()) return;
-    for (VUnitEntity* unit = VUnitEntity::FindNext(storage->GetTree(), nullptr); unit;
-         unit = VUnitEntity::FindNext(storage->GetTree(), unit)) {
-      if (VAttribute::Attribute(unit, AttrUnitDirectory, VString())[0] == u'$') continue;
-      for (VEntity* member = VEntity::FindNext(unit, IdCLAS, nullptr); member;
-           member = VEntity::FindNext(unit, IdCLAS, member))
-        guarded([&] {
-          VEntity* loaded = env.FindEntity(member->GetPath());
-          if (!loaded) return;
-          if (loaded->GetEnvFlags() & EnvFlags::kInitPending) env.InitClass(loaded);
-          for (VEntity* method = VEntity::FindNext(member, IdMETH, nullptr); method;
-               method = VEntity::FindNext(member, IdMETH, method))
-            guarded([&] { env.Translate(method->GetPath()); });
-        });
-    }
-  });
-  for (int i = 0; i < sink.GetCount(0); ++i) {
-    const VLogItem* item = sink.At(i, 0);
-    const VString& kind = item->GetLogClass();
-    if (kind == VLogError::logClass || kind == VLogFatalError::logClass) errors.push_back(item->GetMsg());
-  }
-  return errors;
-}
-
-// The names in the code of the members the editors keep out of the project
-// that name nothing now: each comes back with its editor's step.
-void KeptErrors(VShell* shell, VStorage* storage, std::vector<VString>& errors) {
-  if (!storage) return;
-  auto walk = [&](auto& self, const VTag* tag, const VEntity* kept) -> void {
+// What would make the project worse than a state it had: the qualified
+// names in the code of its own members, and of the members the editors
+// keep out of it (they come back with their editor's step), that name
+// nothing, and the classes that are their own ancestor. Cheap enough to ask
+// before and after a step.
+std::vector<VString> Problems(VShell* shell, VStorage* storage) {
+  std::vector<VString> problems;
+  if (!storage) return problems;
+  auto names = [&](auto& self, const VTag* tag, const VEntity* kept) -> void {
     for (; tag; tag = tag->GetNext()) {
       VString text;
       if (VRefactoring::TagText(tag, text)) {
         const VString code = VCodeScope(text, nullptr, VPath(), VString()).GetText();
         for (const VString& name : VRefactoring::QualifiedNames(code))
-          if (!storage->FindTag(VPath(name))) errors.push_back(VCore::MsgKeptNamesNothing.Format(kept->GetName(), name));
+          if (!storage->FindTag(VPath(name)))
+            problems.push_back(kept ? VCore::MsgKeptNamesNothing.Format(kept->GetName(), name)
+                                    : VCore::MsgNamesNothing.Format(name));
       }
       self(self, tag->GetFirst(), kept);
     }
   };
-  for (const VKeptMember& kept : VCore::KeptMembers(shell)) walk(walk, kept.entity->GetFirst(), kept.entity);
+  for (VUnitEntity* unit = VUnitEntity::FindNext(storage->GetTree(), nullptr); unit;
+       unit = VUnitEntity::FindNext(storage->GetTree(), unit)) {
+    if (VAttribute::Attribute(unit, AttrUnitDirectory, VString())[0] == u'$') continue;
+    names(names, unit->GetFirst(), nullptr);
+    for (VEntity* cls = VEntity::FindNext(unit, IdCLAS, nullptr); cls; cls = VEntity::FindNext(unit, IdCLAS, cls))
+      if (VString why = VMemberAdapter::OwnAncestorRefusal(
+              storage, cls->GetPath(), VAttribute::Attribute(cls, AttrSuperClass, VString()));
+          why.Length())
+        problems.push_back(why);
+  }
+  for (const VKeptMember& kept : VCore::KeptMembers(shell)) names(names, kept.entity->GetFirst(), kept.entity);
+  return problems;
 }
 
 }  // namespace
@@ -342,10 +319,7 @@ void VCore::Step(int redo) {
   // Where another editor could go first, the step must not leave the
   // project worse than it finds it.
   std::vector<VString> errors;
-  if (others.Length()) {
-    errors = Errors(storage);
-    KeptErrors(this, storage, errors);
-  }
+  if (others.Length()) errors = Problems(this, storage);
   TellObservers([this, cmd, redo](VObserver* watcher) {
     if (redo)
       watcher->OnRedoCommand(this, cmd);
@@ -365,9 +339,8 @@ void VCore::Step(int redo) {
   if (!result && why.Length() == 0) why = GetIdleReason();
   if (!result && why.Length() == 0) why = MsgFailed;
   if (result && others.Length()) {
-    std::vector<VString> now = Errors(storage);
-    KeptErrors(this, storage, now);
-    // Counted, since a rename changes the names the messages hold.
+    std::vector<VString> now = Problems(this, storage);
+    // Counted, since a rename changes the names the texts hold.
     if (now.size() > errors.size()) {
       auto added = std::find_if(now.begin(), now.end(), [&errors](const VString& error) {
         return std::find(errors.begin(), errors.end(), error) == errors.end();

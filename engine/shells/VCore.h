@@ -89,6 +89,7 @@ public:
   static const VString MsgFailed;
   static const VString MsgNotDone;
   static const VString MsgKeptNamesNothing;
+  static const VString MsgNamesNothing;
   static const VString MsgLeavesError;
   static const VString MsgNotTakenBack;
 
@@ -106,8 +107,8 @@ protected:
 private:
   // Undo (0) or redo (1) of one step of the stack, told to the observers. It
   // runs as a transaction: a step that fails, or that leaves the project
-  // with an error it did not have while another editor could go first, is
-  // taken back and refused, and stays where it is.
+  // worse than it found it while another editor could go first, is taken
+  // back and refused, and stays where it is.
   void Step(int redo);
   // Runs the failed step the other way when its run changed the project.
   void TakeBack(VCmd* cmd, int redo, const VString& before);
