@@ -376,7 +376,7 @@ void VDockable::paintEvent(QPaintEvent*) {
   }
   // A thin line over the content when the bar sits in the main window.
   auto* frame = qobject_cast<QMainWindow*>(parentWidget());
-  if (!isFloating() && frame && frame->findChild<QStatusBar*>(QString(), Qt::FindDirectChildrenOnly)) {
+  if (frame && frame->findChild<QStatusBar*>(QString(), Qt::FindDirectChildrenOnly)) {
     const QRect inside = GetInsideRect();
     painter.fillRect(QRect(inside.left(), inside.top(), inside.width(), 1),
                      ToQColor(ShadeColor(GetSysColor(this, ColorButtonFace), -10)));

@@ -359,7 +359,9 @@ private slots:
       QVERIFY(QTest::qWaitForWindowExposed(log));
       QTest::qWait(300);
       QVERIFY(HasOwnCaption(log));
-      const QPoint target = frame->GetToolWindow(59521)->mapToGlobal(QPoint(20, 100));
+      // Beside the Gallery, where the docks open a narrow new column.
+      VDockable* gallery = frame->GetToolWindow(59521);
+      const QPoint target = gallery->mapToGlobal(QPoint(12, gallery->height() / 2));
       const DragSeen seen = DragCaption(frame.get(), log, target, c.ctrlAtPress, c.ctrlOverTarget);
       QCOMPARE(seen.hint, QString("Press Ctrl key to prevent docking."));
       const bool docks = !c.ctrlAtPress && !c.ctrlOverTarget;
@@ -371,6 +373,8 @@ private slots:
       if (docks) {
         QCOMPARE(frame->dockWidgetArea(log), Qt::LeftDockWidgetArea);
         QTRY_VERIFY(CaptionShown(log));
+        // With room to be used, not the main window's narrow gap.
+        QTRY_VERIFY2(log->width() >= VMainFrame::DockedPaneExtent, qPrintable(QString::number(log->width())));
       } else {
         QVERIFY(log->isVisible());
         QVERIFY(HasOwnCaption(log));
