@@ -131,6 +131,12 @@ void VDockable::UpdateLook() {
   update();
 }
 
+void VDockable::DragEnded() {
+  UpdateLook();
+  // Its moves during the drag were no rest.
+  if (isFloating()) settle_.start();
+}
+
 Qt::WindowFlags VDockable::FloatingFlags() {
   // A frame of the window manager's would keep the drags of the caption to
   // itself, and its minimize would take the main window along.
@@ -502,7 +508,7 @@ void VDockContext::EndDrag() {
   qApp->removeEventFilter(this);
   bar_->setAllowedAreas(areas_);
   if (QMainWindow* frame = Frame()) frame->statusBar()->clearMessage();
-  bar_->UpdateLook();
+  bar_->DragEnded();
 }
 
 void VDockContext::ApplyCtrl(bool ctrl) {

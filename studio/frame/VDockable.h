@@ -81,6 +81,9 @@ public:
   // Caption and margins for where the window is now; during a drag the
   // change waits for its end.
   void UpdateLook();
+  // A drag of the window ended: the look follows, and a window left
+  // floating rests where it was dropped.
+  void DragEnded();
   // The flags of the window at rest while it floats: a tool window of the
   // main window without the window manager's frame; its caption is the
   // strip.

@@ -208,6 +208,12 @@ private slots:
       QCOMPARE(shows.events, QStringList{"show"});
       QCOMPARE(shows.flags, VDockable::FloatingFlags());
       QVERIFY(HasOwnCaption(window));
+      // Moved by its caption over the views, where nothing docks.
+      QWidget* views = frame->centralWidget();
+      DragCaption(frame.get(), window, views->mapToGlobal(views->rect().center()), false, false);
+      QTRY_VERIFY(!window->GetDockContext()->IsDragging());
+      QVERIFY(window->isFloating());
+      QTest::qWait(VDockable::SettleDelay + 100);
       const QRect floated = window->geometry();
 
       DoubleClickFloatingCaption(window);
@@ -216,7 +222,7 @@ private slots:
       QCOMPARE(frame->dockWidgetArea(window), Qt::BottomDockWidgetArea);
       QTRY_VERIFY(std::abs(editor->width() - editorWidth) <= 2 && std::abs(log->width() - logWidth) <= 2);
 
-      // Floated again, it comes back where it rested.
+      // Floated again, it comes back where it was left.
       QVERIFY(DoubleClickCaption(window));
       QVERIFY(QTest::qWaitForWindowExposed(window));
       QTRY_COMPARE(window->geometry(), floated);
