@@ -66,10 +66,17 @@ VDockable::VDockable(const QString& className, const QString& title, int control
   settle_.setSingleShot(true);
   settle_.setInterval(SettleDelay);
   connect(&settle_, &QTimer::timeout, this, [this] {
-    if (isFloating() && !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)))
+    if (isFloating() && !(dock_ && dock_->IsDragging()) &&
+        !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)))
       rest_ = geometry();
   });
-  connect(this, &QDockWidget::topLevelChanged, this, [this] { UpdateLook(); });
+  connect(this, &QDockWidget::topLevelChanged, this, [this](bool floating) {
+    if (!floating) {
+      settle_.stop();
+      restoreRest_ = rest_.isValid();
+    }
+    UpdateLook();
+  });
   connect(this, &QDockWidget::dockLocationChanged, this, [this] { UpdateLook(); });
   UpdateLook();
 }
@@ -99,10 +106,11 @@ bool VDockable::IsHorizontal() const {
 }
 
 QMargins VDockable::CalcInsideMargins(bool floating, bool horizontal, int dpiX, int dpiY) {
-  if (floating) return QMargins();
   const int x = MulDiv(Margin, dpiX, 96), y = MulDiv(Margin, dpiY, 96);
   // The caption strip itself is the title bar; the content keeps its margins.
-  return horizontal ? QMargins(0, y, x, y) : QMargins(x, 0, x, y);
+  // Floating, the strip lies on top, and the margins are the window's frame,
+  // where it is taken for sizing.
+  return horizontal && !floating ? QMargins(0, y, x, y) : QMargins(x, 0, x, y);
 }
 
 QRect VDockable::GetInsideRect() const { return inside_->geometry().marginsRemoved(inside_->contentsMargins()); }
@@ -113,22 +121,26 @@ void VDockable::UpdateLook() {
   const bool horizontal = IsHorizontal();
   setFeatures(horizontal ? features() | DockWidgetVerticalTitleBar : features() & ~DockWidgetVerticalTitleBar);
   inside_->setContentsMargins(CalcInsideMargins(floating, horizontal, VDpi::X(this), VDpi::Y(this)));
-  // The strip stays the title bar and shrinks to nothing while the window
-  // floats, so that the dock widget never swaps it, which would map the
-  // window anew each time.
-  if (QWidget* caption = titleBarWidget()) {
-    caption->setVisible(!floating);
-    caption->updateGeometry();
+  if (QWidget* caption = titleBarWidget()) caption->updateGeometry();
+  // The strip turns at once: a window docked back by a double click on its
+  // caption may have no layout pending that would turn it later.
+  if (QLayout* own = layout()) {
+    own->invalidate();
+    own->activate();
   }
+  update();
 }
 
-Qt::WindowFlags VDockable::FloatingFlags() const {
-  Qt::WindowFlags flags = Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowCloseButtonHint;
-  // The window manager's maximize, asked for by a double click on the
-  // caption, docks the window back; a window that cannot dock has only Close.
-  if (CanDock()) flags |= Qt::WindowMaximizeButtonHint;
-  return flags;
+void VDockable::DragEnded() {
+  UpdateLook();
+  // Its moves during the drag were no rest.
+  if (isFloating()) settle_.start();
+}
+
+Qt::WindowFlags VDockable::FloatingFlags() {
+  // A frame of the window manager's would keep the drags of the caption to
+  // itself, and its minimize would take the main window along.
+  return Qt::Tool | Qt::FramelessWindowHint;
 }
 
 bool VDockable::CanDock() const {
@@ -147,13 +159,16 @@ void VDockable::setVisible(bool visible) {
       deferred_ = true;
       return;
     }
-    // The dock widget floats as a bare window that draws its own title; at
-    // rest it takes the window manager's frame instead. A window being
-    // dragged stays outside the window manager's care until it is dropped.
-    // The flags change while the window is hidden, so that it maps once.
-    if (!(windowFlags() & Qt::X11BypassWindowManagerHint) && windowFlags() != FloatingFlags())
+    // A window being dragged stays outside the window manager's care until
+    // it is dropped. Flags change only while the window is hidden, so that
+    // it maps once, and where it is: the change would take its place for
+    // the place of the window manager's frame.
+    if (!(windowFlags() & Qt::X11BypassWindowManagerHint) && windowFlags() != FloatingFlags()) {
+      const QRect placed = geometry();
       setWindowFlags(FloatingFlags());
-    // Floated again after it docked back by the maximize: where it rested.
+      setGeometry(placed);
+    }
+    // Floated again after it docked back: where it rested.
     if (restoreRest_ && !(dock_ && dock_->IsDragging())) setGeometry(rest_);
     restoreRest_ = false;
     UpdateLook();
@@ -339,24 +354,8 @@ bool VDockable::event(QEvent* event) {
   // activated again.
   if (event->type() == QEvent::WindowDeactivate && isFloating())
     if (auto* frame = qobject_cast<VMainFrame*>(parentWidget())) frame->RememberFocus();
-  // The window manager's maximize of a floating window is the double click
-  // on its caption: the window docks back.
-  if (event->type() == QEvent::WindowStateChange && isFloating() && (windowState() & Qt::WindowMaximized) &&
-      CanDock()) {
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-          if (!isFloating() || !(windowState() & Qt::WindowMaximized)) return;
-          // The maximized size is no size to float at next time.
-          settle_.stop();
-          restoreRest_ = rest_.isValid();
-          setWindowState(windowState() & ~Qt::WindowMaximized);
-          setFloating(false);
-        },
-        Qt::QueuedConnection);
-  }
   // Where a floating window rests once the user or the window manager has
-  // done moving and sizing it, unless that was the maximize.
+  // done moving and sizing it.
   if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && isFloating()) settle_.start();
   // A floating window shows whole, also once the window manager has framed it.
   if (event->type() == QEvent::Show && isFloating()) {
@@ -375,9 +374,15 @@ void VDockable::resizeEvent(QResizeEvent* event) {
 void VDockable::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.fillRect(rect(), Face(this));
+  // The outer line of a floating window's frame.
+  if (isFloating()) {
+    painter.setPen(ToQColor(ShadeColor(GetSysColor(this, ColorButtonFace), -60)));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    return;
+  }
   // A thin line over the content when the bar sits in the main window.
   auto* frame = qobject_cast<QMainWindow*>(parentWidget());
-  if (!isFloating() && frame && frame->findChild<QStatusBar*>(QString(), Qt::FindDirectChildrenOnly)) {
+  if (frame && frame->findChild<QStatusBar*>(QString(), Qt::FindDirectChildrenOnly)) {
     const QRect inside = GetInsideRect();
     painter.fillRect(QRect(inside.left(), inside.top(), inside.width(), 1),
                      ToQColor(ShadeColor(GetSysColor(this, ColorButtonFace), -10)));
@@ -387,8 +392,11 @@ void VDockable::paintEvent(QPaintEvent*) {
 VDockCaption::VDockCaption(VDockable* bar) : QWidget(bar), bar_(bar) { setObjectName("VDockCaption"); }
 
 QSize VDockCaption::sizeHint() const {
-  if (bar_->isFloating()) return QSize(0, 0);
   const int w = VDpi::ScaleX(this, VDockable::CaptionSize), h = VDpi::ScaleY(this, VDockable::CaptionSize);
+  // Floating, the strip carries the title as well.
+  if (bar_->isFloating())
+    return QSize(4 * w, std::max(VDpi::ScaleY(this, VDockable::CaptionSize + 4),
+                                 fontMetrics().height() + VDpi::ScaleY(this, 4)));
   return QSize(w, h);
 }
 
@@ -413,6 +421,16 @@ void VDockCaption::paintEvent(QPaintEvent*) {
   // The strip without its cut ends and the button square.
   QRect strip = horizontal ? QRect(0, button.bottom() + 1, width(), height() - button.bottom() - 1 - my)
                            : QRect(mx, 0, button.left() - mx, height());
+  // Floating, the title comes first and the grip fills the rest.
+  if (bar_->isFloating()) {
+    const int pad = VDpi::ScaleX(this, 4);
+    const QRect room(strip.left() + pad, 0, std::max(0, strip.width() - 2 * pad), height());
+    const QString title =
+        fontMetrics().elidedText(bar_->windowTitle(), Qt::ElideRight, room.width(), Qt::TextSingleLine);
+    painter.setPen(ToQColor(GetSysColor(this, ColorButtonText)));
+    painter.drawText(room, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, title);
+    strip.setLeft(room.left() + fontMetrics().horizontalAdvance(title) + pad);
+  }
   const VBitmap& texture = horizontal ? pictures.horizontal : pictures.vertical;
   const int tw = VDpi::ScaleX(this, texture.GetWidth()), th = VDpi::ScaleY(this, texture.GetHeight());
   if (tw > 0 && th > 0) {
@@ -442,6 +460,15 @@ void VDockCaption::mousePressEvent(QMouseEvent* event) {
     return;
   }
   // Everywhere else the press starts the tool window's drag.
+  event->ignore();
+}
+
+void VDockCaption::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && GetButtonRect().contains(event->position().toPoint()))
+    return mousePressEvent(event);
+  // Elsewhere the dock widget docks or floats the window; one that cannot
+  // dock keeps floating.
+  if (bar_->isFloating() && !bar_->CanDock()) return event->accept();
   event->ignore();
 }
 
@@ -481,7 +508,7 @@ void VDockContext::EndDrag() {
   qApp->removeEventFilter(this);
   bar_->setAllowedAreas(areas_);
   if (QMainWindow* frame = Frame()) frame->statusBar()->clearMessage();
-  bar_->UpdateLook();
+  bar_->DragEnded();
 }
 
 void VDockContext::ApplyCtrl(bool ctrl) {

@@ -10,10 +10,14 @@ class QMainWindow;
 class VDockContext;
 
 // The base of every tool window: flat button-face look, a textured caption
-// strip with a close button while docked, a margin around the content, one
-// full repaint shortly after the last size change and no context menu of
-// its own. Floating, it has the window manager's normal caption with Close;
-// one that can dock also has maximize, which docks it back.
+// strip with a close button, a margin around the content, one full repaint
+// shortly after the last size change and no context menu of its own.
+// Floating, it is a window without the window manager's frame, as Qt floats
+// dock widgets under X11: the strip becomes its caption on top, with the
+// title, and a thin frame goes around it. A drag by that caption moves the
+// window and docks it over a dock area of the main window, a double click
+// docks it back; the window manager offers no buttons on it, so none that
+// would minimize the whole studio with it.
 class VDockable : public QDockWidget {
   Q_OBJECT
 
@@ -36,7 +40,7 @@ public:
   // The content's rectangle inside the tool window.
   QRect GetInsideRect() const;
   // The margins of the content: the strip side gets the caption, the others 3
-  // pixels; nothing while floating.
+  // pixels; floating, the strip is on top.
   static QMargins CalcInsideMargins(bool floating, bool horizontal, int dpiX, int dpiY);
   bool IsRepaintPending() const { return repaint_.isActive(); }
   VDockContext* GetDockContext() const { return dock_.get(); }
@@ -77,9 +81,13 @@ public:
   // Caption and margins for where the window is now; during a drag the
   // change waits for its end.
   void UpdateLook();
-  // The flags of the window at rest while it floats: the window manager's
-  // frame and caption.
-  Qt::WindowFlags FloatingFlags() const;
+  // A drag of the window ended: the look follows, and a window left
+  // floating rests where it was dropped.
+  void DragEnded();
+  // The flags of the window at rest while it floats: a tool window of the
+  // main window without the window manager's frame; its caption is the
+  // strip.
+  static Qt::WindowFlags FloatingFlags();
   // Whether the window may dock into its main window.
   bool CanDock() const;
   // Shows a floating window whose showing waited for the main window.
@@ -109,6 +117,8 @@ private:
   QElapsedTimer shown_;
   bool deferred_ = false;
   QTimer settle_;
+  // Where the window last rested while floating; it floats there again
+  // after it docked back.
   QRect rest_;
   bool restoreRest_ = false;
 };
@@ -121,7 +131,8 @@ public:
                      const QWidget* widget) const override;
 };
 
-// The caption strip: the grip texture and the close button.
+// The caption strip: the grip texture and the close button; floating, also
+// the window's title.
 class VDockCaption : public QWidget {
   Q_OBJECT
 
@@ -136,6 +147,7 @@ protected:
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
   VDockable* bar_;

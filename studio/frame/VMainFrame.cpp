@@ -405,20 +405,33 @@ void VMainFrame::KeepFloatingAbove() {
 }
 
 void VMainFrame::KeepDockedRoom(VDockable* window) {
+  if (!window || window->isFloating() || window->isHidden()) return;
+  if (QLayout* frameLayout = layout()) frameLayout->activate();
+  const QSize least(MulDiv(DockedPaneExtent, dpiX_, 96), MulDiv(DockedPaneExtent, dpiY_, 96));
   VDockable* editor = GetToolWindow(59524);
   VDockable* log = GetToolWindow(59522);
-  if (!window || (window != editor && window != log) || !editor || !log) return;
-  if (editor->isFloating() || editor->isHidden() || log->isFloating() || log->isHidden()) return;
-  if (QLayout* frameLayout = layout()) frameLayout->activate();
   // One that floated in a layout restored from the settings has no docked
-  // size to come back to and would be squeezed to a sliver beside the
-  // other: side by side they share their row as by default.
-  const QRect a = editor->geometry(), b = log->geometry();
-  if (dockWidgetArea(editor) != dockWidgetArea(log) || a.top() > b.bottom() || b.top() > a.bottom()) return;
-  const int least = MulDiv(MinPaneExtent, dpiX_, 96);
-  if (a.width() >= least && b.width() >= least) return;
-  const int row = a.width() + b.width();
-  resizeDocks({editor, log}, {row * 60 / 100, row * 40 / 100}, Qt::Horizontal);
+  // size to come back to, and one dropped by a drag gets the main window's
+  // narrow gap: beside the other, the Editor and the Log share their row as
+  // by default.
+  if ((window == editor || window == log) && editor && log && !editor->isFloating() && !editor->isHidden() &&
+      !log->isFloating() && !log->isHidden()) {
+    const QRect a = editor->geometry(), b = log->geometry();
+    if (dockWidgetArea(editor) == dockWidgetArea(log) && a.top() <= b.bottom() && b.top() <= a.bottom()) {
+      if (a.width() >= least.width() && b.width() >= least.width()) return;
+      const int row = a.width() + b.width();
+      resizeDocks({editor, log}, {row * 60 / 100, row * 40 / 100}, Qt::Horizontal);
+      return;
+    }
+  }
+  // Elsewhere a window squeezed to a sliver gets the default extents of the
+  // docks: the width of the Gallery on the left and of the Inspector
+  // elsewhere, the height of the bottom row; one with room keeps its size.
+  const Qt::DockWidgetArea area = dockWidgetArea(window);
+  if (window->width() < least.width())
+    resizeDocks({window}, {area == Qt::LeftDockWidgetArea ? MulDiv(260, dpiY_, 96) : MulDiv(320, dpiX_, 96)},
+                Qt::Horizontal);
+  if (window->height() < least.height()) resizeDocks({window}, {MulDiv(240, dpiY_, 96)}, Qt::Vertical);
 }
 
 void VMainFrame::RememberFocus() { focus_ = QApplication::focusWidget(); }

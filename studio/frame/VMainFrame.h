@@ -53,6 +53,9 @@ public:
   static constexpr int SplashHold = 2500;
   // At 96 DPI: the least width and height of a pane of a usable layout.
   static constexpr int MinPaneExtent = 64;
+  // At 96 DPI: the least extent across its dock of a tool window that docks;
+  // one narrower gets the default room of its place.
+  static constexpr int DockedPaneExtent = 128;
   // How long (ms) after showing the window manager may still size the window.
   static constexpr int LayoutSettleTime = 1000;
   // How often the frame looks whether it is shown yet, in milliseconds.
@@ -303,8 +306,9 @@ private:
   // Floating tool windows restored with the layout show above the frame
   // once the frame itself shows.
   void KeepFloatingAbove();
-  // The Editor or the Log docked back without room beside the other gets
-  // its default share of the row.
+  // A tool window docked without room gets its default room: the Editor or
+  // the Log beside the other its share of the row, any other the default
+  // depth of its side.
   void KeepDockedRoom(VDockable* window);
   void UpdateTitle();
   void AddBanner();

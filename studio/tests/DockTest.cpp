@@ -2,6 +2,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QRubberBand>
 #include <QWindow>
 #include <QScreen>
 #include <QSettings>
@@ -13,6 +14,8 @@
 #include "StudioFixtures.h"
 #include "controls/DrawingHelpers.h"
 #include "frame/VStatusBar.h"
+#include "windows/VLogBar.h"
+#include "windows/VLogBox.h"
 
 namespace {
 
@@ -51,12 +54,6 @@ bool CaptionShown(const VDockable* window) {
   return caption && !caption->isHidden();
 }
 
-// A normal caption with Close, drawn by the window manager.
-bool HasWindowManagerFrame(Qt::WindowFlags flags) {
-  return !(flags & (Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint)) && (flags & Qt::WindowTitleHint) &&
-         (flags & Qt::WindowCloseButtonHint) && (flags & Qt::WindowType_Mask) == Qt::Tool;
-}
-
 // Floats a docked tool window as the user does: a double click on its
 // caption strip.
 bool DoubleClickCaption(VDockable* window) {
@@ -69,11 +66,69 @@ bool DoubleClickCaption(VDockable* window) {
   return QTest::qWaitFor([window] { return window->isFloating(); });
 }
 
-// What the window manager does when the user double-clicks the caption of
-// a floating window: it maximizes the window, sized to the work area first.
-void DoubleClickWindowManagerCaption(VDockable* window) {
-  window->setGeometry(window->screen()->availableGeometry());
-  window->setWindowState(Qt::WindowMaximized);
+// What the user sees of a floating tool window: the studio's own caption
+// strip with the title and the close button on top, and no frame of the
+// window manager's, so no minimize button that would take the studio with it.
+bool HasOwnCaption(const VDockable* window) {
+  const Qt::WindowFlags flags = window->windowHandle() ? window->windowHandle()->flags() : window->windowFlags();
+  const QWidget* caption = window->titleBarWidget();
+  return window->isFloating() && (flags & Qt::WindowType_Mask) == Qt::Tool && (flags & Qt::FramelessWindowHint) &&
+         !(flags & (Qt::X11BypassWindowManagerHint | Qt::WindowMinimizeButtonHint)) && caption &&
+         !caption->isHidden() && caption->y() <= 2 && caption->width() > window->width() / 2 &&
+         caption->height() >= 17;
+}
+
+// The studio's drop place: the main window marks where the window would
+// dock.
+bool DropPlaceShown(const QMainWindow* frame) {
+  for (const QRubberBand* band : frame->findChildren<QRubberBand*>())
+    if (band->isVisible()) return true;
+  return false;
+}
+
+// Drags a tool window by its caption to the target as the user does: the
+// press, moves in steps, an optional Ctrl pressed over the target, the
+// release. What the status bar and the main window showed over the target.
+struct DragSeen {
+  QString hint;
+  bool dropPlace = false;
+};
+DragSeen DragCaption(QMainWindow* frame, VDockable* window, const QPoint& target, bool ctrlAtPress,
+                     bool ctrlOverTarget) {
+  DragSeen seen;
+  auto* strip = static_cast<VDockCaption*>(window->titleBarWidget());
+  const QPoint start = window->IsHorizontal() ? QPoint(strip->width() / 2, strip->height() / 2)
+                                              : QPoint(strip->width() / 3, strip->height() / 2);
+  const QPoint from = strip->mapToGlobal(start);
+  QTest::mousePress(strip, Qt::LeftButton, ctrlAtPress ? Qt::ControlModifier : Qt::NoModifier, start);
+  for (int step = 1; step <= 10; ++step) {
+    const QPoint global = from + (target - from) * step / 10;
+    QMouseEvent move(QEvent::MouseMove, window->mapFromGlobal(global), global, Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(window, &move);
+    QTest::qWait(20);
+  }
+  // Once the main window's docks have made room.
+  QTest::qWait(400);
+  if (ctrlOverTarget) {
+    QTest::keyPress(window, Qt::Key_Control);
+    QTest::qWait(400);
+  }
+  seen.hint = static_cast<VMainFrame*>(frame)->GetStatusBar()->GetContent()->GetPaneText(0);
+  seen.dropPlace = DropPlaceShown(frame);
+  const QPoint end = window->mapFromGlobal(target);
+  QMouseEvent release(QEvent::MouseButtonRelease, end, target, Qt::LeftButton, Qt::NoButton,
+                      ctrlOverTarget ? Qt::ControlModifier : Qt::NoModifier);
+  QApplication::sendEvent(window, &release);
+  if (ctrlOverTarget) QTest::keyRelease(window, Qt::Key_Control);
+  return seen;
+}
+
+// Docks a floating tool window back as the user does: a double click on its
+// caption.
+void DoubleClickFloatingCaption(VDockable* window) {
+  QWidget* strip = window->titleBarWidget();
+  QTest::mouseDClick(strip, Qt::LeftButton, Qt::NoModifier, QPoint(strip->width() / 3, strip->height() / 2));
 }
 
 class DockTest : public QObject {
@@ -93,7 +148,8 @@ private slots:
     } cases[] = {{false, true, 96, {0, 3, 3, 3}},
                  {false, false, 96, {3, 0, 3, 3}},
                  {false, true, 144, {0, 5, 5, 5}},
-                 {true, true, 96, {0, 0, 0, 0}}};
+                 {true, true, 96, {3, 0, 3, 3}},
+                 {true, false, 144, {5, 0, 5, 5}}};
     for (const auto& c : cases)
       QCOMPARE(VDockable::CalcInsideMargins(c.floating, c.horizontal, c.dpi, c.dpi), c.margins);
 
@@ -121,17 +177,23 @@ private slots:
         const QImage picture = strip->grab().toImage();
         QVERIFY(DarkPixels(picture, strip->GetButtonRect()) >= 5);
         QCOMPARE(DarkPixels(picture, QRect(0, strip->GetButtonRect().bottom() + 1, strip->width(), 20)), 0);
+        // Floating, the strip is the caption on top, with the title.
         log->setFloating(true);
-        QVERIFY(!CaptionShown(log));
-        QCOMPARE(log->widget()->contentsMargins(), QMargins());
+        QTRY_VERIFY(HasOwnCaption(log));
+        QCOMPARE(log->widget()->contentsMargins(), VDockable::CalcInsideMargins(true, true, dpi, dpi));
+        QVERIFY(caption->width() > caption->height());
+        const QImage title = caption->grab().toImage();
+        QVERIFY(DarkPixels(title, QRect(0, 0, caption->width() / 3, caption->height())) >= 20);
+        QVERIFY(DarkPixels(title, strip->GetButtonRect()) >= 5);
       }
     }
   }
 
-  // The double click maps the floating window once, already in the window
-  // manager's frame: mapped, unmapped and mapped again at once, the window
-  // manager could lose it for good.
-  void DoubleClickFloatsOnceInTheWindowManagersFrameAndDocksBack() {
+  // The double click maps the floating window once, with its own caption:
+  // mapped, unmapped and mapped again at once, the window manager could lose
+  // it for good. Without the window manager's frame it has no minimize
+  // button, which would take the whole studio with it.
+  void DoubleClickFloatsOnceWithItsOwnCaptionAndDocksBack() {
     for (int id : {59524, 59522}) {
       auto frame = ShownFrame();
       QVERIFY(frame);
@@ -144,22 +206,23 @@ private slots:
       QVERIFY(QTest::qWaitForWindowExposed(window));
       QTest::qWait(300);
       QCOMPARE(shows.events, QStringList{"show"});
-      QVERIFY(HasWindowManagerFrame(shows.flags));
-      QVERIFY(HasWindowManagerFrame(window->windowHandle()->flags()));
-      // No strip of Qt's own above the content: the caption is the window
-      // manager's.
-      QVERIFY(!CaptionShown(window));
-      QVERIFY(window->widget()->y() < 5);
+      QCOMPARE(shows.flags, VDockable::FloatingFlags());
+      QVERIFY(HasOwnCaption(window));
+      // Moved by its caption over the views, where nothing docks.
+      QWidget* views = frame->centralWidget();
+      DragCaption(frame.get(), window, views->mapToGlobal(views->rect().center()), false, false);
+      QTRY_VERIFY(!window->GetDockContext()->IsDragging());
+      QVERIFY(window->isFloating());
+      QTest::qWait(VDockable::SettleDelay + 100);
       const QRect floated = window->geometry();
 
-      DoubleClickWindowManagerCaption(window);
+      DoubleClickFloatingCaption(window);
       QTRY_VERIFY(!window->isFloating());
       QTRY_VERIFY(CaptionShown(window));
       QCOMPARE(frame->dockWidgetArea(window), Qt::BottomDockWidgetArea);
       QTRY_VERIFY(std::abs(editor->width() - editorWidth) <= 2 && std::abs(log->width() - logWidth) <= 2);
 
-      // Floated again, it comes back where it rested, not at the size of
-      // the maximize that docked it.
+      // Floated again, it comes back where it was left.
       QVERIFY(DoubleClickCaption(window));
       QVERIFY(QTest::qWaitForWindowExposed(window));
       QTRY_COMPARE(window->geometry(), floated);
@@ -183,7 +246,8 @@ private slots:
       QTRY_VERIFY(window->isFloating() && window->isVisible());
       // Docked back later than the frame's own check of the restored layout.
       QTest::qWait(VMainFrame::LayoutSettleTime + 200);
-      DoubleClickWindowManagerCaption(window);
+      QVERIFY(HasOwnCaption(window));
+      DoubleClickFloatingCaption(window);
       QTRY_VERIFY(!window->isFloating());
       VDockable* editor = frame->GetToolWindow(59524);
       VDockable* log = frame->GetToolWindow(59522);
@@ -277,13 +341,120 @@ private slots:
       // Docking ends with the main window's animation.
       QTest::qWait(400);
       QTRY_COMPARE_WITH_TIMEOUT(log->isFloating(), !ctrl, 10000);
-      QCOMPARE(CaptionShown(log), ctrl);
+      QVERIFY(CaptionShown(log));
       // Dropped, a floating window is in the window manager's care again.
-      if (!ctrl) QTRY_VERIFY(HasWindowManagerFrame(log->windowFlags()));
+      if (!ctrl) QTRY_VERIFY(HasOwnCaption(log));
       // The areas of the window are its own again after the drag.
       QCOMPARE(log->allowedAreas(), Qt::BottomDockWidgetArea | Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
       QCOMPARE(frame->GetStatusBar()->GetContent()->GetPaneText(0), QString());
     }
+  }
+
+  // A floating window dragged by its caption over a dock area of the main
+  // window docks there, the drop place shown meanwhile; Ctrl, held from the
+  // press or pressed over the area, keeps it floating.
+  void AFloatingWindowDocksWhenDraggedByItsCaption() {
+    const struct {
+      bool ctrlAtPress, ctrlOverTarget;
+    } cases[] = {{false, false}, {true, false}, {false, true}};
+    for (const auto& c : cases) {
+      auto frame = ShownFrame();
+      QVERIFY(frame);
+      VDockable* log = frame->GetToolWindow(59522);
+      QVERIFY(DoubleClickCaption(log));
+      QVERIFY(QTest::qWaitForWindowExposed(log));
+      QTest::qWait(300);
+      QVERIFY(HasOwnCaption(log));
+      // Beside the Gallery, where the docks open a narrow new column.
+      VDockable* gallery = frame->GetToolWindow(59521);
+      const QPoint target = gallery->mapToGlobal(QPoint(12, gallery->height() / 2));
+      const DragSeen seen = DragCaption(frame.get(), log, target, c.ctrlAtPress, c.ctrlOverTarget);
+      QCOMPARE(seen.hint, QString("Press Ctrl key to prevent docking."));
+      const bool docks = !c.ctrlAtPress && !c.ctrlOverTarget;
+      QCOMPARE(seen.dropPlace, docks);
+      QTRY_VERIFY(!log->GetDockContext()->IsDragging());
+      // Docking ends with the main window's animation.
+      QTest::qWait(400);
+      QTRY_COMPARE_WITH_TIMEOUT(log->isFloating(), !docks, 10000);
+      if (docks) {
+        QCOMPARE(frame->dockWidgetArea(log), Qt::LeftDockWidgetArea);
+        QTRY_VERIFY(CaptionShown(log));
+        // With room to be used, not the main window's narrow gap.
+        QTRY_VERIFY2(log->width() >= VMainFrame::DockedPaneExtent, qPrintable(QString::number(log->width())));
+      } else {
+        QVERIFY(log->isVisible());
+        QVERIFY(HasOwnCaption(log));
+      }
+      QVERIFY(!DropPlaceShown(frame.get()));
+      QCOMPARE(log->allowedAreas(), Qt::BottomDockWidgetArea | Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
+      QCOMPARE(frame->GetStatusBar()->GetContent()->GetPaneText(0), QString());
+    }
+  }
+
+  // Run after run, a floating window comes back at the place it was left,
+  // its frame included.
+  void AFloatingWindowComesBackWhereItWasLeft() {
+    QRect left;
+    for (int run = 0; run < 6; ++run) {
+      auto frame = ShownFrame();
+      QVERIFY(frame);
+      VDockable* gallery = frame->GetToolWindow(59521);
+      if (run == 0) {
+        QVERIFY(DoubleClickCaption(gallery));
+        QVERIFY(QTest::qWaitForWindowExposed(gallery));
+        QTest::qWait(300);
+        const QRect work = gallery->screen()->availableGeometry();
+        gallery->move(work.left() + 211, work.top() + 157);
+        QTest::qWait(300);
+        left = gallery->frameGeometry();
+      } else {
+        QTRY_VERIFY(gallery->isFloating() && gallery->isVisible());
+        QVERIFY(QTest::qWaitForWindowExposed(gallery));
+        // Past the frame's own checks of a window that shows.
+        QTest::qWait(400);
+        QVERIFY2(gallery->frameGeometry() == left,
+                 qPrintable(QString("run %1: %2,%3 instead of %4,%5")
+                                .arg(run)
+                                .arg(gallery->frameGeometry().x())
+                                .arg(gallery->frameGeometry().y())
+                                .arg(left.x())
+                                .arg(left.y())));
+      }
+      QVERIFY(frame->close());
+    }
+  }
+
+  // The Log floated and docked back shows its newest message, as it does
+  // whenever a message arrives, also after it floated tall enough to show
+  // them all.
+  void TheLogKeepsItsNewestMessageInView() {
+    auto frame = ShownFrame();
+    QVERIFY(frame);
+    auto* log = static_cast<VLogBar*>(frame->GetToolWindow(VLogBar::ControlId));
+    VLogBox* list = log->GetList(0);
+    VLogSink::TheLog->Clear(0);
+    // Two more messages than the docked list shows.
+    for (int i = 0, over = 0; over < 2 && i < 200; ++i) {
+      VLogSink::TheLog->Add(new VLogInformation(ToVString(QString("Message %1 of the run").arg(i))), 0);
+      QTRY_COMPARE(list->GetCount(), i + 1);
+      if (list->GetTopIndex() > 0) ++over;
+    }
+    const auto newestShown = [list] {
+      return list->GetTopIndex() > 0 && list->IsItemFullyVisible(list->GetCount() - 1);
+    };
+    QVERIFY(newestShown());
+    QVERIFY(DoubleClickCaption(log));
+    QVERIFY(QTest::qWaitForWindowExposed(log));
+    QTest::qWait(300);
+    QVERIFY(newestShown());
+    // Sized to show every message, then docked back.
+    log->resize(log->width(), log->screen()->availableGeometry().height() - 40);
+    QTRY_COMPARE(list->GetTopIndex(), 0);
+    QTest::qWait(300);
+    DoubleClickFloatingCaption(log);
+    QTRY_VERIFY(!log->isFloating());
+    QTest::qWait(300);
+    QVERIFY(newestShown());
   }
 
   void EnterAndEscapeReachTheFocusedEdit() {
@@ -380,6 +551,11 @@ private slots:
       monitor->move(screen.right() - monitor->width() / 2, screen.bottom() - 10);
       monitor->show();
       QTRY_VERIFY2(screen.contains(monitor->frameGeometry()), qPrintable(monitor->windowTitle()));
+      // They cannot dock: a double click on the caption leaves them floating.
+      QVERIFY(HasOwnCaption(monitor));
+      DoubleClickFloatingCaption(monitor);
+      QTest::qWait(100);
+      QVERIFY(monitor->isFloating() && monitor->isVisible());
     }
   }
 

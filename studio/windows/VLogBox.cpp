@@ -113,12 +113,14 @@ void VLogBox::AppendMessage(VLogItem* message) {
   errors_ += counted == CountedError;
   warnings_ += counted == CountedWarning;
   if (index >= 0 && GetCurSel() < 0) EnsureVisible(index);
+  newestShown_ = IsNewestShown();
   viewport()->update();
 }
 
 void VLogBox::ClearRows() {
   DeleteAll();
   shown_.clear();
+  newestShown_ = true;
   viewport()->update();
 }
 
@@ -128,6 +130,7 @@ void VLogBox::RemoveRow(const VLogItem* message, VCounted counted) {
   while (row < GetCount() && GetLogItem(row)->message != message) ++row;
   if (row == GetCount()) return;
   DeleteItem(row);
+  newestShown_ = IsNewestShown();
   int summary = row;
   while (summary < GetCount() && GetLogItem(summary)->message) ++summary;
   if (summary == GetCount()) {
@@ -163,6 +166,7 @@ void VLogBox::AppendSummary() {
   // it do not both fit, the message stays in view, the summary below it as
   // far as it goes. A summary alone says nothing of what went wrong.
   if (index > 0 && GetLogItem(index - 1)->message && !IsItemFullyVisible(index - 1)) EnsureVisible(index - 1);
+  newestShown_ = IsNewestShown();
   errors_ = warnings_ = 0;
   Beep();
 }
@@ -351,13 +355,25 @@ bool VLogBox::OnKeyDown(QKeyEvent* event) {
 }
 
 void VLogBox::resizeEvent(QResizeEvent* event) {
+  resizing_ = true;
   VListBox::resizeEvent(event);
   for (int i = GetCount() - 1; i >= 0; --i) {
     const VItem* row = GetLogItem(i);
     SetItemHeight(i, row->message ? MeasureMessage(row->message) : MeasureSummary(), false);
   }
   UpdateScrollBars();
+  // The list and its viewport are resized one after the other: the newest
+  // row may show only once both have their size.
+  if (newestShown_)
+    EnsureVisible(GetCount() - 1);
+  else
+    newestShown_ = IsNewestShown();
+  resizing_ = false;
   viewport()->update();
+}
+
+void VLogBox::OnScrolled(int) {
+  if (!resizing_) newestShown_ = IsNewestShown();
 }
 
 void VLogBox::mousePressEvent(QMouseEvent* event) {

@@ -99,6 +99,7 @@ protected:
   void OnOpenItem(int index, VListBoxItem* item) override;
   bool OnKeyDown(QKeyEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void OnScrolled(int pixels) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
 
@@ -106,6 +107,7 @@ private:
   bool IsLocatable(int index, bool uninspected) const;
   int TextWidth() const;
   void Beep();
+  bool IsNewestShown() const { return GetCount() == 0 || IsItemFullyVisible(GetCount() - 1); }
 
   int listNumber_;
   VLogSink* sink_;
@@ -116,4 +118,9 @@ private:
   QTimer summary_;
   std::unordered_set<const VLogItem*> shown_;
   std::function<void(const VLocator*)> locate_;
+  // The newest row shows whole, as the user last saw the list: a resize
+  // keeps it in view, also where the list grew to show every row and
+  // shrinks again. Scrolls made by a resize leave it as it was.
+  bool newestShown_ = true;
+  bool resizing_ = false;
 };
