@@ -157,6 +157,9 @@ public:
 
   // --- Classes and class variants loaded on demand ---
   VEntity* LoadClass(const VPath& cls, int variants);
+  // The loaded class or class variant at the path, else the class there
+  // loaded on demand, as new loads it; null when there is none.
+  VEntity* LoadedClass(const VString& cls);
 
   using VEnvironment::FindValue;
   using VEnvironment::LoadAutoObject;

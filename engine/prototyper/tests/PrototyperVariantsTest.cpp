@@ -109,6 +109,34 @@ TEST(PrototyperChains, AnActiveStyleVariantGetsItsScope) {
   EXPECT_EQ(world.proto->Invoke(plain, u"Name", VStringVector()), VString(u"\"plain\""));
 }
 
+// A class with variants unloaded while objects of it live, with no
+// collection after it: a call on an object in a variant's scope, and a
+// signal to a slot the variant brings, load the class again with its
+// variants and reach the variant's members; an object without the variant
+// reaches the class's. The load logs what the first load logged, no more.
+TEST(PrototyperChains, CallsReachTheVariantsOfAnUnloadedClass) {
+  ChainsWorld world;
+  VPrototyper& p = *world.proto;
+  const VPath plain = world.New(u"Chains::Styled");
+  p.SetStyles(VStringVector(VString(u"Dark")));
+  const VPath dark = world.New(u"Chains::Styled");
+  ASSERT_EQ(dark.Length(), 9) << world.Log();
+  const VPath ping(dark + u".[Chains::Styled].Ping");
+  auto run = [&] {
+    EXPECT_EQ(p.Invoke(dark, u"Name", VStringVector()), VString(u"\"dark\"")) << world.Log();
+    EXPECT_EQ(p.Invoke(plain, u"Name", VStringVector()), VString(u"\"plain\"")) << world.Log();
+    EXPECT_EQ(p.PostSignal(ping, u"null", 0), 1);
+    EXPECT_EQ(p.ProcessSignals(), 1) << world.Log();
+  };
+  run();
+  const std::string loaded = world.Log();
+  world.sink.Clear(0);
+  ASSERT_EQ(p.UnloadClass(u"Chains::Styled"), 1);
+  run();
+  EXPECT_EQ(world.Value(dark + u".[Chains::Styled].Extra"), VString(u"9"));
+  EXPECT_EQ(world.Log(), loaded);
+}
+
 TEST(PrototyperChains, SuperLookupsNeverAnswerTheClassItself) {
   ChainsWorld world;
   const VPath object = world.New(u"Chains::C");
