@@ -137,6 +137,31 @@ TEST(PrototyperChains, CallsReachTheVariantsOfAnUnloadedClass) {
   EXPECT_EQ(world.Log(), loaded);
 }
 
+// Objects live on while their classes are unloaded, with no collection
+// after it: a language switch runs their re-constructors, and the
+// collection that drops them their destructors, loading the classes again
+// as new would.
+TEST(PrototyperChains, TheChainsRunOnObjectsOfAnUnloadedClass) {
+  ChainsWorld world;
+  VPrototyper& p = *world.proto;
+  const VPath object = world.New(u"Chains::C");
+  ASSERT_EQ(world.New(u"Chains::Styled").Length(), 9) << world.Log();
+  world.Traces();
+  auto unload = [&] {
+    ASSERT_EQ(p.UnloadClass(u"Chains::C"), 1);
+    ASSERT_EQ(p.UnloadClass(u"Chains::Styled"), 1);
+  };
+  unload();
+  p.SetLanguage(u"French");
+  EXPECT_EQ(world.Traces(), (std::vector<std::string>{"trace: \"RA\", Chains::C.", "trace: \"RC\", Chains::C."}));
+  EXPECT_EQ(world.Value(object + u".Trace"), VString(u"\"ABCac\""));
+  unload();
+  EXPECT_EQ(p.StartGC(VPath()), 2);
+  EXPECT_EQ(world.Traces(), std::vector<std::string>{"trace: \"done plain\"."});
+  EXPECT_EQ(world.Messages(0, u"Error"), std::vector<std::string>());
+  EXPECT_EQ(world.Messages(0, u"Runtime"), std::vector<std::string>());
+}
+
 TEST(PrototyperChains, SuperLookupsNeverAnswerTheClassItself) {
   ChainsWorld world;
   const VPath object = world.New(u"Chains::C");
