@@ -220,7 +220,8 @@ VString VPrototyper::Invoke(const VPath& object, const VString& method, const VS
 
 VString VPrototyper::Execute(const VPath& object, const VString& code) {
   const VPath cls = object.Length() ? GetClassOf(object) : VPath();
-  VEntity* entity = cls.Length() ? LoadedClass(cls) : nullptr;
+  VEntity* entity = cls.Length() ? GetEntity(cls) : nullptr;
+  if (!entity && cls.Length()) entity = ReloadClass(cls);
   if (!entity || (entity->GetEntityID() != IdCLAS && entity->GetEntityID() != IdVCLA)) {
     LogError(MsgInvalidObject.Format(object, kInjectExecute), nullptr);
     return VString();
@@ -260,13 +261,16 @@ VPath VPrototyper::LocateMethod(const VPath& object, const VString& name, const 
   VString level = cls;
   int substitute = !super && !plain;
   for (int first = 1; level.Length(); first = 0) {
-    VEntity* entity = LoadedClass(level);
+    VEntity* entity = GetEntity(level);
+    // Unloaded by an edit while objects of it live.
+    if (!entity) entity = ReloadClass(level);
     if (!entity) return VPath();
     if (substitute && (entity->GetEnvFlags() & EnvFlags::kVariantsApply)) {
       VVariantScope* scope = GetVariantScope(object, level);
       if (scope && scope->GetCurrentClass().Length()) {
         level = scope->GetCurrentClass();
-        entity = LoadedClass(level);
+        entity = GetEntity(level);
+        if (!entity) entity = ReloadClass(level);
         if (!entity) return VPath();
       }
     }
@@ -287,11 +291,8 @@ VPath VPrototyper::LocateMethod(const VPath& object, const VString& name, const 
   return VPath();
 }
 
-VEntity* VPrototyper::LoadedClass(const VString& cls) {
+VEntity* VPrototyper::ReloadClass(const VString& cls) {
   const VPath path(cls);
-  if (VEntity* entity = GetEntity(path)) return entity;
-  // Unloaded by an edit while objects of it live: loaded again, as new
-  // loads a class.
   auto* stored = dynamic_cast<VEntity*>(GetStorage() ? GetStorage()->FindTag(path) : nullptr);
   return stored && stored->GetEntityID() == IdCLAS ? FindEntity(path) : nullptr;
 }

@@ -157,9 +157,10 @@ public:
 
   // --- Classes and class variants loaded on demand ---
   VEntity* LoadClass(const VPath& cls, int variants);
-  // The loaded class or class variant at the path, else the class there
-  // loaded on demand, as new loads it; null when there is none.
-  VEntity* LoadedClass(const VString& cls);
+  // The class at the path, which an edit unloaded while objects of it live,
+  // loaded again on demand as new loads it; null when the project has no
+  // class there. Asked only where the loaded classes hold none.
+  VEntity* ReloadClass(const VString& cls);
 
   using VEnvironment::FindValue;
   using VEnvironment::LoadAutoObject;

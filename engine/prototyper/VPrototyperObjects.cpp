@@ -974,7 +974,7 @@ int VPrototyper::InvokeDestructor(const VPath& object, const VPath& cls, VVarian
   if (!cls.Length() || cls == kNull) return 1;
   VLayoutRef layout = FindLayout(cls);
   // A class unloaded while its objects live is loaded again, as new loads it.
-  if (!layout && LoadedClass(cls)) layout = FindLayout(cls);
+  if (!layout && ReloadClass(cls)) layout = FindLayout(cls);
   return layout ? InvokeDestructor(object, layout, scope) : 1;
 }
 
@@ -1007,7 +1007,7 @@ int VPrototyper::InvokeDestructor(const VPath& object, const VLayoutRef& layout,
 int VPrototyper::InvokeReConstructor(const VPath& object, const VPath& cls, VVariantScope* scope) {
   if (!cls.Length()) return 1;
   VLayoutRef layout = FindLayout(cls);
-  if (!layout && LoadedClass(cls)) layout = FindLayout(cls);
+  if (!layout && ReloadClass(cls)) layout = FindLayout(cls);
   if (!layout) return 0;
   if (scope && layout->kind == IdCLAS) return 1;
   if (!InvokeReConstructor(object, layout->super, scope)) return 0;
