@@ -221,6 +221,7 @@ VString VPrototyper::Invoke(const VPath& object, const VString& method, const VS
 VString VPrototyper::Execute(const VPath& object, const VString& code) {
   const VPath cls = object.Length() ? GetClassOf(object) : VPath();
   VEntity* entity = cls.Length() ? GetEntity(cls) : nullptr;
+  if (!entity && cls.Length()) entity = ReloadClass(cls);
   if (!entity || (entity->GetEntityID() != IdCLAS && entity->GetEntityID() != IdVCLA)) {
     LogError(MsgInvalidObject.Format(object, kInjectExecute), nullptr);
     return VString();
@@ -261,12 +262,15 @@ VPath VPrototyper::LocateMethod(const VPath& object, const VString& name, const 
   int substitute = !super && !plain;
   for (int first = 1; level.Length(); first = 0) {
     VEntity* entity = GetEntity(level);
+    // Unloaded by an edit while objects of it live.
+    if (!entity) entity = ReloadClass(level);
     if (!entity) return VPath();
     if (substitute && (entity->GetEnvFlags() & EnvFlags::kVariantsApply)) {
       VVariantScope* scope = GetVariantScope(object, level);
       if (scope && scope->GetCurrentClass().Length()) {
         level = scope->GetCurrentClass();
         entity = GetEntity(level);
+        if (!entity) entity = ReloadClass(level);
         if (!entity) return VPath();
       }
     }
@@ -285,6 +289,12 @@ VPath VPrototyper::LocateMethod(const VPath& object, const VString& name, const 
     substitute = isClass;
   }
   return VPath();
+}
+
+VEntity* VPrototyper::ReloadClass(const VString& cls) {
+  const VPath path(cls);
+  auto* stored = dynamic_cast<VEntity*>(GetStorage() ? GetStorage()->FindTag(path) : nullptr);
+  return stored && stored->GetEntityID() == IdCLAS ? FindEntity(path) : nullptr;
 }
 
 VObject* VPrototyper::FindNumberedObject(const VString& object) {

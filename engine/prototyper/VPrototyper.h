@@ -157,6 +157,10 @@ public:
 
   // --- Classes and class variants loaded on demand ---
   VEntity* LoadClass(const VPath& cls, int variants);
+  // The class at the path, which an edit unloaded while objects of it live,
+  // loaded again on demand as new loads it; null when the project has no
+  // class there. Asked only where the loaded classes hold none.
+  VEntity* ReloadClass(const VString& cls);
 
   using VEnvironment::FindValue;
   using VEnvironment::LoadAutoObject;

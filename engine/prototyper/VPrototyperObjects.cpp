@@ -972,7 +972,9 @@ int VPrototyper::InvokeConstructor(const VPath& object, const VLayoutRef& layout
 
 int VPrototyper::InvokeDestructor(const VPath& object, const VPath& cls, VVariantScope* scope) {
   if (!cls.Length() || cls == kNull) return 1;
-  const VLayoutRef layout = FindLayout(cls);
+  VLayoutRef layout = FindLayout(cls);
+  // A class unloaded while its objects live is loaded again, as new loads it.
+  if (!layout && ReloadClass(cls)) layout = FindLayout(cls);
   return layout ? InvokeDestructor(object, layout, scope) : 1;
 }
 
@@ -1004,7 +1006,8 @@ int VPrototyper::InvokeDestructor(const VPath& object, const VLayoutRef& layout,
 
 int VPrototyper::InvokeReConstructor(const VPath& object, const VPath& cls, VVariantScope* scope) {
   if (!cls.Length()) return 1;
-  const VLayoutRef layout = FindLayout(cls);
+  VLayoutRef layout = FindLayout(cls);
+  if (!layout && ReloadClass(cls)) layout = FindLayout(cls);
   if (!layout) return 0;
   if (scope && layout->kind == IdCLAS) return 1;
   if (!InvokeReConstructor(object, layout->super, scope)) return 0;

@@ -182,6 +182,37 @@ class Caller
   {
     return o.Get();
   }
+
+  $rect <10,10,150,50>
+  method int32 Read( arg Members::Sized o )
+  {
+    return o.Size;
+  }
+
+  $rect <10,10,150,50>
+  method void Send( arg Members::Signalled o )
+  {
+    signal o.Bump;
+  }
+
+  $rect <10,10,150,50>
+  method void Post( arg Members::Signalled o )
+  {
+    postsignal o.Bump;
+  }
+}
+
+$rect <10,10,150,50>
+class Signalled
+{
+  $rect <10,10,150,50>
+  var int32 Count = 0;
+
+  $rect <10,10,150,50>
+  slot Bump
+  {
+    Count = Count + 1;
+  }
 }
 
 $rect <10,10,150,50>
@@ -495,9 +526,8 @@ TEST(PrototyperInstances, OneStoreSiteReachesTheSetterOfEachReceiversClass) {
 // A class unloaded while objects of it live, as a live edit unloads it,
 // with no collection after it: a store site that took the class's implicit
 // setter, for its receiver and for every receiver of the class, holds
-// nothing of the class after it. Until the class is loaded again no lookup
-// finds the setter, so the store does nothing, as a store site that never
-// ran; then the setter is found anew.
+// nothing of the class after it. The next store loads the class again, as
+// new would, and reaches the setter anew.
 TEST(PrototyperInstances, AStoreSiteKeepsNothingOfAnUnloadedClass) {
   World world;
   const VPath caller = world.New(u"Members::Caller");
@@ -514,10 +544,10 @@ TEST(PrototyperInstances, AStoreSiteKeepsNothingOfAnUnloadedClass) {
     EXPECT_EQ(store(first, u"2"), VString(u"void")) << world.Log();
     EXPECT_EQ(store(second, u"3"), VString(u"void")) << world.Log();
     ASSERT_EQ(p.UnloadClass(u"Members::Sized"), 1);
-    EXPECT_EQ(store(first, u"4"), VString());
-    EXPECT_EQ(store(second, u"5"), VString());
-    EXPECT_EQ(p.ReadVariable(first, u"Size", VString()), VString(u"2"));
-    EXPECT_EQ(p.ReadVariable(second, u"Size", VString()), VString(u"3"));
+    EXPECT_EQ(store(first, u"4"), VString(u"void")) << world.Log();
+    EXPECT_EQ(store(second, u"5"), VString(u"void")) << world.Log();
+    EXPECT_EQ(p.ReadVariable(first, u"Size", VString()), VString(u"4"));
+    EXPECT_EQ(p.ReadVariable(second, u"Size", VString()), VString(u"5"));
     ASSERT_EQ(world.New(u"Members::Sized").Length(), 9) << world.Log();
     EXPECT_EQ(store(first, u"6"), VString(u"void")) << world.Log();
     EXPECT_EQ(store(second, u"7"), VString(u"void")) << world.Log();
@@ -527,31 +557,105 @@ TEST(PrototyperInstances, AStoreSiteKeepsNothingOfAnUnloadedClass) {
   EXPECT_EQ(world.Log(), "");
 }
 
+// Objects live on while their class is unloaded, with no collection after
+// it. What running code asks of them, from a site that ran before, loads the
+// class again as new would: a call answers, a property is read and written
+// through its accessors, and a signal reaches its slot, whether it is sent,
+// posted by code or posted by the prototyper; a live edit's code runs on
+// them too. The same with the caches off, and nothing logged.
+TEST(PrototyperInstances, CodeReachesTheObjectsOfAnUnloadedClass) {
+  // Run 0 comes before the unload, run 1 after it.
+  using Run = std::function<VString(VPrototyper&, const VPath& caller, const VPath& object, int run)>;
+  // A method of the caller with the object, and with the run's number + 5 when asked.
+  auto call = [](const char16_t* method, int numbered = 0) -> Run {
+    return [=](VPrototyper& p, const VPath& caller, const VPath& object, int run) {
+      return p.Invoke(caller, method, numbered ? VStringVector(object, VString::Int(run + 5)) : VStringVector(object));
+    };
+  };
+  // The call's result, then the pass's.
+  auto posted = [](Run post) -> Run {
+    return [=](VPrototyper& p, const VPath& caller, const VPath& object, int run) {
+      const VString result = post(p, caller, object, run);
+      return result + u"," + VString::Int(p.ProcessSignals());
+    };
+  };
+  const struct {
+    const char* name;
+    const char16_t* cls;
+    Run run;
+    const char16_t* result;
+    // The member's value after both runs.
+    const char16_t* member;
+    const char16_t* value;
+  } cases[] = {
+      {"a call from code", u"Members::Answering", call(u"Ask"), u"7", nullptr, nullptr},
+      {"a call from the prototyper", u"Members::Answering",
+       [](VPrototyper& p, const VPath&, const VPath& object, int) { return p.Invoke(object, u"Get", VStringVector()); },
+       u"7", nullptr, nullptr},
+      {"a live edit", u"Members::Answering",
+       [](VPrototyper& p, const VPath&, const VPath& object, int) { return p.Execute(object, u"Base = Base + 1;"); },
+       u"void", u"Base", u"5"},
+      {"a property read", u"Members::Sized", call(u"Read"), u"1", u"Size", u"1"},
+      {"an implicit setter", u"Members::Sized", call(u"Store", 1), u"void", u"Size", u"6"},
+      {"a setter of its own", u"Members::Doubled", call(u"Store", 1), u"void", u"Size", u"12"},
+      {"a signal", u"Members::Signalled", call(u"Send"), u"void", u"Count", u"2"},
+      {"a signal posted by code", u"Members::Signalled", posted(call(u"Post")), u"void,1", u"Count", u"2"},
+      {"a signal posted by the prototyper", u"Members::Signalled",
+       posted([](VPrototyper& p, const VPath&, const VPath& object, int) {
+         return VString::Int(p.PostSignal(VPath(object + u".Bump"), u"null", 0));
+       }),
+       u"1,1", u"Count", u"2"},
+  };
+  for (const auto& c : cases) {
+    for (int caches : {1, 0}) {
+      SCOPED_TRACE(std::string(c.name) + (caches ? "" : ", no caches"));
+      World world;
+      VPrototyper& p = *world.proto;
+      if (!caches) p.GetContext()->EnableCache(0);
+      const VPath caller = world.New(u"Members::Caller");
+      const VPath object = world.New(c.cls);
+      ASSERT_EQ(object.Length(), 9) << world.Log();
+      EXPECT_EQ(c.run(p, caller, object, 0), VString(c.result)) << world.Log();
+      ASSERT_EQ(p.UnloadClass(c.cls), 1);
+      EXPECT_EQ(c.run(p, caller, object, 1), VString(c.result)) << world.Log();
+      if (c.member) {
+        EXPECT_EQ(p.ReadVariable(object, c.member, VString()), VString(c.value));
+      }
+      EXPECT_EQ(world.Log(), "");
+    }
+  }
+}
+
 // A class whose method body was edited, unloaded and loaded again while an
 // object of it lives: the next call runs the new body, whether it comes from
 // a call site of running code or from the prototyper, each of which ran the
-// old body before.
+// old body before, and whether a new object or the call itself loaded the
+// class again.
 TEST(PrototyperInstances, ACallAfterItsClassIsLoadedAgainRunsTheNewBody) {
   for (int fromCode : {1, 0}) {
-    SCOPED_TRACE(fromCode ? "call site" : "prototyper's call");
-    World world;
-    VPrototyper& p = *world.proto;
-    const VPath caller = world.New(u"Members::Caller");
-    const VPath answering = world.New(u"Members::Answering");
-    ASSERT_EQ(answering.Length(), 9) << world.Log();
-    auto ask = [&] {
-      return fromCode ? p.Invoke(caller, u"Ask", VStringVector(answering)) : p.Invoke(answering, u"Get", {});
-    };
-    EXPECT_EQ(ask(), VString(u"7")) << world.Log();
-    EXPECT_EQ(ask(), VString(u"7")) << world.Log();
-    auto* body = dynamic_cast<VLogic*>(world.Stored(u"Members::Answering.Get.Body"));
-    ASSERT_NE(body, nullptr);
-    body->SetText(u"return Base + 5;");
-    ASSERT_EQ(p.UnloadClass(u"Members::Answering"), 1);
-    ASSERT_EQ(world.New(u"Members::Answering").Length(), 9) << world.Log();
-    EXPECT_EQ(ask(), VString(u"8")) << world.Log();
-    EXPECT_EQ(ask(), VString(u"8")) << world.Log();
-    EXPECT_EQ(world.Log(), "");
+    for (int byNew : {1, 0}) {
+      SCOPED_TRACE(std::string(fromCode ? "call site" : "prototyper's call") + (byNew ? ", new" : ", the call"));
+      World world;
+      VPrototyper& p = *world.proto;
+      const VPath caller = world.New(u"Members::Caller");
+      const VPath answering = world.New(u"Members::Answering");
+      ASSERT_EQ(answering.Length(), 9) << world.Log();
+      auto ask = [&] {
+        return fromCode ? p.Invoke(caller, u"Ask", VStringVector(answering)) : p.Invoke(answering, u"Get", {});
+      };
+      EXPECT_EQ(ask(), VString(u"7")) << world.Log();
+      EXPECT_EQ(ask(), VString(u"7")) << world.Log();
+      auto* body = dynamic_cast<VLogic*>(world.Stored(u"Members::Answering.Get.Body"));
+      ASSERT_NE(body, nullptr);
+      body->SetText(u"return Base + 5;");
+      ASSERT_EQ(p.UnloadClass(u"Members::Answering"), 1);
+      if (byNew) {
+        ASSERT_EQ(world.New(u"Members::Answering").Length(), 9) << world.Log();
+      }
+      EXPECT_EQ(ask(), VString(u"8")) << world.Log();
+      EXPECT_EQ(ask(), VString(u"8")) << world.Log();
+      EXPECT_EQ(world.Log(), "");
+    }
   }
 }
 

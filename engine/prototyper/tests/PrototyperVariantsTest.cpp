@@ -109,6 +109,59 @@ TEST(PrototyperChains, AnActiveStyleVariantGetsItsScope) {
   EXPECT_EQ(world.proto->Invoke(plain, u"Name", VStringVector()), VString(u"\"plain\""));
 }
 
+// A class with variants unloaded while objects of it live, with no
+// collection after it: a call on an object in a variant's scope, and a
+// signal to a slot the variant brings, load the class again with its
+// variants and reach the variant's members; an object without the variant
+// reaches the class's. The load logs what the first load logged, no more.
+TEST(PrototyperChains, CallsReachTheVariantsOfAnUnloadedClass) {
+  ChainsWorld world;
+  VPrototyper& p = *world.proto;
+  const VPath plain = world.New(u"Chains::Styled");
+  p.SetStyles(VStringVector(VString(u"Dark")));
+  const VPath dark = world.New(u"Chains::Styled");
+  ASSERT_EQ(dark.Length(), 9) << world.Log();
+  const VPath ping(dark + u".[Chains::Styled].Ping");
+  auto run = [&] {
+    EXPECT_EQ(p.Invoke(dark, u"Name", VStringVector()), VString(u"\"dark\"")) << world.Log();
+    EXPECT_EQ(p.Invoke(plain, u"Name", VStringVector()), VString(u"\"plain\"")) << world.Log();
+    EXPECT_EQ(p.PostSignal(ping, u"null", 0), 1);
+    EXPECT_EQ(p.ProcessSignals(), 1) << world.Log();
+  };
+  run();
+  const std::string loaded = world.Log();
+  world.sink.Clear(0);
+  ASSERT_EQ(p.UnloadClass(u"Chains::Styled"), 1);
+  run();
+  EXPECT_EQ(world.Value(dark + u".[Chains::Styled].Extra"), VString(u"9"));
+  EXPECT_EQ(world.Log(), loaded);
+}
+
+// Objects live on while their classes are unloaded, with no collection
+// after it: a language switch runs their re-constructors, and the
+// collection that drops them their destructors, loading the classes again
+// as new would.
+TEST(PrototyperChains, TheChainsRunOnObjectsOfAnUnloadedClass) {
+  ChainsWorld world;
+  VPrototyper& p = *world.proto;
+  const VPath object = world.New(u"Chains::C");
+  ASSERT_EQ(world.New(u"Chains::Styled").Length(), 9) << world.Log();
+  world.Traces();
+  auto unload = [&] {
+    ASSERT_EQ(p.UnloadClass(u"Chains::C"), 1);
+    ASSERT_EQ(p.UnloadClass(u"Chains::Styled"), 1);
+  };
+  unload();
+  p.SetLanguage(u"French");
+  EXPECT_EQ(world.Traces(), (std::vector<std::string>{"trace: \"RA\", Chains::C.", "trace: \"RC\", Chains::C."}));
+  EXPECT_EQ(world.Value(object + u".Trace"), VString(u"\"ABCac\""));
+  unload();
+  EXPECT_EQ(p.StartGC(VPath()), 2);
+  EXPECT_EQ(world.Traces(), std::vector<std::string>{"trace: \"done plain\"."});
+  EXPECT_EQ(world.Messages(0, u"Error"), std::vector<std::string>());
+  EXPECT_EQ(world.Messages(0, u"Runtime"), std::vector<std::string>());
+}
+
 TEST(PrototyperChains, SuperLookupsNeverAnswerTheClassItself) {
   ChainsWorld world;
   const VPath object = world.New(u"Chains::C");
