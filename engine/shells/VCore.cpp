@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <set>
+#include <string>
+#include <unordered_map>
 
 #include "foundation/VLogSink.h"
 #include "foundation/VStream.h"
@@ -58,12 +60,20 @@ uint64_t Digest(const VString& text) {
 std::vector<VString> Problems(VShell* shell, VStorage* storage) {
   std::vector<VString> problems;
   if (!storage) return problems;
+  // The names a text holds, by the text: asked before and after a step, most
+  // texts are the same.
+  static thread_local std::unordered_map<std::u16string, std::vector<VString>> held;
+  if (held.size() > 4096) held.clear();
+  auto namesIn = [](const VString& text) -> const std::vector<VString>& {
+    auto [at, added] = held.try_emplace(std::u16string(text.Get(), static_cast<size_t>(text.Length())));
+    if (added) at->second = VRefactoring::QualifiedNames(VCodeScope(text, nullptr, VPath(), VString()).GetText());
+    return at->second;
+  };
   auto names = [&](auto& self, const VTag* tag, const VEntity* kept) -> void {
     for (; tag; tag = tag->GetNext()) {
       VString text;
       if (VRefactoring::TagText(tag, text)) {
-        const VString code = VCodeScope(text, nullptr, VPath(), VString()).GetText();
-        for (const VString& name : VRefactoring::QualifiedNames(code))
+        for (const VString& name : namesIn(text))
           if (!storage->FindTag(VPath(name)))
             problems.push_back(kept ? VCore::MsgKeptNamesNothing.Format(kept->GetName(), name)
                                     : VCore::MsgNamesNothing.Format(name));
@@ -349,15 +359,17 @@ void VCore::Step(int redo) {
     }
   }
   if (why.Length()) {
-    // A transaction: what the run changed goes back, with what it logged.
+    // A transaction: what the run changed goes back, with what it and the
+    // way back logged.
+    const bool exactly = TakeBack(cmd, redo, before);
+    OnCmdDone();
+    TellRoot();
     if (sink) {
       std::set<const VLogItem*> run;
       for (int i = logged; i < sink->GetCount(0); ++i) run.insert(sink->At(i, 0));
       sink->Remove(0, [&run](const VLogItem* item) { return run.count(item) > 0; });
     }
-    TakeBack(cmd, redo, before);
-    OnCmdDone();
-    TellRoot();
+    if (!exactly) LogFatalError(MsgNotTakenBack);
     Refuse(why, redo, others);
     TellObservers([this, cmd](VObserver* watcher) { watcher->OnDoneCommand(this, cmd); });
     return;
@@ -373,9 +385,9 @@ void VCore::Step(int redo) {
   TellObservers([this, cmd](VObserver* watcher) { watcher->OnDoneCommand(this, cmd); });
 }
 
-void VCore::TakeBack(VCmd* cmd, int redo, const VString& before) {
+bool VCore::TakeBack(VCmd* cmd, int redo, const VString& before) {
   VStorage* storage = GetStorage();
-  if (ProjectText(storage) == before) return;
+  if (ProjectText(storage) == before) return true;
   try {
     if (redo)
       cmd->Undo();
@@ -383,7 +395,7 @@ void VCore::TakeBack(VCmd* cmd, int redo, const VString& before) {
       cmd->Redo();
   } catch (const VException&) {
   }
-  if (ProjectText(storage) != before) LogFatalError(MsgNotTakenBack);
+  return ProjectText(storage) == before;
 }
 
 void VCore::Refuse(const VString& why, int redo, const VString& others) {

@@ -110,8 +110,9 @@ private:
   // worse than it found it while another editor could go first, is taken
   // back and refused, and stays where it is.
   void Step(int redo);
-  // Runs the failed step the other way when its run changed the project.
-  void TakeBack(VCmd* cmd, int redo, const VString& before);
+  // Runs the failed step the other way when its run changed the project;
+  // whether the project is as it was before.
+  bool TakeBack(VCmd* cmd, int redo, const VString& before);
   // Logs and sends why the step stays, and which editors go first.
   void Refuse(const VString& why, int redo, const VString& others);
   // The first error the log took from the item given on.
