@@ -48,6 +48,11 @@ enum Kind {
   kMove,
   kSuperClass,
   kRemoveLanguage,
+  kRemoveProfile,
+  kCut,
+  kPaste,
+  kUndo,
+  kRedo,
   kKinds
 };
 
@@ -55,7 +60,8 @@ enum Kind {
 // change sets row b of member a to c, a rename renames a to b, a template
 // is folder a and name b of the gallery, a package change sets profile a's
 // package to c, a language added is named a and a member moved by cut and
-// paste is a.
+// paste is a. A profile removed is a, a cut is a and its paste goes into
+// the view given; an undo or redo is of the view's editor.
 struct Step {
   Kind kind;
   Where where;
@@ -89,6 +95,16 @@ struct Step {
         return w + "remove the language " + t(a);
       case kMove:
         return w + "cut and paste " + t(a);
+      case kRemoveProfile:
+        return w + "remove the profile " + t(a);
+      case kCut:
+        return w + "cut " + t(a);
+      case kPaste:
+        return w + "paste what was cut";
+      case kUndo:
+        return w + "undo";
+      case kRedo:
+        return w + "redo";
       default:
         return w + "?";
     }
@@ -306,7 +322,17 @@ public:
       case kSuperClass:
         return shell->Cmd(new VAttrsEnumIfc::VChangeValue(V(step.a), VAttrName(AttrSuperClass), V(step.c)));
       case kRemoveLanguage:
+      case kRemoveProfile:
         return shell->Cmd(new M::VRemoveMember(V(step.a)));
+      case kCut: {
+        // What was cut stays on the clipboard even where the delete is refused.
+        auto courier = std::make_unique<VCourier>();
+        if (!Members(step.where)->CopyToCourier(V(step.a), courier.get())) return 0;
+        clipboard = std::move(courier);
+        return shell->Cmd(new M::VRemoveMember(V(step.a)));
+      }
+      case kPaste:
+        return clipboard ? Paste(step.where, *clipboard) : 0;
       case kAddLanguage: {
         VMemoryStream text;
         text.WriteString(u"$version 10.00\n\n$rect <160,60,300,100>\nlanguage " + V(step.a) + u";\n");
@@ -318,6 +344,26 @@ public:
       default:
         return 0;
     }
+  }
+
+  // An undo or redo of the step's editor, as its menu gives it: whether it
+  // ran, and if not, why as the status bar shows it.
+  bool Shift(const Step& step, std::string* why = nullptr) {
+    Refusals refusals;
+    VShell* shell = shells[step.where];
+    if (step.kind == kUndo ? !shell->CanUndo() : !shell->CanRedo()) return false;
+    if (step.kind == kUndo)
+      shell->Undo();
+    else
+      shell->Redo();
+    if (why) *why = refusals.texts.empty() ? std::string() : refusals.texts.front();
+    return refusals.texts.empty();
+  }
+
+  // How the status bar names the view's editor now.
+  std::string EditorName(Where where) {
+    auto* core = FindShellIfc<VCore>(shells[where]);
+    return core ? ::Text(core->GetEditorName()) : std::string();
   }
 
   // As the Gallery hands out an installed template.
@@ -359,6 +405,8 @@ public:
   VLogSink sink;
   OwnProgramStorage storage;
   std::unique_ptr<VSession> session;
+  // What the last cut took.
+  std::unique_ptr<VCourier> clipboard;
   bool saved = false;
   ViewPanel panels[3];
   VShell* shells[3] = {};
@@ -369,7 +417,8 @@ public:
 // from what the panels show.
 class Generator {
 public:
-  explicit Generator(uint32_t seed) : random_(seed) {}
+  // Wide, it also draws undo and redo among the commands.
+  explicit Generator(uint32_t seed, bool wide = false) : random_(seed), wide_(wide) {}
 
   Step Next(Project& project) {
     for (;;) {
@@ -494,15 +543,30 @@ private:
         step.a = random_.Pick(languages);
         return true;
       case kSuperClass: {
-        // The class of the class view, or another class of the unit.
-        static const std::vector<std::u16string> supers = {u"Core::Root",  u"Core::Group",
-                                                           u"Core::Timer", u"Views::Text",
-                                                           u"Views::Image", u"Application::Application"};
+        // The class of the class view, or another class of the unit, takes a
+        // class of the framework, one of the unit's own (itself and those
+        // derived from it among them), a class that is not there, nothing,
+        // or a literal typed in the wrong row.
+        static const std::vector<std::u16string> framework = {u"Core::Root",  u"Core::Group", u"Core::Timer",
+                                                              u"Views::Text", u"Views::Rect", u"Views::Image"};
+        static const std::vector<std::u16string> others = {
+            u"Application::Application", u"Application::Nowhere", u"Nowhere::Thing", u"", u"#FF8000FF", u"12",
+            u"Application::Icon"};
         step.where = kUnit;
         auto classes = MembersWith(project, kUnit, 0, IdCLAS);
         if (classes.empty()) return false;
         step.a = random_.Pick(classes);
-        step.c = random_.Pick(supers);
+        const std::u16string unit(project.shells[kUnit]->GetPath().View());
+        switch (random_.Below(3)) {
+          case 0:
+            step.c = random_.Pick(framework);
+            break;
+          case 1:
+            step.c = unit + u"::" + random_.Pick(classes);
+            break;
+          default:
+            step.c = random_.Pick(others);
+        }
         return true;
       }
       case kRemoveLanguage: {
@@ -514,12 +578,54 @@ private:
         step.a = random_.Pick(added);
         return true;
       }
+      case kRemoveProfile: {
+        // The last profile too, which stays; now and then a copy first, so
+        // that a removal also runs.
+        const auto profiles = MembersWith(project, kRoot, 0, IdPROF);
+        if (profiles.empty()) return false;
+        step.where = kRoot;
+        step.a = random_.Pick(profiles);
+        if (profiles.size() == 1 && random_.Below(3) == 0) step.kind = kCopy;
+        return true;
+      }
+      case kCut: {
+        step.where = view;
+        auto members = MembersWith(project, view, VMemberDescr::permCopy | VMemberDescr::permDelete);
+        std::erase(members, std::u16string(project.shells[kClass]->GetPath().GetLastScope().View()));
+        if (members.empty()) return false;
+        step.a = random_.Pick(members);
+        return true;
+      }
+      case kPaste: {
+        // Into the class or the unit, whichever takes it, later than the cut.
+        if (!project.clipboard) return false;
+        std::vector<Where> into;
+        for (Where where : {kUnit, kClass})
+          if (project.Members(where)->CanPaste(project.clipboard.get(), VMembersEnumIfc::dmCopy))
+            into.push_back(where);
+        if (into.empty()) return false;
+        step.where = random_.Pick(into);
+        return true;
+      }
+      case kUndo:
+      case kRedo: {
+        // An editor with a step to take, among the commands of the others.
+        if (!wide_) return false;
+        std::vector<Where> editors;
+        for (Where where : {kRoot, kUnit, kClass})
+          if (step.kind == kUndo ? project.shells[where]->CanUndo() : project.shells[where]->CanRedo())
+            editors.push_back(where);
+        if (editors.empty()) return false;
+        step.where = random_.Pick(editors);
+        return true;
+      }
       default:
         return false;
     }
   }
 
   Random random_;
+  bool wide_;
 };
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -557,11 +663,38 @@ std::set<std::string> StateErrors(const Steps& steps, const std::vector<Where>& 
     cls->Restart();
     for (const std::string& error : project.Errors()) errors.insert(error);
   };
-  std::vector<Where> journal;
-  for (const Step& step : steps) {
-    for (int k = project.Run(step); k > 0; --k) journal.push_back(step.where);
+  // The undo steps applied (by the step that made them), in the order they
+  // were last applied; an undo given among the commands takes its editor's
+  // latest one out, a redo puts it back at the end.
+  std::vector<std::pair<int, Where>> applied;
+  std::vector<int> undone[3];
+  for (size_t i = 0; i < steps.size(); ++i) {
+    const Step& step = steps[i];
+    const int at = static_cast<int>(i);
+    if (step.kind == kUndo || step.kind == kRedo) {
+      if (project.Shift(step)) {
+        if (step.kind == kUndo) {
+          const auto latest = std::find_if(applied.rbegin(), applied.rend(),
+                                           [&](const auto& entry) { return entry.second == step.where; });
+          if (latest != applied.rend()) {
+            undone[step.where].push_back(latest->first);
+            applied.erase(std::next(latest).base());
+          }
+        } else if (!undone[step.where].empty()) {
+          applied.emplace_back(undone[step.where].back(), step.where);
+          undone[step.where].pop_back();
+        }
+      }
+    } else if (const int k = project.Run(step); k > 0) {
+      applied.insert(applied.end(), k, {at, step.where});
+      undone[step.where].clear();
+    }
     check();
   }
+  // Back along the commands in the order they were given.
+  std::stable_sort(applied.begin(), applied.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<Where> journal;
+  for (const auto& entry : applied) journal.push_back(entry.second);
   // The steps go the way they went before an undo in another order: back
   // along the commands and forward again.
   if (!order.empty()) {
@@ -578,7 +711,7 @@ std::set<std::string> StateErrors(const Steps& steps, const std::vector<Where>& 
   // and paste, a running instance may meet the code that names it, while a
   // fresh start can fail earlier on another fault.
   for (const Step& step : steps)
-    if (step.kind == kMove || step.kind == kDelete)
+    if (step.kind == kMove || step.kind == kDelete || step.kind == kCut)
       errors.insert("Error: Unknown identifier '" + Text(V(step.a)) + "' found.");
   return errors;
 }
@@ -640,6 +773,11 @@ enum Check : unsigned {
                      // text back
   kOwnFiles = 64,    // a unit renamed and saved leaves no file that is taken
                      // for a change made outside
+  kRefusal = 128,    // a command refused changes nothing, no redo stack
+                     // included, and the last profile's removal is refused
+                     // with the reason; an undo or redo refused among the
+                     // commands changes nothing, stays, and names an editor
+                     // that has steps to take first
 };
 
 // What went wrong; empty when nothing did.
@@ -650,13 +788,16 @@ struct Outcome {
 };
 
 // Runs the steps given, or as many as the generator makes, checking that
-// each leaves files that read back; then undoes them in the order of the
-// commands, each undone step landing on the text before it; redoes them all;
-// undoes them in a random order across the editors (the order seed picks it)
-// and redoes them in another. In a random order a refused step changes
-// nothing and stays, and is tried again after another editor's step; every
-// order ends on the first text, then on the last, byte for byte. Clean steps
-// may log no error before that.
+// each leaves files that read back; then undoes the steps applied in the
+// reverse order of their last application, each undone step landing on the
+// text before it where that is known; redoes them all; undoes them in a
+// random order across the editors (the order seed picks it) and redoes them
+// in another. In a random order a refused step changes nothing, stays, names
+// an editor with steps left to go first, and is tried again after another
+// editor's step; every order ends on the first text, then on the last, byte
+// for byte. Steps undone among the commands stay undone until the end, when
+// each editor's next one is redone and undone again or refused with an
+// editor to go first. Clean steps may log no error before that.
 Outcome Play(const Steps* given, Generator* generator, int count, bool clean = false, uint32_t orderSeed = 0) {
   Outcome outcome;
   auto fail = [&](Check check, const std::string& what) {
@@ -669,13 +810,22 @@ Outcome Play(const Steps* given, Generator* generator, int count, bool clean = f
   if (!project.ok) return {"the example did not open", kUndoRedo, {}};
   const std::string first = project.Text();
   project.Errors();
-  // Per step: its editor, its undo steps and the text before it.
-  struct Done {
+  // One undo step: its editor, the step that made it, the text before its
+  // last application (known while no earlier step was taken out from under
+  // it) and the count of changes after it, so that an undo in the state it
+  // left is known to be exact.
+  struct Applied {
     Where where;
-    int undos;
+    int step, sub;
     std::string before;
+    bool known;
+    int stamp;
   };
-  std::vector<Done> done;
+  std::vector<Applied> applied;
+  // The steps undone among the commands, per editor, the latest last; the
+  // text they were undone from and the count of changes then.
+  std::vector<Applied> undone[3];
+  int changes = 0;
   // Wrong input may log errors: undo and redo may log what the states they
   // pass through hold, and why a step waits, nothing else.
   std::set<std::string> logged, unexplained, unexplainedInOrder;
@@ -690,63 +840,174 @@ Outcome Play(const Steps* given, Generator* generator, int count, bool clean = f
         against.insert(error + " (" + phase + ")");
     }
   };
+  // Whether a refusal names another editor that has steps to take: in the
+  // walks those left to it, among the commands any undo or redo.
+  auto names = [&](const std::string& why, Where refused, const int* left) {
+    for (int w = kRoot; w <= kClass; ++w) {
+      if (w == refused) continue;
+      const Where other = static_cast<Where>(w);
+      if (left ? left[w] <= 0 : !project.shells[w]->CanUndo() && !project.shells[w]->CanRedo()) continue;
+      const std::string name = project.EditorName(other);
+      for (const char* after : {" first.", ", ", " and "})
+        if (!name.empty() && why.find(name + after) != std::string::npos) return true;
+    }
+    return false;
+  };
   const int n = given ? static_cast<int>(given->size()) : count;
   std::string current = first;
   for (int i = 0; i < n; ++i) {
     const Step step = given ? (*given)[i] : generator->Next(project);
     outcome.steps.push_back(step);
-    Done entry{step.where, 0, current};
-    entry.undos = project.Run(step);
+    const std::string number = "step " + std::to_string(i + 1);
+    if (step.kind == kUndo || step.kind == kRedo) {
+      const bool undo = step.kind == kUndo;
+      const char* what = undo ? "undo" : "redo";
+      if (undo ? !project.shells[step.where]->CanUndo() : !project.shells[step.where]->CanRedo()) continue;
+      // The editor's latest step, and whether it is the latest of all or
+      // comes back in the state it was undone from.
+      auto latest = std::find_if(applied.rbegin(), applied.rend(),
+                                 [&](const Applied& a) { return a.where == step.where; });
+      const bool tracked = undo ? latest != applied.rend() : !undone[step.where].empty();
+      const bool exact = tracked && (undo ? latest == applied.rbegin() && latest->stamp == changes
+                                          : undone[step.where].back().stamp == changes);
+      std::string why;
+      const bool ran = project.Shift(step, &why);
+      check("forward", unexplained);
+      const std::string text = project.Text();
+      if (!ran) {
+        if (text != current) fail(kRefusal, "the refused " + std::string(what) + " of " + number + " changed the text");
+        if (undo ? !project.shells[step.where]->CanUndo() : !project.shells[step.where]->CanRedo())
+          fail(kRefusal, "the refused " + std::string(what) + " of " + number + " left its stack");
+        if (exact)
+          fail(kEachUndo, "the " + std::string(what) + " of " + number + " was refused in the state " +
+                              (undo ? "its step left" : "it was undone from") + ": " + why);
+        else if (!names(why, step.where, nullptr))
+          fail(kRefusal, "the refused " + std::string(what) + " of " + number +
+                             " names no other editor with steps to take: " + why);
+        continue;
+      }
+      ++changes;
+      if (!tracked) {
+        current = text;
+        continue;
+      }
+      if (undo) {
+        const auto at = std::prev(latest.base());
+        if (exact && at->known && text != at->before)
+          fail(kEachUndo, "the undo of " + number + " in the state its step left gave another text:\n" +
+                              Difference(text, at->before));
+        // The steps applied after it ran on a state that no longer is.
+        for (auto later = std::next(at); later != applied.end(); ++later) later->known = false;
+        Applied taken = *at;
+        taken.before = current;
+        taken.stamp = changes;
+        applied.erase(at);
+        undone[step.where].push_back(std::move(taken));
+      } else {
+        Applied back = std::move(undone[step.where].back());
+        undone[step.where].pop_back();
+        if (exact && text != back.before)
+          fail(kEachUndo, "the redo of " + number + " in the state it was undone from gave another text:\n" +
+                              Difference(text, back.before));
+        applied.push_back({step.where, back.step, back.sub, current, true, changes});
+      }
+      current = text;
+      continue;
+    }
+    // A command: refused, it changes nothing and leaves every redo stack.
+    bool redoable[3];
+    for (int w = kRoot; w <= kClass; ++w) redoable[w] = project.shells[w]->CanRedo();
+    const bool lastProfile = step.kind == kRemoveProfile &&
+                             project.Members(kRoot)->GetMemberDescr(V(step.a)).kind == IdPROF &&
+                             [&] {
+                               int profiles = 0;
+                               for (int m = 0; m < project.Members(kRoot)->GetMembersCount(); ++m)
+                                 profiles += project.Members(kRoot)->GetMemberDescr(m).kind == IdPROF;
+                               return profiles == 1;
+                             }();
+    Refusals refusals;
+    const int undos = project.Run(step);
+    const std::vector<std::string> said = Messages(project.sink);
     check("forward", unexplained);
     for (int w = kUnit; w <= kClass; ++w)
       if (project.panels[w].closed) {
         outcome.failure = std::string("the ") + whereNames[w] + " view closed";
         return outcome;
       }
-    done.push_back(std::move(entry));
+    for (int k = 0; k < undos; ++k) applied.push_back({step.where, i, k, k ? std::string() : current, k == 0, 0});
+    if (undos) {
+      ++changes;
+      applied.back().stamp = changes;
+      undone[step.where].clear();
+    }
+    for (int w = kRoot; w <= kClass; ++w)
+      if ((w != step.where || !undos) && redoable[w] && !project.shells[w]->CanRedo())
+        fail(kRefusal, number + " emptied the redo stack of the " + whereNames[w] + " editor");
     // A unit renamed is saved at once, under its new name.
-    if (step.kind == kRename && step.where == kRoot && done.back().undos &&
+    if (step.kind == kRename && step.where == kRoot && undos &&
         dynamic_cast<VUnitEntity*>(project.storage.FindTag(VPath(V(step.b))))) {
       project.Save();
       if (const auto outside = project.ChangedOutside(); !outside.empty())
-        fail(kOwnFiles, "after step " + std::to_string(i + 1) + " " + ::testing::PrintToString(outside));
+        fail(kOwnFiles, "after " + number + " " + ::testing::PrintToString(outside));
     }
     const std::vector<Project::File> files = project.Files();
-    current = Project::Text(files);
-    if (const std::string why = ReadBack(project, files); !why.empty())
-      fail(kReadBack, "after step " + std::to_string(i + 1) + " " + why);
+    const std::string text = Project::Text(files);
+    if (!undos && text != current) fail(kRefusal, "the refused " + number + " changed the text");
+    if (lastProfile) {
+      const std::string reason = Text(VMembersEnumIfc::MsgLastProfile.Format(V(step.a)));
+      if (undos) fail(kRefusal, "the removal of the last profile in " + number + " was not refused");
+      if (std::none_of(said.begin(), said.end(),
+                       [&](const std::string& m) { return m.find(reason) != std::string::npos; }) ||
+          refusals.texts.empty())
+        fail(kRefusal, "the removal of the last profile in " + number + " gave no reason in the log and the status bar");
+    }
+    current = text;
+    if (const std::string why = ReadBack(project, files); !why.empty()) fail(kReadBack, "after " + number + " " + why);
   }
-  const std::string last = n ? current : first;
+  const std::string last = current;
+  int pending = 0;
+  for (const auto& steps : undone) pending += static_cast<int>(steps.size());
 
-  for (int i = n - 1; i >= 0; --i) {
-    for (int k = 0; k < done[i].undos; ++k)
-      if (!Undo(project.shells[done[i].where]))
-        fail(kEachUndo, "undoing step " + std::to_string(i + 1) + " was refused");
-    if (done[i].undos == 0) continue;
+  // Back along the commands, in the order they were given: where a redo
+  // among the commands put a step after later ones, the texts between are
+  // not known.
+  std::vector<Applied> byBirth = applied;
+  std::stable_sort(byBirth.begin(), byBirth.end(), [](const Applied& a, const Applied& b) {
+    return a.step != b.step ? a.step < b.step : a.sub < b.sub;
+  });
+  if (!std::equal(byBirth.begin(), byBirth.end(), applied.begin(), [](const Applied& a, const Applied& b) {
+        return a.step == b.step && a.sub == b.sub;
+      }))
+    for (Applied& entry : byBirth) entry.known = false;
+  for (auto at = byBirth.rbegin(); at != byBirth.rend(); ++at) {
+    const std::string number = "step " + std::to_string(at->step + 1);
+    if (std::string why; !project.Shift({kUndo, at->where, {}, {}, {}}, &why))
+      fail(kEachUndo, "undoing " + number + " was refused: " + why);
+    if (!at->known) continue;
     const std::string text = project.Text();
-    if (text != done[i].before)
-      fail(kEachUndo, "undoing step " + std::to_string(i + 1) + " gave another text:\n" +
-                          Difference(text, done[i].before));
+    if (text != at->before)
+      fail(kEachUndo, "undoing " + number + " gave another text:\n" + Difference(text, at->before));
   }
   check("undo", unexplained);
   if (const auto outside = project.ChangedOutside(); !outside.empty())
     fail(kOwnFiles, "after the undo " + ::testing::PrintToString(outside));
-  const std::string undone = project.Text();
-  if (undone != first) fail(kUndoRedo, "undo gave another text:\n" + Difference(undone, first));
-  for (const Done& entry : done)
-    for (int k = 0; k < entry.undos; ++k)
-      if (!Redo(project.shells[entry.where])) fail(kUndoRedo, "redo in the order of the steps was refused");
+  const std::string undoneText = project.Text();
+  if (undoneText != first) fail(kUndoRedo, "undo gave another text:\n" + Difference(undoneText, first));
+  for (const Applied& entry : byBirth)
+    if (std::string why; !project.Shift({kRedo, entry.where, {}, {}, {}}, &why))
+      fail(kUndoRedo, "redo in the order of the steps was refused: " + why);
   check("redo", unexplained);
   const std::string redone = project.Text();
   if (redone != last) fail(kUndoRedo, "redo gave another text:\n" + Difference(redone, last));
 
   // Each editor goes through its own steps in turn; the editor is picked at
   // random among those whose next step was not refused since another
-  // editor's last step. What the order was, for the messages.
+  // editor's last step. A refusal that names no editor with steps left is a
+  // dead end as well. What the order was, for the messages.
   Random random(orderSeed);
   auto walk = [&](bool redo, Check check, std::vector<Where>& order) {
     int left[3] = {};
-    for (const Done& entry : done) left[entry.where] += entry.undos;
+    for (const Applied& entry : applied) ++left[entry.where];
     bool waiting[3] = {};
     for (;;) {
       std::vector<Where> open;
@@ -763,7 +1024,8 @@ Outcome Play(const Steps* given, Generator* generator, int count, bool clean = f
       }
       const Where where = random.Pick(open);
       const std::string before = project.Text();
-      if (redo ? Redo(project.shells[where]) : Undo(project.shells[where])) {
+      std::string why;
+      if (project.Shift({redo ? kRedo : kUndo, where, {}, {}, {}}, &why)) {
         --left[where];
         order.push_back(where);
         for (bool& w : waiting) w = false;
@@ -776,6 +1038,11 @@ Outcome Play(const Steps* given, Generator* generator, int count, bool clean = f
                         " editor changed the text");
       if (!(redo ? project.shells[where]->CanRedo() : project.shells[where]->CanUndo()))
         fail(check, std::string("a refused step of the ") + whereNames[where] + " editor left its stack");
+      if (!names(why, where, left)) {
+        fail(check, std::string(redo ? "redo" : "undo") + " in the order " + Describe(order) + ": the " +
+                        whereNames[where] + " editor's step was refused naming no editor with steps left: " + why);
+        return;
+      }
     }
   };
   std::vector<Where> order;
@@ -796,6 +1063,31 @@ Outcome Play(const Steps* given, Generator* generator, int count, bool clean = f
   if (again != last)
     fail(kAnyRedo, "undo in the order " + Describe(order) + ", then redo in the order " + Describe(redoOrder) +
                        " gave another text:\n" + Difference(again, last));
+
+  // The steps undone among the commands, after commands of other editors:
+  // each editor's next one comes back and goes again exactly, or waits for
+  // an editor named that has steps to take.
+  if (pending && outcome.failure.empty())
+    for (Where where : {kRoot, kUnit, kClass}) {
+      if (undone[where].empty()) continue;
+      std::string why;
+      if (!project.Shift({kRedo, where, {}, {}, {}}, &why)) {
+        if (project.Text() != last)
+          fail(kAnyRedo, std::string("the refused redo of the ") + whereNames[where] + " editor's undone step changed the text");
+        if (!names(why, where, nullptr))
+          fail(kAnyRedo, std::string("the redo of the ") + whereNames[where] +
+                             " editor's undone step was refused naming no editor with steps to take: " + why);
+        continue;
+      }
+      if (!project.Shift({kUndo, where, {}, {}, {}}, &why))
+        fail(kAnyRedo, std::string("the undo of the ") + whereNames[where] +
+                           " editor's step just redone was refused: " + why);
+      const std::string back = project.Text();
+      if (back != last)
+        fail(kAnyRedo, std::string("the redo and undo of the ") + whereNames[where] +
+                           " editor's undone step gave another text:\n" + Difference(back, last));
+    }
+  project.Errors();
 
   if (outcome.failure.empty() && !unexplained.empty()) {
     const std::set<std::string> held = StateErrors(outcome.steps);
@@ -858,8 +1150,11 @@ TEST_P(RandomSequences, UndoAndRedoToTheSameText) {
   for (int seed = 1 + quarter * total / 4; seed <= (quarter + 1) * total / 4; ++seed)
     if (only <= 0) seeds.push_back(seed);
   if (only > 0 && quarter == 0) seeds.push_back(only);
+  // KORVANE_UNDO_WIDE=1 draws undo and redo among the commands as well: a
+  // redo after commands of other editors is often refused yet.
+  const char* wide = std::getenv("KORVANE_UNDO_WIDE");
   for (const int seed : seeds) {
-    Generator generator(static_cast<uint32_t>(seed));
+    Generator generator(static_cast<uint32_t>(seed), wide && std::atoi(wide) > 0);
     const uint32_t orderSeed = static_cast<uint32_t>(seed) + 7919u;
     const Outcome outcome = Play(nullptr, &generator, length, false, orderSeed);
     if (outcome.failure.empty()) continue;
@@ -1236,6 +1531,38 @@ INSTANTIATE_TEST_SUITE_P(
         Known{"AValueForAPropertyWhosePasteWasRedone",
               true,
               {{kTemplate, kClass, u"01.Tulan", u"03.Property", {}}, {kValue, kClass, u"Property", u"Default", u"7"}}},
+        // The last profile stays, with the reason in the log and the status
+        // bar; a copy of it can go.
+        Known{"TheLastProfileStays",
+              false,
+              {{kRemoveProfile, kRoot, u"Linux", {}, {}},
+               {kRename, kUnit, u"Icon", u"Count", {}},
+               {kCopy, kRoot, u"Linux", {}, {}},
+               {kRemoveProfile, kRoot, u"Linux", {}, {}},
+               {kRemoveProfile, kRoot, u"Linux1", {}, {}}}},
+        Known{"ASuperClassDerivedFromTheClass",
+              false,
+              {{kTemplate, kUnit, u"01.Tulan", u"07.Class", {}},
+               {kSuperClass, kUnit, u"Class", {}, u"Application::Application"},
+               {kSuperClass, kUnit, app, {}, u"Application::Class"},
+               {kSuperClass, kUnit, app, {}, u"Application::Application"},
+               {kRename, kClass, u"Bounds", u"Color", {}}}},
+        Known{"SuperClassesThatAreNoClass",
+              false,
+              {{kSuperClass, kUnit, app, {}, u"12"},
+               {kRename, kClass, u"Caption", u"Board", {}},
+               {kSuperClass, kUnit, app, {}, u""},
+               {kSuperClass, kUnit, app, {}, u"Application::Nowhere"},
+               {kDelete, kClass, u"Bounds", {}, {}},
+               {kSuperClass, kUnit, app, {}, u"Views::Rect"}}},
+        Known{"ACutPastedAfterOtherEditorsSteps",
+              false,
+              {{kCut, kClass, u"Label", {}, {}},
+               {kRename, kUnit, u"Icon", u"Label", {}},
+               {kAddLanguage, kRoot, u"French", {}, {}},
+               {kPaste, kClass, {}, {}, {}},
+               {kCut, kUnit, u"Label", {}, {}},
+               {kPaste, kUnit, {}, {}, {}}}},
         Known{"AnErrorOfAStateAfterTheUndoAndRedoAlongTheCommands",
               false,
               {{kPackage, kRoot, u"Linux", {}, u"Test.Stub.RGBA8888"},
