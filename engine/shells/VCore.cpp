@@ -46,6 +46,9 @@ void TellObservers(F&& tell) {
     if (watcher) tell(watcher);
 }
 
+// The units of the program's folder are no one's to edit.
+bool IsOwnUnit(const VUnitEntity* unit) { return VAttribute::Attribute(unit, AttrUnitDirectory, VString())[0] != u'$'; }
+
 uint64_t Digest(const VString& text) {
   uint64_t hash = 14695981039346656037ull;
   for (int i = 0; i < text.Length(); ++i) hash = (hash ^ text[i]) * 1099511628211ull;
@@ -83,7 +86,7 @@ std::vector<VString> Problems(VShell* shell, VStorage* storage) {
   };
   for (VUnitEntity* unit = VUnitEntity::FindNext(storage->GetTree(), nullptr); unit;
        unit = VUnitEntity::FindNext(storage->GetTree(), unit)) {
-    if (VAttribute::Attribute(unit, AttrUnitDirectory, VString())[0] == u'$') continue;
+    if (!IsOwnUnit(unit)) continue;
     names(names, unit->GetFirst(), nullptr);
     for (VEntity* cls = VEntity::FindNext(unit, IdCLAS, nullptr); cls; cls = VEntity::FindNext(unit, IdCLAS, cls))
       if (VString why = VMemberAdapter::OwnAncestorRefusal(
@@ -188,7 +191,7 @@ VString VCore::ProjectText(VStorage* storage) {
   writer.Write(storage->GetTree());
   for (VUnitEntity* unit = VUnitEntity::FindNext(storage->GetTree(), nullptr); unit;
        unit = VUnitEntity::FindNext(storage->GetTree(), unit)) {
-    if (VAttribute::Attribute(unit, AttrUnitDirectory, VString())[0] == u'$') continue;
+    if (!IsOwnUnit(unit)) continue;
     writer.WriteDescription(u"unit " + unit->GetName());
     for (VEntity* m = VEntity::FindNext(unit, 0, nullptr); m; m = VEntity::FindNext(unit, 0, m)) writer.Write(m);
   }
