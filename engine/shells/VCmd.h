@@ -60,9 +60,11 @@ public:
   // as opposed to running inexactly. A compound asks the sub-command that
   // runs first; it asks each later one as its run reaches it.
   virtual VString Refusal(int redo, bool& cannot);
-  // When the command first ran, among all commands of all cores: what other
+  // When the command first ran, and when the step last ran (as the
+  // command, an undo or a redo), among the runs of all cores: what other
   // editors did before and after it.
   uint64_t GetBirth() const { return birth_; }
+  uint64_t GetLastRun() const { return lastRun_; }
   // The definitions (entity serials) whose resolution the step changes: a
   // class's super class, a profile's platform package. A compound adds
   // those of its sub-commands.
@@ -90,6 +92,7 @@ private:
   int RunAll(int redo);
 
   uint64_t birth_ = 0;
+  uint64_t lastRun_ = 0;
   // Set after the first run of a compound.
   bool ran_ = false;
   // The project as its last run found it and as it left it (a digest of

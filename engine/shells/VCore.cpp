@@ -37,8 +37,8 @@ int IsCoreShell(const VShell* shell) { return dynamic_cast<const VCore*>(shell) 
 
 namespace {
 
-// Counts the commands of all cores as they first run.
-uint64_t births = 0;
+// Counts the runs of the steps of all cores: commands, undos and redos.
+uint64_t runs = 0;
 
 template <class F>
 void TellObservers(F&& tell) {
@@ -226,7 +226,7 @@ VString VCore::GetEditorName() const {
 void VCore::OnDetach(VHandler*) { delete this; }
 
 int VCore::Cmd(VCmd* cmd) {
-  cmd->birth_ = ++births;
+  cmd->birth_ = cmd->lastRun_ = ++runs;
   // The undone steps wait aside: a command that fails leaves them.
   stack_.Try(cmd);
   TellObservers([this, cmd](VObserver* watcher) { watcher->OnRedoCommand(this, cmd); });
@@ -378,6 +378,7 @@ void VCore::Step(int redo) {
     return;
   }
   stack_.Move(redo);
+  cmd->lastRun_ = ++runs;
   NoteResolution(cmd);
   OnCmdDone();
   TellRoot();
@@ -403,7 +404,7 @@ bool VCore::TakeBack(VCmd* cmd, int redo, const VString& before) {
 
 void VCore::Refuse(const VString& why, int redo, const VString& others) {
   VString text = (redo ? MsgCannotRedo : MsgCannotUndo).Format(why);
-  if (others.Length()) text = text + (redo ? MsgRedoFirst : MsgUndoFirst).Format(others);
+  text = text + others;
   LogError(text);
   VOnRefused event(text, redo);
   Event(&event);
@@ -444,26 +445,37 @@ VString VCore::Blockers(const VCmd* cmd, int redo, bool clashing) const {
   auto clashes = [&](const VCmd* step) {
     return meets(step->context_, cmd->shifts_) || meets(step->shifts_, cmd->context_);
   };
-  std::vector<VString> names;
+  std::vector<VString> undoFirst, redoFirst;
   ForEachShell(const_cast<VCore*>(this), [&](VShell* each) {
     if (auto* core = dynamic_cast<const VCore*>(each); core && core != this) {
-      // Its done steps after the command (undo), its undone ones before it (redo).
+      // Its steps that ran since this one last ran: done ones go back
+      // first, undone ones (undone after this one) come back first. A redo
+      // waits as well for the commands made since its undo that clash.
       const VNode* current = core->stack_.GetUndo();
       bool done = current != nullptr;
-      bool found = false;
-      for (const VNode* at = core->stack_.GetFirst(); at && !found; at = at->GetNext()) {
-        auto* step = dynamic_cast<const VCmd*>(at);
-        const bool waits = step && (redo ? !done && step->GetBirth() < cmd->GetBirth()
-                                         : done && step->GetBirth() > cmd->GetBirth());
-        found = waits && (!clashing || clashes(step));
+      bool undo = false, again = false;
+      for (const VNode* at = core->stack_.GetFirst(); at; at = at->GetNext()) {
+        if (auto* step = dynamic_cast<const VCmd*>(at)) {
+          const bool later = step->GetLastRun() > cmd->GetLastRun();
+          const bool natural = later && done != (redo != 0);
+          const bool made = redo && done && step->GetBirth() > cmd->GetLastRun();
+          (done ? undo : again) |= (natural && (!clashing || clashes(step))) || (made && clashes(step));
+        }
         if (at == current) done = false;
       }
-      if (found) names.push_back(core->GetEditorName());
+      if (undo) undoFirst.push_back(core->GetEditorName());
+      if (again) redoFirst.push_back(core->GetEditorName());
     }
   });
+  auto list = [](const std::vector<VString>& names) {
+    VString text;
+    for (size_t i = 0; i < names.size(); ++i)
+      text = text + (i == 0 ? VString() : i + 1 == names.size() ? VString(u" and ") : VString(u", ")) + names[i];
+    return text;
+  };
   VString text;
-  for (size_t i = 0; i < names.size(); ++i)
-    text = text + (i == 0 ? VString() : i + 1 == names.size() ? VString(u" and ") : VString(u", ")) + names[i];
+  if (undoFirst.size()) text = text + MsgUndoFirst.Format(list(undoFirst));
+  if (redoFirst.size()) text = text + MsgRedoFirst.Format(list(redoFirst));
   return text;
 }
 

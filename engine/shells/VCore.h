@@ -121,10 +121,11 @@ private:
   // editors hold steps that would make it so, or it can not run at all. The
   // reason is logged and sent; nothing changes.
   bool Refused(VCmd* cmd, int redo);
-  // The other editors that hold steps done after the command (undo), or
-  // undone steps done before it (redo), as a message names them; with
-  // `clashing`, only those whose steps change the resolution this step was
-  // made against, or were made against the resolution it changes.
+  // What to undo or redo first, as the message says it: the other editors
+  // that hold steps that ran since the step last ran, done ones to undo
+  // (for a redo, only those that clash) and undone ones to redo (for a
+  // redo). With `clashing`, only the steps that change the resolution this
+  // step was made against, or were made against the resolution it changes.
   VString Blockers(const VCmd* cmd, int redo, bool clashing = false) const;
   // Notes what the step was made against and what it changes, after a run.
   void NoteResolution(VCmd* cmd);

@@ -968,18 +968,11 @@ Outcome Play(const Steps* given, Generator* generator, int count, bool clean = f
   int pending = 0;
   for (const auto& steps : undone) pending += static_cast<int>(steps.size());
 
-  // Back along the commands, in the order they were given: where a redo
-  // among the commands put a step after later ones, the texts between are
-  // not known.
-  std::vector<Applied> byBirth = applied;
-  std::stable_sort(byBirth.begin(), byBirth.end(), [](const Applied& a, const Applied& b) {
-    return a.step != b.step ? a.step < b.step : a.sub < b.sub;
-  });
-  if (!std::equal(byBirth.begin(), byBirth.end(), applied.begin(), [](const Applied& a, const Applied& b) {
-        return a.step == b.step && a.sub == b.sub;
-      }))
-    for (Applied& entry : byBirth) entry.known = false;
-  for (auto at = byBirth.rbegin(); at != byBirth.rend(); ++at) {
+  // Back along the steps in the reverse order of their last runs, then
+  // forward in that order: where an undo or redo among the commands moved a
+  // step after later ones, the texts between are those of the steps' runs.
+  const std::vector<Applied> byRun = applied;
+  for (auto at = byRun.rbegin(); at != byRun.rend(); ++at) {
     const std::string number = "step " + std::to_string(at->step + 1);
     if (std::string why; !project.Shift({kUndo, at->where, {}, {}, {}}, &why))
       fail(kEachUndo, "undoing " + number + " was refused: " + why);
@@ -993,9 +986,9 @@ Outcome Play(const Steps* given, Generator* generator, int count, bool clean = f
     fail(kOwnFiles, "after the undo " + ::testing::PrintToString(outside));
   const std::string undoneText = project.Text();
   if (undoneText != first) fail(kUndoRedo, "undo gave another text:\n" + Difference(undoneText, first));
-  for (const Applied& entry : byBirth)
+  for (const Applied& entry : byRun)
     if (std::string why; !project.Shift({kRedo, entry.where, {}, {}, {}}, &why))
-      fail(kUndoRedo, "redo in the order of the steps was refused: " + why);
+      fail(kUndoRedo, "redo in the order of the steps' runs was refused: " + why);
   check("redo", unexplained);
   const std::string redone = project.Text();
   if (redone != last) fail(kUndoRedo, "redo gave another text:\n" + Difference(redone, last));
@@ -1575,6 +1568,11 @@ INSTANTIATE_TEST_SUITE_P(
                {kAddLanguage, kRoot, u"French", {}, {}},
                {kRename, kUnit, u"Icon", u"Label", {}}},
               4555 + 7919u},
+        // Steps go back in the order of their last runs: a paste undone after
+        // another editor's step comes back after it.
+        Known{"AStepUndoneAfterAnotherEditorsStep",
+              false,
+              {{kTemplate, kClass, u"01.Tulan", u"02.Slot", {}}, {kDelete, kUnit, u"Icon", {}, {}}, {kUndo, kClass, {}, {}, {}}}},
         Known{"AnOwnPropertyDoesNotBecomeAnOverride",
               false,
               {{kRename, kUnit, app, u"Board", {}},
