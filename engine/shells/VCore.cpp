@@ -131,7 +131,16 @@ void VCore::DetachObserver(VObserver* removed) {
 // The stack's owner is the shell, so that a command finds it as a shell.
 VCore::VCore() : stack_(VString(), VString(), static_cast<VShell*>(this)) {}
 
-VCore::~VCore() = default;
+VCore::~VCore() { std::erase(waiting_, this); }
+
+int VCore::steps_ = 0;
+std::vector<VCore*> VCore::waiting_;
+
+void VCore::AfterStep() {
+  if (std::find(waiting_.begin(), waiting_.end(), this) == waiting_.end()) waiting_.push_back(this);
+}
+
+void VCore::OnStepEnded() {}
 
 int VCore::OnEvent(VEvent*) { return 0; }
 
@@ -321,6 +330,19 @@ void VCore::Step(int redo) {
     TellObservers([this](VObserver* watcher) { watcher->OnDoneCommand(this, nullptr); });
     return;
   }
+  // The cores that heard their entity go hear the end; one may take
+  // another along when it goes.
+  struct Open {
+    Open() { ++steps_; }
+    ~Open() {
+      if (--steps_ > 0) return;
+      while (!waiting_.empty()) {
+        VCore* core = waiting_.back();
+        waiting_.pop_back();
+        core->OnStepEnded();
+      }
+    }
+  } open;
   VStorage* storage = GetStorage();
   const VString before = ProjectText(storage);
   const uint64_t from = Digest(before);

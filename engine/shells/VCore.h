@@ -98,6 +98,13 @@ protected:
   virtual void OnCmdDone();
   // Why the editor can change nothing now; empty while it can.
   virtual VString GetIdleReason();
+  // Whether an undo or redo runs now: what it removes may still come back
+  // when it is taken back.
+  static bool InStep() { return steps_ > 0; }
+  // Asks to hear when the step that runs now ends (a core whose entity went).
+  void AfterStep();
+  // The step asked for by AfterStep has ended, kept or taken back.
+  virtual void OnStepEnded();
   // The definitions (entity serials) whose resolution the step, just run,
   // was made against: in a class's editor, a step on an inherited member
   // or an override is made on the class as its super classes and the
@@ -134,4 +141,6 @@ private:
 
   // The hints are computed by the steps; asking for them changes nothing.
   mutable VUndoStack stack_;
+  static int steps_;
+  static std::vector<VCore*> waiting_;
 };

@@ -13,7 +13,10 @@ int VEntityShell::OnEvent(VEvent* event) {
   } else if (auto* removed = dynamic_cast<VMembersEnumIfc::VOnRemoveMember*>(event)) {
     if (removed->entity && removed->entity == identity_) {
       entity_ = nullptr;
-      if (dispatching_)
+      // An undo or redo that is taken back puts the entity back.
+      if (InStep())
+        AfterStep();
+      else if (dispatching_)
         doomed_ = true;
       else
         Discard();
@@ -29,6 +32,20 @@ void VEntityShell::Event(VEvent* event) {
   if (!outer) return;
   dispatching_ = false;
   if (doomed_) Discard();
+}
+
+void VEntityShell::OnStepEnded() {
+  auto find = [this](auto& self, VTag* tag) -> VEntity* {
+    for (VTag* child = tag ? tag->GetFirst() : nullptr; child; child = child->GetNext()) {
+      auto* entity = dynamic_cast<VEntity*>(child);
+      if (identity_.Is(entity)) return entity;
+      if (VEntity* found = self(self, child)) return found;
+    }
+    return nullptr;
+  };
+  VStorage* storage = GetStorage();
+  entity_ = storage ? find(find, storage->GetTree()) : nullptr;
+  if (!entity_) Discard();
 }
 
 void VEntityShell::Discard() {

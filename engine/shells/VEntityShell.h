@@ -21,6 +21,9 @@ public:
   // The kind keyword and the framework path a documentation search takes.
   void GetHelpContext(VString& keyword, VString& path);
 
+protected:
+  void OnStepEnded() override;
+
 private:
   // Leaves the owner, which deletes a core, or goes alone.
   void Discard();

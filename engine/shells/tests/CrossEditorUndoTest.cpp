@@ -361,6 +361,30 @@ TEST(CrossEditorUndo, AStepThatThrowsHalfWayIsTakenBack) {
   EXPECT_FALSE(e.cls->CanRedo());
 }
 
+// A refused step that removed an entity on its way keeps the entity's
+// editor and its steps: the editor goes only with a step that stays.
+TEST(CrossEditorUndo, ARefusedStepKeepsTheEditorsOfWhatItPutBack) {
+  Editors e;
+  const std::string before = e.Text();
+  ASSERT_EQ(Copy(e.root, u"Application"), 1);
+  VShell* copy = e.Open(u"Application1");
+  ASSERT_NE(copy, nullptr);
+  VCourier courier;
+  ASSERT_TRUE(FindMembersEnumIfc(e.unit)->CopyToCourier(u"Icon", &courier));
+  ASSERT_EQ(e.unit->Cmd(new M::VRemoveMember(u"Icon")), 1);
+  ASSERT_EQ(copy->Cmd(new M::VPasteCourier(courier, FindMembersEnumIfc(copy)->GetMembersCount(), M::dmCopy)), 1);
+  const std::string pasted = e.Text();
+  e.Logged();
+  EXPECT_FALSE(Undo(e.root));
+  EXPECT_EQ(e.Text(), pasted);
+  EXPECT_EQ(e.session->OpenShell(u"Application1"), copy);
+  ASSERT_TRUE(copy->CanUndo());
+  EXPECT_TRUE(Undo(copy));
+  EXPECT_TRUE(Undo(e.unit));
+  EXPECT_TRUE(Undo(e.root));
+  EXPECT_EQ(e.Text(), before);
+}
+
 // A removed override comes back over the member it overrode, or waits
 // until the class inherits that member again.
 TEST(CrossEditorUndo, ARemovedOverrideWaitsForTheMemberItOverrides) {
