@@ -243,10 +243,14 @@ private:
   int RedoFromCourier(VMembersEnumIfc* members);
   int RedoTaken(VMembersEnumIfc* members);
   // After a move between units, the references in the project follow the
-  // moved members to their new units and names.
-  void AdaptProject();
+  // moved members to their new units and names; the count of each member.
+  std::vector<int> AdaptProject();
+  void NameUnitsOfNow(VStorage* storage);
 
   VPastedMembers taken_;
+  // The units of fromUnit and toUnit, which other editors may rename.
+  uint64_t fromSerial_ = 0;
+  uint64_t toSerial_ = 0;
   // The pasted members, as steps that depend on them know them.
   std::vector<uint64_t> serials_;
 };

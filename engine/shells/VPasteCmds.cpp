@@ -187,6 +187,9 @@ int VMembersEnumIfc::VPasteCourier::RedoFromCourier(VMembersEnumIfc* members) {
       if (!source || (unit && unit->GetEntityID() == IdUNIT)) {
         fromUnit = from;
         toUnit = to;
+        fromSerial_ = unit ? unit->GetSerial() : 0;
+        auto* target = dynamic_cast<VEntity*>(storage->FindTag(to));
+        toSerial_ = target ? target->GetSerial() : 0;
         oldNames = VStringVector(static_cast<int>(count));
         newNames = VStringVector(static_cast<int>(count));
         for (size_t k = 0; k < count; ++k) {
@@ -195,7 +198,15 @@ int VMembersEnumIfc::VPasteCourier::RedoFromCourier(VMembersEnumIfc* members) {
           oldNames.Set(static_cast<int>(k), oldName[k]);
           newNames.Set(static_cast<int>(k), newName[k]);
         }
-        AdaptProject();
+        const std::vector<int> adapted = AdaptProject();
+        // Only the references this paste adapted are its to turn back: a
+        // reference that already named the member where it lands now (its
+        // unit took the name of the one it was cut from) is not.
+        for (size_t k = 0; k < count; ++k)
+          if (!adapted[k]) {
+            oldNames.Set(static_cast<int>(k), VString());
+            newNames.Set(static_cast<int>(k), VString());
+          }
       }
     }
   } catch (const VException& e) {
@@ -229,21 +240,36 @@ int VMembersEnumIfc::VPasteCourier::RedoTaken(VMembersEnumIfc* members) {
   return inserted.GetCount() > 0;
 }
 
+// The units under the names they have now: a rename of either since the
+// paste ran renamed the references along with it.
+void VMembersEnumIfc::VPasteCourier::NameUnitsOfNow(VStorage* storage) {
+  for (auto [serial, name] : {std::pair{fromSerial_, &fromUnit}, std::pair{toSerial_, &toUnit}}) {
+    if (!serial) continue;
+    for (VUnitEntity* unit = VUnitEntity::FindNext(storage->GetTree(), nullptr); unit;
+         unit = VUnitEntity::FindNext(storage->GetTree(), unit))
+      if (unit->GetSerial() == serial) *name = unit->GetName();
+  }
+}
+
 // The references to the members moved between units follow them.
-void VMembersEnumIfc::VPasteCourier::AdaptProject() {
+std::vector<int> VMembersEnumIfc::VPasteCourier::AdaptProject() {
+  std::vector<int> adapted(static_cast<size_t>(oldNames.GetSize()));
   VShell* core = GetShell();
   VStorage* storage = core->GetStorage();
-  if (!storage || fromUnit.Length() == 0 || toUnit.Length() == 0) return;
+  if (!storage || fromUnit.Length() == 0 || toUnit.Length() == 0) return adapted;
+  NameUnitsOfNow(storage);
   int total = 0;
   for (int k = 0; k < oldNames.GetSize(); ++k) {
     if (oldNames.Get(k).Length() == 0 || newNames.Get(k).Length() == 0) continue;
     const int n =
         VRefactoring::AdaptMovedReferences(fromUnit, toUnit, oldNames.Get(k), newNames.Get(k), storage->GetTree());
     if (!n) continue;
+    adapted[static_cast<size_t>(k)] = n;
     total += n;
     ReportAdapted(core->GetRootShell(), n, oldNames.Get(k), newNames.Get(k), fromUnit, toUnit);
   }
   if (total) core->GetRootShell()->Update();
+  return adapted;
 }
 
 VString VMembersEnumIfc::VPasteCourier::Refusal(int redo, bool&) {
@@ -261,6 +287,7 @@ int VMembersEnumIfc::VPasteCourier::Undo() {
     for (auto unit = addedUnits.rbegin(); unit != addedUnits.rend(); ++unit) rootShell->RemoveAddedUnit(*unit);
   if (fromUnit.Length() == 0 || toUnit.Length() == 0) return 1;
   VStorage* storage = core->GetStorage();
+  if (storage) NameUnitsOfNow(storage);
   for (int k = 0; storage && k < oldNames.GetSize(); ++k) {
     if (oldNames.Get(k).Length() == 0 || newNames.Get(k).Length() == 0) continue;
     int n = VRefactoring::AdaptMovedReferences(toUnit, fromUnit, newNames.Get(k), oldNames.Get(k), storage->GetTree());

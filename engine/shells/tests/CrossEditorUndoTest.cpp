@@ -503,4 +503,37 @@ TEST(CrossEditorUndo, ARenamesUndoAsksOfKeptMembersWhatItAsksOfTheProject) {
   EXPECT_EQ(e.Text(), before);
 }
 
+// A member cut from one unit and pasted into another takes the references
+// along; undone and redone after the project editor renamed both units, the
+// references are written with the names the units have then.
+TEST(CrossEditorUndo, APastesRedoNamesTheUnitsAsTheyAreNamedThen) {
+  Editors e;
+  const std::string before = e.Text();
+  ASSERT_EQ(Copy(e.root, u"Application"), 1);
+  VShell* other = e.Open(u"Application1");
+  ASSERT_NE(other, nullptr);
+  VCourier courier;
+  ASSERT_EQ(FindMembersEnumIfc(e.unit)->CopyToCourier(u"Icon", &courier), 1);
+  ASSERT_EQ(e.unit->Cmd(new M::VRemoveMember(u"Icon")), 1);
+  ASSERT_EQ(other->Cmd(new M::VPasteCourier(courier, 0, M::dmCopy)), 1);
+  const int moved = Count(e.Text(), "Application1::Icon;");
+  ASSERT_GT(moved, 0);
+  EXPECT_TRUE(Undo(other));
+  ASSERT_EQ(e.Rename(e.root, u"Application1", u"Board"), 1);
+  ASSERT_EQ(e.Rename(e.root, u"Application", u"Panel"), 1);
+  e.Logged();
+  EXPECT_TRUE(Redo(other));
+  EXPECT_EQ(Count(e.Text(), "Board::Icon;"), moved);
+  EXPECT_EQ(Resolved(e), std::vector<std::string>{});
+  // Back along the commands, each unit under its name of then.
+  EXPECT_TRUE(Undo(e.root));
+  EXPECT_TRUE(Undo(e.root));
+  EXPECT_EQ(Count(e.Text(), "Application1::Icon;"), moved);
+  EXPECT_TRUE(Undo(other));
+  EXPECT_EQ(Count(e.Text(), "Application1::Icon;"), 0);
+  EXPECT_TRUE(Undo(e.unit));
+  EXPECT_TRUE(Undo(e.root));
+  EXPECT_EQ(e.Text(), before);
+}
+
 }  // namespace
