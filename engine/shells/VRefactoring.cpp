@@ -655,8 +655,29 @@ int VRefactoring::RenamePreset(VEntity* entity, const VString& newName, const VS
 }
 
 int VRefactoring::RenameValue(VEntity* entity, const VString& newName, const VString& oldName) {
-  auto* value = entity ? dynamic_cast<VValue*>(entity->Find(oldName)) : nullptr;
-  return value ? RenameTag(value, newName) : 0;
+  if (!entity) return 0;
+  auto* value = dynamic_cast<VValue*>(entity->Find(oldName));
+  VTag* taken = entity->Find(newName);
+  // Values are keyed by the language's name: one under the new name already
+  // (a removed language's) is not this language's and stays; the note tells
+  // the next run so.
+  if (auto* stays = dynamic_cast<VValue*>(taken); stays && walk_ && !walk_->dry) {
+    const NoteKey key(stays);
+    walk_->notes.push_back({key.owner, key.prefix + newName, true, newName, newName, 0, WhereOf(stays)});
+  }
+  if (!value) return 0;
+  // A later run moves back what the last one moved: not what it left, nor
+  // onto a name another editor took since.
+  if (walk_ && walk_->last && walk_->last->ran) {
+    const NoteKey key(value);
+    const VRenameNote* note = walk_->Find(key.owner, key.prefix + oldName, true);
+    if (note && note->before == oldName) return 0;
+    if (note && note->before == newName && taken) {
+      if (walk_->foreign.Length() == 0) walk_->foreign = MsgNameMadeSince.Format(newName, WhereOf(entity));
+      return 0;
+    }
+  }
+  return taken ? 0 : RenameTag(value, newName);
 }
 
 int VRefactoring::RenameItem(const VString& newName, const VString& oldName, const VPath& path,

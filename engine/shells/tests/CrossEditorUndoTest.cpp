@@ -424,6 +424,61 @@ TEST(CrossEditorUndo, ALanguagesUndoLeavesAMembersNameAlone) {
   EXPECT_EQ(e.Text(), before);
 }
 
+int AddLanguage(Editors& e, const VString& name) {
+  VMemoryStream text;
+  text.WriteString(u"$version 10.00\n\n$rect <160,60,300,100>\nlanguage " + name + u";\n");
+  text.SetPosition(0);
+  VCourier courier;
+  courier.LoadContent(&text, &e.sink);
+  return e.root->Cmd(new M::VPasteCourier(courier, FindMembersEnumIfc(e.root)->GetMembersCount(), M::dmCopy));
+}
+
+// Values are keyed by the language's name: a rename's undo and redo move the
+// values the rename moved, not those of a removed language of its new name.
+TEST(CrossEditorUndo, ALanguageRenameMovesOnlyItsOwnValues) {
+  Editors e;
+  const std::string before = e.Text();
+  ASSERT_EQ(AddLanguage(e, u"French"), 1);
+  ASSERT_EQ(SetValue(e, e.unit, u"Icon", u"FileName.French", u"\"other.png\""), 1);
+  ASSERT_EQ(e.root->Cmd(new M::VRemoveMember(u"French")), 1);
+  ASSERT_EQ(AddLanguage(e, u"Czech"), 1);
+  const std::string added = e.Text();
+  ASSERT_EQ(e.Rename(e.root, u"Czech", u"French"), 1);
+  const std::string renamed = e.Text();
+  EXPECT_TRUE(Undo(e.root));
+  EXPECT_EQ(e.Text(), added);
+  EXPECT_TRUE(Redo(e.root));
+  EXPECT_EQ(e.Text(), renamed);
+  EXPECT_TRUE(Undo(e.root));
+  EXPECT_EQ(e.Text(), added);
+  UndoAll(e.root);
+  UndoAll(e.unit);
+  UndoAll(e.root);
+  EXPECT_EQ(e.Text(), before);
+}
+
+// Where the language's own value and one of a removed language of the new
+// name stand side by side, the rename moves neither: no two values of one
+// name, and its undo gives both back as they were.
+TEST(CrossEditorUndo, ALanguageRenameOntoTheValueOfARemovedLanguage) {
+  Editors e;
+  ASSERT_EQ(AddLanguage(e, u"French"), 1);
+  ASSERT_EQ(SetValue(e, e.unit, u"Icon", u"FileName.French", u"\"other.png\""), 1);
+  ASSERT_EQ(e.root->Cmd(new M::VRemoveMember(u"French")), 1);
+  ASSERT_EQ(AddLanguage(e, u"Czech"), 1);
+  ASSERT_EQ(SetValue(e, e.unit, u"Icon", u"FileName.Czech", u"\"czech.png\""), 1);
+  const std::string given = e.Text();
+  e.Logged();
+  ASSERT_EQ(e.Rename(e.root, u"Czech", u"French"), 1);
+  EXPECT_EQ(e.Logged({"Fatal error"}), std::vector<std::string>());
+  const std::string renamed = e.Text();
+  EXPECT_EQ(Count(renamed, "French = "), 1);
+  EXPECT_TRUE(Undo(e.root));
+  EXPECT_EQ(e.Text(), given);
+  EXPECT_TRUE(Redo(e.root));
+  EXPECT_EQ(e.Text(), renamed);
+}
+
 // A derived class's editor overrides the member under the name a rename in
 // the base class gave it: the rename's undo waits for the override's undo.
 TEST(CrossEditorUndo, ARenamesUndoWaitsForAnOverrideMadeUnderItsName) {
