@@ -1,7 +1,9 @@
 #include "frame/VStatusBar.h"
 
+#include <QHelpEvent>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QToolTip>
 
 #include "controls/DrawingHelpers.h"
 
@@ -41,6 +43,25 @@ void VStatusBarContent::SetPane(int pane, const QString& text) {
   if (texts_[pane] == trimmed) return;
   texts_[pane] = trimmed;
   update(GetPaneRect(pane));
+}
+
+QString VStatusBarContent::ToolTipAt(const QPoint& at) const {
+  const QRect pane = GetPaneRect(0);
+  if (!pane.contains(at)) return QString();
+  return QFontMetrics(messageFont_).horizontalAdvance(texts_[0]) > pane.width() ? texts_[0] : QString();
+}
+
+bool VStatusBarContent::event(QEvent* event) {
+  if (event->type() != QEvent::ToolTip) return QWidget::event(event);
+  auto* help = static_cast<QHelpEvent*>(event);
+  const QString tip = ToolTipAt(help->pos());
+  if (tip.isEmpty()) {
+    QToolTip::hideText();
+    event->ignore();
+  } else {
+    QToolTip::showText(help->globalPos(), tip, this, GetPaneRect(0));
+  }
+  return true;
 }
 
 void VStatusBarContent::paintEvent(QPaintEvent*) {

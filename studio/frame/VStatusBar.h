@@ -20,8 +20,12 @@ public:
   // The pane's rectangle in a content of the width at the horizontal DPI.
   static QRect PaneRect(int pane, int width, int height, int dpiX);
   static const char* GetLabel(int pane);
+  // The whole message when the mouse is on pane 0 and its text ends in an
+  // ellipsis there, else nothing.
+  QString ToolTipAt(const QPoint& at) const;
 
 protected:
+  bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
 
 private:

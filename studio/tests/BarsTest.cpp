@@ -146,6 +146,34 @@ private slots:
     QCOMPARE(content->GetPaneText(0), QString("Ready"));
   }
 
+  // A message cut off by the ellipsis shows whole as the tool tip of its
+  // pane: a refusal's last sentence says which editor goes first.
+  void ACutMessageShowsWholeAsToolTip() {
+    QWidget host;
+    VStatusBar bar(&host);
+    VStatusBarContent* content = bar.GetContent();
+    content->resize(700, 24);
+    const QString refusal =
+        "This step can not be undone now: it depends on what a step of another editor changes: the super class of a "
+        "class, the platform package of the profile, or a member it was made for. Undo the later steps of the class "
+        "editor of Application first.";
+    const QPoint onMessage = content->GetPaneRect(0).center();
+    const struct {
+      QString text;
+      QPoint at;
+      QString tip;
+    } cases[] = {{refusal, onMessage, refusal}, {refusal, content->GetPaneRect(5).center(), QString()},
+                 {"Ready", onMessage, QString()}};
+    for (const auto& c : cases) {
+      bar.showMessage(c.text);
+      QCOMPARE(content->ToolTipAt(c.at), c.tip);
+    }
+    // Wide enough for the whole text: nothing is cut, nothing to tell.
+    bar.showMessage(refusal);
+    content->resize(4000, 24);
+    QCOMPARE(content->ToolTipAt(content->GetPaneRect(0).center()), QString());
+  }
+
   void PanesArePlacedFromTheRightEdge() {
     const struct {
       int pane, dpi, left, right;  // right edges counted back from the width
