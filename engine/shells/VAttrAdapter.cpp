@@ -319,6 +319,13 @@ VString VAttrsEnumIfc::VChangeValue::Refusal(int redo, bool& cannot) {
       cannot = true;
       return why;
     }
+    // Nor one that a command would be refused now: the value was taken when
+    // it was given, so what refuses it came since.
+    if (VString why = redo && t.adapter ? t.adapter->GetNewValueRefusal(name.GetName(), value) : VString();
+        why.Length()) {
+      cannot = true;
+      return why;
+    }
   }
   // What the step writes names members by their serials: one that another
   // editor keeps out of the project comes back with that editor's step.

@@ -472,7 +472,7 @@ VString VCore::Blockers(const VCmd* cmd, int redo, bool clashing) const {
     if (auto* core = dynamic_cast<const VCore*>(each); core && core != this) {
       // Its steps that ran since this one last ran: done ones go back
       // first, undone ones (undone after this one) come back first. A redo
-      // waits as well for the commands made since its undo that clash.
+      // waits as well for the commands made since its undo.
       const VNode* current = core->stack_.GetUndo();
       bool done = current != nullptr;
       bool undo = false, again = false;
@@ -481,7 +481,7 @@ VString VCore::Blockers(const VCmd* cmd, int redo, bool clashing) const {
           const bool later = step->GetLastRun() > cmd->GetLastRun();
           const bool natural = later && done != (redo != 0);
           const bool made = redo && done && step->GetBirth() > cmd->GetLastRun();
-          (done ? undo : again) |= (natural && (!clashing || clashes(step))) || (made && clashes(step));
+          (done ? undo : again) |= (natural || made) && (!clashing || clashes(step));
         }
         if (at == current) done = false;
       }

@@ -130,8 +130,8 @@ private:
   bool Refused(VCmd* cmd, int redo);
   // What to undo or redo first, as the message says it: the other editors
   // that hold steps that ran since the step last ran, done ones to undo
-  // (for a redo, only those that clash) and undone ones to redo (for a
-  // redo). With `clashing`, only the steps that change the resolution this
+  // (for a redo, the commands made since its undo) and undone ones to redo
+  // (for a redo). With `clashing`, only the steps that change the resolution this
   // step was made against, or were made against the resolution it changes.
   VString Blockers(const VCmd* cmd, int redo, bool clashing = false) const;
   // Notes what the step was made against and what it changes, after a run.

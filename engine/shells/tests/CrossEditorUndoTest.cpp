@@ -265,6 +265,16 @@ TEST(CrossEditorUndo, ACommandRefusedWhenGivenKeepsTheUndoneSteps) {
   const std::vector<std::string> logged = e.Logged();
   ASSERT_EQ(logged.size(), 1u);
   EXPECT_EQ(refusals.texts, std::vector<std::string>{logged[0].substr(std::string("Error: ").size())});
+  // Its redo waits as the command did, for the rename made since.
+  const std::string renamed = e.Text();
+  EXPECT_FALSE(Redo(e.unit));
+  EXPECT_EQ(e.Text(), renamed);
+  const std::vector<std::string> waits = e.Logged();
+  ASSERT_EQ(waits.size(), 1u);
+  EXPECT_NE(waits[0].find("Undo the later steps of the class editor of Application first."), std::string::npos)
+      << waits[0];
+  EXPECT_TRUE(Undo(e.cls));
+  EXPECT_TRUE(Redo(e.unit));
 }
 
 // Steps of two editors that touch nothing in common wait for nothing.
