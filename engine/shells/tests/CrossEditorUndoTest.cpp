@@ -251,6 +251,30 @@ TEST(CrossEditorUndo, AStepIsExactInTheStateItRanIn) {
   }
 }
 
+// Hears the members a step shows anew in the class's lists.
+class Inserts : public VHandler {
+public:
+  int OnEvent(VEvent* event) override {
+    if (auto* shown = dynamic_cast<M::VOnInsertMember*>(event)) names.push_back(Text(shown->descr.name));
+    return VHandler::OnEvent(event);
+  }
+  std::vector<std::string> names;
+};
+
+// A rename's undo back to a name no inherited member has shows no member
+// anew: the lists keep one entry per member.
+TEST(CrossEditorUndo, ARenamesUndoShowsOnlyMembersThatAre) {
+  Editors e;
+  ASSERT_EQ(e.Rename(e.cls, u"Bounds", u"Logo4"), 1);
+  ASSERT_EQ(SetValue(e, e.unit, u"Application", AttrSuperClass, u"#FF8000FF"), 1);
+  ASSERT_EQ(e.Rename(e.cls, u"Logo4", u"Bounds"), 1);
+  Inserts heard;
+  e.cls->GetMainShell()->Attach(&heard);
+  EXPECT_TRUE(Undo(e.cls));
+  e.cls->GetMainShell()->Detach(&heard);
+  EXPECT_EQ(heard.names, std::vector<std::string>{});
+}
+
 // A command refused when given changes nothing: the editor's undone steps
 // stay to be redone, and the reason reaches the status bar.
 TEST(CrossEditorUndo, ACommandRefusedWhenGivenKeepsTheUndoneSteps) {
