@@ -894,6 +894,8 @@ VEntity* VClassShell::RenameMember(const VString& oldName, const VString& newNam
     ReloadClass();
     if (cover) *cover |= coUncovered;
   }
+  // Only a member that stands under the old name now comes to light.
+  if (result && cover && (*cover & coUncovered) && !GetEntity(oldName)) *cover &= ~coUncovered;
   // The instance knows the member by its old name: it starts anew before it
   // is used again.
   if (result) instanceStale_ = running_;

@@ -346,8 +346,6 @@ int VMembersEnumIfc::VRenameMember::Rename(const VString& from, const VString& t
   if (!renamed) return 0;
   const VMemberDescr after = members->GetMemberDescr(to);
   VEntity placeholder(VString(), 0);
-  // Only a member that stands under the old name now is shown anew.
-  if (members->GetMemberDescr(from).name != from) cover &= ~coUncovered;
   if ((cover & coCovered) && (cover & coUncovered)) {
     // Three renames let a list keyed by name swap its two entries.
     const VString parked = to + u"!";
