@@ -102,6 +102,9 @@ const VString VAttrsEnumIfc::VChangeValue::MsgNoUnitThen =
     u"the value of '%0' names '%1', and the project had no unit '%2' when the value was given.";
 const VString VAttrsEnumIfc::VChangeValue::MsgNamedNothing =
     u"the value of '%0' names '%1', which named nothing when the value was given and names a member now.";
+const VString VAttrsEnumIfc::VChangeValue::MsgNamedSince =
+    u"the value of '%0' holds '%1', which named nothing when the step was made and names a member now by another "
+    u"editor's step; the value the step writes back would name that member by the same name.";
 
 namespace {
 
@@ -354,6 +357,17 @@ VString VAttrsEnumIfc::VChangeValue::Refusal(int redo, bool& cannot) {
       return MsgNamedNothing.Format(where, target.name);
     for (const VKeptMember& member : keptNow())
       if (VCore::UnitMemberPath(member) == target.name) return MsgNamedNothing.Format(where, target.name);
+  }
+  // A name the step takes away that named nothing, and came to name a
+  // member by another editor's step since, must not stay as the same name
+  // for that member: that step, taken back, could not tell the two apart.
+  VNamedTargets away = redo ? oldTargets_ : newTargets_;
+  std::vector<VString> awayGone;
+  VRefactoring::WithCurrentNames(VString(), away, storage, awayGone);
+  for (const VNamedTarget& target : away) {
+    if (target.serial || !storage->FindTag(VPath(target.name))) continue;
+    for (const VNamedTarget& written : targets)
+      if (written.serial && written.name == target.name) return MsgNamedSince.Format(where, target.name);
   }
   // Nor does its unit part come to name a unit: a rename of that unit
   // would carry it along.

@@ -65,6 +65,7 @@ public:
     static const VString MsgTargetKept;
     static const VString MsgChangedSince;
     static const VString MsgNamedNothing;
+    static const VString MsgNamedSince;
     static const VString MsgNoLanguage;
     static const VString MsgNoUnitThen;
 

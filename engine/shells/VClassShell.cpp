@@ -42,6 +42,18 @@ int IsCode(int kind) {
   return kind == IdMETH || kind == IdONGE || kind == IdONSE || kind == IdSLOT;
 }
 
+// Whether the step chose a name for a member: which names the class's own
+// members may take, its super classes decide.
+bool NamesMembers(const VCmd* cmd) {
+  if (dynamic_cast<const VMembersEnumIfc::VRenameMember*>(cmd) ||
+      dynamic_cast<const VMembersEnumIfc::VInsertMember*>(cmd) ||
+      dynamic_cast<const VMembersEnumIfc::VPasteCourier*>(cmd) || dynamic_cast<const VMembersEnumIfc::VPasteFiles*>(cmd))
+    return true;
+  for (const VNode* step = cmd->GetFirst(); step; step = step->GetNext())
+    if (auto* sub = dynamic_cast<const VCmd*>(step); sub && NamesMembers(sub)) return true;
+  return false;
+}
+
 }  // namespace
 
 const VString VClassMembersEnum::ThisComment =
@@ -61,6 +73,9 @@ const VString VClassShell::OverrideKeepsNameMessage =
 const VString VClassShell::KindKeptMessage =
     u"Can not rename '%0' in '%1'. The class inherits the %2 '%1', and an inherited member keeps its kind: the %3 "
     u"'%0' can not take its name. Try another identifier.";
+const VString VClassShell::KindKeptPutMessage =
+    u"the class inherits the %0 '%1' now, and an inherited member keeps its kind: the %2 '%1' can not come back "
+    u"under its name.";
 const VString VClassShell::AccessorNameMessage =
     u"Can not rename '%0' in '%1'. The %2 method of a property is named '%3' followed by the name of a property of "
     u"this class. To rename a property together with its methods, rename the property.";
@@ -346,7 +361,7 @@ void VClassShell::GetResolution(const VCmd* cmd, std::vector<uint64_t>& serials)
   constexpr uint32_t inheriting = VClass::mdInherited | VClass::mdOverriden | VClass::mdHasAncestor;
   const bool inherits =
       std::any_of(touched.begin(), touched.end(), [&](const VString& name) { return FlagsOf(name) & inheriting; });
-  if (!inherits && !SetsBrick(cmd)) return;
+  if (!inherits && !NamesMembers(cmd) && !SetsBrick(cmd)) return;
   // Whether a brick shows as a view, the class chain alone decides; what an
   // inherited member is, the profile's package too.
   if (VEntity* profile = inherits ? dynamic_cast<VEntity*>(storage->FindTag(VPath(GetProfile()))) : nullptr)
@@ -831,7 +846,15 @@ VString VClassShell::GetRenameRefusal(const VString& oldName, const VString& new
 }
 
 VString VClassShell::GetPutRefusal(const VEntity* entity) {
-  if (!class_ || !entity || !(entity->GetMemberFlags() & VEntity::Inherited)) return VString();
+  if (!class_ || !entity) return VString();
+  // An own member may cover an inherited one of its kind only.
+  if (!(entity->GetMemberFlags() & VEntity::Inherited)) {
+    VEntity* shown = GetEntity(entity->GetName());
+    if (!shown || !(shown->GetMemberFlags() & VClass::mdInherited) || shown->GetEntityID() == entity->GetEntityID())
+      return VString();
+    return KindKeptPutMessage.Format(GetEntityIdText(shown->GetEntityID()), entity->GetName(),
+                                     GetEntityIdText(entity->GetEntityID()));
+  }
   // An override goes back over the member it overrode: the class must still
   // inherit it, of the same kind.
   VEntity* shown = GetEntity(entity->GetName());

@@ -60,6 +60,7 @@ public:
   static const VString KeepsNameMessage;
   static const VString OverrideKeepsNameMessage;
   static const VString NoProfileMessage;
+  static const VString KindKeptPutMessage;
   static const VString KindKeptMessage;
   static const VString AccessorNameMessage;
   static const VString NoOriginMessage;

@@ -88,11 +88,14 @@ std::vector<VString> Problems(VShell* shell, VStorage* storage) {
        unit = VUnitEntity::FindNext(storage->GetTree(), unit)) {
     if (!IsOwnUnit(unit)) continue;
     names(names, unit->GetFirst(), nullptr);
-    for (VEntity* cls = VEntity::FindNext(unit, IdCLAS, nullptr); cls; cls = VEntity::FindNext(unit, IdCLAS, cls))
-      if (VString why = VMemberAdapter::OwnAncestorRefusal(
-              storage, cls->GetPath(), VAttribute::Attribute(cls, AttrSuperClass, VString()));
-          why.Length())
+    for (VEntity* cls = VEntity::FindNext(unit, IdCLAS, nullptr); cls; cls = VEntity::FindNext(unit, IdCLAS, cls)) {
+      const VString super = VAttribute::Attribute(cls, AttrSuperClass, VString());
+      if (VString why = VMemberAdapter::OwnAncestorRefusal(storage, cls->GetPath(), super); why.Length())
         problems.push_back(why);
+      // An own member under the name of an inherited one of another kind.
+      else if (VString clash = VMemberAdapter::KindClashRefusal(storage, cls, cls->GetPath(), super); clash.Length())
+        problems.push_back(clash);
+    }
   }
   for (const VKeptMember& kept : VCore::KeptMembers(shell)) names(names, kept.entity->GetFirst(), kept.entity);
   return problems;
@@ -479,8 +482,11 @@ VString VCore::Blockers(const VCmd* cmd, int redo, bool clashing) const {
       for (const VNode* at = core->stack_.GetFirst(); at; at = at->GetNext()) {
         if (auto* step = dynamic_cast<const VCmd*>(at)) {
           const bool later = step->GetLastRun() > cmd->GetLastRun();
-          const bool natural = later && done != (redo != 0);
-          const bool made = redo && done && step->GetBirth() > cmd->GetLastRun();
+          // A command made since a redo's undo and undone again was not
+          // there when the step went: it need not come back first.
+          const bool since = redo && step->GetBirth() > cmd->GetLastRun();
+          const bool natural = later && done != (redo != 0) && !since;
+          const bool made = since && done;
           (done ? undo : again) |= (natural || made) && (!clashing || clashes(step));
         }
         if (at == current) done = false;

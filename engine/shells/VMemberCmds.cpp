@@ -239,8 +239,10 @@ VString VMembersEnumIfc::VRemoveMember::Refusal(int redo, bool& cannot) {
   VMembersEnumIfc* members = Members(this);
   if (redo || !members || !removed_) return VString();
   // An override that overrode a member when it went overrides it when it
-  // comes back.
-  if (VString why = overrode_ ? members->GetPutRefusal(removed_.get()) : VString(); why.Length()) {
+  // comes back; an own member comes back over no inherited one of another
+  // kind.
+  const bool own = !(removed_->GetMemberFlags() & VEntity::Inherited);
+  if (VString why = overrode_ || own ? members->GetPutRefusal(removed_.get()) : VString(); why.Length()) {
     cannot = true;
     return why;
   }

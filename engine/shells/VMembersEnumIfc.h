@@ -112,7 +112,8 @@ protected:
   // empty when it would not. Changes nothing.
   virtual VString GetRenameRefusal(const VString& oldName, const VString& newName);
   // Why PutMember could not put the member back as it was now: an override
-  // whose member the entity no longer inherits. Empty when it could.
+  // whose member the entity no longer inherits, an own member under the name
+  // of an inherited one of another kind. Empty when it could.
   virtual VString GetPutRefusal(const VEntity* entity);
   // Why a member taken out of the project, put back now, would name other
   // members than it did: a unit member it names is kept out of the project

@@ -79,7 +79,8 @@ int VPastedMembers::Take(VCmd* cmd, VMembersEnumIfc* members, VStringList& names
 
 VString VPastedMembers::PutRefusal(VCmd* cmd, VMembersEnumIfc* members) const {
   for (const VTaken& taken : taken_) {
-    if (VString why = taken.overrode ? members->GetPutRefusal(taken.entity.get()) : VString(); why.Length())
+    const bool own = !(taken.entity->GetMemberFlags() & VEntity::Inherited);
+    if (VString why = taken.overrode || own ? members->GetPutRefusal(taken.entity.get()) : VString(); why.Length())
       return why;
     if (VString why = VMembersEnumIfc::KeptTargetRefusal(cmd, taken.entity.get()); why.Length()) return why;
   }

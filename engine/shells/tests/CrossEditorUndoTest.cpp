@@ -141,7 +141,7 @@ TEST(CrossEditorUndo, ARefusedUndoStaysOnItsStack) {
   EXPECT_FALSE(Undo(e.cls));
   EXPECT_EQ(e.Text(), renamed);
   const std::vector<std::string> refused = e.Logged();
-  ASSERT_EQ(refused.size(), 1u);
+  ASSERT_EQ(refused.size(), 1u) << ::testing::PrintToString(refused);
   EXPECT_NE(refused[0].find("Undo the later steps of the unit editor of Application first."), std::string::npos)
       << refused[0];
   EXPECT_TRUE(e.cls->CanUndo());
@@ -623,6 +623,63 @@ TEST(CrossEditorUndo, APastesRedoNamesTheUnitsAsTheyAreNamedThen) {
   EXPECT_TRUE(Undo(e.unit));
   EXPECT_TRUE(Undo(e.root));
   EXPECT_EQ(e.Text(), before);
+}
+
+// The unit editor makes a class with a property Color and the class editor
+// of Application makes and deletes an object Color: while Application
+// derives from that class, the object does not come back over the property,
+// neither by the class editor's undo nor by the unit editor's redo of the
+// super class. Each waits for the other editor, named.
+void AClassWithAPropertyColor(Editors& e) {
+  ASSERT_EQ(e.Paste(e.unit, "01.Tulan", "07.Class"), 1);
+  ASSERT_EQ(SetValue(e, e.unit, u"Class", AttrSuperClass, u"Core::Root"), 1);
+  VShell* base = e.Open(u"Application::Class");
+  ASSERT_NE(base, nullptr);
+  ASSERT_EQ(e.Paste(base, "01.Tulan", "03.Property"), 1);
+  ASSERT_EQ(e.Rename(base, u"Property", u"Color"), 1);
+  ASSERT_NE(e.Text().find("property int32 Color"), std::string::npos);
+}
+
+TEST(CrossEditorUndo, AnObjectDoesNotComeBackOverAnInheritedPropertyOfItsName) {
+  Editors e;
+  AClassWithAPropertyColor(e);
+  if (HasFatalFailure()) return;
+  ASSERT_EQ(e.Rename(e.cls, u"Logo", u"Color"), 1);
+  ASSERT_EQ(e.cls->Cmd(new M::VRemoveMember(u"Color")), 1);
+  ASSERT_EQ(SetValue(e, e.unit, u"Application", AttrSuperClass, u"Application::Class"), 1);
+  const std::string derived = e.Text();
+  e.Logged();
+  EXPECT_FALSE(Undo(e.cls));
+  EXPECT_EQ(e.Text(), derived);
+  const std::vector<std::string> refused = e.Logged();
+  ASSERT_EQ(refused.size(), 1u) << ::testing::PrintToString(refused);
+  EXPECT_NE(refused[0].find("Undo the later steps of the unit editor of Application first."), std::string::npos)
+      << refused[0];
+  EXPECT_EQ(Resolved(e), std::vector<std::string>{});
+  EXPECT_TRUE(Undo(e.unit));
+  EXPECT_EQ(UndoAll(e.cls), 2);
+  EXPECT_EQ(Resolved(e), std::vector<std::string>{});
+}
+
+TEST(CrossEditorUndo, ASuperClassRedoneWaitsForAnObjectMadeUnderAnInheritedName) {
+  Editors e;
+  AClassWithAPropertyColor(e);
+  if (HasFatalFailure()) return;
+  ASSERT_EQ(SetValue(e, e.unit, u"Application", AttrSuperClass, u"Application::Class"), 1);
+  ASSERT_TRUE(Undo(e.unit));
+  ASSERT_EQ(e.Rename(e.cls, u"Logo", u"Color"), 1);
+  const std::string renamed = e.Text();
+  e.Logged();
+  EXPECT_FALSE(Redo(e.unit));
+  EXPECT_EQ(e.Text(), renamed);
+  const std::vector<std::string> refused = e.Logged();
+  ASSERT_EQ(refused.size(), 1u);
+  EXPECT_NE(refused[0].find("Undo the later steps of the class editor of Application first."), std::string::npos)
+      << refused[0];
+  EXPECT_EQ(Resolved(e), std::vector<std::string>{});
+  EXPECT_TRUE(Undo(e.cls));
+  EXPECT_TRUE(Redo(e.unit)) << ::testing::PrintToString(e.Logged());
+  EXPECT_EQ(Resolved(e), std::vector<std::string>{});
 }
 
 }  // namespace
