@@ -16,12 +16,15 @@
 
 namespace {
 void Execute(VAttrShell* shell, VCmd* cmd) {
+  int done = 0;
   try {
-    shell->Cmd(cmd);
+    done = shell->Cmd(cmd);
   } catch (const VException& e) {
     // The engine logs what a command could not do; an unhandled one ends here.
     if (VLogSink::TheLog) VLogSink::TheLog->Add(new VLogFatalError(e), 0);
   }
+  // A refused value leaves the rows as they are: they show the stored one again.
+  if (!done) shell->Update();
 }
 }  // namespace
 

@@ -26,6 +26,13 @@ namespace {
 class UnitEditor : public VCore, public VMembersEnum, public VAttrsEnum {
 public:
   explicit UnitEditor(VTag* tag) : VMembersEnum(tag) {}
+  // Refusing, it changes nothing, as an editor that refuses a value.
+  int Cmd(VCmd* cmd) override {
+    if (!refuse) return VCore::Cmd(cmd);
+    delete cmd;
+    return 0;
+  }
+  bool refuse = false;
 };
 
 // Lets the attribute shell rebuild its rows.
@@ -178,6 +185,18 @@ private slots:
     QTRY_COMPARE(g.Caption(), QString("two\nlines"));
     g.editor->Undo();
     QCOMPARE(g.Caption(), QString("old"));
+  }
+
+  void aRefusedValueGivesTheRowBackItsValue() {
+    NoteGrid g(u"old");
+    g.editor->refuse = true;
+    g.Edit()->setFocus();
+    g.Edit()->selectAll();
+    QTest::keyClicks(g.Edit(), "typed");
+    QTest::keyClick(g.Edit(), Qt::Key_Return);
+    QCOMPARE(g.Caption(), QString("old"));
+    Pump();
+    QCOMPARE(g.Edit()->text(), QString("old"));
   }
 
   void markingAnAttributePutsTheCaretAtItsLineAndColumn() {
