@@ -971,6 +971,8 @@ int VRefactoring::AdaptMovedReferences(const VString& fromUnit, const VString& t
   if (!tag || (fromUnit.Length() == 0) || (toUnit.Length() == 0) || (oldName.Length() == 0) || (newName.Length() == 0)) return 0;
   int count = 0;
   ForEachText(tag, [&](VTag* at, VString text) {
+    // A description is prose: renames leave it alone, and so does a move.
+    if (auto* attr = dynamic_cast<VAttribute*>(at); attr && attr->GetName() == AttrDescription) return;
     bool changed = false;
     for (int p = FindIdentifier(text, 0, fromUnit); p >= 0;) {
       int q = SkipBlanks(text, p + fromUnit.Length());

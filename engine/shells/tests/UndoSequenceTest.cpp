@@ -831,8 +831,14 @@ Outcome Play(const Steps* given, Generator* generator, int count, bool clean = f
   std::set<std::string> logged, unexplained, unexplainedInOrder;
   const std::string waits = "Error: This step can not be ";
   auto check = [&](const std::string& phase, std::set<std::string>& against) {
-    for (const std::string& error : project.Errors()) {
+    for (std::string error : project.Errors()) {
       if (phase != "forward" && error.rfind(waits, 0) == 0) continue;
+      // The class editor keeps the profile it was switched to when its own
+      // went: a state's error may name either.
+      if (const size_t at = error.find("The required profile '"); at != std::string::npos) {
+        const size_t from = at + std::string("The required profile '").size();
+        error.replace(from, error.find('\'', from) - from, "...");
+      }
       if (clean && &against == &unexplained) fail(kErrors, "logged " + error + " (" + phase + ")");
       if (phase == "forward")
         logged.insert(error);
@@ -1573,6 +1579,20 @@ INSTANTIATE_TEST_SUITE_P(
         Known{"AStepUndoneAfterAnotherEditorsStep",
               false,
               {{kTemplate, kClass, u"01.Tulan", u"02.Slot", {}}, {kDelete, kUnit, u"Icon", {}, {}}, {kUndo, kClass, {}, {}, {}}}},
+        Known{"AProfileRemovedAndBroughtBackBeforeASuperClass",
+              false,
+              {{kCopy, kRoot, u"Linux", {}, {}},
+               {kRemoveProfile, kRoot, u"Linux", {}, {}},
+               {kUndo, kRoot, {}, {}, {}},
+               {kSuperClass, kUnit, app, {}, u"Application::Icon"}},
+              2143 + 7919u},
+        Known{"ADescriptionIsNoReferenceAPasteAdapts",
+              false,
+              {{kValue, kClass, u"prev", u"Description", u"Application::Icon"},
+               {kCut, kUnit, u"Icon", {}, {}},
+               {kRename, kRoot, app, u"Init", {}},
+               {kPaste, kUnit, {}, {}, {}}},
+              6507 + 7919u},
         Known{"AnOwnPropertyDoesNotBecomeAnOverride",
               false,
               {{kRename, kUnit, app, u"Board", {}},
