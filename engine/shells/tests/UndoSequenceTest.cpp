@@ -691,8 +691,7 @@ std::set<std::string> StateErrors(const Steps& steps, const std::vector<Where>& 
     }
     check();
   }
-  // Back along the commands in the order they were given.
-  std::stable_sort(applied.begin(), applied.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  // Back along the steps in the reverse order of their last runs.
   std::vector<Where> journal;
   for (const auto& entry : applied) journal.push_back(entry.second);
   // The steps go the way they went before an undo in another order: back
@@ -1593,6 +1592,14 @@ INSTANTIATE_TEST_SUITE_P(
                {kRename, kRoot, app, u"Init", {}},
                {kPaste, kUnit, {}, {}, {}}},
               6507 + 7919u},
+        // The states along the last runs hold the errors the walk meets.
+        Known{"AMoveUndoneAlongTheRunsAfterItsUnitsRenameWasRedone",
+              false,
+              {{kRename, kRoot, app, u"Icon1", {}},
+               {kMove, kUnit, u"Icon", {}, {}},
+               {kUndo, kRoot, {}, {}, {}},
+               {kRedo, kRoot, {}, {}, {}}},
+              2299 + 7919u},
         Known{"AnOwnPropertyDoesNotBecomeAnOverride",
               false,
               {{kRename, kUnit, app, u"Board", {}},
