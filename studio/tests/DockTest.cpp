@@ -108,11 +108,14 @@ DragSeen DragCaption(QMainWindow* frame, VDockable* window, const QPoint& target
     QApplication::sendEvent(window, &move);
     QTest::qWait(20);
   }
-  // Once the main window's docks have made room.
+  // Once the main window's docks have made room, which a loaded machine
+  // takes longer for: the drop place shows unless Ctrl was held from the press.
   QTest::qWait(400);
+  if (!ctrlAtPress) (void)QTest::qWaitFor([&] { return DropPlaceShown(frame); }, 5000);
   if (ctrlOverTarget) {
     QTest::keyPress(window, Qt::Key_Control);
     QTest::qWait(400);
+    (void)QTest::qWaitFor([&] { return !DropPlaceShown(frame); }, 5000);
   }
   seen.hint = static_cast<VMainFrame*>(frame)->GetStatusBar()->GetContent()->GetPaneText(0);
   seen.dropPlace = DropPlaceShown(frame);
