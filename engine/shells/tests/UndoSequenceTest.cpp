@@ -653,6 +653,15 @@ std::string Difference(const std::string& got, const std::string& wanted) {
 // steps of one command included: the class's instance starts anew in each,
 // so that the class is checked there. The undo goes through the editors in
 // the order given, or back along the commands.
+// The class editor keeps the profile it was switched to when its own went:
+// a state's error may name either.
+std::string AnyProfile(std::string error) {
+  const std::string required = "The required profile '";
+  if (const size_t at = error.find(required); at != std::string::npos)
+    error.replace(at + required.size(), error.find('\'', at + required.size()) - at - required.size(), "...");
+  return error;
+}
+
 std::set<std::string> StateErrors(const Steps& steps, const std::vector<Where>& order = {}) {
   ExampleCopy copy;
   Project project(copy);
@@ -661,7 +670,7 @@ std::set<std::string> StateErrors(const Steps& steps, const std::vector<Where>& 
   auto check = [&] {
     cls->ReloadGroupClass();
     cls->Restart();
-    for (const std::string& error : project.Errors()) errors.insert(error);
+    for (const std::string& error : project.Errors()) errors.insert(AnyProfile(error));
   };
   // The undo steps applied (by the step that made them), in the order they
   // were last applied; an undo given among the commands takes its editor's
@@ -832,12 +841,7 @@ Outcome Play(const Steps* given, Generator* generator, int count, bool clean = f
   auto check = [&](const std::string& phase, std::set<std::string>& against) {
     for (std::string error : project.Errors()) {
       if (phase != "forward" && error.rfind(waits, 0) == 0) continue;
-      // The class editor keeps the profile it was switched to when its own
-      // went: a state's error may name either.
-      if (const size_t at = error.find("The required profile '"); at != std::string::npos) {
-        const size_t from = at + std::string("The required profile '").size();
-        error.replace(from, error.find('\'', from) - from, "...");
-      }
+      error = AnyProfile(error);
       if (clean && &against == &unexplained) fail(kErrors, "logged " + error + " (" + phase + ")");
       if (phase == "forward")
         logged.insert(error);
@@ -1600,6 +1604,12 @@ INSTANTIATE_TEST_SUITE_P(
                {kUndo, kRoot, {}, {}, {}},
                {kRedo, kRoot, {}, {}, {}}},
               2299 + 7919u},
+        Known{"AStatesErrorNamesTheProfileOfTheClassEditor",
+              false,
+              {{kValue, kRoot, u"Linux", u"ApplicationClass", u""},
+               {kSuperClass, kUnit, app, {}, u"Application::Nowhere"},
+               {kTemplate, kClass, u"04.Views", u"03.Image", {}}},
+              2324 + 7919u},
         Known{"AnOwnPropertyDoesNotBecomeAnOverride",
               false,
               {{kRename, kUnit, app, u"Board", {}},
