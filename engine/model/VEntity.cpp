@@ -254,6 +254,14 @@ VEntity* VEntity::FindNext(const VTag* tag, const int* ids, const VTag* child) {
   return Walk(tag, child, true, [&](VEntity* e) { return e->IsEntityID(ids) != 0; });
 }
 
+VEntity* VEntity::FindSerial(const VTag* tag, uint64_t serial) {
+  for (VTag* child = tag ? tag->GetFirst() : nullptr; child; child = child->GetNext()) {
+    if (auto* entity = dynamic_cast<VEntity*>(child); entity && entity->serial_ == serial) return entity;
+    if (VEntity* found = FindSerial(child, serial)) return found;
+  }
+  return nullptr;
+}
+
 VEntity* VEntity::FindPrev(const VTag* tag, int id, const VTag* child) {
   return Walk(tag, child, false, [&](VEntity* e) { return id == 0 || e->id_ == id; });
 }

@@ -128,6 +128,8 @@ class VEntity : public VTag {
   static VEntity* FindNext(const VTag* tag, const int* ids, const VTag* child);
   static VEntity* FindPrev(const VTag* tag, int id, const VTag* child);
   static VEntity* FindPrev(const VTag* tag, const int* ids, const VTag* child);
+  // The entity of the serial at any depth below the tag; null where none is.
+  static VEntity* FindSerial(const VTag* tag, uint64_t serial);
 
 private:
   static uint64_t NextSerial(VEntity* made);

@@ -35,16 +35,8 @@ void VEntityShell::Event(VEvent* event) {
 }
 
 void VEntityShell::OnStepEnded() {
-  auto find = [this](auto& self, VTag* tag) -> VEntity* {
-    for (VTag* child = tag ? tag->GetFirst() : nullptr; child; child = child->GetNext()) {
-      auto* entity = dynamic_cast<VEntity*>(child);
-      if (identity_.Is(entity)) return entity;
-      if (VEntity* found = self(self, child)) return found;
-    }
-    return nullptr;
-  };
   VStorage* storage = GetStorage();
-  entity_ = storage ? find(find, storage->GetTree()) : nullptr;
+  entity_ = storage && identity_ ? VEntity::FindSerial(storage->GetTree(), identity_.GetSerial()) : nullptr;
   if (!entity_) Discard();
 }
 

@@ -28,6 +28,7 @@ public:
   explicit operator bool() const { return serial_ != 0; }
   // Whether the live entity is the member this names.
   bool Is(const VEntity* entity) const { return entity && serial_ && entity->GetSerial() == serial_; }
+  uint64_t GetSerial() const { return serial_; }
   friend bool operator==(const VMemberIdentity& a, const VMemberIdentity& b) { return a.serial_ == b.serial_; }
 
 private:

@@ -244,12 +244,9 @@ int VMembersEnumIfc::VPasteCourier::RedoTaken(VMembersEnumIfc* members) {
 // The units under the names they have now: a rename of either since the
 // paste ran renamed the references along with it.
 void VMembersEnumIfc::VPasteCourier::NameUnitsOfNow(VStorage* storage) {
-  for (auto [serial, name] : {std::pair{fromSerial_, &fromUnit}, std::pair{toSerial_, &toUnit}}) {
-    if (!serial) continue;
-    for (VUnitEntity* unit = VUnitEntity::FindNext(storage->GetTree(), nullptr); unit;
-         unit = VUnitEntity::FindNext(storage->GetTree(), unit))
-      if (unit->GetSerial() == serial) *name = unit->GetName();
-  }
+  for (auto [serial, name] : {std::pair{fromSerial_, &fromUnit}, std::pair{toSerial_, &toUnit}})
+    if (auto* unit = serial ? dynamic_cast<VUnitEntity*>(VEntity::FindSerial(storage->GetTree(), serial)) : nullptr)
+      *name = unit->GetName();
 }
 
 // The references to the members moved between units follow them.

@@ -419,13 +419,7 @@ int VRefactoring::RefactorPresets(VEntity* entity, const VString& newName, const
 namespace {
 
 // Whether an entity of the serial stands below the tag.
-bool HoldsSerial(const VTag* tag, uint64_t serial) {
-  for (const VTag* child = tag->GetFirst(); child; child = child->GetNext()) {
-    if (auto* entity = dynamic_cast<const VEntity*>(child); entity && entity->GetSerial() == serial) return true;
-    if (HoldsSerial(child, serial)) return true;
-  }
-  return false;
-}
+bool HoldsSerial(const VTag* tag, uint64_t serial) { return VEntity::FindSerial(tag, serial) != nullptr; }
 
 }  // namespace
 
