@@ -55,13 +55,40 @@ uint64_t Digest(const VString& text) {
   return hash;
 }
 
+// The classes of the own units that are their own ancestor or hold an own
+// member of the kind of an inherited one: no class loads so, and no
+// command may make one.
+std::vector<VString> ClassProblems(VStorage* storage) {
+  std::vector<VString> problems;
+  if (!storage) return problems;
+  for (VUnitEntity* unit = VUnitEntity::FindNext(storage->GetTree(), nullptr); unit;
+       unit = VUnitEntity::FindNext(storage->GetTree(), unit)) {
+    if (!IsOwnUnit(unit)) continue;
+    for (VEntity* cls = VEntity::FindNext(unit, IdCLAS, nullptr); cls; cls = VEntity::FindNext(unit, IdCLAS, cls)) {
+      const VString super = VAttribute::Attribute(cls, AttrSuperClass, VString());
+      if (VString why = VMemberAdapter::OwnAncestorRefusal(storage, cls->GetPath(), super); why.Length())
+        problems.push_back(why);
+      else if (VString clash = VMemberAdapter::KindClashRefusal(storage, cls, cls->GetPath(), super); clash.Length())
+        problems.push_back(clash);
+    }
+  }
+  return problems;
+}
+
+// The first of the problems now that were not there before.
+VString Added(const std::vector<VString>& before, const std::vector<VString>& now) {
+  for (const VString& problem : now)
+    if (std::find(before.begin(), before.end(), problem) == before.end()) return problem;
+  return VString();
+}
+
 // What would make the project worse than a state it had: the qualified
 // names in the code of its own members, and of the members the editors
 // keep out of it (they come back with their editor's step), that name
-// nothing, and the classes that are their own ancestor. Cheap enough to ask
-// before and after a step.
+// nothing, and the problems of its classes. Cheap enough to ask before and
+// after a step.
 std::vector<VString> Problems(VShell* shell, VStorage* storage) {
-  std::vector<VString> problems;
+  std::vector<VString> problems = ClassProblems(storage);
   if (!storage) return problems;
   // The names a text holds, by the text: asked before and after a step, most
   // texts are the same.
@@ -86,16 +113,7 @@ std::vector<VString> Problems(VShell* shell, VStorage* storage) {
   };
   for (VUnitEntity* unit = VUnitEntity::FindNext(storage->GetTree(), nullptr); unit;
        unit = VUnitEntity::FindNext(storage->GetTree(), unit)) {
-    if (!IsOwnUnit(unit)) continue;
-    names(names, unit->GetFirst(), nullptr);
-    for (VEntity* cls = VEntity::FindNext(unit, IdCLAS, nullptr); cls; cls = VEntity::FindNext(unit, IdCLAS, cls)) {
-      const VString super = VAttribute::Attribute(cls, AttrSuperClass, VString());
-      if (VString why = VMemberAdapter::OwnAncestorRefusal(storage, cls->GetPath(), super); why.Length())
-        problems.push_back(why);
-      // An own member under the name of an inherited one of another kind.
-      else if (VString clash = VMemberAdapter::KindClashRefusal(storage, cls, cls->GetPath(), super); clash.Length())
-        problems.push_back(clash);
-    }
+    if (IsOwnUnit(unit)) names(names, unit->GetFirst(), nullptr);
   }
   for (const VKeptMember& kept : VCore::KeptMembers(shell)) names(names, kept.entity->GetFirst(), kept.entity);
   return problems;
@@ -244,12 +262,24 @@ int VCore::Cmd(VCmd* cmd) {
   TellObservers([this, cmd](VObserver* watcher) { watcher->OnRedoCommand(this, cmd); });
   VLogSink* sink = GetLogSink();
   const int logged = sink ? sink->GetCount(0) : 0;
-  const VString before = ProjectText(GetStorage());
+  VStorage* storage = GetStorage();
+  const VString before = ProjectText(storage);
+  const std::vector<VString> classes = ClassProblems(storage);
   int result;
   try {
     result = cmd->Redo();
   } catch (const VException& e) {
     LogFatalError(e);
+    result = 0;
+  }
+  // A command that would make a class no class (a unit renamed to the name
+  // its super class gives) is taken back.
+  if (const VString added = result ? Added(classes, ClassProblems(storage)) : VString(); added.Length()) {
+    const bool exactly = TakeBack(cmd, 1, before);
+    ForgetLog(logged);
+    if (!exactly) LogFatalError(MsgNotTakenBack);
+    const VString hint = cmd->GetRedoHint();
+    LogError(hint.Length() ? MsgNotDone.Format(hint, added) : added);
     result = 0;
   }
   if (result) NoteResolution(cmd);
@@ -258,7 +288,7 @@ int VCore::Cmd(VCmd* cmd) {
   // After the editors wrote back what the command made them show.
   if (result) {
     cmd->ranFrom_ = Digest(before);
-    cmd->ranTo_ = Digest(ProjectText(GetStorage()));
+    cmd->ranTo_ = Digest(ProjectText(storage));
   }
   TellObservers([this, cmd](VObserver* watcher) { watcher->OnDoneCommand(this, cmd); });
   if (result) {
@@ -380,10 +410,8 @@ void VCore::Step(int redo) {
     std::vector<VString> now = Problems(this, storage);
     // Counted, since a rename changes the names the texts hold.
     if (now.size() > errors.size()) {
-      auto added = std::find_if(now.begin(), now.end(), [&errors](const VString& error) {
-        return std::find(errors.begin(), errors.end(), error) == errors.end();
-      });
-      why = MsgLeavesError.Format(added != now.end() ? *added : now.back());
+      const VString added = Added(errors, now);
+      why = MsgLeavesError.Format(added.Length() ? added : now.back());
     }
   }
   if (why.Length()) {
@@ -392,11 +420,7 @@ void VCore::Step(int redo) {
     const bool exactly = TakeBack(cmd, redo, before);
     OnCmdDone();
     TellRoot();
-    if (sink) {
-      std::set<const VLogItem*> run;
-      for (int i = logged; i < sink->GetCount(0); ++i) run.insert(sink->At(i, 0));
-      sink->Remove(0, [&run](const VLogItem* item) { return run.count(item) > 0; });
-    }
+    ForgetLog(logged);
     if (!exactly) LogFatalError(MsgNotTakenBack);
     Refuse(why, redo, others);
     TellObservers([this, cmd](VObserver* watcher) { watcher->OnDoneCommand(this, cmd); });
@@ -412,6 +436,14 @@ void VCore::Step(int redo) {
   cmd->ranFrom_ = redo ? from : to;
   cmd->ranTo_ = redo ? to : from;
   TellObservers([this, cmd](VObserver* watcher) { watcher->OnDoneCommand(this, cmd); });
+}
+
+void VCore::ForgetLog(int from) {
+  VLogSink* sink = GetLogSink();
+  if (!sink) return;
+  std::set<const VLogItem*> run;
+  for (int i = from; i < sink->GetCount(0); ++i) run.insert(sink->At(i, 0));
+  sink->Remove(0, [&run](const VLogItem* item) { return run.count(item) > 0; });
 }
 
 bool VCore::TakeBack(VCmd* cmd, int redo, const VString& before) {

@@ -120,6 +120,9 @@ private:
   // Runs the failed step the other way when its run changed the project;
   // whether the project is as it was before.
   bool TakeBack(VCmd* cmd, int redo, const VString& before);
+  // Takes what the log got from the item given on out of it: the run that
+  // wrote it was taken back.
+  void ForgetLog(int from);
   // Logs and sends why the step stays, and which editors go first.
   void Refuse(const VString& why, int redo, const VString& others);
   // The first error the log took from the item given on.

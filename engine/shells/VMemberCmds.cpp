@@ -222,13 +222,20 @@ int VMembersEnumIfc::VRemoveMember::Redo() {
   }
   overrode_ = Overrides(members->GetMemberDescr(name));
   removed_.reset(TakeAndTell(this, members, name, &courier, &index));
-  if (removed_) serial_ = removed_->GetSerial();
-  return removed_ ? 1 : 0;
+  if (!removed_) return 0;
+  serial_ = removed_->GetSerial();
+  // After an undo, the order goes back as the undo found it: an own member
+  // put back under another super class than it went under overrides now,
+  // and taking an override would write the order of the inherited ones.
+  members->SetMemberOrder(order_);
+  return 1;
 }
 
 int VMembersEnumIfc::VRemoveMember::Undo() {
   VMembersEnumIfc* members = Members(this);
-  return members && PutAndTell(this, members, removed_.release(), &courier, index);
+  if (!members) return 0;
+  order_ = members->GetMemberOrder();
+  return PutAndTell(this, members, removed_.release(), &courier, index);
 }
 
 void VMembersEnumIfc::VRemoveMember::CollectKept(std::vector<VEntity*>& kept) const {

@@ -111,6 +111,8 @@ private:
   // what would not read back from the courier's text.
   std::unique_ptr<VEntity> removed_;
   bool overrode_ = false;
+  // The order of the members its last undo found.
+  VMemberOrder order_;
   // What steps made for the member (a value for a language, a step on a
   // class derived from it) wait for its removal and come back after it.
   uint64_t serial_ = 0;
@@ -202,6 +204,7 @@ public:
   static const VString MsgAdaptedOne;
   static const VString MsgAdaptedMany;
   static const VString MsgNameTooLong;
+  static const VString MsgTurnedGone;
 
   VPasteCourier(const VCourier& courier, int position, int mode)
       : mode(mode), position(position), courier(courier) {}
@@ -244,6 +247,7 @@ private:
   int RedoTaken(VMembersEnumIfc* members);
   // After a move between units, the references in the project follow the
   // moved members to their new units and names; the count of each member.
+  // The first run notes the texts it turned, later runs turn those alone.
   std::vector<int> AdaptProject();
   void NameUnitsOfNow(VStorage* storage);
 
@@ -251,6 +255,10 @@ private:
   // The units of fromUnit and toUnit, which other editors may rename.
   uint64_t fromSerial_ = 0;
   uint64_t toSerial_ = 0;
+  // The texts the first run turned, for each member: a reference that
+  // already named the member where it lands is not this paste's to turn.
+  std::vector<std::vector<VRefactoring::VTextPlace>> turned_;
+  bool noted_ = false;
   // The pasted members, as steps that depend on them know them.
   std::vector<uint64_t> serials_;
 };

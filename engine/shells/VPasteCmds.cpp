@@ -17,6 +17,8 @@ const VString VMembersEnumIfc::VPasteCourier::MsgAdaptedMany =
     u"%0 references to the member '%3::%1' have been adapted to its new name '%4::%2' after moving the member "
     u"between units.";
 
+const VString VMembersEnumIfc::VPasteCourier::MsgTurnedGone =
+    u"a reference to '%0' it turned to '%1' is not there now.";
 const VString VMembersEnumIfc::VPasteCourier::MsgNameTooLong =
     u"Can not paste '%0' as '%1'. '%1' is too long. Korvane expects that an identifier has at most 255 characters.";
 
@@ -256,11 +258,16 @@ std::vector<int> VMembersEnumIfc::VPasteCourier::AdaptProject() {
   VStorage* storage = core->GetStorage();
   if (!storage || fromUnit.Length() == 0 || toUnit.Length() == 0) return adapted;
   NameUnitsOfNow(storage);
+  const bool first = !noted_;
+  if (first) turned_.assign(adapted.size(), {});
+  noted_ = true;
   int total = 0;
   for (int k = 0; k < oldNames.GetSize(); ++k) {
     if (oldNames.Get(k).Length() == 0 || newNames.Get(k).Length() == 0) continue;
-    const int n =
-        VRefactoring::AdaptMovedReferences(fromUnit, toUnit, oldNames.Get(k), newNames.Get(k), storage->GetTree());
+    auto& texts = turned_[static_cast<size_t>(k)];
+    const VRefactoring::VMoveTurn turn{first ? &texts : nullptr, first ? nullptr : &texts};
+    const int n = VRefactoring::AdaptMovedReferences(fromUnit, toUnit, oldNames.Get(k), newNames.Get(k),
+                                                     storage->GetTree(), &turn);
     if (!n) continue;
     adapted[static_cast<size_t>(k)] = n;
     total += n;
@@ -272,7 +279,27 @@ std::vector<int> VMembersEnumIfc::VPasteCourier::AdaptProject() {
 
 VString VMembersEnumIfc::VPasteCourier::Refusal(int redo, bool&) {
   VMembersEnumIfc* members = FindMembersEnumIfc(GetShell());
-  return redo && members && !taken_.IsEmpty() ? taken_.PutRefusal(this, members) : VString();
+  if (VString why = redo && members && !taken_.IsEmpty() ? taken_.PutRefusal(this, members) : VString(); why.Length())
+    return why;
+  // The texts it turned, each as it found it: one that another editor's
+  // step sets or turns back is not there to turn.
+  VStorage* storage = GetShell()->GetStorage();
+  if (!storage || fromUnit.Length() == 0 || toUnit.Length() == 0) return VString();
+  NameUnitsOfNow(storage);
+  for (int k = 0; k < oldNames.GetSize() && static_cast<size_t>(k) < turned_.size(); ++k) {
+    if (oldNames.Get(k).Length() == 0 || newNames.Get(k).Length() == 0) continue;
+    const VString left = fromUnit + VPath::DoubleColon + oldNames.Get(k);
+    const VString landed = toUnit + VPath::DoubleColon + newNames.Get(k);
+    std::vector<VRefactoring::VTextPlace> found;
+    const auto& texts = turned_[static_cast<size_t>(k)];
+    const VRefactoring::VMoveTurn turn{&found, &texts, true};
+    if (redo)
+      VRefactoring::AdaptMovedReferences(fromUnit, toUnit, oldNames.Get(k), newNames.Get(k), storage->GetTree(), &turn);
+    else
+      VRefactoring::AdaptMovedReferences(toUnit, fromUnit, newNames.Get(k), oldNames.Get(k), storage->GetTree(), &turn);
+    if (found.size() < texts.size()) return MsgTurnedGone.Format(redo ? left : landed, redo ? landed : left);
+  }
+  return VString();
 }
 
 int VMembersEnumIfc::VPasteCourier::Undo() {
@@ -286,9 +313,11 @@ int VMembersEnumIfc::VPasteCourier::Undo() {
   if (fromUnit.Length() == 0 || toUnit.Length() == 0) return 1;
   VStorage* storage = core->GetStorage();
   if (storage) NameUnitsOfNow(storage);
-  for (int k = 0; storage && k < oldNames.GetSize(); ++k) {
+  for (int k = 0; storage && k < oldNames.GetSize() && static_cast<size_t>(k) < turned_.size(); ++k) {
     if (oldNames.Get(k).Length() == 0 || newNames.Get(k).Length() == 0) continue;
-    int n = VRefactoring::AdaptMovedReferences(toUnit, fromUnit, newNames.Get(k), oldNames.Get(k), storage->GetTree());
+    const VRefactoring::VMoveTurn turn{nullptr, &turned_[static_cast<size_t>(k)]};
+    int n = VRefactoring::AdaptMovedReferences(toUnit, fromUnit, newNames.Get(k), oldNames.Get(k), storage->GetTree(),
+                                               &turn);
     if (n) ReportAdapted(core, n, newNames.Get(k), oldNames.Get(k), toUnit, fromUnit);
   }
   core->GetRootShell()->Update();

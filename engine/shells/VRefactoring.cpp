@@ -961,12 +961,16 @@ void VRefactoring::ReplaceNamePlaceholders(const VString& oldName, const VString
 }
 
 int VRefactoring::AdaptMovedReferences(const VString& fromUnit, const VString& toUnit, const VString& oldName,
-                                       const VString& newName, VTag* tag) {
+                                       const VString& newName, VTag* tag, const VMoveTurn* turn) {
   if (!tag || (fromUnit.Length() == 0) || (toUnit.Length() == 0) || (oldName.Length() == 0) || (newName.Length() == 0)) return 0;
+  const VMoveTurn how = turn ? *turn : VMoveTurn();
   int count = 0;
   ForEachText(tag, [&](VTag* at, VString text) {
     // A description is prose: renames leave it alone, and so does a move.
     if (auto* attr = dynamic_cast<VAttribute*>(at); attr && attr->GetName() == AttrDescription) return;
+    const NoteKey key(at);
+    const VTextPlace place{key.owner, key.prefix + at->GetName()};
+    if (how.only && std::find(how.only->begin(), how.only->end(), place) == how.only->end()) return;
     bool changed = false;
     for (int p = FindIdentifier(text, 0, fromUnit); p >= 0;) {
       int q = SkipBlanks(text, p + fromUnit.Length());
@@ -977,14 +981,17 @@ int VRefactoring::AdaptMovedReferences(const VString& fromUnit, const VString& t
           const VString between = text.Middle(p + fromUnit.Length(), nameAt - p - fromUnit.Length());
           text = text.Remove(p, nameAt + oldName.Length() - p).Insert(p, toUnit + between + newName);
           next = p + toUnit.Length() + between.Length() + newName.Length();
-          at->AddModified();
           ++count;
           changed = true;
         }
       }
       p = FindIdentifier(text, next, fromUnit);
     }
-    if (changed) SetTagText(at, text);
+    if (!changed) return;
+    if (how.turned) how.turned->push_back(place);
+    if (how.dry) return;
+    at->AddModified();
+    SetTagText(at, text);
   });
   return count;
 }

@@ -117,8 +117,22 @@ public:
 
   // Helpers of the member paste.
   static void ReplaceNamePlaceholders(const VString& oldName, const VString& newName, VTag* tag);
+  // Where a text is, by the entity that holds it: the same through renames.
+  struct VTextPlace {
+    uint64_t owner = 0;
+    VString name;
+    bool operator==(const VTextPlace& other) const { return owner == other.owner && name == other.name; }
+  };
+  // The texts a move turned or is to turn: those it turns go to `turned`,
+  // with `only` it turns those alone, and a dry one changes nothing.
+  struct VMoveTurn {
+    std::vector<VTextPlace>* turned = nullptr;
+    const std::vector<VTextPlace>* only = nullptr;
+    bool dry = false;
+  };
+  // Turns `fromUnit::oldName` into `toUnit::newName` below the tag.
   static int AdaptMovedReferences(const VString& fromUnit, const VString& toUnit, const VString& oldName,
-                                  const VString& newName, VTag* tag);
+                                  const VString& newName, VTag* tag, const VMoveTurn* how = nullptr);
   static void CollectTypeUnits(VEntity* entity, VStringList& units);
   static int IsIdentifierChar(char16_t c);
 

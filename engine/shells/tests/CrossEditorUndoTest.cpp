@@ -543,8 +543,9 @@ TEST(CrossEditorUndo, ARenamesUndoWaitsForAnOverrideMadeUnderItsName) {
 }
 
 // A class can not derive from itself or from a class derived from it: the
-// value is refused with the reason and nothing changes; the steps around
-// undo in the exact reverse order and the unit loads again.
+// value is refused with the reason and nothing changes, and so is a rename
+// of its unit to the name a super class that names nothing gives; the steps
+// around undo in the exact reverse order and the unit loads again.
 TEST(CrossEditorUndo, AClassIsNotItsOwnAncestor) {
   Editors e;
   const std::string before = e.Text();
@@ -561,6 +562,15 @@ TEST(CrossEditorUndo, AClassIsNotItsOwnAncestor) {
                                                                      u"Application::Application", super))});
     EXPECT_EQ(e.Text(), text);
   }
+  UndoAll(e.unit);
+  ASSERT_EQ(SetValue(e, e.unit, u"Application", AttrSuperClass, u"Ui::Application"), 1);
+  const std::string named = e.Text();
+  e.Logged();
+  EXPECT_EQ(e.Rename(e.root, u"Application", u"Ui"), 0);
+  EXPECT_EQ(e.Logged({"Error"}), std::vector<std::string>{"Error: " + Text(VMemberAdapter::MsgOwnAncestor.Format(
+                                                                            u"Ui::Application", u"Ui::Application"))});
+  EXPECT_EQ(e.Text(), named);
+  EXPECT_FALSE(e.root->CanUndo());
   UndoAll(e.unit);
   ASSERT_EQ(e.Rename(e.cls, u"Logo", u"Init"), 0);
   ASSERT_EQ(e.Rename(e.cls, u"Logo", u"Done1"), 1);

@@ -662,6 +662,9 @@ std::string AnyProfile(std::string error) {
   return error;
 }
 
+// Marks an entry of the errors of the states that holds part of a message.
+const std::string kPartOf = "\x01";
+
 std::set<std::string> StateErrors(const Steps& steps, const std::vector<Where>& order = {}) {
   ExampleCopy copy;
   Project project(copy);
@@ -717,11 +720,24 @@ std::set<std::string> StateErrors(const Steps& steps, const std::vector<Where>& 
   }
   // Where a member is deleted, or cut between the two undo steps of a cut
   // and paste, a running instance may meet the code that names it, while a
-  // fresh start can fail earlier on another fault.
-  for (const Step& step : steps)
+  // fresh start can fail earlier on another fault; so with a member's
+  // initial value, whose faults the running instance meets as it is
+  // initialized again (the entry holds part of the message).
+  for (const Step& step : steps) {
     if (step.kind == kMove || step.kind == kDelete || step.kind == kCut)
       errors.insert("Error: Unknown identifier '" + Text(V(step.a)) + "' found.");
+    if (step.kind == kValue && step.where == kClass && step.b == u"Default")
+      errors.insert(kPartOf + " in the initialization of '" + Text(V(step.a)) + "'.");
+  }
   return errors;
+}
+
+// Whether the errors of the states hold the error, whole or in part.
+bool Held(const std::set<std::string>& held, const std::string& error) {
+  if (held.count(error)) return true;
+  return std::any_of(held.begin(), held.end(), [&error](const std::string& entry) {
+    return entry.rfind(kPartOf, 0) == 0 && error.find(entry.substr(kPartOf.size())) != std::string::npos;
+  });
 }
 
 // Why the files do not read back as the same bytes; empty when they do.
@@ -1094,12 +1110,12 @@ Outcome Play(const Steps* given, Generator* generator, int count, bool clean = f
   if (outcome.failure.empty() && !unexplained.empty()) {
     const std::set<std::string> held = StateErrors(outcome.steps);
     for (const std::string& error : unexplained)
-      if (!held.count(error.substr(0, error.rfind(" (")))) fail(kErrors, "logged " + error);
+      if (!Held(held, error.substr(0, error.rfind(" (")))) fail(kErrors, "logged " + error);
   }
   if (outcome.failure.empty() && !unexplainedInOrder.empty()) {
     const std::set<std::string> held = StateErrors(outcome.steps, order);
     for (const std::string& error : unexplainedInOrder)
-      if (!held.count(error.substr(0, error.rfind(" (")))) fail(kErrors, "logged " + error);
+      if (!Held(held, error.substr(0, error.rfind(" (")))) fail(kErrors, "logged " + error);
   }
   return outcome;
 }
@@ -1412,6 +1428,13 @@ INSTANTIATE_TEST_SUITE_P(
                {kValue, kClass, u"Logo", u"Bitmap", u"<10,20,110,60>"},
                {kRename, kRoot, app, u"Logo", {}}},
               1101 + 7919u},
+        Known{"AUnitRenamedBackUnderTheSuperClassOfItsClass",
+              false,
+              {{kRename, kRoot, app, u"OnSetVisible", {}},
+               {kSuperClass, kUnit, app, {}, u"Application::Application"},
+               {kRename, kRoot, u"OnSetVisible", app, {}},
+               {kSuperClass, kUnit, app, {}, u"Views::Image"}},
+              3300 + 7919u},
         Known{"ARenameThatWouldMakeTheClassItsOwnAncestor",
               false,
               {{kRename, kUnit, app, u"Init", {}},
@@ -1557,6 +1580,39 @@ INSTANTIATE_TEST_SUITE_P(
                {kSuperClass, kUnit, app, {}, u"Application::Nowhere"},
                {kDelete, kClass, u"Bounds", {}, {}},
                {kSuperClass, kUnit, app, {}, u"Views::Rect"}}},
+        Known{"AnInitialValueTheRunningInstanceMeetsAgain",
+              false,
+              {{kAddLanguage, kRoot, u"French", {}, {}},
+               {kLanguageValue, kUnit, u"Icon", u"FileName.French", u"\"other.png\""},
+               {kValue, kClass, u"prev", u"Default", u"<5,5>"},
+               {kValue, kClass, u"SetCaption", u"Native", u"<5,5>"},
+               {kRemoveLanguage, kRoot, u"French", {}, {}}},
+              5591 + 7919u},
+        Known{"ADeleteRedoneUnderAnotherSuperClassThanItRanUnder",
+              false,
+              {{kMove, kClass, u"Bounds", {}, {}},
+               {kRename, kClass, u"Bounds1", u"Bounds", {}},
+               {kSuperClass, kUnit, app, {}, u"Application::Nowhere"},
+               {kDelete, kClass, u"Bounds", {}, {}}},
+              7464 + 7919u},
+        Known{"APasteUndoneTurnsBackOnlyTheReferencesItTurned",
+              false,
+              {{kCut, kUnit, u"Icon", {}, {}},
+               {kRename, kRoot, app, u"Panel", {}},
+               {kValue, kClass, u"Caption", u"Type", u"Application::Icon"},
+               {kPaste, kUnit, {}, {}, {}}},
+              6673 + 7919u},
+        Known{"APasteRedoneWhereTheNameItLeftNamesAMember",
+              false,
+              {{kCut, kUnit, u"Icon", {}, {}},
+               {kRename, kRoot, app, u"Panel", {}},
+               {kUndo, kUnit, {}, {}, {}},
+               {kTemplate, kClass, u"04.Views", u"02.Text", {}},
+               {kValue, kRoot, u"Views", u"Split", u"Application::Icon"},
+               {kPaste, kUnit, {}, {}, {}},
+               {kValue, kUnit, u"Icon1", u"Mode", u"0.5"},
+               {kCut, kClass, u"Caption", {}, {}}},
+              2657 + 7919u},
         Known{"ACutPastedAfterOtherEditorsSteps",
               false,
               {{kCut, kClass, u"Label", {}, {}},
