@@ -1,6 +1,7 @@
 #include "shells/VCore.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -24,6 +25,7 @@ constinit const VString VCore::MsgRedoFirst{u" Redo the earlier steps of %0 firs
 constinit const VString VCore::MsgFailed{u"it failed where it ran, and was taken back."};
 constinit const VString VCore::MsgNotDone{u"The step '%0' was not carried out: %1"};
 constinit const VString VCore::MsgNamesNothing{u"'%0' would name nothing."};
+constinit const VString VCore::MsgNamesAnother{u"'%0' would name another member than it names now."};
 constinit const VString VCore::MsgKeptNamesNothing{
     u"'%0', which another editor keeps out of the project, names '%1', which would name nothing."};
 constinit const VString VCore::MsgLeavesError{u"it would leave the project worse than it finds it: %0"};
@@ -82,12 +84,42 @@ VString Added(const std::vector<VString>& before, const std::vector<VString>& no
   return VString();
 }
 
+// What the qualified names of a text name, by where the text is: members
+// of the own units by their serials, 0 for nothing or the framework (whose
+// units a package change loads anew).
+struct VNaming {
+  VString text;
+  std::vector<VString> names;
+  std::vector<uint64_t> serials;
+};
+using VNamings = std::map<std::pair<uint64_t, std::u16string>, VNaming>;
+
+uint64_t OwnSerial(VStorage* storage, const VString& name) {
+  const int scope = name.Find(VPath::DoubleColon, 0);
+  auto* unit = scope > 0 ? dynamic_cast<VUnitEntity*>(storage->FindTag(VPath(name.Left(scope)))) : nullptr;
+  auto* entity = unit && IsOwnUnit(unit) ? dynamic_cast<VEntity*>(storage->FindTag(VPath(name))) : nullptr;
+  return entity ? entity->GetSerial() : 0;
+}
+
+// The first name of a text the step left as it was that names another
+// member of the project than before.
+VString NamesAnother(const VNamings& before, const VNamings& now) {
+  for (const auto& [place, naming] : now) {
+    auto was = before.find(place);
+    if (was == before.end() || was->second.text != naming.text) continue;
+    for (size_t i = 0; i < naming.serials.size() && i < was->second.serials.size(); ++i)
+      if (naming.serials[i] && was->second.serials[i] && naming.serials[i] != was->second.serials[i])
+        return VCore::MsgNamesAnother.Format(naming.names[i]);
+  }
+  return VString();
+}
+
 // What would make the project worse than a state it had: the qualified
 // names in the code of its own members, and of the members the editors
 // keep out of it (they come back with their editor's step), that name
 // nothing, and the problems of its classes. Cheap enough to ask before and
-// after a step.
-std::vector<VString> Problems(VShell* shell, VStorage* storage) {
+// after a step; what each text names goes to `namings`.
+std::vector<VString> Problems(VShell* shell, VStorage* storage, VNamings* namings = nullptr) {
   std::vector<VString> problems = ClassProblems(storage);
   if (!storage) return problems;
   // The names a text holds, by the text: asked before and after a step, most
@@ -103,10 +135,17 @@ std::vector<VString> Problems(VShell* shell, VStorage* storage) {
     for (; tag; tag = tag->GetNext()) {
       VString text;
       if (VRefactoring::TagText(tag, text)) {
-        for (const VString& name : namesIn(text))
+        const std::vector<VString>& held = namesIn(text);
+        for (const VString& name : held)
           if (!storage->FindTag(VPath(name)))
             problems.push_back(kept ? VCore::MsgKeptNamesNothing.Format(kept->GetName(), name)
                                     : VCore::MsgNamesNothing.Format(name));
+        if (namings && held.size()) {
+          const VRefactoring::VTextPlace place = VRefactoring::PlaceOf(tag);
+          VNaming& naming = (*namings)[{place.owner, std::u16string(place.name.Get(), place.name.Length())}];
+          naming = {text, held, {}};
+          for (const VString& name : held) naming.serials.push_back(OwnSerial(storage, name));
+        }
       }
       self(self, tag->GetFirst(), kept);
     }
@@ -387,7 +426,8 @@ void VCore::Step(int redo) {
   // Where another editor could go first, the step must not leave the
   // project worse than it finds it.
   std::vector<VString> errors;
-  if (others.Length()) errors = Problems(this, storage);
+  VNamings namings;
+  if (others.Length()) errors = Problems(this, storage, &namings);
   TellObservers([this, cmd, redo](VObserver* watcher) {
     if (redo)
       watcher->OnRedoCommand(this, cmd);
@@ -407,11 +447,14 @@ void VCore::Step(int redo) {
   if (!result && why.Length() == 0) why = GetIdleReason();
   if (!result && why.Length() == 0) why = MsgFailed;
   if (result && others.Length()) {
-    std::vector<VString> now = Problems(this, storage);
+    VNamings named;
+    std::vector<VString> now = Problems(this, storage, &named);
     // Counted, since a rename changes the names the texts hold.
     if (now.size() > errors.size()) {
       const VString added = Added(errors, now);
       why = MsgLeavesError.Format(added.Length() ? added : now.back());
+    } else if (const VString another = NamesAnother(namings, named); another.Length()) {
+      why = MsgLeavesError.Format(another);
     }
   }
   if (why.Length()) {

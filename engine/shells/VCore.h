@@ -90,6 +90,7 @@ public:
   static const VString MsgNotDone;
   static const VString MsgKeptNamesNothing;
   static const VString MsgNamesNothing;
+  static const VString MsgNamesAnother;
   static const VString MsgLeavesError;
   static const VString MsgNotTakenBack;
 

@@ -960,6 +960,11 @@ void VRefactoring::ReplaceNamePlaceholders(const VString& oldName, const VString
   });
 }
 
+VRefactoring::VTextPlace VRefactoring::PlaceOf(const VTag* tag) {
+  const NoteKey key(tag);
+  return {key.owner, key.prefix + tag->GetName()};
+}
+
 int VRefactoring::AdaptMovedReferences(const VString& fromUnit, const VString& toUnit, const VString& oldName,
                                        const VString& newName, VTag* tag, const VMoveTurn* turn) {
   if (!tag || (fromUnit.Length() == 0) || (toUnit.Length() == 0) || (oldName.Length() == 0) || (newName.Length() == 0)) return 0;
@@ -968,8 +973,7 @@ int VRefactoring::AdaptMovedReferences(const VString& fromUnit, const VString& t
   ForEachText(tag, [&](VTag* at, VString text) {
     // A description is prose: renames leave it alone, and so does a move.
     if (auto* attr = dynamic_cast<VAttribute*>(at); attr && attr->GetName() == AttrDescription) return;
-    const NoteKey key(at);
-    const VTextPlace place{key.owner, key.prefix + at->GetName()};
+    const VTextPlace place = PlaceOf(at);
     if (how.only && std::find(how.only->begin(), how.only->end(), place) == how.only->end()) return;
     bool changed = false;
     for (int p = FindIdentifier(text, 0, fromUnit); p >= 0;) {

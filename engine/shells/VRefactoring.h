@@ -123,6 +123,7 @@ public:
     VString name;
     bool operator==(const VTextPlace& other) const { return owner == other.owner && name == other.name; }
   };
+  static VTextPlace PlaceOf(const VTag* tag);
   // The texts a move turned or is to turn: those it turns go to `turned`,
   // with `only` it turns those alone, and a dry one changes nothing.
   struct VMoveTurn {

@@ -102,12 +102,26 @@ void VApplication::EndWaitCursor() {
   if (--waitCount_ == 0) QApplication::restoreOverrideCursor();
 }
 
-void VApplication::OnRedoCommand(VShell*, VCmd*) { BeginWaitCursor(); }
-void VApplication::OnUndoCommand(VShell*, VCmd*) { BeginWaitCursor(); }
+void VApplication::ForgetRefusal() {
+  if (frame_ && refusal_.size() && frame_->statusBar()->currentMessage() == refusal_) frame_->statusBar()->clearMessage();
+  refusal_.clear();
+}
+
+void VApplication::OnRedoCommand(VShell*, VCmd*) {
+  ForgetRefusal();
+  BeginWaitCursor();
+}
+void VApplication::OnUndoCommand(VShell*, VCmd*) {
+  ForgetRefusal();
+  BeginWaitCursor();
+}
 void VApplication::OnDoneCommand(VShell*, VCmd*) { EndWaitCursor(); }
 void VApplication::OnShellEvent(VShell*, VEvent* event) {
   // The log has the step that waits for another editor; the status bar says
-  // it where the user looks after Ctrl+Z.
-  if (auto* refused = dynamic_cast<VCore::VOnRefused*>(event))
-    if (frame_) frame_->statusBar()->showMessage(ToQString(refused->text));
+  // it where the user looks after Ctrl+Z, until the next step.
+  if (auto* refused = dynamic_cast<VCore::VOnRefused*>(event)) {
+    if (!frame_) return;
+    refusal_ = ToQString(refused->text);
+    frame_->statusBar()->showMessage(refusal_);
+  }
 }

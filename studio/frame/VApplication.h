@@ -80,6 +80,9 @@ private:
   std::unique_ptr<VMainFrame2> ownedFrame_;
   VFile dumpFolder_;
   int waitCount_ = 0;
+  // The refusal the status bar shows: the next step takes it away.
+  QString refusal_;
+  void ForgetRefusal();
   bool observing_ = false;
 };
 

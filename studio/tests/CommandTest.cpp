@@ -202,7 +202,8 @@ private slots:
   }
 
   // An undo that waits for another editor's step says so in the status bar
-  // as in the log, and the step stays to be undone later.
+  // as in the log, until the next step, and the step stays to be undone
+  // later.
   void ARefusedUndoShowsInTheStatusBar() {
     TempProject project;
     auto frame = ShownFrame();
@@ -229,7 +230,9 @@ private slots:
     QVERIFY(frame->statusBar()->currentMessage().contains("Undo the later steps of the unit editor of Application first."));
     QCOMPARE(CountLogged("This step can not be undone now:"), 1);
     QVERIFY(cls->CanUndo());
+    // The next step takes the refusal away: it no longer holds.
     unit->Undo();
+    QCOMPARE(frame->statusBar()->currentMessage(), QString());
     cls->Undo();
     QVERIFY(!cls->CanUndo());
     cls->Focus(0);

@@ -395,6 +395,46 @@ TEST(CrossEditorUndo, AStepThatThrowsHalfWayIsTakenBack) {
   EXPECT_FALSE(e.cls->CanRedo());
 }
 
+// A step whose undo makes a name the project holds name another member
+// than it names (two resources trade names, the references stay) is taken
+// back and refused while another editor could go first.
+class TradesNames : public VCmd {
+public:
+  TradesNames(VStorage& storage) : storage_(storage) {}
+  int Redo() override { return ran_++ ? Trade() : 1; }
+  int Undo() override { return Trade(); }
+
+private:
+  int Trade() {
+    auto* icon = dynamic_cast<VEntity*>(storage_.FindTag(VPath(u"Application::Icon")));
+    auto* other = dynamic_cast<VEntity*>(storage_.FindTag(VPath(u"Application::Icon1")));
+    if (!icon || !other) return 0;
+    icon->SetName(u"Icon1");
+    other->SetName(u"Icon");
+    return 1;
+  }
+  VStorage& storage_;
+  int ran_ = 0;
+};
+
+TEST(CrossEditorUndo, AStepThatMakesANameNameAnotherMemberIsTakenBack) {
+  Editors e;
+  ASSERT_EQ(Copy(e.unit, u"Icon"), 1);
+  ASSERT_EQ(e.unit->Cmd(new TradesNames(e.storage)), 1);
+  ASSERT_EQ(e.Rename(e.root, u"Linux", u"Board"), 1);
+  const std::string traded = e.Text();
+  e.Logged();
+  EXPECT_FALSE(Undo(e.unit));
+  EXPECT_EQ(e.Text(), traded);
+  const std::vector<std::string> refused = e.Logged();
+  ASSERT_EQ(refused.size(), 1u);
+  EXPECT_NE(refused[0].find(Text(VCore::MsgNamesAnother.Format(u"Application::Icon"))), std::string::npos)
+      << refused[0];
+  EXPECT_NE(refused[0].find("Undo the later steps of the project editor first."), std::string::npos) << refused[0];
+  EXPECT_TRUE(Undo(e.root));
+  EXPECT_TRUE(Undo(e.unit));
+}
+
 // A refused step that removed an entity on its way keeps the entity's
 // editor and its steps: the editor goes only with a step that stays.
 TEST(CrossEditorUndo, ARefusedStepKeepsTheEditorsOfWhatItPutBack) {
