@@ -1156,7 +1156,9 @@ constexpr int sequences = 200;
 class RandomSequences : public ::testing::TestWithParam<int> {};
 
 TEST_P(RandomSequences, UndoAndRedoToTheSameText) {
-  constexpr int length = 20;
+  // KORVANE_UNDO_LENGTH draws sequences of another length by hand.
+  const char* drawn = std::getenv("KORVANE_UNDO_LENGTH");
+  const int length = drawn && std::atoi(drawn) > 0 ? std::atoi(drawn) : 20;
   const int quarter = GetParam();
   // KORVANE_UNDO_SEQUENCES runs more seeds by hand.
   const char* asked = std::getenv("KORVANE_UNDO_SEQUENCES");
