@@ -353,6 +353,7 @@ int VMembersEnumIfc::VRenameMember::Rename(const VString& from, const VString& t
   int cover = 0;
   VEntity* renamed = members->RenameMember(from, to, &cover);
   if (!renamed) return 0;
+  if (renamed->GetEntityID() == IdLANG) language_ = renamed->GetSerial();
   const VMemberDescr after = members->GetMemberDescr(to);
   VEntity placeholder(VString(), 0);
   if ((cover & coCovered) && (cover & coUncovered)) {

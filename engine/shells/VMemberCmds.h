@@ -130,6 +130,11 @@ public:
     names.push_back(oldName);
     names.push_back(newName);
   }
+  // A language's rename moves the values written for it: a value step for
+  // the language and the rename wait for each other in their order.
+  void GetShifts(std::vector<uint64_t>& serials) const override {
+    if (language_) serials.push_back(language_);
+  }
 
   VString oldName;
   VString newName;
@@ -151,6 +156,8 @@ private:
   // The order of the members before the last Redo: a rename that covers or
   // uncovers an inherited member moves it.
   VMemberOrder order_;
+  // The language renamed, by serial; 0 for any other member.
+  uint64_t language_ = 0;
 };
 
 class VMembersEnumIfc::VRestackMember : public VCmd {
