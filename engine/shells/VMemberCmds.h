@@ -265,7 +265,6 @@ private:
   // The texts the first run turned, for each member: a reference that
   // already named the member where it lands is not this paste's to turn.
   std::vector<std::vector<VRefactoring::VTextPlace>> turned_;
-  bool noted_ = false;
   // The pasted members, as steps that depend on them know them.
   std::vector<uint64_t> serials_;
 };

@@ -258,9 +258,8 @@ std::vector<int> VMembersEnumIfc::VPasteCourier::AdaptProject() {
   VStorage* storage = core->GetStorage();
   if (!storage || fromUnit.Length() == 0 || toUnit.Length() == 0) return adapted;
   NameUnitsOfNow(storage);
-  const bool first = !noted_;
+  const bool first = turned_.empty();
   if (first) turned_.assign(adapted.size(), {});
-  noted_ = true;
   int total = 0;
   for (int k = 0; k < oldNames.GetSize(); ++k) {
     if (oldNames.Get(k).Length() == 0 || newNames.Get(k).Length() == 0) continue;
