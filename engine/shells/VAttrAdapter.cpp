@@ -93,8 +93,6 @@ int NoticeAfter(Target& t, const VString& member, const VAttrName& name, int res
 
 }  // namespace
 
-const VString VAttrsEnumIfc::VChangeValue::MsgTargetKept =
-    u"the value of '%0' names '%1', which another editor keeps out of the project.";
 const VString VAttrsEnumIfc::VChangeValue::MsgChangedSince = u"the value of '%0' was changed since in another editor.";
 const VString VAttrsEnumIfc::VChangeValue::MsgNoLanguage =
     u"the value of '%0' is for the language '%1', which is not in the project now.";
@@ -330,8 +328,6 @@ VString VAttrsEnumIfc::VChangeValue::Refusal(int redo, bool& cannot) {
       return why;
     }
   }
-  // What the step writes names members by their serials: one that another
-  // editor keeps out of the project comes back with that editor's step.
   VShell* shell = GetShell();
   VStorage* storage = shell ? shell->GetStorage() : nullptr;
   if (!storage || (!redo && !wasModified)) return VString();
@@ -342,20 +338,14 @@ VString VAttrsEnumIfc::VChangeValue::Refusal(int redo, bool& cannot) {
   std::vector<VString> gone;
   VRefactoring::WithCurrentNames(VString(), targets, storage, gone);
   // A name that named nothing when the step was made does not come to name
-  // a member that stands under it now, nor one that another editor keeps
-  // out of the project and puts back under it.
+  // a member that another editor keeps out of the project and puts back
+  // under it (one that stands under it now the check after the run finds).
   VKeptMembers kept;
   bool walked = false;
-  auto keptNow = [&]() -> const VKeptMembers& {
-    if (!walked) kept = VCore::KeptMembers(shell), walked = true;
-    return kept;
-  };
   for (const VNamedTarget& target : targets) {
     if (target.serial) continue;
-    if (auto* now = dynamic_cast<VEntity*>(storage->FindTag(VPath(target.name)));
-        now && dynamic_cast<VUnitEntity*>(now->GetOwner()))
-      return MsgNamedNothing.Format(where, target.name);
-    for (const VKeptMember& member : keptNow())
+    if (!walked) kept = VCore::KeptMembers(shell), walked = true;
+    for (const VKeptMember& member : kept)
       if (VCore::UnitMemberPath(member) == target.name) return MsgNamedNothing.Format(where, target.name);
   }
   // A name the step takes away that named nothing, and came to name a
@@ -378,11 +368,6 @@ VString VAttrsEnumIfc::VChangeValue::Refusal(int redo, bool& cannot) {
     if (dynamic_cast<VUnitEntity*>(storage->FindTag(VPath(unit))))
       return MsgNoUnitThen.Format(where, target.name, unit);
   }
-  if (gone.empty()) return VString();
-  for (const VNamedTarget& target : redo ? newTargets_ : oldTargets_)
-    if (std::find(gone.begin(), gone.end(), target.name) != gone.end())
-      if (const VString path = VCore::KeptPath(keptNow(), target.serial); path.Length())
-        return MsgTargetKept.Format(where, path);
   return VString();
 }
 

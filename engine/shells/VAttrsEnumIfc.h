@@ -62,7 +62,6 @@ public:
     int32_t info = 0;
 
     static const VString MsgTargetGone;
-    static const VString MsgTargetKept;
     static const VString MsgChangedSince;
     static const VString MsgNamedNothing;
     static const VString MsgNamedSince;

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <string>
+#include <tuple>
 #include <vector>
 
 #include "foundation/VException.h"
@@ -26,6 +29,19 @@ struct VNamedTarget {
   uint64_t unit = 0;
 };
 using VNamedTargets = std::vector<VNamedTarget>;
+
+// What the qualified names of one text name: members of the own units by
+// their serials, 0 for the framework (whose units a package change loads
+// anew), ~0 for nothing.
+struct VTextNaming {
+  static constexpr uint64_t Nothing = ~uint64_t{0};
+  VString text;
+  std::vector<VString> names;
+  std::vector<uint64_t> serials;
+};
+// By where each text is: whether a member kept out of the project holds
+// it, the serial of its owner and its name there.
+using VTextNamings = std::map<std::tuple<bool, uint64_t, std::u16string>, VTextNaming>;
 
 class VCmd : public VUndoNode {
 public:
@@ -103,6 +119,10 @@ private:
   // its runs, and those whose resolution its last run changes.
   std::vector<uint64_t> context_;
   std::vector<uint64_t> shifts_;
+  // What the texts its last run changed named without the step (0) and
+  // with it (1): brought back among other editors' steps, they must name
+  // the same members again.
+  VTextNamings named_[2];
 
   using LogOperation = void (VShell::*)(const VString&, VLocator*) const;
   void Log(LogOperation log, const VString& message, VLocator* locator) const;

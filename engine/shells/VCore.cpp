@@ -26,6 +26,9 @@ constinit const VString VCore::MsgFailed{u"it failed where it ran, and was taken
 constinit const VString VCore::MsgNotDone{u"The step '%0' was not carried out: %1"};
 constinit const VString VCore::MsgNamesNothing{u"'%0' would name nothing."};
 constinit const VString VCore::MsgNamesAnother{u"'%0' would name another member than it names now."};
+constinit const VString VCore::MsgMalformed{
+    u"'%0' would be written, which is no name: a name holds a unit and a member."};
+constinit const VString VCore::MsgNamesOtherThanThen{u"'%0' would not name what it named when the step last ran."};
 constinit const VString VCore::MsgKeptNamesNothing{
     u"'%0', which another editor keeps out of the project, names '%1', which would name nothing."};
 constinit const VString VCore::MsgLeavesError{u"it would leave the project worse than it finds it: %0"};
@@ -84,65 +87,107 @@ VString Added(const std::vector<VString>& before, const std::vector<VString>& no
   return VString();
 }
 
-// What the qualified names of a text name, by where the text is: members
-// of the own units by their serials, 0 for nothing or the framework (whose
-// units a package change loads anew).
-struct VNaming {
-  VString text;
-  std::vector<VString> names;
-  std::vector<uint64_t> serials;
-};
-using VNamings = std::map<std::pair<uint64_t, std::u16string>, VNaming>;
-
 uint64_t OwnSerial(VStorage* storage, const VString& name) {
   const int scope = name.Find(VPath::DoubleColon, 0);
   auto* unit = scope > 0 ? dynamic_cast<VUnitEntity*>(storage->FindTag(VPath(name.Left(scope)))) : nullptr;
-  auto* entity = unit && IsOwnUnit(unit) ? dynamic_cast<VEntity*>(storage->FindTag(VPath(name))) : nullptr;
+  VTag* tag = storage->FindTag(VPath(name));
+  if (!tag) return VTextNaming::Nothing;
+  auto* entity = unit && IsOwnUnit(unit) ? dynamic_cast<VEntity*>(tag) : nullptr;
   return entity ? entity->GetSerial() : 0;
 }
 
+bool IsMember(uint64_t serial) { return serial && serial != VTextNaming::Nothing; }
+
 // The first name of a text the step left as it was that names another
 // member of the project than before.
-VString NamesAnother(const VNamings& before, const VNamings& now) {
+VString NamesAnother(const VTextNamings& before, const VTextNamings& now) {
   for (const auto& [place, naming] : now) {
     auto was = before.find(place);
     if (was == before.end() || was->second.text != naming.text) continue;
     for (size_t i = 0; i < naming.serials.size() && i < was->second.serials.size(); ++i)
-      if (naming.serials[i] && was->second.serials[i] && naming.serials[i] != was->second.serials[i])
+      if (IsMember(naming.serials[i]) && IsMember(was->second.serials[i]) &&
+          naming.serials[i] != was->second.serials[i])
         return VCore::MsgNamesAnother.Format(naming.names[i]);
   }
   return VString();
 }
 
+// The first name of a text the step wrote that does not name what it
+// named in the state the step brings back, as its last run had it.
+VString NamesOtherThanThen(const VTextNamings& then, const VTextNamings& before, const VTextNamings& now) {
+  for (const auto& [place, naming] : then) {
+    auto is = now.find(place);
+    if (is == now.end() || is->second.serials.size() != naming.serials.size()) continue;
+    if (auto was = before.find(place); was != before.end() && was->second.text == is->second.text) continue;
+    for (size_t i = 0; i < naming.serials.size(); ++i)
+      if (naming.serials[i] && is->second.serials[i] && naming.serials[i] != is->second.serials[i])
+        return VCore::MsgNamesOtherThanThen.Format(is->second.names[i]);
+  }
+  return VString();
+}
+
+// Notes what the project's texts that the run changed named without the
+// step and with it.
+void NoteNamings(VTextNamings (&named)[2], const VTextNamings& without, const VTextNamings& with) {
+  named[0].clear();
+  named[1].clear();
+  auto note = [](const VTextNamings& from, const VTextNamings& other, VTextNamings& into) {
+    for (const auto& [place, naming] : from) {
+      if (std::get<0>(place)) continue;
+      auto at = other.find(place);
+      if (at == other.end() || at->second.text != naming.text) into.emplace(place, naming);
+    }
+  };
+  note(without, with, named[0]);
+  note(with, without, named[1]);
+}
+
 // What would make the project worse than a state it had: the qualified
 // names in the code of its own members, and of the members the editors
 // keep out of it (they come back with their editor's step), that name
-// nothing, and the problems of its classes. Cheap enough to ask before and
-// after a step; what each text names goes to `namings`.
-std::vector<VString> Problems(VShell* shell, VStorage* storage, VNamings* namings = nullptr) {
-  std::vector<VString> problems = ClassProblems(storage);
+// nothing or have a scope too many, and the problems of its classes.
+// Cheap enough to ask before and after a step; what each text names goes
+// to `namings`.
+std::vector<VString> Problems(VShell* shell, VStorage* storage, VTextNamings* namings = nullptr,
+                              bool classes = true) {
+  std::vector<VString> problems = classes ? ClassProblems(storage) : std::vector<VString>();
   if (!storage) return problems;
   // The names a text holds, by the text: asked before and after a step, most
   // texts are the same.
-  static thread_local std::unordered_map<std::u16string, std::vector<VString>> held;
+  struct Held {
+    std::vector<VString> names;
+    std::vector<VString> malformed;
+  };
+  static thread_local std::unordered_map<std::u16string, Held> held;
   if (held.size() > 4096) held.clear();
-  auto namesIn = [](const VString& text) -> const std::vector<VString>& {
+  auto namesIn = [](const VString& text) -> const Held& {
     auto [at, added] = held.try_emplace(std::u16string(text.Get(), static_cast<size_t>(text.Length())));
-    if (added) at->second = VRefactoring::QualifiedNames(VCodeScope(text, nullptr, VPath(), VString()).GetText());
+    if (added) {
+      const VString code = VCodeScope(text, nullptr, VPath(), VString()).GetText();
+      at->second = {VRefactoring::QualifiedNames(code), VRefactoring::MalformedNames(code)};
+    }
     return at->second;
   };
   auto names = [&](auto& self, const VTag* tag, const VEntity* kept) -> void {
     for (; tag; tag = tag->GetNext()) {
       VString text;
       if (VRefactoring::TagText(tag, text)) {
-        const std::vector<VString>& held = namesIn(text);
+        const auto& [held, malformed] = namesIn(text);
+        for (const VString& name : malformed) problems.push_back(VCore::MsgMalformed.Format(name));
         for (const VString& name : held)
           if (!storage->FindTag(VPath(name)))
             problems.push_back(kept ? VCore::MsgKeptNamesNothing.Format(kept->GetName(), name)
                                     : VCore::MsgNamesNothing.Format(name));
         if (namings && held.size()) {
-          const VRefactoring::VTextPlace place = VRefactoring::PlaceOf(tag);
-          VNaming& naming = (*namings)[{place.owner, std::u16string(place.name.Get(), place.name.Length())}];
+          VRefactoring::VTextPlace place = VRefactoring::PlaceOf(tag);
+          // An override comes back as another entity: its texts go by its
+          // class and its name.
+          auto* owner = dynamic_cast<const VEntity*>(tag->GetOwner());
+          auto* cls = owner ? dynamic_cast<const VEntity*>(owner->GetOwner()) : nullptr;
+          if (cls && owner->GetSerial() == place.owner && (owner->GetMemberFlags() & VEntity::Inherited))
+            place = {cls->GetSerial(), owner->GetName() + VPath::Point + place.name};
+          VTextNaming& naming =
+              (*namings)[{kept != nullptr, place.owner, std::u16string(place.name.Get(), place.name.Length())}];
           naming = {text, held, {}};
           for (const VString& name : held) naming.serials.push_back(OwnSerial(storage, name));
         }
@@ -230,28 +275,6 @@ VNamedTargets VCore::KeptNames(VShell* shell) {
   return names;
 }
 
-VString VCore::KeptPath(const VKeptMembers& kept, uint64_t serial) {
-  auto below = [serial](auto& self, const VTag* tag, const VString& path) -> VString {
-    for (const VTag* child = tag->GetFirst(); child; child = child->GetNext()) {
-      auto* entity = dynamic_cast<const VEntity*>(child);
-      if (!entity) continue;
-      const VString at = path + VPath::Point + entity->GetName();
-      if (entity->GetSerial() == serial) return at;
-      if (VString found = self(self, child, at); found.Length()) return found;
-    }
-    return VString();
-  };
-  for (const VKeptMember& member : kept) {
-    const VString& owner = member.owner;
-    const VString path = owner.Length() == 0 ? member.entity->GetName()
-                         : owner.Find(u':', 0) < 0 ? owner + VPath::DoubleColon + member.entity->GetName()
-                                                   : owner + VPath::Point + member.entity->GetName();
-    if (member.entity->GetSerial() == serial) return path;
-    if (VString found = below(below, member.entity, path); found.Length()) return found;
-  }
-  return VString();
-}
-
 VString VCore::ProjectText(VStorage* storage) {
   if (!storage) return VString();
   VMemoryStream text(4096);
@@ -304,6 +327,8 @@ int VCore::Cmd(VCmd* cmd) {
   VStorage* storage = GetStorage();
   const VString before = ProjectText(storage);
   const std::vector<VString> classes = ClassProblems(storage);
+  VTextNamings namings;
+  Problems(this, storage, &namings, false);
   int result;
   try {
     result = cmd->Redo();
@@ -321,7 +346,12 @@ int VCore::Cmd(VCmd* cmd) {
     LogError(hint.Length() ? MsgNotDone.Format(hint, added) : added);
     result = 0;
   }
-  if (result) NoteResolution(cmd);
+  if (result) {
+    NoteResolution(cmd);
+    VTextNamings named;
+    Problems(this, storage, &named, false);
+    NoteNamings(cmd->named_, namings, named);
+  }
   OnCmdDone();
   TellRoot();
   // After the editors wrote back what the command made them show.
@@ -425,9 +455,8 @@ void VCore::Step(int redo) {
   if (!exact && Refused(cmd, redo)) return;
   // Where another editor could go first, the step must not leave the
   // project worse than it finds it.
-  std::vector<VString> errors;
-  VNamings namings;
-  if (others.Length()) errors = Problems(this, storage, &namings);
+  VTextNamings namings;
+  const std::vector<VString> errors = Problems(this, storage, &namings);
   TellObservers([this, cmd, redo](VObserver* watcher) {
     if (redo)
       watcher->OnRedoCommand(this, cmd);
@@ -446,15 +475,18 @@ void VCore::Step(int redo) {
   if (!result && why.Length() == 0) why = FirstError(logged);
   if (!result && why.Length() == 0) why = GetIdleReason();
   if (!result && why.Length() == 0) why = MsgFailed;
+  VTextNamings named;
+  std::vector<VString> now;
+  if (result) now = Problems(this, storage, &named);
   if (result && others.Length()) {
-    VNamings named;
-    std::vector<VString> now = Problems(this, storage, &named);
     // Counted, since a rename changes the names the texts hold.
     if (now.size() > errors.size()) {
       const VString added = Added(errors, now);
       why = MsgLeavesError.Format(added.Length() ? added : now.back());
     } else if (const VString another = NamesAnother(namings, named); another.Length()) {
       why = MsgLeavesError.Format(another);
+    } else if (const VString other = NamesOtherThanThen(cmd->named_[redo], namings, named); other.Length()) {
+      why = MsgLeavesError.Format(other);
     }
   }
   if (why.Length()) {
@@ -472,6 +504,7 @@ void VCore::Step(int redo) {
   stack_.Move(redo);
   cmd->lastRun_ = ++runs;
   NoteResolution(cmd);
+  NoteNamings(cmd->named_, redo ? namings : named, redo ? named : namings);
   OnCmdDone();
   TellRoot();
   // Its run now is the one a later step in the same state repeats exactly.

@@ -76,9 +76,6 @@ public:
   static VKeptMembers KeptMembers(VShell* shell);
   // The qualified names the texts of those commands hold.
   static VNamedTargets KeptNames(VShell* shell);
-  // The path a member of the serial had, when it is among them or below one
-  // of them; empty otherwise.
-  static VString KeptPath(const VKeptMembers& kept, uint64_t serial);
   // The project's text as a save writes it, the units of the program's
   // folder left out (they are no one's to edit), in one piece.
   static VString ProjectText(VStorage* storage);
@@ -91,6 +88,8 @@ public:
   static const VString MsgKeptNamesNothing;
   static const VString MsgNamesNothing;
   static const VString MsgNamesAnother;
+  static const VString MsgNamesOtherThanThen;
+  static const VString MsgMalformed;
   static const VString MsgLeavesError;
   static const VString MsgNotTakenBack;
 

@@ -109,53 +109,12 @@ int VMembersEnumIfc::PutAndTell(VCmd* cmd, VMembersEnumIfc* members, VEntity* en
   return 1;
 }
 
-const VString VMembersEnumIfc::MsgTargetKept =
-    u"'%0' names '%1', which another editor keeps out of the project.";
 const VString VMembersEnumIfc::MsgNotInherited = u"the class does not inherit the member '%0' now.";
 const VString VMembersEnumIfc::MsgLastProfile =
     u"Can not delete the profile '%0'. It is the last profile of the project, and a project needs one profile at "
     u"least.";
 
 VString VMembersEnumIfc::GetPutRefusal(const VEntity*) { return VString(); }
-
-
-VString VMembersEnumIfc::KeptTargetRefusal(VCmd* cmd, const VEntity* member) {
-  VShell* shell = cmd->GetShell();
-  VStorage* storage = shell ? shell->GetStorage() : nullptr;
-  if (!storage || !member) return VString();
-  const VKeptMembers kept = VCore::KeptMembers(shell);
-  // What the step itself keeps comes back with it.
-  const VCmd* step = cmd;
-  while (auto* compound = dynamic_cast<const VCmd*>(step->GetOwner())) step = compound;
-  std::vector<VEntity*> own;
-  step->CollectKept(own);
-  // The unit members other commands keep, by the paths they had.
-  std::vector<std::pair<VString, const VEntity*>> paths;
-  for (const VKeptMember& other : kept)
-    if (const VString path = VCore::UnitMemberPath(other);
-        path.Length() && std::find(own.begin(), own.end(), other.entity) == own.end())
-      paths.emplace_back(path, other.entity);
-  if (paths.empty()) return VString();
-  auto names = [&](auto& self, const VTag* tag) -> VString {
-    for (; tag; tag = tag->GetNext()) {
-      VString text;
-      if (VRefactoring::TagText(tag, text)) {
-        // Comments and literals blanked: only code names members.
-        const VString code = VCodeScope(text, nullptr, VPath(), VString()).GetText();
-        for (const VString& name : VRefactoring::QualifiedNames(code))
-          for (const auto& [path, entity] : paths) {
-            if (path != name) continue;
-            auto* now = dynamic_cast<const VEntity*>(storage->FindTag(VPath(path)));
-            if (!now || now->GetEntityID() != entity->GetEntityID())
-              return MsgTargetKept.Format(member->GetName(), path);
-          }
-      }
-      if (VString why = self(self, tag->GetFirst()); why.Length()) return why;
-    }
-    return VString();
-  };
-  return names(names, member->GetFirst());
-}
 
 // --- Insert ------------------------------------------------------------------
 
@@ -249,11 +208,9 @@ VString VMembersEnumIfc::VRemoveMember::Refusal(int redo, bool& cannot) {
   // comes back; an own member comes back over no inherited one of another
   // kind.
   const bool own = !(removed_->GetMemberFlags() & VEntity::Inherited);
-  if (VString why = overrode_ || own ? members->GetPutRefusal(removed_.get()) : VString(); why.Length()) {
-    cannot = true;
-    return why;
-  }
-  return KeptTargetRefusal(this, removed_.get());
+  VString why = overrode_ || own ? members->GetPutRefusal(removed_.get()) : VString();
+  cannot = why.Length() > 0;
+  return why;
 }
 
 // --- Restack -----------------------------------------------------------------

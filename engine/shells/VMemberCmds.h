@@ -187,7 +187,7 @@ public:
   int PutBack(VCmd* cmd, VMembersEnumIfc* members, VStringList& names);
   bool IsEmpty() const { return taken_.empty(); }
   // Why the members could not be put back exactly now; empty when they can.
-  VString PutRefusal(VCmd* cmd, VMembersEnumIfc* members) const;
+  VString PutRefusal(VMembersEnumIfc* members) const;
   void CollectKept(std::vector<VEntity*>& kept) const {
     for (const VTaken& taken : taken_) kept.push_back(taken.entity.get());
   }

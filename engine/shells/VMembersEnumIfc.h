@@ -48,7 +48,6 @@ struct VMemberOrder {
 // commands and the shells themselves.
 class VMembersEnumIfc {
 public:
-  static const VString MsgTargetKept;
   static const VString MsgNotInherited;
   static const VString MsgLastProfile;
 
@@ -116,10 +115,6 @@ protected:
   // whose member the entity no longer inherits, an own member under the name
   // of an inherited one of another kind. Empty when it could.
   virtual VString GetPutRefusal(const VEntity* entity);
-  // Why a member taken out of the project, put back now, would name other
-  // members than it did: a unit member it names is kept out of the project
-  // by another command, or another member of another kind took its name.
-  static VString KeptTargetRefusal(VCmd* cmd, const VEntity* member);
   virtual int IsAttrIdentifier(const VString& name) = 0;
   virtual int RestackMember(const VString& name, int distance) = 0;
   virtual VEntity* StoreMember(const VString& name, VCourier* courier) = 0;

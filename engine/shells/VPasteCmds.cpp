@@ -79,12 +79,11 @@ int VPastedMembers::Take(VCmd* cmd, VMembersEnumIfc* members, VStringList& names
   return 1;
 }
 
-VString VPastedMembers::PutRefusal(VCmd* cmd, VMembersEnumIfc* members) const {
+VString VPastedMembers::PutRefusal(VMembersEnumIfc* members) const {
   for (const VTaken& taken : taken_) {
     const bool own = !(taken.entity->GetMemberFlags() & VEntity::Inherited);
     if (VString why = taken.overrode || own ? members->GetPutRefusal(taken.entity.get()) : VString(); why.Length())
       return why;
-    if (VString why = VMembersEnumIfc::KeptTargetRefusal(cmd, taken.entity.get()); why.Length()) return why;
   }
   return VString();
 }
@@ -278,7 +277,7 @@ std::vector<int> VMembersEnumIfc::VPasteCourier::AdaptProject() {
 
 VString VMembersEnumIfc::VPasteCourier::Refusal(int redo, bool&) {
   VMembersEnumIfc* members = FindMembersEnumIfc(GetShell());
-  if (VString why = redo && members && !taken_.IsEmpty() ? taken_.PutRefusal(this, members) : VString(); why.Length())
+  if (VString why = redo && members && !taken_.IsEmpty() ? taken_.PutRefusal(members) : VString(); why.Length())
     return why;
   // The texts it turned, each as it found it: one that another editor's
   // step sets or turns back is not there to turn.
@@ -325,7 +324,7 @@ int VMembersEnumIfc::VPasteCourier::Undo() {
 
 VString VMembersEnumIfc::VPasteFiles::Refusal(int redo, bool&) {
   VMembersEnumIfc* members = FindMembersEnumIfc(GetShell());
-  return redo && members && !taken_.IsEmpty() ? taken_.PutRefusal(this, members) : VString();
+  return redo && members && !taken_.IsEmpty() ? taken_.PutRefusal(members) : VString();
 }
 
 int VMembersEnumIfc::VPasteFiles::Redo() {

@@ -864,6 +864,20 @@ std::vector<VString> VRefactoring::QualifiedNames(const VString& text) {
   return names;
 }
 
+std::vector<VString> VRefactoring::MalformedNames(const VString& text) {
+  std::vector<VString> names;
+  for (int at = text.Find(Scope2); at >= 0; at = text.Find(Scope2, at + 2)) {
+    int from = at, to = at + 2;
+    while (from > 0 && IsIdentifierChar(text[from - 1])) --from;
+    if (from > 0 && text[from - 1] == u':') continue;
+    while (to < text.Length() && IsIdentifierChar(text[to])) ++to;
+    if (from == at || to + 1 >= text.Length() || text[to] != u':' || text[to + 1] != u':') continue;
+    for (to += 2; to < text.Length() && (IsIdentifierChar(text[to]) || text[to] == u':');) ++to;
+    names.push_back(text.Middle(from, to - from));
+  }
+  return names;
+}
+
 VNamedTargets VRefactoring::NamedTargets(const VString& text, VStorage* storage) {
   VNamedTargets targets;
   if (!storage) return targets;

@@ -106,6 +106,9 @@ public:
 
   // The qualified names in the text ("Unit::Member"), each once.
   static std::vector<VString> QualifiedNames(const VString& text);
+  // The names in the text with more scopes than a unit's member has
+  // ("Unit::Member::Member"), each time it holds one.
+  static std::vector<VString> MalformedNames(const VString& text);
   // The qualified names of the text, each with the unit member and the
   // unit of the project it names.
   static VNamedTargets NamedTargets(const VString& text, VStorage* storage);

@@ -5,6 +5,7 @@
 
 #include "EditorsTesting.h"
 #include "model/AttrNames.h"
+#include "shells/VRefactoring.h"
 
 // Steps of the project, unit and class editors undone and redone in orders
 // across the editors: each step is exact or refused. A refused step changes
@@ -169,20 +170,28 @@ TEST(CrossEditorUndo, ARemovedMemberComesBackNamingWhatItNamed) {
     EXPECT_EQ(e.Logged(), std::vector<std::string>{});
     EXPECT_EQ(e.Text(), before);
   }
-  {
-    SCOPED_TRACE("the resource removed and its name given to the class");
+  // The logo removed, or its bitmap changed; then the resource removed and
+  // its name given to the class: the logo's bitmap would name the class.
+  for (const bool removed : {true, false}) {
+    SCOPED_TRACE(removed ? "the logo removed" : "the logo's bitmap changed");
     Editors e;
     const std::string before = e.Text();
-    ASSERT_EQ(e.cls->Cmd(new M::VRemoveMember(u"Logo")), 1);
+    if (removed) {
+      ASSERT_EQ(e.cls->Cmd(new M::VRemoveMember(u"Logo")), 1);
+    } else {
+      ASSERT_EQ(SetValue(e, e.cls, u"Logo", u"Bitmap", u"null"), 1);
+    }
     ASSERT_EQ(e.unit->Cmd(new M::VRemoveMember(u"Icon")), 1);
     ASSERT_EQ(e.Rename(e.unit, u"Application", u"Icon"), 1);
-    const std::string removed = e.Text();
+    const std::string renamed = e.Text();
     e.Logged();
     EXPECT_FALSE(Undo(e.cls));
-    EXPECT_EQ(e.Text(), removed);
+    EXPECT_EQ(e.Text(), renamed);
     const std::vector<std::string> refused = e.Logged();
     ASSERT_EQ(refused.size(), 1u);
-    EXPECT_NE(refused[0].find("'Logo' names 'Application::Icon'"), std::string::npos) << refused[0];
+    EXPECT_NE(refused[0].find("'Application::Icon' would not name what it named"), std::string::npos) << refused[0];
+    EXPECT_NE(refused[0].find("Undo the later steps of the unit editor of Application first."), std::string::npos)
+        << refused[0];
     EXPECT_TRUE(Undo(e.unit));
     EXPECT_TRUE(Undo(e.unit));
     EXPECT_TRUE(Undo(e.cls));
@@ -395,9 +404,11 @@ TEST(CrossEditorUndo, AStepThatThrowsHalfWayIsTakenBack) {
   EXPECT_FALSE(e.cls->CanRedo());
 }
 
-// A step whose undo makes a name the project holds name another member
-// than it names (two resources trade names, the references stay) is taken
-// back and refused while another editor could go first.
+// Steps whose undo leaves the project worse than it finds it: two
+// resources trade names (the references stay, so a name names another
+// member), or a name with a scope too many is written into the logo's
+// bitmap. While another editor could go first, each is taken back and
+// refused; once that editor went back, it runs.
 class TradesNames : public VCmd {
 public:
   TradesNames(VStorage& storage) : storage_(storage) {}
@@ -417,22 +428,59 @@ private:
   int ran_ = 0;
 };
 
-TEST(CrossEditorUndo, AStepThatMakesANameNameAnotherMemberIsTakenBack) {
-  Editors e;
-  ASSERT_EQ(Copy(e.unit, u"Icon"), 1);
-  ASSERT_EQ(e.unit->Cmd(new TradesNames(e.storage)), 1);
-  ASSERT_EQ(e.Rename(e.root, u"Linux", u"Board"), 1);
-  const std::string traded = e.Text();
-  e.Logged();
-  EXPECT_FALSE(Undo(e.unit));
-  EXPECT_EQ(e.Text(), traded);
-  const std::vector<std::string> refused = e.Logged();
-  ASSERT_EQ(refused.size(), 1u);
-  EXPECT_NE(refused[0].find(Text(VCore::MsgNamesAnother.Format(u"Application::Icon"))), std::string::npos)
-      << refused[0];
-  EXPECT_NE(refused[0].find("Undo the later steps of the project editor first."), std::string::npos) << refused[0];
-  EXPECT_TRUE(Undo(e.root));
-  EXPECT_TRUE(Undo(e.unit));
+class WritesBitmap : public VCmd {
+public:
+  WritesBitmap(VStorage& storage, const VString& text) : storage_(storage), text_(text) {}
+  int Redo() override { return ran_++ ? Write(old_, nullptr) : 1; }
+  int Undo() override { return Write(text_, &old_); }
+
+private:
+  int Write(const VString text, VString* was) {
+    auto* logo = dynamic_cast<VEntity*>(storage_.FindTag(VPath(u"Application::Application.Logo")));
+    for (VTag* tag = logo ? logo->GetFirst() : nullptr; tag; tag = tag->GetNext()) {
+      // The preset's value is its child.
+      VTag* value = tag->GetName() == u"Bitmap" ? tag->GetFirst() : nullptr;
+      VString now;
+      if (!value || !VRefactoring::TagText(value, now)) continue;
+      if (was) *was = now;
+      VRefactoring::SetTagText(value, text);
+      return 1;
+    }
+    return 0;
+  }
+  VStorage& storage_;
+  VString text_, old_;
+  int ran_ = 0;
+};
+
+TEST(CrossEditorUndo, AStepThatLeavesTheProjectWorseIsTakenBack) {
+  for (const bool trade : {true, false}) {
+    SCOPED_TRACE(trade ? "two resources trade names" : "a malformed name written");
+    Editors e;
+    if (trade) {
+      ASSERT_EQ(Copy(e.unit, u"Icon"), 1);
+    }
+    VShell* editor = trade ? e.unit : e.cls;
+    VCmd* step = trade ? static_cast<VCmd*>(new TradesNames(e.storage))
+                       : new WritesBitmap(e.storage, u"Application::Application::Icon");
+    ASSERT_EQ(editor->Cmd(step), 1);
+    const std::string done = e.Text();
+    ASSERT_EQ(e.Rename(e.root, u"Linux", u"Board"), 1);
+    const std::string renamed = e.Text();
+    e.Logged();
+    EXPECT_FALSE(Undo(editor));
+    EXPECT_EQ(e.Text(), renamed);
+    const std::vector<std::string> refused = e.Logged();
+    ASSERT_EQ(refused.size(), 1u);
+    const VString why = trade ? VCore::MsgNamesAnother.Format(u"Application::Icon")
+                              : VCore::MsgMalformed.Format(u"Application::Application::Icon");
+    EXPECT_NE(refused[0].find(Text(why)), std::string::npos) << refused[0];
+    EXPECT_NE(refused[0].find("Undo the later steps of the project editor first."), std::string::npos) << refused[0];
+    EXPECT_TRUE(Undo(e.root));
+    EXPECT_TRUE(Undo(editor));
+    EXPECT_TRUE(Redo(editor));
+    EXPECT_EQ(e.Text(), done);
+  }
 }
 
 // A refused step that removed an entity on its way keeps the entity's

@@ -1789,7 +1789,13 @@ INSTANTIATE_TEST_SUITE_P(
                {kUndo, kClass, {}, {}, {}},
                {kRedo, kClass, {}, {}, {}},
                {kRedo, kClass, {}, {}, {}},
-               {kRedo, kUnit, {}, {}, {}}}}),
+               {kRedo, kUnit, {}, {}, {}}}},
+        Known{"AValueOfAnOverrideThatNamedNothingRedoneWhereItNamesAMember",
+              false,
+              {{kRename, kUnit, u"Icon", u"Count", {}},
+               {kValue, kClass, u"Count", u"Default", u"Application::Icon"},
+               {kCopy, kClass, u"DispatchEvent", {}, {}}},
+              2186 + 7919u}),
     [](const ::testing::TestParamInfo<Known>& info) { return std::string(info.param.name); });
 
 // The class editor does not write back what it held of a member over what
