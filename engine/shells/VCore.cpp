@@ -277,7 +277,10 @@ VNamedTargets VCore::KeptNames(VShell* shell) {
 
 VString VCore::ProjectText(VStorage* storage) {
   if (!storage) return VString();
-  VMemoryStream text(4096);
+  // Sized as the last text was: a large project's text taken before and
+  // after every step does not grow its stream block by block.
+  static thread_local int room = 4096;
+  VMemoryStream text(room);
   VWriter writer(&text, nullptr);
   writer.WriteVersion();
   writer.Write(storage->GetTree());
@@ -287,6 +290,7 @@ VString VCore::ProjectText(VStorage* storage) {
     writer.WriteDescription(u"unit " + unit->GetName());
     for (VEntity* m = VEntity::FindNext(unit, 0, nullptr); m; m = VEntity::FindNext(unit, 0, m)) writer.Write(m);
   }
+  room = std::max(4096, text.GetSize() + text.GetSize() / 8);
   text.SetPosition(0);
   return text.ReadString();
 }
