@@ -1,6 +1,8 @@
 #include "shells/VCore.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <map>
 #include <set>
 #include <string>
@@ -291,8 +293,16 @@ VString VCore::ProjectText(VStorage* storage) {
     for (VEntity* m = VEntity::FindNext(unit, 0, nullptr); m; m = VEntity::FindNext(unit, 0, m)) writer.Write(m);
   }
   room = std::max(4096, text.GetSize() + text.GetSize() / 8);
-  text.SetPosition(0);
-  return text.ReadString();
+  // Straight from the stream's block, whose units it wrote little-endian.
+  const auto* bytes = static_cast<const uint8_t*>(text.GetMemory());
+  const int units = text.GetSize() / 2;
+  return VString::Filled(units, [bytes, units](char16_t* out) {
+    if constexpr (std::endian::native == std::endian::little)
+      std::memcpy(out, bytes, static_cast<size_t>(units) * 2);
+    else
+      for (int i = 0; i < units; ++i) out[i] = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+    return units;
+  });
 }
 
 VString VCore::UnitMemberPath(const VKeptMember& kept) {
