@@ -338,8 +338,9 @@ VString VAttrsEnumIfc::VChangeValue::Refusal(int redo, bool& cannot) {
   std::vector<VString> gone;
   VRefactoring::WithCurrentNames(VString(), targets, storage, gone);
   // A name that named nothing when the step was made does not come to name
-  // a member that another editor keeps out of the project and puts back
-  // under it (one that stands under it now the check after the run finds).
+  // a member that another editor keeps out of the project and would put
+  // back under it later; one that stands under it now the check after the
+  // run finds.
   VKeptMembers kept;
   bool walked = false;
   for (const VNamedTarget& target : targets) {
