@@ -62,10 +62,17 @@ uint64_t Digest(const VString& text) {
   return hash;
 }
 
+// Overrides that find no member of their kind to override, each by a key
+// of what it is about (the class and its super class by serial, the
+// member by name: a rename leaves it) and the text that says it.
+using VOrigins = std::vector<std::pair<VString, VString>>;
+
 // The classes of the own units that are their own ancestor or hold an own
 // member of the kind of an inherited one: no class loads so, and no
-// command may make one.
-std::vector<VString> ClassProblems(VStorage* storage) {
+// command may make one. With `origins`, the overrides without their origin
+// go there: a command may leave one (F8 says so), a step must not bring
+// one in.
+std::vector<VString> ClassProblems(VStorage* storage, VOrigins* origins = nullptr) {
   std::vector<VString> problems;
   if (!storage) return problems;
   for (VUnitEntity* unit = VUnitEntity::FindNext(storage->GetTree(), nullptr); unit;
@@ -73,13 +80,42 @@ std::vector<VString> ClassProblems(VStorage* storage) {
     if (!IsOwnUnit(unit)) continue;
     for (VEntity* cls = VEntity::FindNext(unit, IdCLAS, nullptr); cls; cls = VEntity::FindNext(unit, IdCLAS, cls)) {
       const VString super = VAttribute::Attribute(cls, AttrSuperClass, VString());
-      if (VString why = VMemberAdapter::OwnAncestorRefusal(storage, cls->GetPath(), super); why.Length())
+      if (VString why = VMemberAdapter::OwnAncestorRefusal(storage, cls->GetPath(), super); why.Length()) {
         problems.push_back(why);
-      else if (VString clash = VMemberAdapter::KindClashRefusal(storage, cls, cls->GetPath(), super); clash.Length())
+        continue;
+      }
+      if (VString clash = VMemberAdapter::KindClashRefusal(storage, cls, cls->GetPath(), super); clash.Length())
         problems.push_back(clash);
+      VString member;
+      if (VString why = origins ? VMemberAdapter::OriginRefusal(storage, cls, cls->GetPath(), super, &member)
+                                : VString();
+          why.Length()) {
+        auto* of = dynamic_cast<VEntity*>(storage->FindTag(VPath(super.Trim())));
+        const VString to = of ? VString::FromUtf8(std::to_string(of->GetSerial())) : super.Trim();
+        origins->emplace_back(VString::FromUtf8(std::to_string(cls->GetSerial()) + ".") + member + u" : " + to, why);
+      }
     }
   }
   return problems;
+}
+
+// What made a state worse, as a step notes it for the state it brings back:
+// the problems' texts and the keys of the overrides without their origin.
+void NoteProblems(std::vector<VString>& noted, std::vector<VString> problems, const std::vector<VString>& classes,
+                  const VOrigins& origins) {
+  problems.insert(problems.end(), classes.begin(), classes.end());
+  for (const auto& [key, text] : origins) problems.push_back(key);
+  noted = std::move(problems);
+}
+
+// The text of the first override without its origin now that was so
+// neither before nor in the state the step brings back.
+VString NewOrigin(const VOrigins& before, const std::vector<VString>& then, const VOrigins& now) {
+  for (const auto& [key, text] : now)
+    if (std::find(then.begin(), then.end(), key) == then.end() &&
+        std::none_of(before.begin(), before.end(), [&key](const auto& was) { return was.first == key; }))
+      return text;
+  return VString();
 }
 
 // The first of the problems now that were not there before.
@@ -147,12 +183,12 @@ void NoteNamings(VTextNamings (&named)[2], const VTextNamings& without, const VT
 // What would make the project worse than a state it had: the qualified
 // names in the code of its own members, and of the members the editors
 // keep out of it (they come back with their editor's step), that name
-// nothing or have a scope too many, and the problems of its classes.
-// Cheap enough to ask before and after a step; what each text names goes
-// to `namings`.
+// nothing or have a scope too many, and the problems of its classes
+// (those of their overrides to `origins`). Cheap enough to ask before and
+// after a step; what each text names goes to `namings`.
 std::vector<VString> Problems(VShell* shell, VStorage* storage, VTextNamings* namings = nullptr,
-                              bool classes = true) {
-  std::vector<VString> problems = classes ? ClassProblems(storage) : std::vector<VString>();
+                              VOrigins* origins = nullptr, bool classes = true) {
+  std::vector<VString> problems = classes ? ClassProblems(storage, origins) : std::vector<VString>();
   if (!storage) return problems;
   // The names a text holds, by the text: asked before and after a step, most
   // texts are the same.
@@ -340,9 +376,10 @@ int VCore::Cmd(VCmd* cmd) {
   const int logged = sink ? sink->GetCount(0) : 0;
   VStorage* storage = GetStorage();
   const VString before = ProjectText(storage);
-  const std::vector<VString> classes = ClassProblems(storage);
+  VOrigins origins;
+  const std::vector<VString> classes = ClassProblems(storage, &origins);
   VTextNamings namings;
-  Problems(this, storage, &namings, false);
+  std::vector<VString> without = Problems(this, storage, &namings, nullptr, false);
   int result;
   try {
     result = cmd->Redo();
@@ -352,7 +389,9 @@ int VCore::Cmd(VCmd* cmd) {
   }
   // A command that would make a class no class (a unit renamed to the name
   // its super class gives) is taken back.
-  if (const VString added = result ? Added(classes, ClassProblems(storage)) : VString(); added.Length()) {
+  VOrigins originsNow;
+  const std::vector<VString> classesNow = result ? ClassProblems(storage, &originsNow) : std::vector<VString>();
+  if (const VString added = result ? Added(classes, classesNow) : VString(); added.Length()) {
     const bool exactly = TakeBack(cmd, 1, before);
     ForgetLog(logged);
     if (!exactly) LogFatalError(MsgNotTakenBack);
@@ -363,8 +402,10 @@ int VCore::Cmd(VCmd* cmd) {
   if (result) {
     NoteResolution(cmd);
     VTextNamings named;
-    Problems(this, storage, &named, false);
+    std::vector<VString> with = Problems(this, storage, &named, nullptr, false);
     NoteNamings(cmd->named_, namings, named);
+    NoteProblems(cmd->problems_[0], without, classes, origins);
+    NoteProblems(cmd->problems_[1], with, classesNow, originsNow);
   }
   OnCmdDone();
   TellRoot();
@@ -470,7 +511,8 @@ void VCore::Step(int redo) {
   // Where another editor could go first, the step must not leave the
   // project worse than it finds it.
   VTextNamings namings;
-  const std::vector<VString> errors = Problems(this, storage, &namings);
+  VOrigins origins;
+  const std::vector<VString> errors = Problems(this, storage, &namings, &origins);
   TellObservers([this, cmd, redo](VObserver* watcher) {
     if (redo)
       watcher->OnRedoCommand(this, cmd);
@@ -490,13 +532,20 @@ void VCore::Step(int redo) {
   if (!result && why.Length() == 0) why = GetIdleReason();
   if (!result && why.Length() == 0) why = MsgFailed;
   VTextNamings named;
+  VOrigins originsNow;
   std::vector<VString> now;
-  if (result) now = Problems(this, storage, &named);
+  if (result) now = Problems(this, storage, &named, &originsNow);
   if (result && others.Length()) {
-    // Counted, since a rename changes the names the texts hold.
-    if (now.size() > errors.size()) {
-      const VString added = Added(errors, now);
-      why = MsgLeavesError.Format(added.Length() ? added : now.back());
+    // Counted, since a rename changes the names the texts hold. What the
+    // state it brings back had, as its last run left it, is no worse.
+    std::vector<VString> known = errors;
+    known.insert(known.end(), cmd->problems_[redo].begin(), cmd->problems_[redo].end());
+    const VString added = Added(errors, now);
+    const VString worse = Added(known, now);
+    if (now.size() > errors.size() && (worse.Length() || !added.Length())) {
+      why = MsgLeavesError.Format(worse.Length() ? worse : now.back());
+    } else if (const VString orphan = NewOrigin(origins, cmd->problems_[redo], originsNow); orphan.Length()) {
+      why = MsgLeavesError.Format(orphan);
     } else if (const VString another = NamesAnother(namings, named); another.Length()) {
       why = MsgLeavesError.Format(another);
     } else if (const VString other = NamesOtherThanThen(cmd->named_[redo], namings, named); other.Length()) {
@@ -519,6 +568,8 @@ void VCore::Step(int redo) {
   cmd->lastRun_ = ++runs;
   NoteResolution(cmd);
   NoteNamings(cmd->named_, redo ? namings : named, redo ? named : namings);
+  NoteProblems(cmd->problems_[redo], now, {}, originsNow);
+  NoteProblems(cmd->problems_[!redo], errors, {}, origins);
   OnCmdDone();
   TellRoot();
   // Its run now is the one a later step in the same state repeats exactly.

@@ -266,6 +266,11 @@ VAttrAdapter* VMemberAdapter::GetAdapter(const VString& name) {
 const VString VMemberAdapter::MsgKindClash =
     u"The class '%0' can not derive from '%1': its %2 '%3' would take the name of the inherited %4 '%3', and an "
     u"inherited member keeps its kind.";
+const VString VMemberAdapter::MsgNoOrigin =
+    u"'%0' would override '%1', which it does not inherit from its super class '%2'.";
+const VString VMemberAdapter::MsgNoSuper = u"'%0' would override '%1' with no super class.";
+const VString VMemberAdapter::MsgOriginKind =
+    u"'%0' would override '%1' as a %2, which it inherits from its super class '%4' as a %3.";
 const VString VMemberAdapter::MsgOwnAncestor =
     u"The class '%0' can not derive from '%1': '%1' is the class itself or derives from it, and a class can not "
     u"be its own ancestor.";
@@ -312,6 +317,49 @@ VString VMemberAdapter::KindClashRefusal(VStorage* storage, const VEntity* cls, 
     return ancestor && !why.Length();
   });
   return why;
+}
+
+VString VMemberAdapter::OriginRefusal(VStorage* storage, const VEntity* cls, const VPath& self, const VString& super,
+                                      VString* member) {
+  // Followed at the first override only: most classes have none.
+  std::vector<VString> paths;
+  std::vector<const VEntity*> ancestors;
+  auto origin = [&](const VString& name) -> const VEntity* {
+    if (paths.empty())
+      FollowSupers(storage, VPath(super.Trim()), [&](const VPath& path, const VEntity* ancestor) {
+        paths.push_back(path);
+        if (ancestor) ancestors.push_back(ancestor);
+        return true;
+      });
+    for (const VEntity* ancestor : ancestors)
+      if (auto* found = dynamic_cast<const VEntity*>(ancestor->Find(name))) return found;
+    // Only where it misses: the variants of the super classes.
+    for (VUnitEntity* unit = VUnitEntity::FindNext(storage->GetTree(), nullptr); unit;
+         unit = VUnitEntity::FindNext(storage->GetTree(), unit))
+      for (VEntity* variant = VEntity::FindNext(unit, IdVCLA, nullptr); variant;
+           variant = VEntity::FindNext(unit, IdVCLA, variant)) {
+        const VString of = VAttribute::Attribute(variant, AttrVariantOf, VString()).Trim();
+        if (std::find(paths.begin(), paths.end(), of) == paths.end()) continue;
+        if (auto* found = dynamic_cast<const VEntity*>(variant->Find(name))) return found;
+      }
+    return nullptr;
+  };
+  for (VEntity* own = VEntity::FindNext(cls, 0, nullptr); own; own = VEntity::FindNext(cls, 0, own)) {
+    const VString& name = own->GetName();
+    // The constructors and the destructor have an origin of their own.
+    const bool implicit = own->GetEntityID() == IdMETH && (name == AttrUserConstructor ||
+                                                           name == AttrUserReConstructor || name == AttrUserDestructor);
+    if (!(own->GetMemberFlags() & VEntity::Inherited) || implicit) continue;
+    const VEntity* found = origin(name);
+    if (member) *member = name;
+    // The super class is named: under another one, it is another fault.
+    if (!found)
+      return super.Trim().Length() ? MsgNoOrigin.Format(self, name, super.Trim()) : MsgNoSuper.Format(self, name);
+    if (found->GetEntityID() != own->GetEntityID())
+      return MsgOriginKind.Format(self, name, GetEntityIdText(own->GetEntityID()),
+                                  GetEntityIdText(found->GetEntityID()), super.Trim());
+  }
+  return VString();
 }
 
 VPath VMemberAdapter::ClassPath() const {

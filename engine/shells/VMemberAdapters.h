@@ -22,6 +22,15 @@ public:
   // Why the class can not derive from super: one of its own members has the
   // name of a member super has or inherits, of another kind.
   static VString KindClashRefusal(VStorage* storage, const VEntity* cls, const VPath& self, const VString& super);
+  static const VString MsgNoOrigin;
+  static const VString MsgNoSuper;
+  static const VString MsgOriginKind;
+  // Why the class does not load under super: one of its overrides finds no
+  // member of its name there, or one of another kind. A member of a variant
+  // of a super class counts, whatever the profile. The override's name goes
+  // to `member`.
+  static VString OriginRefusal(VStorage* storage, const VEntity* cls, const VPath& self, const VString& super,
+                               VString* member = nullptr);
 
   VMemberAdapter(VShell* shell, VEntity* entity, int readOnly);
 

@@ -780,4 +780,40 @@ TEST(CrossEditorUndo, ASuperClassRedoneWaitsForAnObjectMadeUnderAnInheritedName)
   EXPECT_EQ(Resolved(e), std::vector<std::string>{});
 }
 
+// An override in a derived class that its class's super class left without
+// an origin gets one back with the super class's undo; a rename in the base
+// class since took that origin's name: the undo waits for the rename's undo.
+TEST(CrossEditorUndo, ASuperClassUndoWaitsForTheOriginOfAnOverride) {
+  Editors e;
+  ASSERT_EQ(e.Paste(e.unit, "01.Tulan", "07.Class"), 1);
+  ASSERT_EQ(SetValue(e, e.unit, u"Class", AttrSuperClass, u"Application::Application"), 1);
+  VShell* derived = e.Open(u"Application::Class");
+  ASSERT_NE(derived, nullptr);
+  ASSERT_EQ(derived->Cmd(new M::VOverrideMember(u"Caption")), 1);
+  derived->Focus(0);
+  const std::string before = e.Text();
+  ASSERT_EQ(SetValue(e, e.unit, u"Class", AttrSuperClass, u"Core::Root"), 1);
+  ASSERT_EQ(e.Rename(e.cls, u"Caption", u"Title"), 1);
+  const std::string renamed = e.Text();
+  e.Logged();
+  EXPECT_FALSE(Undo(e.unit));
+  EXPECT_EQ(e.Text(), renamed);
+  const std::vector<std::string> refused = e.Logged();
+  ASSERT_EQ(refused.size(), 1u);
+  const VString why =
+      VMemberAdapter::MsgNoOrigin.Format(u"Application::Class", u"Caption", u"Application::Application");
+  EXPECT_NE(refused[0].find(Text(why)), std::string::npos) << refused[0];
+  EXPECT_NE(refused[0].find("Undo the later steps of the class editor of Application first."), std::string::npos)
+      << refused[0];
+  EXPECT_TRUE(Undo(e.cls));
+  EXPECT_TRUE(Undo(e.unit));
+  EXPECT_EQ(e.Text(), before);
+  EXPECT_EQ(Resolved(e), std::vector<std::string>{});
+  // The redo brings back the override without its origin that its run
+  // left: no worse than that state, it runs after another editor's step.
+  ASSERT_EQ(e.Rename(e.cls, u"Logo", u"Logo4"), 1);
+  EXPECT_TRUE(Redo(e.unit)) << ::testing::PrintToString(e.Logged());
+  EXPECT_NE(e.Text().find("class Class : Core::Root"), std::string::npos);
+}
+
 }  // namespace
