@@ -5,7 +5,8 @@
 #include "model/VStorage.h"
 #include "shells/VMemberCmds.h"
 
-VEntityShell::VEntityShell(VEntity* entity) : entity_(entity), identity_(entity) {}
+VEntityShell::VEntityShell(VEntity* entity)
+    : entity_(entity), identity_(entity), path_(entity ? entity->GetPath(0) : VPath()) {}
 
 int VEntityShell::OnEvent(VEvent* event) {
   if (auto* renamed = dynamic_cast<VMembersEnumIfc::VOnRenameMember*>(event)) {
@@ -47,7 +48,14 @@ void VEntityShell::Discard() {
     delete this;
 }
 
-VPath VEntityShell::GetPath() const { return entity_ ? entity_->GetPath(0) : VCore::GetPath(); }
+VPath VEntityShell::GetPath() const {
+  if (!entity_) return path_.Length() ? path_ : VCore::GetPath();
+  const VPath path = entity_->GetPath(0);
+  const VTag* top = entity_;
+  while (top->GetOwner()) top = top->GetOwner();
+  if (dynamic_cast<const VRoot*>(top)) path_ = path;
+  return path;
+}
 
 void VEntityShell::GetHelpContext(VString& keyword, VString& path) {
   keyword = path = VString();

@@ -32,6 +32,9 @@ private:
   // Taken while the entity lives: a removal is recognised without reading
   // the freed entity.
   VMemberIdentity identity_;
+  // The path the entity had in the project when last asked: once it went,
+  // the shell and its views end under it, not under the owner's.
+  mutable VPath path_;
   // Set while the shell's own Event runs; a removal heard meanwhile deletes
   // the shell only once that is over.
   bool dispatching_ = false;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -814,6 +815,47 @@ TEST(CrossEditorUndo, ASuperClassUndoWaitsForTheOriginOfAnOverride) {
   ASSERT_EQ(e.Rename(e.cls, u"Logo", u"Logo4"), 1);
   EXPECT_TRUE(Redo(e.unit)) << ::testing::PrintToString(e.Logged());
   EXPECT_NE(e.Text().find("class Class : Core::Root"), std::string::npos);
+}
+
+// The views' tabs, kept as the studio keeps them from what the session
+// tells: each by its path, and the view it was made for.
+class Tabs : public VHandler {
+public:
+  explicit Tabs(VSession& session) {
+    for (int i = 0; i < session.GetViewsCount(); ++i)
+      tabs.emplace_back(session.ViewAt(i)->GetPath(), session.ViewAt(i));
+  }
+  int OnEvent(VEvent* event) override {
+    auto* told = dynamic_cast<VSession::VOnView*>(event);
+    if (!told) return 0;
+    const auto at = std::find_if(tabs.begin(), tabs.end(), [&](const auto& tab) { return tab.first == told->path; });
+    if (told->GetId() == 1 && at != tabs.end()) tabs.erase(at);
+    if (told->GetId() == 5 && at != tabs.end() && told->view) at->first = told->view->GetPath();
+    return 0;
+  }
+  std::vector<const VView*> Views() const {
+    std::vector<const VView*> views;
+    for (const auto& tab : tabs) views.push_back(tab.second);
+    return views;
+  }
+  std::vector<std::pair<VString, const VView*>> tabs;
+};
+
+// A class's view ends with the class an undo removes, under the class's
+// path: the unit's view, whose path the ending one took on the way, keeps
+// its tab.
+TEST(CrossEditorUndo, AViewWhoseClassAnUndoRemovesEndsAlone) {
+  Editors e;
+  ASSERT_EQ(e.Paste(e.unit, "01.Tulan", "07.Class"), 1);
+  const VView* unit = e.session->Open(VPath(u"Application"));
+  ASSERT_NE(unit, nullptr);
+  ASSERT_NE(e.session->Open(VPath(u"Application::Class")), nullptr);
+  Tabs tabs(*e.session);
+  e.session->Attach(&tabs);
+  EXPECT_TRUE(Undo(e.unit));
+  e.session->Detach(&tabs);
+  EXPECT_EQ(tabs.Views(), (std::vector<const VView*>{e.session->ViewAt(0), unit}));
+  EXPECT_EQ(e.session->FindView(VPath(u"Application")), unit);
 }
 
 }  // namespace
