@@ -111,10 +111,10 @@ void NoteProblems(std::vector<VString>& noted, std::vector<VString> problems, co
 // The text of the first override without its origin now that was so
 // neither before nor in the state the step brings back.
 VString NewOrigin(const VOrigins& before, const std::vector<VString>& then, const VOrigins& now) {
-  for (const auto& [key, text] : now)
-    if (std::find(then.begin(), then.end(), key) == then.end() &&
-        std::none_of(before.begin(), before.end(), [&key](const auto& was) { return was.first == key; }))
-      return text;
+  for (const auto& origin : now)
+    if (std::find(then.begin(), then.end(), origin.first) == then.end() &&
+        std::none_of(before.begin(), before.end(), [&origin](const auto& was) { return was.first == origin.first; }))
+      return origin.second;
   return VString();
 }
 
