@@ -123,10 +123,10 @@ private:
   // with it (1): brought back among other editors' steps, they must name
   // the same members again.
   VTextNamings named_[2];
-  // What made the project worse without the step (0) and with it (1) at
-  // its last run (the problems' texts, the keys of the overrides without
-  // their origin): a step may bring back what its state had.
-  std::vector<VString> problems_[2];
+  // The overrides without their origin (by their keys) without the step
+  // (0) and with it (1) at its last run: a step may bring back those its
+  // state had.
+  std::vector<VString> orphans_[2];
 
   using LogOperation = void (VShell::*)(const VString&, VLocator*) const;
   void Log(LogOperation log, const VString& message, VLocator* locator) const;

@@ -99,13 +99,12 @@ std::vector<VString> ClassProblems(VStorage* storage, VOrigins* origins = nullpt
   return problems;
 }
 
-// What made a state worse, as a step notes it for the state it brings back:
-// the problems' texts and the keys of the overrides without their origin.
-void NoteProblems(std::vector<VString>& noted, std::vector<VString> problems, const std::vector<VString>& classes,
-                  const VOrigins& origins) {
-  problems.insert(problems.end(), classes.begin(), classes.end());
-  for (const auto& [key, text] : origins) problems.push_back(key);
-  noted = std::move(problems);
+// The keys of the overrides without their origin, as a step notes them for
+// the state it brings back.
+std::vector<VString> Keys(const VOrigins& origins) {
+  std::vector<VString> keys;
+  for (const auto& origin : origins) keys.push_back(origin.first);
+  return keys;
 }
 
 // The text of the first override without its origin now that was so
@@ -379,7 +378,7 @@ int VCore::Cmd(VCmd* cmd) {
   VOrigins origins;
   const std::vector<VString> classes = ClassProblems(storage, &origins);
   VTextNamings namings;
-  std::vector<VString> without = Problems(this, storage, &namings, nullptr, false);
+  Problems(this, storage, &namings, nullptr, false);
   int result;
   try {
     result = cmd->Redo();
@@ -402,10 +401,10 @@ int VCore::Cmd(VCmd* cmd) {
   if (result) {
     NoteResolution(cmd);
     VTextNamings named;
-    std::vector<VString> with = Problems(this, storage, &named, nullptr, false);
+    Problems(this, storage, &named, nullptr, false);
     NoteNamings(cmd->named_, namings, named);
-    NoteProblems(cmd->problems_[0], without, classes, origins);
-    NoteProblems(cmd->problems_[1], with, classesNow, originsNow);
+    cmd->orphans_[0] = Keys(origins);
+    cmd->orphans_[1] = Keys(originsNow);
   }
   OnCmdDone();
   TellRoot();
@@ -536,15 +535,14 @@ void VCore::Step(int redo) {
   std::vector<VString> now;
   if (result) now = Problems(this, storage, &named, &originsNow);
   if (result && others.Length()) {
-    // Counted, since a rename changes the names the texts hold. What the
-    // state it brings back had, as its last run left it, is no worse.
-    std::vector<VString> known = errors;
-    known.insert(known.end(), cmd->problems_[redo].begin(), cmd->problems_[redo].end());
-    const VString added = Added(errors, now);
-    const VString worse = Added(known, now);
-    if (now.size() > errors.size() && (worse.Length() || !added.Length())) {
-      why = MsgLeavesError.Format(worse.Length() ? worse : now.back());
-    } else if (const VString orphan = NewOrigin(origins, cmd->problems_[redo], originsNow); orphan.Length()) {
+    // Counted, since a rename changes the names the texts hold; against the
+    // state it finds, even where the one it brings back had them: a delete
+    // redone before the value that names its member leaves the value no
+    // name to write.
+    if (now.size() > errors.size()) {
+      const VString added = Added(errors, now);
+      why = MsgLeavesError.Format(added.Length() ? added : now.back());
+    } else if (const VString orphan = NewOrigin(origins, cmd->orphans_[redo], originsNow); orphan.Length()) {
       why = MsgLeavesError.Format(orphan);
     } else if (const VString another = NamesAnother(namings, named); another.Length()) {
       why = MsgLeavesError.Format(another);
@@ -568,8 +566,8 @@ void VCore::Step(int redo) {
   cmd->lastRun_ = ++runs;
   NoteResolution(cmd);
   NoteNamings(cmd->named_, redo ? namings : named, redo ? named : namings);
-  NoteProblems(cmd->problems_[redo], now, {}, originsNow);
-  NoteProblems(cmd->problems_[!redo], errors, {}, origins);
+  cmd->orphans_[redo] = Keys(originsNow);
+  cmd->orphans_[!redo] = Keys(origins);
   OnCmdDone();
   TellRoot();
   // Its run now is the one a later step in the same state repeats exactly.

@@ -1795,7 +1795,14 @@ INSTANTIATE_TEST_SUITE_P(
               {{kRename, kUnit, u"Icon", u"Count", {}},
                {kValue, kClass, u"Count", u"Default", u"Application::Icon"},
                {kCopy, kClass, u"DispatchEvent", {}, {}}},
-              2186 + 7919u}),
+              2186 + 7919u},
+        Known{"AValueRedoneAfterTheMemberItNamedWasRenamedAndDeleted",
+              false,
+              {{kTemplate, kClass, u"04.Views", u"03.Image", {}},
+               {kValue, kClass, u"Point3", u"Default", u"Application::Icon"},
+               {kRename, kUnit, u"Icon", u"Delta0", {}},
+               {kDelete, kUnit, u"Delta0", {}, {}}},
+              5145 + 7919u}),
     [](const ::testing::TestParamInfo<Known>& info) { return std::string(info.param.name); });
 
 // The class editor does not write back what it held of a member over what
