@@ -31,10 +31,6 @@ void AddCode(VAssistantEntries* list, const VString& name, const VString& kind, 
   list->Add(std::make_unique<VAssistantEntry>(name, name, kind, type, VString::Empty, VString::Empty));
 }
 
-bool IsLifeCycleMethod(const VString& name) {
-  return name == AttrUserConstructor || name == AttrUserDestructor || name == AttrUserReConstructor;
-}
-
 // "Name( aA, aB )", or "Name()" without parameters.
 VString CallText(const VString& name, const VEntity* method) {
   VString arguments;
@@ -87,7 +83,7 @@ void AddClassMembers(VEntity* cls, VStorage* storage, const VString& profile, VA
     const VString& name = member->GetName();
     switch (member->GetEntityID()) {
       case IdMETH:
-        if (!IsLifeCycleMethod(name)) AddCode(list, CallText(name, member), kMethod);
+        if (!IsLifeCycleName(name)) AddCode(list, CallText(name, member), kMethod);
         break;
       case IdPROP:
       case IdVARI:
@@ -110,7 +106,7 @@ void AddParametersAndSuper(VEntity* cls, VStorage* storage, const VString& profi
       for (VEntity* argument = VEntity::FindNext(member, IdARGU, nullptr); argument;
            argument = VEntity::FindNext(member, IdARGU, argument))
         AddCode(list, argument->GetName(), kArg);
-      if (overridden && !IsLifeCycleMethod(name)) AddCode(list, CallText(u"super", member), kMethod);
+      if (overridden && !IsLifeCycleName(name)) AddCode(list, CallText(u"super", member), kMethod);
       break;
     case IdONGE:
       if (overridden) AddCode(list, u"super()", GetEntityIdText(member));

@@ -22,10 +22,6 @@ VEntity* ChildEntity(const VTag* owner, const VString& name) {
   return owner ? dynamic_cast<VEntity*>(owner->Find(name)) : nullptr;
 }
 
-int IsDefaultMethod(const VString& name) {
-  return name == AttrUserConstructor || name == AttrUserReConstructor || name == AttrUserDestructor;
-}
-
 // An attribute holding the text, replacing one of the same name.
 VAttribute* SetAttribute(VTag* owner, const VString& name, const VString& value) {
   if (auto* attribute = dynamic_cast<VAttribute*>(owner->Find(name))) {
@@ -113,7 +109,7 @@ VEntity* VClass::CopyMember(const VString& name, VEntity* cls) {
   if (!walk.Entered()) return nullptr;
   VEntity* own = ChildEntity(cls, name);
   std::unique_ptr<VEntity> result;
-  if (!own || own->GetMemberFlags() != 0 || IsDefaultMethod(name)) result.reset(CopyMember(name, GetSuperClass(cls)));
+  if (!own || own->GetMemberFlags() != 0 || IsLifeCycleName(name)) result.reset(CopyMember(name, GetSuperClass(cls)));
   if (!own) return result.release();
   if (!result) {
     if (own->GetMemberFlags() != 0) return nullptr;

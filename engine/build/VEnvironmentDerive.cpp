@@ -127,8 +127,7 @@ VEntity* VEnvironment::ResolveMember(VEntity* cls, VEntity* definition, int impl
     Warning(MsgRedefinition.Format(name), definition);
     definition->SetMemberFlags(VEntity::Inherited);
   }
-  const int implicit = implicitOrigin && (name == AttrUserConstructor || name == AttrUserReConstructor ||
-                                          name == AttrUserDestructor);
+  const int implicit = implicitOrigin && IsLifeCycleName(name);
   if (!found && IsInherited(definition) && !implicit) Error(MsgNoOrigin.Format(name), definition);
   return found;
 }

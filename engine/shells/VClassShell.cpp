@@ -31,10 +31,6 @@ void AddAttr(VEntity* entity, const VString& name, const VString& value) {
   entity->Add(new VAttribute(name, value), nullptr);
 }
 
-int IsConstructor(const VString& name) {
-  return name == AttrUserConstructor || name == AttrUserDestructor || name == AttrUserReConstructor;
-}
-
 // "OnGet" or "OnSet" in front of the name of the property of an accessor.
 constexpr int kAccessorPrefix = 5;
 
@@ -122,7 +118,7 @@ VMemberDescr VClassMembersEnum::GetMemberDescr(int index) {
     if (flags & VClass::mdOverriden) p &= ~VMemberDescr::permCopy;
     p |= VMemberDescr::permDelete;
   }
-  if (IsConstructor(member->GetName())) p &= ~VMemberDescr::permRename;
+  if (IsLifeCycleName(member->GetName())) p &= ~VMemberDescr::permRename;
   descr.permissions = p;
   return descr;
 }
@@ -619,7 +615,7 @@ VString VClassShell::GetUniqueName(const VString& name, const VStringVector& avo
 int VClassShell::CanRenameMemberTo(const VString&, const VString& newName) {
   VEntity* member = class_ ? GetEntity(newName) : nullptr;
   if (!member) return 1;
-  return (member->GetMemberFlags() & VClass::mdInherited) && !IsConstructor(newName) ? 1 : 0;
+  return (member->GetMemberFlags() & VClass::mdInherited) && !IsLifeCycleName(newName) ? 1 : 0;
 }
 
 VPath VClassShell::GetAncestor(const VString& name) {
@@ -832,7 +828,7 @@ VEntity* VClassShell::TakeMember(const VString& name, int* cover) {
 VString VClassShell::GetRenameRefusal(const VString& oldName, const VString& newName) {
   VEntity* member = class_ ? GetEntity(oldName) : nullptr;
   if (!member) return VString();
-  if (IsConstructor(oldName)) return KeepsNameMessage.Format(oldName, newName);
+  if (IsLifeCycleName(oldName)) return KeepsNameMessage.Format(oldName, newName);
   // An override of a member the class no longer inherits waits for it
   // under its name: renamed, it would become a member of its own for good.
   if (auto* stored = ClassEntity() ? dynamic_cast<VEntity*>(ClassEntity()->Find(oldName)) : nullptr;

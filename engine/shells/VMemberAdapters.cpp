@@ -322,15 +322,18 @@ VString VMemberAdapter::KindClashRefusal(VStorage* storage, const VEntity* cls, 
 VString VMemberAdapter::OriginRefusal(VStorage* storage, const VEntity* cls, const VPath& self, const VString& super,
                                       VString* member) {
   // Followed at the first override only: most classes have none.
+  bool followed = false;
   std::vector<VString> paths;
   std::vector<const VEntity*> ancestors;
   auto origin = [&](const VString& name) -> const VEntity* {
-    if (paths.empty())
+    if (!followed) {
+      followed = true;
       FollowSupers(storage, VPath(super.Trim()), [&](const VPath& path, const VEntity* ancestor) {
         paths.push_back(path);
         if (ancestor) ancestors.push_back(ancestor);
         return true;
       });
+    }
     for (const VEntity* ancestor : ancestors)
       if (auto* found = dynamic_cast<const VEntity*>(ancestor->Find(name))) return found;
     // Only where it misses: the variants of the super classes.
@@ -347,8 +350,7 @@ VString VMemberAdapter::OriginRefusal(VStorage* storage, const VEntity* cls, con
   for (VEntity* own = VEntity::FindNext(cls, 0, nullptr); own; own = VEntity::FindNext(cls, 0, own)) {
     const VString& name = own->GetName();
     // The constructors and the destructor have an origin of their own.
-    const bool implicit = own->GetEntityID() == IdMETH && (name == AttrUserConstructor ||
-                                                           name == AttrUserReConstructor || name == AttrUserDestructor);
+    const bool implicit = own->GetEntityID() == IdMETH && IsLifeCycleName(name);
     if (!(own->GetMemberFlags() & VEntity::Inherited) || implicit) continue;
     const VEntity* found = origin(name);
     if (member) *member = name;
