@@ -283,11 +283,12 @@ int VAttrsEnumIfc::VChangeValue::Redo() {
     newValue = WithCurrentNames(newValue, newTargets_);
   }
   VString value = newValue;
-  if (first)
-    if (VString why = t.adapter->GetNewValueRefusal(name.GetName(), value); why.Length()) {
-      LogError(why);
-      return 0;
-    }
+  // Nor is a redo taken where a command would be refused now: the value was
+  // taken when it was given, so what refuses it came since.
+  if (VString why = t.adapter->GetNewValueRefusal(name.GetName(), value); why.Length()) {
+    LogError(why);
+    return 0;
+  }
   if (!Prepare(t.adapter.get(), name, value)) return 0;
   before_ = Read(t, name, storage);
   if (VEntity* cls = ShiftedClass(this, member, name)) order_ = OrderOf(cls);
@@ -303,31 +304,9 @@ int VAttrsEnumIfc::VChangeValue::Redo() {
   return result;
 }
 
-VString VAttrsEnumIfc::VChangeValue::Refusal(int redo, bool& cannot) {
+VString VAttrsEnumIfc::VChangeValue::Refusal(int redo) {
   const bool language = FollowLanguage();
   if (VString why = ChangedSince(this, member, name, redo ? before_ : after_); why.Length()) return why;
-  // A value the row would not take now (a class that became its own
-  // ancestor by another editor's rename) leaves the step where it is.
-  if (redo || wasModified) {
-    Target t = FindTarget(this, member, name);
-    VNamedTargets targets = redo ? newTargets_ : oldTargets_;
-    std::vector<VString> gone;
-    const VString value = reference_ ? VRefactoring::WithCurrentNames(redo ? newValue : oldValue, targets,
-                                                                      GetShell() ? GetShell()->GetStorage() : nullptr,
-                                                                      gone)
-                                     : (redo ? newValue : oldValue);
-    if (VString why = t.adapter ? t.adapter->GetValueRefusal(name.GetName(), value) : VString(); why.Length()) {
-      cannot = true;
-      return why;
-    }
-    // Nor one that a command would be refused now: the value was taken when
-    // it was given, so what refuses it came since.
-    if (VString why = redo && t.adapter ? t.adapter->GetNewValueRefusal(name.GetName(), value) : VString();
-        why.Length()) {
-      cannot = true;
-      return why;
-    }
-  }
   VShell* shell = GetShell();
   VStorage* storage = shell ? shell->GetStorage() : nullptr;
   if (!storage || (!redo && !wasModified)) return VString();
@@ -411,7 +390,7 @@ int VAttrsEnumIfc::VRestoreValue::Redo() {
   return result;
 }
 
-VString VAttrsEnumIfc::VRestoreValue::Refusal(int redo, bool&) {
+VString VAttrsEnumIfc::VRestoreValue::Refusal(int redo) {
   return ChangedSince(this, member, name, redo ? before_ : after_);
 }
 

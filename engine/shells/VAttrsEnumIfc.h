@@ -48,7 +48,7 @@ public:
 
     int Redo() override;
     int Undo() override;
-    VString Refusal(int redo, bool& cannot) override;
+    VString Refusal(int redo) override;
     void GetShifts(std::vector<uint64_t>& serials) const override;
     void GetTouched(std::vector<VString>& names) const override { names.push_back(member); }
     void GetContext(std::vector<uint64_t>& serials) const override;
@@ -104,7 +104,7 @@ public:
 
     int Redo() override;
     int Undo() override;
-    VString Refusal(int redo, bool& cannot) override;
+    VString Refusal(int redo) override;
     void GetShifts(std::vector<uint64_t>& serials) const override;
     void GetTouched(std::vector<VString>& names) const override { names.push_back(member); }
 

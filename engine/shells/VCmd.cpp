@@ -39,8 +39,7 @@ int VCmd::RunAll(int redo) {
     int done;
     try {
       auto* cmd = dynamic_cast<VCmd*>(step);
-      bool cannot = false;
-      if (VString why = ran_ && cmd && step != start ? cmd->Refusal(redo, cannot) : VString(); why.Length())
+      if (VString why = ran_ && cmd && step != start ? cmd->Refusal(redo) : VString(); why.Length())
         throw VException(why);
       done = redo ? Sub(step)->Redo() : Sub(step)->Undo();
     } catch (const VException&) {
@@ -91,10 +90,10 @@ void VCmd::GetTouched(std::vector<VString>& names) const {
   ForEachSub(this, [&](const VCmd* cmd) { cmd->GetTouched(names); });
 }
 
-VString VCmd::Refusal(int redo, bool& cannot) {
+VString VCmd::Refusal(int redo) {
   // The later sub-commands are asked as the run reaches them.
   auto* first = dynamic_cast<VCmd*>(redo ? GetFirst() : GetLast());
-  return first ? first->Refusal(redo, cannot) : VString();
+  return first ? first->Refusal(redo) : VString();
 }
 
 int VCmd::Redo() { return RunAll(1); }

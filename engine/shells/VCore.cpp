@@ -607,13 +607,11 @@ void VCore::Refuse(const VString& why, int redo, const VString& others) {
 }
 
 bool VCore::Refused(VCmd* cmd, int redo) {
-  bool cannot = false;
   VString why;
   try {
-    why = cmd->Refusal(redo, cannot);
+    why = cmd->Refusal(redo);
   } catch (const VException& e) {
     why = e;
-    cannot = true;
   }
   VString others;
   if (why.Length() == 0) {
@@ -625,8 +623,9 @@ bool VCore::Refused(VCmd* cmd, int redo) {
   } else {
     others = Blockers(cmd, redo);
   }
-  // Nothing another editor could take back first: the step does what it can.
-  if (others.Length() == 0 && !cannot) return false;
+  // Nothing another editor could take back first: the step does what it
+  // can, and its run says what it can not.
+  if (others.Length() == 0) return false;
   Refuse(why, redo, others);
   return true;
 }

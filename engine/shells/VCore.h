@@ -128,8 +128,8 @@ private:
   // The first error the log took from the item given on.
   VString FirstError(int from) const;
   // Whether the step is refused: it can not be carried exactly while other
-  // editors hold steps that would make it so, or it can not run at all. The
-  // reason is logged and sent; nothing changes.
+  // editors hold steps that would make it so. The reason is logged and
+  // sent; nothing changes.
   bool Refused(VCmd* cmd, int redo);
   // What to undo or redo first, as the message says it: the other editors
   // that hold steps that ran since the step last ran, done ones to undo

@@ -146,7 +146,12 @@ int VMembersEnumIfc::VInsertMember::Undo() {
 
 int VMembersEnumIfc::VOverrideMember::Redo() {
   VMembersEnumIfc* members = Members(this);
-  if (!members || !members->OverrideMember(name)) return 0;
+  if (!members) return 0;
+  if (!(members->GetMemberDescr(name).state & VMemberDescr::mdInherited)) {
+    LogError(MsgNotInherited.Format(name));
+    return 0;
+  }
+  if (!members->OverrideMember(name)) return 0;
   VOnInsertMember event(members->GetMemberDescr(name), coCovered);
   Event(&event);
   return 1;
@@ -161,13 +166,6 @@ int VMembersEnumIfc::VOverrideMember::Undo() {
   VOnRemoveMember event(members->GetMemberDescr(name), VMemberIdentity(inherited), coCovered);
   Event(&event);
   return 1;
-}
-
-VString VMembersEnumIfc::VOverrideMember::Refusal(int redo, bool& cannot) {
-  VMembersEnumIfc* members = Members(this);
-  if (!redo || !members || (members->GetMemberDescr(name).state & VMemberDescr::mdInherited)) return VString();
-  cannot = true;
-  return MsgNotInherited.Format(name);
 }
 
 // --- Remove ------------------------------------------------------------------
@@ -193,24 +191,21 @@ int VMembersEnumIfc::VRemoveMember::Redo() {
 int VMembersEnumIfc::VRemoveMember::Undo() {
   VMembersEnumIfc* members = Members(this);
   if (!members) return 0;
+  // An override that overrode a member when it went overrides it when it
+  // comes back; an own member comes back over no inherited one of another
+  // kind. Asked first: a member the class refuses would be lost.
+  const bool own = removed_ && !(removed_->GetMemberFlags() & VEntity::Inherited);
+  if (VString why = removed_ && (overrode_ || own) ? members->GetPutRefusal(removed_.get()) : VString();
+      why.Length()) {
+    LogError(why);
+    return 0;
+  }
   order_ = members->GetMemberOrder();
   return PutAndTell(this, members, removed_.release(), &courier, index);
 }
 
 void VMembersEnumIfc::VRemoveMember::CollectKept(std::vector<VEntity*>& kept) const {
   if (removed_) kept.push_back(removed_.get());
-}
-
-VString VMembersEnumIfc::VRemoveMember::Refusal(int redo, bool& cannot) {
-  VMembersEnumIfc* members = Members(this);
-  if (redo || !members || !removed_) return VString();
-  // An override that overrode a member when it went overrides it when it
-  // comes back; an own member comes back over no inherited one of another
-  // kind.
-  const bool own = !(removed_->GetMemberFlags() & VEntity::Inherited);
-  VString why = overrode_ || own ? members->GetPutRefusal(removed_.get()) : VString();
-  cannot = why.Length() > 0;
-  return why;
 }
 
 // --- Restack -----------------------------------------------------------------
@@ -258,13 +253,9 @@ int VMembersEnumIfc::VRenameMember::Undo() {
   return 1;
 }
 
-VString VMembersEnumIfc::VRenameMember::Refusal(int redo, bool& cannot) {
+VString VMembersEnumIfc::VRenameMember::Refusal(int redo) {
   const VString& from = redo ? oldName : newName;
   const VString& to = redo ? newName : oldName;
-  if (VString why = RenameRefusal(from, to); why.Length()) {
-    cannot = true;
-    return why;
-  }
   VMembersEnumIfc* members = Members(this);
   VRefactoringIfc* refactoring = FindRefactoringIfc(GetShell());
   if (!refactor || !members || !refactoring) return VString();

@@ -81,7 +81,6 @@ public:
   ~VOverrideMember() override = default;
   int Redo() override;
   int Undo() override;
-  VString Refusal(int redo, bool& cannot) override;
   void GetTouched(std::vector<VString>& names) const override { names.push_back(name); }
 
   VString name;
@@ -96,7 +95,6 @@ public:
   int Redo() override;
   int Undo() override;
   void CollectKept(std::vector<VEntity*>& kept) const override;
-  VString Refusal(int redo, bool& cannot) override;
   void GetTouched(std::vector<VString>& names) const override { names.push_back(name); }
   void GetShifts(std::vector<uint64_t>& serials) const override {
     if (serial_) serials.push_back(serial_);
@@ -125,7 +123,7 @@ public:
   ~VRenameMember() override = default;
   int Redo() override;
   int Undo() override;
-  VString Refusal(int redo, bool& cannot) override;
+  VString Refusal(int redo) override;
   void GetTouched(std::vector<VString>& names) const override {
     names.push_back(oldName);
     names.push_back(newName);
@@ -186,7 +184,7 @@ public:
   // again; those that fail to go back are dropped. 0 when one failed.
   int PutBack(VCmd* cmd, VMembersEnumIfc* members, VStringList& names);
   bool IsEmpty() const { return taken_.empty(); }
-  // Why the members could not be put back exactly now; empty when they can.
+  // Why the members could not be put back now; empty when they can.
   VString PutRefusal(VMembersEnumIfc* members) const;
   void CollectKept(std::vector<VEntity*>& kept) const {
     for (const VTaken& taken : taken_) kept.push_back(taken.entity.get());
@@ -224,7 +222,7 @@ public:
   int Redo() override;
   int Undo() override;
   void CollectKept(std::vector<VEntity*>& kept) const override { taken_.CollectKept(kept); }
-  VString Refusal(int redo, bool& cannot) override;
+  VString Refusal(int redo) override;
   void GetTouched(std::vector<VString>& names) const override {
     for (int i = 0; i < inserted.GetCount(); ++i) names.push_back(inserted.GetString(i));
   }
@@ -279,7 +277,6 @@ public:
   int Redo() override;
   int Undo() override;
   void CollectKept(std::vector<VEntity*>& kept) const override { taken_.CollectKept(kept); }
-  VString Refusal(int redo, bool& cannot) override;
 
   int32_t hasPoint = 0;
   VPoint point;

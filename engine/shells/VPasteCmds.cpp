@@ -224,6 +224,10 @@ int VMembersEnumIfc::VPasteCourier::RedoFromCourier(VMembersEnumIfc* members) {
 
 int VMembersEnumIfc::VPasteCourier::RedoTaken(VMembersEnumIfc* members) {
   VShell* core = GetShell();
+  if (VString why = taken_.PutRefusal(members); why.Length()) {
+    LogError(why);
+    return 0;
+  }
   try {
     // The units the members need come back first, so that they resolve.
     if (auto* rootShell = dynamic_cast<VRootShell*>(core->GetRootShell())) {
@@ -275,10 +279,7 @@ std::vector<int> VMembersEnumIfc::VPasteCourier::AdaptProject() {
   return adapted;
 }
 
-VString VMembersEnumIfc::VPasteCourier::Refusal(int redo, bool&) {
-  VMembersEnumIfc* members = FindMembersEnumIfc(GetShell());
-  if (VString why = redo && members && !taken_.IsEmpty() ? taken_.PutRefusal(members) : VString(); why.Length())
-    return why;
+VString VMembersEnumIfc::VPasteCourier::Refusal(int redo) {
   // The texts it turned, each as it found it: one that another editor's
   // step sets or turns back is not there to turn.
   VStorage* storage = GetShell()->GetStorage();
@@ -322,15 +323,14 @@ int VMembersEnumIfc::VPasteCourier::Undo() {
   return 1;
 }
 
-VString VMembersEnumIfc::VPasteFiles::Refusal(int redo, bool&) {
-  VMembersEnumIfc* members = FindMembersEnumIfc(GetShell());
-  return redo && members && !taken_.IsEmpty() ? taken_.PutRefusal(members) : VString();
-}
-
 int VMembersEnumIfc::VPasteFiles::Redo() {
   VMembersEnumIfc* members = FindMembersEnumIfc(GetShell());
   if (!members) return 0;
   if (!taken_.IsEmpty()) {
+    if (VString why = taken_.PutRefusal(members); why.Length()) {
+      LogError(why);
+      return 0;
+    }
     taken_.PutBack(this, members, inserted);
     members->CompleteInsert();
     TellPasted(this, inserted, 0);
