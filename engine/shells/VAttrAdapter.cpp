@@ -11,6 +11,7 @@
 #include "shells/VCore.h"
 #include "shells/VEntityShell.h"
 #include "shells/VMembersEnumIfc.h"
+#include "shells/VRefactoring.h"
 #include "shells/VShell.h"
 
 VAttrAdapter::~VAttrAdapter() { delete parent; }
@@ -116,11 +117,7 @@ VString RowPath(const VString& member, const VAttrName& name) {
 // so are a resource's items and a profile's settings.
 bool HoldsReferences(const VRowReading& reading, const VAttrName& name, VAttrAdapter* adapter) {
   if ((!reading.present || !reading.attribute) && adapter && adapter->HoldsCode()) return true;
-  const VString top = name.GetTopName();
-  for (const VString* attribute : {&AttrSuperClass, &AttrClass, &AttrType, &AttrReturnType, &AttrConstantType,
-                                   &AttrResourceClass, &AttrVariantOf, &AttrApplicationClass})
-    if (top == *attribute) return true;
-  return false;
+  return VRefactoring::IsReferenceAttribute(name.GetTopName());
 }
 
 // The row as the inspector shows it: whether the member sets it itself, and

@@ -10,6 +10,7 @@
 #include "operators/VConvert.h"
 #include "shells/VAttrItem.h"
 #include "shells/VMembersEnumIfc.h"
+#include "shells/VRefactoring.h"
 #include "shells/VShell.h"
 #include "shells/VValueAdapters.h"
 
@@ -427,10 +428,7 @@ VString VMemberAdapter::GetComment(const VString& name) {
 
 VShell* VMemberAdapter::GetShell() { return shell; }
 
-bool VMemberAdapter::HoldsCode() {
-  const int kind = entity ? entity->GetEntityID() : 0;
-  return kind != IdRESO && kind != IdVRES && kind != IdRESI && kind != IdPROF;
-}
+bool VMemberAdapter::HoldsCode() { return VRefactoring::HoldsCode(entity); }
 
 // --- Value adapter ---------------------------------------------------------------
 

@@ -63,6 +63,13 @@ bool IsLastProfile(VMembersEnumIfc* members, const VString& name) {
   return profiles == 1;
 }
 
+// Whether the references to the member follow its rename: it is the
+// class's own, no inherited one nor an override. One in error is so still:
+// a class whose super class names no class is renamed with its references.
+bool OwnOnly(const VMemberDescr& descr) {
+  return (descr.state & ~(VMemberDescr::mdCoreView | VMemberDescr::mdError)) == VMemberDescr::mdNew;
+}
+
 }  // namespace
 
 void VMembersEnumIfc::AnnounceRemoval(VCmd* cmd, VMembersEnumIfc* members, const VString& name) {
@@ -260,7 +267,7 @@ VString VMembersEnumIfc::VRenameMember::Refusal(int redo) {
   VRefactoringIfc* refactoring = FindRefactoringIfc(GetShell());
   if (!refactor || !members || !refactoring) return VString();
   const VMemberDescr descr = members->GetMemberDescr(from);
-  if ((descr.state & ~VMemberDescr::mdCoreView) != VMemberDescr::mdNew) return VString();
+  if (!OwnOnly(descr)) return VString();
   const VRunning running(refactoring, &run_);
   return refactoring->RenameRefusal(to, from, descr.kind);
 }
@@ -338,7 +345,7 @@ void VMembersEnumIfc::VRenameMember::Refactor(const VString& from, const VString
   const VMemberDescr descr = members->GetMemberDescr(to);
   // The first run decides whether the references follow: a member that took
   // an inherited member's name leaves them, and so do its undo and redo.
-  if (walks_ < 0) walks_ = (descr.state & ~VMemberDescr::mdCoreView) == VMemberDescr::mdNew;
+  if (walks_ < 0) walks_ = OwnOnly(descr);
   if (!walks_) return;
   int count;
   {

@@ -91,6 +91,18 @@ const VString VRefactoring::MsgCapturedStep =
 const VString VRefactoring::MsgNameMadeSince =
     u"the name '%0' of '%1' was made after the rename by another editor, whose step refers to it by that name.";
 
+bool VRefactoring::IsReferenceAttribute(const VString& name) {
+  for (const VString* attribute : {&AttrSuperClass, &AttrClass, &AttrType, &AttrReturnType, &AttrConstantType,
+                                   &AttrResourceClass, &AttrVariantOf, &AttrApplicationClass})
+    if (name == *attribute) return true;
+  return false;
+}
+
+bool VRefactoring::HoldsCode(const VEntity* entity) {
+  const int kind = entity ? entity->GetEntityID() : 0;
+  return kind != IdRESO && kind != IdVRES && kind != IdRESI && kind != IdPROF;
+}
+
 bool VRefactoring::TagText(const VTag* tag, VString& text) {
   if (auto* attr = dynamic_cast<const VAttribute*>(tag))
     text = attr->GetValue();
@@ -985,8 +997,10 @@ int VRefactoring::AdaptMovedReferences(const VString& fromUnit, const VString& t
   const VMoveTurn how = turn ? *turn : VMoveTurn();
   int count = 0;
   ForEachText(tag, [&](VTag* at, VString text) {
-    // A description is prose: renames leave it alone, and so does a move.
-    if (auto* attr = dynamic_cast<VAttribute*>(at); attr && attr->GetName() == AttrDescription) return;
+    // What renames leave alone as plain text, a move leaves alone as well.
+    if (auto* attr = dynamic_cast<VAttribute*>(at); attr && !IsReferenceAttribute(attr->GetName())) return;
+    if (auto* value = dynamic_cast<VValue*>(at); value && !HoldsCode(dynamic_cast<const VEntity*>(value->GetOwner())))
+      return;
     const VTextPlace place = PlaceOf(at);
     if (how.only && std::find(how.only->begin(), how.only->end(), place) == how.only->end()) return;
     bool changed = false;

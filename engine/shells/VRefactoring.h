@@ -102,6 +102,13 @@ public:
   // The text an attribute, value or body holds, and a new one for it, as
   // it is: nothing is marked modified.
   static bool TagText(const VTag* tag, VString& text);
+  // Whether renames adapt the names the attribute holds: those that name
+  // types and classes. The others (a description, a unit's directory, a
+  // profile's settings) are plain text.
+  static bool IsReferenceAttribute(const VString& name);
+  // Whether the entity's values hold code: a resource's items and a
+  // profile's settings are texts a converter or the build reads.
+  static bool HoldsCode(const VEntity* entity);
   static void SetTagText(VTag* tag, const VString& text);
 
   // The qualified names in the text ("Unit::Member"), each once.

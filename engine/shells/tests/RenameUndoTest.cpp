@@ -301,6 +301,21 @@ TEST(RenameUndo, ARedoWritesTheNamesThatStandNow) {
   }
 }
 
+// A class in error is renamed with its references all the same: one whose
+// super class names no class or holds a literal.
+TEST(RenameUndo, AClassInErrorTakesItsReferencesAlong) {
+  for (const char16_t* super : {u"Application::Nowhere", u"<5,5>"}) {
+    SCOPED_TRACE(Text(VString(super)));
+    Editors e;
+    ASSERT_EQ(e.unit->Cmd(new VAttrsEnumIfc::VChangeValue(u"Application", VAttrName(AttrSuperClass), super)), 1);
+    const std::string before = e.Text();
+    ASSERT_EQ(e.Rename(e.unit, u"Application", u"Main"), 1);
+    EXPECT_NE(e.Text().find("ApplicationClass = Application::Main;"), std::string::npos);
+    e.unit->Undo();
+    EXPECT_EQ(e.Text(), before);
+  }
+}
+
 // A member moved by cut and paste: a copy stands under the removed
 // member's name, and a rename's undo in another editor finds the very
 // member it adapted. The copy, made after the rename, names the bitmap by

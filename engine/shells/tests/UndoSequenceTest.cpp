@@ -670,10 +670,24 @@ std::set<std::string> StateErrors(const Steps& steps, const std::vector<Where>& 
   Project project(copy);
   std::set<std::string> errors;
   auto* cls = static_cast<VClassShell*>(project.shells[kClass]);
+  // Under every profile: an undo can switch the editors back to one that a
+  // later step breaks.
   auto check = [&] {
-    cls->ReloadGroupClass();
-    cls->Restart();
-    for (const std::string& error : project.Errors()) errors.insert(AnyProfile(error));
+    const VString selected = cls->GetProfile();
+    std::vector<VString> profiles{selected};
+    for (VEntity* p = VEntity::FindNext(project.storage.GetTree(), IdPROF, nullptr); p;
+         p = VEntity::FindNext(project.storage.GetTree(), IdPROF, p))
+      if (p->GetName() != selected) profiles.push_back(p->GetName());
+    for (const VString& profile : profiles) {
+      if (profile != cls->GetProfile()) project.shells[kRoot]->SelectProfile(profile);
+      cls->ReloadGroupClass();
+      cls->Restart();
+      for (const std::string& error : project.Errors()) errors.insert(AnyProfile(error));
+    }
+    if (selected != cls->GetProfile()) {
+      project.shells[kRoot]->SelectProfile(selected);
+      project.Errors();
+    }
   };
   // The undo steps applied (by the step that made them), in the order they
   // were last applied; an undo given among the commands takes its editor's
@@ -1802,7 +1816,34 @@ INSTANTIATE_TEST_SUITE_P(
                {kValue, kClass, u"Point3", u"Default", u"Application::Icon"},
                {kRename, kUnit, u"Icon", u"Delta0", {}},
                {kDelete, kUnit, u"Delta0", {}, {}}},
-              5145 + 7919u}),
+              5145 + 7919u},
+        Known{"AValueUndoneBeforeTheRenameOfTheClassItNames",
+              false,
+              {{kCut, kClass, u"SetCaption", {}, {}},
+               {kValue, kRoot, u"Linux", u"ApplicationClass", u""},
+               {kSuperClass, kUnit, app, {}, u"<5,5>"},
+               {kRename, kUnit, app, u"OnSetVisible", {}}},
+              12711 + 7919u},
+        Known{"AProfileBrokenWhileTheClassEditorRanUnderItsCopy",
+              false,
+              {{kCopy, kRoot, u"Linux", {}, {}},
+               {kRemoveProfile, kRoot, u"Linux", {}, {}},
+               {kUndo, kRoot, {}, {}, {}},
+               {kValue, kRoot, u"Linux", u"Verbose", u"#FF8000FF"}},
+              13782 + 7919u},
+        Known{"APasteLeavesAUnitsDirectoryAlone",
+              false,
+              {{kMove, kUnit, u"Icon", {}, {}},
+               {kCut, kUnit, u"Icon", {}, {}},
+               {kSuperClass, kUnit, app, {}, u"Core::Timer"},
+               {kRename, kRoot, app, u"Delta", {}},
+               {kPaste, kUnit, {}, {}, {}},
+               {kUndo, kUnit, {}, {}, {}},
+               {kValue, kRoot, u"Views", u"Directory", u"Application::Icon"},
+               {kPaste, kUnit, {}, {}, {}},
+               {kCut, kUnit, u"Icon", {}, {}},
+               {kRename, kRoot, u"Delta", u"Panel", {}}},
+              13791 + 7919u}),
     [](const ::testing::TestParamInfo<Known>& info) { return std::string(info.param.name); });
 
 // The class editor does not write back what it held of a member over what
