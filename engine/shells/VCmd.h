@@ -73,9 +73,9 @@ public:
   // Why the step can not be undone (redo 0) or redone (redo 1) exactly as
   // the project stands now, while another editor's steps could go first;
   // empty when it can. Asked before the step runs, it changes nothing. A
-  // step that can not run at all says why from its run. A compound asks
-  // the sub-command that runs first; it asks each later one as its run
-  // reaches it.
+  // step that can not run at all says why from its run, whatever the other
+  // editors hold. A compound asks the sub-command that runs first; it asks
+  // each later one as its run reaches it.
   virtual VString Refusal(int redo);
   // When the command first ran, and when the step last ran (as the
   // command, an undo or a redo), among the runs of all cores: what other

@@ -154,14 +154,22 @@ int VMembersEnumIfc::VInsertMember::Undo() {
 int VMembersEnumIfc::VOverrideMember::Redo() {
   VMembersEnumIfc* members = Members(this);
   if (!members) return 0;
-  if (!(members->GetMemberDescr(name).state & VMemberDescr::mdInherited)) {
-    LogError(MsgNotInherited.Format(name));
+  if (VString why = Refusal(1); why.Length()) {
+    LogError(why);
     return 0;
   }
   if (!members->OverrideMember(name)) return 0;
   VOnInsertMember event(members->GetMemberDescr(name), coCovered);
   Event(&event);
   return 1;
+}
+
+// Asked before the run as well: the reason says more than the order of
+// steps made under another super class.
+VString VMembersEnumIfc::VOverrideMember::Refusal(int redo) {
+  VMembersEnumIfc* members = Members(this);
+  if (!redo || !members || (members->GetMemberDescr(name).state & VMemberDescr::mdInherited)) return VString();
+  return MsgNotInherited.Format(name);
 }
 
 int VMembersEnumIfc::VOverrideMember::Undo() {
@@ -198,17 +206,23 @@ int VMembersEnumIfc::VRemoveMember::Redo() {
 int VMembersEnumIfc::VRemoveMember::Undo() {
   VMembersEnumIfc* members = Members(this);
   if (!members) return 0;
-  // An override that overrode a member when it went overrides it when it
-  // comes back; an own member comes back over no inherited one of another
-  // kind. Asked first: a member the class refuses would be lost.
-  const bool own = removed_ && !(removed_->GetMemberFlags() & VEntity::Inherited);
-  if (VString why = removed_ && (overrode_ || own) ? members->GetPutRefusal(removed_.get()) : VString();
-      why.Length()) {
+  // Asked first: a member the class refuses would be lost.
+  if (VString why = Refusal(0); why.Length()) {
     LogError(why);
     return 0;
   }
   order_ = members->GetMemberOrder();
   return PutAndTell(this, members, removed_.release(), &courier, index);
+}
+
+VString VMembersEnumIfc::VRemoveMember::Refusal(int redo) {
+  VMembersEnumIfc* members = Members(this);
+  if (redo || !members || !removed_) return VString();
+  // An override that overrode a member when it went overrides it when it
+  // comes back; an own member comes back over no inherited one of another
+  // kind.
+  const bool own = !(removed_->GetMemberFlags() & VEntity::Inherited);
+  return overrode_ || own ? members->GetPutRefusal(removed_.get()) : VString();
 }
 
 void VMembersEnumIfc::VRemoveMember::CollectKept(std::vector<VEntity*>& kept) const {

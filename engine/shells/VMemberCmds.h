@@ -81,6 +81,7 @@ public:
   ~VOverrideMember() override = default;
   int Redo() override;
   int Undo() override;
+  VString Refusal(int redo) override;
   void GetTouched(std::vector<VString>& names) const override { names.push_back(name); }
 
   VString name;
@@ -95,6 +96,7 @@ public:
   int Redo() override;
   int Undo() override;
   void CollectKept(std::vector<VEntity*>& kept) const override;
+  VString Refusal(int redo) override;
   void GetTouched(std::vector<VString>& names) const override { names.push_back(name); }
   void GetShifts(std::vector<uint64_t>& serials) const override {
     if (serial_) serials.push_back(serial_);

@@ -509,18 +509,37 @@ TEST(CrossEditorUndo, ARefusedStepKeepsTheEditorsOfWhatItPutBack) {
 }
 
 // A removed override comes back over the member it overrode, or waits
-// until the class inherits that member again.
+// until the class inherits that member again; so does an override's redo.
+// The refusal says why, not only that the step was made under another
+// super class.
 TEST(CrossEditorUndo, ARemovedOverrideWaitsForTheMemberItOverrides) {
+  const std::string waits = "Undo the later steps of the unit editor of Application first.";
+  {
+    Editors e;
+    const std::string before = e.Text();
+    ASSERT_EQ(e.cls->Cmd(new M::VRemoveMember(u"Bounds")), 1);
+    ASSERT_EQ(SetValue(e, e.unit, u"Application", AttrSuperClass, u"Core::Timer"), 1);
+    e.Logged();
+    EXPECT_FALSE(Undo(e.cls));
+    EXPECT_EQ(e.Logged(), std::vector<std::string>{"Error: This step can not be undone now: the class does not inherit "
+                                                   "the member 'Bounds' now. " + waits});
+    EXPECT_TRUE(Undo(e.unit));
+    EXPECT_TRUE(Undo(e.cls));
+    EXPECT_EQ(e.Text().find("$reorder"), std::string::npos);
+    EXPECT_EQ(e.Text(), before);
+  }
   Editors e;
-  const std::string before = e.Text();
-  ASSERT_EQ(e.cls->Cmd(new M::VRemoveMember(u"Bounds")), 1);
+  ASSERT_EQ(e.cls->Cmd(new M::VOverrideMember(u"Visible")), 1);
+  const std::string overridden = e.Text();
+  ASSERT_TRUE(Undo(e.cls));
   ASSERT_EQ(SetValue(e, e.unit, u"Application", AttrSuperClass, u"Core::Timer"), 1);
   e.Logged();
-  EXPECT_FALSE(Undo(e.cls));
+  EXPECT_FALSE(Redo(e.cls));
+  EXPECT_EQ(e.Logged(), std::vector<std::string>{"Error: This step can not be redone now: the class does not inherit "
+                                                 "the member 'Visible' now. " + waits});
   EXPECT_TRUE(Undo(e.unit));
-  EXPECT_TRUE(Undo(e.cls));
-  EXPECT_EQ(e.Text().find("$reorder"), std::string::npos);
-  EXPECT_EQ(e.Text(), before);
+  EXPECT_TRUE(Redo(e.cls));
+  EXPECT_EQ(e.Text(), overridden);
 }
 
 // A language renamed after a class member took its new name elsewhere: the
