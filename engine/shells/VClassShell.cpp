@@ -1081,9 +1081,13 @@ VEntity* VClassShell::PutMember(VEntity* entity, VCourier* courier, int position
   ClearCurrent();
   const uint32_t flags = member->GetMemberFlags();
   // The instance learns of a member that holds a value at its next reload,
-  // as of an inserted one: a value given to it before would miss it.
-  if ((member->IsEntityID(valueKinds) || member->GetEntityID() == IdSLOT) && !(flags & VClass::mdCoreView))
+  // as of an inserted one: a value given to it before would miss it. An
+  // override that comes back holds another value than the instance shows:
+  // it reloads once the step is done, as after a member taken.
+  if ((member->IsEntityID(valueKinds) || member->GetEntityID() == IdSLOT) && !(flags & VClass::mdCoreView)) {
     groupReloadPending_ = 1;
+    if (flags & VClass::mdReallyOverriden) memberTaken_ = 1;
+  }
   if ((flags & VClass::mdCoreView) && Running()) {
     if (flags & VClass::mdReallyOverriden) {
       try {

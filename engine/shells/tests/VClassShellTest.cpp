@@ -218,6 +218,19 @@ TEST_F(ClassShell, ChangingAnInheritedPropertyOverridesItUntilUndone) {
             "modification of this members attribute or property.");
 }
 
+// The instance shows the value of an override that comes back, not the
+// inherited one it showed while the override was gone.
+TEST_F(ClassShell, AnOverrideThatComesBackReachesTheInstance) {
+  Open(u"Cases::Sub");
+  ASSERT_EQ(Change(u"this", u"Caption", u"\"Ho\""), 1);
+  ASSERT_EQ(shell->Cmd(new VMembersEnumIfc::VRemoveMember(u"Caption")), 1);
+  EXPECT_EQ(Read(VString(), u"Caption"), "\"Hi\"");
+  shell->Undo();
+  EXPECT_EQ(Read(VString(), u"Caption"), "\"Ho\"");
+  shell->Redo();
+  EXPECT_EQ(Read(VString(), u"Caption"), "\"Hi\"");
+}
+
 TEST_F(ClassShell, RenamingAPropertyTakesItsAccessorsAlong) {
   Open(u"Cases::Sub");
   ASSERT_EQ(shell->Cmd(new VMembersEnumIfc::VRenameMember(u"Title", u"Heading", 0)), 1);
