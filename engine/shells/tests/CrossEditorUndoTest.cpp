@@ -513,33 +513,33 @@ TEST(CrossEditorUndo, ARefusedStepKeepsTheEditorsOfWhatItPutBack) {
 // The refusal says why, not only that the step was made under another
 // super class.
 TEST(CrossEditorUndo, ARemovedOverrideWaitsForTheMemberItOverrides) {
-  const std::string waits = "Undo the later steps of the unit editor of Application first.";
-  {
+  struct Case {
+    const char16_t* member;
+    bool redo;  // the override's redo, else the removal's undo
+  };
+  for (const Case c : {Case{u"Bounds", false}, Case{u"Visible", true}}) {
+    SCOPED_TRACE(Text(VString(c.member)));
     Editors e;
     const std::string before = e.Text();
-    ASSERT_EQ(e.cls->Cmd(new M::VRemoveMember(u"Bounds")), 1);
+    VCmd* cmd = c.redo ? static_cast<VCmd*>(new M::VOverrideMember(c.member)) : new M::VRemoveMember(c.member);
+    ASSERT_EQ(e.cls->Cmd(cmd), 1);
+    const std::string after = e.Text();
+    if (c.redo) {
+      ASSERT_TRUE(Undo(e.cls));
+    }
     ASSERT_EQ(SetValue(e, e.unit, u"Application", AttrSuperClass, u"Core::Timer"), 1);
     e.Logged();
-    EXPECT_FALSE(Undo(e.cls));
-    EXPECT_EQ(e.Logged(), std::vector<std::string>{"Error: This step can not be undone now: the class does not inherit "
-                                                   "the member 'Bounds' now. " + waits});
+    EXPECT_FALSE(c.redo ? Redo(e.cls) : Undo(e.cls));
+    EXPECT_EQ(e.Logged(), std::vector<std::string>{"Error: This step can not be " + std::string(c.redo ? "re" : "un") +
+                                                   "done now: the class does not inherit the member '" +
+                                                   Text(VString(c.member)) +
+                                                   "' now. Undo the later steps of the unit editor of Application "
+                                                   "first."});
     EXPECT_TRUE(Undo(e.unit));
-    EXPECT_TRUE(Undo(e.cls));
+    EXPECT_TRUE(c.redo ? Redo(e.cls) : Undo(e.cls));
     EXPECT_EQ(e.Text().find("$reorder"), std::string::npos);
-    EXPECT_EQ(e.Text(), before);
+    EXPECT_EQ(e.Text(), c.redo ? after : before);
   }
-  Editors e;
-  ASSERT_EQ(e.cls->Cmd(new M::VOverrideMember(u"Visible")), 1);
-  const std::string overridden = e.Text();
-  ASSERT_TRUE(Undo(e.cls));
-  ASSERT_EQ(SetValue(e, e.unit, u"Application", AttrSuperClass, u"Core::Timer"), 1);
-  e.Logged();
-  EXPECT_FALSE(Redo(e.cls));
-  EXPECT_EQ(e.Logged(), std::vector<std::string>{"Error: This step can not be redone now: the class does not inherit "
-                                                 "the member 'Visible' now. " + waits});
-  EXPECT_TRUE(Undo(e.unit));
-  EXPECT_TRUE(Redo(e.cls));
-  EXPECT_EQ(e.Text(), overridden);
 }
 
 // A language renamed after a class member took its new name elsewhere: the
