@@ -61,10 +61,6 @@ constinit const VString AttrTimeStamp{u"_TimeStamp"};
 constinit const VString AttrUserConstructor{u"Init"};
 constinit const VString AttrUserDestructor{u"Done"};
 constinit const VString AttrUserReConstructor{u"ReInit"};
-
-bool IsLifeCycleName(const VString& name) {
-  return name == AttrUserConstructor || name == AttrUserDestructor || name == AttrUserReConstructor;
-}
 constinit const VString AttrClassConstructor{u"_Init"};
 constinit const VString AttrClassReConstructor{u"_ReInit"};
 constinit const VString AttrOnSetArgument{u"value"};
@@ -100,3 +96,7 @@ namespace {
 }();
 
 }  // namespace
+
+bool IsLifeCycleName(const VString& name) {
+  return name == AttrUserConstructor || name == AttrUserDestructor || name == AttrUserReConstructor;
+}

@@ -72,8 +72,6 @@ extern const VString AttrTimeStamp;
 extern const VString AttrUserConstructor;
 extern const VString AttrUserDestructor;
 extern const VString AttrUserReConstructor;
-// Init, ReInit or Done: the methods every class has, with a fixed signature.
-bool IsLifeCycleName(const VString& name);
 extern const VString AttrClassConstructor;
 extern const VString AttrClassReConstructor;
 extern const VString AttrOnSetArgument;
@@ -91,3 +89,6 @@ extern const VString UnitCore;
 extern const VString ClassRoot;
 extern const VString ClassGroup;
 extern const VString ClassView;
+
+// Init, ReInit or Done: the methods every class has, with a fixed signature.
+bool IsLifeCycleName(const VString& name);
