@@ -21,6 +21,7 @@
 #include "model/VReader.h"
 #include "model/VTemplateFile.h"
 #include "model/VWriter.h"
+#include "operators/VConvert.h"
 
 // The example project driven through its shells as the studio's panels do:
 // sequences of commands of every kind, then Undo of everything, Redo of
@@ -742,6 +743,22 @@ std::set<std::string> StateErrors(const Steps& steps, const std::vector<Where>& 
       errors.insert("Error: Unknown identifier '" + Text(V(step.a)) + "' found.");
     if (step.kind == kValue && step.where == kClass && step.b == u"Default")
       errors.insert(kPartOf + " in the initialization of '" + Text(V(step.a)) + "'.");
+    // A value passed to the running instance is told what is wrong with it
+    // as a literal of the property's type; a fresh start does not say so.
+    if (step.kind == kValue && step.where == kClass) {
+      const VString value = V(step.c);
+      for (auto read : {+[](const VString& t) { ToBool(t); }, +[](const VString& t) { ToColor(t); },
+                        +[](const VString& t) { ToPoint(t); }, +[](const VString& t) { ToRect(t); },
+                        +[](const VString& t) { ToFloat(t); }, +[](const VString& t) { ToInt32(t); },
+                        +[](const VString& t) { ToUInt32(t); }, +[](const VString& t) { ToInt64(t); },
+                        +[](const VString& t) { ToUInt64(t); }}) {
+        try {
+          read(value);
+        } catch (const VConvertError& error) {
+          errors.insert("Error: " + Text(error));
+        }
+      }
+    }
   }
   return errors;
 }
@@ -1180,9 +1197,12 @@ TEST_P(RandomSequences, UndoAndRedoToTheSameText) {
   // KORVANE_UNDO_SEED replays one seed, in the first quarter.
   const char* one = std::getenv("KORVANE_UNDO_SEED");
   const int only = one ? std::atoi(one) : 0;
+  // KORVANE_UNDO_FROM starts the seeds after that many, to spread a long run.
+  const char* from = std::getenv("KORVANE_UNDO_FROM");
+  const int skipped = from && std::atoi(from) > 0 ? std::atoi(from) : 0;
   std::vector<int> seeds;
   for (int seed = 1 + quarter * total / 4; seed <= (quarter + 1) * total / 4; ++seed)
-    if (only <= 0) seeds.push_back(seed);
+    if (only <= 0) seeds.push_back(skipped + seed);
   if (only > 0 && quarter == 0) seeds.push_back(only);
   // KORVANE_UNDO_WIDE=1 draws undo and redo among the commands as well: a
   // redo after commands of other editors is often refused yet.
@@ -1843,7 +1863,13 @@ INSTANTIATE_TEST_SUITE_P(
                {kPaste, kUnit, {}, {}, {}},
                {kCut, kUnit, u"Icon", {}, {}},
                {kRename, kRoot, u"Delta", u"Panel", {}}},
-              13791 + 7919u}),
+              13791 + 7919u},
+        Known{"AnEmptyValueRedoneWhereTheInstanceRunsAgain",
+              false,
+              {{kDelete, kUnit, u"Icon", {}, {}},
+               {kValue, kClass, u"Enabled", u"Default", u""},
+               {kUndo, kUnit, {}, {}, {}}},
+              18387 + 7919u}),
     [](const ::testing::TestParamInfo<Known>& info) { return std::string(info.param.name); });
 
 // The class editor does not write back what it held of a member over what
