@@ -33,6 +33,8 @@ constinit const VString VCore::MsgMalformed{
 constinit const VString VCore::MsgNamesOtherThanThen{u"'%0' would not name what it named when the step last ran."};
 constinit const VString VCore::MsgKeptNamesNothing{
     u"'%0', which another editor keeps out of the project, names '%1', which would name nothing."};
+constinit const VString VCore::MsgHeldNamesNothing{
+    u"'%0', which a later step of another editor writes back when it is undone, would name nothing."};
 constinit const VString VCore::MsgLeavesError{u"it would leave the project worse than it finds it: %0"};
 constinit const VString VCore::MsgNotTakenBack{
     u"The step that failed could not be taken back exactly; save the project under another name and check it."};
@@ -512,6 +514,11 @@ void VCore::Step(int redo) {
   VTextNamings namings;
   VOrigins origins;
   const std::vector<VString> errors = Problems(this, storage, &namings, &origins);
+  // An undo must not take out a member whose name a later step of another
+  // editor writes back on its own undo: only a redo would bring it back.
+  VNamedTargets held = !redo && others.Length() ? LaterNames(cmd) : VNamedTargets();
+  std::vector<VString> goneBefore;
+  VRefactoring::WithCurrentNames(VString(), held, storage, goneBefore);
   TellObservers([this, cmd, redo](VObserver* watcher) {
     if (redo)
       watcher->OnRedoCommand(this, cmd);
@@ -534,6 +541,8 @@ void VCore::Step(int redo) {
   VOrigins originsNow;
   std::vector<VString> now;
   if (result) now = Problems(this, storage, &named, &originsNow);
+  std::vector<VString> goneNow;
+  if (result && held.size()) VRefactoring::WithCurrentNames(VString(), held, storage, goneNow);
   if (result && others.Length()) {
     // Counted, since a rename changes the names the texts hold; against the
     // state it finds, even where the one it brings back had them: a delete
@@ -548,6 +557,8 @@ void VCore::Step(int redo) {
       why = MsgLeavesError.Format(another);
     } else if (const VString other = NamesOtherThanThen(cmd->named_[redo], namings, named); other.Length()) {
       why = MsgLeavesError.Format(other);
+    } else if (const VString gone = Added(goneBefore, goneNow); gone.Length()) {
+      why = MsgLeavesError.Format(MsgHeldNamesNothing.Format(gone));
     }
   }
   if (why.Length()) {
@@ -675,6 +686,20 @@ VString VCore::Blockers(const VCmd* cmd, int redo, bool clashing) const {
   if (undoFirst.size()) text = text + MsgUndoFirst.Format(list(undoFirst));
   if (redoFirst.size()) text = text + MsgRedoFirst.Format(list(redoFirst));
   return text;
+}
+
+VNamedTargets VCore::LaterNames(const VCmd* cmd) const {
+  VNamedTargets names;
+  ForEachShell(const_cast<VCore*>(this), [&](VShell* each) {
+    auto* core = dynamic_cast<const VCore*>(each);
+    const VNode* current = core && core != this ? core->stack_.GetUndo() : nullptr;
+    for (const VNode* at = current ? core->stack_.GetFirst() : nullptr; at; at = at->GetNext()) {
+      if (auto* step = dynamic_cast<const VCmd*>(at); step && step->GetLastRun() > cmd->GetLastRun())
+        step->GetNames(names);
+      if (at == current) break;
+    }
+  });
+  return names;
 }
 
 void VCore::TellRoot() {

@@ -90,6 +90,7 @@ public:
   static const VString MsgNamesAnother;
   static const VString MsgNamesOtherThanThen;
   static const VString MsgMalformed;
+  static const VString MsgHeldNamesNothing;
   static const VString MsgLeavesError;
   static const VString MsgNotTakenBack;
 
@@ -137,6 +138,9 @@ private:
   // (for a redo). With `clashing`, only the steps that change the resolution this
   // step was made against, or were made against the resolution it changes.
   VString Blockers(const VCmd* cmd, int redo, bool clashing = false) const;
+  // The names the done steps of the other editors that ran after this one
+  // keep to write back.
+  VNamedTargets LaterNames(const VCmd* cmd) const;
   // Notes what the step was made against and what it changes, after a run.
   void NoteResolution(VCmd* cmd);
   // The whole shell tree hears that a command of this core has ended.

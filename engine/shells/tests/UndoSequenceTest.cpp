@@ -671,24 +671,31 @@ std::set<std::string> StateErrors(const Steps& steps, const std::vector<Where>& 
   Project project(copy);
   std::set<std::string> errors;
   auto* cls = static_cast<VClassShell*>(project.shells[kClass]);
-  // Under every profile: an undo can switch the editors back to one that a
-  // later step breaks.
+  // Under every profile and language: an undo can switch the editors back
+  // to one that a later step breaks, and a resource says first what is
+  // wrong with its file in the language the instance runs in.
+  auto others = [&](int id, const VString& selected) {
+    std::vector<VString> names{selected};
+    for (VEntity* e = VEntity::FindNext(project.storage.GetTree(), id, nullptr); e;
+         e = VEntity::FindNext(project.storage.GetTree(), id, e))
+      if (e->GetName() != selected) names.push_back(e->GetName());
+    return names;
+  };
   auto check = [&] {
     const VString selected = cls->GetProfile();
-    std::vector<VString> profiles{selected};
-    for (VEntity* p = VEntity::FindNext(project.storage.GetTree(), IdPROF, nullptr); p;
-         p = VEntity::FindNext(project.storage.GetTree(), IdPROF, p))
-      if (p->GetName() != selected) profiles.push_back(p->GetName());
-    for (const VString& profile : profiles) {
+    const VString language = project.shells[kRoot]->GetLanguage();
+    for (const VString& profile : others(IdPROF, selected)) {
       if (profile != cls->GetProfile()) project.shells[kRoot]->SelectProfile(profile);
-      cls->ReloadGroupClass();
-      cls->Restart();
-      for (const std::string& error : project.Errors()) errors.insert(AnyProfile(error));
+      for (const VString& each : others(IdLANG, language)) {
+        if (each != project.shells[kRoot]->GetLanguage()) project.shells[kRoot]->SelectLanguage(each);
+        cls->ReloadGroupClass();
+        cls->Restart();
+        for (const std::string& error : project.Errors()) errors.insert(AnyProfile(error));
+      }
+      if (language != project.shells[kRoot]->GetLanguage()) project.shells[kRoot]->SelectLanguage(language);
     }
-    if (selected != cls->GetProfile()) {
-      project.shells[kRoot]->SelectProfile(selected);
-      project.Errors();
-    }
+    if (selected != cls->GetProfile()) project.shells[kRoot]->SelectProfile(selected);
+    project.Errors();
   };
   // The undo steps applied (by the step that made them), in the order they
   // were last applied; an undo given among the commands takes its editor's
@@ -745,7 +752,12 @@ std::set<std::string> StateErrors(const Steps& steps, const std::vector<Where>& 
       errors.insert(kPartOf + " in the initialization of '" + Text(V(step.a)) + "'.");
     // A value passed to the running instance is told what is wrong with it
     // as a literal of the property's type; a fresh start does not say so.
+    // A bitmap resource says first what it meets first: its file in one
+    // language or an attribute, by the order its variants load in.
+    if (step.kind == kValue && step.where == kUnit)
+      errors.insert(kPartOf + "'" + Text(V(step.c)) + "' specified for the bitmap resource");
     if (step.kind == kValue && step.where == kClass) {
+      errors.insert(kPartOf + " in the initialization of '" + Text(V(step.a)) + "." + Text(V(step.b)) + "'.");
       const VString value = V(step.c);
       for (auto read : {+[](const VString& t) { ToBool(t); }, +[](const VString& t) { ToColor(t); },
                         +[](const VString& t) { ToPoint(t); }, +[](const VString& t) { ToRect(t); },
@@ -1869,7 +1881,29 @@ INSTANTIATE_TEST_SUITE_P(
               {{kDelete, kUnit, u"Icon", {}, {}},
                {kValue, kClass, u"Enabled", u"Default", u""},
                {kUndo, kUnit, {}, {}, {}}},
-              18387 + 7919u}),
+              18387 + 7919u},
+        Known{"AnObjectsValueLeftEmptyWhereTheInstanceRunsAgain",
+              false,
+              {{kValue, kUnit, u"Icon", u"Mode", u"0.5"},
+               {kValue, kClass, u"Label", u"Point2", u""},
+               {kMove, kClass, u"Logo", {}, {}}},
+              16962 + 7919u},
+        Known{"AResourceSaysFirstWhatItMeetsFirst",
+              false,
+              {{kAddLanguage, kRoot, u"Czech", {}, {}},
+               {kLanguageValue, kUnit, u"Icon", u"FileName.Czech", u"\"other.png\""},
+               {kValue, kUnit, u"Icon", u"Mode", u"<10,20,110,60>"},
+               {kCopy, kClass, u"OnSetBounds", {}, {}},
+               {kRemoveLanguage, kRoot, u"Czech", {}, {}}},
+              17298 + 7919u},
+        Known{"AnUndoKeepsAPastedMemberWhoseNameALaterValueWritesBack",
+              false,
+              {{kRename, kUnit, u"Icon", u"Application1", {}},
+               {kRename, kUnit, u"Application1", u"Label", {}},
+               {kMove, kUnit, u"Label", {}, {}},
+               {kValue, kClass, u"Logo", u"Bitmap", u"true"},
+               {kPackage, kRoot, u"Linux", {}, u"Test.Stub.RGBA8888"}},
+              23526 + 7919u}),
     [](const ::testing::TestParamInfo<Known>& info) { return std::string(info.param.name); });
 
 // The class editor does not write back what it held of a member over what
