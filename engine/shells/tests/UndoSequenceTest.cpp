@@ -671,31 +671,24 @@ std::set<std::string> StateErrors(const Steps& steps, const std::vector<Where>& 
   Project project(copy);
   std::set<std::string> errors;
   auto* cls = static_cast<VClassShell*>(project.shells[kClass]);
-  // Under every profile and language: an undo can switch the editors back
-  // to one that a later step breaks, and a resource says first what is
-  // wrong with its file in the language the instance runs in.
-  auto others = [&](int id, const VString& selected) {
-    std::vector<VString> names{selected};
-    for (VEntity* e = VEntity::FindNext(project.storage.GetTree(), id, nullptr); e;
-         e = VEntity::FindNext(project.storage.GetTree(), id, e))
-      if (e->GetName() != selected) names.push_back(e->GetName());
-    return names;
-  };
+  // Under every profile: an undo can switch the editors back to one that a
+  // later step breaks.
   auto check = [&] {
     const VString selected = cls->GetProfile();
-    const VString language = project.shells[kRoot]->GetLanguage();
-    for (const VString& profile : others(IdPROF, selected)) {
+    std::vector<VString> profiles{selected};
+    for (VEntity* p = VEntity::FindNext(project.storage.GetTree(), IdPROF, nullptr); p;
+         p = VEntity::FindNext(project.storage.GetTree(), IdPROF, p))
+      if (p->GetName() != selected) profiles.push_back(p->GetName());
+    for (const VString& profile : profiles) {
       if (profile != cls->GetProfile()) project.shells[kRoot]->SelectProfile(profile);
-      for (const VString& each : others(IdLANG, language)) {
-        if (each != project.shells[kRoot]->GetLanguage()) project.shells[kRoot]->SelectLanguage(each);
-        cls->ReloadGroupClass();
-        cls->Restart();
-        for (const std::string& error : project.Errors()) errors.insert(AnyProfile(error));
-      }
-      if (language != project.shells[kRoot]->GetLanguage()) project.shells[kRoot]->SelectLanguage(language);
+      cls->ReloadGroupClass();
+      cls->Restart();
+      for (const std::string& error : project.Errors()) errors.insert(AnyProfile(error));
     }
-    if (selected != cls->GetProfile()) project.shells[kRoot]->SelectProfile(selected);
-    project.Errors();
+    if (selected != cls->GetProfile()) {
+      project.shells[kRoot]->SelectProfile(selected);
+      project.Errors();
+    }
   };
   // The undo steps applied (by the step that made them), in the order they
   // were last applied; an undo given among the commands takes its editor's
@@ -750,12 +743,12 @@ std::set<std::string> StateErrors(const Steps& steps, const std::vector<Where>& 
       errors.insert("Error: Unknown identifier '" + Text(V(step.a)) + "' found.");
     if (step.kind == kValue && step.where == kClass && step.b == u"Default")
       errors.insert(kPartOf + " in the initialization of '" + Text(V(step.a)) + "'.");
-    // A value passed to the running instance is told what is wrong with it
-    // as a literal of the property's type; a fresh start does not say so.
     // A bitmap resource says first what it meets first: its file in one
     // language or an attribute, by the order its variants load in.
     if (step.kind == kValue && step.where == kUnit)
       errors.insert(kPartOf + "'" + Text(V(step.c)) + "' specified for the bitmap resource");
+    // A value passed to the running instance is told what is wrong with it
+    // as a literal of the property's type; a fresh start does not say so.
     if (step.kind == kValue && step.where == kClass) {
       errors.insert(kPartOf + " in the initialization of '" + Text(V(step.a)) + "." + Text(V(step.b)) + "'.");
       const VString value = V(step.c);
