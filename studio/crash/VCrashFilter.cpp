@@ -3,7 +3,6 @@
 #include <execinfo.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -118,7 +117,9 @@ void WriteReport(int fd, int signal, const void* address) {
   }
 }
 
-// The studio once more, with the report named in its environment.
+// The studio once more, with the report named in its environment. It starts
+// only when this process has ended: the crashed studio's windows, the
+// topmost splash among them, would cover the dialog and never repaint.
 void ShowReport() {
   if (!program[0]) return;
   CopyText(reportVariable, sizeof reportVariable, CrashReportVariable);
@@ -132,14 +133,17 @@ void ShowReport() {
   environment[n++] = reportVariable;
   environment[n] = nullptr;
   char* arguments[] = {program, nullptr};
-  const pid_t child = fork();
-  if (child == 0) {
+  const pid_t crashed = getpid();
+  if (fork() == 0) {
+    // Another parent means the crashed process is gone; a core dump that
+    // takes long does not keep the report from the user.
+    for (int i = 0; i < 1000 && getppid() == crashed; ++i) {
+      const timespec pause = {0, 10'000'000};
+      nanosleep(&pause, nullptr);
+    }
     execve(program, arguments, environment);
     _exit(127);
   }
-  if (child > 0)
-    while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
-    }
 }
 
 void EndBySignal(int signal) {

@@ -5,8 +5,8 @@
 
 // Crash reports: when the studio dies of a fatal signal or an exception that
 // nobody catches, a text report (signal, fault address, stack, memory map)
-// is written into the dump folder, the studio is started once more to show
-// the report dialog, and the process then ends by the same signal.
+// is written into the dump folder, the process ends by the same signal, and
+// the studio then starts once more to show the report dialog.
 
 // Names the report for the studio started after a crash.
 inline constexpr const char* CrashReportVariable = "KORVANE_CRASH_REPORT";

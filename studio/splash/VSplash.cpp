@@ -80,6 +80,16 @@ void VSplashWindow::OnTick(bool last) {
   if (last || hideFlag.load()) close();
 }
 
+bool VSplashWindow::eventFilter(QObject* watched, QEvent* event) {
+  // The splash stays on top of every window: a message box or the crash
+  // report under it would leave the user before a frozen picture.
+  if (event->type() == QEvent::Show && watched != this && watched->isWidgetType()) {
+    auto* widget = static_cast<QWidget*>(watched);
+    if (widget->isWindow() && (widget->windowType() == Qt::Dialog || widget->windowType() == Qt::Sheet)) close();
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
 void VSplashWindow::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setCompositionMode(QPainter::CompositionMode_Source);
@@ -106,6 +116,8 @@ void StartSplashScreen() {
   if (current) return;
   hideFlag.store(0);
   current = new VSplashWindow(false);
+  // Leaves the application's filters when the closed splash is deleted.
+  QCoreApplication::instance()->installEventFilter(current);
   current->show();
 }
 

@@ -12,7 +12,8 @@
 #define VISTEL_EXPORT __attribute__((visibility("default")))
 
 // Shows the splash picture; call right after the QApplication exists. A
-// second call while one is up does nothing.
+// second call while one is up does nothing. A dialog that comes up while
+// the splash is shown closes it at once.
 VISTEL_EXPORT void StartSplashScreen();
 // Lets the splash close at its next 2-second tick.
 VISTEL_EXPORT void HideSplashScreen();
@@ -51,6 +52,7 @@ public:
   const QTimer& GetLastTimer() const { return lastTimer_; }
 
 protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;

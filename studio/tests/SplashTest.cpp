@@ -1,6 +1,13 @@
+#include <functional>
+#include <memory>
+
+#include <QMainWindow>
+#include <QPointer>
 #include <QTest>
 
 #include "FrameTests.h"
+#include "crash/VCrashDialog.h"
+#include "frame/VPrompter.h"
 #include "splash/VSplash.h"
 
 namespace {
@@ -69,6 +76,37 @@ private slots:
       else
         QTest::mouseClick(about, button, {}, QPoint(100, 100));
       QTRY_VERIFY(guard.isNull());
+    }
+  }
+
+  // The topmost splash would cover a dialog that comes up during start-up;
+  // the frame showing under it leaves it up.
+  void ADialogClosesTheSplashBeforeItShows() {
+    StartSplashScreen();
+    QPointer<VSplashWindow> splash = VSplashWindow::Current();
+    QVERIFY(splash && QTest::qWaitForWindowExposed(splash));
+    QMainWindow frame;
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    QVERIFY(splash && splash->isVisible());
+
+    const std::function<std::unique_ptr<QDialog>()> dialogs[] = {
+        [] {
+          return VPrompter::NewMessageBox(nullptr, "The project file '/p/Counter.kvp' does not exist.",
+                                          QMessageBox::Warning, QMessageBox::Ok);
+        },
+        [] { return std::make_unique<VCrashDialog>("/home/u/.local/share/Korvane/DumpFiles/121226-091509.dmp"); }};
+    for (const auto& make : dialogs) {
+      if (!splash) StartSplashScreen();
+      splash = VSplashWindow::Current();
+      QVERIFY(splash && QTest::qWaitForWindowExposed(splash));
+      const std::unique_ptr<QDialog> dialog = make();
+      dialog->show();
+      QVERIFY(!splash || !splash->isVisible());
+      QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+      QTRY_VERIFY(!VSplashWindow::Current());
+      QTest::keyClick(dialog.get(), Qt::Key_Escape);
+      QVERIFY(!dialog->isVisible());
     }
   }
 };

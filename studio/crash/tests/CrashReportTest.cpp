@@ -35,13 +35,13 @@ QByteArray Read(const QString& path) {
   return file.readAll();
 }
 
-// Runs this program as a crashing child; its wait status.
-int CrashChild(const QString& folder, const QString& program, const char* how) {
+// Runs this program as a crashing child; its wait status and its id.
+int CrashChild(const QString& folder, const QString& program, const char* how, pid_t& pid) {
   QByteArray self = QCoreApplication::applicationFilePath().toLocal8Bit();
   QByteArray dir = folder.toLocal8Bit(), stand = program.toLocal8Bit();
   char crash[] = "--crash";
   char* argv[] = {self.data(), crash, dir.data(), stand.data(), const_cast<char*>(how), nullptr};
-  pid_t pid = 0;
+  pid = 0;
   if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ) != 0) return -1;
   int status = 0;
   waitpid(pid, &status, 0);
@@ -75,14 +75,17 @@ private slots:
     QCOMPARE(CreateCrashReport(deep.constData(), when, 0, path, sizeof path), -1);
   }
 
-  void ACrashingProcessLeavesAReportShowsItAndEndsBySignal() {
+  // The report's studio starts once the crashed one has ended: the crashed
+  // studio's windows, the topmost splash too, would cover its dialog.
+  void ACrashingProcessLeavesAReportEndsBySignalAndThenShowsIt() {
     QTemporaryDir dir;
-    // The stand-in for the studio records what it was started with.
+    // The stand-in for the studio records what it was started with and by
+    // whom.
     const QString program = dir.filePath("Studio.sh");
     {
       QFile script(program);
       QVERIFY(script.open(QIODevice::WriteOnly));
-      script.write(QString("#!/bin/sh\nprintf '%s %s' \"$#\" \"$KORVANE_CRASH_REPORT\" >> '%1'\n")
+      script.write(QString("#!/bin/sh\nprintf '%s %s %s' \"$#\" \"$KORVANE_CRASH_REPORT\" \"$PPID\" >> '%1'\n")
                        .arg(dir.filePath("shown.txt"))
                        .toLocal8Bit());
     }
@@ -96,7 +99,8 @@ private slots:
     for (const auto& c : cases) {
       QFile::remove(dir.filePath("shown.txt"));
       const QStringList before = QDir(folder).entryList(QDir::Files);
-      const int status = CrashChild(folder, program, c.how);
+      pid_t crashed = 0;
+      const int status = CrashChild(folder, program, c.how, crashed);
       QVERIFY(WIFSIGNALED(status));
       QCOMPARE(WTERMSIG(status), c.signal);
       QStringList reports = QDir(folder).entryList(QDir::Files);
@@ -109,7 +113,10 @@ private slots:
       QVERIFY(text.contains("Stack:\n"));
       QVERIFY(text.contains("Memory map:\n"));
       QVERIFY(text.contains("[stack]"));
-      QCOMPARE(QString::fromLocal8Bit(Read(dir.filePath("shown.txt"))), "0 " + report);
+      QTRY_COMPARE(Read(dir.filePath("shown.txt")).count(' '), 2);
+      const QStringList shown = QString::fromLocal8Bit(Read(dir.filePath("shown.txt"))).split(' ');
+      QCOMPARE(shown[0] + ' ' + shown[1], "0 " + report);
+      QVERIFY2(shown[2] != QString::number(crashed), "the report started while the crashed process was still there");
     }
   }
 
