@@ -649,7 +649,7 @@ int VClassShell::CanPaste(VFiles*) { return 0; }
 
 VEntity* VClassShell::NewMemberFromFile(const VFile&) { return nullptr; }
 
-int VClassShell::CanPaste(VCourier* courier, int mode) {
+int VClassShell::TakesKinds(VCourier* courier, int mode) {
   if (!courier) return 0;
   switch (mode) {
     case dmCopy:
@@ -657,10 +657,15 @@ int VClassShell::CanPaste(VCourier* courier, int mode) {
     case dmVariant:
       return 0;
     default:
-      if (courier->IsAllowed(classKinds)) return 1;
-      if (mode != dmDerive || !class_ || !courier->IsAllowed(memberKinds)) return 0;
-      return class_->GetInheritance(courier->GetNames()) & VClass::mdInherited ? 1 : 0;
+      return courier->IsAllowed(classKinds) ? 1 : 0;
   }
+}
+
+int VClassShell::CanPaste(VCourier* courier, int mode) {
+  if (TakesKinds(courier, mode)) return 1;
+  // An inherited member dragged here in derive mode becomes an override.
+  if (mode != dmDerive || !class_ || !courier || !courier->IsAllowed(memberKinds)) return 0;
+  return class_->GetInheritance(courier->GetNames()) & VClass::mdInherited ? 1 : 0;
 }
 
 int VClassShell::CopyToCourier(const VString& name, VCourier* courier) {

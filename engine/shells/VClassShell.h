@@ -94,6 +94,9 @@ public:
   VShape GetMemberShape(int index) override;
   int CanPaste(VFiles* files) override;
   int CanPaste(VCourier* courier, int mode) override;
+  // Nonzero when any class takes what the courier holds in the mode; a
+  // class takes more when it inherits the members.
+  static int TakesKinds(VCourier* courier, int mode);
   int CopyToCourier(const VString& name, VCourier* courier) override;
   VString GetUniqueName(const VString& name, const VStringVector& avoid, int flag, int longest) override;
   VPath GetEntityPath(const VString& name) override;

@@ -455,7 +455,9 @@ VEntity* VUnitShell::NewMemberFromFile(const VFile& file) {
   return resource;
 }
 
-int VUnitShell::CanPaste(VCourier* courier, int mode) {
+int VUnitShell::CanPaste(VCourier* courier, int mode) { return TakesKinds(courier, mode); }
+
+int VUnitShell::TakesKinds(VCourier* courier, int mode) {
   if (!courier) return 0;
   switch (mode) {
     case dmCopy:

@@ -84,6 +84,8 @@ public:
 
   int CanPaste(VFiles* files) override;
   int CanPaste(VCourier* courier, int mode) override;
+  // Nonzero when a unit, any unit, takes what the courier holds in the mode.
+  static int TakesKinds(VCourier* courier, int mode);
   int CopyToCourier(const VString& name, VCourier* courier) override;
   VPath GetEntityPath(const VString& name) override;
   VPath GetContent(const VString& name) override;

@@ -325,6 +325,8 @@ bool VComposerEditor::DropCourier(const VPoint& point, VCourier* courier, int mo
 const VString VComposerEditor::MsgRefusedMember{u"The %0 '%1' can not be added to the %2 '%3'."};
 const VString VComposerEditor::MsgRefusedMembers{u"The %0 members dragged here can not be added to the %1 '%2'."};
 const VString VComposerEditor::MsgUnitOnly{u" Members of this kind can be added to a 'unit' only."};
+const VString VComposerEditor::MsgClassOnly{u" Members of this kind can be added to a 'class' only."};
+const VString VComposerEditor::MsgUnitOrClassOnly{u" Members of this kind can be added to a 'unit' or a 'class' only."};
 
 void VComposerEditor::RefuseDrop(VCourier* courier, int mode) {
   VMembersEnumIfc* members = Members();
@@ -343,10 +345,12 @@ void VComposerEditor::RefuseDrop(VCourier* courier, int mode) {
   } else {
     text = MsgRefusedMembers.Format(VString::Int(names.GetSize()), target, path);
   }
-  // Constants, resources and classes belong to the unit around a class.
-  if (auto* unit = dynamic_cast<VUnitShell*>(core->GetSuperShell());
-      unit && static_cast<VMembersEnumIfc*>(unit) != members && unit->CanPaste(courier, PasteMode(mode)))
-    text += MsgUnitOnly;
+  // Constants and resources go into a unit, methods into a class, objects
+  // into either: the reason names the places other than this one.
+  const int targetId = members->GetEnumEntityId();
+  const bool toUnit = targetId != IdUNIT && VUnitShell::TakesKinds(courier, PasteMode(mode));
+  const bool toClass = targetId != IdCLAS && targetId != IdVCLA && VClassShell::TakesKinds(courier, PasteMode(mode));
+  if (toUnit || toClass) text += toUnit ? (toClass ? MsgUnitOrClassOnly : MsgUnitOnly) : MsgClassOnly;
   if (VLogSink::TheLog) VLogSink::TheLog->Add(new VLogInformation(text), 0);
   if (VApplication* app = VApplication::Instance())
     if (VMainFrame* frame = app->GetMainFrame()) frame->statusBar()->showMessage(ToQString(text));

@@ -89,8 +89,8 @@ public:
   // Says in the status bar and the log why the members can not come here,
   // and takes the keyboard as an accepted drop would.
   void RefuseDrop(VCourier* courier, int mode) override;
-  // Why a drop is refused: one member, several, and the place that takes them.
-  static const VString MsgRefusedMember, MsgRefusedMembers, MsgUnitOnly;
+  // Why a drop is refused: one member, several, and the places that take them.
+  static const VString MsgRefusedMember, MsgRefusedMembers, MsgUnitOnly, MsgClassOnly, MsgUnitOrClassOnly;
   void RemoveCourierMembers(VCourier* courier) override;
   void DeleteSelection() override;
   void RestackSelection(int how) override;

@@ -172,9 +172,9 @@ private slots:
     }
   }
 
-  // A constant dropped on the project's own canvas is refused with the
-  // project's name.
-  void aDropRefusedByTheProjectNamesIt() {
+  // A member dropped on the project's own canvas is refused with the
+  // project's name and where members of its kind go instead.
+  void aDropRefusedByTheProjectNamesItAndSaysWhy() {
     auto* gallery = dynamic_cast<VGallery*>(frame_->GetPanels().gallery);
     QVERIFY(gallery);
     QVERIFY(frame_->GetSession()->OpenProject());
@@ -183,10 +183,29 @@ private slots:
     for (auto* editor : frame_->findChildren<VComposerEditor*>())
       if (editor->isVisible() && editor->GetCore() && editor->GetCore()->GetPath().Length() == 0) root = editor;
     QVERIFY(root);
-    QVERIFY(!DropTemplate(gallery->GetTemplates(), u"01.Tulan", u"09.Constant", root->viewport(), QPoint(40, 40)));
-    const QString said = frame_->statusBar()->currentMessage();
-    QCOMPARE(said, QString("The const 'Constant' can not be added to the project 'Hello'."));
-    QVERIFY2(LogText().contains(said), qPrintable(LogText()));
+    const struct {
+      const char16_t* name;
+      const char* said;
+    } cases[] = {
+        {u"09.Constant",
+         "The const 'Constant' can not be added to the project 'Hello'. Members of this kind can be added to a 'unit' "
+         "only."},
+        {u"01.Method",
+         "The method 'Method' can not be added to the project 'Hello'. Members of this kind can be added to a 'class' "
+         "only."},
+        {u"06.Object",
+         "The object 'Object' can not be added to the project 'Hello'. Members of this kind can be added to a 'unit' "
+         "or a 'class' only."}};
+    VMembersEnumIfc* units = FindShellIfc<VMembersEnumIfc>(root->composerShell);
+    QVERIFY(units);
+    for (const auto& c : cases) {
+      const int count = units->GetMembersCount();
+      QVERIFY(!DropTemplate(gallery->GetTemplates(), u"01.Tulan", c.name, root->viewport(), QPoint(40, 40)));
+      QCOMPARE(units->GetMembersCount(), count);
+      const QString said = frame_->statusBar()->currentMessage();
+      QCOMPARE(said, QString(c.said));
+      QVERIFY2(LogText().contains(said), qPrintable(LogText()));
+    }
   }
 
   // An override taken back by Ctrl+Z leaves the inherited member listed,
