@@ -282,6 +282,9 @@ void VDropTarget::NoteRefusal(QPoint point) {
 }
 
 bool VDropTarget::EndRefused() {
+  // Qt sends no leave after a refused release: a later tick would select or
+  // open what the drag last rested on.
+  timer_.stop();
   // Leaving the host also ends in a refusal: only a release over it is a
   // refused drop.
   if (!host_ || !handler_ || !host_->isVisible() || !host_->rect().contains(host_->mapFromGlobal(QCursor::pos())))

@@ -103,8 +103,8 @@ public:
   void OnDragLeave();
   void Trigger();
 
-  // Tells the handler that the drag ended refused, when the cursor is still
-  // over the host; false when it is not.
+  // Ends the hover ticks and tells the handler that the drag ended refused,
+  // when the cursor is still over the host; false when it is not.
   bool EndRefused();
 
   int GetHoverCount() const { return hoverCount_; }

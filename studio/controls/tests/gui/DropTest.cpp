@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QClipboard>
+#include <QCursor>
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QFile>
@@ -20,6 +21,7 @@ namespace {
 // Records what the target hands over and answers as it is told.
 struct XHandler : VDropTarget::VHandler {
   void OnDragLeave() override { ++leaves; }
+  void OnDropRefused(int, int) override { ++refusals; }
   int DragOverFiles(const VFiles& files, int, int, int) override {
     ++calls;
     lastFiles = files.GetCount();
@@ -48,6 +50,7 @@ struct XHandler : VDropTarget::VHandler {
   int answer = 1;
   int calls = 0;
   int leaves = 0;
+  int refusals = 0;
   int lastFiles = -1;
   int dropped = 0;
   QString lastText;
@@ -228,6 +231,27 @@ private slots:
     QVERIFY(host.target.IsTicking());
     host.Send(QEvent::DragLeave, &data);
     QVERIFY(!host.target.IsTicking());
+  }
+
+  // A drag released where it was refused gets neither drop nor leave; the
+  // end of the drag stops the ticks, which would go on to select and open
+  // the member it rested on.
+  void ARefusedDropEndsTheHoverTicks() {
+    XHost host(50, 10);
+    host.widget.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host.widget));
+    QCursor::setPos(host.widget.mapToGlobal(QPoint(20, 20)));
+    QMimeData data;
+    data.setText("x");
+    host.handler.answer = 0;
+    QVERIFY(!host.Send(QEvent::DragEnter, &data, {20, 20}));
+    QVERIFY(host.target.IsTicking());
+    VOleCourier::EndDrag(0);
+    QCOMPARE(host.handler.refusals, 1);
+    QVERIFY(!host.target.IsTicking());
+    const size_t ticks = host.handler.ticks.size();
+    QTest::qWait(150);
+    QCOMPARE(host.handler.ticks.size(), ticks);
   }
 };
 
