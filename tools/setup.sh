@@ -16,6 +16,7 @@ packages=(
   ncompress  # peer of bench/string_tables_bench.cpp, which skips it when missing
   qt6-base-dev libgl-dev
   libqscintilla2-qt6-dev  # the code editor's colouring kit
+  libxcb1-dev  # the window-manager hints of floating tool windows
   xvfb xauth  # ./run.sh starts the studio on a virtual display when there is none
   python3  # ./run.sh registers the examples folder in the studio's settings
   clang  # the code generator's tests compile generated C with clang beside gcc

@@ -1,16 +1,20 @@
 #include "frame/VDockable.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
+#include <QtGui/qguiapplication_platform.h>
 #include <QKeyEvent>
 #include <QMainWindow>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QStatusBar>
+#include <QStyle>
 #include <QStyleOption>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -19,6 +23,10 @@
 #include "controls/DrawingHelpers.h"
 #include "frame/VMainFrame.h"
 #include "imaging/VBitmap.h"
+
+#ifdef KORVANE_HAS_XCB
+#include <xcb/xcb.h>
+#endif
 
 namespace {
 
@@ -36,6 +44,10 @@ const CaptionPictures& Pictures() {
   static const CaptionPictures pictures;
   return pictures;
 }
+
+// At 96 DPI: the room a docked window gets where the panes beside it
+// cannot give it its own size.
+constexpr int DockRoomWidth = 320, DockRoomHeight = 240;
 
 QColor Face(const QWidget* widget) { return ToQColor(GetSysColor(widget, ColorButtonFace)); }
 
@@ -141,6 +153,71 @@ Qt::WindowFlags VDockable::FloatingFlags() {
   // A frame of the window manager's would keep the drags of the caption to
   // itself, and its minimize would take the main window along.
   return Qt::Tool | Qt::FramelessWindowHint;
+}
+
+namespace {
+#ifdef KORVANE_HAS_XCB
+// The Motif hints: flags, functions, decorations, input mode, status.
+constexpr uint32_t MwmFunctions = 1, MwmDecorations = 2;
+constexpr uint32_t MwmResize = 2, MwmMove = 4, MwmClose = 32;
+
+xcb_connection_t* X11Connection() {
+  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  return x11 ? x11->connection() : nullptr;
+}
+
+xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
+  xcb_intern_atom_reply_t* reply =
+      xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr);
+  const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+  free(reply);
+  return atom;
+}
+#endif
+}  // namespace
+
+void VDockable::OfferOnlyMoveSizeClose(QWidget* window) {
+#ifdef KORVANE_HAS_XCB
+  xcb_connection_t* c = X11Connection();
+  if (!c || !window->isWindow() || !window->internalWinId()) return;
+  const auto id = xcb_window_t(window->internalWinId());
+  // Qt restricts only the decorations of a frameless window and leaves it
+  // every function of the window manager's.
+  if (const xcb_atom_t motif = Atom(c, "_MOTIF_WM_HINTS"); motif != XCB_ATOM_NONE) {
+    const uint32_t hints[5] = {MwmFunctions | MwmDecorations, MwmResize | MwmMove | MwmClose, 0, 0, 0};
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, motif, motif, 32, 5, hints);
+  }
+  // Some window managers keep minimize and maximize whatever the Motif
+  // hints say, but offer neither for a toolbar torn off the main window,
+  // which a floating tool window is; the others see what Qt names it.
+  const xcb_atom_t types[] = {Atom(c, "_NET_WM_WINDOW_TYPE_TOOLBAR"), Atom(c, "_KDE_NET_WM_WINDOW_TYPE_OVERRIDE"),
+                              Atom(c, "_NET_WM_WINDOW_TYPE_UTILITY")};
+  if (const xcb_atom_t type = Atom(c, "_NET_WM_WINDOW_TYPE"); type != XCB_ATOM_NONE)
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, type, XCB_ATOM_ATOM, 32, 3, types);
+  xcb_flush(c);
+#else
+  (void)window;
+#endif
+}
+
+int VDockable::OfferedFunctions(const QWidget* window) {
+#ifdef KORVANE_HAS_XCB
+  xcb_connection_t* c = X11Connection();
+  if (!c || !window->internalWinId()) return -1;
+  const xcb_atom_t atom = Atom(c, "_MOTIF_WM_HINTS");
+  xcb_get_property_reply_t* reply = xcb_get_property_reply(
+      c, xcb_get_property(c, 0, xcb_window_t(window->internalWinId()), atom, atom, 0, 5), nullptr);
+  int functions = -1;
+  if (reply && xcb_get_property_value_length(reply) >= int(2 * sizeof(uint32_t))) {
+    const auto* hints = static_cast<const uint32_t*>(xcb_get_property_value(reply));
+    if ((hints[0] & MwmFunctions) && !(hints[1] & 1)) functions = int(hints[1]);
+  }
+  free(reply);
+  return functions;
+#else
+  (void)window;
+  return -1;
+#endif
 }
 
 bool VDockable::CanDock() const {
@@ -359,6 +436,9 @@ bool VDockable::event(QEvent* event) {
   if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && isFloating()) settle_.start();
   // A floating window shows whole, also once the window manager has framed it.
   if (event->type() == QEvent::Show && isFloating()) {
+    // Set before the window maps, where the window manager reads it; Qt
+    // writes its own hints whenever the flags change.
+    OfferOnlyMoveSizeClose(this);
     shown_.start();
     QTimer::singleShot(0, this, [this] { if (isFloating()) KeepOnScreen(this); });
     QTimer::singleShot(250, this, [this] { if (isFloating()) KeepOnScreen(this); });
@@ -495,6 +575,7 @@ void VDockContext::StartDrag(bool ctrl) {
   dragging_ = true;
   floatByDefault_ = !bar_->isFloating();
   areas_ = bar_->allowedAreas();
+  ownMinimum_ = bar_->minimumSize();
   // Ctrl changes only matter while the drag lasts.
   qApp->installEventFilter(this);
   if (QMainWindow* frame = Frame())
@@ -507,6 +588,7 @@ void VDockContext::EndDrag() {
   armed_ = false;
   qApp->removeEventFilter(this);
   bar_->setAllowedAreas(areas_);
+  bar_->setMinimumSize(ownMinimum_);
   if (QMainWindow* frame = Frame()) frame->statusBar()->clearMessage();
   bar_->DragEnded();
 }
@@ -515,6 +597,22 @@ void VDockContext::ApplyCtrl(bool ctrl) {
   ctrl_ = ctrl;
   const bool dock = floatByDefault_ ? ctrl : !ctrl;
   bar_->setAllowedAreas(dock ? areas_ : Qt::NoDockWidgetArea);
+  // Where the panes beside the drop place cannot give the window its own
+  // size, the main window opens it its least size: that least is the
+  // default room of a docked pane, a third of the main window at most,
+  // taken from those panes in proportion. The place shown is the room it
+  // gets.
+  // The main window offers no drop place where its panes would not keep
+  // their least sizes, so the room is no more than they can spare.
+  QSize least = ownMinimum_;
+  if (QMainWindow* frame = Frame(); frame && dock && frame->layout()) {
+    const int gap = frame->style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent, nullptr, frame);
+    const QSize spare = frame->size() - frame->layout()->minimumSize() - QSize(gap, gap);
+    const QSize room(std::min(VDpi::ScaleX(bar_, DockRoomWidth), frame->width() / 3),
+                     std::min(VDpi::ScaleY(bar_, DockRoomHeight), frame->height() / 3));
+    least = room.boundedTo(spare).boundedTo(bar_->size()).expandedTo(ownMinimum_);
+  }
+  bar_->setMinimumSize(least);
 }
 
 bool VDockContext::eventFilter(QObject* watched, QEvent* event) {

@@ -16,8 +16,8 @@ class VDockContext;
 // dock widgets under X11: the strip becomes its caption on top, with the
 // title, and a thin frame goes around it. A drag by that caption moves the
 // window and docks it over a dock area of the main window, a double click
-// docks it back; the window manager offers no buttons on it, so none that
-// would minimize the whole studio with it.
+// docks it back; the window manager offers no buttons on it, and its menu
+// nothing that would minimize the whole studio with it.
 class VDockable : public QDockWidget {
   Q_OBJECT
 
@@ -88,6 +88,17 @@ public:
   // main window without the window manager's frame; its caption is the
   // strip.
   static Qt::WindowFlags FloatingFlags();
+  // What the window manager may do with a floating window: move, size and
+  // close it. Its own menu then offers no minimize, which would take the
+  // whole studio along, nor maximize: the Motif hints say so, and the
+  // window names itself a toolbar torn off the main window for the window
+  // managers that go by its type. Only where the window system has such
+  // hints (X11); elsewhere nothing.
+  static void OfferOnlyMoveSizeClose(QWidget* window);
+  // The functions a window offers the window manager, as the Motif hints
+  // flag them (move 4, size 2, minimize 8, maximize 16, close 32); -1 when
+  // it offers all or the window system has no such hints.
+  static int OfferedFunctions(const QWidget* window);
   // Whether the window may dock into its main window.
   bool CanDock() const;
   // Shows a floating window whose showing waited for the main window.
@@ -187,4 +198,7 @@ private:
   bool dragging_ = false;
   bool floatByDefault_ = true;
   bool ctrl_ = false;
+  // The window's own minimum, while a drag widens it to the room it would
+  // get docked.
+  QSize ownMinimum_;
 };

@@ -198,7 +198,9 @@ bool VMainFrame::CreateToolWindows() {
     }
     toolWindows_[def.controlId] = window;
     connect(window, &QDockWidget::topLevelChanged, this, [this, window = QPointer<VDockable>(window)](bool floating) {
-      if (!floating) QMetaObject::invokeMethod(this, [this, window] { KeepDockedRoom(window); }, Qt::QueuedConnection);
+      // One dropped by a drag has the room its drop place showed.
+      if (!floating && !(window && window->GetDockContext() && window->GetDockContext()->IsDragging()))
+        QMetaObject::invokeMethod(this, [this, window] { KeepDockedRoom(window); }, Qt::QueuedConnection);
     });
     if (def.area == Qt::NoDockWidgetArea) {
       window->setAllowedAreas(Qt::NoDockWidgetArea);
@@ -208,6 +210,8 @@ bool VMainFrame::CreateToolWindows() {
       window->hide();
     } else {
       window->setAllowedAreas(Qt::BottomDockWidgetArea | Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
+      // A docked pane keeps its caption and a few rows of its content.
+      window->setMinimumSize(GetDockedMinimum());
       addDockWidget(def.area, window);
     }
   }
@@ -238,6 +242,14 @@ void VMainFrame::PlaceDefault() {
   }
 }
 
+QSize VMainFrame::GetComposerMinimum() const {
+  return QSize(MulDiv(ComposerMinWidth, dpiX_, 96), MulDiv(ComposerMinHeight, dpiY_, 96));
+}
+
+QSize VMainFrame::GetDockedMinimum() const {
+  return QSize(MulDiv(DockedPaneExtent, dpiX_, 96), MulDiv(DockedPaneExtent, dpiY_, 96));
+}
+
 bool VMainFrame::LayoutFits() const {
   // Every pane shown in the window keeps room for its caption and a few
   // lines: a layout made for a larger screen squeezes some to a sliver.
@@ -246,6 +258,12 @@ bool VMainFrame::LayoutFits() const {
     return pane->width() >= least.width() && pane->height() >= least.height();
   };
   if (const QWidget* central = centralWidget(); central && central->isVisible() && !roomy(central)) return false;
+  // Panes that keep their least sizes may make the window larger than its
+  // screen.
+  if (const QScreen* on = screen(); on && !isMaximized() && !isFullScreen()) {
+    const QSize work = on->availableGeometry().size();
+    if (frameGeometry().width() > work.width() + 2 || frameGeometry().height() > work.height() + 2) return false;
+  }
   for (const auto& [id, window] : toolWindows_)
     if (window->isVisible() && !window->isFloating() && !roomy(window)) return false;
   return true;
@@ -254,10 +272,7 @@ bool VMainFrame::LayoutFits() const {
 void VMainFrame::KeepLayoutUsable() {
   if (!checkPending_ || !isVisible() || isMinimized() || LayoutFits()) return;
   checkPending_ = false;
-  restoreState(defaultState_);
-  HideMonitors();
-  if (!isMaximized() && !isFullScreen()) PlaceDefault();
-  ApplyDefaultSizes();
+  GiveWayToDefaultLayout();
 }
 
 void VMainFrame::ApplyDefaultSizes() {
@@ -285,6 +300,9 @@ bool VMainFrame::Create() {
   ownTabRow_ = tabRow;
   if (!panels_.editorTab) panels_.editorTab = tabRow;
   setCentralWidget(tabRow);
+  // However the docks are dragged and sized, the views keep their tab row
+  // and a part of the canvas.
+  tabRow->setMinimumSize(GetComposerMinimum());
   // Owned by the frame; only the frame itself paints its dock gaps.
   setStyle(dockStyle_.get());
   setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowNestedDocks | QMainWindow::AllowTabbedDocks);
@@ -359,12 +377,34 @@ bool VMainFrame::LoadWorkspace() {
   const QByteArray state = settings.value("State").toByteArray();
   const QByteArray geometry = settings.value("Geometry").toByteArray();
   if (state.isEmpty()) return false;
-  if (!geometry.isEmpty()) restoreGeometry(geometry);
-  // A damaged layout leaves the defaults. The debugger windows are never
-  // restored as visible: they come with the next halt.
+  // The docks first, while the window is neither maximized nor full
+  // screen. Qt keeps the docks of a hidden window that is to show
+  // maximized for later, and that copy shares the layout's items: once a
+  // tool window's flags changed meanwhile, it pointed at freed ones and the
+  // first layout pass crashed. A damaged layout leaves the defaults. The
+  // debugger windows are never restored as visible: they come with the
+  // next halt.
   const bool restored = restoreState(state);
   HideMonitors();
-  return restored;
+  if (!restored) {
+    VLogSink::TheLog->Add(new VLogWarning(ToVString(QString(MsgLayoutReset))), 0);
+    return false;
+  }
+  if (geometry.isEmpty() || !restoreGeometry(geometry)) return true;
+  // The docks are first laid out at the size the window shows with: a
+  // maximized one at the size of its screen, not at its normal size,
+  // which would squeeze the docks for good.
+  if (const QScreen* on = screen(); on && (isMaximized() || isFullScreen()))
+    setGeometry(isFullScreen() ? on->geometry() : on->availableGeometry());
+  return true;
+}
+
+void VMainFrame::GiveWayToDefaultLayout() {
+  restoreState(defaultState_);
+  HideMonitors();
+  if (!isMaximized() && !isFullScreen()) PlaceDefault();
+  ApplyDefaultSizes();
+  VLogSink::TheLog->Add(new VLogWarning(ToVString(QString(MsgLayoutReset))), 0);
 }
 
 void VMainFrame::SaveWorkspace() {
@@ -418,8 +458,10 @@ void VMainFrame::KeepDockedRoom(VDockable* window) {
       !log->isFloating() && !log->isHidden()) {
     const QRect a = editor->geometry(), b = log->geometry();
     if (dockWidgetArea(editor) == dockWidgetArea(log) && a.top() <= b.bottom() && b.top() <= a.bottom()) {
-      if (a.width() >= least.width() && b.width() >= least.width()) return;
       const int row = a.width() + b.width();
+      // Each keeps its least size, so the one docked back may still have
+      // far less than its share.
+      if (std::min(a.width(), b.width()) * 3 >= row) return;
       resizeDocks({editor, log}, {row * 60 / 100, row * 40 / 100}, Qt::Horizontal);
       return;
     }

@@ -56,6 +56,12 @@ public:
   // At 96 DPI: the least extent across its dock of a tool window that docks;
   // one narrower gets the default room of its place.
   static constexpr int DockedPaneExtent = 128;
+  // At 96 DPI: the least room of the composer below its tab row's screen
+  // line, so that the tab row and a part of the canvas always show.
+  static constexpr int ComposerMinWidth = 300, ComposerMinHeight = 150;
+  // Logged when a saved layout cannot be taken as it is.
+  static constexpr const char* MsgLayoutReset =
+      "The saved window layout does not fit this screen; the default layout is used.";
   // How long (ms) after showing the window manager may still size the window.
   static constexpr int LayoutSettleTime = 1000;
   // How often the frame looks whether it is shown yet, in milliseconds.
@@ -112,6 +118,10 @@ public:
   // Whether the panes shown in the window, docked tool windows and views,
   // each have room to be used.
   bool LayoutFits() const;
+  // The least size of the composer and of a docked tool window on this
+  // screen.
+  QSize GetComposerMinimum() const;
+  QSize GetDockedMinimum() const;
   int GetAutoSavePeriod() const { return autoSavePeriod_; }
   bool IsMagneticSnap() const { return magneticSnap_; }
   bool IsPixelAccurate() const { return pixelAccurate_; }
@@ -303,6 +313,8 @@ private:
   void PlaceDefault();
   // A restored layout that does not fit the screen gives way to the default.
   void KeepLayoutUsable();
+  // The default layout in place of a restored one, with a warning.
+  void GiveWayToDefaultLayout();
   // Floating tool windows restored with the layout show above the frame
   // once the frame itself shows.
   void KeepFloatingAbove();

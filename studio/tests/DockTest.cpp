@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include "FrameTests.h"
+#include "DockDrags.h"
 #include "StudioFixtures.h"
 #include "controls/DrawingHelpers.h"
 #include "frame/VStatusBar.h"
@@ -48,91 +49,6 @@ struct WindowShows : QObject {
     return false;
   }
 };
-
-bool CaptionShown(const VDockable* window) {
-  const QWidget* caption = window->titleBarWidget();
-  return caption && !caption->isHidden();
-}
-
-// Floats a docked tool window as the user does: a double click on its
-// caption strip.
-bool DoubleClickCaption(VDockable* window) {
-  if (!CaptionShown(window)) return false;
-  auto* strip = static_cast<VDockCaption*>(window->titleBarWidget());
-  // Below the close button, on the grip.
-  const QPoint at = window->IsHorizontal() ? QPoint(strip->width() / 2, strip->height() / 2)
-                                           : QPoint(strip->width() / 3, strip->height() / 2);
-  QTest::mouseDClick(strip, Qt::LeftButton, Qt::NoModifier, at);
-  return QTest::qWaitFor([window] { return window->isFloating(); });
-}
-
-// What the user sees of a floating tool window: the studio's own caption
-// strip with the title and the close button on top, and no frame of the
-// window manager's, so no minimize button that would take the studio with it.
-bool HasOwnCaption(const VDockable* window) {
-  const Qt::WindowFlags flags = window->windowHandle() ? window->windowHandle()->flags() : window->windowFlags();
-  const QWidget* caption = window->titleBarWidget();
-  return window->isFloating() && (flags & Qt::WindowType_Mask) == Qt::Tool && (flags & Qt::FramelessWindowHint) &&
-         !(flags & (Qt::X11BypassWindowManagerHint | Qt::WindowMinimizeButtonHint)) && caption &&
-         !caption->isHidden() && caption->y() <= 2 && caption->width() > window->width() / 2 &&
-         caption->height() >= 17;
-}
-
-// The studio's drop place: the main window marks where the window would
-// dock.
-bool DropPlaceShown(const QMainWindow* frame) {
-  for (const QRubberBand* band : frame->findChildren<QRubberBand*>())
-    if (band->isVisible()) return true;
-  return false;
-}
-
-// Drags a tool window by its caption to the target as the user does: the
-// press, moves in steps, an optional Ctrl pressed over the target, the
-// release. What the status bar and the main window showed over the target.
-struct DragSeen {
-  QString hint;
-  bool dropPlace = false;
-};
-DragSeen DragCaption(QMainWindow* frame, VDockable* window, const QPoint& target, bool ctrlAtPress,
-                     bool ctrlOverTarget) {
-  DragSeen seen;
-  auto* strip = static_cast<VDockCaption*>(window->titleBarWidget());
-  const QPoint start = window->IsHorizontal() ? QPoint(strip->width() / 2, strip->height() / 2)
-                                              : QPoint(strip->width() / 3, strip->height() / 2);
-  const QPoint from = strip->mapToGlobal(start);
-  QTest::mousePress(strip, Qt::LeftButton, ctrlAtPress ? Qt::ControlModifier : Qt::NoModifier, start);
-  for (int step = 1; step <= 10; ++step) {
-    const QPoint global = from + (target - from) * step / 10;
-    QMouseEvent move(QEvent::MouseMove, window->mapFromGlobal(global), global, Qt::NoButton, Qt::LeftButton,
-                     Qt::NoModifier);
-    QApplication::sendEvent(window, &move);
-    QTest::qWait(20);
-  }
-  // Once the main window's docks have made room, which a loaded machine
-  // takes longer for: the drop place shows unless Ctrl was held from the press.
-  QTest::qWait(400);
-  if (!ctrlAtPress) (void)QTest::qWaitFor([&] { return DropPlaceShown(frame); }, 5000);
-  if (ctrlOverTarget) {
-    QTest::keyPress(window, Qt::Key_Control);
-    QTest::qWait(400);
-    (void)QTest::qWaitFor([&] { return !DropPlaceShown(frame); }, 5000);
-  }
-  seen.hint = static_cast<VMainFrame*>(frame)->GetStatusBar()->GetContent()->GetPaneText(0);
-  seen.dropPlace = DropPlaceShown(frame);
-  const QPoint end = window->mapFromGlobal(target);
-  QMouseEvent release(QEvent::MouseButtonRelease, end, target, Qt::LeftButton, Qt::NoButton,
-                      ctrlOverTarget ? Qt::ControlModifier : Qt::NoModifier);
-  QApplication::sendEvent(window, &release);
-  if (ctrlOverTarget) QTest::keyRelease(window, Qt::Key_Control);
-  return seen;
-}
-
-// Docks a floating tool window back as the user does: a double click on its
-// caption.
-void DoubleClickFloatingCaption(VDockable* window) {
-  QWidget* strip = window->titleBarWidget();
-  QTest::mouseDClick(strip, Qt::LeftButton, Qt::NoModifier, QPoint(strip->width() / 3, strip->height() / 2));
-}
 
 class DockTest : public QObject {
   Q_OBJECT
@@ -391,6 +307,43 @@ private slots:
       QVERIFY(!DropPlaceShown(frame.get()));
       QCOMPARE(log->allowedAreas(), Qt::BottomDockWidgetArea | Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
       QCOMPARE(frame->GetStatusBar()->GetContent()->GetPaneText(0), QString());
+    }
+  }
+
+  // A window dropped at the main window's right edge gets the room its drop
+  // place showed, taken from the panes beside it, and every pane keeps its
+  // least size: the composer its tab row and canvas, the Inspector its
+  // columns. Floated and docked there again and again, the Editor leaves
+  // the composer its room. (Dropped beside the Log, which the random test
+  // of the layout does on a larger screen.)
+  void ADroppedWindowLeavesEveryPaneUsable() {
+    auto frame = ShownFrame();
+    QVERIFY(frame);
+    const QSize composer = frame->GetComposerMinimum(), least = frame->GetDockedMinimum();
+    VDockable* inspector = frame->GetToolWindow(59523);
+    QWidget* views = frame->centralWidget();
+    for (int id : {59524, 59524, 59524}) {
+      VDockable* window = frame->GetToolWindow(id);
+      if (!window->isFloating()) QVERIFY(DoubleClickCaption(window));
+      QVERIFY(QTest::qWaitForWindowExposed(window));
+      QTest::qWait(300);
+      const QPoint edge = frame->mapToGlobal(QPoint(frame->width() - 6, frame->height() / 2));
+      const DragSeen seen = DragCaption(frame.get(), window, edge, false, false);
+      QVERIFY(seen.dropPlace);
+      QTRY_VERIFY(!window->GetDockContext()->IsDragging());
+      QTRY_VERIFY_WITH_TIMEOUT(!window->isFloating(), 10000);
+      QTest::qWait(500);
+      const QString sizes = QString("%1: place %2 docked %3, Inspector %4, composer %5x%6")
+                                .arg(window->windowTitle())
+                                .arg(seen.place.width())
+                                .arg(window->width())
+                                .arg(inspector->width())
+                                .arg(views->width())
+                                .arg(views->height());
+      QCOMPARE(frame->dockWidgetArea(window), Qt::RightDockWidgetArea);
+      QVERIFY2(std::abs(window->width() - seen.place.width()) <= 8, qPrintable(sizes));
+      QVERIFY2(window->width() >= least.width() && inspector->width() >= least.width(), qPrintable(sizes));
+      QVERIFY2(views->width() >= composer.width() && views->height() >= composer.height(), qPrintable(sizes));
     }
   }
 

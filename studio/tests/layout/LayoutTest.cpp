@@ -1,0 +1,238 @@
+// The main window's layout on a real window system (xcb under Xvfb), where
+// showing, exposing and sizing happen as they do for the user.
+
+#include <random>
+
+#include <QScreen>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "../DockDrags.h"
+#include "../StudioFixtures.h"
+#include "controls/DrawingHelpers.h"
+#include "frame/VApplication.h"
+#include "frame/VStudioSettings.h"
+
+#ifdef KORVANE_HAS_XCB
+#include <QtGui/qguiapplication_platform.h>
+#include <xcb/xcb.h>
+#endif
+
+namespace {
+
+constexpr int Editor = 59524, Log = 59522, Gallery = 59521, Inspector = 59523;
+constexpr int Dockable[] = {Editor, Log, Gallery, Inspector};
+
+// Writes a saved layout of the fixtures as the frame's own.
+bool PutFixtureLayout(const QString& file, const QString& group) {
+  QSettings fixture(QString(KORVANE_FIXTURES) + "/layouts/" + file, QSettings::IniFormat);
+  fixture.beginGroup("10.00/Free/4461/DPI96/Workspace");
+  const QByteArray state = fixture.value("State").toByteArray(), geometry = fixture.value("Geometry").toByteArray();
+  if (state.isEmpty() || geometry.isEmpty()) return false;
+  QSettings settings;
+  settings.beginGroup(group + "/" + VStudioSettings::WorkspaceName);
+  settings.setValue("State", state);
+  settings.setValue("Geometry", geometry);
+  return true;
+}
+
+// The layout group of a frame on this screen, before any frame is made.
+QString LayoutGroupHere() {
+  VMainFrame2 probe;
+  probe.Create();
+  return probe.GetLayoutGroup();
+}
+
+// The first window type a window names to the window manager.
+QByteArray WindowType(const QWidget* window) {
+  QByteArray name;
+#ifdef KORVANE_HAS_XCB
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (!x11 || !window->internalWinId()) return name;
+  xcb_connection_t* c = x11->connection();
+  static const char typeName[] = "_NET_WM_WINDOW_TYPE";
+  xcb_intern_atom_reply_t* atom =
+      xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, sizeof typeName - 1, typeName), nullptr);
+  if (!atom) return name;
+  xcb_get_property_reply_t* types = xcb_get_property_reply(
+      c, xcb_get_property(c, 0, xcb_window_t(window->internalWinId()), atom->atom, XCB_ATOM_ATOM, 0, 1), nullptr);
+  if (types && xcb_get_property_value_length(types) >= int(sizeof(xcb_atom_t))) {
+    const xcb_atom_t first = *static_cast<const xcb_atom_t*>(xcb_get_property_value(types));
+    xcb_get_atom_name_reply_t* named = xcb_get_atom_name_reply(c, xcb_get_atom_name(c, first), nullptr);
+    if (named) name = QByteArray(xcb_get_atom_name_name(named), xcb_get_atom_name_name_length(named));
+    free(named);
+  }
+  free(types);
+  free(atom);
+#else
+  (void)window;
+#endif
+  return name;
+}
+
+int Warnings() {
+  int count = 0;
+  for (int i = 0; i < VLogSink::TheLog->GetCount(0); ++i)
+    if (dynamic_cast<const VLogWarning*>(VLogSink::TheLog->At(i, 0))) ++count;
+  return count;
+}
+
+// What is wrong with the frame's panes, empty when every one is usable: the
+// composer keeps its tab row and room, each docked pane its least extent,
+// and the window lies on the screen.
+QString PaneFaults(VMainFrame* frame) {
+  QString faults;
+  const QSize composer = frame->GetComposerMinimum();
+  const QWidget* views = frame->centralWidget();
+  if (views->width() < composer.width() || views->height() < composer.height())
+    faults += QString("composer %1x%2; ").arg(views->width()).arg(views->height());
+  const QSize least = frame->GetDockedMinimum();
+  for (int id : Dockable) {
+    const VDockable* pane = frame->GetToolWindow(id);
+    if (pane->isHidden() || pane->isFloating()) continue;
+    if (pane->width() < least.width() || pane->height() < least.height())
+      faults += QString("%1 %2x%3; ").arg(pane->windowTitle()).arg(pane->width()).arg(pane->height());
+  }
+  const QRect screen = frame->screen()->availableGeometry();
+  if (!screen.intersects(frame->geometry()) || frame->width() > screen.width() + 2)
+    faults += QString("frame %1x%2; ").arg(frame->width()).arg(frame->height());
+  return faults;
+}
+
+std::unique_ptr<VMainFrame2> Started() {
+  auto frame = ShownFrame();
+  // Past the frame's own checks of the restored layout.
+  if (frame) QTest::qWait(VMainFrame::LayoutSettleTime + 300);
+  return frame;
+}
+
+// A point of the frame's edge on a side, where a window dropped docks at
+// the outer edge of that side.
+QPoint EdgeOf(VMainFrame* frame, Qt::DockWidgetArea side) {
+  const QRect inside(frame->mapToGlobal(QPoint(0, 0)), frame->size());
+  switch (side) {
+    case Qt::LeftDockWidgetArea:
+      return QPoint(inside.left() + 6, inside.center().y());
+    case Qt::RightDockWidgetArea:
+      return QPoint(inside.right() - 6, inside.center().y());
+    default:
+      return QPoint(inside.center().x(), frame->statusBar()->mapToGlobal(QPoint(0, 0)).y() - 6);
+  }
+}
+
+class LayoutTest : public QObject {
+  Q_OBJECT
+
+private slots:
+  void cleanup() { QSettings().remove("10.00"); }
+
+  // A layout saved with the Log docked beside the Inspector, the side
+  // columns widened and the window maximized: the next start comes up,
+  // with that layout or the default one and a warning, never a crash.
+  void TheSavedLayoutOfTheLogBesideTheInspectorStarts() {
+    QVERIFY(PutFixtureLayout("crash-layout-1.0.conf", LayoutGroupHere()));
+    const int warnings = Warnings();
+    auto frame = Started();
+    QVERIFY(frame);
+    // The window manager's maximize, which Xvfb alone does not do.
+    frame->setGeometry(frame->screen()->availableGeometry());
+    QTest::qWait(VMainFrame::LayoutSettleTime);
+    const QString faults = PaneFaults(frame.get());
+    QVERIFY2(faults.isEmpty() || Warnings() > warnings, qPrintable(faults));
+    QVERIFY(frame->close());
+    auto again = Started();
+    QVERIFY(again);
+    QVERIFY2(PaneFaults(again.get()).isEmpty(), qPrintable(PaneFaults(again.get())));
+  }
+
+  // Random floats, docks by drags onto each side and resizes, saved with
+  // the window and restored at the next start, and once more: every start
+  // comes up with usable panes.
+  void RandomLayoutsComeBackUsable() {
+    const int seeds = qEnvironmentVariableIntValue("KORVANE_LAYOUT_SEEDS") > 0
+                          ? qEnvironmentVariableIntValue("KORVANE_LAYOUT_SEEDS")
+                          : 3;
+    for (int seed = 1; seed <= seeds; ++seed) {
+      std::mt19937 random(seed);
+      auto pick = [&random](int n) { return int(random() % unsigned(n)); };
+      {
+        auto frame = Started();
+        QVERIFY(frame);
+        for (int step = 0; step < 6; ++step) {
+          VDockable* window = frame->GetToolWindow(Dockable[pick(4)]);
+          if (window->isHidden()) window->show();
+          switch (pick(3)) {
+            case 0:
+              if (!window->isFloating()) QVERIFY(DoubleClickCaption(window));
+              break;
+            case 1: {
+              if (!window->isFloating()) QVERIFY(DoubleClickCaption(window));
+              QVERIFY(QTest::qWaitForWindowExposed(window));
+              QTest::qWait(200);
+              const Qt::DockWidgetArea sides[] = {Qt::LeftDockWidgetArea, Qt::RightDockWidgetArea,
+                                                  Qt::BottomDockWidgetArea};
+              DragCaption(frame.get(), window, EdgeOf(frame.get(), sides[pick(3)]), false, false);
+              QTRY_VERIFY(!window->GetDockContext()->IsDragging());
+              QTest::qWait(400);
+              break;
+            }
+            default:
+              if (!window->isFloating())
+                frame->resizeDocks({window}, {40 + pick(1400)}, pick(2) ? Qt::Horizontal : Qt::Vertical);
+              else
+                window->resize(200 + pick(900), 150 + pick(700));
+              QTest::qWait(100);
+          }
+          QVERIFY2(PaneFaults(frame.get()).isEmpty(),
+                   qPrintable(QString("seed %1 step %2: %3").arg(seed).arg(step).arg(PaneFaults(frame.get()))));
+        }
+        if (pick(2)) frame->showMaximized();
+        QTest::qWait(200);
+        QVERIFY(frame->close());
+      }
+      for (int run = 0; run < 2; ++run) {
+        auto frame = Started();
+        QVERIFY(frame);
+        QVERIFY2(PaneFaults(frame.get()).isEmpty(),
+                 qPrintable(QString("seed %1 run %2: %3").arg(seed).arg(run).arg(PaneFaults(frame.get()))));
+        QVERIFY(frame->close());
+      }
+      QSettings().remove("10.00");
+    }
+  }
+
+  // The window manager may move, size and close a floating tool window,
+  // but offers neither minimize, which would take the studio along, nor
+  // maximize: the Motif hints say so, and it is a toolbar torn off the
+  // main window for those window managers that keep both against the
+  // hints.
+  void AFloatingWindowOffersNoMinimizeNorMaximize() {
+    auto frame = Started();
+    QVERIFY(frame);
+    for (int id : {Log, Gallery}) {
+      VDockable* window = frame->GetToolWindow(id);
+      QVERIFY(DoubleClickCaption(window));
+      QVERIFY(QTest::qWaitForWindowExposed(window));
+      QCOMPARE(VDockable::OfferedFunctions(window), 2 | 4 | 32);
+      QCOMPARE(WindowType(window), QByteArray("_NET_WM_WINDOW_TYPE_TOOLBAR"));
+    }
+    VDockable* monitor = frame->GetToolWindow(59528);
+    monitor->show();
+    QVERIFY(QTest::qWaitForWindowExposed(monitor));
+    QCOMPARE(VDockable::OfferedFunctions(monitor), 2 | 4 | 32);
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QTemporaryDir config, data;
+  qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+  qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
+  VApplication app(argc, argv);
+  LayoutTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "LayoutTest.moc"
