@@ -154,7 +154,8 @@ private slots:
                           ? qEnvironmentVariableIntValue("KORVANE_LAYOUT_SEEDS")
                           : 3;
     for (int seed = 1; seed <= seeds; ++seed) {
-      std::mt19937 random(seed);
+      // Other layouts at each scale.
+      std::mt19937 random(seed + unsigned(100 * qEnvironmentVariable("QT_SCALE_FACTOR", "1").toDouble()));
       auto pick = [&random](int n) { return int(random() % unsigned(n)); };
       {
         auto frame = Started();
@@ -167,12 +168,15 @@ private slots:
               if (!window->isFloating()) QVERIFY(DoubleClickCaption(window));
               break;
             case 1: {
-              if (!window->isFloating()) QVERIFY(DoubleClickCaption(window));
-              QVERIFY(QTest::qWaitForWindowExposed(window));
+              // A floating window docks by a drag, a docked one by a drag
+              // with Ctrl held.
+              const bool ctrl = !window->isFloating() && pick(2);
+              if (!window->isFloating() && !ctrl) QVERIFY(DoubleClickCaption(window));
+              if (!ctrl) QVERIFY(QTest::qWaitForWindowExposed(window));
               QTest::qWait(200);
               const Qt::DockWidgetArea sides[] = {Qt::LeftDockWidgetArea, Qt::RightDockWidgetArea,
                                                   Qt::BottomDockWidgetArea};
-              DragCaption(frame.get(), window, EdgeOf(frame.get(), sides[pick(3)]), false, false);
+              DragCaption(frame.get(), window, EdgeOf(frame.get(), sides[pick(3)]), ctrl, false);
               QTRY_VERIFY(!window->GetDockContext()->IsDragging());
               QTest::qWait(400);
               break;
