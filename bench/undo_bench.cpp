@@ -1,8 +1,10 @@
-// A value command in a unit's editor of the generated project of more than
-// 20 MB (a class's super class changed), then its undo and its redo, as the
-// studio runs them: each step runs as a transaction, checked before and
-// after against the project's text, its classes and the names its texts
-// hold. No peer: absolute figures, per command with its undo and redo.
+// Value commands in the unit editors of the generated project of more than
+// 20 MB (a class's super class changed) with their undo and redo, as the
+// studio runs them. A step that is the latest of all editors runs as it ran
+// before; one beside a later step of another editor runs as a transaction,
+// checked after it runs: beside a step that shares nothing with it, and
+// beside one that names the class it changes. No peer: absolute figures,
+// compared with those of an earlier engine built from the same source.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -14,40 +16,91 @@
 
 namespace {
 
-// The project open with the editor of one of its units, a panel attached.
-struct Editor {
-  Editor() {
+// The project open with the editors of two of its units, panels attached.
+struct Editors {
+  Editors() {
     if (!storage.Load(VFile(VString::FromUtf8((generated::TheProject().folder / "Bench.kvp").string())))) return;
     session = std::make_unique<VSession>(&storage, &sink);
-    unit = session->OpenShell(VPath(u"Unit1"));
-    if (!unit) return;
-    unit->Attach(&panel);
+    first = Open(u"Unit1");
+    second = Open(u"Unit2");
+  }
+  VShell* Open(const VString& path) {
+    VShell* unit = session->OpenShell(VPath(path));
+    if (!unit) return nullptr;
+    panels.push_back(std::make_unique<VHandler>());
+    unit->Attach(panels.back().get());
     unit->Focus(1);
+    return unit;
+  }
+  static int SetSuper(VShell* editor, const VString& cls, const VString& super) {
+    return editor->Cmd(new VAttrsEnumIfc::VChangeValue(cls, VAttrName(AttrSuperClass), super));
   }
   VLogSink sink;
   VStorage storage{&sink};
   std::unique_ptr<VSession> session;
-  VHandler panel;
-  VShell* unit = nullptr;
+  std::vector<std::unique_ptr<VHandler>> panels;
+  VShell* first = nullptr;
+  VShell* second = nullptr;
 };
 
-void BM_ValueCommandUndoRedo(benchmark::State& state) {
-  static Editor* editor = new Editor;
-  if (!editor->unit) {
-    state.SkipWithError("the unit's editor did not open");
-    return;
+Editors* Open(benchmark::State& state) {
+  static Editors* editors = new Editors;
+  if (!editors->first || !editors->second) {
+    state.SkipWithError("the units' editors did not open");
+    return nullptr;
   }
+  return editors;
+}
+
+// The command, its undo and its redo, each the latest step of all editors.
+void BM_ValueCommandUndoRedo(benchmark::State& state) {
+  Editors* e = Open(state);
+  if (!e) return;
   int round = 0;
   for (auto _ : state) {
     const VString super = round++ % 2 ? VString(u"Core::View") : VString(u"Unit1::Class1_0");
-    if (!editor->unit->Cmd(new VAttrsEnumIfc::VChangeValue(u"Class1_1", VAttrName(AttrSuperClass), super))) {
+    if (!Editors::SetSuper(e->first, u"Class1_1", super)) {
       state.SkipWithError("the command was refused");
       return;
     }
-    editor->unit->Undo();
-    editor->unit->Redo();
+    e->first->Undo();
+    e->first->Redo();
   }
 }
 BENCHMARK(BM_ValueCommandUndoRedo)->Iterations(20)->Unit(benchmark::kMillisecond);
+
+// The undo and redo of a step of the first unit's editor after a later step
+// of the second unit's editor; with `related` that step makes a class of
+// the second unit derive from the class the first step changes.
+void UndoRedoBeside(benchmark::State& state, bool related) {
+  Editors* e = Open(state);
+  if (!e) return;
+  int round = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const bool odd = round++ % 2;
+    // The second step is undone at the end of each round.
+    const bool made = Editors::SetSuper(e->first, u"Class1_1", odd ? u"Core::View" : u"Unit1::Class1_0") &&
+                      Editors::SetSuper(e->second, u"Class2_1", related ? u"Unit1::Class1_1" : u"Unit2::Class2_0");
+    state.ResumeTiming();
+    if (!made) {
+      state.SkipWithError("a command was refused");
+      return;
+    }
+    e->first->Undo();
+    e->first->Redo();
+    state.PauseTiming();
+    if (!e->first->CanUndo() || e->first->CanRedo()) {
+      state.SkipWithError("the undo or the redo was refused");
+      return;
+    }
+    e->second->Undo();
+    state.ResumeTiming();
+  }
+}
+void BM_UndoRedoBesideAnUnrelatedLaterStep(benchmark::State& state) { UndoRedoBeside(state, false); }
+void BM_UndoRedoBesideARelatedLaterStep(benchmark::State& state) { UndoRedoBeside(state, true); }
+BENCHMARK(BM_UndoRedoBesideAnUnrelatedLaterStep)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UndoRedoBesideARelatedLaterStep)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 }  // namespace

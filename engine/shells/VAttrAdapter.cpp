@@ -255,7 +255,8 @@ int VAttrsEnumIfc::VChangeValue::Prepare(VAttrAdapter*, const VAttrName&, VStrin
 VString VAttrsEnumIfc::VChangeValue::WithCurrentNames(const VString& text, VNamedTargets& targets) {
   VShell* shell = GetShell();
   std::vector<VString> gone;
-  const VString result = VRefactoring::WithCurrentNames(text, targets, shell ? shell->GetStorage() : nullptr, gone);
+  const VString result =
+      VRefactoring::WithCurrentNames(text, targets, shell ? shell->GetStorage() : nullptr, gone, shell);
   const VString where = RowPath(member, name);
   for (const VString& target : gone) LogWarning(MsgTargetGone.Format(where, target));
   return result;
@@ -294,7 +295,9 @@ int VAttrsEnumIfc::VChangeValue::Redo() {
   wasModified = t.adapter->IsValueModified(step);
   info = 0;
   int result = t.adapter->ChangeValue(step, value, &oldValue);
-  if (first && reference_) oldTargets_ = VRefactoring::NamedTargets(oldValue, storage);
+  // What the text it replaces names now is what its undo writes back, under
+  // the names those members have then.
+  if (reference_ && (first || !IsTakingBack())) oldTargets_ = VRefactoring::NamedTargets(oldValue, storage);
   t.shell->OnChangeValue(member, name, &info);
   result = NoticeAfter(t, member, name, result);
   after_ = Read(t, name, storage);

@@ -7,6 +7,9 @@
 
 constinit const VString VCmd::VUnhandledCmd::Msg{u"No shell can handle the command '%0'"};
 
+int VCmd::exact_ = 0;
+int VCmd::back_ = 0;
+
 namespace {
 
 VUndoNode* Sub(VNode* node) { return static_cast<VUndoNode*>(node); }
@@ -39,7 +42,7 @@ int VCmd::RunAll(int redo) {
     int done;
     try {
       auto* cmd = dynamic_cast<VCmd*>(step);
-      if (VString why = ran_ && cmd && step != start ? cmd->Refusal(redo) : VString(); why.Length())
+      if (VString why = ran_ && !exact_ && cmd && step != start ? cmd->Refusal(redo) : VString(); why.Length())
         throw VException(why);
       done = redo ? Sub(step)->Redo() : Sub(step)->Undo();
     } catch (const VException&) {

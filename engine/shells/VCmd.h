@@ -97,6 +97,10 @@ public:
   // they named when it was made; a compound adds those of its sub-commands.
   virtual void GetNames(VNamedTargets& names) const;
 
+  // Whether the run under way puts back what a refused run of the step
+  // changed: what the step learnt of the project then stays as it was.
+  static bool IsTakingBack() { return back_ > 0; }
+
   // Through the core's log sink; each takes the locator (may be null).
   void LogError(const VString& message, VLocator* locator = nullptr) const;
   void LogFatalError(const VString& message, VLocator* locator = nullptr) const;
@@ -112,10 +116,16 @@ private:
   uint64_t lastRun_ = 0;
   // Set after the first run of a compound.
   bool ran_ = false;
-  // The project as its last run found it and as it left it (a digest of
-  // its text): in the state of that run the step is exact by itself.
-  uint64_t ranFrom_ = 0;
-  uint64_t ranTo_ = 0;
+  // The project without the step and with it, as its last run found and
+  // left it (states of the core's record of runs): in either the step runs
+  // exactly by itself.
+  bool known_ = false;
+  uint64_t without_ = 0;
+  uint64_t with_ = 0;
+  // Set while a step runs in the state its last run left or found: what it
+  // did then it does again, so nothing is asked before it.
+  static int exact_;
+  static int back_;
   // The definitions whose resolution the step was made against in any of
   // its runs, and those whose resolution its last run changes.
   std::vector<uint64_t> context_;
@@ -128,6 +138,10 @@ private:
   // (0) and with it (1) at its last run: a step may bring back those its
   // state had.
   std::vector<VString> orphans_[2];
+  // What made the project worse than it could be (by their keys) without
+  // the step (0) and with it (1) at its last run: a step may bring back
+  // what its state had.
+  std::vector<VString> problems_[2];
 
   using LogOperation = void (VShell::*)(const VString&, VLocator*) const;
   void Log(LogOperation log, const VString& message, VLocator* locator) const;

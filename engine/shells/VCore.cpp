@@ -23,7 +23,7 @@ VCore::VObserver* VCore::observer[VCore::MaxObservers] = {};
 constinit const VString VCore::MsgCannotUndo{u"This step can not be undone now: %0"};
 constinit const VString VCore::MsgCannotRedo{u"This step can not be redone now: %0"};
 constinit const VString VCore::MsgUndoFirst{u" Undo the later steps of %0 first."};
-constinit const VString VCore::MsgRedoFirst{u" Redo the earlier steps of %0 first."};
+constinit const VString VCore::MsgRedoFirst{u" Redo the steps of %0 undone since first."};
 constinit const VString VCore::MsgFailed{u"it failed where it ran, and was taken back."};
 constinit const VString VCore::MsgNotDone{u"The step '%0' was not carried out: %1"};
 constinit const VString VCore::MsgNamesNothing{u"'%0' would name nothing."};
@@ -46,8 +46,15 @@ int IsCoreShell(const VShell* shell) { return dynamic_cast<const VCore*>(shell) 
 
 namespace {
 
-// Counts the runs of the steps of all cores: commands, undos and redos.
+// Counts the runs of the steps of all cores: commands, undos and redos;
+// what each was (the step by its first run, and whether forward), by count.
 uint64_t runs = 0;
+std::vector<std::pair<uint64_t, int>> history;
+
+uint64_t Ran(uint64_t step, int redo) {
+  history.emplace_back(step ? step : runs + 1, redo);
+  return ++runs;
+}
 
 template <class F>
 void TellObservers(F&& tell) {
@@ -58,10 +65,38 @@ void TellObservers(F&& tell) {
 // The units of the program's folder are no one's to edit.
 bool IsOwnUnit(const VUnitEntity* unit) { return VAttribute::Attribute(unit, AttrUnitDirectory, VString())[0] != u'$'; }
 
-uint64_t Digest(const VString& text) {
-  uint64_t hash = 14695981039346656037ull;
-  for (int i = 0; i < text.Length(); ++i) hash = (hash ^ text[i]) * 1099511628211ull;
-  return hash;
+// The runs of steps on one project since it opened, each with the state it
+// left: a run that reverses the latest takes it off, so that the state of
+// the project is known by the latest entry alone, without a look at the
+// project. The same runs from the same state give the same state.
+struct VRun {
+  uint64_t step;
+  int redo;
+  uint64_t state;
+};
+using VJournal = std::vector<VRun>;
+
+VJournal& JournalOf(const VStorage* storage) {
+  static std::unordered_map<const VStorage*, VJournal> journals;
+  return journals[storage];
+}
+
+uint64_t StateOf(const VJournal& journal) { return journal.empty() ? 0 : journal.back().state; }
+
+uint64_t Mix(uint64_t state, uint64_t step, int redo) {
+  uint64_t x = state * 0x9E3779B97F4A7C15ull + (step << 1 | static_cast<uint64_t>(redo != 0)) + 1;
+  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+  x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+  return x ^ (x >> 31);
+}
+
+// Notes a run of the step that went through; whether it took the latest off.
+void Record(VJournal& journal, uint64_t step, int redo) {
+  if (!journal.empty() && journal.back().step == step && journal.back().redo != redo) {
+    journal.pop_back();
+    return;
+  }
+  journal.push_back({step, redo, Mix(StateOf(journal), step, redo)});
 }
 
 // Overrides that find no member of their kind to override, each by a key
@@ -181,30 +216,96 @@ void NoteNamings(VTextNamings (&named)[2], const VTextNamings& without, const VT
   note(with, without, named[1]);
 }
 
+// What makes a state worse than another, by a key that stays the same
+// where a rename changes the text.
+struct VProblem {
+  VString key;
+  VString text;
+};
+using VProblems = std::vector<VProblem>;
+
+std::vector<VString> Keys(const VProblems& problems) {
+  std::vector<VString> keys;
+  for (const VProblem& problem : problems) keys.push_back(problem.key);
+  return keys;
+}
+
+// The first problem now that is there more often than in the state before
+// and in the state the step brings back as its last run left it: a step
+// may bring back what its own state had, no more.
+VString Worse(const VProblems& before, const std::vector<VString>& then, const VProblems& now) {
+  std::map<std::u16string, std::pair<int, int>> counts;
+  auto at = [&counts](const VString& key) -> std::pair<int, int>& {
+    return counts[std::u16string(key.Get(), static_cast<size_t>(key.Length()))];
+  };
+  for (const VProblem& problem : before) ++at(problem.key).first;
+  std::map<std::u16string, int> thenCounts;
+  for (const VString& key : then) ++thenCounts[std::u16string(key.Get(), static_cast<size_t>(key.Length()))];
+  for (auto& [key, count] : thenCounts) counts[key].first = std::max(counts[key].first, count);
+  for (const VProblem& problem : now)
+    if (auto& [allowed, seen] = at(problem.key); ++seen > allowed) return problem.text;
+  return VString();
+}
+
+// Adds what the other holds more often, so that the keys count as often as
+// in either: what a step's states had in any of its runs.
+void Merge(std::vector<VString>& keys, const std::vector<VString>& other) {
+  std::map<std::u16string, int> extra;
+  for (const VString& key : other) ++extra[std::u16string(key.Get(), static_cast<size_t>(key.Length()))];
+  for (const VString& key : keys) --extra[std::u16string(key.Get(), static_cast<size_t>(key.Length()))];
+  for (const auto& [key, count] : extra)
+    for (int i = 0; i < count; ++i) keys.push_back(VString(key.data(), key.data() + key.size()));
+}
+
 // What would make the project worse than a state it had: the qualified
 // names in the code of its own members, and of the members the editors
 // keep out of it (they come back with their editor's step), that name
 // nothing or have a scope too many, and the problems of its classes
 // (those of their overrides to `origins`). Cheap enough to ask before and
 // after a step; what each text names goes to `namings`.
-std::vector<VString> Problems(VShell* shell, VStorage* storage, VTextNamings* namings = nullptr,
-                              VOrigins* origins = nullptr, bool classes = true) {
-  std::vector<VString> problems = classes ? ClassProblems(storage, origins) : std::vector<VString>();
+VProblems Problems(VShell* shell, VStorage* storage, VTextNamings* namings = nullptr, VOrigins* origins = nullptr,
+                   bool classes = true) {
+  VProblems problems;
+  for (const VString& problem : classes ? ClassProblems(storage, origins) : std::vector<VString>())
+    problems.push_back({problem, problem});
   if (!storage) return problems;
+  // A name that names nothing goes by the unit its scope names, if any: a
+  // rename of the unit leaves it the same problem, and so does a step that
+  // takes the text that holds it out of the project or puts it back.
+  auto key = [storage](const VString& name) {
+    const int scope = name.Find(VPath::DoubleColon, 0);
+    auto* unit = scope > 0 ? dynamic_cast<VEntity*>(storage->FindTag(VPath(name.Left(scope)))) : nullptr;
+    return unit ? VString::FromUtf8("#" + std::to_string(unit->GetSerial())) + name.Right(name.Length() - scope) : name;
+  };
   // The names a text holds, by the text: asked before and after a step, most
   // texts are the same.
   struct Held {
     std::vector<VString> names;
     std::vector<VString> malformed;
   };
+  // A text that owns its buffer goes by the buffer, which the entry shares
+  // so that no other text takes its place: most texts are the same object
+  // before and after a step, and a large project need not be hashed.
+  struct Shared {
+    VString text;
+    Held held;
+  };
+  static thread_local std::unordered_map<const char16_t*, Shared> shared;
   static thread_local std::unordered_map<std::u16string, Held> held;
   if (held.size() > 4096) held.clear();
-  auto namesIn = [](const VString& text) -> const Held& {
-    auto [at, added] = held.try_emplace(std::u16string(text.Get(), static_cast<size_t>(text.Length())));
-    if (added) {
-      const VString code = VCodeScope(text, nullptr, VPath(), VString()).GetText();
-      at->second = {VRefactoring::QualifiedNames(code), VRefactoring::MalformedNames(code)};
+  if (shared.size() > 262144) shared.clear();
+  auto read = [](const VString& text) {
+    const VString code = VCodeScope(text, nullptr, VPath(), VString()).GetText();
+    return Held{VRefactoring::QualifiedNames(code), VRefactoring::MalformedNames(code)};
+  };
+  auto namesIn = [&read](const VString& text) -> const Held& {
+    if (text.Capacity() != 0) {
+      auto [at, added] = shared.try_emplace(text.Get());
+      if (added || at->second.text.Length() != text.Length()) at->second = {text, read(text)};
+      return at->second.held;
     }
+    auto [at, added] = held.try_emplace(std::u16string(text.Get(), static_cast<size_t>(text.Length())));
+    if (added) at->second = read(text);
     return at->second;
   };
   auto names = [&](auto& self, const VTag* tag, const VEntity* kept) -> void {
@@ -212,11 +313,11 @@ std::vector<VString> Problems(VShell* shell, VStorage* storage, VTextNamings* na
       VString text;
       if (VRefactoring::TagText(tag, text)) {
         const auto& [held, malformed] = namesIn(text);
-        for (const VString& name : malformed) problems.push_back(VCore::MsgMalformed.Format(name));
+        for (const VString& name : malformed) problems.push_back({u"?" + name, VCore::MsgMalformed.Format(name)});
         for (const VString& name : held)
           if (!storage->FindTag(VPath(name)))
-            problems.push_back(kept ? VCore::MsgKeptNamesNothing.Format(kept->GetName(), name)
-                                    : VCore::MsgNamesNothing.Format(name));
+            problems.push_back({key(name), kept ? VCore::MsgKeptNamesNothing.Format(kept->GetName(), name)
+                                                : VCore::MsgNamesNothing.Format(name)});
         if (namings && held.size()) {
           VRefactoring::VTextPlace place = VRefactoring::PlaceOf(tag);
           // An override comes back as another entity: its texts go by its
@@ -368,19 +469,37 @@ VString VCore::GetEditorName() const {
 
 void VCore::OnDetach(VHandler*) { delete this; }
 
+// The cores that heard their entity go hear the end of the outermost step;
+// one may take another along when it goes.
+struct VCore::Open {
+  Open() { ++steps_; }
+  ~Open() {
+    if (--steps_ > 0) return;
+    while (!waiting_.empty()) {
+      VCore* core = waiting_.back();
+      waiting_.pop_back();
+      core->OnStepEnded();
+    }
+  }
+};
+
 int VCore::Cmd(VCmd* cmd) {
-  cmd->birth_ = cmd->lastRun_ = ++runs;
+  cmd->birth_ = cmd->lastRun_ = Ran(0, 1);
+  // An editor whose entity the command removes waits for its end: a
+  // command refused half-way puts the entity back.
+  Open open;
   // The undone steps wait aside: a command that fails leaves them.
   stack_.Try(cmd);
   TellObservers([this, cmd](VObserver* watcher) { watcher->OnRedoCommand(this, cmd); });
   VLogSink* sink = GetLogSink();
   const int logged = sink ? sink->GetCount(0) : 0;
   VStorage* storage = GetStorage();
-  const VString before = ProjectText(storage);
+  VJournal& journal = JournalOf(storage);
+  const uint64_t from = StateOf(journal);
   VOrigins origins;
   const std::vector<VString> classes = ClassProblems(storage, &origins);
   VTextNamings namings;
-  Problems(this, storage, &namings, nullptr, false);
+  const VProblems problems = Problems(this, storage, &namings, nullptr, false);
   int result;
   try {
     result = cmd->Redo();
@@ -393,9 +512,12 @@ int VCore::Cmd(VCmd* cmd) {
   VOrigins originsNow;
   const std::vector<VString> classesNow = result ? ClassProblems(storage, &originsNow) : std::vector<VString>();
   if (const VString added = result ? Added(classes, classesNow) : VString(); added.Length()) {
-    const bool exactly = TakeBack(cmd, 1, before);
+    try {
+      cmd->Undo();
+    } catch (const VException&) {
+    }
     ForgetLog(logged);
-    if (!exactly) LogFatalError(MsgNotTakenBack);
+    if (Added(classes, ClassProblems(storage)).Length()) LogFatalError(MsgNotTakenBack);
     const VString hint = cmd->GetRedoHint();
     LogError(hint.Length() ? MsgNotDone.Format(hint, added) : added);
     result = 0;
@@ -403,18 +525,21 @@ int VCore::Cmd(VCmd* cmd) {
   if (result) {
     NoteResolution(cmd);
     VTextNamings named;
-    Problems(this, storage, &named, nullptr, false);
+    const VProblems problemsNow = Problems(this, storage, &named, nullptr, false);
     NoteNamings(cmd->named_, namings, named);
     cmd->orphans_[0] = Keys(origins);
     cmd->orphans_[1] = Keys(originsNow);
+    cmd->problems_[0] = classes;
+    cmd->problems_[1] = classesNow;
+    for (const VString& key : Keys(problems)) cmd->problems_[0].push_back(key);
+    for (const VString& key : Keys(problemsNow)) cmd->problems_[1].push_back(key);
+    Record(journal, cmd->birth_, 1);
+    cmd->known_ = true;
+    cmd->without_ = from;
+    cmd->with_ = StateOf(journal);
   }
   OnCmdDone();
   TellRoot();
-  // After the editors wrote back what the command made them show.
-  if (result) {
-    cmd->ranFrom_ = Digest(before);
-    cmd->ranTo_ = Digest(ProjectText(storage));
-  }
   TellObservers([this, cmd](VObserver* watcher) { watcher->OnDoneCommand(this, cmd); });
   if (result) {
     stack_.Commit();
@@ -488,37 +613,38 @@ void VCore::Step(int redo) {
     TellObservers([this](VObserver* watcher) { watcher->OnDoneCommand(this, nullptr); });
     return;
   }
-  // The cores that heard their entity go hear the end; one may take
-  // another along when it goes.
-  struct Open {
-    Open() { ++steps_; }
-    ~Open() {
-      if (--steps_ > 0) return;
-      while (!waiting_.empty()) {
-        VCore* core = waiting_.back();
-        waiting_.pop_back();
-        core->OnStepEnded();
-      }
-    }
-  } open;
+  Open open;
   VStorage* storage = GetStorage();
-  const VString before = ProjectText(storage);
-  const uint64_t from = Digest(before);
-  // In the state its last run left (undo) or found (redo), with no step of
-  // another editor to take back first, a step is exact by itself.
-  const VString others = Blockers(cmd, redo);
-  const bool exact = others.Length() == 0 && from == (redo ? cmd->ranFrom_ : cmd->ranTo_);
-  if (!exact && Refused(cmd, redo)) return;
-  // Where another editor could go first, the step must not leave the
-  // project worse than it finds it.
+  VJournal& journal = JournalOf(storage);
+  const uint64_t from = StateOf(journal);
+  // In the state its last run left (undo) or found (redo) a step does again
+  // what it did then: nothing is asked before it or checked after it.
+  const bool exact = cmd->known_ && from == (redo ? cmd->without_ : cmd->with_);
+  const VString others = exact ? VString() : Blockers(cmd, redo, Since);
+  // Steps of the other editors redone since a redo's undo went its way:
+  // beside them only what would name nothing is checked.
+  const VString inOrder = exact ? VString() : Blockers(cmd, redo, InOrder);
+  if (!exact && Refused(cmd, redo, inOrder)) return;
+  // Any other run must not leave the project worse than it finds it.
+  VString before;
+  bool saved = false;
   VTextNamings namings;
   VOrigins origins;
-  const std::vector<VString> errors = Problems(this, storage, &namings, &origins);
-  // An undo must not take out a member whose name a later step of another
-  // editor writes back on its own undo: only a redo would bring it back.
-  VNamedTargets held = !redo && others.Length() ? LaterNames(cmd) : VNamedTargets();
+  VProblems errors;
+  VNamedTargets held;
   std::vector<VString> goneBefore;
-  VRefactoring::WithCurrentNames(VString(), held, storage, goneBefore);
+  // With no editor to go first, nothing would lead to a state where the
+  // step fares better: it does what it can.
+  const bool checked = !exact && others.Length();
+  if (!exact) {
+    before = ProjectText(storage);
+    saved = storage && !storage->IsModified();
+    errors = Problems(this, storage, &namings, &origins);
+    // An undo must not take out a member whose name a later step of another
+    // editor writes back on its own undo: only a redo would bring it back.
+    if (!redo) held = LaterNames(cmd);
+    VRefactoring::WithCurrentNames(VString(), held, storage, goneBefore);
+  }
   TellObservers([this, cmd, redo](VObserver* watcher) {
     if (redo)
       watcher->OnRedoCommand(this, cmd);
@@ -530,8 +656,11 @@ void VCore::Step(int redo) {
   VString why;
   int result = 0;
   try {
+    VCmd::exact_ += exact;
     result = redo ? cmd->Redo() : cmd->Undo();
+    VCmd::exact_ -= exact;
   } catch (const VException& e) {
+    VCmd::exact_ -= exact;
     why = e;
   }
   if (!result && why.Length() == 0) why = FirstError(logged);
@@ -539,18 +668,16 @@ void VCore::Step(int redo) {
   if (!result && why.Length() == 0) why = MsgFailed;
   VTextNamings named;
   VOrigins originsNow;
-  std::vector<VString> now;
-  if (result) now = Problems(this, storage, &named, &originsNow);
-  std::vector<VString> goneNow;
-  if (result && held.size()) VRefactoring::WithCurrentNames(VString(), held, storage, goneNow);
-  if (result && others.Length()) {
-    // Counted, since a rename changes the names the texts hold; against the
-    // state it finds, even where the one it brings back had them: a delete
-    // redone before the value that names its member leaves the value no
-    // name to write.
-    if (now.size() > errors.size()) {
-      const VString added = Added(errors, now);
-      why = MsgLeavesError.Format(added.Length() ? added : now.back());
+  const VProblems now = result && !exact ? Problems(this, storage, &named, &originsNow) : VProblems();
+  if (result && checked) {
+    std::vector<VString> goneNow;
+    if (held.size()) VRefactoring::WithCurrentNames(VString(), held, storage, goneNow);
+    // Against the state it finds, even where the one it brings back had
+    // them: a delete redone before the value that names its member leaves
+    // the value no name to write.
+    if (const VString worse = Worse(errors, cmd->problems_[redo], now); worse.Length()) {
+      why = MsgLeavesError.Format(worse);
+    } else if (inOrder.Length() == 0) {
     } else if (const VString orphan = NewOrigin(origins, cmd->orphans_[redo], originsNow); orphan.Length()) {
       why = MsgLeavesError.Format(orphan);
     } else if (const VString another = NamesAnother(namings, named); another.Length()) {
@@ -563,8 +690,10 @@ void VCore::Step(int redo) {
   }
   if (why.Length()) {
     // A transaction: what the run changed goes back, with what it and the
-    // way back logged.
-    const bool exactly = TakeBack(cmd, redo, before);
+    // way back logged. A step that ran as it ran before changed nothing
+    // when it failed: its sub-steps took themselves back.
+    const bool exactly = exact || TakeBack(cmd, redo, before);
+    if (saved && exactly) Unmodify(storage);
     OnCmdDone();
     TellRoot();
     ForgetLog(logged);
@@ -574,18 +703,32 @@ void VCore::Step(int redo) {
     return;
   }
   stack_.Move(redo);
-  cmd->lastRun_ = ++runs;
+  cmd->lastRun_ = Ran(cmd->birth_, redo);
   NoteResolution(cmd);
-  NoteNamings(cmd->named_, redo ? namings : named, redo ? named : namings);
-  cmd->orphans_[redo] = Keys(originsNow);
-  cmd->orphans_[!redo] = Keys(origins);
+  // An exact run brings back the state its last run knew: what the texts
+  // named then they name again.
+  if (!exact) {
+    NoteNamings(cmd->named_, redo ? namings : named, redo ? named : namings);
+    Merge(cmd->orphans_[redo], Keys(originsNow));
+    Merge(cmd->orphans_[!redo], Keys(origins));
+    Merge(cmd->problems_[redo], Keys(now));
+    Merge(cmd->problems_[!redo], Keys(errors));
+  }
+  Record(journal, cmd->birth_, redo);
+  cmd->known_ = true;
+  (redo ? cmd->without_ : cmd->with_) = from;
+  (redo ? cmd->with_ : cmd->without_) = StateOf(journal);
   OnCmdDone();
   TellRoot();
-  // Its run now is the one a later step in the same state repeats exactly.
-  const uint64_t to = Digest(ProjectText(storage));
-  cmd->ranFrom_ = redo ? from : to;
-  cmd->ranTo_ = redo ? to : from;
   TellObservers([this, cmd](VObserver* watcher) { watcher->OnDoneCommand(this, cmd); });
+}
+
+void VCore::Unmodify(VStorage* storage) {
+  if (!storage || !storage->GetTree()) return;
+  storage->GetTree()->ClearModified();
+  for (VUnitEntity* unit = VUnitEntity::FindNext(storage->GetTree(), nullptr); unit;
+       unit = VUnitEntity::FindNext(storage->GetTree(), unit))
+    unit->SetFileModified(0);
 }
 
 void VCore::ForgetLog(int from) {
@@ -599,6 +742,7 @@ void VCore::ForgetLog(int from) {
 bool VCore::TakeBack(VCmd* cmd, int redo, const VString& before) {
   VStorage* storage = GetStorage();
   if (ProjectText(storage) == before) return true;
+  ++VCmd::back_;
   try {
     if (redo)
       cmd->Undo();
@@ -606,6 +750,7 @@ bool VCore::TakeBack(VCmd* cmd, int redo, const VString& before) {
       cmd->Redo();
   } catch (const VException&) {
   }
+  --VCmd::back_;
   return ProjectText(storage) == before;
 }
 
@@ -617,31 +762,30 @@ void VCore::Refuse(const VString& why, int redo, const VString& others) {
   Event(&event);
 }
 
-bool VCore::Refused(VCmd* cmd, int redo) {
+bool VCore::Refused(VCmd* cmd, int redo, const VString& others) {
+  // Nothing another editor could take back first: the step does what it
+  // can, and its run says what it can not.
+  if (others.Length() == 0) return false;
   VString why;
   try {
     why = cmd->Refusal(redo);
   } catch (const VException& e) {
     why = e;
   }
-  VString others;
+  VString first = others;
   if (why.Length() == 0) {
     // Steps of another editor made against another resolution of a class
-    // than this one's wait for each other in the order they were made.
-    others = Blockers(cmd, redo, true);
-    if (others.Length() == 0) return false;
+    // than this one's wait for each other in the order they ran.
+    first = Blockers(cmd, redo, Clashing);
+    if (first.Length() == 0) return false;
     why = MsgResolvedOtherwise;
-  } else {
-    others = Blockers(cmd, redo);
   }
-  // Nothing another editor could take back first: the step does what it
-  // can, and its run says what it can not.
-  if (others.Length() == 0) return false;
-  Refuse(why, redo, others);
+  Refuse(why, redo, first);
   return true;
 }
 
-VString VCore::Blockers(const VCmd* cmd, int redo, bool clashing) const {
+VString VCore::Blockers(const VCmd* cmd, int redo, int which) const {
+  const bool clashing = which == Clashing;
   auto meets = [](const std::vector<uint64_t>& a, const std::vector<uint64_t>& b) {
     for (uint64_t serial : a)
       if (std::find(b.begin(), b.end(), serial) != b.end()) return true;
@@ -651,35 +795,41 @@ VString VCore::Blockers(const VCmd* cmd, int redo, bool clashing) const {
   auto clashes = [&](const VCmd* step) {
     return meets(step->context_, cmd->shifts_) || meets(step->shifts_, cmd->context_);
   };
-  std::vector<VString> undoFirst, redoFirst;
+  // The steps of the other editors on their stacks, by their first runs.
+  std::unordered_map<uint64_t, std::pair<const VCore*, const VCmd*>> steps;
   ForEachShell(const_cast<VCore*>(this), [&](VShell* each) {
-    if (auto* core = dynamic_cast<const VCore*>(each); core && core != this) {
-      // Its steps that ran since this one last ran: done ones go back
-      // first, undone ones (undone after this one) come back first. A redo
-      // waits as well for the commands made since its undo.
-      const VNode* current = core->stack_.GetUndo();
-      bool done = current != nullptr;
-      bool undo = false, again = false;
-      for (const VNode* at = core->stack_.GetFirst(); at; at = at->GetNext()) {
-        if (auto* step = dynamic_cast<const VCmd*>(at)) {
-          const bool later = step->GetLastRun() > cmd->GetLastRun();
-          // A command made since a redo's undo and undone again was not
-          // there when the step went: it need not come back first.
-          const bool since = redo && step->GetBirth() > cmd->GetLastRun();
-          const bool natural = later && done != (redo != 0) && !since;
-          const bool made = since && done;
-          (done ? undo : again) |= (natural || made) && (!clashing || clashes(step));
-        }
-        if (at == current) done = false;
-      }
-      if (undo) undoFirst.push_back(core->GetEditorName());
-      if (again) redoFirst.push_back(core->GetEditorName());
-    }
+    if (auto* core = dynamic_cast<const VCore*>(each); core && core != this)
+      for (const VNode* at = core->stack_.GetFirst(); at; at = at->GetNext())
+        if (auto* step = dynamic_cast<const VCmd*>(at)) steps.emplace(step->birth_, std::pair{core, step});
   });
-  auto list = [](const std::vector<VString>& names) {
+  // The runs since this step last ran lead from the state it ran in to
+  // this one; a step run an even number of times since is where it was.
+  std::unordered_map<uint64_t, int> last;
+  for (size_t i = cmd->lastRun_; i < history.size(); ++i) {
+    auto [at, added] = last.try_emplace(history[i].first, history[i].second);
+    at->second = added || at->second == 2 ? history[i].second : 2;
+  }
+  std::vector<const VCore*> undoFirst, redoFirst;
+  for (size_t i = cmd->lastRun_; i < history.size(); ++i) {
+    auto step = steps.find(history[i].first);
+    auto run = last.find(history[i].first);
+    // An undo goes back along the steps done since; those undone since went
+    // its way. A redo goes back to where its undo left the project; made
+    // against another resolution, it waits only for the steps undone since
+    // and the commands made since, which keeps the order they ran in.
+    if (step == steps.end() || run->second == 2 || (!redo && run->second == 0)) continue;
+    if ((clashing && !clashes(step->second.second)) ||
+        (which != Since && redo && run->second == 1 && step->second.second->birth_ <= cmd->lastRun_))
+      continue;
+    auto& first = run->second ? undoFirst : redoFirst;
+    if (std::find(first.begin(), first.end(), step->second.first) == first.end())
+      first.push_back(step->second.first);
+  }
+  auto list = [](const std::vector<const VCore*>& cores) {
     VString text;
-    for (size_t i = 0; i < names.size(); ++i)
-      text = text + (i == 0 ? VString() : i + 1 == names.size() ? VString(u" and ") : VString(u", ")) + names[i];
+    for (size_t i = 0; i < cores.size(); ++i)
+      text = text + (i == 0 ? VString() : i + 1 == cores.size() ? VString(u" and ") : VString(u", ")) +
+             cores[i]->GetEditorName();
     return text;
   };
   VString text;

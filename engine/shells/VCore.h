@@ -99,8 +99,8 @@ protected:
   virtual void OnCmdDone();
   // Why the editor can change nothing now; empty while it can.
   virtual VString GetIdleReason();
-  // Whether an undo or redo runs now: what it removes may still come back
-  // when it is taken back.
+  // Whether a command, an undo or a redo runs now: what it removes may
+  // still come back when it is taken back.
   static bool InStep() { return steps_ > 0; }
   // Asks to hear when the step that runs now ends (a core whose entity went).
   void AfterStep();
@@ -113,11 +113,15 @@ protected:
   virtual void GetResolution(const VCmd* cmd, std::vector<uint64_t>& serials);
 
 private:
-  // Undo (0) or redo (1) of one step of the stack, told to the observers. It
-  // runs as a transaction: a step that fails, or that leaves the project
-  // worse than it found it while another editor could go first, is taken
-  // back and refused, and stays where it is.
+  struct Open;
+  // Undo (0) or redo (1) of one step of the stack, told to the observers. In
+  // the state its last run left (undo) or found (redo) it runs as it ran
+  // then. Elsewhere it runs as a transaction: a step that fails, or that
+  // leaves the project worse than it found it while another editor could
+  // go first, is taken back and refused, and stays where it is.
   void Step(int redo);
+  // A project that was saved before a step taken back is saved again.
+  static void Unmodify(VStorage* storage);
   // Runs the failed step the other way when its run changed the project;
   // whether the project is as it was before.
   bool TakeBack(VCmd* cmd, int redo, const VString& before);
@@ -128,16 +132,19 @@ private:
   void Refuse(const VString& why, int redo, const VString& others);
   // The first error the log took from the item given on.
   VString FirstError(int from) const;
-  // Whether the step is refused: it can not be carried exactly while other
-  // editors hold steps that would make it so. The reason is logged and
-  // sent; nothing changes.
-  bool Refused(VCmd* cmd, int redo);
+  // Whether the step is refused before it runs: it can not be carried
+  // exactly while the other editors named in `others` hold steps that would
+  // make it so. The reason is logged and sent; nothing changes.
+  bool Refused(VCmd* cmd, int redo, const VString& others);
   // What to undo or redo first, as the message says it: the other editors
-  // that hold steps that ran since the step last ran, done ones to undo
-  // (for a redo, the commands made since its undo) and undone ones to redo
-  // (for a redo). With `clashing`, only the steps that change the resolution this
-  // step was made against, or were made against the resolution it changes.
-  VString Blockers(const VCmd* cmd, int redo, bool clashing = false) const;
+  // whose runs since the step last ran lead from the state it ran in to
+  // this one, to undo where they ran forward and, for a redo, to redo where
+  // they were undone. `InOrder` leaves out, for a redo, the steps redone
+  // since (they went its way); `Clashing` as well, and takes only the steps
+  // that change the resolution this step was made against, or were made
+  // against the resolution it changes.
+  enum { Since, InOrder, Clashing };
+  VString Blockers(const VCmd* cmd, int redo, int which) const;
   // The names the done steps of the other editors that ran after this one
   // keep to write back.
   VNamedTargets LaterNames(const VCmd* cmd) const;

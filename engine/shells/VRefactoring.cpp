@@ -905,8 +905,10 @@ VNamedTargets VRefactoring::NamedTargets(const VString& text, VStorage* storage)
 }
 
 VString VRefactoring::WithCurrentNames(const VString& text, VNamedTargets& targets, VStorage* storage,
-                                       std::vector<VString>& gone) {
+                                       std::vector<VString>& gone, VShell* editors) {
   if (!storage) return text;
+  VKeptMembers kept;
+  bool walked = false;
   // Each target's name of now, taken before anything is written: names may
   // have been exchanged.
   std::vector<VString> now(targets.size());
@@ -919,6 +921,14 @@ VString VRefactoring::WithCurrentNames(const VString& text, VNamedTargets& targe
         continue;
       }
       if (std::find(gone.begin(), gone.end(), target.name) == gone.end()) gone.push_back(target.name);
+      if (editors && !walked) kept = VCore::KeptMembers(editors), walked = true;
+      const auto held = std::find_if(kept.begin(), kept.end(), [&target](const VKeptMember& member) {
+        return member.entity->GetSerial() == target.serial && VCore::UnitMemberPath(member).Length();
+      });
+      if (held != kept.end()) {
+        now[i] = VCore::UnitMemberPath(*held);
+        continue;
+      }
     }
     if (target.unit) {
       // A name of nothing in a unit, or of a member gone from it: the

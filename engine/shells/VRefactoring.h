@@ -121,9 +121,10 @@ public:
   static VNamedTargets NamedTargets(const VString& text, VStorage* storage);
   // The text with the names its targets have now, all in one pass; each
   // target takes its name of now, and the members no longer in the project
-  // go to `gone`.
+  // go to `gone`. With `editors`, a member that one of their steps keeps
+  // out of the project is written under the name it had when it went.
   static VString WithCurrentNames(const VString& text, VNamedTargets& targets, VStorage* storage,
-                                  std::vector<VString>& gone);
+                                  std::vector<VString>& gone, VShell* editors = nullptr);
 
   // Helpers of the member paste.
   static void ReplaceNamePlaceholders(const VString& oldName, const VString& newName, VTag* tag);

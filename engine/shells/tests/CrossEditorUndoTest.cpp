@@ -86,7 +86,7 @@ TEST(CrossEditorUndo, ARedoThatNamesAMemberAnotherEditorKeepsWaitsForIt) {
   const std::vector<std::string> refused = e.Logged();
   ASSERT_EQ(refused.size(), 1u);
   EXPECT_NE(refused[0].find("Ui::Enumeration"), std::string::npos) << refused[0];
-  EXPECT_NE(refused[0].find("Redo the earlier steps of the unit editor of Ui first."), std::string::npos) << refused[0];
+  EXPECT_NE(refused[0].find("Redo the steps of the unit editor of Ui undone since first."), std::string::npos) << refused[0];
   EXPECT_TRUE(e.cls->CanRedo());
   RedoAll(e.unit);
   RedoAll(e.cls);
@@ -214,6 +214,74 @@ TEST(CrossEditorUndo, TheLastProfileIsNotRemoved) {
   EXPECT_EQ(e.root->Cmd(new M::VRemoveMember(u"Linux1")), 0);
   UndoAll(e.root);
   EXPECT_EQ(e.Text(), before);
+}
+
+// A redo runs unchecked only in the state its last run found: a value
+// naming a copy that another editor's redo removed again waits for it.
+TEST(CrossEditorUndo, ARedoInAStateItNeverSawIsChecked) {
+  Editors e;
+  ASSERT_EQ(Copy(e.unit, u"Icon"), 1);
+  ASSERT_EQ(e.unit->Cmd(new M::VRemoveMember(u"Icon1")), 1);
+  ASSERT_TRUE(Undo(e.unit));
+  ASSERT_EQ(SetValue(e, e.cls, u"Logo", u"Bitmap", u"Application::Icon1"), 1);
+  ASSERT_TRUE(Undo(e.cls));
+  ASSERT_TRUE(Redo(e.unit));
+  const std::string removed = e.Text();
+  e.Logged();
+  EXPECT_FALSE(Redo(e.cls));
+  EXPECT_EQ(e.Text(), removed);
+  const std::vector<std::string> refused = e.Logged();
+  ASSERT_EQ(refused.size(), 1u);
+  EXPECT_NE(refused[0].find("Undo the later steps of the unit editor of Application first."), std::string::npos)
+      << refused[0];
+  EXPECT_TRUE(Undo(e.unit));
+  EXPECT_TRUE(Redo(e.cls));
+  EXPECT_NE(e.Text().find("preset Bitmap = Application::Icon1;"), std::string::npos);
+  EXPECT_EQ(e.Reloaded(), std::vector<std::string>{});
+}
+
+// A cut redone where its last run found the project runs as it ran then,
+// though another editor's cut was undone since and redone after it.
+TEST(CrossEditorUndo, ACutRedoneWhereItRanRunsAsThen) {
+  Editors e;
+  ASSERT_EQ(e.unit->Cmd(new M::VRemoveMember(u"Icon")), 1);
+  ASSERT_EQ(e.cls->Cmd(new M::VRemoveMember(u"Label")), 1);
+  const std::string cut = e.Text();
+  e.Logged();
+  for (auto step : {+[](Editors& e) { return Undo(e.unit); }, +[](Editors& e) { return Redo(e.unit); },
+                    +[](Editors& e) { return Undo(e.unit); }, +[](Editors& e) { return Undo(e.cls); },
+                    +[](Editors& e) { return Redo(e.unit); }, +[](Editors& e) { return Redo(e.cls); }})
+    EXPECT_TRUE(step(e)) << ::testing::PrintToString(e.Logged());
+  EXPECT_EQ(e.Text(), cut);
+}
+
+// Tells when its shell let it go.
+class Panel : public VHandler {
+public:
+  void OnDetach(VHandler*) override { closed = true; }
+  bool closed = false;
+};
+
+// A Delete of the unit and the last profile together is refused half-way:
+// the unit comes back, and its editors stay open with their histories.
+TEST(CrossEditorUndo, ACommandRefusedHalfWayKeepsTheEditors) {
+  Editors e;
+  ASSERT_EQ(e.Rename(e.cls, u"Logo", u"Picture"), 1);
+  const std::string before = e.Text();
+  Panel unit, cls;
+  e.unit->Attach(&unit);
+  e.cls->Attach(&cls);
+  auto* both = new VCmd;
+  both->Add(new M::VRemoveMember(u"Application"));
+  both->Add(new M::VRemoveMember(u"Linux"));
+  EXPECT_EQ(e.root->Cmd(both), 0);
+  EXPECT_EQ(e.Text(), before);
+  ASSERT_FALSE(unit.closed);
+  ASSERT_FALSE(cls.closed);
+  e.unit->Detach(&unit);
+  e.cls->Detach(&cls);
+  EXPECT_TRUE(Undo(e.cls));
+  EXPECT_EQ(e.Text().find("Picture"), std::string::npos);
 }
 
 // A project opened without a profile: the class editor can not resolve the
@@ -468,9 +536,14 @@ TEST(CrossEditorUndo, AStepThatLeavesTheProjectWorseIsTakenBack) {
     const std::string done = e.Text();
     ASSERT_EQ(e.Rename(e.root, u"Linux", u"Board"), 1);
     const std::string renamed = e.Text();
+    // Saved, it stays saved: the step taken back leaves nothing to save.
+    e.session->Flush();
+    ASSERT_TRUE(e.storage.Save(VFile(e.file)));
+    ASSERT_FALSE(e.storage.IsModified());
     e.Logged();
     EXPECT_FALSE(Undo(editor));
     EXPECT_EQ(e.Text(), renamed);
+    EXPECT_FALSE(e.storage.IsModified());
     const std::vector<std::string> refused = e.Logged();
     ASSERT_EQ(refused.size(), 1u);
     const VString why = trade ? VCore::MsgNamesAnother.Format(u"Application::Icon")

@@ -909,7 +909,7 @@ Outcome Play(const Steps* given, Generator* generator, int count, bool clean = f
       const Where other = static_cast<Where>(w);
       if (left ? left[w] <= 0 : !project.shells[w]->CanUndo() && !project.shells[w]->CanRedo()) continue;
       const std::string name = project.EditorName(other);
-      for (const char* after : {" first.", ", ", " and "})
+      for (const char* after : {" first.", " undone since", ", ", " and "})
         if (!name.empty() && why.find(name + after) != std::string::npos) return true;
     }
     return false;
@@ -948,6 +948,9 @@ Outcome Play(const Steps* given, Generator* generator, int count, bool clean = f
         continue;
       }
       ++changes;
+      if (undo ? !project.shells[step.where]->CanRedo() : !project.shells[step.where]->CanUndo())
+        fail(kEachUndo, "the " + std::string(what) + " of " + number + " ran and left nothing to " +
+                            (undo ? "redo" : "undo"));
       if (!tracked) {
         current = text;
         continue;
@@ -1059,10 +1062,27 @@ Outcome Play(const Steps* given, Generator* generator, int count, bool clean = f
   // editor's last step. A refusal that names no editor with steps left is a
   // dead end as well. What the order was, for the messages.
   Random random(orderSeed);
+  // The other editor a refusal says to take back first, against the
+  // walk's way: one whose step went the walk's way since the refused one
+  // last ran. Reversing it leads to the state the refused step ran in.
+  auto against = [&](const std::string& why, Where refused, bool redo) -> int {
+    const std::string clause = redo ? "Undo the later steps of " : "Redo the steps of ";
+    const size_t from = why.find(clause);
+    if (from == std::string::npos) return -1;
+    const std::string named = why.substr(from, why.find(redo ? " first." : " undone since", from) - from);
+    for (int w = kRoot; w <= kClass; ++w)
+      if (w != refused && named.find(project.EditorName(static_cast<Where>(w))) != std::string::npos &&
+          (redo ? project.shells[w]->CanUndo() : project.shells[w]->CanRedo()))
+        return w;
+    return -1;
+  };
   auto walk = [&](bool redo, Check check, std::vector<Where>& order) {
     int left[3] = {};
     for (const Applied& entry : applied) ++left[entry.where];
     bool waiting[3] = {};
+    // Following refusals back and forth must end.
+    int budget = 8 * static_cast<int>(applied.size()) + 8;
+    int retry = -1;
     for (;;) {
       std::vector<Where> open;
       bool any = false;
@@ -1076,7 +1096,9 @@ Outcome Play(const Steps* given, Generator* generator, int count, bool clean = f
                         ": every editor's next step was refused");
         return;
       }
-      const Where where = random.Pick(open);
+      // The refused step goes first once what it waited for is taken back.
+      const Where where = retry >= 0 ? static_cast<Where>(retry) : random.Pick(open);
+      retry = -1;
       const std::string before = project.Text();
       std::string why;
       if (project.Shift({redo ? kRedo : kUndo, where, {}, {}, {}}, &why)) {
@@ -1092,6 +1114,18 @@ Outcome Play(const Steps* given, Generator* generator, int count, bool clean = f
                         " editor changed the text");
       if (!(redo ? project.shells[where]->CanRedo() : project.shells[where]->CanUndo()))
         fail(check, std::string("a refused step of the ") + whereNames[where] + " editor left its stack");
+      // Taken back as the refusal says, the other editor's step is to go the
+      // walk's way once more.
+      if (const int back = against(why, where, redo); back >= 0 && --budget > 0) {
+        std::string not_;
+        if (project.Shift({redo ? kUndo : kRedo, static_cast<Where>(back), {}, {}, {}}, &not_)) {
+          ++left[back];
+          order.push_back(static_cast<Where>(back));
+          for (bool& w : waiting) w = false;
+          retry = where;
+          continue;
+        }
+      }
       if (!names(why, where, left)) {
         fail(check, std::string(redo ? "redo" : "undo") + " in the order " + Describe(order) + ": the " +
                         whereNames[where] + " editor's step was refused naming no editor with steps left: " + why);
@@ -1896,7 +1930,53 @@ INSTANTIATE_TEST_SUITE_P(
                {kMove, kUnit, u"Label", {}, {}},
                {kValue, kClass, u"Logo", u"Bitmap", u"true"},
                {kPackage, kRoot, u"Linux", {}, u"Test.Stub.RGBA8888"}},
-              23526 + 7919u}),
+              23526 + 7919u},
+        Known{"ARedoDoesNotRunUncheckedInAStateItNeverSaw",
+              false,
+              {{kCopy, kUnit, u"Icon", {}, {}},
+               {kDelete, kUnit, u"Icon1", {}, {}},
+               {kUndo, kUnit, {}, {}, {}},
+               {kValue, kClass, u"Logo", u"Bitmap", u"Application::Icon1"},
+               {kUndo, kClass, {}, {}, {}},
+               {kRedo, kUnit, {}, {}, {}},
+               {kRedo, kClass, {}, {}, {}}}},
+        Known{"RenamesBackAndForthUnderSuperClassesThatBreakTheClass",
+              false,
+              {{kRename, kClass, u"Bounds", u"Logo4", {}},
+               {kSuperClass, kUnit, app, {}, u"#FF8000FF"},
+               {kRename, kClass, u"Logo4", u"Bounds", {}},
+               {kSuperClass, kUnit, app, {}, u"42"},
+               {kRename, kClass, u"Bounds", u"Logo5", {}}}},
+        Known{"AValueUndoneAfterARenameWritesTheEntityItNamed",
+              false,
+              {{kValue, kRoot, u"Linux", u"ApplicationClass", u"Application::Icon"},
+               {kRename, kUnit, app, u"Views", {}},
+               {kUndo, kUnit, {}, {}, {}},
+               {kUndo, kRoot, {}, {}, {}},
+               {kRedo, kUnit, {}, {}, {}},
+               {kRedo, kRoot, {}, {}, {}},
+               {kUndo, kUnit, {}, {}, {}},
+               {kUndo, kRoot, {}, {}, {}}}},
+        Known{"AnUndoAmongTheCommandsLeavesItsStepToRedo",
+              false,
+              {{kRename, kRoot, app, u"Label", {}},
+               {kValue, kClass, u"KeyAnswer", u"Default", u"<10,20,110,60>"},
+               {kRename, kUnit, app, u"Color", {}},
+               {kSuperClass, kUnit, u"Color", {}, u"Application::Label"},
+               {kRename, kRoot, u"Label", u"Caption", {}},
+               {kCut, kClass, u"SetCaption", {}, {}},
+               {kSuperClass, kUnit, u"Color", {}, u"Views::Text"},
+               {kUndo, kClass, {}, {}, {}},
+               {kUndo, kUnit, {}, {}, {}}}},
+        Known{"AStepIsNotRefusedWhereItsLastRunLeftTheProject",
+              false,
+              {{kCut, kUnit, u"Icon", {}, {}},
+               {kCut, kClass, u"Label", {}, {}},
+               {kUndo, kUnit, {}, {}, {}},
+               {kRedo, kUnit, {}, {}, {}},
+               {kUndo, kUnit, {}, {}, {}},
+               {kUndo, kClass, {}, {}, {}},
+               {kRedo, kUnit, {}, {}, {}}}}),
     [](const ::testing::TestParamInfo<Known>& info) { return std::string(info.param.name); });
 
 // The class editor does not write back what it held of a member over what
