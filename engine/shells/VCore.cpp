@@ -16,6 +16,7 @@
 #include "model/VStorage.h"
 #include "model/VWriter.h"
 #include "shells/VMemberAdapters.h"
+#include "shells/VMemberCmds.h"
 #include "shells/VRefactoring.h"
 
 VCore::VObserver* VCore::observer[VCore::MaxObservers] = {};
@@ -109,30 +110,44 @@ using VOrigins = std::vector<std::pair<VString, VString>>;
 // command may make one. With `origins`, the overrides without their origin
 // go there: a command may leave one (F8 says so), a step must not bring
 // one in.
-std::vector<VString> ClassProblems(VStorage* storage, VOrigins* origins = nullptr) {
+// Where a command looks: units, classes or other members; empty for the
+// whole project.
+using VScope = std::vector<const VEntity*>;
+
+// With a scope, only the classes it holds.
+std::vector<VString> ClassProblems(VStorage* storage, VOrigins* origins = nullptr, const VScope& scope = {}) {
   std::vector<VString> problems;
   if (!storage) return problems;
-  for (VUnitEntity* unit = VUnitEntity::FindNext(storage->GetTree(), nullptr); unit;
-       unit = VUnitEntity::FindNext(storage->GetTree(), unit)) {
-    if (!IsOwnUnit(unit)) continue;
-    for (VEntity* cls = VEntity::FindNext(unit, IdCLAS, nullptr); cls; cls = VEntity::FindNext(unit, IdCLAS, cls)) {
-      const VString super = VAttribute::Attribute(cls, AttrSuperClass, VString());
-      if (VString why = VMemberAdapter::OwnAncestorRefusal(storage, cls->GetPath(), super); why.Length()) {
-        problems.push_back(why);
-        continue;
-      }
-      if (VString clash = VMemberAdapter::KindClashRefusal(storage, cls, cls->GetPath(), super); clash.Length())
-        problems.push_back(clash);
-      VString member;
-      if (VString why = origins ? VMemberAdapter::OriginRefusal(storage, cls, cls->GetPath(), super, &member)
-                                : VString();
-          why.Length()) {
-        auto* of = dynamic_cast<VEntity*>(storage->FindTag(VPath(super.Trim())));
-        const VString to = of ? VString::FromUtf8(std::to_string(of->GetSerial())) : super.Trim();
-        origins->emplace_back(VString::FromUtf8(std::to_string(cls->GetSerial()) + ".") + member + u" : " + to, why);
-      }
+  auto check = [&](const VEntity* cls) {
+    const VString super = VAttribute::Attribute(cls, AttrSuperClass, VString());
+    if (VString why = VMemberAdapter::OwnAncestorRefusal(storage, cls->GetPath(), super); why.Length()) {
+      problems.push_back(why);
+      return;
     }
+    if (VString clash = VMemberAdapter::KindClashRefusal(storage, cls, cls->GetPath(), super); clash.Length())
+      problems.push_back(clash);
+    VString member;
+    if (VString why = origins ? VMemberAdapter::OriginRefusal(storage, cls, cls->GetPath(), super, &member) : VString();
+        why.Length()) {
+      auto* of = dynamic_cast<VEntity*>(storage->FindTag(VPath(super.Trim())));
+      const VString to = of ? VString::FromUtf8(std::to_string(of->GetSerial())) : super.Trim();
+      origins->emplace_back(VString::FromUtf8(std::to_string(cls->GetSerial()) + ".") + member + u" : " + to, why);
+    }
+  };
+  auto classesOf = [&](const VEntity* unit) {
+    for (VEntity* cls = VEntity::FindNext(unit, IdCLAS, nullptr); cls; cls = VEntity::FindNext(unit, IdCLAS, cls))
+      check(cls);
+  };
+  for (const VEntity* entity : scope) {
+    if (entity->GetEntityID() == IdCLAS)
+      check(entity);
+    else if (entity->GetEntityID() == IdUNIT)
+      classesOf(entity);
   }
+  if (scope.empty())
+    for (VUnitEntity* unit = VUnitEntity::FindNext(storage->GetTree(), nullptr); unit;
+         unit = VUnitEntity::FindNext(storage->GetTree(), unit))
+      if (IsOwnUnit(unit)) classesOf(unit);
   return problems;
 }
 
@@ -168,6 +183,14 @@ uint64_t OwnSerial(VStorage* storage, const VString& name) {
   if (!tag) return VTextNaming::Nothing;
   auto* entity = unit && IsOwnUnit(unit) ? dynamic_cast<VEntity*>(tag) : nullptr;
   return entity ? entity->GetSerial() : 0;
+}
+
+// Whether the step renames a member (and with it the names that name it).
+bool Renames(const VCmd* cmd) {
+  if (dynamic_cast<const VMembersEnumIfc::VRenameMember*>(cmd)) return true;
+  for (const VNode* sub = cmd->GetFirst(); sub; sub = sub->GetNext())
+    if (auto* step = dynamic_cast<const VCmd*>(sub); step && Renames(step)) return true;
+  return false;
 }
 
 bool IsMember(uint64_t serial) { return serial && serial != VTextNaming::Nothing; }
@@ -264,9 +287,9 @@ void Merge(std::vector<VString>& keys, const std::vector<VString>& other) {
 // (those of their overrides to `origins`). Cheap enough to ask before and
 // after a step; what each text names goes to `namings`.
 VProblems Problems(VShell* shell, VStorage* storage, VTextNamings* namings = nullptr, VOrigins* origins = nullptr,
-                   bool classes = true) {
+                   bool classes = true, const VScope& scope = {}) {
   VProblems problems;
-  for (const VString& problem : classes ? ClassProblems(storage, origins) : std::vector<VString>())
+  for (const VString& problem : classes ? ClassProblems(storage, origins, scope) : std::vector<VString>())
     problems.push_back({problem, problem});
   if (!storage) return problems;
   // A name that names nothing goes by the unit its scope names, if any: a
@@ -335,10 +358,12 @@ VProblems Problems(VShell* shell, VStorage* storage, VTextNamings* namings = nul
       self(self, tag->GetFirst(), kept);
     }
   };
-  for (VUnitEntity* unit = VUnitEntity::FindNext(storage->GetTree(), nullptr); unit;
-       unit = VUnitEntity::FindNext(storage->GetTree(), unit)) {
-    if (IsOwnUnit(unit)) names(names, unit->GetFirst(), nullptr);
-  }
+  for (const VEntity* entity : scope) names(names, entity->GetFirst(), nullptr);
+  if (scope.empty())
+    for (VUnitEntity* unit = VUnitEntity::FindNext(storage->GetTree(), nullptr); unit;
+         unit = VUnitEntity::FindNext(storage->GetTree(), unit)) {
+      if (IsOwnUnit(unit)) names(names, unit->GetFirst(), nullptr);
+    }
   for (const VKeptMember& kept : VCore::KeptMembers(shell)) names(names, kept.entity->GetFirst(), kept.entity);
   return problems;
 }
@@ -496,10 +521,18 @@ int VCore::Cmd(VCmd* cmd) {
   VStorage* storage = GetStorage();
   VJournal& journal = JournalOf(storage);
   const uint64_t from = StateOf(journal);
+  // A command pays for what it changes, not for the project: it changes
+  // the texts of its editor's entity, but for a rename, whose references
+  // are anywhere (and which alone can make a class no class without asking
+  // the class: a unit renamed to the name its super class gives). What its
+  // states hold there a later step of it may bring back.
+  const bool renames = Renames(cmd);
+  const VScope scope = renames ? VScope() : ScopeOf(cmd);
+  const bool whole = scope.empty();
   VOrigins origins;
-  const std::vector<VString> classes = ClassProblems(storage, &origins);
+  const std::vector<VString> classes = ClassProblems(storage, &origins, scope);
   VTextNamings namings;
-  const VProblems problems = Problems(this, storage, &namings, nullptr, false);
+  const VProblems problems = Problems(this, storage, &namings, nullptr, false, scope);
   int result;
   try {
     result = cmd->Redo();
@@ -507,11 +540,13 @@ int VCore::Cmd(VCmd* cmd) {
     LogFatalError(e);
     result = 0;
   }
-  // A command that would make a class no class (a unit renamed to the name
-  // its super class gives) is taken back.
+  // What it looked at may have gone with the command (an editor whose
+  // entity went waits to end).
+  const bool there = whole || ScopeOf(cmd) == scope;
   VOrigins originsNow;
-  const std::vector<VString> classesNow = result ? ClassProblems(storage, &originsNow) : std::vector<VString>();
-  if (const VString added = result ? Added(classes, classesNow) : VString(); added.Length()) {
+  const std::vector<VString> classesNow =
+      result && there ? ClassProblems(storage, &originsNow, scope) : std::vector<VString>();
+  if (const VString added = result && renames ? Added(classes, classesNow) : VString(); added.Length()) {
     try {
       cmd->Undo();
     } catch (const VException&) {
@@ -524,15 +559,15 @@ int VCore::Cmd(VCmd* cmd) {
   }
   if (result) {
     NoteResolution(cmd);
-    VTextNamings named;
-    const VProblems problemsNow = Problems(this, storage, &named, nullptr, false);
-    NoteNamings(cmd->named_, namings, named);
+    if (there) {
+      VTextNamings named;
+      const VProblems problemsNow = Problems(this, storage, &named, nullptr, false, scope);
+      NoteNamings(cmd->named_, namings, named);
+      cmd->problems_[0] = Keys(problems);
+      cmd->problems_[1] = Keys(problemsNow);
+    }
     cmd->orphans_[0] = Keys(origins);
     cmd->orphans_[1] = Keys(originsNow);
-    cmd->problems_[0] = classes;
-    cmd->problems_[1] = classesNow;
-    for (const VString& key : Keys(problems)) cmd->problems_[0].push_back(key);
-    for (const VString& key : Keys(problemsNow)) cmd->problems_[1].push_back(key);
     Record(journal, cmd->birth_, 1);
     cmd->known_ = true;
     cmd->without_ = from;
@@ -721,6 +756,23 @@ void VCore::Step(int redo) {
   OnCmdDone();
   TellRoot();
   TellObservers([this, cmd](VObserver* watcher) { watcher->OnDoneCommand(this, cmd); });
+}
+
+std::vector<const VEntity*> VCore::ScopeOf(const VCmd* cmd) {
+  VStorage* storage = GetStorage();
+  auto* entity = storage ? dynamic_cast<VEntity*>(storage->FindTag(GetPath())) : nullptr;
+  if (!entity) return {};
+  // In a unit, the members the command names; in a class, the class.
+  std::vector<VString> touched;
+  cmd->GetTouched(touched);
+  if (entity->GetEntityID() != IdUNIT || touched.empty()) return {entity};
+  std::vector<const VEntity*> members;
+  for (const VString& name : touched) {
+    auto* member = dynamic_cast<VEntity*>(entity->Find(name));
+    if (!member) return {entity};
+    if (std::find(members.begin(), members.end(), member) == members.end()) members.push_back(member);
+  }
+  return members;
 }
 
 void VCore::Unmodify(VStorage* storage) {

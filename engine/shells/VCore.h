@@ -120,6 +120,9 @@ private:
   // leaves the project worse than it found it while another editor could
   // go first, is taken back and refused, and stays where it is.
   void Step(int redo);
+  // What a command of this editor changes: its entity, or in a unit the
+  // members the command names; empty where it can not tell.
+  std::vector<const VEntity*> ScopeOf(const VCmd* cmd);
   // A project that was saved before a step taken back is saved again.
   static void Unmodify(VStorage* storage);
   // Runs the failed step the other way when its run changed the project;
