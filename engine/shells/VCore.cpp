@@ -807,7 +807,10 @@ bool VCore::TakeBack(VCmd* cmd, int redo, const VString& before) {
 }
 
 void VCore::Refuse(const VString& why, int redo, const VString& others) {
-  VString text = (redo ? MsgCannotRedo : MsgCannotUndo).Format(why);
+  // A step brings back names it had: another identifier is no way out.
+  static const VString another{u" Try another identifier."};
+  const VString reason = why.EndsWith(another) ? why.Left(why.Length() - another.Length()) : why;
+  VString text = (redo ? MsgCannotRedo : MsgCannotUndo).Format(reason);
   text = text + others;
   LogError(text);
   VOnRefused event(text, redo);

@@ -377,6 +377,21 @@ TEST(CrossEditorUndo, ACommandRefusedWhenGivenKeepsTheUndoneSteps) {
       << waits[0];
   EXPECT_TRUE(Undo(e.cls));
   EXPECT_TRUE(Redo(e.unit));
+  // The rename's redo can not take the name of the property the class
+  // inherits now: it names the editor to go first, and no other way out.
+  Refusals again;
+  EXPECT_FALSE(Redo(e.cls));
+  // (The instance of a class that is no root says so as well.)
+  std::vector<std::string> taken;
+  for (const std::string& message : e.Logged({"Error"}))
+    if (message.find("This step") != std::string::npos) taken.push_back(message);
+  ASSERT_EQ(taken.size(), 1u);
+  EXPECT_EQ(taken[0].find("Try another identifier"), std::string::npos) << taken[0];
+  EXPECT_NE(taken[0].find("Undo the later steps of the unit editor of Application first."), std::string::npos)
+      << taken[0];
+  EXPECT_EQ(again.texts, std::vector<std::string>{taken[0].substr(std::string("Error: ").size())});
+  EXPECT_TRUE(Undo(e.unit));
+  EXPECT_TRUE(Redo(e.cls));
 }
 
 // Steps of two editors that touch nothing in common wait for nothing.
