@@ -739,14 +739,23 @@ std::set<std::string> StateErrors(const Steps& steps, const std::vector<Where>& 
   // initial value, whose faults the running instance meets as it is
   // initialized again (the entry holds part of the message).
   for (const Step& step : steps) {
-    if (step.kind == kMove || step.kind == kDelete || step.kind == kCut)
+    if (step.kind == kMove || step.kind == kDelete || step.kind == kCut) {
       errors.insert("Error: Unknown identifier '" + Text(V(step.a)) + "' found.");
+      // A unit member a value of the class names, between the two steps of
+      // a cut and paste.
+      if (step.where == kUnit) errors.insert("Error: Unknown definition 'Application::" + Text(V(step.a)) + "' found.");
+    }
     if (step.kind == kValue && step.where == kClass && step.b == u"Default")
       errors.insert(kPartOf + " in the initialization of '" + Text(V(step.a)) + "'.");
     // A bitmap resource says first what it meets first: its file in one
     // language or an attribute, by the order its variants load in.
     if (step.kind == kValue && step.where == kUnit)
       errors.insert(kPartOf + "'" + Text(V(step.c)) + "' specified for the bitmap resource");
+    // A member's type given as no type fails the running instance's
+    // constructor where it starts again; a fresh start stops earlier, at
+    // the type.
+    if (step.kind == kValue && step.where == kClass && step.b == u"Type")
+      errors.insert(kPartOf + "The constructor of the class 'Application::Application' is failed.");
     // A value passed to the running instance is told what is wrong with it
     // as a literal of the property's type; a fresh start does not say so.
     if (step.kind == kValue && step.where == kClass) {
@@ -1931,6 +1940,13 @@ INSTANTIATE_TEST_SUITE_P(
                {kValue, kClass, u"Logo", u"Bitmap", u"true"},
                {kPackage, kRoot, u"Linux", {}, u"Test.Stub.RGBA8888"}},
               23526 + 7919u},
+        Known{"AnEmptyTypeFailsTheConstructorOfTheRunningInstance",
+              false,
+              {{kValue, kClass, u"Caption", u"Type", u""},
+               {kCopy, kRoot, u"Linux", {}, {}},
+               {kMove, kUnit, u"Icon", {}, {}},
+               {kPackage, kRoot, u"Linux", {}, u"Test.Linux.Index8"}},
+              32996 + 7919u},
         Known{"ARedoDoesNotRunUncheckedInAStateItNeverSaw",
               false,
               {{kCopy, kUnit, u"Icon", {}, {}},
