@@ -661,7 +661,6 @@ void VCore::Step(int redo) {
   const VString inOrder = exact ? VString() : Blockers(cmd, redo, InOrder);
   if (!exact && Refused(cmd, redo, inOrder)) return;
   // Any other run must not leave the project worse than it finds it.
-  VString before;
   bool saved = false;
   VTextNamings namings;
   VOrigins origins;
@@ -672,7 +671,6 @@ void VCore::Step(int redo) {
   // step fares better: it does what it can.
   const bool checked = !exact && others.Length();
   if (!exact) {
-    before = ProjectText(storage);
     saved = storage && !storage->IsModified();
     errors = Problems(this, storage, &namings, &origins);
     // An undo must not take out a member whose name a later step of another
@@ -725,9 +723,9 @@ void VCore::Step(int redo) {
   }
   if (why.Length()) {
     // A transaction: what the run changed goes back, with what it and the
-    // way back logged. A step that ran as it ran before changed nothing
-    // when it failed: its sub-steps took themselves back.
-    const bool exactly = exact || TakeBack(cmd, redo, before);
+    // way back logged. A run that failed changed nothing: a compound takes
+    // back the sub-steps it ran.
+    const bool exactly = exact || !result || TakeBack(cmd, redo, namings);
     if (saved && exactly) Unmodify(storage);
     OnCmdDone();
     TellRoot();
@@ -791,9 +789,7 @@ void VCore::ForgetLog(int from) {
   sink->Remove(0, [&run](const VLogItem* item) { return run.count(item) > 0; });
 }
 
-bool VCore::TakeBack(VCmd* cmd, int redo, const VString& before) {
-  VStorage* storage = GetStorage();
-  if (ProjectText(storage) == before) return true;
+bool VCore::TakeBack(VCmd* cmd, int redo, const VTextNamings& before) {
   ++VCmd::back_;
   try {
     if (redo)
@@ -803,7 +799,12 @@ bool VCore::TakeBack(VCmd* cmd, int redo, const VString& before) {
   } catch (const VException&) {
   }
   --VCmd::back_;
-  return ProjectText(storage) == before;
+  // The texts that hold names are those a step can get wrong.
+  VTextNamings now;
+  Problems(this, GetStorage(), &now);
+  if (now.size() != before.size()) return false;
+  return std::equal(now.begin(), now.end(), before.begin(),
+                    [](const auto& a, const auto& b) { return a.first == b.first && a.second.text == b.second.text; });
 }
 
 void VCore::Refuse(const VString& why, int redo, const VString& others) {

@@ -125,9 +125,9 @@ private:
   std::vector<const VEntity*> ScopeOf(const VCmd* cmd);
   // A project that was saved before a step taken back is saved again.
   static void Unmodify(VStorage* storage);
-  // Runs the failed step the other way when its run changed the project;
-  // whether the project is as it was before.
-  bool TakeBack(VCmd* cmd, int redo, const VString& before);
+  // Runs the refused step the other way; whether the texts that hold names
+  // are as they were before.
+  bool TakeBack(VCmd* cmd, int redo, const VTextNamings& before);
   // Takes what the log got from the item given on out of it: the run that
   // wrote it was taken back.
   void ForgetLog(int from);
