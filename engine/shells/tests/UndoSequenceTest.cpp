@@ -1071,19 +1071,20 @@ Outcome Play(const Steps* given, Generator* generator, int count, bool clean = f
   // editor's last step. A refusal that names no editor with steps left is a
   // dead end as well. What the order was, for the messages.
   Random random(orderSeed);
-  // The other editor a refusal says to take back first, against the
-  // walk's way: one whose step went the walk's way since the refused one
-  // last ran. Reversing it leads to the state the refused step ran in.
-  auto against = [&](const std::string& why, Where refused, bool redo) -> int {
+  // The other editors a refusal says to take back first, against the
+  // walk's way: those whose steps went the walk's way since the refused one
+  // last ran. Reversing them leads to the state the refused step ran in.
+  auto against = [&](const std::string& why, Where refused, bool redo) {
+    std::vector<Where> named;
     const std::string clause = redo ? "Undo the later steps of " : "Redo the steps of ";
     const size_t from = why.find(clause);
-    if (from == std::string::npos) return -1;
-    const std::string named = why.substr(from, why.find(redo ? " first." : " undone since", from) - from);
+    if (from == std::string::npos) return named;
+    const std::string editors = why.substr(from, why.find(redo ? " first." : " undone since", from) - from);
     for (int w = kRoot; w <= kClass; ++w)
-      if (w != refused && named.find(project.EditorName(static_cast<Where>(w))) != std::string::npos &&
+      if (w != refused && editors.find(project.EditorName(static_cast<Where>(w))) != std::string::npos &&
           (redo ? project.shells[w]->CanUndo() : project.shells[w]->CanRedo()))
-        return w;
-    return -1;
+        named.push_back(static_cast<Where>(w));
+    return named;
   };
   auto walk = [&](bool redo, Check check, std::vector<Where>& order) {
     int left[3] = {};
@@ -1125,15 +1126,19 @@ Outcome Play(const Steps* given, Generator* generator, int count, bool clean = f
         fail(check, std::string("a refused step of the ") + whereNames[where] + " editor left its stack");
       // Taken back as the refusal says, the other editor's step is to go the
       // walk's way once more.
-      if (const int back = against(why, where, redo); back >= 0 && --budget > 0) {
+      bool followed = false;
+      for (const Where back : against(why, where, redo)) {
         std::string not_;
-        if (project.Shift({redo ? kUndo : kRedo, static_cast<Where>(back), {}, {}, {}}, &not_)) {
+        if (--budget > 0 && project.Shift({redo ? kUndo : kRedo, back, {}, {}, {}}, &not_)) {
           ++left[back];
-          order.push_back(static_cast<Where>(back));
-          for (bool& w : waiting) w = false;
-          retry = where;
-          continue;
+          order.push_back(back);
+          followed = true;
         }
+      }
+      if (followed) {
+        for (bool& w : waiting) w = false;
+        retry = where;
+        continue;
       }
       if (!names(why, where, left)) {
         fail(check, std::string(redo ? "redo" : "undo") + " in the order " + Describe(order) + ": the " +
