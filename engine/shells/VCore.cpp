@@ -287,7 +287,7 @@ void Merge(std::vector<VString>& keys, const std::vector<VString>& other) {
 // (those of their overrides to `origins`). Cheap enough to ask before and
 // after a step; what each text names goes to `namings`.
 VProblems Problems(VShell* shell, VStorage* storage, VTextNamings* namings = nullptr, VOrigins* origins = nullptr,
-                   bool classes = true, const VScope& scope = {}) {
+                   bool classes = true, const VScope& scope = {}, bool withKept = true) {
   VProblems problems;
   for (const VString& problem : classes ? ClassProblems(storage, origins, scope) : std::vector<VString>())
     problems.push_back({problem, problem});
@@ -364,7 +364,8 @@ VProblems Problems(VShell* shell, VStorage* storage, VTextNamings* namings = nul
          unit = VUnitEntity::FindNext(storage->GetTree(), unit)) {
       if (IsOwnUnit(unit)) names(names, unit->GetFirst(), nullptr);
     }
-  for (const VKeptMember& kept : VCore::KeptMembers(shell)) names(names, kept.entity->GetFirst(), kept.entity);
+  if (withKept)
+    for (const VKeptMember& kept : VCore::KeptMembers(shell)) names(names, kept.entity->GetFirst(), kept.entity);
   return problems;
 }
 
@@ -532,7 +533,8 @@ int VCore::Cmd(VCmd* cmd) {
   VOrigins origins;
   const std::vector<VString> classes = ClassProblems(storage, &origins, scope);
   VTextNamings namings;
-  const VProblems problems = Problems(this, storage, &namings, nullptr, false, scope);
+  // What the editors keep a command leaves as it is.
+  const VProblems problems = Problems(this, storage, &namings, nullptr, false, scope, whole);
   int result;
   try {
     result = cmd->Redo();
@@ -561,7 +563,7 @@ int VCore::Cmd(VCmd* cmd) {
     NoteResolution(cmd);
     if (there) {
       VTextNamings named;
-      const VProblems problemsNow = Problems(this, storage, &named, nullptr, false, scope);
+      const VProblems problemsNow = Problems(this, storage, &named, nullptr, false, scope, whole);
       NoteNamings(cmd->named_, namings, named);
       cmd->problems_[0] = Keys(problems);
       cmd->problems_[1] = Keys(problemsNow);
