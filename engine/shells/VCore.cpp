@@ -91,7 +91,7 @@ uint64_t Mix(uint64_t state, uint64_t step, int redo) {
   return x ^ (x >> 31);
 }
 
-// Notes a run of the step that went through; whether it took the latest off.
+// Notes a run of the step that went through.
 void Record(VJournal& journal, uint64_t step, int redo) {
   if (!journal.empty() && journal.back().step == step && journal.back().redo != redo) {
     journal.pop_back();
@@ -253,39 +253,35 @@ std::vector<VString> Keys(const VProblems& problems) {
   return keys;
 }
 
+// How often each key stands among the keys.
+using VCounts = std::map<std::u16string, int>;
+std::u16string KeyOf(const VString& key) { return std::u16string(key.Get(), static_cast<size_t>(key.Length())); }
+VCounts Counts(const std::vector<VString>& keys) {
+  VCounts counts;
+  for (const VString& key : keys) ++counts[KeyOf(key)];
+  return counts;
+}
+
 // The first problem now that is there more often than in the state before
 // and in the state the step brings back as its last run left it: a step
 // may bring back what its own state had, no more.
 VString Worse(const VProblems& before, const std::vector<VString>& then, const VProblems& now) {
-  std::map<std::u16string, std::pair<int, int>> counts;
-  auto at = [&counts](const VString& key) -> std::pair<int, int>& {
-    return counts[std::u16string(key.Get(), static_cast<size_t>(key.Length()))];
-  };
-  for (const VProblem& problem : before) ++at(problem.key).first;
-  std::map<std::u16string, int> thenCounts;
-  for (const VString& key : then) ++thenCounts[std::u16string(key.Get(), static_cast<size_t>(key.Length()))];
-  for (auto& [key, count] : thenCounts) counts[key].first = std::max(counts[key].first, count);
+  VCounts allowed = Counts(Keys(before));
+  for (const auto& [key, count] : Counts(then)) allowed[key] = std::max(allowed[key], count);
   for (const VProblem& problem : now)
-    if (auto& [allowed, seen] = at(problem.key); ++seen > allowed) return problem.text;
+    if (--allowed[KeyOf(problem.key)] < 0) return problem.text;
   return VString();
 }
 
 // Adds what the other holds more often, so that the keys count as often as
 // in either: what a step's states had in any of its runs.
 void Merge(std::vector<VString>& keys, const std::vector<VString>& other) {
-  std::map<std::u16string, int> extra;
-  for (const VString& key : other) ++extra[std::u16string(key.Get(), static_cast<size_t>(key.Length()))];
-  for (const VString& key : keys) --extra[std::u16string(key.Get(), static_cast<size_t>(key.Length()))];
+  VCounts extra = Counts(other);
+  for (const VString& key : keys) --extra[KeyOf(key)];
   for (const auto& [key, count] : extra)
     for (int i = 0; i < count; ++i) keys.push_back(VString(key.data(), key.data() + key.size()));
 }
 
-// What would make the project worse than a state it had: the qualified
-// names in the code of its own members, and of the members the editors
-// keep out of it (they come back with their editor's step), that name
-// nothing or have a scope too many, and the problems of its classes
-// (those of their overrides to `origins`). Cheap enough to ask before and
-// after a step; what each text names goes to `namings`.
 VProblems Problems(VShell* shell, VStorage* storage, VTextNamings* namings = nullptr, VOrigins* origins = nullptr,
                    bool classes = true, const VScope& scope = {}, bool withKept = true) {
   VProblems problems;
