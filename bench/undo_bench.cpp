@@ -75,22 +75,32 @@ BENCHMARK(BM_ValueCommandUndoRedo)->Iterations(20)->Unit(benchmark::kMillisecond
 void UndoRedoBeside(benchmark::State& state, bool related) {
   Editors* e = Open(state);
   if (!e) return;
+  // The second step is undone at the end of each round.
+  auto commands = [e, related](bool odd) {
+    return Editors::SetSuper(e->first, u"Class1_1", odd ? u"Core::View" : u"Unit1::Class1_0") &&
+           Editors::SetSuper(e->second, u"Class2_1", related ? u"Unit1::Class1_1" : u"Unit2::Class2_0");
+  };
+  // The first checked step after the project opened reads all of it, once:
+  // the rows are about the steps after it.
+  if (commands(true)) {
+    e->first->Undo();
+    e->first->Redo();
+    e->second->Undo();
+  }
   int round = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    const bool odd = round++ % 2;
-    // The second step is undone at the end of each round.
-    const bool made = Editors::SetSuper(e->first, u"Class1_1", odd ? u"Core::View" : u"Unit1::Class1_0") &&
-                      Editors::SetSuper(e->second, u"Class2_1", related ? u"Unit1::Class1_1" : u"Unit2::Class2_0");
+    const bool made = commands(round++ % 2);
     state.ResumeTiming();
     if (!made) {
       state.SkipWithError("a command was refused");
       return;
     }
     e->first->Undo();
+    const bool undone = e->first->CanRedo();
     e->first->Redo();
     state.PauseTiming();
-    if (!e->first->CanUndo() || e->first->CanRedo()) {
+    if (!undone || !e->first->CanUndo() || e->first->CanRedo()) {
       state.SkipWithError("the undo or the redo was refused");
       return;
     }

@@ -233,6 +233,8 @@ protected:
   void SetOwnName(VString name) { name_.SetUnlisted(std::move(name)); }
   int GetCounter() const { return Marked(kNumbered) ? Numbers().counter : 0; }
   void SetCounter(int counter);
+  void ChildLinked(VNode* node) override;
+  void ChildUnlinking(VNode* node) override;
 
 private:
   struct VNumbers {
@@ -253,9 +255,6 @@ private:
   // Null while the node has no index.
   VNameIndex* Index() const;
   void DropIndex();
-
-  void ChildLinked(VNode* node) override;
-  void ChildUnlinking(VNode* node) override;
 
   static uint64_t LongNameHash(const char16_t* p, size_t n);
 

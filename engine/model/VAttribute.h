@@ -19,7 +19,10 @@ class VAttribute : public VTag {
   VTag* Clone() const override;
 
   const VString& GetValue() const { return value_; }
-  void SetValue(const VString& value) { value_ = value; }
+  void SetValue(const VString& value) {
+    value_ = value;
+    Touch();
+  }
 
   // The value of tag's attribute of that name, or the default when it is
   // missing or empty.
@@ -41,7 +44,10 @@ class VTypedAttribute : public VAttribute {
   VTag* Clone() const override;
 
   const VString& GetType() const { return type_; }
-  void SetType(const VString& type) { type_ = type; }
+  void SetType(const VString& type) {
+    type_ = type;
+    Touch();
+  }
 
   static VTypedAttribute* FindNext(const VTag* owner, const VTag* child);
 
@@ -58,7 +64,10 @@ class VMultiAttribute : public VTag {
   VTag* Clone() const override;
 
   const VStringVector& GetValues() const { return values_; }
-  void SetValues(const VStringVector& values) { values_ = values; }
+  void SetValues(const VStringVector& values) {
+    values_ = values;
+    Touch();
+  }
 
 private:
   VStringVector values_;
@@ -78,9 +87,15 @@ class VValue : public VTag {
   VTag* Clone() const override;
 
   const VString& GetValue() const { return value_; }
-  void SetValue(const VString& value) { value_ = value; }
+  void SetValue(const VString& value) {
+    value_ = value;
+    Touch();
+  }
   // For a writer that located the value once and writes it in place.
-  VString& EditValue() { return value_; }
+  VString& EditValue() {
+    Touch();
+    return value_;
+  }
   int GetNumber() const { return number_; }
   void SetNumber(int number) { number_ = number; }
 
@@ -102,7 +117,10 @@ class VLogic : public VTag {
   VTag* Clone() const override;
 
   const VString& GetText() const { return text_; }
-  void SetText(const VString& text) { text_ = text; }
+  void SetText(const VString& text) {
+    text_ = text;
+    Touch();
+  }
   int GetNumber() const { return number_; }
   void SetNumber(int number) { number_ = number; }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -69,13 +70,19 @@ class VEntity : public VTag {
   VTag* Clone() const override;
 
   int GetEntityID() const { return id_; }
-  void SetEntityID(int id) { id_ = id; }
+  void SetEntityID(int id) {
+    id_ = id;
+    Touch();
+  }
   // The matching code when this entity's code is in the list, else 0.
   int IsEntityID(const int* ids) const;
 
   // The flags the reader sets; the build environment adds further bits.
   uint32_t GetMemberFlags() const { return memberFlags_; }
-  void SetMemberFlags(uint32_t flags) { memberFlags_ = flags; }
+  void SetMemberFlags(uint32_t flags) {
+    memberFlags_ = flags;
+    Touch();
+  }
   // The flags that only the build environment sets; the reader leaves them 0.
   uint32_t GetEnvFlags() const { return envFlags_; }
   void SetEnvFlags(uint32_t flags) { envFlags_ = flags; }
@@ -174,7 +181,16 @@ class VUnitEntity : public VEntity {
 
   static VUnitEntity* FindNext(const VTag* owner, const VTag* child);
 
+  // Changes when anything in the unit changes; no other unit, not even one
+  // made later at the same address, has it.
+  uint64_t GetVersion() const { return version_.load(std::memory_order_relaxed); }
+
+protected:
+  bool OnChanged() override;
+
 private:
+  // Changed from the thread that loads or edits the unit, one at a time.
+  std::atomic<uint64_t> version_{NewVersion()};
   VDate lastChange_{0u};
   int32_t fileModified_ = 0;
   int32_t changedOutside_ = 0;

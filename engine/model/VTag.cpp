@@ -47,6 +47,38 @@ VTag* VTag::GetPrev() const { return AsTag(VNode::GetPrev()); }
 
 VTag* VTag::GetOwner() const { return AsTag(VNode::GetOwner()); }
 
+void VTag::Touch() {
+  for (VTag* tag = this; tag; tag = tag->GetOwner())
+    if (tag->OnChanged()) return;
+}
+
+uint64_t VTag::NewVersion() {
+  static std::atomic<uint64_t> given{0};
+  return (given.fetch_add(1, std::memory_order_relaxed) + 1) << 32;
+}
+
+// Read and written apart, not as one step: one thread edits a tree at a time.
+bool VRoot::OnChanged() {
+  version_.store(version_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+  return true;
+}
+
+void VTag::SetName(const VString& name) {
+  if (GetName() == name) return;
+  VNamedNode::SetName(name);
+  Touch();
+}
+
+void VTag::ChildLinked(VNode* node) {
+  VNamedNode::ChildLinked(node);
+  Touch();
+}
+
+void VTag::ChildUnlinking(VNode* node) {
+  VNamedNode::ChildUnlinking(node);
+  Touch();
+}
+
 void VTag::SearchString(const VSearchString& search, VLogSink* sink) const {
   if (sink && search.Search(GetName(), 0) >= 0) sink->Add(new VLogFound(GetName(), new VPathLocator(GetPath())), -1);
 }

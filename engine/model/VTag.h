@@ -1,6 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 
 #include "foundation/VAllocator.h"
 #include "foundation/VNode.h"
@@ -91,6 +93,14 @@ class VTag : public VNamedNode {
   // The sum of the counters of the whole subtree.
   int GetModifiedState() const;
 
+  // Something in the tag or below it changed: each tag up to the unit that
+  // holds it hears of it, so that what was read from the unit is read anew.
+  void Touch();
+  void SetName(const VString& name) override;
+  // A version no other tag was given: the high half counts the tags given
+  // one, the low half what changed in the tag since.
+  static uint64_t NewVersion();
+
   // The whole line of text that holds the unit at offset, without its '\n'.
   static VString Essential(const VString& text, int offset, int length);
 
@@ -105,6 +115,11 @@ class VTag : public VNamedNode {
   }
 
 protected:
+  // True where the news of a change stops: the unit.
+  virtual bool OnChanged() { return false; }
+  void ChildLinked(VNode* node) override;
+  void ChildUnlinking(VNode* node) override;
+
   // Reports the occurrences in text (all of them, or the first) with the
   // line that holds each. A line holding the marker unit begins with it.
   void SearchText(const VString& text, const VSearchString& search, VLogSink* sink, int all, char16_t marker = 0) const;
@@ -121,7 +136,14 @@ class VRoot : public VTag {
   // Set by the storage when the project file was of an older format version.
   int GetOldVersion() const { return oldVersion_; }
   void SetOldVersion(int oldVersion) { oldVersion_ = oldVersion; }
+  // Changes when anything of the project outside its units changes, and
+  // when units come, go or are renamed.
+  uint64_t GetVersion() const { return version_.load(std::memory_order_relaxed); }
+
+protected:
+  bool OnChanged() override;
 
 private:
   int32_t oldVersion_ = 0;
+  std::atomic<uint64_t> version_{NewVersion()};
 };

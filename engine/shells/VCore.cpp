@@ -1,20 +1,18 @@
 #include "shells/VCore.h"
 
 #include <algorithm>
-#include <bit>
-#include <cstring>
+#include <cstdio>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <unordered_map>
 
 #include "foundation/VLogSink.h"
-#include "foundation/VStream.h"
 #include "model/AttrNames.h"
 #include "model/VAttribute.h"
 #include "model/VEntity.h"
 #include "model/VStorage.h"
-#include "model/VWriter.h"
 #include "shells/VMemberAdapters.h"
 #include "shells/VMemberCmds.h"
 #include "shells/VRefactoring.h"
@@ -114,33 +112,35 @@ using VOrigins = std::vector<std::pair<VString, VString>>;
 // whole project.
 using VScope = std::vector<const VEntity*>;
 
+// What makes one class no class, and its overrides without origin.
+void CheckClass(VStorage* storage, const VEntity* cls, std::vector<VString>& problems, VOrigins* origins) {
+  const VString super = VAttribute::Attribute(cls, AttrSuperClass, VString());
+  if (VString why = VMemberAdapter::OwnAncestorRefusal(storage, cls->GetPath(), super); why.Length()) {
+    problems.push_back(why);
+    return;
+  }
+  if (VString clash = VMemberAdapter::KindClashRefusal(storage, cls, cls->GetPath(), super); clash.Length())
+    problems.push_back(clash);
+  VString member;
+  if (VString why = origins ? VMemberAdapter::OriginRefusal(storage, cls, cls->GetPath(), super, &member) : VString();
+      why.Length()) {
+    auto* of = dynamic_cast<VEntity*>(storage->FindTag(VPath(super.Trim())));
+    const VString to = of ? VString::FromUtf8(std::to_string(of->GetSerial())) : super.Trim();
+    origins->emplace_back(VString::FromUtf8(std::to_string(cls->GetSerial()) + ".") + member + u" : " + to, why);
+  }
+}
+
 // With a scope, only the classes it holds.
 std::vector<VString> ClassProblems(VStorage* storage, VOrigins* origins = nullptr, const VScope& scope = {}) {
   std::vector<VString> problems;
   if (!storage) return problems;
-  auto check = [&](const VEntity* cls) {
-    const VString super = VAttribute::Attribute(cls, AttrSuperClass, VString());
-    if (VString why = VMemberAdapter::OwnAncestorRefusal(storage, cls->GetPath(), super); why.Length()) {
-      problems.push_back(why);
-      return;
-    }
-    if (VString clash = VMemberAdapter::KindClashRefusal(storage, cls, cls->GetPath(), super); clash.Length())
-      problems.push_back(clash);
-    VString member;
-    if (VString why = origins ? VMemberAdapter::OriginRefusal(storage, cls, cls->GetPath(), super, &member) : VString();
-        why.Length()) {
-      auto* of = dynamic_cast<VEntity*>(storage->FindTag(VPath(super.Trim())));
-      const VString to = of ? VString::FromUtf8(std::to_string(of->GetSerial())) : super.Trim();
-      origins->emplace_back(VString::FromUtf8(std::to_string(cls->GetSerial()) + ".") + member + u" : " + to, why);
-    }
-  };
   auto classesOf = [&](const VEntity* unit) {
     for (VEntity* cls = VEntity::FindNext(unit, IdCLAS, nullptr); cls; cls = VEntity::FindNext(unit, IdCLAS, cls))
-      check(cls);
+      CheckClass(storage, cls, problems, origins);
   };
   for (const VEntity* entity : scope) {
     if (entity->GetEntityID() == IdCLAS)
-      check(entity);
+      CheckClass(storage, entity, problems, origins);
     else if (entity->GetEntityID() == IdUNIT)
       classesOf(entity);
   }
@@ -282,87 +282,380 @@ void Merge(std::vector<VString>& keys, const std::vector<VString>& other) {
     for (int i = 0; i < count; ++i) keys.push_back(VString(key.data(), key.data() + key.size()));
 }
 
+// The names a text holds, and the words in it that look like names but
+// are none.
+struct VHeld {
+  std::vector<VString> names;
+  std::vector<VString> malformed;
+};
+
+// By the text: asked before and after a step, most texts are the same.
+const VHeld& NamesIn(const VString& text) {
+  // A text that owns its buffer goes by the buffer, which the entry shares
+  // so that no other text takes its place: most texts are the same object
+  // before and after a step, and a large project need not be hashed.
+  struct Shared {
+    VString text;
+    VHeld held;
+  };
+  static thread_local std::unordered_map<const char16_t*, Shared> shared;
+  static thread_local std::unordered_map<std::u16string, VHeld> held;
+  if (held.size() > 4096) held.clear();
+  if (shared.size() > 262144) shared.clear();
+  auto read = [](const VString& text) {
+    const VString code = VCodeScope(text, nullptr, VPath(), VString()).GetText();
+    return VHeld{VRefactoring::QualifiedNames(code), VRefactoring::MalformedNames(code)};
+  };
+  if (text.Capacity() != 0) {
+    auto [at, added] = shared.try_emplace(text.Get());
+    if (added || at->second.text.Length() != text.Length()) at->second = {text, read(text)};
+    return at->second.held;
+  }
+  auto [at, added] = held.try_emplace(std::u16string(text.Get(), static_cast<size_t>(text.Length())));
+  if (added) at->second = read(text);
+  return at->second;
+}
+
+// A name that names nothing goes by the unit its scope names, if any: a
+// rename of the unit leaves it the same problem, and so does a step that
+// takes the text that holds it out of the project or puts it back.
+VString NameKey(VStorage* storage, const VString& name) {
+  const int scope = name.Find(VPath::DoubleColon, 0);
+  auto* unit = scope > 0 ? dynamic_cast<VEntity*>(storage->FindTag(VPath(name.Left(scope)))) : nullptr;
+  return unit ? VString::FromUtf8("#" + std::to_string(unit->GetSerial())) + name.Right(name.Length() - scope) : name;
+}
+
+// What a name's resolution hangs on: the unit it names first.
+std::u16string UnitPart(const VString& name) {
+  const int scope = name.Find(VPath::DoubleColon, 0);
+  const int length = scope > 0 ? scope : name.Length();
+  return std::u16string(name.Get(), static_cast<size_t>(length));
+}
+
+using VPlace = VTextNamings::key_type;
+
+VPlace PlaceOf(const VTag* tag, bool kept) {
+  VRefactoring::VTextPlace place = VRefactoring::PlaceOf(tag);
+  // An override comes back as another entity: its texts go by its class
+  // and its name.
+  auto* owner = dynamic_cast<const VEntity*>(tag->GetOwner());
+  auto* cls = owner ? dynamic_cast<const VEntity*>(owner->GetOwner()) : nullptr;
+  if (cls && owner->GetSerial() == place.owner && (owner->GetMemberFlags() & VEntity::Inherited))
+    place = {cls->GetSerial(), owner->GetName() + VPath::Point + place.name};
+  return {kept, place.owner, std::u16string(place.name.Get(), static_cast<size_t>(place.name.Length()))};
+}
+
+// The problems of a text's names, and with `naming` what each names now.
+void Resolve(VStorage* storage, const VHeld& held, const VEntity* kept, VProblems& problems, VTextNaming* naming) {
+  for (const VString& name : held.malformed) problems.push_back({u"?" + name, VCore::MsgMalformed.Format(name)});
+  for (const VString& name : held.names)
+    if (!storage->FindTag(VPath(name)))
+      problems.push_back({NameKey(storage, name), kept ? VCore::MsgKeptNamesNothing.Format(kept->GetName(), name)
+                                                       : VCore::MsgNamesNothing.Format(name)});
+  if (!naming) return;
+  naming->names = held.names;
+  naming->serials.clear();
+  for (const VString& name : held.names) naming->serials.push_back(OwnSerial(storage, name));
+}
+
+// Calls `each` for every text below the first tag and its siblings.
+template <class F>
+void ForEachText(const VTag* tag, F&& each) {
+  for (; tag; tag = tag->GetNext()) {
+    VString text;
+    if (VRefactoring::TagText(tag, text)) each(tag, text);
+    ForEachText(tag->GetFirst(), each);
+  }
+}
+
+// With a scope, only the texts it holds; `withKept` adds those of the
+// members the editors keep out of the project.
 VProblems Problems(VShell* shell, VStorage* storage, VTextNamings* namings = nullptr, VOrigins* origins = nullptr,
                    bool classes = true, const VScope& scope = {}, bool withKept = true) {
   VProblems problems;
   for (const VString& problem : classes ? ClassProblems(storage, origins, scope) : std::vector<VString>())
     problems.push_back({problem, problem});
   if (!storage) return problems;
-  // A name that names nothing goes by the unit its scope names, if any: a
-  // rename of the unit leaves it the same problem, and so does a step that
-  // takes the text that holds it out of the project or puts it back.
-  auto key = [storage](const VString& name) {
-    const int scope = name.Find(VPath::DoubleColon, 0);
-    auto* unit = scope > 0 ? dynamic_cast<VEntity*>(storage->FindTag(VPath(name.Left(scope)))) : nullptr;
-    return unit ? VString::FromUtf8("#" + std::to_string(unit->GetSerial())) + name.Right(name.Length() - scope) : name;
+  auto read = [&](const VEntity* kept) {
+    return [&, kept](const VTag* tag, const VString& text) {
+      const VHeld& held = NamesIn(text);
+      VTextNaming naming{text, {}, {}};
+      Resolve(storage, held, kept, problems, namings && held.names.size() ? &naming : nullptr);
+      if (namings && held.names.size()) (*namings)[PlaceOf(tag, kept != nullptr)] = std::move(naming);
+    };
   };
-  // The names a text holds, by the text: asked before and after a step, most
-  // texts are the same.
-  struct Held {
-    std::vector<VString> names;
-    std::vector<VString> malformed;
-  };
-  // A text that owns its buffer goes by the buffer, which the entry shares
-  // so that no other text takes its place: most texts are the same object
-  // before and after a step, and a large project need not be hashed.
-  struct Shared {
-    VString text;
-    Held held;
-  };
-  static thread_local std::unordered_map<const char16_t*, Shared> shared;
-  static thread_local std::unordered_map<std::u16string, Held> held;
-  if (held.size() > 4096) held.clear();
-  if (shared.size() > 262144) shared.clear();
-  auto read = [](const VString& text) {
-    const VString code = VCodeScope(text, nullptr, VPath(), VString()).GetText();
-    return Held{VRefactoring::QualifiedNames(code), VRefactoring::MalformedNames(code)};
-  };
-  auto namesIn = [&read](const VString& text) -> const Held& {
-    if (text.Capacity() != 0) {
-      auto [at, added] = shared.try_emplace(text.Get());
-      if (added || at->second.text.Length() != text.Length()) at->second = {text, read(text)};
-      return at->second.held;
-    }
-    auto [at, added] = held.try_emplace(std::u16string(text.Get(), static_cast<size_t>(text.Length())));
-    if (added) at->second = read(text);
-    return at->second;
-  };
-  auto names = [&](auto& self, const VTag* tag, const VEntity* kept) -> void {
-    for (; tag; tag = tag->GetNext()) {
-      VString text;
-      if (VRefactoring::TagText(tag, text)) {
-        const auto& [held, malformed] = namesIn(text);
-        for (const VString& name : malformed) problems.push_back({u"?" + name, VCore::MsgMalformed.Format(name)});
-        for (const VString& name : held)
-          if (!storage->FindTag(VPath(name)))
-            problems.push_back({key(name), kept ? VCore::MsgKeptNamesNothing.Format(kept->GetName(), name)
-                                                : VCore::MsgNamesNothing.Format(name)});
-        if (namings && held.size()) {
-          VRefactoring::VTextPlace place = VRefactoring::PlaceOf(tag);
-          // An override comes back as another entity: its texts go by its
-          // class and its name.
-          auto* owner = dynamic_cast<const VEntity*>(tag->GetOwner());
-          auto* cls = owner ? dynamic_cast<const VEntity*>(owner->GetOwner()) : nullptr;
-          if (cls && owner->GetSerial() == place.owner && (owner->GetMemberFlags() & VEntity::Inherited))
-            place = {cls->GetSerial(), owner->GetName() + VPath::Point + place.name};
-          VTextNaming& naming =
-              (*namings)[{kept != nullptr, place.owner, std::u16string(place.name.Get(), place.name.Length())}];
-          naming = {text, held, {}};
-          for (const VString& name : held) naming.serials.push_back(OwnSerial(storage, name));
-        }
-      }
-      self(self, tag->GetFirst(), kept);
-    }
-  };
-  for (const VEntity* entity : scope) names(names, entity->GetFirst(), nullptr);
+  for (const VEntity* entity : scope) ForEachText(entity->GetFirst(), read(nullptr));
   if (scope.empty())
     for (VUnitEntity* unit = VUnitEntity::FindNext(storage->GetTree(), nullptr); unit;
          unit = VUnitEntity::FindNext(storage->GetTree(), unit)) {
-      if (IsOwnUnit(unit)) names(names, unit->GetFirst(), nullptr);
+      if (IsOwnUnit(unit)) ForEachText(unit->GetFirst(), read(nullptr));
     }
   if (withKept)
-    for (const VKeptMember& kept : VCore::KeptMembers(shell)) names(names, kept.entity->GetFirst(), kept.entity);
+    for (const VKeptMember& kept : VCore::KeptMembers(shell)) ForEachText(kept.entity->GetFirst(), read(kept.entity));
   return problems;
+}
+
+// What a pass over the whole project found: the problems, and the texts
+// that hold names in parts, one per own unit and one for the members the
+// editors keep. A unit in which nothing changed gives a later pass the
+// same part.
+struct VPass {
+  VProblems problems;
+  std::vector<std::shared_ptr<const VTextNamings>> parts;
+};
+
+// What a pass read from one unit, kept while the unit keeps its version.
+// Its names are resolved anew where they name into a unit that changed.
+struct VUnitRead {
+  struct Text {
+    VPlace place;
+    VHeld held;
+    VProblems problems;
+    VTextNaming naming;
+  };
+  uint64_t version = 0;
+  VString name;
+  std::vector<Text> texts;
+  // The texts by the units their names name first.
+  std::unordered_map<std::u16string, std::vector<size_t>> byUnit;
+  VProblems problems;
+  std::shared_ptr<const VTextNamings> namings;
+
+  void Gather() {
+    problems.clear();
+    auto all = std::make_shared<VTextNamings>();
+    for (const Text& text : texts) {
+      problems.insert(problems.end(), text.problems.begin(), text.problems.end());
+      if (text.held.names.size()) (*all)[text.place] = text.naming;
+    }
+    namings = std::move(all);
+  }
+};
+
+// What the checks of the classes found in one unit, kept as a VUnitRead.
+// A class's findings hang on its unit, on the units of its super classes
+// and on the variants of those.
+struct VClassesRead {
+  struct Class {
+    const VEntity* cls;
+    std::vector<VString> problems;
+    VOrigins origins;
+    std::vector<VString> supers;
+    std::set<std::u16string> units;
+  };
+  uint64_t version = 0;
+  VString name;
+  std::vector<Class> classes;
+  // What the unit's variants are variants of.
+  std::vector<VString> variantsOf;
+};
+
+VClassesRead::Class ReadClass(VStorage* storage, const VEntity* cls) {
+  VClassesRead::Class read{cls, {}, {}, {}, {}};
+  CheckClass(storage, cls, read.problems, &read.origins);
+  VString path = VAttribute::Attribute(cls, AttrSuperClass, VString()).Trim();
+  while (path.Length() && std::find(read.supers.begin(), read.supers.end(), path) == read.supers.end()) {
+    read.supers.push_back(path);
+    read.units.insert(UnitPart(path));
+    auto* super = dynamic_cast<VEntity*>(storage->FindTag(VPath(path)));
+    if (!super || super->GetEntityID() != IdCLAS) break;
+    path = VAttribute::Attribute(super, AttrSuperClass, VString()).Trim();
+  }
+  return read;
+}
+
+// What passes read of one project.
+struct VReads {
+  const VStorage* storage = nullptr;
+  // The root's version at the last read: units that came, went or were
+  // renamed, and what is outside the units.
+  uint64_t namesRoot = 0;
+  uint64_t classesRoot = 0;
+  std::unordered_map<const VUnitEntity*, VUnitRead> names;
+  std::unordered_map<const VUnitEntity*, VClassesRead> classes;
+};
+
+// Which of the units changed since the reads (all where the root did), and
+// the names they had then and have now; a unit's read gone with the unit
+// goes.
+template <class Read>
+std::set<std::u16string> Changed(std::unordered_map<const VUnitEntity*, Read>& reads,
+                                 const std::vector<VUnitEntity*>& units, bool all, std::vector<bool>& fresh) {
+  std::set<std::u16string> changed;
+  const std::set<const VUnitEntity*> there(units.begin(), units.end());
+  for (auto at = reads.begin(); at != reads.end();)
+    if (!there.count(at->first)) {
+      changed.insert(UnitPart(at->second.name));
+      at = reads.erase(at);
+    } else {
+      ++at;
+    }
+  fresh.assign(units.size(), false);
+  for (size_t i = 0; i < units.size(); ++i) {
+    const Read& read = reads[units[i]];
+    if (!all && read.version == units[i]->GetVersion() && read.name == units[i]->GetName()) continue;
+    if (read.name.Length()) changed.insert(UnitPart(read.name));
+    changed.insert(UnitPart(units[i]->GetName()));
+    fresh[i] = true;
+  }
+  return changed;
+}
+
+// A step pays for what changed since the last pass, not for the project:
+// only the units that changed are read again, and what names into them or
+// derives from their classes is looked at anew.
+VPass WholePass(VShell* shell, VStorage* storage, VOrigins* origins, bool classes, bool withKept) {
+  VPass pass;
+  if (!storage || !storage->GetTree()) return pass;
+  // One project at a time: the studio edits one.
+  static thread_local VReads reads;
+  if (reads.storage != storage) reads = VReads{storage, 0, 0, {}, {}};
+  const auto* root = dynamic_cast<const VRoot*>(storage->GetTree());
+  const uint64_t rootVersion = root ? root->GetVersion() : 0;
+  std::vector<VUnitEntity*> units;
+  std::vector<bool> own;
+  for (VUnitEntity* unit = VUnitEntity::FindNext(storage->GetTree(), nullptr); unit;
+       unit = VUnitEntity::FindNext(storage->GetTree(), unit)) {
+    units.push_back(unit);
+    own.push_back(IsOwnUnit(unit));
+  }
+  std::vector<bool> fresh;
+  VOrigins found;
+  if (classes) {
+    const std::set<std::u16string> changed =
+        Changed(reads.classes, units, !root || rootVersion != reads.classesRoot, fresh);
+    // What the variants of the changed units were and are variants of.
+    std::set<std::u16string> variants;
+    auto noteVariants = [&variants](const VClassesRead& read) {
+      for (const VString& of : read.variantsOf) variants.insert(KeyOf(of));
+    };
+    for (size_t i = 0; i < units.size(); ++i) {
+      if (!fresh[i]) continue;
+      VClassesRead& read = reads.classes[units[i]];
+      noteVariants(read);
+      read = VClassesRead{units[i]->GetVersion(), units[i]->GetName(), {}, {}};
+      for (VEntity* variant = VEntity::FindNext(units[i], IdVCLA, nullptr); variant;
+           variant = VEntity::FindNext(units[i], IdVCLA, variant))
+        read.variantsOf.push_back(VAttribute::Attribute(variant, AttrVariantOf, VString()).Trim());
+      noteVariants(read);
+      if (own[i])
+        for (VEntity* cls = VEntity::FindNext(units[i], IdCLAS, nullptr); cls;
+             cls = VEntity::FindNext(units[i], IdCLAS, cls))
+          read.classes.push_back(ReadClass(storage, cls));
+    }
+    for (size_t i = 0; i < units.size(); ++i) {
+      if (!own[i]) continue;
+      VClassesRead& read = reads.classes[units[i]];
+      for (VClassesRead::Class& cls : read.classes) {
+        const bool again =
+            !fresh[i] && (std::any_of(cls.units.begin(), cls.units.end(),
+                                      [&changed](const std::u16string& unit) { return changed.count(unit) > 0; }) ||
+                          std::any_of(cls.supers.begin(), cls.supers.end(),
+                                      [&variants](const VString& super) { return variants.count(KeyOf(super)) > 0; }));
+        if (again) cls = ReadClass(storage, cls.cls);
+        for (const VString& problem : cls.problems) pass.problems.push_back({problem, problem});
+        found.insert(found.end(), cls.origins.begin(), cls.origins.end());
+      }
+    }
+    reads.classesRoot = rootVersion;
+    if (origins) origins->insert(origins->end(), found.begin(), found.end());
+  }
+  [[maybe_unused]] const size_t ofClasses = pass.problems.size();
+  const std::set<std::u16string> changed = Changed(reads.names, units, !root || rootVersion != reads.namesRoot, fresh);
+  for (size_t i = 0; i < units.size(); ++i) {
+    if (!fresh[i]) continue;
+    VUnitRead& read = reads.names[units[i]];
+    read = VUnitRead();
+    read.version = units[i]->GetVersion();
+    read.name = units[i]->GetName();
+    if (own[i])
+      ForEachText(units[i]->GetFirst(), [&](const VTag* tag, const VString& text) {
+        const VHeld& held = NamesIn(text);
+        if (held.names.empty() && held.malformed.empty()) return;
+        read.texts.push_back({PlaceOf(tag, false), held, {}, {text, {}, {}}});
+        VUnitRead::Text& entry = read.texts.back();
+        Resolve(storage, held, nullptr, entry.problems, &entry.naming);
+        for (const VString& name : held.names) {
+          std::vector<size_t>& of = read.byUnit[UnitPart(name)];
+          if (of.empty() || of.back() != read.texts.size() - 1) of.push_back(read.texts.size() - 1);
+        }
+      });
+    read.Gather();
+  }
+  for (size_t i = 0; i < units.size(); ++i) {
+    if (!own[i]) continue;
+    VUnitRead& read = reads.names[units[i]];
+    bool again = false;
+    for (const std::u16string& unit : fresh[i] ? std::set<std::u16string>() : changed)
+      if (auto at = read.byUnit.find(unit); at != read.byUnit.end())
+        for (size_t text : at->second) {
+          VUnitRead::Text& entry = read.texts[text];
+          entry.problems.clear();
+          Resolve(storage, entry.held, nullptr, entry.problems, &entry.naming);
+          again = true;
+        }
+    if (again) read.Gather();
+    pass.problems.insert(pass.problems.end(), read.problems.begin(), read.problems.end());
+    pass.parts.push_back(read.namings);
+  }
+  reads.namesRoot = rootVersion;
+  if (withKept) {
+    auto kept = std::make_shared<VTextNamings>();
+    for (const VKeptMember& member : VCore::KeptMembers(shell))
+      ForEachText(member.entity->GetFirst(), [&](const VTag* tag, const VString& text) {
+        const VHeld& held = NamesIn(text);
+        VTextNaming naming{text, {}, {}};
+        Resolve(storage, held, member.entity, pass.problems, held.names.size() ? &naming : nullptr);
+        if (held.names.size()) (*kept)[PlaceOf(tag, true)] = std::move(naming);
+      });
+    pass.parts.push_back(std::move(kept));
+  }
+#ifndef NDEBUG
+  // What was kept from earlier passes must be what a reading of the whole
+  // project gives: a change that no unit heard of would show here.
+  VTextNamings whole, all;
+  VOrigins wholeOrigins;
+  VProblems problems = Problems(shell, storage, &whole, &wholeOrigins, classes, {}, withKept);
+  for (const auto& part : pass.parts) all.insert(part->begin(), part->end());
+  bool same = problems.size() == pass.problems.size() && whole.size() == all.size() &&
+              (!classes || std::equal(found.begin(), found.end(), wholeOrigins.begin(), wholeOrigins.end(),
+                                      [](const auto& a, const auto& b) {
+                                        return a.first == b.first && a.second == b.second;
+                                      }));
+  for (size_t i = 0; same && i < problems.size(); ++i)
+    same = problems[i].key == pass.problems[i].key && problems[i].text == pass.problems[i].text;
+  same = same && std::equal(whole.begin(), whole.end(), all.begin(), [](const auto& a, const auto& b) {
+           return a.first == b.first && a.second.text == b.second.text && a.second.names == b.second.names &&
+                  a.second.serials == b.second.serials;
+         });
+  if (!same) {
+    std::fprintf(stderr, "What was kept of the units that did not change is not what the project holds.\n");
+    std::abort();
+  }
+#endif
+  return pass;
+}
+
+// The texts of the parts the two passes do not share, each side flat:
+// what the two share is the same.
+void Apart(const VPass& a, const VPass& b, VTextNamings& flatA, VTextNamings& flatB) {
+  std::set<const VTextNamings*> inA, inB;
+  for (const auto& part : a.parts) inA.insert(part.get());
+  for (const auto& part : b.parts) inB.insert(part.get());
+  for (const auto& part : a.parts)
+    if (!inB.count(part.get())) flatA.insert(part->begin(), part->end());
+  for (const auto& part : b.parts)
+    if (!inA.count(part.get())) flatB.insert(part->begin(), part->end());
+}
+
+// Whether the texts that hold names are as a pass found them: those are
+// the texts a step taken back can get wrong.
+bool SameTexts(VShell* shell, VStorage* storage, const VPass& before) {
+  VTextNamings was, now;
+  Apart(before, WholePass(shell, storage, nullptr, false, true), was, now);
+  if (now.size() != was.size()) return false;
+  return std::equal(now.begin(), now.end(), was.begin(),
+                    [](const auto& a, const auto& b) { return a.first == b.first && a.second.text == b.second.text; });
 }
 
 }  // namespace
@@ -437,34 +730,6 @@ VNamedTargets VCore::KeptNames(VShell* shell) {
   return names;
 }
 
-VString VCore::ProjectText(VStorage* storage) {
-  if (!storage) return VString();
-  // Sized as the last text was: a large project's text taken before and
-  // after every step does not grow its stream block by block.
-  static thread_local int room = 4096;
-  VMemoryStream text(room);
-  VWriter writer(&text, nullptr);
-  writer.WriteVersion();
-  writer.Write(storage->GetTree());
-  for (VUnitEntity* unit = VUnitEntity::FindNext(storage->GetTree(), nullptr); unit;
-       unit = VUnitEntity::FindNext(storage->GetTree(), unit)) {
-    if (!IsOwnUnit(unit)) continue;
-    writer.WriteDescription(u"unit " + unit->GetName());
-    for (VEntity* m = VEntity::FindNext(unit, 0, nullptr); m; m = VEntity::FindNext(unit, 0, m)) writer.Write(m);
-  }
-  room = std::max(4096, text.GetSize() + text.GetSize() / 8);
-  // Straight from the stream's block, whose units it wrote little-endian.
-  const auto* bytes = static_cast<const uint8_t*>(text.GetMemory());
-  const int units = text.GetSize() / 2;
-  return VString::Filled(units, [bytes, units](char16_t* out) {
-    if constexpr (std::endian::native == std::endian::little)
-      std::memcpy(out, bytes, static_cast<size_t>(units) * 2);
-    else
-      for (int i = 0; i < units; ++i) out[i] = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
-    return units;
-  });
-}
-
 VString VCore::UnitMemberPath(const VKeptMember& kept) {
   if (kept.owner.Length() == 0 || kept.owner.Find(u':', 0) >= 0) return VString();
   return kept.owner + VPath::DoubleColon + kept.entity->GetName();
@@ -528,9 +793,11 @@ int VCore::Cmd(VCmd* cmd) {
   const bool whole = scope.empty();
   VOrigins origins;
   const std::vector<VString> classes = ClassProblems(storage, &origins, scope);
-  VTextNamings namings;
   // What the editors keep a command leaves as it is.
-  const VProblems problems = Problems(this, storage, &namings, nullptr, false, scope, whole);
+  VTextNamings namings;
+  VPass before;
+  if (whole) before = WholePass(this, storage, nullptr, false, true);
+  const VProblems problems = whole ? before.problems : Problems(this, storage, &namings, nullptr, false, scope);
   int result;
   try {
     result = cmd->Redo();
@@ -559,7 +826,14 @@ int VCore::Cmd(VCmd* cmd) {
     NoteResolution(cmd);
     if (there) {
       VTextNamings named;
-      const VProblems problemsNow = Problems(this, storage, &named, nullptr, false, scope, whole);
+      VProblems problemsNow;
+      if (whole) {
+        const VPass after = WholePass(this, storage, nullptr, false, true);
+        problemsNow = after.problems;
+        Apart(before, after, namings, named);
+      } else {
+        problemsNow = Problems(this, storage, &named, nullptr, false, scope);
+      }
       NoteNamings(cmd->named_, namings, named);
       cmd->problems_[0] = Keys(problems);
       cmd->problems_[1] = Keys(problemsNow);
@@ -660,7 +934,7 @@ void VCore::Step(int redo) {
   if (!exact && Refused(cmd, redo, inOrder)) return;
   // Any other run must not leave the project worse than it finds it.
   bool saved = false;
-  VTextNamings namings;
+  VPass before;
   VOrigins origins;
   VProblems errors;
   VNamedTargets held;
@@ -670,7 +944,8 @@ void VCore::Step(int redo) {
   const bool checked = !exact && others.Length();
   if (!exact) {
     saved = storage && !storage->IsModified();
-    errors = Problems(this, storage, &namings, &origins);
+    before = WholePass(this, storage, &origins, true, true);
+    errors = before.problems;
     // An undo must not take out a member whose name a later step of another
     // editor writes back on its own undo: only a redo would bring it back.
     if (!redo) held = LaterNames(cmd);
@@ -697,9 +972,12 @@ void VCore::Step(int redo) {
   if (!result && why.Length() == 0) why = FirstError(logged);
   if (!result && why.Length() == 0) why = GetIdleReason();
   if (!result && why.Length() == 0) why = MsgFailed;
-  VTextNamings named;
   VOrigins originsNow;
-  const VProblems now = result && !exact ? Problems(this, storage, &named, &originsNow) : VProblems();
+  const VPass after = result && !exact ? WholePass(this, storage, &originsNow, true, true) : VPass();
+  const VProblems& now = after.problems;
+  // What the two passes share is the same: only the rest is compared.
+  VTextNamings namings, named;
+  if (result && !exact) Apart(before, after, namings, named);
   if (result && checked) {
     std::vector<VString> goneNow;
     if (held.size()) VRefactoring::WithCurrentNames(VString(), held, storage, goneNow);
@@ -723,7 +1001,11 @@ void VCore::Step(int redo) {
     // A transaction: what the run changed goes back, with what it and the
     // way back logged. A run that failed changed nothing: a compound takes
     // back the sub-steps it ran.
-    const bool exactly = exact || !result || TakeBack(cmd, redo, namings);
+    bool exactly = exact || !result;
+    if (!exactly) {
+      TakeBack(cmd, redo);
+      exactly = SameTexts(this, storage, before);
+    }
     if (saved && exactly) Unmodify(storage);
     OnCmdDone();
     TellRoot();
@@ -787,7 +1069,7 @@ void VCore::ForgetLog(int from) {
   sink->Remove(0, [&run](const VLogItem* item) { return run.count(item) > 0; });
 }
 
-bool VCore::TakeBack(VCmd* cmd, int redo, const VTextNamings& before) {
+void VCore::TakeBack(VCmd* cmd, int redo) {
   ++VCmd::back_;
   try {
     if (redo)
@@ -797,12 +1079,6 @@ bool VCore::TakeBack(VCmd* cmd, int redo, const VTextNamings& before) {
   } catch (const VException&) {
   }
   --VCmd::back_;
-  // The texts that hold names are those a step can get wrong.
-  VTextNamings now;
-  Problems(this, GetStorage(), &now);
-  if (now.size() != before.size()) return false;
-  return std::equal(now.begin(), now.end(), before.begin(),
-                    [](const auto& a, const auto& b) { return a.first == b.first && a.second.text == b.second.text; });
 }
 
 void VCore::Refuse(const VString& why, int redo, const VString& others) {

@@ -76,9 +76,6 @@ public:
   static VKeptMembers KeptMembers(VShell* shell);
   // The qualified names the texts of those commands hold.
   static VNamedTargets KeptNames(VShell* shell);
-  // The project's text as a save writes it, the units of the program's
-  // folder left out (they are no one's to edit), in one piece.
-  static VString ProjectText(VStorage* storage);
   // "Unit::Member" for a kept member of a unit; empty for one of a class.
   static VString UnitMemberPath(const VKeptMember& kept);
 
@@ -125,9 +122,8 @@ private:
   std::vector<const VEntity*> ScopeOf(const VCmd* cmd);
   // A project that was saved before a step taken back is saved again.
   static void Unmodify(VStorage* storage);
-  // Runs the refused step the other way; whether the texts that hold names
-  // are as they were before.
-  bool TakeBack(VCmd* cmd, int redo, const VTextNamings& before);
+  // Runs the refused step the other way.
+  void TakeBack(VCmd* cmd, int redo);
   // Takes what the log got from the item given on out of it: the run that
   // wrote it was taken back.
   void ForgetLog(int from);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <initializer_list>
 #include <string>
 
 #include "../../foundation/tests/Thrown.h"
@@ -71,6 +73,47 @@ TEST_F(Tree, ModifiedStateSumsTheSubtree) {
   EXPECT_EQ(view->GetModified(), 0);
   EXPECT_EQ(bounds->GetModified(), 0);
   EXPECT_EQ(root.GetModifiedState(), 1);
+}
+
+// What was read from a unit is kept while its version stays: every change
+// in it must change the version, and a change outside it must not.
+TEST_F(Tree, EveryChangeInAUnitChangesItsVersionAndOnlyItsVersion) {
+  auto* attribute = new VAttribute(AttrSuperClass, u"Core::Object");
+  auto* multi = new VMultiAttribute(u"Files", VStringVector());
+  auto* typed = new VTypedAttribute(u"Typed", u"1", u"int32");
+  auto* logic = new VLogic(u"Body", u"return;");
+  for (VTag* tag : std::initializer_list<VTag*>{attribute, multi, typed, logic}) view->Add(tag, nullptr);
+  struct Case {
+    const char* change;
+    std::function<void()> make;
+    bool inUnit;
+  };
+  const Case cases[] = {
+      {"a value", [&] { value->SetValue(u"<1,1,8,8>"); }, true},
+      {"a value edited in place", [&] { value->EditValue() = u"<2,2,8,8>"; }, true},
+      {"an attribute", [&] { attribute->SetValue(u"Core::View"); }, true},
+      {"the values of an attribute", [&] { multi->SetValues(VStringVector()); }, true},
+      {"the type of an attribute", [&] { typed->SetType(u"int16"); }, true},
+      {"a method's text", [&] { logic->SetText(u"return 1;"); }, true},
+      {"a member's name", [&] { bounds->SetName(u"Frame"); }, true},
+      {"a member's flags", [&] { bounds->SetMemberFlags(VEntity::Inherited); }, true},
+      {"a member's kind", [&] { bounds->SetEntityID(IdMETH); }, true},
+      {"a member added", [&] { view->Add(new VEntity(u"Caption", IdPROP), nullptr); }, true},
+      {"a member removed", [&] { delete view->Find(u"Caption"); }, true},
+      {"a member moved to the front", [&] { view->Reorder(attribute, -1, nullptr); }, true},
+      {"the unit's name", [&] { core->SetName(u"Kernel"); }, true},
+      {"a profile's member", [&] { win32->Add(new VEntity(u"Package", IdMETH), nullptr); }, false},
+  };
+  for (const Case& c : cases) {
+    const uint64_t unit = core->GetVersion();
+    const uint64_t project = root.GetVersion();
+    c.make();
+    EXPECT_EQ(core->GetVersion() != unit, c.inUnit) << c.change;
+    EXPECT_EQ(root.GetVersion() != project, !c.inUnit || c.change == std::string("the unit's name")) << c.change;
+  }
+  // A unit made later has a version no earlier unit had.
+  VUnitEntity later(u"Later");
+  EXPECT_NE(later.GetVersion(), core->GetVersion());
 }
 
 TEST_F(Tree, CloneTreeCopiesClassesNamesOrderAndContentWithCountersZero) {

@@ -119,9 +119,23 @@ inline std::vector<std::string> Messages(const VLogSink& sink, int list = 0) {
 
 // The project file and the project's own units (not the framework's) as a
 // save writes them, after the shells below the session handed in their edits.
+// The units of the program's folder are left out: they are no one's to edit.
 inline std::string SavedProjectText(VShell* session, VStorage& storage) {
   session->Flush();
-  return Text(VCore::ProjectText(&storage));
+  VMemoryStream text(4096);
+  VWriter writer(&text, nullptr);
+  writer.WriteVersion();
+  writer.Write(storage.GetTree());
+  for (VUnitEntity* unit = VUnitEntity::FindNext(storage.GetTree(), nullptr); unit;
+       unit = VUnitEntity::FindNext(storage.GetTree(), unit)) {
+    if (VAttribute::Attribute(unit, AttrUnitDirectory, VString())[0] == u'$') continue;
+    writer.WriteDescription(u"unit " + unit->GetName());
+    for (VEntity* m = VEntity::FindNext(unit, 0, nullptr); m; m = VEntity::FindNext(unit, 0, m)) writer.Write(m);
+  }
+  const auto* bytes = static_cast<const uint8_t*>(text.GetMemory());
+  std::u16string units(static_cast<size_t>(text.GetSize() / 2), u'\0');
+  for (size_t i = 0; i < units.size(); ++i) units[i] = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+  return Text(VString(units.data(), units.data() + units.size()));
 }
 
 // A member with attributes below the owner, which owns it.
