@@ -797,7 +797,7 @@ int VCore::Cmd(VCmd* cmd) {
   VTextNamings namings;
   VPass before;
   if (whole) before = WholePass(this, storage, nullptr, false, true);
-  const VProblems problems = whole ? before.problems : Problems(this, storage, &namings, nullptr, false, scope);
+  const VProblems problems = whole ? before.problems : Problems(this, storage, &namings, nullptr, false, scope, false);
   int result;
   try {
     result = cmd->Redo();
@@ -832,7 +832,7 @@ int VCore::Cmd(VCmd* cmd) {
         problemsNow = after.problems;
         Apart(before, after, namings, named);
       } else {
-        problemsNow = Problems(this, storage, &named, nullptr, false, scope);
+        problemsNow = Problems(this, storage, &named, nullptr, false, scope, false);
       }
       NoteNamings(cmd->named_, namings, named);
       cmd->problems_[0] = Keys(problems);
