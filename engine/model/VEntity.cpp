@@ -279,11 +279,6 @@ VTag* VUnitEntity::Clone() const {
   return copy;
 }
 
-bool VUnitEntity::OnChanged() {
-  version_.store(version_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-  return true;
-}
-
 VPath VUnitEntity::GetPath(int trailing) const {
   VPath path = VTag::GetPath(0);
   if (trailing && path.Length() > 0) path += VPath::DoubleColon;

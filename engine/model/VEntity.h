@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -183,14 +182,16 @@ class VUnitEntity : public VEntity {
 
   // Changes when anything in the unit changes; no other unit, not even one
   // made later at the same address, has it.
-  uint64_t GetVersion() const { return version_.load(std::memory_order_relaxed); }
+  uint64_t GetVersion() const { return version_.Get(); }
 
 protected:
-  bool OnChanged() override;
+  bool OnChanged() override {
+    version_.Count();
+    return true;
+  }
 
 private:
-  // Changed from the thread that loads or edits the unit, one at a time.
-  std::atomic<uint64_t> version_{NewVersion()};
+  VVersion version_;
   VDate lastChange_{0u};
   int32_t fileModified_ = 0;
   int32_t changedOutside_ = 0;

@@ -52,15 +52,10 @@ void VTag::Touch() {
     if (tag->OnChanged()) return;
 }
 
-uint64_t VTag::NewVersion() {
-  static std::atomic<uint64_t> given{0};
-  return (given.fetch_add(1, std::memory_order_relaxed) + 1) << 32;
-}
-
-// Read and written apart, not as one step: one thread edits a tree at a time.
-bool VRoot::OnChanged() {
-  version_.store(version_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-  return true;
+// The high half counts the holders, the low half the changes each heard.
+uint64_t VVersion::First() {
+  static std::atomic<uint64_t> holders{0};
+  return (holders.fetch_add(1, std::memory_order_relaxed) + 1) << 32;
 }
 
 void VTag::SetName(const VString& name) {

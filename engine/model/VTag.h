@@ -39,6 +39,20 @@ public:                                                                        \
     else ::operator delete(block);                                             \
   }
 
+// What a tag that a change below it reaches (a unit, the root) counts: no
+// other holder, not even one made later at the same address, starts from
+// the same value. Read and written apart, not as one step: one thread edits
+// a tree at a time.
+class VVersion {
+public:
+  uint64_t Get() const { return value_.load(std::memory_order_relaxed); }
+  void Count() { value_.store(Get() + 1, std::memory_order_relaxed); }
+
+private:
+  static uint64_t First();
+  std::atomic<uint64_t> value_{First()};
+};
+
 // A node of the project tree. A tag owns its children and deletes them with
 // itself. The modified counter counts unsaved changes; the tag classes never
 // change it themselves, the code that edits or saves the model does.
@@ -97,9 +111,6 @@ class VTag : public VNamedNode {
   // holds it hears of it, so that what was read from the unit is read anew.
   void Touch();
   void SetName(const VString& name) override;
-  // A version no other tag was given: the high half counts the tags given
-  // one, the low half what changed in the tag since.
-  static uint64_t NewVersion();
 
   // The whole line of text that holds the unit at offset, without its '\n'.
   static VString Essential(const VString& text, int offset, int length);
@@ -138,12 +149,15 @@ class VRoot : public VTag {
   void SetOldVersion(int oldVersion) { oldVersion_ = oldVersion; }
   // Changes when anything of the project outside its units changes, and
   // when units come, go or are renamed.
-  uint64_t GetVersion() const { return version_.load(std::memory_order_relaxed); }
+  uint64_t GetVersion() const { return version_.Get(); }
 
 protected:
-  bool OnChanged() override;
+  bool OnChanged() override {
+    version_.Count();
+    return true;
+  }
 
 private:
   int32_t oldVersion_ = 0;
-  std::atomic<uint64_t> version_{NewVersion()};
+  VVersion version_;
 };

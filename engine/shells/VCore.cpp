@@ -368,6 +368,25 @@ void ForEachText(const VTag* tag, F&& each) {
   }
 }
 
+// The problems of the texts below the first tag and its siblings, and
+// with `namings` what the texts that hold names name; `kept` is the member
+// that holds them out of the project, if any.
+void ReadTexts(VStorage* storage, const VTag* first, const VEntity* kept, VProblems& problems,
+               VTextNamings* namings) {
+  ForEachText(first, [&](const VTag* tag, const VString& text) {
+    const VHeld& held = NamesIn(text);
+    VTextNaming naming{text, {}, {}};
+    Resolve(storage, held, kept, problems, namings && held.names.size() ? &naming : nullptr);
+    if (namings && held.names.size()) (*namings)[PlaceOf(tag, kept != nullptr)] = std::move(naming);
+  });
+}
+
+// The same of the members the editors keep out of the project.
+void ReadKept(VShell* shell, VStorage* storage, VProblems& problems, VTextNamings* namings) {
+  for (const VKeptMember& kept : VCore::KeptMembers(shell))
+    ReadTexts(storage, kept.entity->GetFirst(), kept.entity, problems, namings);
+}
+
 // With a scope, only the texts it holds; `withKept` adds those of the
 // members the editors keep out of the project.
 VProblems Problems(VShell* shell, VStorage* storage, VTextNamings* namings = nullptr, VOrigins* origins = nullptr,
@@ -376,22 +395,13 @@ VProblems Problems(VShell* shell, VStorage* storage, VTextNamings* namings = nul
   for (const VString& problem : classes ? ClassProblems(storage, origins, scope) : std::vector<VString>())
     problems.push_back({problem, problem});
   if (!storage) return problems;
-  auto read = [&](const VEntity* kept) {
-    return [&, kept](const VTag* tag, const VString& text) {
-      const VHeld& held = NamesIn(text);
-      VTextNaming naming{text, {}, {}};
-      Resolve(storage, held, kept, problems, namings && held.names.size() ? &naming : nullptr);
-      if (namings && held.names.size()) (*namings)[PlaceOf(tag, kept != nullptr)] = std::move(naming);
-    };
-  };
-  for (const VEntity* entity : scope) ForEachText(entity->GetFirst(), read(nullptr));
+  for (const VEntity* entity : scope) ReadTexts(storage, entity->GetFirst(), nullptr, problems, namings);
   if (scope.empty())
     for (VUnitEntity* unit = VUnitEntity::FindNext(storage->GetTree(), nullptr); unit;
          unit = VUnitEntity::FindNext(storage->GetTree(), unit)) {
-      if (IsOwnUnit(unit)) ForEachText(unit->GetFirst(), read(nullptr));
+      if (IsOwnUnit(unit)) ReadTexts(storage, unit->GetFirst(), nullptr, problems, namings);
     }
-  if (withKept)
-    for (const VKeptMember& kept : VCore::KeptMembers(shell)) ForEachText(kept.entity->GetFirst(), read(kept.entity));
+  if (withKept) ReadKept(shell, storage, problems, namings);
   return problems;
 }
 
@@ -560,7 +570,6 @@ VPass WholePass(VShell* shell, VStorage* storage, VOrigins* origins, bool classe
     reads.classesRoot = rootVersion;
     if (origins) origins->insert(origins->end(), found.begin(), found.end());
   }
-  [[maybe_unused]] const size_t ofClasses = pass.problems.size();
   const std::set<std::u16string> changed = Changed(reads.names, units, !root || rootVersion != reads.namesRoot, fresh);
   for (size_t i = 0; i < units.size(); ++i) {
     if (!fresh[i]) continue;
@@ -601,13 +610,7 @@ VPass WholePass(VShell* shell, VStorage* storage, VOrigins* origins, bool classe
   reads.namesRoot = rootVersion;
   if (withKept) {
     auto kept = std::make_shared<VTextNamings>();
-    for (const VKeptMember& member : VCore::KeptMembers(shell))
-      ForEachText(member.entity->GetFirst(), [&](const VTag* tag, const VString& text) {
-        const VHeld& held = NamesIn(text);
-        VTextNaming naming{text, {}, {}};
-        Resolve(storage, held, member.entity, pass.problems, held.names.size() ? &naming : nullptr);
-        if (held.names.size()) (*kept)[PlaceOf(tag, true)] = std::move(naming);
-      });
+    ReadKept(shell, storage, pass.problems, kept.get());
     pass.parts.push_back(std::move(kept));
   }
 #ifndef NDEBUG
@@ -936,7 +939,6 @@ void VCore::Step(int redo) {
   bool saved = false;
   VPass before;
   VOrigins origins;
-  VProblems errors;
   VNamedTargets held;
   std::vector<VString> goneBefore;
   // With no editor to go first, nothing would lead to a state where the
@@ -945,7 +947,6 @@ void VCore::Step(int redo) {
   if (!exact) {
     saved = storage && !storage->IsModified();
     before = WholePass(this, storage, &origins, true, true);
-    errors = before.problems;
     // An undo must not take out a member whose name a later step of another
     // editor writes back on its own undo: only a redo would bring it back.
     if (!redo) held = LaterNames(cmd);
@@ -984,7 +985,7 @@ void VCore::Step(int redo) {
     // Against the state it finds, even where the one it brings back had
     // them: a delete redone before the value that names its member leaves
     // the value no name to write.
-    if (const VString worse = Worse(errors, cmd->problems_[redo], now); worse.Length()) {
+    if (const VString worse = Worse(before.problems, cmd->problems_[redo], now); worse.Length()) {
       why = MsgLeavesError.Format(worse);
     } else if (inOrder.Length() == 0) {
     } else if (const VString orphan = NewOrigin(origins, cmd->orphans_[redo], originsNow); orphan.Length()) {
@@ -1025,7 +1026,7 @@ void VCore::Step(int redo) {
     Merge(cmd->orphans_[redo], Keys(originsNow));
     Merge(cmd->orphans_[!redo], Keys(origins));
     Merge(cmd->problems_[redo], Keys(now));
-    Merge(cmd->problems_[!redo], Keys(errors));
+    Merge(cmd->problems_[!redo], Keys(before.problems));
   }
   Record(journal, cmd->birth_, redo);
   cmd->known_ = true;

@@ -921,7 +921,10 @@ VString VRefactoring::WithCurrentNames(const VString& text, VNamedTargets& targe
         continue;
       }
       if (std::find(gone.begin(), gone.end(), target.name) == gone.end()) gone.push_back(target.name);
-      if (editors && !walked) kept = VCore::KeptMembers(editors), walked = true;
+      if (editors && !walked) {
+        kept = VCore::KeptMembers(editors);
+        walked = true;
+      }
       const auto held = std::find_if(kept.begin(), kept.end(), [&target](const VKeptMember& member) {
         return member.entity->GetSerial() == target.serial && VCore::UnitMemberPath(member).Length();
       });
