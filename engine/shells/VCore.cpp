@@ -840,6 +840,11 @@ int VCore::Cmd(VCmd* cmd) {
       NoteNamings(cmd->named_, namings, named);
       cmd->problems_[0] = Keys(problems);
       cmd->problems_[1] = Keys(problemsNow);
+    } else {
+      // What it removed may leave names anywhere naming nothing, as its
+      // later runs in the same state will again.
+      cmd->problems_[0] = Keys(problems);
+      cmd->problems_[1] = Keys(WholePass(this, storage, nullptr, false, false).problems);
     }
     cmd->orphans_[0] = Keys(origins);
     cmd->orphans_[1] = Keys(originsNow);

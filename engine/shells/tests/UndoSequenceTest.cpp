@@ -1071,18 +1071,18 @@ Outcome Play(const Steps* given, Generator* generator, int count, bool clean = f
   // editor's last step. A refusal that names no editor with steps left is a
   // dead end as well. What the order was, for the messages.
   Random random(orderSeed);
-  // The other editors a refusal says to take back first, against the
-  // walk's way: those whose steps went the walk's way since the refused one
-  // last ran. Reversing them leads to the state the refused step ran in.
-  auto against = [&](const std::string& why, Where refused, bool redo) {
+  // The other editors a refusal names to undo ("Undo the later steps of")
+  // or to redo ("Redo the steps of ... undone since") first, that have a
+  // step to go that way.
+  auto namedTo = [&](const std::string& why, Where refused, bool undo) {
     std::vector<Where> named;
-    const std::string clause = redo ? "Undo the later steps of " : "Redo the steps of ";
+    const std::string clause = undo ? "Undo the later steps of " : "Redo the steps of ";
     const size_t from = why.find(clause);
     if (from == std::string::npos) return named;
-    const std::string editors = why.substr(from, why.find(redo ? " first." : " undone since", from) - from);
+    const std::string editors = why.substr(from, why.find(undo ? " first." : " undone since", from) - from);
     for (int w = kRoot; w <= kClass; ++w)
       if (w != refused && editors.find(project.EditorName(static_cast<Where>(w))) != std::string::npos &&
-          (redo ? project.shells[w]->CanUndo() : project.shells[w]->CanRedo()))
+          (undo ? project.shells[w]->CanUndo() : project.shells[w]->CanRedo()))
         named.push_back(static_cast<Where>(w));
     return named;
   };
@@ -1124,10 +1124,20 @@ Outcome Play(const Steps* given, Generator* generator, int count, bool clean = f
                         " editor changed the text");
       if (!(redo ? project.shells[where]->CanRedo() : project.shells[where]->CanUndo()))
         fail(check, std::string("a refused step of the ") + whereNames[where] + " editor left its stack");
-      // Taken back as the refusal says, the other editor's step is to go the
-      // walk's way once more.
+      // Followed as the refusal says: first the other editors' steps it
+      // names to go the walk's way, then those it names to take back, which
+      // are to go the walk's way once more. Either leads to the state the
+      // refused step ran in.
       bool followed = false;
-      for (const Where back : against(why, where, redo)) {
+      for (const Where ahead : namedTo(why, where, !redo)) {
+        std::string not_;
+        if (left[ahead] > 0 && --budget > 0 && project.Shift({redo ? kRedo : kUndo, ahead, {}, {}, {}}, &not_)) {
+          --left[ahead];
+          order.push_back(ahead);
+          followed = true;
+        }
+      }
+      for (const Where back : followed ? std::vector<Where>() : namedTo(why, where, redo)) {
         std::string not_;
         if (--budget > 0 && project.Shift({redo ? kUndo : kRedo, back, {}, {}, {}}, &not_)) {
           ++left[back];
@@ -1997,7 +2007,43 @@ INSTANTIATE_TEST_SUITE_P(
                {kRedo, kUnit, {}, {}, {}},
                {kUndo, kUnit, {}, {}, {}},
                {kUndo, kClass, {}, {}, {}},
-               {kRedo, kUnit, {}, {}, {}}}}),
+               {kRedo, kUnit, {}, {}, {}}}},
+        // Seed 1719: a cut and paste redone where its first run left a name
+        // naming nothing outside the unit's member it moved.
+        Known{"ACommandThatRemovesAMemberMayLeaveWhatItsFirstRunLeft",
+              false,
+              {{kCopy, kRoot, u"Linux", {}, {}},
+               {kAddLanguage, kRoot, u"French", {}, {}},
+               {kTemplate, kUnit, u"01.Tulan", u"12.Bitmap", {}},
+               {kRemoveProfile, kRoot, u"Linux1", {}, {}},
+               {kCopy, kRoot, u"Linux", {}, {}},
+               {kSuperClass, kUnit, app, {}, u"Core::Timer"},
+               {kLanguageValue, kUnit, u"Bitmap", u"FileName.French", u"\"other.png\""},
+               {kCut, kUnit, u"Bitmap", {}, {}},
+               {kCut, kClass, u"Init", {}, {}},
+               {kRemoveProfile, kRoot, u"Linux", {}, {}},
+               {kLanguageValue, kUnit, u"Icon", u"FileName.French", u"\"other.png\""},
+               {kMove, kUnit, u"Icon", {}, {}},
+               {kLanguageValue, kUnit, u"Icon", u"FileName.French", u"\"other.png\""},
+               {kValue, kClass, u"Count", u"Default", u"true"},
+               {kLanguageValue, kUnit, u"Icon", u"FileName.French", u"\"other.png\""},
+               {kValue, kUnit, u"Icon", u"FileName", u"\"Text\""},
+               {kLanguageValue, kUnit, u"Icon", u"FileName.French", u"\"other.png\""},
+               {kPaste, kClass, {}, {}, {}}},
+              1719 + 7919u},
+        // Seed 866 of 12 steps: a redo refused until the project editor's
+        // rename is redone, which the walk did not follow.
+        Known{"ARefusalIsFollowedTheWayItSaysFirst",
+              false,
+              {{kValue, kClass, u"next", u"Description", u"Application::Icon"},
+               {kRename, kRoot, app, u"Icon1", {}},
+               {kPackage, kRoot, u"Linux", {}, u"Test.Linux.RGBA8888"},
+               {kTemplate, kClass, u"06.Effects", u"01.Timer", {}},
+               {kMove, kClass, u"Timer", {}, {}},
+               {kDelete, kUnit, u"Icon", {}, {}},
+               {kCut, kClass, u"next", {}, {}},
+               {kTemplate, kClass, u"01.Tulan", u"03.Property", {}}},
+              866 + 7919u}),
     [](const ::testing::TestParamInfo<Known>& info) { return std::string(info.param.name); });
 
 // The class editor does not write back what it held of a member over what
