@@ -255,6 +255,23 @@ TEST(CrossEditorUndo, ACutRedoneWhereItRanRunsAsThen) {
   EXPECT_EQ(e.Text(), cut);
 }
 
+// A removal redone beside a later step of another editor may leave what its
+// command left: a name elsewhere naming the member it removed.
+TEST(CrossEditorUndo, ARemovalRedoneMayLeaveWhatItsCommandLeft) {
+  Editors e;
+  ASSERT_EQ(e.unit->Cmd(new M::VRemoveMember(u"Icon")), 1);
+  const std::string removed = e.Text();
+  ASSERT_NE(removed.find("= Application::Icon;"), std::string::npos);
+  ASSERT_TRUE(Undo(e.unit));
+  ASSERT_EQ(SetValue(e, e.cls, u"Logo", u"Bounds", u"<1,2,3,4>"), 1);
+  e.Logged();
+  EXPECT_TRUE(Redo(e.unit)) << ::testing::PrintToString(e.Logged());
+  EXPECT_TRUE(Undo(e.unit));
+  EXPECT_TRUE(Undo(e.cls));
+  EXPECT_TRUE(Redo(e.unit));
+  EXPECT_EQ(e.Text(), removed);
+}
+
 // Tells when its shell let it go.
 class Panel : public VHandler {
 public:
