@@ -358,12 +358,13 @@ void Resolve(VStorage* storage, const VHeld& held, const VEntity* kept, VProblem
   for (const VString& name : held.names) naming->serials.push_back(OwnSerial(storage, name));
 }
 
-// Calls `each` for every text below the first tag and its siblings.
+// Calls `each` for every text that holds names below the first tag and its
+// siblings; a description is plain text, which no rename adapts.
 template <class F>
 void ForEachText(const VTag* tag, F&& each) {
   for (; tag; tag = tag->GetNext()) {
     VString text;
-    if (VRefactoring::TagText(tag, text)) each(tag, text);
+    if (VRefactoring::HoldsNames(tag) && VRefactoring::TagText(tag, text)) each(tag, text);
     ForEachText(tag->GetFirst(), each);
   }
 }

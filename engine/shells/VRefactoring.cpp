@@ -103,6 +103,12 @@ bool VRefactoring::HoldsCode(const VEntity* entity) {
   return kind != IdRESO && kind != IdVRES && kind != IdRESI && kind != IdPROF;
 }
 
+bool VRefactoring::HoldsNames(const VTag* tag) {
+  if (auto* attr = dynamic_cast<const VAttribute*>(tag)) return IsReferenceAttribute(attr->GetName());
+  if (auto* value = dynamic_cast<const VValue*>(tag)) return HoldsCode(dynamic_cast<const VEntity*>(value->GetOwner()));
+  return dynamic_cast<const VLogic*>(tag) != nullptr;
+}
+
 bool VRefactoring::TagText(const VTag* tag, VString& text) {
   if (auto* attr = dynamic_cast<const VAttribute*>(tag))
     text = attr->GetValue();
@@ -1011,9 +1017,7 @@ int VRefactoring::AdaptMovedReferences(const VString& fromUnit, const VString& t
   int count = 0;
   ForEachText(tag, [&](VTag* at, VString text) {
     // What renames leave alone as plain text, a move leaves alone as well.
-    if (auto* attr = dynamic_cast<VAttribute*>(at); attr && !IsReferenceAttribute(attr->GetName())) return;
-    if (auto* value = dynamic_cast<VValue*>(at); value && !HoldsCode(dynamic_cast<const VEntity*>(value->GetOwner())))
-      return;
+    if (!HoldsNames(at)) return;
     const VTextPlace place = PlaceOf(at);
     if (how.only && std::find(how.only->begin(), how.only->end(), place) == how.only->end()) return;
     bool changed = false;

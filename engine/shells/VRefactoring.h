@@ -109,6 +109,9 @@ public:
   // Whether the entity's values hold code: a resource's items and a
   // profile's settings are texts a converter or the build reads.
   static bool HoldsCode(const VEntity* entity);
+  // Whether the tag's text holds names that renames adapt: a reference
+  // attribute, a value that holds code, or a body.
+  static bool HoldsNames(const VTag* tag);
   static void SetTagText(VTag* tag, const VString& text);
 
   // The qualified names in the text ("Unit::Member"), each once.

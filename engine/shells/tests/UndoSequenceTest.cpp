@@ -2043,6 +2043,23 @@ INSTANTIATE_TEST_SUITE_P(
                {kDelete, kUnit, u"Icon", {}, {}},
                {kCut, kClass, u"next", {}, {}},
                {kTemplate, kClass, u"01.Tulan", u"03.Property", {}}},
+              866 + 7919u},
+        // Seed 866 of 12 steps at its shortest: a description that reads
+        // like a name counted as one, so the delete's redo went worse by a
+        // name that its first run had found naming nothing already.
+        Known{"ADescriptionIsNoNameForTheChecks",
+              false,
+              {{kValue, kClass, u"next", u"Description", u"Application::Icon"},
+               {kValue, kRoot, u"Core", u"Brick", u"<10,20,110,60>"},
+               {kRename, kRoot, app, u"Icon1", {}},
+               {kPackage, kRoot, u"Linux", {}, u"Test.Linux.RGBA8888"},
+               {kCopy, kClass, u"Remove", {}, {}},
+               {kTemplate, kClass, u"06.Effects", u"01.Timer", {}},
+               {kAddLanguage, kRoot, u"Czech", {}, {}},
+               {kMove, kClass, u"Timer", {}, {}},
+               {kAddLanguage, kRoot, u"German", {}, {}},
+               {kDelete, kUnit, u"Icon", {}, {}},
+               {kTemplate, kClass, u"01.Tulan", u"03.Property", {}}},
               866 + 7919u}),
     [](const ::testing::TestParamInfo<Known>& info) { return std::string(info.param.name); });
 
