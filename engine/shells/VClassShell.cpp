@@ -882,7 +882,7 @@ VEntity* VClassShell::RenameMember(const VString& oldName, const VString& newNam
     // Back to the form it had, as it was stored: the class it was made in
     // is what counts, not what the super class offers now.
     FlushClass();
-    result = ToFormerForm(stored, oldName);
+    result = ToFormerForm(stored, oldName, newName);
     ReloadClass();
     if (cover) *cover |= inheritedForm ? coUncovered : coCovered;
   } else if (other) {
@@ -1001,24 +1001,37 @@ VEntity* VClassShell::OverrideToOwn(VEntity* stored, const VString& oldName, con
   std::unique_ptr<VEntity> former(static_cast<VEntity*>(stored->CloneTree()));
   if (!origin_.RenameMember(oldName, newName, nullptr)) return nullptr;
   // The same entity, so that what refers to it by its serial still finds it.
-  formerForms_[stored->GetSerial()] = std::move(former);
+  KeepForm(stored->GetSerial(), std::move(former));
   MergeChildren(stored, own.get());
   stored->SetMemberFlags(0);
   stored->AddModified();
   return stored;
 }
 
-VEntity* VClassShell::ToFormerForm(VEntity* stored, const VString& name) {
-  auto former = formerForms_.find(stored->GetSerial());
-  std::unique_ptr<VEntity> form(std::move(former->second));
+void VClassShell::KeepForm(uint64_t serial, std::unique_ptr<VEntity> form) {
+  auto& forms = formerForms_[serial];
+  for (auto& kept : forms)
+    if (kept->GetName() == form->GetName()) {
+      kept = std::move(form);
+      return;
+    }
+  forms.push_back(std::move(form));
+}
+
+VEntity* VClassShell::ToFormerForm(VEntity* stored, const VString& name, const VString& formName) {
+  auto& forms = formerForms_[stored->GetSerial()];
+  auto former = std::find_if(forms.begin(), forms.end(), [&](const auto& form) { return form->GetName() == formName; });
+  if (former == forms.end()) return nullptr;
+  std::unique_ptr<VEntity> form(std::move(*former));
+  forms.erase(former);
   std::unique_ptr<VEntity> left(static_cast<VEntity*>(stored->CloneTree()));
   CarryTexts(stored, form.get());
   VEntity* result = origin_.RenameMember(name, form->GetName(), nullptr);
   if (!result) {
-    former->second = std::move(form);
+    KeepForm(stored->GetSerial(), std::move(form));
     return nullptr;
   }
-  former->second = std::move(left);
+  KeepForm(stored->GetSerial(), std::move(left));
   MergeChildren(stored, form.get());
   stored->SetMemberFlags(form->GetMemberFlags());
   stored->AddModified();
@@ -1027,7 +1040,9 @@ VEntity* VClassShell::ToFormerForm(VEntity* stored, const VString& name) {
 
 bool VClassShell::IsFormerForm(const VEntity* stored, const VString& name) const {
   auto former = formerForms_.find(stored->GetSerial());
-  return former != formerForms_.end() && former->second->GetName() == name;
+  return former != formerForms_.end() &&
+         std::any_of(former->second.begin(), former->second.end(),
+                     [&](const auto& form) { return form->GetName() == name; });
 }
 
 int VClassShell::RestackMember(const VString& name, int distance) {

@@ -243,11 +243,13 @@ private:
   std::map<const VCourier*, VStoredAt> storedAt_;
   // An override renamed away from the member it overrides becomes a member
   // of its own; the form it had is kept here, by the serial of the member,
-  // for the rename back, which keeps the form it leaves in turn.
-  std::map<uint64_t, std::unique_ptr<VEntity>> formerForms_;
+  // for the rename back, which keeps the form it leaves in turn. One form
+  // per name the member had: renames undone in a row go back through each.
+  std::map<uint64_t, std::vector<std::unique_ptr<VEntity>>> formerForms_;
+  void KeepForm(uint64_t serial, std::unique_ptr<VEntity> form);
   VEntity* OverrideToOwn(VEntity* stored, const VString& oldName, const VString& newName);
-  // Gives the member back the form it had under the name that form holds.
-  VEntity* ToFormerForm(VEntity* stored, const VString& name);
+  // Gives the member named `name` back the form it had under `formName`.
+  VEntity* ToFormerForm(VEntity* stored, const VString& name, const VString& formName);
   // Whether renaming the member to the name gives it back its former form.
   bool IsFormerForm(const VEntity* stored, const VString& name) const;
 };

@@ -346,6 +346,36 @@ TEST(CrossEditorUndo, AStepIsExactInTheStateItRanIn) {
   }
 }
 
+// Taken two steps further: the super class changed again and the override
+// renamed away once more under it. The class keeps a former form for each
+// name the member had, so the undo of the rename back still finds the form
+// it left, and every step undoes in the reverse order of the commands and
+// redoes in their order.
+TEST(CrossEditorUndo, AStepIsExactInTheStateItRanInTwoStepsFurther) {
+  for (const char16_t* super : {u"Application::Class", u"42", u"Views::Rect"}) {
+    SCOPED_TRACE(Text(super));
+    Editors e;
+    ASSERT_EQ(e.Paste(e.unit, "01.Tulan", "07.Class"), 1);
+    const std::string before = e.Text();
+    ASSERT_EQ(e.Rename(e.cls, u"Bounds", u"Logo4"), 1);
+    ASSERT_EQ(SetValue(e, e.unit, u"Application", AttrSuperClass, u"#FF8000FF"), 1);
+    ASSERT_EQ(e.Rename(e.cls, u"Logo4", u"Bounds"), 1);
+    ASSERT_EQ(SetValue(e, e.unit, u"Application", AttrSuperClass, super), 1);
+    // Under a super class that has no Bounds the override keeps its name.
+    const bool renamed = e.Rename(e.cls, u"Bounds", u"Logo5") == 1;
+    EXPECT_EQ(renamed, Text(super) == "Views::Rect");
+    const std::string after = e.Text();
+    e.Logged();
+    std::vector<VShell*> order{e.unit, e.cls, e.unit, e.cls};
+    if (renamed) order.insert(order.begin(), e.cls);
+    for (VShell* editor : order) EXPECT_TRUE(Undo(editor)) << ::testing::PrintToString(e.Logged());
+    EXPECT_EQ(e.Text(), before);
+    std::reverse(order.begin(), order.end());
+    for (VShell* editor : order) EXPECT_TRUE(Redo(editor)) << ::testing::PrintToString(e.Logged());
+    EXPECT_EQ(e.Text(), after);
+  }
+}
+
 // Hears the members a step shows anew in the class's lists.
 class Inserts : public VHandler {
 public:
