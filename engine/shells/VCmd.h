@@ -138,9 +138,9 @@ private:
   // (0) and with it (1) at its last run: a step may bring back those its
   // state had.
   std::vector<VString> orphans_[2];
-  // What made the project worse than it could be (by their keys) without
-  // the step (0) and with it (1) at its last run: a step may bring back
-  // what its state had.
+  // What its runs made worse (names naming nothing, by their keys) when
+  // undone (0) and done (1), at most in any of its runs: a run may make
+  // that worse again, no more.
   std::vector<VString> problems_[2];
 
   using LogOperation = void (VShell::*)(const VString&, VLocator*) const;

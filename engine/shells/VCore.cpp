@@ -23,6 +23,7 @@ constinit const VString VCore::MsgCannotUndo{u"This step can not be undone now: 
 constinit const VString VCore::MsgCannotRedo{u"This step can not be redone now: %0"};
 constinit const VString VCore::MsgUndoFirst{u" Undo the later steps of %0 first."};
 constinit const VString VCore::MsgRedoFirst{u" Redo the steps of %0 undone since first."};
+constinit const VString VCore::MsgStepsEnded{u" The steps of other editors that led here ended with their editors."};
 constinit const VString VCore::MsgFailed{u"it failed where it ran, and was taken back."};
 constinit const VString VCore::MsgNotDone{u"The step '%0' was not carried out: %1"};
 constinit const VString VCore::MsgNamesNothing{u"'%0' would name nothing."};
@@ -244,6 +245,8 @@ void NoteNamings(VTextNamings (&named)[2], const VTextNamings& without, const VT
 struct VProblem {
   VString key;
   VString text;
+  // Found in a member an editor keeps out of the project.
+  bool kept = false;
 };
 using VProblems = std::vector<VProblem>;
 
@@ -262,24 +265,32 @@ VCounts Counts(const std::vector<VString>& keys) {
   return counts;
 }
 
+// The keys `to` holds more often than `from`, as often as it does more.
+std::vector<VString> Gained(const std::vector<VString>& from, const std::vector<VString>& to) {
+  VCounts extra = Counts(to);
+  for (const VString& key : from) --extra[KeyOf(key)];
+  std::vector<VString> gained;
+  for (const auto& [key, count] : extra)
+    for (int i = 0; i < count; ++i) gained.push_back(VString(key.data(), key.data() + key.size()));
+  return gained;
+}
+
 // The first problem now that is there more often than in the state before
-// and in the state the step brings back as its last run left it: a step
-// may bring back what its own state had, no more.
-VString Worse(const VProblems& before, const std::vector<VString>& then, const VProblems& now) {
+// plus what a run of the step in this direction added: a step may do again
+// what it did, no more. Without `kept`, the members the editors keep do not
+// count.
+VString Worse(const VProblems& before, const std::vector<VString>& added, const VProblems& now, bool kept = true) {
   VCounts allowed = Counts(Keys(before));
-  for (const auto& [key, count] : Counts(then)) allowed[key] = std::max(allowed[key], count);
+  for (const VString& key : added) ++allowed[KeyOf(key)];
   for (const VProblem& problem : now)
-    if (--allowed[KeyOf(problem.key)] < 0) return problem.text;
+    if ((kept || !problem.kept) && --allowed[KeyOf(problem.key)] < 0) return problem.text;
   return VString();
 }
 
 // Adds what the other holds more often, so that the keys count as often as
 // in either: what a step's states had in any of its runs.
 void Merge(std::vector<VString>& keys, const std::vector<VString>& other) {
-  VCounts extra = Counts(other);
-  for (const VString& key : keys) --extra[KeyOf(key)];
-  for (const auto& [key, count] : extra)
-    for (int i = 0; i < count; ++i) keys.push_back(VString(key.data(), key.data() + key.size()));
+  for (VString& key : Gained(keys, other)) keys.push_back(std::move(key));
 }
 
 // The names a text holds, and the words in it that look like names but
@@ -350,8 +361,10 @@ void Resolve(VStorage* storage, const VHeld& held, const VEntity* kept, VProblem
   for (const VString& name : held.malformed) problems.push_back({u"?" + name, VCore::MsgMalformed.Format(name)});
   for (const VString& name : held.names)
     if (!storage->FindTag(VPath(name)))
-      problems.push_back({NameKey(storage, name), kept ? VCore::MsgKeptNamesNothing.Format(kept->GetName(), name)
-                                                       : VCore::MsgNamesNothing.Format(name)});
+      problems.push_back({NameKey(storage, name),
+                          kept ? VCore::MsgKeptNamesNothing.Format(kept->GetName(), name)
+                               : VCore::MsgNamesNothing.Format(name),
+                          kept != nullptr});
   if (!naming) return;
   naming->names = held.names;
   naming->serials.clear();
@@ -839,13 +852,14 @@ int VCore::Cmd(VCmd* cmd) {
         problemsNow = Problems(this, storage, &named, nullptr, false, scope, false);
       }
       NoteNamings(cmd->named_, namings, named);
-      cmd->problems_[0] = Keys(problems);
-      cmd->problems_[1] = Keys(problemsNow);
+      cmd->problems_[0] = Gained(Keys(problemsNow), Keys(problems));
+      cmd->problems_[1] = Gained(Keys(problems), Keys(problemsNow));
     } else {
       // What it removed may leave names anywhere naming nothing, as its
       // later runs in the same state will again.
-      cmd->problems_[0] = Keys(problems);
-      cmd->problems_[1] = Keys(WholePass(this, storage, nullptr, false, false).problems);
+      const std::vector<VString> left = Keys(WholePass(this, storage, nullptr, false, false).problems);
+      cmd->problems_[0] = Gained(left, Keys(problems));
+      cmd->problems_[1] = Gained(Keys(problems), left);
     }
     cmd->orphans_[0] = Keys(origins);
     cmd->orphans_[1] = Keys(originsNow);
@@ -947,9 +961,6 @@ void VCore::Step(int redo) {
   VOrigins origins;
   VNamedTargets held;
   std::vector<VString> goneBefore;
-  // With no editor to go first, nothing would lead to a state where the
-  // step fares better: it does what it can.
-  const bool checked = !exact && others.Length();
   if (!exact) {
     saved = storage && !storage->IsModified();
     before = WholePass(this, storage, &origins, true, true);
@@ -985,13 +996,14 @@ void VCore::Step(int redo) {
   // What the two passes share is the same: only the rest is compared.
   VTextNamings namings, named;
   if (result && !exact) Apart(before, after, namings, named);
-  if (result && checked) {
+  if (result && !exact) {
     std::vector<VString> goneNow;
     if (held.size()) VRefactoring::WithCurrentNames(VString(), held, storage, goneNow);
     // Against the state it finds, even where the one it brings back had
     // them: a delete redone before the value that names its member leaves
-    // the value no name to write.
-    if (const VString worse = Worse(before.problems, cmd->problems_[redo], now); worse.Length()) {
+    // the value no name to write. Where no editor's steps ran since, what
+    // the editors keep follows their own steps back: the project counts.
+    if (const VString worse = Worse(before.problems, cmd->problems_[redo], now, others.Length() > 0); worse.Length()) {
       why = MsgLeavesError.Format(worse);
     } else if (inOrder.Length() == 0) {
     } else if (const VString orphan = NewOrigin(origins, cmd->orphans_[redo], originsNow); orphan.Length()) {
@@ -1018,7 +1030,8 @@ void VCore::Step(int redo) {
     TellRoot();
     ForgetLog(logged);
     if (!exactly) LogFatalError(MsgNotTakenBack);
-    Refuse(why, redo, others);
+    // No editor to go first: what led here can not be taken back.
+    Refuse(why, redo, others.Length() || !result ? others : MsgStepsEnded);
     TellObservers([this, cmd](VObserver* watcher) { watcher->OnDoneCommand(this, cmd); });
     return;
   }
@@ -1031,8 +1044,8 @@ void VCore::Step(int redo) {
     NoteNamings(cmd->named_, redo ? namings : named, redo ? named : namings);
     Merge(cmd->orphans_[redo], Keys(originsNow));
     Merge(cmd->orphans_[!redo], Keys(origins));
-    Merge(cmd->problems_[redo], Keys(now));
-    Merge(cmd->problems_[!redo], Keys(before.problems));
+    Merge(cmd->problems_[redo], Gained(Keys(before.problems), Keys(now)));
+    Merge(cmd->problems_[!redo], Gained(Keys(now), Keys(before.problems)));
   }
   Record(journal, cmd->birth_, redo);
   cmd->known_ = true;

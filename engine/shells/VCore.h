@@ -39,6 +39,7 @@ public:
   static const VString MsgCannotRedo;
   static const VString MsgUndoFirst;
   static const VString MsgRedoFirst;
+  static const VString MsgStepsEnded;
 
   static constexpr int MaxObservers = 4;
   // Slot order is the order in which the observers are told.

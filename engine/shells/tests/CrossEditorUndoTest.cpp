@@ -376,6 +376,29 @@ TEST(CrossEditorUndo, AStepIsExactInTheStateItRanInTwoStepsFurther) {
   }
 }
 
+// The class editor's step went with its editor when the class was deleted:
+// no editor can take it back first. The unit editor's undo that would make
+// its value name nothing is checked all the same, and refused.
+TEST(CrossEditorUndo, AStepWhoseWayBackWentWithAnEditorIsCheckedAllTheSame) {
+  Editors e;
+  ASSERT_EQ(Copy(e.unit, u"Icon"), 1);
+  ASSERT_EQ(SetValue(e, e.cls, u"Logo", u"Bitmap", u"Application::Icon1"), 1);
+  ASSERT_EQ(e.unit->Cmd(new M::VRemoveMember(u"Application")), 1);
+  e.cls = nullptr;
+  ASSERT_TRUE(Undo(e.unit));
+  const std::string before = e.Text();
+  ASSERT_EQ(Count(before, "preset Bitmap = Application::Icon1;"), 1) << before;
+  e.Logged();
+  EXPECT_FALSE(Undo(e.unit));
+  EXPECT_EQ(e.Text(), before);
+  const std::vector<std::string> refused = e.Logged();
+  ASSERT_EQ(refused.size(), 1u);
+  EXPECT_NE(refused[0].find("'Application::Icon1' would name nothing. The steps of other editors that led here ended "
+                           "with their editors."),
+            std::string::npos)
+      << refused[0];
+}
+
 // Hears the members a step shows anew in the class's lists.
 class Inserts : public VHandler {
 public:
