@@ -122,6 +122,9 @@ void VApplication::OnShellEvent(VShell*, VEvent* event) {
   if (auto* refused = dynamic_cast<VCore::VOnRefused*>(event)) {
     if (!frame_) return;
     refusal_ = ToQString(refused->text);
+    // The same refusal again is still news: the pane may show another text
+    // since (the composer's hint), which the same message would not replace.
+    frame_->statusBar()->clearMessage();
     frame_->statusBar()->showMessage(refusal_);
   }
 }

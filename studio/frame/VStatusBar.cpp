@@ -64,6 +64,16 @@ bool VStatusBarContent::event(QEvent* event) {
   return true;
 }
 
+QString VStatusBarContent::ShownText(int pane) const {
+  QRect r = GetPaneRect(pane);
+  if (const char* label = panes[pane].label)
+    r.setLeft(r.left() + QFontMetrics(labelFont_).horizontalAdvance(label) + VDpi::ScaleX(this, 8));
+  // A long message keeps its end: a refusal's last sentence says which
+  // editor goes first.
+  const Qt::TextElideMode elide = pane == 0 ? Qt::ElideMiddle : Qt::ElideRight;
+  return QFontMetrics(pane == 0 ? messageFont_ : valueFont_).elidedText(texts_[pane], elide, std::max(0, r.width()));
+}
+
 void VStatusBarContent::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   const VColorRef face = GetSysColor(this, ColorButtonFace);
@@ -81,10 +91,9 @@ void VStatusBarContent::paintEvent(QPaintEvent*) {
       painter.drawText(r, flags, label);
       r.setLeft(r.left() + QFontMetrics(labelFont_).horizontalAdvance(label) + VDpi::ScaleX(this, 8));
     }
-    const QFont& font = pane == 0 ? messageFont_ : valueFont_;
-    painter.setFont(font);
+    painter.setFont(pane == 0 ? messageFont_ : valueFont_);
     painter.setPen(ToQColor(text));
-    painter.drawText(r, flags, QFontMetrics(font).elidedText(texts_[pane], Qt::ElideRight, std::max(0, r.width())));
+    painter.drawText(r, flags, ShownText(pane));
   }
 }
 

@@ -23,6 +23,8 @@ public:
   // The whole message when the mouse is on pane 0 and its text ends in an
   // ellipsis there, else nothing.
   QString ToolTipAt(const QPoint& at) const;
+  // The pane's text as it is drawn, cut to its width.
+  QString ShownText(int pane) const;
 
 protected:
   bool event(QEvent* event) override;

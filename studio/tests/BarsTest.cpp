@@ -168,6 +168,12 @@ private slots:
       bar.showMessage(c.text);
       QCOMPARE(content->ToolTipAt(c.at), c.tip);
     }
+    // Cut in the middle: the pane still says which editor goes first.
+    content->resize(1300, 24);
+    bar.showMessage(refusal);
+    QVERIFY(content->ShownText(0).startsWith("This step can not be undone now:"));
+    QVERIFY(content->ShownText(0).endsWith("editor of Application first."));
+    QVERIFY(content->ShownText(0).size() < refusal.size());
     // Wide enough for the whole text: nothing is cut, nothing to tell.
     bar.showMessage(refusal);
     content->resize(4000, 24);

@@ -12,6 +12,7 @@
 #include "docdlg/VDocumentOpener.h"
 #include "foundation/VException.h"
 #include "frame/VApplication.h"
+#include "frame/VStatusBar.h"
 #include "frame/VStudioSettings.h"
 #include "model/VPathLocator.h"
 #include "shells/VAttrsEnumIfc.h"
@@ -230,6 +231,13 @@ private slots:
     QVERIFY(frame->statusBar()->currentMessage().contains("Undo the later steps of the unit editor of Application first."));
     QCOMPARE(CountLogged("This step can not be undone now:"), 1);
     QVERIFY(cls->CanUndo());
+    // Refused again after the composer wrote its idle hint over it: the
+    // refusal shows again.
+    VStatusBarContent* pane = frame->GetStatusBar()->GetContent();
+    frame->GetStatusBar()->SetPaneText(0, "Ready");
+    cls->Undo();
+    QVERIFY(pane->GetPaneText(0).startsWith("This step can not be undone now:"));
+    QCOMPARE(CountLogged("This step can not be undone now:"), 2);
     // The next step takes the refusal away: it no longer holds.
     unit->Undo();
     QCOMPARE(frame->statusBar()->currentMessage(), QString());
