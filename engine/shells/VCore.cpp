@@ -288,7 +288,7 @@ VString Worse(const VProblems& before, const std::vector<VString>& added, const 
 }
 
 // Adds what the other holds more often, so that the keys count as often as
-// in either: what a step's states had in any of its runs.
+// in either: what any of a step's runs added.
 void Merge(std::vector<VString>& keys, const std::vector<VString>& other) {
   for (VString& key : Gained(keys, other)) keys.push_back(std::move(key));
 }
