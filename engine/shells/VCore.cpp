@@ -277,8 +277,9 @@ std::vector<VString> Gained(const std::vector<VString>& from, const std::vector<
 
 // The first problem now that is there more often than in the state before
 // plus what a run of the step in this direction added: a step may do again
-// what it did, no more. Without `kept`, the members the editors keep do not
-// count.
+// what it did, no more. Without `kept`, only the problems now in the members
+// the editors keep do not count; those kept before still do, as a member put
+// back brings its texts into the project.
 VString Worse(const VProblems& before, const std::vector<VString>& added, const VProblems& now, bool kept = true) {
   VCounts allowed = Counts(Keys(before));
   for (const VString& key : added) ++allowed[KeyOf(key)];

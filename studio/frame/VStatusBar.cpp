@@ -64,14 +64,19 @@ bool VStatusBarContent::event(QEvent* event) {
   return true;
 }
 
-QString VStatusBarContent::ShownText(int pane) const {
+QRect VStatusBarContent::TextRect(int pane) const {
   QRect r = GetPaneRect(pane);
   if (const char* label = panes[pane].label)
     r.setLeft(r.left() + QFontMetrics(labelFont_).horizontalAdvance(label) + VDpi::ScaleX(this, 8));
+  return r;
+}
+
+QString VStatusBarContent::ShownText(int pane) const {
   // A long message keeps its end: a refusal's last sentence says which
   // editor goes first.
   const Qt::TextElideMode elide = pane == 0 ? Qt::ElideMiddle : Qt::ElideRight;
-  return QFontMetrics(pane == 0 ? messageFont_ : valueFont_).elidedText(texts_[pane], elide, std::max(0, r.width()));
+  return QFontMetrics(pane == 0 ? messageFont_ : valueFont_)
+      .elidedText(texts_[pane], elide, std::max(0, TextRect(pane).width()));
 }
 
 void VStatusBarContent::paintEvent(QPaintEvent*) {
@@ -84,16 +89,14 @@ void VStatusBarContent::paintEvent(QPaintEvent*) {
   for (int pane = 0; pane < PaneCount; ++pane) {
     // An empty pane draws nothing, not even its label.
     if (texts_[pane].isEmpty()) continue;
-    QRect r = GetPaneRect(pane);
     if (const char* label = panes[pane].label) {
       painter.setFont(labelFont_);
       painter.setPen(ToQColor(ShadeColor(text, 128)));
-      painter.drawText(r, flags, label);
-      r.setLeft(r.left() + QFontMetrics(labelFont_).horizontalAdvance(label) + VDpi::ScaleX(this, 8));
+      painter.drawText(GetPaneRect(pane), flags, label);
     }
     painter.setFont(pane == 0 ? messageFont_ : valueFont_);
     painter.setPen(ToQColor(text));
-    painter.drawText(r, flags, ShownText(pane));
+    painter.drawText(TextRect(pane), flags, ShownText(pane));
   }
 }
 

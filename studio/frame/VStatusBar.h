@@ -31,6 +31,9 @@ protected:
   void paintEvent(QPaintEvent* event) override;
 
 private:
+  // Where the pane's text goes: after its label.
+  QRect TextRect(int pane) const;
+
   QString texts_[PaneCount];
   QFont messageFont_, labelFont_, valueFont_;
 };
