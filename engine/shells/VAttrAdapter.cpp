@@ -94,11 +94,8 @@ int NoticeAfter(Target& t, const VString& member, const VAttrName& name, int res
 
 }  // namespace
 
-const VString VAttrsEnumIfc::VChangeValue::MsgChangedSince = u"the value of '%0' was changed since in another editor.";
 const VString VAttrsEnumIfc::VChangeValue::MsgNoLanguage =
     u"the value of '%0' is for the language '%1', which is not in the project now.";
-const VString VAttrsEnumIfc::VChangeValue::MsgNoUnitThen =
-    u"the value of '%0' names '%1', and the project had no unit '%2' when the value was given.";
 const VString VAttrsEnumIfc::VChangeValue::MsgNamedNothing =
     u"the value of '%0' names '%1', which named nothing when the value was given and names a member now.";
 const VString VAttrsEnumIfc::VChangeValue::MsgNamedSince =
@@ -115,48 +112,18 @@ VString RowPath(const VString& member, const VAttrName& name) {
 // Whether renames adapt the names the row holds: values, presets and the
 // attributes that name types and classes; a description is plain text, and
 // so are a resource's items and a profile's settings.
-bool HoldsReferences(const VRowReading& reading, const VAttrName& name, VAttrAdapter* adapter) {
-  if ((!reading.present || !reading.attribute) && adapter && adapter->HoldsCode()) return true;
-  return VRefactoring::IsReferenceAttribute(name.GetTopName());
-}
-
-// The row as the inspector shows it: whether the member sets it itself, and
-// its value; a row that is not there reads empty.
-VRowReading Read(Target& t, const VAttrName& name, VStorage* storage) {
-  VRowReading reading;
-  reading.read = true;
-  if (!t.adapter) return reading;
+bool HoldsReferences(Target& t, const VAttrName& name) {
+  if (VRefactoring::IsReferenceAttribute(name.GetTopName())) return true;
+  if (!t.adapter || !t.adapter->HoldsCode()) return false;
+  // A value or preset holds code; a row that shows an attribute does not.
   VAttrList list;
   t.adapter->LoadAttrList(&list);
   const VString step = name.GetName();
   for (int i = 0; i < list.GetCount(); ++i) {
     const VAttrItem* row = list.At(i);
-    if (row->name.GetText() != name.GetText() && row->name.GetText() != step) continue;
-    reading.text = row->value;
-    reading.modified = row->modified;
-    reading.present = true;
-    reading.attribute = row->isAttribute;
-    break;
+    if (row->name.GetText() == name.GetText() || row->name.GetText() == step) return !row->isAttribute;
   }
-  if (HoldsReferences(reading, name, t.adapter.get())) reading.targets = VRefactoring::NamedTargets(reading.text, storage);
-  return reading;
-}
-
-// Why the row does not show what the last run left there, in the names its
-// members have now; empty when it does.
-VString ChangedSince(VCmd* cmd, const VString& member, const VAttrName& name, const VRowReading& left) {
-  if (!left.read) return VString();
-  VShell* shell = cmd->GetShell();
-  VStorage* storage = shell ? shell->GetStorage() : nullptr;
-  Target t = FindTarget(cmd, member, name);
-  if (!t.adapter) return VString();
-  VNamedTargets targets = left.targets;
-  std::vector<VString> gone;
-  const VString expected = VRefactoring::WithCurrentNames(left.text, targets, storage, gone);
-  const VRowReading now = Read(t, name, storage);
-  if (now.present == left.present && now.text == expected && (now.modified != 0) == (left.modified != 0))
-    return VString();
-  return VAttrsEnumIfc::VChangeValue::MsgChangedSince.Format(RowPath(member, name));
+  return true;
 }
 
 // The definition whose resolution a change of the row changes: the class
@@ -269,7 +236,7 @@ int VAttrsEnumIfc::VChangeValue::Redo() {
   VStorage* storage = GetShell() ? GetShell()->GetStorage() : nullptr;
   const bool first = !named_;
   if (first) {
-    reference_ = HoldsReferences(Read(t, name, storage), name, t.adapter.get());
+    reference_ = HoldsReferences(t, name);
     if (auto* language = storage && name.GetPrefix().Length()
                              ? dynamic_cast<VEntity*>(storage->FindTag(VPath(name.GetName())))
                              : nullptr;
@@ -288,7 +255,6 @@ int VAttrsEnumIfc::VChangeValue::Redo() {
     return 0;
   }
   if (!Prepare(t.adapter.get(), name, value)) return 0;
-  before_ = Read(t, name, storage);
   if (VEntity* cls = ShiftedClass(this, member, name)) order_ = OrderOf(cls);
   VString step = name.GetName();
   t.adapter->OnChangeValue(step, 0);
@@ -299,14 +265,11 @@ int VAttrsEnumIfc::VChangeValue::Redo() {
   // the names those members have then.
   if (reference_ && (first || !IsTakingBack())) oldTargets_ = VRefactoring::NamedTargets(oldValue, storage);
   t.shell->OnChangeValue(member, name, &info);
-  result = NoticeAfter(t, member, name, result);
-  after_ = Read(t, name, storage);
-  return result;
+  return NoticeAfter(t, member, name, result);
 }
 
 VString VAttrsEnumIfc::VChangeValue::Refusal(int redo) {
   const bool language = FollowLanguage();
-  if (VString why = ChangedSince(this, member, name, redo ? before_ : after_); why.Length()) return why;
   VShell* shell = GetShell();
   VStorage* storage = shell ? shell->GetStorage() : nullptr;
   if (!storage || (!redo && !wasModified)) return VString();
@@ -339,15 +302,6 @@ VString VAttrsEnumIfc::VChangeValue::Refusal(int redo) {
     for (const VNamedTarget& written : targets)
       if (written.serial && written.name == target.name) return MsgNamedSince.Format(where, target.name);
   }
-  // Nor does its unit part come to name a unit: a rename of that unit
-  // would carry it along.
-  for (const VNamedTarget& target : targets) {
-    const int colons = target.name.Find(VPath::DoubleColon, 0);
-    if (target.serial || target.unit || colons <= 0) continue;
-    const VString unit = target.name.Left(colons);
-    if (dynamic_cast<VUnitEntity*>(storage->FindTag(VPath(unit))))
-      return MsgNoUnitThen.Format(where, target.name, unit);
-  }
   return VString();
 }
 
@@ -371,7 +325,6 @@ int VAttrsEnumIfc::VChangeValue::Undo() {
   // back as it did then: what the other super class dropped comes back.
   if (VEntity* cls = ShiftedClass(this, member, name); result && cls && OrderOf(cls) != order_)
     GiveOrder(GetShell(), cls, order_);
-  before_ = Read(t, name, GetShell() ? GetShell()->GetStorage() : nullptr);
   return result;
 }
 
@@ -380,18 +333,10 @@ int VAttrsEnumIfc::VRestoreValue::Redo() {
   if (!t.adapter) return 0;
   VString step = name.GetName();
   t.adapter->OnChangeValue(step, 0);
-  VStorage* storage = GetShell() ? GetShell()->GetStorage() : nullptr;
-  before_ = Read(t, name, storage);
   int result = t.adapter->RestoreValue(step, &oldValue);
   t.shell->OnRestoreValue(member, name, 0);
   // The restore may also change which adapter serves the member.
-  result = NoticeAfter(t, member, name, result);
-  after_ = Read(t, name, storage);
-  return result;
-}
-
-VString VAttrsEnumIfc::VRestoreValue::Refusal(int redo) {
-  return ChangedSince(this, member, name, redo ? before_ : after_);
+  return NoticeAfter(t, member, name, result);
 }
 
 int VAttrsEnumIfc::VRestoreValue::Undo() {
@@ -401,7 +346,5 @@ int VAttrsEnumIfc::VRestoreValue::Undo() {
   t.adapter->OnChangeValue(step, 0);
   int result = t.adapter->UndoChangeValue(step, oldValue);
   t.shell->OnChangeValue(member, name, nullptr);
-  result = NoticeAfter(t, member, name, result);
-  before_ = Read(t, name, GetShell() ? GetShell()->GetStorage() : nullptr);
-  return result;
+  return NoticeAfter(t, member, name, result);
 }

@@ -11,19 +11,6 @@
 
 class VAttrAdapter;
 
-// What an inspector row shows, with the unit members its text names: the
-// same row after a rename elsewhere reads the same.
-struct VRowReading {
-  VString text;
-  int modified = 0;
-  // The row is there at all: a language's row goes with the language.
-  bool present = false;
-  // It shows an attribute, not a value or a preset.
-  bool attribute = false;
-  VNamedTargets targets;
-  bool read = false;
-};
-
 // A shell's capability to hand out attribute adapters for its members.
 class VAttrsEnumIfc {
 public:
@@ -62,11 +49,9 @@ public:
     int32_t info = 0;
 
     static const VString MsgTargetGone;
-    static const VString MsgChangedSince;
     static const VString MsgNamedNothing;
     static const VString MsgNamedSince;
     static const VString MsgNoLanguage;
-    static const VString MsgNoUnitThen;
 
   protected:
     // Before anything changes; may rewrite the value, 0 stops the change.
@@ -88,9 +73,6 @@ public:
     // Points the row at the language's name of now; false when the language
     // is not in the project.
     bool FollowLanguage();
-    // What the row showed before and after the last run.
-    VRowReading before_;
-    VRowReading after_;
     // The member order of the class whose super class the row sets, as it
     // was before the last run.
     std::vector<std::pair<VString, int>> order_;
@@ -104,17 +86,12 @@ public:
 
     int Redo() override;
     int Undo() override;
-    VString Refusal(int redo) override;
     void GetShifts(std::vector<uint64_t>& serials) const override;
     void GetTouched(std::vector<VString>& names) const override { names.push_back(member); }
 
     VString member;
     VAttrName name;
     VString oldValue;
-
-  private:
-    VRowReading before_;
-    VRowReading after_;
   };
 
   // A new adapter for the member, owned by the caller, or null.

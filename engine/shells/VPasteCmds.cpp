@@ -280,10 +280,8 @@ std::vector<int> VMembersEnumIfc::VPasteCourier::AdaptProject() {
 }
 
 VString VMembersEnumIfc::VPasteCourier::Refusal(int redo) {
-  VMembersEnumIfc* members = FindMembersEnumIfc(GetShell());
-  if (VString why = redo && members && !taken_.IsEmpty() ? taken_.PutRefusal(members) : VString(); why.Length())
-    return why;
-  // The texts it turned, each as it found it: one that another editor's
+  // A redo that can not put its members back says so from its run. The
+  // texts it turned, each as it found it: one that another editor's
   // step sets or turns back is not there to turn.
   VStorage* storage = GetShell()->GetStorage();
   if (!storage || fromUnit.Length() == 0 || toUnit.Length() == 0) return VString();

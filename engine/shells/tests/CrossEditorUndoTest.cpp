@@ -808,6 +808,32 @@ TEST(CrossEditorUndo, ARenamesUndoWaitsForAnOverrideMadeUnderItsName) {
   EXPECT_EQ(e.Text(), before);
 }
 
+// The derived class's own value taken back, the base class's default
+// changed: what the derived row shows now is another editor's doing, not
+// its own. The restore's undo puts its own value back beside that step, and
+// the two undo in either order to the start.
+TEST(CrossEditorUndo, ARestoreUndoesBesideTheBaseClassDefaultItShowed) {
+  for (bool derivedFirst : {true, false}) {
+    SCOPED_TRACE(derivedFirst);
+    Editors e;
+    ASSERT_EQ(e.Paste(e.unit, "01.Tulan", "07.Class"), 1);
+    ASSERT_EQ(SetValue(e, e.unit, u"Class", AttrSuperClass, u"Application::Application"), 1);
+    VShell* derived = e.Open(u"Application::Class");
+    ASSERT_NE(derived, nullptr);
+    ASSERT_EQ(derived->Cmd(new A::VChangeValue(AttrThis, VAttrName(u"Caption"), u"\"OWN\"")), 1);
+    const std::string own = e.Text();
+    ASSERT_EQ(derived->Cmd(new A::VRestoreValue(AttrThis, VAttrName(u"Caption"))), 1);
+    ASSERT_EQ(SetValue(e, e.cls, u"Caption", AttrDefault, u"\"BASE\""), 1);
+    // The derived class's view comes to the front and shows the new default.
+    derived->Focus(0);
+    derived->Focus(1);
+    e.Logged();
+    for (VShell* editor : derivedFirst ? std::vector{derived, e.cls} : std::vector{e.cls, derived})
+      EXPECT_TRUE(Undo(editor)) << ::testing::PrintToString(e.Logged());
+    EXPECT_EQ(e.Text(), own);
+  }
+}
+
 // A class can not derive from itself or from a class derived from it: the
 // value is refused with the reason and nothing changes, and so is a rename
 // of its unit to the name a super class that names nothing gives; the steps
