@@ -1031,8 +1031,11 @@ void VCore::Step(int redo) {
     TellRoot();
     ForgetLog(logged);
     if (!exactly) LogFatalError(MsgNotTakenBack);
-    // No editor to go first: what led here can not be taken back.
-    Refuse(why, redo, others.Length() || !result ? others : MsgStepsEnded);
+    // With no later steps to undo, those undone since lead back to the
+    // state an undo left; with none of them either, what led here went with
+    // its editors and can not be taken back.
+    const VString first = others.Length() || !result ? others : Blockers(cmd, redo, Undone);
+    Refuse(why, redo, first.Length() || !result ? first : MsgStepsEnded);
     TellObservers([this, cmd](VObserver* watcher) { watcher->OnDoneCommand(this, cmd); });
     return;
   }
@@ -1168,7 +1171,7 @@ VString VCore::Blockers(const VCmd* cmd, int redo, int which) const {
     // its way. A redo goes back to where its undo left the project; made
     // against another resolution, it waits only for the steps undone since
     // and the commands made since, which keeps the order they ran in.
-    if (step == steps.end() || run->second == 2 || (!redo && run->second == 0)) continue;
+    if (step == steps.end() || run->second == 2 || (!redo && run->second == 0 && which != Undone)) continue;
     if ((clashing && !clashes(step->second.second)) ||
         (which != Since && redo && run->second == 1 && step->second.second->birth_ <= cmd->lastRun_))
       continue;

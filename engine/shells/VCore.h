@@ -142,8 +142,9 @@ private:
   // they were undone. `InOrder` leaves out, for a redo, the steps redone
   // since (they went its way); `Clashing` as well, and takes only the steps
   // that change the resolution this step was made against, or were made
-  // against the resolution it changes.
-  enum { Since, InOrder, Clashing };
+  // against the resolution it changes. `Undone` adds, for an undo, the steps
+  // undone since, to redo: the state it left had them.
+  enum { Since, InOrder, Clashing, Undone };
   VString Blockers(const VCmd* cmd, int redo, int which) const;
   // The names the done steps of the other editors that ran after this one
   // keep to write back.

@@ -2060,7 +2060,17 @@ INSTANTIATE_TEST_SUITE_P(
                {kAddLanguage, kRoot, u"German", {}, {}},
                {kDelete, kUnit, u"Icon", {}, {}},
                {kTemplate, kClass, u"01.Tulan", u"03.Property", {}}},
-              866 + 7919u}),
+              866 + 7919u},
+        // Seed 3434 of the wide draws: the paste's undo, refused after the
+        // class editor undid the delete that ran before the paste, named no
+        // editor; redoing that delete leads back to the state it ran in.
+        Known{"AnUndoRefusedAfterAnEarlierStepWasUndoneNamesItsRedo",
+              false,
+              {{kCut, kUnit, u"Icon", {}, {}},
+               {kDelete, kClass, u"Logo", {}, {}},
+               {kPaste, kUnit, {}, {}, {}},
+               {kMove, kUnit, u"Icon", {}, {}}},
+              3434 + 7919u}),
     [](const ::testing::TestParamInfo<Known>& info) { return std::string(info.param.name); });
 
 // The class editor does not write back what it held of a member over what
