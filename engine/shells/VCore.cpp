@@ -811,11 +811,13 @@ int VCore::Cmd(VCmd* cmd) {
   const bool whole = scope.empty();
   VOrigins origins;
   const std::vector<VString> classes = ClassProblems(storage, &origins, scope);
-  // What the editors keep a command leaves as it is.
+  // What the editors keep a command leaves as it is, but not what their
+  // names name: a member it puts in or takes out may be what they name, and
+  // its undo may do again what it took away there.
   VTextNamings namings;
   VPass before;
   if (whole) before = WholePass(this, storage, nullptr, false, true);
-  const VProblems problems = whole ? before.problems : Problems(this, storage, &namings, nullptr, false, scope, false);
+  const VProblems problems = whole ? before.problems : Problems(this, storage, &namings, nullptr, false, scope);
   int result;
   try {
     result = cmd->Redo();
@@ -850,7 +852,7 @@ int VCore::Cmd(VCmd* cmd) {
         problemsNow = after.problems;
         Apart(before, after, namings, named);
       } else {
-        problemsNow = Problems(this, storage, &named, nullptr, false, scope, false);
+        problemsNow = Problems(this, storage, &named, nullptr, false, scope);
       }
       NoteNamings(cmd->named_, namings, named);
       cmd->problems_[0] = Gained(Keys(problemsNow), Keys(problems));

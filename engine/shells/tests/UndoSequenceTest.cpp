@@ -2070,7 +2070,21 @@ INSTANTIATE_TEST_SUITE_P(
                {kDelete, kClass, u"Logo", {}, {}},
                {kPaste, kUnit, {}, {}, {}},
                {kMove, kUnit, u"Icon", {}, {}}},
-              3434 + 7919u}),
+              3434 + 7919u},
+        // Seed 8446 of the wide draws: the paste put back what the deleted
+        // Logo, kept by the class editor, named; Logo brought back, the
+        // paste's undo in the reverse order of the last runs took it away
+        // again, more than the paste's command had seen it do.
+        Known{"APastesUndoMayTakeAwayWhatAKeptMemberNamed",
+              false,
+              {{kCut, kUnit, u"Icon", {}, {}},
+               {kDelete, kClass, u"Logo", {}, {}},
+               {kPaste, kUnit, {}, {}, {}},
+               {kCut, kUnit, u"Icon", {}, {}},
+               {kPaste, kUnit, {}, {}, {}},
+               {kUndo, kUnit, {}, {}, {}},
+               {kUndo, kClass, {}, {}, {}}},
+              8446 + 7919u}),
     [](const ::testing::TestParamInfo<Known>& info) { return std::string(info.param.name); });
 
 // The class editor does not write back what it held of a member over what
