@@ -726,6 +726,7 @@ void VCore::CollectKept(VKeptMembers& kept) const {
   std::vector<VEntity*> members;
   for (const VNode* step = stack_.GetFirst(); step; step = step->GetNext())
     if (auto* cmd = dynamic_cast<const VCmd*>(step)) cmd->CollectKept(members);
+  if (members.empty()) return;
   const VPath path = const_cast<VCore*>(this)->GetPath();
   for (VEntity* member : members) kept.push_back({path, member});
 }
