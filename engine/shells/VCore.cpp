@@ -860,8 +860,9 @@ int VCore::Cmd(VCmd* cmd) {
       cmd->problems_[1] = Gained(Keys(problems), Keys(problemsNow));
     } else {
       // What it removed may leave names anywhere naming nothing, as its
-      // later runs in the same state will again.
-      const std::vector<VString> left = Keys(WholePass(this, storage, nullptr, false, false).problems);
+      // later runs in the same state will again; read as before, with what
+      // the editors keep.
+      const std::vector<VString> left = Keys(WholePass(this, storage, nullptr, false, true).problems);
       cmd->problems_[0] = Gained(left, Keys(problems));
       cmd->problems_[1] = Gained(Keys(problems), left);
     }
