@@ -3,7 +3,8 @@
 // studio runs them. A step that is the latest of all editors runs as it ran
 // before; one beside a later step of another editor runs as a transaction,
 // checked after it runs: beside a step that shares nothing with it, and
-// beside one that names the class it changes. No peer: absolute figures,
+// beside one that names the class it changes. The last rows run the same
+// after a long history of another editor. No peer: absolute figures,
 // compared with those of an earlier engine built from the same source.
 #include <benchmark/benchmark.h>
 
@@ -53,9 +54,7 @@ Editors* Open(benchmark::State& state) {
 }
 
 // The command, its undo and its redo, each the latest step of all editors.
-void BM_ValueCommandUndoRedo(benchmark::State& state) {
-  Editors* e = Open(state);
-  if (!e) return;
+void LatestSteps(benchmark::State& state, Editors* e) {
   int round = 0;
   for (auto _ : state) {
     const VString super = round++ % 2 ? VString(u"Core::View") : VString(u"Unit1::Class1_0");
@@ -66,6 +65,9 @@ void BM_ValueCommandUndoRedo(benchmark::State& state) {
     e->first->Undo();
     e->first->Redo();
   }
+}
+void BM_ValueCommandUndoRedo(benchmark::State& state) {
+  if (Editors* e = Open(state)) LatestSteps(state, e);
 }
 BENCHMARK(BM_ValueCommandUndoRedo)->Iterations(20)->Unit(benchmark::kMillisecond);
 
@@ -112,5 +114,28 @@ void BM_UndoRedoBesideAnUnrelatedLaterStep(benchmark::State& state) { UndoRedoBe
 void BM_UndoRedoBesideARelatedLaterStep(benchmark::State& state) { UndoRedoBeside(state, true); }
 BENCHMARK(BM_UndoRedoBesideAnUnrelatedLaterStep)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UndoRedoBesideARelatedLaterStep)->Iterations(10)->Unit(benchmark::kMillisecond);
+
+// The second unit's editor with thousands of steps on its stack, made once,
+// before the rows that follow: a step pays for what it touches, not for the
+// steps the editors keep.
+Editors* AfterALongHistory(benchmark::State& state) {
+  Editors* e = Open(state);
+  static const bool made = [e] {
+    int done = 0;
+    for (int i = 0; e && done < 5000 && i < 10000; ++i)
+      done += Editors::SetSuper(e->second, u"Class2_1", i % 2 ? u"Core::View" : u"Unit2::Class2_0");
+    return done == 5000;
+  }();
+  if (e && !made) state.SkipWithError("the history was not made");
+  return made ? e : nullptr;
+}
+void BM_ValueCommandUndoRedoAfterALongHistory(benchmark::State& state) {
+  if (Editors* e = AfterALongHistory(state)) LatestSteps(state, e);
+}
+void BM_UndoRedoBesideAnUnrelatedLaterStepAfterALongHistory(benchmark::State& state) {
+  if (AfterALongHistory(state)) UndoRedoBeside(state, false);
+}
+BENCHMARK(BM_ValueCommandUndoRedoAfterALongHistory)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UndoRedoBesideAnUnrelatedLaterStepAfterALongHistory)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 }  // namespace

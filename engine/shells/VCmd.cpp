@@ -10,6 +10,16 @@ constinit const VString VCmd::VUnhandledCmd::Msg{u"No shell can handle the comma
 int VCmd::exact_ = 0;
 int VCmd::back_ = 0;
 
+VCmd::~VCmd() {
+  if (birth_) Live().erase(birth_);
+}
+
+std::unordered_map<uint64_t, VCmd*>& VCmd::Live() {
+  // Never destroyed: a core may outlive the statics.
+  static auto* live = new std::unordered_map<uint64_t, VCmd*>;
+  return *live;
+}
+
 namespace {
 
 VUndoNode* Sub(VNode* node) { return static_cast<VUndoNode*>(node); }

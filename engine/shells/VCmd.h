@@ -4,6 +4,7 @@
 #include <map>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "foundation/VException.h"
@@ -49,6 +50,7 @@ public:
   V_EXCEPTION_DEFAULT(VUnhandledCmd);
 
   VCmd() = default;
+  ~VCmd() override;
 
   using VUndoNode::Add;
   // Appends a sub-command, which the compound then owns; null is ignored.
@@ -111,6 +113,9 @@ public:
 private:
   friend class VCore;
   int RunAll(int redo);
+  // The commands given to a core that are on its stack, by their first
+  // runs: what ran since a step is found without a walk over the history.
+  static std::unordered_map<uint64_t, VCmd*>& Live();
 
   uint64_t birth_ = 0;
   uint64_t lastRun_ = 0;

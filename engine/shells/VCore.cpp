@@ -6,7 +6,9 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <tuple>
 #include <unordered_map>
+#include <utility>
 
 #include "foundation/VLogSink.h"
 #include "model/AttrNames.h"
@@ -722,13 +724,41 @@ void VCore::OnStepEnded() {}
 
 int VCore::OnEvent(VEvent*) { return 0; }
 
+// A step of this core runs: what the steps keep is gathered anew after it,
+// and not kept while it runs. A change of the history drops it too.
+struct VCore::Running {
+  explicit Running(VCore* core) : core(core) {
+    ++core->running_;
+    core->keptKnown_ = false;
+  }
+  ~Running() {
+    --core->running_;
+    core->keptKnown_ = false;
+  }
+  VCore* core;
+};
+
 void VCore::CollectKept(VKeptMembers& kept) const {
+  auto gather = [this](std::vector<VEntity*>& members) {
+    for (const VNode* step = stack_.GetFirst(); step; step = step->GetNext())
+      if (auto* cmd = dynamic_cast<const VCmd*>(step)) cmd->CollectKept(members);
+  };
+  if (!keptKnown_) {
+    kept_.clear();
+    gather(kept_);
+    keptKnown_ = running_ == 0;
+  }
+#ifndef NDEBUG
   std::vector<VEntity*> members;
-  for (const VNode* step = stack_.GetFirst(); step; step = step->GetNext())
-    if (auto* cmd = dynamic_cast<const VCmd*>(step)) cmd->CollectKept(members);
-  if (members.empty()) return;
+  gather(members);
+  if (members != kept_) {
+    std::fprintf(stderr, "What the steps keep changed while none of them ran.\n");
+    std::abort();
+  }
+#endif
+  if (kept_.empty()) return;
   const VPath path = const_cast<VCore*>(this)->GetPath();
-  for (VEntity* member : members) kept.push_back({path, member});
+  for (VEntity* member : kept_) kept.push_back({path, member});
 }
 
 VKeptMembers VCore::KeptMembers(VShell* shell) {
@@ -791,11 +821,13 @@ struct VCore::Open {
 
 int VCore::Cmd(VCmd* cmd) {
   cmd->birth_ = cmd->lastRun_ = Ran(0, 1);
+  VCmd::Live()[cmd->birth_] = cmd;
   // An editor whose entity the command removes waits for its end: a
   // command refused half-way puts the entity back.
   Open open;
   // The undone steps wait aside: a command that fails leaves them.
   stack_.Try(cmd);
+  keptKnown_ = false;
   TellObservers([this, cmd](VObserver* watcher) { watcher->OnRedoCommand(this, cmd); });
   VLogSink* sink = GetLogSink();
   const int logged = sink ? sink->GetCount(0) : 0;
@@ -821,6 +853,7 @@ int VCore::Cmd(VCmd* cmd) {
   const VProblems problems = whole ? before.problems : Problems(this, storage, &namings, nullptr, false, scope);
   int result;
   try {
+    Running running(this);
     result = cmd->Redo();
   } catch (const VException& e) {
     LogFatalError(e);
@@ -834,6 +867,7 @@ int VCore::Cmd(VCmd* cmd) {
       result && there ? ClassProblems(storage, &originsNow, scope) : std::vector<VString>();
   if (const VString added = result && renames ? Added(classes, classesNow) : VString(); added.Length()) {
     try {
+      Running running(this);
       cmd->Undo();
     } catch (const VException&) {
     }
@@ -878,6 +912,7 @@ int VCore::Cmd(VCmd* cmd) {
   TellObservers([this, cmd](VObserver* watcher) { watcher->OnDoneCommand(this, cmd); });
   if (result) {
     stack_.Commit();
+    keptKnown_ = false;
   } else {
     // Said where the user looks, as a refused undo is.
     VString why = FirstError(logged);
@@ -888,6 +923,7 @@ int VCore::Cmd(VCmd* cmd) {
       }
     }
     stack_.Cancel();
+    keptKnown_ = false;
     if (why.Length()) {
       VOnRefused event(why, 1);
       Event(&event);
@@ -936,6 +972,7 @@ void VCore::Step(int redo) {
         watcher->OnUndoCommand(this, nullptr);
     });
     try {
+      Running running(this);
       if (redo)
         stack_.Redo();
       else
@@ -985,6 +1022,7 @@ void VCore::Step(int redo) {
   VString why;
   int result = 0;
   try {
+    Running running(this);
     VCmd::exact_ += exact;
     result = redo ? cmd->Redo() : cmd->Undo();
     VCmd::exact_ -= exact;
@@ -1044,6 +1082,7 @@ void VCore::Step(int redo) {
     return;
   }
   stack_.Move(redo);
+  keptKnown_ = false;
   cmd->lastRun_ = Ran(cmd->birth_, redo);
   NoteResolution(cmd);
   // An exact run brings back the state its last run knew: what the texts
@@ -1100,6 +1139,7 @@ void VCore::ForgetLog(int from) {
 void VCore::TakeBack(VCmd* cmd, int redo) {
   ++VCmd::back_;
   try {
+    Running running(this);
     if (redo)
       cmd->Undo();
     else
@@ -1153,13 +1193,7 @@ VString VCore::Blockers(const VCmd* cmd, int redo, int which) const {
   auto clashes = [&](const VCmd* step) {
     return meets(step->context_, cmd->shifts_) || meets(step->shifts_, cmd->context_);
   };
-  // The steps of the other editors on their stacks, by their first runs.
-  std::unordered_map<uint64_t, std::pair<const VCore*, const VCmd*>> steps;
-  ForEachShell(const_cast<VCore*>(this), [&](VShell* each) {
-    if (auto* core = dynamic_cast<const VCore*>(each); core && core != this)
-      for (const VNode* at = core->stack_.GetFirst(); at; at = at->GetNext())
-        if (auto* step = dynamic_cast<const VCmd*>(at)) steps.emplace(step->birth_, std::pair{core, step});
-  });
+  const std::vector<const VCore*> others = OtherCores();
   // The runs since this step last ran lead from the state it ran in to
   // this one; a step run an even number of times since is where it was.
   std::unordered_map<uint64_t, int> last;
@@ -1169,19 +1203,17 @@ VString VCore::Blockers(const VCmd* cmd, int redo, int which) const {
   }
   std::vector<const VCore*> undoFirst, redoFirst;
   for (size_t i = cmd->lastRun_; i < history.size(); ++i) {
-    auto step = steps.find(history[i].first);
+    auto [core, step] = StepOf(others, history[i].first);
     auto run = last.find(history[i].first);
     // An undo goes back along the steps done since; those undone since went
     // its way. A redo goes back to where its undo left the project; made
     // against another resolution, it waits only for the steps undone since
     // and the commands made since, which keeps the order they ran in.
-    if (step == steps.end() || run->second == 2 || (!redo && run->second == 0 && which != Undone)) continue;
-    if ((clashing && !clashes(step->second.second)) ||
-        (which != Since && redo && run->second == 1 && step->second.second->birth_ <= cmd->lastRun_))
+    if (!step || run->second == 2 || (!redo && run->second == 0 && which != Undone)) continue;
+    if ((clashing && !clashes(step)) || (which != Since && redo && run->second == 1 && step->birth_ <= cmd->lastRun_))
       continue;
     auto& first = run->second ? undoFirst : redoFirst;
-    if (std::find(first.begin(), first.end(), step->second.first) == first.end())
-      first.push_back(step->second.first);
+    if (std::find(first.begin(), first.end(), core) == first.end()) first.push_back(core);
   }
   auto list = [](const std::vector<const VCore*>& cores) {
     VString text;
@@ -1196,17 +1228,34 @@ VString VCore::Blockers(const VCmd* cmd, int redo, int which) const {
   return text;
 }
 
-VNamedTargets VCore::LaterNames(const VCmd* cmd) const {
-  VNamedTargets names;
+std::vector<const VCore*> VCore::OtherCores() const {
+  std::vector<const VCore*> others;
   ForEachShell(const_cast<VCore*>(this), [&](VShell* each) {
-    auto* core = dynamic_cast<const VCore*>(each);
-    const VNode* current = core && core != this ? core->stack_.GetUndo() : nullptr;
-    for (const VNode* at = current ? core->stack_.GetFirst() : nullptr; at; at = at->GetNext()) {
-      if (auto* step = dynamic_cast<const VCmd*>(at); step && step->GetLastRun() > cmd->GetLastRun())
-        step->GetNames(names);
-      if (at == current) break;
-    }
+    if (auto* core = dynamic_cast<const VCore*>(each); core && core != this) others.push_back(core);
   });
+  return others;
+}
+
+std::pair<const VCore*, const VCmd*> VCore::StepOf(const std::vector<const VCore*>& cores, uint64_t birth) {
+  auto at = VCmd::Live().find(birth);
+  auto* core = at != VCmd::Live().end() ? dynamic_cast<const VCore*>(at->second->GetShell()) : nullptr;
+  if (!core || std::find(cores.begin(), cores.end(), core) == cores.end()) return {nullptr, nullptr};
+  return {core, at->second};
+}
+
+VNamedTargets VCore::LaterNames(const VCmd* cmd) const {
+  // A step is done where its latest run went forward.
+  std::unordered_map<uint64_t, int> last;
+  for (size_t i = cmd->lastRun_; i < history.size(); ++i) last[history[i].first] = history[i].second;
+  // By core as the tree holds them, each core's steps as its stack does.
+  const std::vector<const VCore*> others = OtherCores();
+  std::vector<std::tuple<size_t, uint64_t, const VCmd*>> done;
+  for (const auto& [birth, redo] : last)
+    if (auto [core, step] = StepOf(others, birth); step && redo)
+      done.emplace_back(std::find(others.begin(), others.end(), core) - others.begin(), birth, step);
+  std::sort(done.begin(), done.end());
+  VNamedTargets names;
+  for (const auto& [core, birth, step] : done) step->GetNames(names);
   return names;
 }
 

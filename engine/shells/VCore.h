@@ -1,5 +1,9 @@
 #pragma once
 
+#include <cstdint>
+#include <utility>
+#include <vector>
+
 #include "foundation/VUndoNode.h"
 #include "shells/VCmd.h"
 #include "shells/VCodeScope.h"
@@ -112,6 +116,7 @@ protected:
 
 private:
   struct Open;
+  struct Running;
   // Undo (0) or redo (1) of one step of the stack, told to the observers. In
   // the state its last run left (undo) or found (redo) it runs as it ran
   // then. Elsewhere it runs as a transaction: a step that fails, or that
@@ -149,6 +154,11 @@ private:
   // The names the done steps of the other editors that ran after this one
   // keep to write back.
   VNamedTargets LaterNames(const VCmd* cmd) const;
+  // The other cores of this core's tree, as the tree holds them.
+  std::vector<const VCore*> OtherCores() const;
+  // The core of those and the step on its stack that first ran as the run
+  // given; none where no such step is left.
+  static std::pair<const VCore*, const VCmd*> StepOf(const std::vector<const VCore*>& cores, uint64_t birth);
   // Notes what the step was made against and what it changes, after a run.
   void NoteResolution(VCmd* cmd);
   // The whole shell tree hears that a command of this core has ended.
@@ -156,6 +166,12 @@ private:
 
   // The hints are computed by the steps; asking for them changes nothing.
   mutable VUndoStack stack_;
+  // What the steps keep changes only while one of them runs or as the
+  // history changes: in between it is gathered once, and a long history
+  // costs a command nothing.
+  mutable std::vector<VEntity*> kept_;
+  mutable bool keptKnown_ = false;
+  int running_ = 0;
   static int steps_;
   static std::vector<VCore*> waiting_;
 };
