@@ -724,18 +724,21 @@ void VCore::OnStepEnded() {}
 
 int VCore::OnEvent(VEvent*) { return 0; }
 
-// A step of this core runs: what the steps keep is gathered anew after it,
-// and not kept while it runs. A change of the history drops it too.
+// A step of this core runs; after it, whether it keeps members is noted.
 struct VCore::Running {
-  explicit Running(VCore* core) : core(core) {
-    ++core->running_;
-    core->keptKnown_ = false;
-  }
+  Running(VCore* core, const VCmd* cmd) : core(core), cmd(cmd) { ++core->running_; }
   ~Running() {
     --core->running_;
-    core->keptKnown_ = false;
+    if (!cmd) return;
+    std::vector<VEntity*> members;
+    cmd->CollectKept(members);
+    if (members.empty())
+      core->keepers_.erase(cmd->birth_);
+    else
+      core->keepers_.insert(cmd->birth_);
   }
   VCore* core;
+  const VCmd* cmd;
 };
 
 void VCore::CollectKept(VKeptMembers& kept) const {
@@ -743,22 +746,33 @@ void VCore::CollectKept(VKeptMembers& kept) const {
     for (const VNode* step = stack_.GetFirst(); step; step = step->GetNext())
       if (auto* cmd = dynamic_cast<const VCmd*>(step)) cmd->CollectKept(members);
   };
-  if (!keptKnown_) {
-    kept_.clear();
-    gather(kept_);
-    keptKnown_ = running_ == 0;
-  }
-#ifndef NDEBUG
   std::vector<VEntity*> members;
-  gather(members);
-  if (members != kept_) {
-    std::fprintf(stderr, "What the steps keep changed while none of them ran.\n");
-    std::abort();
-  }
+  if (running_) {
+    gather(members);
+  } else {
+    // The steps that keep members, in the order of the stack; those dropped
+    // from it go, and undone ones a command sets aside wait.
+    for (auto at = keepers_.begin(); at != keepers_.end();) {
+      auto step = VCmd::Live().find(*at);
+      if (step == VCmd::Live().end()) {
+        at = keepers_.erase(at);
+        continue;
+      }
+      if (step->second->GetShell() == this) step->second->CollectKept(members);
+      ++at;
+    }
+#ifndef NDEBUG
+    std::vector<VEntity*> all;
+    gather(all);
+    if (all != members) {
+      std::fprintf(stderr, "What the steps keep changed while none of them ran.\n");
+      std::abort();
+    }
 #endif
-  if (kept_.empty()) return;
+  }
+  if (members.empty()) return;
   const VPath path = const_cast<VCore*>(this)->GetPath();
-  for (VEntity* member : kept_) kept.push_back({path, member});
+  for (VEntity* member : members) kept.push_back({path, member});
 }
 
 VKeptMembers VCore::KeptMembers(VShell* shell) {
@@ -827,7 +841,6 @@ int VCore::Cmd(VCmd* cmd) {
   Open open;
   // The undone steps wait aside: a command that fails leaves them.
   stack_.Try(cmd);
-  keptKnown_ = false;
   TellObservers([this, cmd](VObserver* watcher) { watcher->OnRedoCommand(this, cmd); });
   VLogSink* sink = GetLogSink();
   const int logged = sink ? sink->GetCount(0) : 0;
@@ -853,7 +866,7 @@ int VCore::Cmd(VCmd* cmd) {
   const VProblems problems = whole ? before.problems : Problems(this, storage, &namings, nullptr, false, scope);
   int result;
   try {
-    Running running(this);
+    Running running(this, cmd);
     result = cmd->Redo();
   } catch (const VException& e) {
     LogFatalError(e);
@@ -867,7 +880,7 @@ int VCore::Cmd(VCmd* cmd) {
       result && there ? ClassProblems(storage, &originsNow, scope) : std::vector<VString>();
   if (const VString added = result && renames ? Added(classes, classesNow) : VString(); added.Length()) {
     try {
-      Running running(this);
+      Running running(this, cmd);
       cmd->Undo();
     } catch (const VException&) {
     }
@@ -912,7 +925,6 @@ int VCore::Cmd(VCmd* cmd) {
   TellObservers([this, cmd](VObserver* watcher) { watcher->OnDoneCommand(this, cmd); });
   if (result) {
     stack_.Commit();
-    keptKnown_ = false;
   } else {
     // Said where the user looks, as a refused undo is.
     VString why = FirstError(logged);
@@ -923,7 +935,6 @@ int VCore::Cmd(VCmd* cmd) {
       }
     }
     stack_.Cancel();
-    keptKnown_ = false;
     if (why.Length()) {
       VOnRefused event(why, 1);
       Event(&event);
@@ -972,7 +983,7 @@ void VCore::Step(int redo) {
         watcher->OnUndoCommand(this, nullptr);
     });
     try {
-      Running running(this);
+      Running running(this, nullptr);
       if (redo)
         stack_.Redo();
       else
@@ -1022,7 +1033,7 @@ void VCore::Step(int redo) {
   VString why;
   int result = 0;
   try {
-    Running running(this);
+    Running running(this, cmd);
     VCmd::exact_ += exact;
     result = redo ? cmd->Redo() : cmd->Undo();
     VCmd::exact_ -= exact;
@@ -1082,7 +1093,6 @@ void VCore::Step(int redo) {
     return;
   }
   stack_.Move(redo);
-  keptKnown_ = false;
   cmd->lastRun_ = Ran(cmd->birth_, redo);
   NoteResolution(cmd);
   // An exact run brings back the state its last run knew: what the texts
@@ -1139,7 +1149,7 @@ void VCore::ForgetLog(int from) {
 void VCore::TakeBack(VCmd* cmd, int redo) {
   ++VCmd::back_;
   try {
-    Running running(this);
+    Running running(this, cmd);
     if (redo)
       cmd->Undo();
     else

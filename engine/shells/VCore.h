@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -166,11 +167,10 @@ private:
 
   // The hints are computed by the steps; asking for them changes nothing.
   mutable VUndoStack stack_;
-  // What the steps keep changes only while one of them runs or as the
-  // history changes: in between it is gathered once, and a long history
-  // costs a command nothing.
-  mutable std::vector<VEntity*> kept_;
-  mutable bool keptKnown_ = false;
+  // The steps on the stack that keep members out of the project, by their
+  // first runs: what a step keeps changes only as it runs, and a long
+  // history costs a command nothing.
+  mutable std::set<uint64_t> keepers_;
   int running_ = 0;
   static int steps_;
   static std::vector<VCore*> waiting_;
