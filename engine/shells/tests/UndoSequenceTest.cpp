@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -1106,8 +1107,9 @@ Outcome Play(const Steps* given, Generator* generator, int count, bool clean = f
                         ": every editor's next step was refused");
         return;
       }
-      // The refused step goes first once what it waited for is taken back.
-      const Where where = retry >= 0 ? static_cast<Where>(retry) : random.Pick(open);
+      // The refused step goes first once what it waited for is taken back,
+      // unless following a refusal took its editor all the way.
+      const Where where = retry >= 0 && left[retry] > 0 ? static_cast<Where>(retry) : random.Pick(open);
       retry = -1;
       const std::string before = project.Text();
       std::string why;
@@ -1127,24 +1129,31 @@ Outcome Play(const Steps* given, Generator* generator, int count, bool clean = f
       // Followed as the refusal says: first the other editors' steps it
       // names to go the walk's way, then those it names to take back, which
       // are to go the walk's way once more. Either leads to the state the
-      // refused step ran in.
-      bool followed = false;
-      for (const Where ahead : namedTo(why, where, !redo)) {
-        std::string not_;
-        if (left[ahead] > 0 && --budget > 0 && project.Shift({redo ? kRedo : kUndo, ahead, {}, {}, {}}, &not_)) {
-          --left[ahead];
-          order.push_back(ahead);
-          followed = true;
+      // refused step ran in. A named step refused in turn is followed as its
+      // own refusal says, a few levels deep, until it goes: taking back a
+      // step may first need the later steps of others taken back.
+      auto move = [&](Where w, bool undo, std::string& not_) {
+        if ((undo != redo && left[w] <= 0) || --budget <= 0 ||
+            !project.Shift({undo ? kUndo : kRedo, w, {}, {}, {}}, &not_))
+          return false;
+        left[w] += undo == redo ? 1 : -1;
+        order.push_back(w);
+        return true;
+      };
+      std::function<bool(const std::string&, Where, int)> follow = [&](const std::string& said, Where refused,
+                                                                        int depth) {
+        bool moved = false;
+        for (const bool undo : {!redo, redo}) {
+          for (const Where w : moved ? std::vector<Where>() : namedTo(said, refused, undo)) {
+            std::string not_;
+            bool went = move(w, undo, not_);
+            while (!went && depth > 0 && follow(not_, w, depth - 1)) went = move(w, undo, not_);
+            moved = moved || went;
+          }
         }
-      }
-      for (const Where back : followed ? std::vector<Where>() : namedTo(why, where, redo)) {
-        std::string not_;
-        if (--budget > 0 && project.Shift({redo ? kUndo : kRedo, back, {}, {}, {}}, &not_)) {
-          ++left[back];
-          order.push_back(back);
-          followed = true;
-        }
-      }
+        return moved;
+      };
+      const bool followed = follow(why, where, 3);
       if (followed) {
         for (bool& w : waiting) w = false;
         retry = where;
@@ -2084,7 +2093,21 @@ INSTANTIATE_TEST_SUITE_P(
                {kPaste, kUnit, {}, {}, {}},
                {kUndo, kUnit, {}, {}, {}},
                {kUndo, kClass, {}, {}, {}}},
-              8446 + 7919u}),
+              8446 + 7919u},
+        // Seed 10394 of the wide draws: redone in another order than it ran,
+        // the unit editor's cut waits for the class editor's cut to be undone,
+        // and that undo for the later steps of the project and unit editors;
+        // followed in turn, the refusals lead on.
+        Known{"ARefusalOfAStepARefusalNamesIsFollowedInTurn",
+              false,
+              {{kMove, kUnit, u"Icon", {}, {}},
+               {kAddLanguage, kRoot, u"French", {}, {}},
+               {kPackage, kRoot, u"Linux", {}, u"Test.Linux.Index8"},
+               {kLanguageValue, kUnit, u"Icon", u"FileName.French", u"\"other.png\""},
+               {kRename, kClass, u"Panel", u"Logo4", {}},
+               {kMove, kUnit, u"Icon", {}, {}},
+               {kMove, kClass, u"Logo", {}, {}}},
+              10394 + 7919u}),
     [](const ::testing::TestParamInfo<Known>& info) { return std::string(info.param.name); });
 
 // The class editor does not write back what it held of a member over what
