@@ -404,10 +404,10 @@ void ReadKept(VShell* shell, VStorage* storage, VProblems& problems, VTextNaming
     ReadTexts(storage, kept.entity->GetFirst(), kept.entity, problems, namings);
 }
 
-// With a scope, only the texts it holds; `withKept` adds those of the
-// members the editors keep out of the project.
+// With a scope, only the texts it holds, and always those of the members
+// the editors keep out of the project.
 VProblems Problems(VShell* shell, VStorage* storage, VTextNamings* namings = nullptr, VOrigins* origins = nullptr,
-                   bool classes = true, const VScope& scope = {}, bool withKept = true) {
+                   bool classes = true, const VScope& scope = {}) {
   VProblems problems;
   for (const VString& problem : classes ? ClassProblems(storage, origins, scope) : std::vector<VString>())
     problems.push_back({problem, problem});
@@ -418,7 +418,7 @@ VProblems Problems(VShell* shell, VStorage* storage, VTextNamings* namings = nul
          unit = VUnitEntity::FindNext(storage->GetTree(), unit)) {
       if (IsOwnUnit(unit)) ReadTexts(storage, unit->GetFirst(), nullptr, problems, namings);
     }
-  if (withKept) ReadKept(shell, storage, problems, namings);
+  ReadKept(shell, storage, problems, namings);
   return problems;
 }
 
@@ -531,7 +531,7 @@ std::set<std::u16string> Changed(std::unordered_map<const VUnitEntity*, Read>& r
 // A step pays for what changed since the last pass, not for the project:
 // only the units that changed are read again, and what names into them or
 // derives from their classes is looked at anew.
-VPass WholePass(VShell* shell, VStorage* storage, VOrigins* origins, bool classes, bool withKept) {
+VPass WholePass(VShell* shell, VStorage* storage, VOrigins* origins, bool classes) {
   VPass pass;
   if (!storage || !storage->GetTree()) return pass;
   // One project at a time: the studio edits one.
@@ -625,17 +625,15 @@ VPass WholePass(VShell* shell, VStorage* storage, VOrigins* origins, bool classe
     pass.parts.push_back(read.namings);
   }
   reads.namesRoot = rootVersion;
-  if (withKept) {
-    auto kept = std::make_shared<VTextNamings>();
-    ReadKept(shell, storage, pass.problems, kept.get());
-    pass.parts.push_back(std::move(kept));
-  }
+  auto kept = std::make_shared<VTextNamings>();
+  ReadKept(shell, storage, pass.problems, kept.get());
+  pass.parts.push_back(std::move(kept));
 #ifndef NDEBUG
   // What was kept from earlier passes must be what a reading of the whole
   // project gives: a change that no unit heard of would show here.
   VTextNamings whole, all;
   VOrigins wholeOrigins;
-  VProblems problems = Problems(shell, storage, &whole, &wholeOrigins, classes, {}, withKept);
+  VProblems problems = Problems(shell, storage, &whole, &wholeOrigins, classes);
   for (const auto& part : pass.parts) all.insert(part->begin(), part->end());
   bool same = problems.size() == pass.problems.size() && whole.size() == all.size() &&
               (!classes || std::equal(found.begin(), found.end(), wholeOrigins.begin(), wholeOrigins.end(),
@@ -672,7 +670,7 @@ void Apart(const VPass& a, const VPass& b, VTextNamings& flatA, VTextNamings& fl
 // the texts a step taken back can get wrong.
 bool SameTexts(VShell* shell, VStorage* storage, const VPass& before) {
   VTextNamings was, now;
-  Apart(before, WholePass(shell, storage, nullptr, false, true), was, now);
+  Apart(before, WholePass(shell, storage, nullptr, false), was, now);
   if (now.size() != was.size()) return false;
   return std::equal(now.begin(), now.end(), was.begin(),
                     [](const auto& a, const auto& b) { return a.first == b.first && a.second.text == b.second.text; });
@@ -729,7 +727,6 @@ struct VCore::Running {
   Running(VCore* core, const VCmd* cmd) : core(core), cmd(cmd) { ++core->running_; }
   ~Running() {
     --core->running_;
-    if (!cmd) return;
     std::vector<VEntity*> members;
     cmd->CollectKept(members);
     if (members.empty())
@@ -862,7 +859,7 @@ int VCore::Cmd(VCmd* cmd) {
   // its undo may do again what it took away there.
   VTextNamings namings;
   VPass before;
-  if (whole) before = WholePass(this, storage, nullptr, false, true);
+  if (whole) before = WholePass(this, storage, nullptr, false);
   const VProblems problems = whole ? before.problems : Problems(this, storage, &namings, nullptr, false, scope);
   int result;
   try {
@@ -896,7 +893,7 @@ int VCore::Cmd(VCmd* cmd) {
       VTextNamings named;
       VProblems problemsNow;
       if (whole) {
-        const VPass after = WholePass(this, storage, nullptr, false, true);
+        const VPass after = WholePass(this, storage, nullptr, false);
         problemsNow = after.problems;
         Apart(before, after, namings, named);
       } else {
@@ -909,7 +906,7 @@ int VCore::Cmd(VCmd* cmd) {
       // What it removed may leave names anywhere naming nothing, as its
       // later runs in the same state will again; read as before, with what
       // the editors keep.
-      const std::vector<VString> left = Keys(WholePass(this, storage, nullptr, false, true).problems);
+      const std::vector<VString> left = Keys(WholePass(this, storage, nullptr, false).problems);
       cmd->problems_[0] = Gained(left, Keys(problems));
       cmd->problems_[1] = Gained(Keys(problems), left);
     }
@@ -983,7 +980,6 @@ void VCore::Step(int redo) {
         watcher->OnUndoCommand(this, nullptr);
     });
     try {
-      Running running(this, nullptr);
       if (redo)
         stack_.Redo();
       else
@@ -1016,7 +1012,7 @@ void VCore::Step(int redo) {
   std::vector<VString> goneBefore;
   if (!exact) {
     saved = storage && !storage->IsModified();
-    before = WholePass(this, storage, &origins, true, true);
+    before = WholePass(this, storage, &origins, true);
     // An undo must not take out a member whose name a later step of another
     // editor writes back on its own undo: only a redo would bring it back.
     if (!redo) held = LaterNames(cmd);
@@ -1045,7 +1041,7 @@ void VCore::Step(int redo) {
   if (!result && why.Length() == 0) why = GetIdleReason();
   if (!result && why.Length() == 0) why = MsgFailed;
   VOrigins originsNow;
-  const VPass after = result && !exact ? WholePass(this, storage, &originsNow, true, true) : VPass();
+  const VPass after = result && !exact ? WholePass(this, storage, &originsNow, true) : VPass();
   const VProblems& now = after.problems;
   // What the two passes share is the same: only the rest is compared.
   VTextNamings namings, named;
