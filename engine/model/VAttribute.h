@@ -6,7 +6,8 @@
 #include "model/VTag.h"
 
 // A named text below a tag: a profile setting, a member's type, a note's
-// caption.
+// caption. A setter given what the tag holds changes nothing, not even the
+// version of the unit that holds it.
 class VAttribute : public VTag {
   V_TAG_POOL(VAttribute);
 
@@ -20,6 +21,7 @@ class VAttribute : public VTag {
 
   const VString& GetValue() const { return value_; }
   void SetValue(const VString& value) {
+    if (value_ == value) return;
     value_ = value;
     Touch();
   }
@@ -45,6 +47,7 @@ class VTypedAttribute : public VAttribute {
 
   const VString& GetType() const { return type_; }
   void SetType(const VString& type) {
+    if (type_ == type) return;
     type_ = type;
     Touch();
   }
@@ -88,6 +91,7 @@ class VValue : public VTag {
 
   const VString& GetValue() const { return value_; }
   void SetValue(const VString& value) {
+    if (value_ == value) return;
     value_ = value;
     Touch();
   }
@@ -118,6 +122,7 @@ class VLogic : public VTag {
 
   const VString& GetText() const { return text_; }
   void SetText(const VString& text) {
+    if (text_ == text) return;
     text_ = text;
     Touch();
   }

@@ -70,6 +70,7 @@ class VEntity : public VTag {
 
   int GetEntityID() const { return id_; }
   void SetEntityID(int id) {
+    if (id_ == id) return;
     id_ = id;
     Touch();
   }
@@ -79,6 +80,7 @@ class VEntity : public VTag {
   // The flags the reader sets; the build environment adds further bits.
   uint32_t GetMemberFlags() const { return memberFlags_; }
   void SetMemberFlags(uint32_t flags) {
+    if (memberFlags_ == flags) return;
     memberFlags_ = flags;
     Touch();
   }

@@ -263,7 +263,19 @@ int VAttrsEnumIfc::VChangeValue::Redo() {
   int result = t.adapter->ChangeValue(step, value, &oldValue);
   // What the text it replaces names now is what its undo writes back, under
   // the names those members have then.
-  if (reference_ && (first || !IsTakingBack())) oldTargets_ = VRefactoring::NamedTargets(oldValue, storage);
+  if (reference_ && (first || !IsTakingBack())) {
+    oldTargets_ = VRefactoring::NamedTargets(oldValue, storage);
+    // What the value names as written is what a later run writes again;
+    // a name of nothing keeps what it was given for.
+    lastTargets_ = newTargets_;
+    if (result) {
+      VNamedTargets written = VRefactoring::NamedTargets(value, storage);
+      for (VNamedTarget& target : written)
+        for (const VNamedTarget& was : newTargets_)
+          if (!target.serial && was.name == target.name) target = was;
+      newTargets_ = std::move(written);
+    }
+  }
   t.shell->OnChangeValue(member, name, &info);
   return NoticeAfter(t, member, name, result);
 }
@@ -309,6 +321,8 @@ int VAttrsEnumIfc::VChangeValue::Undo() {
   FollowLanguage();
   Target t = FindTarget(this, member, name);
   if (!t.adapter) return 0;
+  // A redo taken back learnt nothing of the project.
+  if (IsTakingBack() && named_) newTargets_ = lastTargets_;
   VString step = name.GetName();
   t.adapter->OnChangeValue(step, 0);
   int result;

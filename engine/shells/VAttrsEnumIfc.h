@@ -62,8 +62,12 @@ public:
     // may have renamed them since it was written.
     VString WithCurrentNames(const VString& text, VNamedTargets& targets);
 
+    // What the value and the text it replaces named at the last run: a
+    // later run writes those members under their names of now.
     VNamedTargets newTargets_;
     VNamedTargets oldTargets_;
+    // Those of the new value before the last redo, for its taking back.
+    VNamedTargets lastTargets_;
     bool named_ = false;
     // The row holds references that renames adapt: a type, a value, a preset.
     bool reference_ = false;

@@ -28,15 +28,13 @@ constinit const VString VCore::MsgRedoFirst{u" Redo the steps of %0 undone since
 constinit const VString VCore::MsgStepsEnded{u" The steps of other editors that led here ended with their editors."};
 constinit const VString VCore::MsgFailed{u"it failed where it ran, and was taken back."};
 constinit const VString VCore::MsgNotDone{u"The step '%0' was not carried out: %1"};
-constinit const VString VCore::MsgNamesNothing{u"'%0' would name nothing."};
+constinit const VString VCore::MsgNamesNothing{u"'%0' in '%1' would name nothing."};
 constinit const VString VCore::MsgNamesAnother{u"'%0' would name another member than it names now."};
 constinit const VString VCore::MsgMalformed{
-    u"'%0' would be written, which is no name: a name holds a unit and a member."};
+    u"'%0' would be written in '%1', which is no name: a name holds a unit and a member."};
 constinit const VString VCore::MsgNamesOtherThanThen{u"'%0' would not name what it named when the step last ran."};
 constinit const VString VCore::MsgKeptNamesNothing{
     u"'%0', which another editor keeps out of the project, names '%1', which would name nothing."};
-constinit const VString VCore::MsgHeldNamesNothing{
-    u"'%0', which a later step of another editor writes back when it is undone, would name nothing."};
 constinit const VString VCore::MsgLeavesError{u"it would leave the project worse than it finds it: %0"};
 constinit const VString VCore::MsgNotTakenBack{
     u"The step that failed could not be taken back exactly; save the project under another name and check it."};
@@ -69,21 +67,28 @@ bool IsOwnUnit(const VUnitEntity* unit) { return VAttribute::Attribute(unit, Att
 
 // The runs of steps on one project since it opened, each with the state it
 // left: a run that reverses the latest takes it off, so that the state of
-// the project is known by the latest entry alone, without a look at the
-// project. The same runs from the same state give the same state.
+// the project is known by the latest entry alone. A change no step made (an
+// Editor store, a unit read again from its file) is an entry no run takes
+// off; a run that changed nothing is none. The same runs from the same state
+// give the same state.
 struct VRun {
   uint64_t step;
   int redo;
   uint64_t state;
 };
-using VJournal = std::vector<VRun>;
+struct VJournal {
+  std::vector<VRun> runs;
+  // What the project's change counters were after the latest entry.
+  uint64_t stamp = 0;
+  bool stamped = false;
+};
 
 VJournal& JournalOf(const VStorage* storage) {
   static std::unordered_map<const VStorage*, VJournal> journals;
   return journals[storage];
 }
 
-uint64_t StateOf(const VJournal& journal) { return journal.empty() ? 0 : journal.back().state; }
+uint64_t StateOf(const VJournal& journal) { return journal.runs.empty() ? 0 : journal.runs.back().state; }
 
 uint64_t Mix(uint64_t state, uint64_t step, int redo) {
   uint64_t x = state * 0x9E3779B97F4A7C15ull + (step << 1 | static_cast<uint64_t>(redo != 0)) + 1;
@@ -92,18 +97,46 @@ uint64_t Mix(uint64_t state, uint64_t step, int redo) {
   return x ^ (x >> 31);
 }
 
-// Notes a run of the step that went through.
-void Record(VJournal& journal, uint64_t step, int redo) {
-  if (!journal.empty() && journal.back().step == step && journal.back().redo != redo) {
-    journal.pop_back();
+// The change counters of the project: every change of a unit or of what is
+// outside the units moves them, and no two states share them.
+uint64_t Stamp(const VStorage* storage) {
+  const auto* root = storage ? dynamic_cast<const VRoot*>(storage->GetTree()) : nullptr;
+  if (!root) return 0;
+  uint64_t stamp = Mix(0, root->GetVersion(), 0);
+  for (VUnitEntity* unit = VUnitEntity::FindNext(root, nullptr); unit; unit = VUnitEntity::FindNext(root, unit))
+    stamp = Mix(stamp, unit->GetVersion(), 1);
+  return stamp;
+}
+
+// Notes what changed the project since the latest entry without a step: a
+// state no step ran in, which no run takes back.
+void Catch(VJournal& journal, const VStorage* storage) {
+  static uint64_t outside = 0;
+  const uint64_t stamp = Stamp(storage);
+  if (journal.stamped && stamp != journal.stamp) journal.runs.push_back({0, 2, Mix(StateOf(journal), ++outside, 2)});
+  journal.stamp = stamp;
+  journal.stamped = true;
+}
+
+// A run that failed or was taken back left the state as it found it.
+void Restamp(VJournal& journal, const VStorage* storage) { journal.stamp = Stamp(storage); }
+
+// Notes a run of the step that went through; one that changed nothing
+// leaves the state as it was.
+void Record(VJournal& journal, const VStorage* storage, uint64_t step, int redo) {
+  const uint64_t stamp = Stamp(storage);
+  if (stamp == journal.stamp) return;
+  journal.stamp = stamp;
+  if (!journal.runs.empty() && journal.runs.back().step == step && journal.runs.back().redo != redo) {
+    journal.runs.pop_back();
     return;
   }
-  journal.push_back({step, redo, Mix(StateOf(journal), step, redo)});
+  journal.runs.push_back({step, redo, Mix(StateOf(journal), step, redo)});
 }
 
 // Overrides that find no member of their kind to override, each by a key
-// of what it is about (the class and its super class by serial, the
-// member by name: a rename leaves it) and the text that says it.
+// of what it is about (the class and its super class, the member by name:
+// a rename leaves it) and the text that says it.
 using VOrigins = std::vector<std::pair<VString, VString>>;
 
 // The classes of the own units that are their own ancestor or hold an own
@@ -114,6 +147,16 @@ using VOrigins = std::vector<std::pair<VString, VString>>;
 // Where a command looks: units, classes or other members; empty for the
 // whole project.
 using VScope = std::vector<const VEntity*>;
+
+// A name that names nothing goes by the unit its scope names, if any: a
+// rename of the unit leaves it the same problem, and so does a step that
+// takes the text that holds it out of the project or puts it back. A scope
+// that names another kind of member is as it was typed.
+VString NameKey(VStorage* storage, const VString& name) {
+  const int scope = name.Find(VPath::DoubleColon, 0);
+  auto* unit = scope > 0 ? dynamic_cast<VUnitEntity*>(storage->FindTag(VPath(name.Left(scope)))) : nullptr;
+  return unit ? VString::FromUtf8("#" + std::to_string(unit->GetSerial())) + name.Right(name.Length() - scope) : name;
+}
 
 // What makes one class no class, and its overrides without origin.
 void CheckClass(VStorage* storage, const VEntity* cls, std::vector<VString>& problems, VOrigins* origins) {
@@ -127,8 +170,12 @@ void CheckClass(VStorage* storage, const VEntity* cls, std::vector<VString>& pro
   VString member;
   if (VString why = origins ? VMemberAdapter::OriginRefusal(storage, cls, cls->GetPath(), super, &member) : VString();
       why.Length()) {
+    // The super class a class names goes by its serial, which a rename
+    // leaves; anything else it names as a name of nothing goes, which a
+    // member taken out and put back as another leaves.
     auto* of = dynamic_cast<VEntity*>(storage->FindTag(VPath(super.Trim())));
-    const VString to = of ? VString::FromUtf8(std::to_string(of->GetSerial())) : super.Trim();
+    const VString to = of && of->GetEntityID() == IdCLAS ? VString::FromUtf8(std::to_string(of->GetSerial()))
+                                                         : NameKey(storage, super.Trim());
     origins->emplace_back(VString::FromUtf8(std::to_string(cls->GetSerial()) + ".") + member + u" : " + to, why);
   }
 }
@@ -196,6 +243,14 @@ bool Renames(const VCmd* cmd) {
   return false;
 }
 
+// Whether the step writes a value as it was given.
+bool GivesValue(const VCmd* cmd) {
+  if (dynamic_cast<const VAttrsEnumIfc::VChangeValue*>(cmd)) return true;
+  for (const VNode* sub = cmd->GetFirst(); sub; sub = sub->GetNext())
+    if (auto* step = dynamic_cast<const VCmd*>(sub); step && GivesValue(step)) return true;
+  return false;
+}
+
 bool IsMember(uint64_t serial) { return serial && serial != VTextNaming::Nothing; }
 
 // The first name of a text the step left as it was that names another
@@ -214,13 +269,22 @@ VString NamesAnother(const VTextNamings& before, const VTextNamings& now) {
 
 // The first name of a text the step wrote that does not name what it
 // named in the state the step brings back, as its last run had it.
-VString NamesOtherThanThen(const VTextNamings& then, const VTextNamings& before, const VTextNamings& now) {
+// Only a value writes a name as it was given: a name of nothing it wrote
+// must not come to name a member, which a rename would then take for a
+// reference. A rename writes the name of what it renames, and a member
+// taken out or put back holds its texts as they are: whether the names in
+// them name a member is the business of the steps that put it in or take
+// it out (a name of nothing is a problem the check counts), only another
+// member is theirs.
+VString NamesOtherThanThen(const VTextNamings& then, const VTextNamings& before, const VTextNamings& now,
+                           bool given) {
   for (const auto& [place, naming] : then) {
     auto is = now.find(place);
     if (is == now.end() || is->second.serials.size() != naming.serials.size()) continue;
     if (auto was = before.find(place); was != before.end() && was->second.text == is->second.text) continue;
     for (size_t i = 0; i < naming.serials.size(); ++i)
-      if (naming.serials[i] && is->second.serials[i] && naming.serials[i] != is->second.serials[i])
+      if (naming.serials[i] && is->second.serials[i] && naming.serials[i] != is->second.serials[i] &&
+          (given || (naming.serials[i] != VTextNaming::Nothing && is->second.serials[i] != VTextNaming::Nothing)))
         return VCore::MsgNamesOtherThanThen.Format(is->second.names[i]);
   }
   return VString();
@@ -330,15 +394,6 @@ const VHeld& NamesIn(const VString& text) {
   return at->second;
 }
 
-// A name that names nothing goes by the unit its scope names, if any: a
-// rename of the unit leaves it the same problem, and so does a step that
-// takes the text that holds it out of the project or puts it back.
-VString NameKey(VStorage* storage, const VString& name) {
-  const int scope = name.Find(VPath::DoubleColon, 0);
-  auto* unit = scope > 0 ? dynamic_cast<VEntity*>(storage->FindTag(VPath(name.Left(scope)))) : nullptr;
-  return unit ? VString::FromUtf8("#" + std::to_string(unit->GetSerial())) + name.Right(name.Length() - scope) : name;
-}
-
 // What a name's resolution hangs on: the unit it names first.
 std::u16string UnitPart(const VString& name) {
   const int scope = name.Find(VPath::DoubleColon, 0);
@@ -349,24 +404,37 @@ std::u16string UnitPart(const VString& name) {
 using VPlace = VTextNamings::key_type;
 
 VPlace PlaceOf(const VTag* tag, bool kept) {
-  VRefactoring::VTextPlace place = VRefactoring::PlaceOf(tag);
-  // An override comes back as another entity: its texts go by its class
-  // and its name.
-  auto* owner = dynamic_cast<const VEntity*>(tag->GetOwner());
-  auto* cls = owner ? dynamic_cast<const VEntity*>(owner->GetOwner()) : nullptr;
-  if (cls && owner->GetSerial() == place.owner && (owner->GetMemberFlags() & VEntity::Inherited))
-    place = {cls->GetSerial(), owner->GetName() + VPath::Point + place.name};
+  const VRefactoring::VTextPlace place = VRefactoring::PlaceOf(tag);
   return {kept, place.owner, std::u16string(place.name.Get(), static_cast<size_t>(place.name.Length()))};
 }
 
-// The problems of a text's names, and with `naming` what each names now.
-void Resolve(VStorage* storage, const VHeld& held, const VEntity* kept, VProblems& problems, VTextNaming* naming) {
-  for (const VString& name : held.malformed) problems.push_back({u"?" + name, VCore::MsgMalformed.Format(name)});
+// A problem is the same where the same text holds it: the place of the
+// text and the name in it, in the project or kept out of it.
+VString ProblemKey(const VPlace& place, const VString& name) {
+  const std::u16string& row = std::get<2>(place);
+  return VString::FromUtf8(std::to_string(std::get<1>(place)) + ".") + VString(row.data(), row.data() + row.size()) +
+         u"|" + name;
+}
+
+// Where a text is as a message names it: the member that holds it and the
+// row, a default value and a body by their member alone.
+VString PlaceText(const VTag* tag) {
+  const bool plain = dynamic_cast<const VLogic*>(tag) || (dynamic_cast<const VValue*>(tag) && tag->GetName() == AttrDefault);
+  const VTag* at = plain && tag->GetOwner() ? tag->GetOwner() : tag;
+  return VString(at->GetPath());
+}
+
+// The problems of a text's names, and with `naming` what each names now;
+// `kept` is the member that holds the text out of the project, if any.
+void Resolve(VStorage* storage, const VHeld& held, const VPlace& place, const VString& where, const VEntity* kept,
+             VProblems& problems, VTextNaming* naming) {
+  for (const VString& name : held.malformed)
+    problems.push_back({ProblemKey(place, u"?" + name), VCore::MsgMalformed.Format(name, where)});
   for (const VString& name : held.names)
     if (!storage->FindTag(VPath(name)))
-      problems.push_back({NameKey(storage, name),
+      problems.push_back({ProblemKey(place, NameKey(storage, name)),
                           kept ? VCore::MsgKeptNamesNothing.Format(kept->GetName(), name)
-                               : VCore::MsgNamesNothing.Format(name),
+                               : VCore::MsgNamesNothing.Format(name, where),
                           kept != nullptr});
   if (!naming) return;
   naming->names = held.names;
@@ -385,23 +453,40 @@ void ForEachText(const VTag* tag, F&& each) {
   }
 }
 
+// The same for what the project holds outside its units: the profiles'
+// settings, the languages, the notes.
+template <class F>
+void ForEachRootText(const VTag* root, F&& each) {
+  for (const VTag* tag = root ? root->GetFirst() : nullptr; tag; tag = tag->GetNext()) {
+    if (dynamic_cast<const VUnitEntity*>(tag)) continue;
+    VString text;
+    if (VRefactoring::HoldsNames(tag) && VRefactoring::TagText(tag, text)) each(tag, text);
+    ForEachText(tag->GetFirst(), each);
+  }
+}
+
+// The problems of a text, and with `namings` what it names when it holds names.
+void ReadText(VStorage* storage, const VTag* tag, const VString& text, const VEntity* kept, VProblems& problems,
+              VTextNamings* namings) {
+  const VHeld& held = NamesIn(text);
+  if (held.names.empty() && held.malformed.empty()) return;
+  const VPlace place = PlaceOf(tag, kept != nullptr);
+  VTextNaming naming{text, {}, {}};
+  Resolve(storage, held, place, PlaceText(tag), kept, problems, namings && held.names.size() ? &naming : nullptr);
+  if (namings && held.names.size()) (*namings)[place] = std::move(naming);
+}
+
 // The problems of the texts below the first tag and its siblings, and
 // with `namings` what the texts that hold names name; `kept` is the member
 // that holds them out of the project, if any.
 void ReadTexts(VStorage* storage, const VTag* first, const VEntity* kept, VProblems& problems,
                VTextNamings* namings) {
-  ForEachText(first, [&](const VTag* tag, const VString& text) {
-    const VHeld& held = NamesIn(text);
-    VTextNaming naming{text, {}, {}};
-    Resolve(storage, held, kept, problems, namings && held.names.size() ? &naming : nullptr);
-    if (namings && held.names.size()) (*namings)[PlaceOf(tag, kept != nullptr)] = std::move(naming);
-  });
+  ForEachText(first, [&](const VTag* tag, const VString& text) { ReadText(storage, tag, text, kept, problems, namings); });
 }
 
 // The same of the members the editors keep out of the project.
-void ReadKept(VShell* shell, VStorage* storage, VProblems& problems, VTextNamings* namings) {
-  for (const VKeptMember& kept : VCore::KeptMembers(shell))
-    ReadTexts(storage, kept.entity->GetFirst(), kept.entity, problems, namings);
+void ReadKept(VStorage* storage, const VKeptMembers& kept, VProblems& problems, VTextNamings* namings) {
+  for (const VKeptMember& member : kept) ReadTexts(storage, member.entity->GetFirst(), member.entity, problems, namings);
 }
 
 // With a scope, only the texts it holds, and always those of the members
@@ -413,12 +498,16 @@ VProblems Problems(VShell* shell, VStorage* storage, VTextNamings* namings = nul
     problems.push_back({problem, problem});
   if (!storage) return problems;
   for (const VEntity* entity : scope) ReadTexts(storage, entity->GetFirst(), nullptr, problems, namings);
-  if (scope.empty())
+  if (scope.empty()) {
+    ForEachRootText(storage->GetTree(), [&](const VTag* tag, const VString& text) {
+      ReadText(storage, tag, text, nullptr, problems, namings);
+    });
     for (VUnitEntity* unit = VUnitEntity::FindNext(storage->GetTree(), nullptr); unit;
          unit = VUnitEntity::FindNext(storage->GetTree(), unit)) {
       if (IsOwnUnit(unit)) ReadTexts(storage, unit->GetFirst(), nullptr, problems, namings);
     }
-  ReadKept(shell, storage, problems, namings);
+  }
+  ReadKept(storage, VCore::KeptMembers(shell), problems, namings);
   return problems;
 }
 
@@ -436,6 +525,7 @@ struct VPass {
 struct VUnitRead {
   struct Text {
     VPlace place;
+    VString where;
     VHeld held;
     VProblems problems;
     VTextNaming naming;
@@ -500,6 +590,8 @@ struct VReads {
   uint64_t classesRoot = 0;
   std::unordered_map<const VUnitEntity*, VUnitRead> names;
   std::unordered_map<const VUnitEntity*, VClassesRead> classes;
+  // The texts outside the units, read again when the root's version moves.
+  VUnitRead root;
 };
 
 // Which of the units changed since the reads (all where the root did), and
@@ -536,7 +628,7 @@ VPass WholePass(VShell* shell, VStorage* storage, VOrigins* origins, bool classe
   if (!storage || !storage->GetTree()) return pass;
   // One project at a time: the studio edits one.
   static thread_local VReads reads;
-  if (reads.storage != storage) reads = VReads{storage, 0, 0, {}, {}};
+  if (reads.storage != storage) reads = VReads{storage, 0, 0, {}, {}, {}};
   const auto* root = dynamic_cast<const VRoot*>(storage->GetTree());
   const uint64_t rootVersion = root ? root->GetVersion() : 0;
   std::vector<VUnitEntity*> units;
@@ -587,47 +679,73 @@ VPass WholePass(VShell* shell, VStorage* storage, VOrigins* origins, bool classe
     reads.classesRoot = rootVersion;
     if (origins) origins->insert(origins->end(), found.begin(), found.end());
   }
-  const std::set<std::u16string> changed = Changed(reads.names, units, !root || rootVersion != reads.namesRoot, fresh);
+  const bool rootChanged = !root || rootVersion != reads.namesRoot;
+  const std::set<std::u16string> changed = Changed(reads.names, units, rootChanged, fresh);
+  // Reads the texts `each` walks anew into the read.
+  auto reread = [&](VUnitRead& read, auto&& walk) {
+    walk([&](const VTag* tag, const VString& text) {
+      const VHeld& held = NamesIn(text);
+      if (held.names.empty() && held.malformed.empty()) return;
+      read.texts.push_back({PlaceOf(tag, false), PlaceText(tag), held, {}, {text, {}, {}}});
+      VUnitRead::Text& entry = read.texts.back();
+      Resolve(storage, held, entry.place, entry.where, nullptr, entry.problems, &entry.naming);
+      for (const VString& name : held.names) {
+        std::vector<size_t>& of = read.byUnit[UnitPart(name)];
+        if (of.empty() || of.back() != read.texts.size() - 1) of.push_back(read.texts.size() - 1);
+      }
+    });
+    read.Gather();
+  };
+  // Resolves anew the texts of a read that name into the units that changed.
+  auto resolve = [&](VUnitRead& read) {
+    bool again = false;
+    for (const std::u16string& unit : changed)
+      if (auto at = read.byUnit.find(unit); at != read.byUnit.end())
+        for (size_t text : at->second) {
+          VUnitRead::Text& entry = read.texts[text];
+          entry.problems.clear();
+          Resolve(storage, entry.held, entry.place, entry.where, nullptr, entry.problems, &entry.naming);
+          again = true;
+        }
+    if (again) read.Gather();
+    pass.problems.insert(pass.problems.end(), read.problems.begin(), read.problems.end());
+    pass.parts.push_back(read.namings);
+  };
+  // What the project holds outside its units first, as a whole pass reads it.
+  if (rootChanged) {
+    reads.root = VUnitRead();
+    reread(reads.root, [&](auto&& each) { ForEachRootText(storage->GetTree(), each); });
+    pass.problems.insert(pass.problems.end(), reads.root.problems.begin(), reads.root.problems.end());
+    pass.parts.push_back(reads.root.namings);
+  } else {
+    resolve(reads.root);
+  }
   for (size_t i = 0; i < units.size(); ++i) {
     if (!fresh[i]) continue;
     VUnitRead& read = reads.names[units[i]];
     read = VUnitRead();
     read.version = units[i]->GetVersion();
     read.name = units[i]->GetName();
-    if (own[i])
-      ForEachText(units[i]->GetFirst(), [&](const VTag* tag, const VString& text) {
-        const VHeld& held = NamesIn(text);
-        if (held.names.empty() && held.malformed.empty()) return;
-        read.texts.push_back({PlaceOf(tag, false), held, {}, {text, {}, {}}});
-        VUnitRead::Text& entry = read.texts.back();
-        Resolve(storage, held, nullptr, entry.problems, &entry.naming);
-        for (const VString& name : held.names) {
-          std::vector<size_t>& of = read.byUnit[UnitPart(name)];
-          if (of.empty() || of.back() != read.texts.size() - 1) of.push_back(read.texts.size() - 1);
-        }
-      });
-    read.Gather();
+    if (own[i]) {
+      reread(read, [&](auto&& each) { ForEachText(units[i]->GetFirst(), each); });
+    } else {
+      read.Gather();
+    }
   }
   for (size_t i = 0; i < units.size(); ++i) {
     if (!own[i]) continue;
     VUnitRead& read = reads.names[units[i]];
-    bool again = false;
-    for (const std::u16string& unit : fresh[i] ? std::set<std::u16string>() : changed)
-      if (auto at = read.byUnit.find(unit); at != read.byUnit.end())
-        for (size_t text : at->second) {
-          VUnitRead::Text& entry = read.texts[text];
-          entry.problems.clear();
-          Resolve(storage, entry.held, nullptr, entry.problems, &entry.naming);
-          again = true;
-        }
-    if (again) read.Gather();
-    pass.problems.insert(pass.problems.end(), read.problems.begin(), read.problems.end());
-    pass.parts.push_back(read.namings);
+    if (fresh[i]) {
+      pass.problems.insert(pass.problems.end(), read.problems.begin(), read.problems.end());
+      pass.parts.push_back(read.namings);
+    } else {
+      resolve(read);
+    }
   }
   reads.namesRoot = rootVersion;
-  auto kept = std::make_shared<VTextNamings>();
-  ReadKept(shell, storage, pass.problems, kept.get());
-  pass.parts.push_back(std::move(kept));
+  auto keptTexts = std::make_shared<VTextNamings>();
+  ReadKept(storage, VCore::KeptMembers(shell), pass.problems, keptTexts.get());
+  pass.parts.push_back(std::move(keptTexts));
 #ifndef NDEBUG
   // What was kept from earlier passes must be what a reading of the whole
   // project gives: a change that no unit heard of would show here.
@@ -843,6 +961,7 @@ int VCore::Cmd(VCmd* cmd) {
   const int logged = sink ? sink->GetCount(0) : 0;
   VStorage* storage = GetStorage();
   VJournal& journal = JournalOf(storage);
+  Catch(journal, storage);
   const uint64_t from = StateOf(journal);
   // A command pays for what it changes, not for the project: it changes
   // the texts of its editor's entity, but for a rename, whose references
@@ -912,7 +1031,7 @@ int VCore::Cmd(VCmd* cmd) {
     }
     cmd->orphans_[0] = Keys(origins);
     cmd->orphans_[1] = Keys(originsNow);
-    Record(journal, cmd->birth_, 1);
+    Record(journal, storage, cmd->birth_, 1);
     cmd->known_ = true;
     cmd->without_ = from;
     cmd->with_ = StateOf(journal);
@@ -923,6 +1042,7 @@ int VCore::Cmd(VCmd* cmd) {
   if (result) {
     stack_.Commit();
   } else {
+    Restamp(journal, storage);
     // Said where the user looks, as a refused undo is.
     VString why = FirstError(logged);
     if (why.Length() == 0) {
@@ -995,6 +1115,7 @@ void VCore::Step(int redo) {
   Open open;
   VStorage* storage = GetStorage();
   VJournal& journal = JournalOf(storage);
+  Catch(journal, storage);
   const uint64_t from = StateOf(journal);
   // In the state its last run left (undo) or found (redo) a step does again
   // what it did then: nothing is asked before it or checked after it.
@@ -1008,15 +1129,9 @@ void VCore::Step(int redo) {
   bool saved = false;
   VPass before;
   VOrigins origins;
-  VNamedTargets held;
-  std::vector<VString> goneBefore;
   if (!exact) {
     saved = storage && !storage->IsModified();
     before = WholePass(this, storage, &origins, true);
-    // An undo must not take out a member whose name a later step of another
-    // editor writes back on its own undo: only a redo would bring it back.
-    if (!redo) held = LaterNames(cmd);
-    VRefactoring::WithCurrentNames(VString(), held, storage, goneBefore);
   }
   TellObservers([this, cmd, redo](VObserver* watcher) {
     if (redo)
@@ -1047,23 +1162,18 @@ void VCore::Step(int redo) {
   VTextNamings namings, named;
   if (result && !exact) Apart(before, after, namings, named);
   if (result && !exact) {
-    std::vector<VString> goneNow;
-    if (held.size()) VRefactoring::WithCurrentNames(VString(), held, storage, goneNow);
     // Against the state it finds, even where the one it brings back had
     // them: a delete redone before the value that names its member leaves
     // the value no name to write. Where no editor's steps ran since, what
     // the editors keep follows their own steps back: the project counts.
     if (const VString worse = Worse(before.problems, cmd->problems_[redo], now, others.Length() > 0); worse.Length()) {
       why = MsgLeavesError.Format(worse);
-    } else if (inOrder.Length() == 0) {
     } else if (const VString orphan = NewOrigin(origins, cmd->orphans_[redo], originsNow); orphan.Length()) {
       why = MsgLeavesError.Format(orphan);
     } else if (const VString another = NamesAnother(namings, named); another.Length()) {
       why = MsgLeavesError.Format(another);
-    } else if (const VString other = NamesOtherThanThen(cmd->named_[redo], namings, named); other.Length()) {
+    } else if (const VString other = NamesOtherThanThen(cmd->named_[redo], namings, named, GivesValue(cmd)); other.Length()) {
       why = MsgLeavesError.Format(other);
-    } else if (const VString gone = Added(goneBefore, goneNow); gone.Length()) {
-      why = MsgLeavesError.Format(MsgHeldNamesNothing.Format(gone));
     }
   }
   if (why.Length()) {
@@ -1075,16 +1185,19 @@ void VCore::Step(int redo) {
       TakeBack(cmd, redo);
       exactly = SameTexts(this, storage, before);
     }
+    if (exactly) Restamp(journal, storage);
     if (saved && exactly) Unmodify(storage);
     OnCmdDone();
     TellRoot();
     ForgetLog(logged);
     if (!exactly) LogFatalError(MsgNotTakenBack);
     // With no later steps to undo, those undone since lead back to the
-    // state an undo left; with none of them either, what led here went with
-    // its editors and can not be taken back.
-    const VString first = others.Length() || !result ? others : Blockers(cmd, redo, Undone);
-    Refuse(why, redo, first.Length() || !result ? first : MsgStepsEnded);
+    // state an undo left, also after a run that failed; with none of them
+    // either, what led here went with its editors or was no step (an
+    // Editor store, a unit read again), and the message names the place.
+    bool ended = false;
+    const VString first = others.Length() ? others : Blockers(cmd, redo, Undone, &ended);
+    Refuse(why, redo, first.Length() || !ended ? first : MsgStepsEnded);
     TellObservers([this, cmd](VObserver* watcher) { watcher->OnDoneCommand(this, cmd); });
     return;
   }
@@ -1100,7 +1213,7 @@ void VCore::Step(int redo) {
     Merge(cmd->problems_[redo], Gained(Keys(before.problems), Keys(now)));
     Merge(cmd->problems_[!redo], Gained(Keys(now), Keys(before.problems)));
   }
-  Record(journal, cmd->birth_, redo);
+  Record(journal, storage, cmd->birth_, redo);
   cmd->known_ = true;
   (redo ? cmd->without_ : cmd->with_) = from;
   (redo ? cmd->with_ : cmd->without_) = StateOf(journal);
@@ -1188,7 +1301,7 @@ bool VCore::Refused(VCmd* cmd, int redo, const VString& others) {
   return true;
 }
 
-VString VCore::Blockers(const VCmd* cmd, int redo, int which) const {
+VString VCore::Blockers(const VCmd* cmd, int redo, int which, bool* ended) const {
   const bool clashing = which == Clashing;
   auto meets = [](const std::vector<uint64_t>& a, const std::vector<uint64_t>& b) {
     for (uint64_t serial : a)
@@ -1211,6 +1324,8 @@ VString VCore::Blockers(const VCmd* cmd, int redo, int which) const {
   for (size_t i = cmd->lastRun_; i < history.size(); ++i) {
     auto [core, step] = StepOf(others, history[i].first);
     auto run = last.find(history[i].first);
+    // A step that went with its editor, its runs since not undone.
+    if (!step && ended && run->second != 2 && !VCmd::Live().count(history[i].first)) *ended = true;
     // An undo goes back along the steps done since; those undone since went
     // its way. A redo goes back to where its undo left the project; made
     // against another resolution, it waits only for the steps undone since
@@ -1247,22 +1362,6 @@ std::pair<const VCore*, const VCmd*> VCore::StepOf(const std::vector<const VCore
   auto* core = at != VCmd::Live().end() ? dynamic_cast<const VCore*>(at->second->GetShell()) : nullptr;
   if (!core || std::find(cores.begin(), cores.end(), core) == cores.end()) return {nullptr, nullptr};
   return {core, at->second};
-}
-
-VNamedTargets VCore::LaterNames(const VCmd* cmd) const {
-  // A step is done where its latest run went forward.
-  std::unordered_map<uint64_t, int> last;
-  for (size_t i = cmd->lastRun_; i < history.size(); ++i) last[history[i].first] = history[i].second;
-  // By core as the tree holds them, each core's steps as its stack does.
-  const std::vector<const VCore*> others = OtherCores();
-  std::vector<std::tuple<size_t, uint64_t, const VCmd*>> done;
-  for (const auto& [birth, redo] : last)
-    if (auto [core, step] = StepOf(others, birth); step && redo)
-      done.emplace_back(std::find(others.begin(), others.end(), core) - others.begin(), birth, step);
-  std::sort(done.begin(), done.end());
-  VNamedTargets names;
-  for (const auto& [core, birth, step] : done) step->GetNames(names);
-  return names;
 }
 
 void VCore::TellRoot() {

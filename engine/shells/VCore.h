@@ -93,7 +93,6 @@ public:
   static const VString MsgNamesAnother;
   static const VString MsgNamesOtherThanThen;
   static const VString MsgMalformed;
-  static const VString MsgHeldNamesNothing;
   static const VString MsgLeavesError;
   static const VString MsgNotTakenBack;
 
@@ -150,11 +149,9 @@ private:
   // that change the resolution this step was made against, or were made
   // against the resolution it changes. `Undone` adds, for an undo, the steps
   // undone since, to redo: the state it left had them.
+  // With `ended`, whether a step that led here went with its editor.
   enum { Since, InOrder, Clashing, Undone };
-  VString Blockers(const VCmd* cmd, int redo, int which) const;
-  // The names the done steps of the other editors that ran after this one
-  // keep to write back.
-  VNamedTargets LaterNames(const VCmd* cmd) const;
+  VString Blockers(const VCmd* cmd, int redo, int which, bool* ended = nullptr) const;
   // The other cores of this core's tree, as the tree holds them.
   std::vector<const VCore*> OtherCores() const;
   // The core of those and the step on its stack that first ran as the run

@@ -1007,6 +1007,12 @@ void VRefactoring::ReplaceNamePlaceholders(const VString& oldName, const VString
 
 VRefactoring::VTextPlace VRefactoring::PlaceOf(const VTag* tag) {
   const NoteKey key(tag);
+  // An override comes back as another entity each time a step puts it
+  // back: its texts go by its class and its name.
+  auto* owner = dynamic_cast<const VEntity*>(tag->GetOwner());
+  auto* cls = owner ? dynamic_cast<const VEntity*>(owner->GetOwner()) : nullptr;
+  if (cls && owner->GetSerial() == key.owner && (owner->GetMemberFlags() & VEntity::Inherited))
+    return {cls->GetSerial(), owner->GetName() + VPath::Point + tag->GetName()};
   return {key.owner, key.prefix + tag->GetName()};
 }
 

@@ -119,6 +119,7 @@ struct SavedAttr {
   VString name;
   VString value;
   VString type;
+  bool operator==(const SavedAttr&) const = default;
 };
 using SavedAttrs = std::vector<SavedAttr>;
 
@@ -157,6 +158,8 @@ SavedAttrs WithValuesOfNow(SavedAttrs before, const SavedAttrs& after, const Sav
 // The typed attributes as saved, at their places; the package attribute and
 // the other children stay where they are.
 void RestoreAttrs(VEntity* profile, const SavedAttrs& saved) {
+  // Already so: nothing changes, not even the project's state.
+  if (SaveAttrs(profile) == saved) return;
   for (VTag* child = profile->GetFirst(); child;) {
     VTag* next = child->GetNext();
     if (dynamic_cast<VTypedAttribute*>(child) && child->GetName() != AttrPlatform) delete child;
@@ -357,8 +360,11 @@ void VRootShell::ValidateProfile(VEntity* profile) {
     const VString& name = a->GetName();
     if (name != AttrPlatform && name != AttrBricksRect && name != AttrDescription && name != AttrOptimization) {
       VTypedAttribute* declared = FindTyped(config.get(), name);
-      const bool keep = declared && declared->GetType().Length() != 0 && a->GetType().Length() != 0 &&
-                        a->GetValue().Trim().Length() != 0;
+      // One the package would add again as it is stays where it is: a
+      // validation that changes nothing leaves the project as it was.
+      const bool keep = declared && ((declared->GetType().Length() != 0 && a->GetType().Length() != 0 &&
+                                      a->GetValue().Trim().Length() != 0) ||
+                                     (declared->GetValue() == a->GetValue() && declared->GetType() == a->GetType()));
       if (!keep) {
         profile->AddModified();
         delete a;

@@ -393,10 +393,22 @@ TEST(CrossEditorUndo, AStepWhoseWayBackWentWithAnEditorIsCheckedAllTheSame) {
   EXPECT_EQ(e.Text(), before);
   const std::vector<std::string> refused = e.Logged();
   ASSERT_EQ(refused.size(), 1u);
-  EXPECT_NE(refused[0].find("'Application::Icon1' would name nothing. The steps of other editors that led here ended "
-                           "with their editors."),
+  EXPECT_NE(refused[0].find("'Application::Icon1' in 'Application::Application.Logo.Bitmap' would name nothing. The "
+                           "steps of other editors that led here ended with their editors."),
             std::string::npos)
       << refused[0];
+  // The value set back by hand in the class opened again lets the undo run,
+  // and the hand's own step goes back and forth beside it.
+  e.cls = e.Open(u"Application::Application");
+  ASSERT_NE(e.cls, nullptr);
+  ASSERT_EQ(SetValue(e, e.cls, u"Logo", u"Bitmap", u"Application::Icon"), 1);
+  const std::string set = e.Text();
+  EXPECT_TRUE(Undo(e.unit)) << ::testing::PrintToString(e.Logged());
+  EXPECT_EQ(Count(e.Text(), "Icon1"), 0);
+  EXPECT_TRUE(Redo(e.unit)) << ::testing::PrintToString(e.Logged());
+  EXPECT_EQ(e.Text(), set);
+  EXPECT_TRUE(Undo(e.cls)) << ::testing::PrintToString(e.Logged());
+  EXPECT_EQ(e.Text(), before);
 }
 
 // Hears the members a step shows anew in the class's lists.
@@ -632,7 +644,8 @@ TEST(CrossEditorUndo, AStepThatLeavesTheProjectWorseIsTakenBack) {
     const std::vector<std::string> refused = e.Logged();
     ASSERT_EQ(refused.size(), 1u);
     const VString why = trade ? VCore::MsgNamesAnother.Format(u"Application::Icon")
-                              : VCore::MsgMalformed.Format(u"Application::Application::Icon");
+                              : VCore::MsgMalformed.Format(u"Application::Application::Icon",
+                                                         u"Application::Application.Logo.Bitmap");
     EXPECT_NE(refused[0].find(Text(why)), std::string::npos) << refused[0];
     EXPECT_NE(refused[0].find("Undo the later steps of the project editor first."), std::string::npos) << refused[0];
     EXPECT_TRUE(Undo(e.root));
@@ -722,15 +735,6 @@ TEST(CrossEditorUndo, ALanguagesUndoLeavesAMembersNameAlone) {
   UndoAll(e.root);
   UndoAll(e.cls);
   EXPECT_EQ(e.Text(), before);
-}
-
-int AddLanguage(Editors& e, const VString& name) {
-  VMemoryStream text;
-  text.WriteString(u"$version 10.00\n\n$rect <160,60,300,100>\nlanguage " + name + u";\n");
-  text.SetPosition(0);
-  VCourier courier;
-  courier.LoadContent(&text, &e.sink);
-  return e.root->Cmd(new M::VPasteCourier(courier, FindMembersEnumIfc(e.root)->GetMembersCount(), M::dmCopy));
 }
 
 // Values are keyed by the language's name: a rename's undo and redo move the

@@ -106,6 +106,17 @@ public:
   int ok = 0;
 };
 
+// The project editor adds a language, as a paste from the Gallery does.
+inline int AddLanguage(Editors& e, const VString& name) {
+  VMemoryStream text;
+  text.WriteString(u"$version 10.00\n\n$rect <160,60,300,100>\nlanguage " + name + u";\n");
+  text.SetPosition(0);
+  VCourier courier;
+  courier.LoadContent(&text, &e.sink);
+  return e.root->Cmd(new VMembersEnumIfc::VPasteCourier(courier, FindMembersEnumIfc(e.root)->GetMembersCount(),
+                                                        VMembersEnumIfc::dmCopy));
+}
+
 // F8 on the saved project: the build's messages.
 inline std::vector<std::string> Build(const VString& file, const VString& profile, const VFile& program) {
   VLogSink sink;

@@ -115,9 +115,20 @@ struct Step {
 
 using Steps = std::vector<Step>;
 
-std::string Describe(const std::vector<Where>& order) {
+// An undo or redo of an editor in a walk: a walk one way follows a refusal
+// the other way too.
+struct Move {
+  Where where;
+  bool redo;
+};
+using Moves = std::vector<Move>;
+
+// The editors in the order they moved; a move against the walk's way says so.
+std::string Describe(const Moves& order, bool redo) {
   std::string text;
-  for (Where where : order) text += (text.empty() ? "" : ", ") + std::string(whereNames[where]);
+  for (const Move& move : order)
+    text += (text.empty() ? "" : ", ") + std::string(whereNames[move.where]) +
+            (move.redo == redo ? "" : move.redo ? " (redo)" : " (undo)");
   return text;
 }
 
@@ -667,7 +678,7 @@ std::string AnyProfile(std::string error) {
 // Marks an entry of the errors of the states that holds part of a message.
 const std::string kPartOf = "\x01";
 
-std::set<std::string> StateErrors(const Steps& steps, const std::vector<Where>& order = {}) {
+std::set<std::string> StateErrors(const Steps& steps, const Moves& order = {}) {
   ExampleCopy copy;
   Project project(copy);
   std::set<std::string> errors;
@@ -729,9 +740,14 @@ std::set<std::string> StateErrors(const Steps& steps, const std::vector<Where>& 
     for (Where where : journal) project.shells[where]->Redo();
     project.Errors();
   }
-  const std::vector<Where> undo = order.empty() ? std::vector<Where>(journal.rbegin(), journal.rend()) : order;
-  for (Where where : undo) {
-    project.shells[where]->Undo();
+  Moves undo = order;
+  if (order.empty())
+    for (auto where = journal.rbegin(); where != journal.rend(); ++where) undo.push_back({*where, false});
+  for (const Move& move : undo) {
+    if (move.redo)
+      project.shells[move.where]->Redo();
+    else
+      project.shells[move.where]->Undo();
     check();
   }
   // Where a member is deleted, or cut between the two undo steps of a cut
@@ -1087,7 +1103,7 @@ Outcome Play(const Steps* given, Generator* generator, int count, bool clean = f
         named.push_back(static_cast<Where>(w));
     return named;
   };
-  auto walk = [&](bool redo, Check check, std::vector<Where>& order) {
+  auto walk = [&](bool redo, Check check, Moves& order) {
     int left[3] = {};
     for (const Applied& entry : applied) ++left[entry.where];
     bool waiting[3] = {};
@@ -1103,7 +1119,7 @@ Outcome Play(const Steps* given, Generator* generator, int count, bool clean = f
       }
       if (!any) return;
       if (open.empty()) {
-        fail(check, std::string(redo ? "redo" : "undo") + " in the order " + Describe(order) +
+        fail(check, std::string(redo ? "redo" : "undo") + " in the order " + Describe(order, redo) +
                         ": every editor's next step was refused");
         return;
       }
@@ -1115,7 +1131,7 @@ Outcome Play(const Steps* given, Generator* generator, int count, bool clean = f
       std::string why;
       if (project.Shift({redo ? kRedo : kUndo, where, {}, {}, {}}, &why)) {
         --left[where];
-        order.push_back(where);
+        order.push_back({where, redo});
         for (bool& w : waiting) w = false;
         continue;
       }
@@ -1137,7 +1153,7 @@ Outcome Play(const Steps* given, Generator* generator, int count, bool clean = f
             !project.Shift({undo ? kUndo : kRedo, w, {}, {}, {}}, &not_))
           return false;
         left[w] += undo == redo ? 1 : -1;
-        order.push_back(w);
+        order.push_back({w, !undo});
         return true;
       };
       std::function<bool(const std::string&, Where, int)> follow = [&](const std::string& said, Where refused,
@@ -1160,29 +1176,29 @@ Outcome Play(const Steps* given, Generator* generator, int count, bool clean = f
         continue;
       }
       if (!names(why, where, left)) {
-        fail(check, std::string(redo ? "redo" : "undo") + " in the order " + Describe(order) + ": the " +
+        fail(check, std::string(redo ? "redo" : "undo") + " in the order " + Describe(order, redo) + ": the " +
                         whereNames[where] + " editor's step was refused naming no editor with steps left: " + why);
         return;
       }
     }
   };
-  std::vector<Where> order;
+  Moves order;
   walk(false, kAnyOrder, order);
   check("undo in any order", unexplainedInOrder);
   const std::string text = project.Text();
   if (text != first)
-    fail(kAnyOrder, "undo in the order " + Describe(order) + " gave another text:\n" + Difference(text, first));
+    fail(kAnyOrder, "undo in the order " + Describe(order, false) + " gave another text:\n" + Difference(text, first));
   if (outcome.failure.empty()) {
     const std::string resolve = Resolve(project);
-    if (!resolve.empty()) fail(kAnyOrder, "after undo in the order " + Describe(order) + " " + resolve);
+    if (!resolve.empty()) fail(kAnyOrder, "after undo in the order " + Describe(order, false) + " " + resolve);
   }
-  std::vector<Where> redoOrder;
+  Moves redoOrder;
   walk(true, kAnyRedo, redoOrder);
   // What the states on the way log is theirs; the end must be the last text.
   project.Errors();
   const std::string again = project.Text();
   if (again != last)
-    fail(kAnyRedo, "undo in the order " + Describe(order) + ", then redo in the order " + Describe(redoOrder) +
+    fail(kAnyRedo, "undo in the order " + Describe(order, false) + ", then redo in the order " + Describe(redoOrder, true) +
                        " gave another text:\n" + Difference(again, last));
 
   // The steps undone among the commands, after commands of other editors:

@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "EditorsTesting.h"
+#include "model/AttrNames.h"
+
+// A step runs exactly in the very state its last run left (undo) or found
+// (redo), whatever changed the project since: an Editor store, a unit read
+// again from its file, a command of any editor. Every other run is checked,
+// place by place, and taken back and refused when it leaves the project
+// worse than its own states had it; the refusal says where to go on.
+
+namespace {
+
+using M = VMembersEnumIfc;
+using A = VAttrsEnumIfc;
+
+int SetValue(VShell* shell, const VString& member, const VString& row, const VString& value) {
+  return shell->Cmd(new A::VChangeValue(member, VAttrName(row), value));
+}
+
+int Copy(VShell* shell, const VString& member) {
+  VCourier courier;
+  VMembersEnumIfc* members = FindMembersEnumIfc(shell);
+  if (!members->CopyToCourier(member, &courier)) return 0;
+  return shell->Cmd(new M::VPasteCourier(courier, members->GetMembersCount(), M::dmCopy));
+}
+
+// The one refusal an undo (redo) of the editor gave; empty when it ran.
+std::string Refused(VShell* shell, bool redo) {
+  Refusals refusals;
+  if (redo)
+    shell->Redo();
+  else
+    shell->Undo();
+  return refusals.texts.empty() ? std::string() : refusals.texts.front();
+}
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// The Editor stores a body outside undo: the unit editor's undo of the copy
+// the body now names is no longer in the state it left, and is refused with
+// the place that stands in the way; set back by hand, the undo runs.
+TEST(CheckedStep, AnUndoAfterAnEditorStoreIsCheckedAndNamesThePlace) {
+  Editors e;
+  ASSERT_EQ(Copy(e.unit, u"Icon"), 1);
+  VShell* init = e.Open(u"Application::Application.Init");
+  ASSERT_NE(init, nullptr);
+  VCodeSourceIfc* code = FindCodeSourceIfc(init);
+  const VString body = code->GetCode();
+  ASSERT_EQ(code->ChangeCodeDirect(u"Label.String = Caption;\ntrace Application::Icon1;\n"), 1);
+  const std::string stored = e.Text();
+  const std::string why = Refused(e.unit, false);
+  EXPECT_TRUE(Has(why, "'Application::Icon1' in 'Application::Application.Init' would name nothing")) << why;
+  // No editor's step led here: the place says where to go on.
+  EXPECT_FALSE(Has(why, "editor")) << why;
+  EXPECT_TRUE(e.Text() == stored);
+  EXPECT_TRUE(e.unit->CanUndo());
+  ASSERT_EQ(code->ChangeCodeDirect(body), 1);
+  EXPECT_EQ(Refused(e.unit, false), "");
+  EXPECT_FALSE(Has(e.Text(), "Icon1"));
+}
+
+// A unit read again from its file is a change no step made: the undo of the
+// copy that the file's new text names is checked as well.
+TEST(CheckedStep, AnUndoAfterAUnitIsReadAgainFromItsFileIsChecked) {
+  Editors e;
+  ASSERT_EQ(Copy(e.unit, u"Icon"), 1);
+  e.session->Flush();
+  ASSERT_TRUE(e.storage.Save(e.storage.GetProjectFile()));
+  const std::string file = e.folder.Path("Example/Application.kvu");
+  std::ifstream in(file, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string from = "preset Bitmap = Application::Icon;";
+  ASSERT_TRUE(Has(text, from));
+  text.replace(text.find(from), from.size(), "preset Bitmap = Application::Icon1;");
+  e.folder.Write("Example/Application.kvu", text);
+  // As the studio reloads a unit changed outside; the class editor below
+  // the unit's ends with it.
+  ASSERT_EQ(e.session->ReloadUnit(VPath(u"Application")), 1);
+  e.cls = nullptr;
+  e.Logged();
+  ASSERT_TRUE(Has(e.Text(), "Bitmap = Application::Icon1;"));
+  const std::string why = Refused(e.unit, false);
+  EXPECT_TRUE(Has(why, "'Application::Icon1' in 'Application::Application.Logo.Bitmap' would name nothing")) << why;
+  EXPECT_TRUE(Has(e.Text(), "Bitmap = Application::Icon1;"));
+}
+
+// A removal redone may bring back the names of nothing its own states had,
+// where they had them: a copy made since that names the member is another
+// place.
+TEST(CheckedStep, ARedoMayBringBackOnlyTheProblemsOfItsOwnPlaces) {
+  Editors e;
+  ASSERT_EQ(e.unit->Cmd(new M::VRemoveMember(u"Icon")), 1);
+  ASSERT_TRUE(Undo(e.unit));
+  ASSERT_EQ(Copy(e.cls, u"Logo"), 1);
+  ASSERT_EQ(SetValue(e.cls, u"Logo", u"Bitmap", u"null"), 1);
+  const std::string before = e.Text();
+  const std::string why = Refused(e.unit, true);
+  EXPECT_TRUE(Has(why, "'Application::Icon' in 'Application::Application.Logo1.Bitmap' would name nothing")) << why;
+  EXPECT_TRUE(Has(why, "Undo the later steps of the class editor of Application first.")) << why;
+  EXPECT_TRUE(e.Text() == before);
+  // With the class editor's steps taken back, the redo runs where it ran.
+  ASSERT_TRUE(Undo(e.cls));
+  ASSERT_TRUE(Undo(e.cls));
+  EXPECT_EQ(Refused(e.unit, true), "");
+}
+
+// A name of nothing typed into a value stays the same problem when a
+// profile takes the name of its scope: the value's redo runs after the
+// rename's.
+TEST(CheckedStep, ATypedNameOfNothingIsTheSameProblemWhateverItsScopeNamesSince) {
+  Editors e;
+  ASSERT_EQ(SetValue(e.cls, u"Label", u"Point3", u"Main::Icon"), 1);
+  ASSERT_EQ(e.Rename(e.root, u"Linux", u"Main"), 1);
+  const std::string after = e.Text();
+  ASSERT_TRUE(Undo(e.root));
+  ASSERT_TRUE(Undo(e.cls));
+  EXPECT_EQ(Refused(e.root, true), "");
+  EXPECT_EQ(Refused(e.cls, true), "");
+  EXPECT_EQ(e.Text(), after);
+}
+
+// Given for the first copy, the value's redo would name the second copy of
+// the same name: refused, whatever the other editor's steps were.
+TEST(CheckedStep, ARedoBesideStepsRedoneSinceDoesNotNameAnotherMember) {
+  Editors e;
+  ASSERT_EQ(Copy(e.unit, u"Icon"), 1);
+  ASSERT_EQ(e.unit->Cmd(new M::VRemoveMember(u"Icon1")), 1);
+  ASSERT_EQ(Copy(e.unit, u"Icon"), 1);
+  ASSERT_TRUE(Undo(e.unit));
+  ASSERT_TRUE(Undo(e.unit));
+  ASSERT_EQ(SetValue(e.cls, u"Logo", u"Bitmap", u"Application::Icon1"), 1);
+  ASSERT_TRUE(Undo(e.cls));
+  ASSERT_TRUE(Redo(e.unit));
+  ASSERT_TRUE(Redo(e.unit));
+  const std::string before = e.Text();
+  const std::string why = Refused(e.cls, true);
+  EXPECT_TRUE(Has(why, "'Application::Icon1'")) << why;
+  EXPECT_TRUE(Has(why, "the unit editor of Application")) << why;
+  EXPECT_TRUE(e.Text() == before);
+}
+
+// A value set to what it holds changes nothing: no step of another editor
+// counts it as a run since, and their undo stays exact.
+TEST(CheckedStep, ARunThatChangesNothingIsNoRunSince) {
+  struct Case {
+    const char* name;
+    VShell* Editors::*editor;
+    VString member, row, value;
+  };
+  for (const Case& c : {Case{"package", &Editors::root, u"Linux", AttrPlatform, u"Test.Linux.RGBA8888"},
+                        Case{"super class", &Editors::unit, u"Application", AttrSuperClass, u"Core::Root"}}) {
+    SCOPED_TRACE(c.name);
+    Editors e;
+    ASSERT_EQ(SetValue(e.cls, u"KeyAnswer", AttrDefault, u"false"), 1);
+    const std::string done = e.Text();
+    ASSERT_EQ(SetValue(e.*c.editor, c.member, c.row, c.value), 1);
+    ASSERT_EQ(e.Text(), done);
+    EXPECT_EQ(Refused(e.cls, false), "");
+    EXPECT_EQ(Refused(e.cls, true), "");
+    EXPECT_EQ(Refused(e.cls, false), "");
+    EXPECT_EQ(Refused(e.*c.editor, false), "");
+  }
+}
+
+}  // namespace
