@@ -2123,7 +2123,26 @@ INSTANTIATE_TEST_SUITE_P(
                {kRename, kClass, u"Panel", u"Logo4", {}},
                {kMove, kUnit, u"Icon", {}, {}},
                {kMove, kClass, u"Logo", {}, {}}},
-              10394 + 7919u}),
+              10394 + 7919u},
+        // The paste's redo turns again the value it turned, though the
+        // value's override came back as another entity (seed 40802).
+        Known{"AnExactRedoOfAPasteTurnsTheValuesItTurned",
+              false,
+              {{kCut, kUnit, u"Icon", {}, {}},
+               {kRename, kRoot, app, u"Icon1", {}},
+               {kValue, kClass, u"KeyAnswer", u"Default", u"Application::Icon"},
+               {kPaste, kUnit, {}, {}, {}}},
+              40802 + 7919u},
+        // A profile's application class is a text the check reads (seed
+        // 41462).
+        Known{"AnApplicationClassThatWouldNameAnotherMemberIsChecked",
+              false,
+              {{kDelete, kUnit, u"Icon", {}, {}},
+               {kCopy, kRoot, u"Linux", {}, {}},
+               {kTemplate, kUnit, u"01.Tulan", u"12.Bitmap", {}},
+               {kRename, kUnit, u"Bitmap", u"Icon", {}},
+               {kValue, kRoot, u"Linux1", u"ApplicationClass", u"Application::Icon"}},
+              41462 + 7919u}),
     [](const ::testing::TestParamInfo<Known>& info) { return std::string(info.param.name); });
 
 // The class editor does not write back what it held of a member over what
