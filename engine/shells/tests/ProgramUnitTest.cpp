@@ -1,12 +1,13 @@
 // The units of the program's folder (the framework's) belong to the
 // installation: a project uses them and copies from them, but its editors
-// take no change of them.
+// take no change of them. And a true/false attribute takes true or false.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
 
 #include "EditorsTesting.h"
+#include "build/VEnvironment.h"
 
 namespace {
 
@@ -153,4 +154,45 @@ TEST(ProgramUnitTest, TheCodeOfAUnitOfTheProgramsFolderTakesBreakpointsOnly) {
   EXPECT_EQ(e.storage.GetModifiedState(), state);
   // The project's own code stays the user's to write.
   EXPECT_EQ(FindCodeSourceIfc(e.Open(u"Application::Application.SetCaption"))->IsCodeProtected(), 0);
+}
+
+TEST(ProgramUnitTest, ATrueFalseAttributeTakesOnlyTrueOrFalse) {
+  struct Case {
+    const char16_t* editor;
+    const char16_t* member;
+    const char16_t* row;
+    const char16_t* value;
+    bool taken;
+  };
+  const Case cases[] = {
+      {u"", u"Application", u"Split", u"true", true},
+      {u"", u"Application", u"Split", u" false ", true},
+      {u"", u"Application", u"Split", u"#FF0000FF", false},
+      {u"", u"Application", u"Split", u"", false},
+      {u"", u"Application", u"Split", u"True", false},
+      {u"", u"Linux", u"Verbose", u"true", true},
+      {u"", u"Linux", u"Verbose", u"1", false},
+      {u"Application", u"Application", u"MultiLingual", u"yes", false},
+      {u"Application::Application", u"SetCaption", u"Native", u"Application::Icon", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Text(VString(c.row) + u"=" + c.value));
+    Editors e;
+    ASSERT_TRUE(e.ok);
+    VShell* editor = c.editor[0] ? e.Open(c.editor) : e.root;
+    const std::string before = Row(editor, c.member, c.row);
+    ASSERT_NE(before, "no row");
+    const std::string history = History(editor);
+    const int state = e.storage.GetModifiedState();
+    EXPECT_EQ(editor->Cmd(Value(c.member, c.row, c.value)), c.taken ? 1 : 0);
+    if (c.taken) {
+      EXPECT_EQ(e.Logged(), std::vector<std::string>{});
+      EXPECT_EQ(Row(editor, c.member, c.row), Text(c.value));
+      continue;
+    }
+    EXPECT_EQ(e.Logged(), std::vector<std::string>{"Error: " + Text(VEnvironment::MsgInvalidBool.Format(c.row, c.value))});
+    EXPECT_EQ(Row(editor, c.member, c.row), before);
+    EXPECT_EQ(History(editor), history);
+    EXPECT_EQ(e.storage.GetModifiedState(), state);
+  }
 }
