@@ -97,6 +97,10 @@ public:
   static int IsWevraUnit(const VString& unit, int optional);
   // The member's unit lies in the framework folder.
   int IsWevraMember(const VPath& path) const;
+  // The unit of the path's first scope name lies in the program's folder
+  // (its "Directory" begins with "$"): it belongs to the installation, and
+  // the project only uses it.
+  int IsProgramUnit(const VPath& path) const;
 
   // The project file's part is the tree outside the unit members, without
   // the units' "Split" attributes; a unit's part is its members, its "Split"

@@ -106,6 +106,11 @@ int VStorage::IsWevraMember(const VPath& path) const {
   return VFile(file.LowerCase()).IsRelativeTo(VFile(framework.LowerCase()));
 }
 
+int VStorage::IsProgramUnit(const VPath& path) const {
+  VUnitEntity* unit = FindUnit(VPath(path.Scope(0)));
+  return unit && VAttribute::Attribute(unit, AttrUnitDirectory, VString()).SimpleTrim()[0] == u'$';
+}
+
 int VStorage::IsWevraUnit(const VString& unit, int optional) {
   return unit.IsToken(kCoreUnits) >= 0 || (optional && unit.IsToken(kOptionalUnits) >= 0);
 }

@@ -400,6 +400,8 @@ void VClassShell::OnCmdDone() {
 // --- Commands --------------------------------------------------------------------
 
 int VClassShell::Cmd(VCmd* cmd) {
+  // Before a rename's own checks: nothing of the class may change.
+  if (RefusedInProgramUnit(cmd)) return 0;
   int result;
   {
     VOwnWork own(this);

@@ -1,12 +1,49 @@
 #include "shells/VEntityShell.h"
 
 #include "build/VClass.h"
+#include "frontend/VBreakpoints.h"
 #include "model/VEntity.h"
 #include "model/VStorage.h"
 #include "shells/VMemberCmds.h"
 
+constinit const VString VEntityShell::MsgProgramUnit{
+    u"Can not change the unit '%0'. The unit lies in the program's folder: it belongs to the framework installed "
+    u"with Korvane and is protected against modifications."};
+
 VEntityShell::VEntityShell(VEntity* entity)
     : entity_(entity), identity_(entity), path_(entity ? entity->GetPath(0) : VPath()) {}
+
+VString VEntityShell::ProgramUnitRefusal(const VStorage* storage, const VPath& path) {
+  return storage && storage->IsProgramUnit(path) ? MsgProgramUnit.Format(path.Scope(0)) : VString();
+}
+
+bool VEntityShell::Refuse(VCore* core, VCmd* cmd, const VString& why) {
+  if (why.Length() == 0) return false;
+  delete cmd;
+  core->LogError(why);
+  VCore::VOnRefused event(why, 1);
+  core->Event(&event);
+  return true;
+}
+
+bool VEntityShell::InProgramUnit() const { return GetStorage() && GetStorage()->IsProgramUnit(GetPath()); }
+
+bool VEntityShell::RefusedInProgramUnit(VCmd* cmd) {
+  return Refuse(this, cmd, ProgramUnitRefusal(GetStorage(), GetPath()));
+}
+
+bool VEntityShell::RefusedCodeInProgramUnit(const VString& now, const VString& code) {
+  auto unmarked = [](const VString& text) {
+    std::u16string plain;
+    for (char16_t c : text.View())
+      if (c != VBreakpoints::Marker) plain += c;
+    return plain;
+  };
+  return InProgramUnit() && unmarked(now) != unmarked(code) &&
+         Refuse(this, nullptr, ProgramUnitRefusal(GetStorage(), GetPath()));
+}
+
+int VEntityShell::Cmd(VCmd* cmd) { return RefusedInProgramUnit(cmd) ? 0 : VCore::Cmd(cmd); }
 
 int VEntityShell::OnEvent(VEvent* event) {
   if (auto* renamed = dynamic_cast<VMembersEnumIfc::VOnRenameMember*>(event)) {

@@ -1,8 +1,10 @@
 #include "shells/VMemberAdapters.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
+#include "build/VEnvironment.h"
 #include "model/VAttribute.h"
 #include "model/VEntity.h"
 #include "model/AttrNames.h"
@@ -161,6 +163,12 @@ const VString arrowPoint1Help =
 const VString arrowPoint2Help =
     u"The end position of the arrow annotation.\nThis attribute is used to arrange the annotation in the Composer "
     u"editor window. It expects a valid Tulan 'point' literal, e.g. <150,150>.";
+
+// The types of the rows of true/false attributes: the attribute's own name
+// (a profile's setting, a unit's form on disk, a class's and a method's).
+constexpr const char16_t* trueFalseTypes[] = {u"Split",       u"MultiLingual",           u"Native",
+                                              u"Verbose",     u"Obfuscation",            u"CleanOutputDirectories",
+                                              u"Is64BitCPU",  u"ColorPremultipliedAlpha", nullptr};
 
 const char16_t* const builtInSettings[] = {
     u"Verbose",          u"ScreenSize",         u"Clut",
@@ -372,6 +380,15 @@ VPath VMemberAdapter::ClassPath() const {
 }
 
 VString VMemberAdapter::GetNewValueRefusal(const VString& name, const VString& value) {
+  // An attribute of the true/false kind takes only the literals true and
+  // false; an undo still writes back whatever the row held before.
+  if (const std::unique_ptr<VAttrItem> row(GetAttrItem(name)); row && row->type.IsToken(trueFalseTypes) >= 0) {
+    try {
+      ToBool(value);
+    } catch (const VException&) {
+      return VEnvironment::MsgInvalidBool.Format(name, value);
+    }
+  }
   const VPath self = name == AttrSuperClass ? ClassPath() : VPath();
   VStorage* storage = self.Length() ? shell->GetStorage() : nullptr;
   auto* stored = storage ? dynamic_cast<VEntity*>(storage->FindTag(self)) : nullptr;

@@ -35,9 +35,11 @@ public:
   int Locate(const VLocator* locator) override;
 
   VString GetCode() override;
-  int ChangeCodeDirect(const VString& code) override { return ChangeCode(code); }
+  int ChangeCodeDirect(const VString& code) override {
+    return RefusedCodeInProgramUnit(GetCode(), code) ? 0 : ChangeCode(code);
+  }
   VCodeStyle GetStyle() override { return csMethod; }
-  int IsCodeProtected() override { return 0; }
+  int IsCodeProtected() override { return InProgramUnit(); }
   void RestoreModified() override;
   void SaveEditHistory(VStream& stream) override;
   void LoadEditHistory(VStream& stream) override;
@@ -91,9 +93,11 @@ public:
   int Locate(const VLocator* locator) override;
 
   VString GetCode() override;
-  int ChangeCodeDirect(const VString& code) override { return ChangeCode(code); }
+  int ChangeCodeDirect(const VString& code) override {
+    return RefusedCodeInProgramUnit(GetCode(), code) ? 0 : ChangeCode(code);
+  }
   VCodeStyle GetStyle() override { return csInline; }
-  int IsCodeProtected() override { return 0; }
+  int IsCodeProtected() override { return InProgramUnit(); }
   void RestoreModified() override {}
   // The history is handed back whatever changed meanwhile.
   void SaveEditHistory(VStream& stream) override { history_.Save(stream); }

@@ -15,6 +15,7 @@
 #include "model/VStorage.h"
 #include "operators/VConvert.h"
 #include "shells/VCourier.h"
+#include "shells/VEntityShell.h"
 #include "shells/VMemberCmds.h"
 
 const VString VRootShell::MsgOutputAttrModified =
@@ -275,6 +276,33 @@ void VRootShell::SelectStyles(const VStringVector& names) {
   for (int i = 0; i < names.GetSize(); ++i)
     if (VEntity* style = FindOfKind(names.Get(i), IdSTYL)) styles.push_back(style);
   SelectStyles(std::move(styles));
+}
+
+namespace {
+
+// Why a step of the command is refused: it would change a unit of the
+// program's folder where the installation keeps it (its place, its form on
+// disk, its name); its "Brick" and "Description" are the project's. A
+// compound asks its sub-commands. Empty when none would.
+VString ProgramUnitRefusal(const VNode* cmd, const VStorage* storage) {
+  VString unit;
+  auto* value = dynamic_cast<const VAttrsEnumIfc::VChangeValue*>(cmd);
+  auto* restore = dynamic_cast<const VAttrsEnumIfc::VRestoreValue*>(cmd);
+  const VAttrName* row = value ? &value->name : restore ? &restore->name : nullptr;
+  if (row && (row->GetTopName() == AttrSplit || row->GetTopName() == AttrUnitDirectory))
+    unit = value ? value->member : restore->member;
+  if (auto* rename = dynamic_cast<const VMembersEnumIfc::VRenameMember*>(cmd)) unit = rename->oldName;
+  if (VString why = unit.Length() ? VEntityShell::ProgramUnitRefusal(storage, VPath(unit)) : VString(); why.Length())
+    return why;
+  for (const VNode* step = cmd->GetFirst(); step; step = step->GetNext())
+    if (VString why = ProgramUnitRefusal(step, storage); why.Length()) return why;
+  return VString();
+}
+
+}  // namespace
+
+int VRootShell::Cmd(VCmd* cmd) {
+  return VEntityShell::Refuse(this, cmd, ProgramUnitRefusal(cmd, storage_)) ? 0 : VCore::Cmd(cmd);
 }
 
 int VRootShell::OnEvent(VEvent* event) {

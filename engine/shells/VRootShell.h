@@ -29,6 +29,9 @@ public:
   VRootShell(VStorage* storage, VLogSink* sink);
   ~VRootShell() override;
 
+  // A command that would change a unit of the program's folder (its place,
+  // its form on disk or its name) is refused before it runs.
+  int Cmd(VCmd* cmd) override;
   int OnEvent(VEvent* event) override;
   VShell* GetMainShell() override { return &mainShell_; }
   VStorage* GetStorage() const override { return storage_; }
