@@ -361,6 +361,45 @@ private slots:
     QVERIFY(!search->IsCommandEnabled(VLogBox::CmdClear));
   }
 
+  // Squeezed, the strip keeps every tab in reach: its arrows scroll the
+  // tabs by the mouse, and a tab chosen by the keys comes whole into sight.
+  void aSqueezedStripKeepsEveryTabInReach() {
+    VTabCtrl* tabs = bar_->GetTabs();
+    const int wide = tabs->GetTabRect(2).right() - tabs->x();
+    bar_->resize(wide * 2 / 3, bar_->height());
+    QTRY_VERIFY(tabs->width() < wide);
+    auto* next = tabs->findChild<QAbstractButton*>("VTabArrowRight");
+    auto* back = tabs->findChild<QAbstractButton*>("VTabArrowLeft");
+    QVERIFY(next && back);
+    const QRect arrows = next->geometry().united(back->geometry());
+    // Wholly shown, and not under the arrows.
+    auto whole = [&](int tab) {
+      const QRect r = tabs->GetTabButton(tab)->geometry();
+      return tabs->GetTabButton(tab)->isVisible() && tabs->rect().contains(r) &&
+             !(next->isVisible() && r.intersects(arrows));
+    };
+    QVERIFY(whole(0) && !whole(2));
+    for (int click = 0; click < 3 && !whole(2); ++click) QTest::mouseClick(next, Qt::LeftButton);
+    QVERIFY(whole(2));
+    QTest::mouseClick(tabs->GetTabButton(2), Qt::LeftButton);
+    QCOMPARE(tabs->GetCurSel(), 2);
+    QCOMPARE(bar_->GetCurrentList(), bar_->GetList(2));
+    // The filter box leaves the arrows to the mouse.
+    QVERIFY(!bar_->GetFilter()->geometry().intersects(QRect(tabs->mapToParent(arrows.topLeft()), arrows.size())));
+    for (int click = 0; click < 3 && !whole(0); ++click) QTest::mouseClick(back, Qt::LeftButton);
+    QVERIFY(whole(0) && !whole(2));
+    QTest::mouseClick(tabs->GetTabButton(0), Qt::LeftButton);
+    for (int tab : {1, 2}) {
+      QTest::keyClick(bar_->GetCurrentList(), Qt::Key_Tab, Qt::ControlModifier);
+      QCOMPARE(tabs->GetCurSel(), tab);
+      QVERIFY(whole(tab));
+    }
+    // Wide again, the tabs stand from the first and the arrows go.
+    bar_->resize(wide * 2, bar_->height());
+    QTRY_VERIFY(whole(0) && whole(1) && whole(2));
+    QVERIFY(!next->isVisible() && !back->isVisible());
+  }
+
   void workerFloodWhileDebugRebuildsKeepsRowsOnLiveMessages() {
     std::atomic<bool> done{false};
     std::thread worker([&] {
