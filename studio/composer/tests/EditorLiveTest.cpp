@@ -139,6 +139,28 @@ private slots:
     }
   }
 
+  // Dropped near the canvas's left or top edge, a brick or a view lands
+  // wholly on the canvas, still under the point of the drop.
+  void aDropNearTheCanvasEdgeLandsOnTheCanvas() {
+    auto* gallery = dynamic_cast<VGallery*>(frame_->GetPanels().gallery);
+    QVERIFY(gallery);
+    const struct {
+      const char16_t* folder;
+      const char16_t* name;
+      VPoint at;
+    } cases[] = {{u"01.Tulan", u"04.Variable", VPoint(4, 200)},
+                 {u"01.Tulan", u"04.Variable", VPoint(250, 3)},
+                 {u"04.Views", u"02.Text", VPoint(2, 2)}};
+    for (const auto& c : cases) {
+      const QString name = QString::fromUtf16(c.name) + QString(" at %1,%2").arg(c.at.x).arg(c.at.y);
+      QVERIFY2(DropTemplate(gallery->GetTemplates(), c.folder, c.name, c.at), qPrintable(name));
+      QCOMPARE(editor_->selectIfc->GetSelectedCount(), 1);
+      const VRect o = members_->GetMemberShape(editor_->selectIfc->GetSelectedName(0)).GetOutline();
+      const QString landed = QString("%1: %2,%3,%4,%5").arg(name).arg(o.left).arg(o.top).arg(o.right).arg(o.bottom);
+      QVERIFY2(o.left >= 0 && o.top >= 0 && o.IsPointInRect(c.at), qPrintable(landed));
+    }
+  }
+
   // A template the class can not take is refused with the reason, and the
   // keys then act on the composer, not on the gallery's installed template.
   void aRefusedDropSaysWhyAndLeavesTheKeysHere() {
