@@ -230,6 +230,106 @@ private slots:
     }
   }
 
+  // Delete and Cut keep the project's only profile, their commands off as
+  // the menu shows them; each key says why where the user looks, on the
+  // canvas and in the members list alike, and in the log.
+  void deleteOrCutOnTheOnlyProfileSaysWhy() {
+    QVERIFY(frame_->GetSession()->OpenProject());
+    SettleIdle();
+    VComposerEditor* root = nullptr;
+    for (auto* editor : frame_->findChildren<VComposerEditor*>())
+      if (editor->isVisible() && editor->GetCore() && editor->GetCore()->GetPath().Length() == 0) root = editor;
+    QVERIFY(root);
+    VMembersEnumIfc* units = FindShellIfc<VMembersEnumIfc>(root->composerShell);
+    auto* inspector = dynamic_cast<VInspector*>(frame_->GetPanels().inspector);
+    QVERIFY(units && inspector);
+    VMembersListEx* list = inspector->GetMembersList();
+    const QString deleted = "Can not delete the profile 'Linux'. A project keeps at least one profile.";
+    const QString cut = "Can not cut the profile 'Linux'. A project keeps at least one profile.";
+    const struct {
+      bool onCanvas;
+      Qt::Key key;
+      Qt::KeyboardModifiers modifiers;
+      const QString& said;
+    } cases[] = {{true, Qt::Key_Delete, {}, deleted},
+                 {true, Qt::Key_X, Qt::ControlModifier, cut},
+                 {true, Qt::Key_Delete, Qt::ShiftModifier, cut},
+                 {false, Qt::Key_Delete, {}, deleted},
+                 {false, Qt::Key_X, Qt::ControlModifier, cut}};
+    for (const auto& c : cases) {
+      const QString name = QString("%1 %2").arg(c.onCanvas ? "canvas" : "list").arg(QKeySequence(c.key | c.modifiers).toString());
+      if (c.onCanvas) {
+        const VPoint at = root->ToScreen(units->GetMemberShape(u"Linux").GetOutline().Center()) - root->GetScrollPosition();
+        QTest::mouseClick(root->viewport(), Qt::LeftButton, {}, QPoint(at.x, at.y));
+      } else {
+        QTreeWidgetItem* item = list->topLevelItem(list->FindRow(u"Linux"));
+        QVERIFY2(item, qPrintable(name));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
+      }
+      SettleIdle();
+      QCOMPARE(root->selectIfc->GetSelectedCount(), 1);
+      frame_->statusBar()->clearMessage();
+      const int logged = VLogSink::TheLog->GetCount(0);
+      QTest::keyClick(QApplication::focusWidget(), c.key, c.modifiers);
+      SettleIdle();
+      QVERIFY2(units->FindMember(u"Linux") >= 0, qPrintable(name));
+      QCOMPARE(frame_->statusBar()->currentMessage(), c.said);
+      QCOMPARE(frame_->GetStatusBar()->GetContent()->GetPaneText(0), c.said);
+      QCOMPARE(VLogSink::TheLog->GetCount(0), logged + 1);
+      QCOMPARE(ToQString(VLogSink::TheLog->At(logged, 0)->GetMsg()), c.said);
+    }
+    const auto edit = MenuBarStates("&EDIT");
+    QVERIFY(!edit.at(32798) && !edit.at(57635) && edit.at(57634));
+  }
+
+  // F2 on a member that keeps its name says why in the status bar as in the
+  // log: an override of Init from the canvas, inherited members of another
+  // class from the members list.
+  void f2OnAMemberThatKeepsItsNameSaysWhyInTheStatusBar() {
+    auto* inspector = dynamic_cast<VInspector*>(frame_->GetPanels().inspector);
+    VMembersListEx* list = inspector->GetMembersList();
+    QTest::mouseClick(editor_->viewport(), Qt::LeftButton, {},
+                      [&] {
+                        const VPoint at = editor_->ToScreen(VPoint(200, 80)) - editor_->GetScrollPosition();
+                        return QPoint(at.x, at.y);
+                      }());
+    SettleIdle();
+    QCOMPARE(ToQString(editor_->selectIfc->GetSelectedName(0)), QString("Init"));
+    QVERIFY(QApplication::focusWidget() == editor_ || QApplication::focusWidget() == editor_->viewport());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+    SettleIdle();
+    QVERIFY(!list->IsEditingName());
+    const QString kept = "Can not rename 'Init'. The member keeps its name.";
+    QCOMPARE(frame_->statusBar()->currentMessage(), kept);
+    QCOMPARE(frame_->GetStatusBar()->GetContent()->GetPaneText(0), kept);
+    QVERIFY(LogText().endsWith(kept + "\n"));
+
+    // Inherited by Box: from the framework, or made for every class.
+    VComposerEditor* box = OpenWithBox();
+    QVERIFY(box);
+    const struct {
+      const char16_t* member;
+      const char* said;
+    } cases[] = {{u"Init", "Can not rename 'Init'. The member keeps its name."},
+                 {u"Add", "Can not rename 'Add'. The member is inherited from 'Core::Group' and keeps the name it has "
+                          "there. To give it another name, rename it in 'Core::Group'."}};
+    for (const auto& c : cases) {
+      const int row = list->FindRow(c.member);
+      QVERIFY2(row >= 0 && (list->GetRow(row)->flags & VMembersList::RowInherited), c.said);
+      QTreeWidgetItem* item = list->topLevelItem(row);
+      list->scrollToItem(item);
+      QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
+      SettleIdle();
+      frame_->statusBar()->clearMessage();
+      QTest::keyClick(list, Qt::Key_F2);
+      SettleIdle();
+      QVERIFY(!list->IsEditingName());
+      QCOMPARE(frame_->GetStatusBar()->GetContent()->GetPaneText(0), QString(c.said));
+      QCOMPARE(frame_->statusBar()->currentMessage(), QString(c.said));
+      QVERIFY(LogText().endsWith(QString(c.said) + "\n"));
+    }
+  }
+
   // An override taken back by Ctrl+Z leaves the inherited member listed,
   // selected and described in the grid as before; Ctrl+Y brings the
   // override back still selected.
