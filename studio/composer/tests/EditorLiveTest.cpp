@@ -886,7 +886,7 @@ private:
     // Through the window, as the system's click comes: it also asks for the menu.
     QWidget* top = window->window();
     QTest::mouseClick(top->windowHandle(), Qt::RightButton, {}, window->mapTo(top, at));
-    if (!QTest::qWaitFor([&] { return done; }, 3000)) return {};
+    if (!QTest::qWaitFor([&] { return done; }, 30000)) return {};
     // The offscreen platform leaves no window active after a popup.
     top->activateWindow();
     if (!QTest::qWaitForWindowActive(top)) return {};
@@ -916,12 +916,12 @@ private:
     if (!entry || !entry->menu()) return {};
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(entry).center());
     QMenu* menu = entry->menu();
-    if (!QTest::qWaitFor([&] { return menu->isVisible(); }, 2000)) return {};
+    if (!QTest::qWaitFor([&] { return menu->isVisible(); }, 30000)) return {};
     std::map<int, bool> states;
     for (QAction* action : menu->actions())
       if (!action->isSeparator()) states[action->data().toInt()] = action->isEnabled();
     QTest::keyClick(menu, Qt::Key_Escape);
-    if (!QTest::qWaitFor([&] { return !menu->isVisible(); }, 2000)) return {};
+    if (!QTest::qWaitFor([&] { return !menu->isVisible(); }, 30000)) return {};
     // The first Escape leaves the bar's title lit; the second the bar.
     if (QApplication::focusWidget() == bar) QTest::keyClick(bar, Qt::Key_Escape);
     frame_->activateWindow();

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
 #include <QScreen>
@@ -31,6 +32,9 @@ private:
 };
 
 int Level(VLogBar& bar, int tab) { return VTabAttention::FromWord(bar.GetTabs()->GetTabAttention(tab)).level; }
+
+// The earliest a coarse timer of the delay fires: 5 % before its time.
+qint64 EarliestFiring(int delay) { return delay - delay / 20; }
 }  // namespace
 
 class LogBarTest : public QObject {
@@ -86,10 +90,13 @@ private slots:
     sink_->Add(new VLogInformation(u"fine"), 0);
     QTest::qWait(400);
     QCOMPARE(main->GetCount(), 6);
+    QElapsedTimer clock;
+    clock.start();
     sink_->Unlock(0);
-    QTest::qWait(150);
     QCOMPARE(main->GetCount(), 6);
     QTRY_COMPARE(main->GetCount(), 7);
+    // Not before its delay, however long the machine took to come to it.
+    QVERIFY2(clock.elapsed() >= EarliestFiring(VLogBox::SummaryDelay), qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(prompter_->beeps, 1);
     const VLogBox::VItem* row = main->GetLogItem(6);
     QVERIFY(!row->message);
@@ -291,10 +298,12 @@ private slots:
     sink_->Add(new VLogTrace(u"the clock went tick"), 2);
     sink_->Add(new VLogTrace(u"nothing", new VPlace(u"Timer.tu(3)")), 2);
     sink_->Add(new VLogTrace(u"Ticker"), 2);
+    QElapsedTimer clock;
+    clock.start();
     bar_->GetFilter()->SetText(filter);
-    if (!filter.isEmpty()) QCOMPARE(bar_->GetFilterTimer().remainingTime() > 250, true);
     QTRY_VERIFY(!bar_->GetFilterTimer().isActive());
     QCOMPARE(bar_->GetList(2)->GetCount(), rows);
+    if (!filter.isEmpty()) QVERIFY(clock.elapsed() >= EarliestFiring(VLogBar::FilterDelay));
   }
 
   void typingInDebugListGoesToFilterAndEscapeClears() {
@@ -310,11 +319,13 @@ private slots:
     QVERIFY(bar_->GetFilter()->GetEdit()->hasFocus());
     QTRY_COMPARE(debug->GetCount(), 1);
     debug->setFocus();
+    QElapsedTimer clock;
+    clock.start();
     QTest::keyClick(debug, Qt::Key_Escape);
     QCOMPARE(bar_->GetFilter()->GetText(), QString());
-    QTest::qWait(VLogBar::FilterDelay - 100);
     QCOMPARE(debug->GetCount(), 1);
     QTRY_COMPARE(debug->GetCount(), 2);
+    QVERIFY(clock.elapsed() >= EarliestFiring(VLogBar::FilterDelay));
   }
 
   void nextAndPreviousMessage() {
