@@ -518,6 +518,13 @@ VCmd* Change(const VString& member, const VString& attr, const VString& value) {
   return new VAttrsEnumIfc::VChangeValue(member, VAttrName(attr), value);
 }
 
+// The top left corner of members of the size centred on the point; near the
+// canvas's left or top edge they would start before it, cut off, so they
+// start at that edge.
+VPoint CentredOnCanvas(VPoint point, int width, int height) {
+  return VPoint(std::max(point.x - width / 2, 0), std::max(point.y - height / 2, 0));
+}
+
 VPoint AlignOffset(const VRect& o, const VRect& reference, int mode) {
   VPoint offset(0, 0);
   switch (mode) {
@@ -784,7 +791,7 @@ void VComposerShell::MovePoint(int point, const VPoint& offset, int symmetric) {
 bool VComposerShell::SizeEmptyViews(VPoint point, int hasPoint) {
   VMembersEnumIfc* members = FindMembersEnumIfc(this);
   if (!members) return false;
-  const VPoint corner = hasPoint ? VPoint(point.x - NewViewSize.x / 2, point.y - NewViewSize.y / 2) : VPoint(20, 20);
+  const VPoint corner = hasPoint ? CentredOnCanvas(point, NewViewSize.x, NewViewSize.y) : VPoint(20, 20);
   auto* compound = new VCmd;
   int sized = 0;
   for (int i = 0; i < GetSelectedCount(); ++i) {
@@ -811,7 +818,7 @@ void VComposerShell::MoveAfterPaste(VPoint point, int hasPoint, int mode) {
   if (IsEmpty(frame)) return;
   const VRect o = frame.GetOutline();
   VPoint target(20, 20);
-  if (hasPoint) target = VPoint(point.x - o.Width() / 2, point.y - o.Height() / 2);
+  if (hasPoint) target = CentredOnCanvas(point, o.Width(), o.Height());
   ScaleSelection(o, o + VPoint(target.x - o.left, target.y - o.top));
 }
 

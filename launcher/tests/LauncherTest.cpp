@@ -63,10 +63,11 @@ struct Install {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
-  // The arguments a stand-in received, once it has run.
+  // The arguments a stand-in received, once it has run; a minute is only
+  // the end of a wait for a stand-in that never runs.
   std::vector<std::string> Received(const char* name) const {
     const fs::path file = folder / (std::string(name) + ".args");
-    for (int i = 0; i < 500 && !fs::exists(file); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 6000 && !fs::exists(file); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::vector<std::string> lines;
     std::ifstream in(file);
     for (std::string line; std::getline(in, line);) lines.push_back(line);

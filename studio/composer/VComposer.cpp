@@ -19,6 +19,7 @@
 #include "foundation/VThread.h"
 #include "frame/VApplication.h"
 #include "frame/VMainFrame.h"
+#include "frame/VMenuTable.h"
 #include "frame/VPrompter.h"
 #include "frame/VStatusBar.h"
 
@@ -462,6 +463,9 @@ void VComposer::keyPressEvent(QKeyEvent* event) {
       return;
     }
   }
+  // Delete and Cut come here when their commands are off.
+  const bool cut = IsAcceleratorOf(57635, event);
+  if ((cut || IsAcceleratorOf(32798, event)) && IsIdle() && RefuseDelete(cut)) return;
   if (!HandleKey(event, true)) QAbstractScrollArea::keyPressEvent(event);
 }
 

@@ -198,6 +198,9 @@ public:
   virtual bool PasteCourier(VCourier* courier, int mode) = 0;
   // A drag of the courier in the drop mode ended here refused.
   virtual void RefuseDrop(VCourier* /*courier*/, int /*mode*/) {}
+  // Says why Delete or Cut, whose command is off, does not take the
+  // selection; false when there is nothing to say.
+  virtual bool RefuseDelete(bool /*cut*/) { return false; }
   virtual void RemoveCourierMembers(VCourier* courier) = 0;
   virtual void DeleteSelection() = 0;
   virtual void RestackSelection(int how) = 0;

@@ -352,9 +352,16 @@ void VComposerEditor::RefuseDrop(VCourier* courier, int mode) {
   const bool toClass = targetId != IdCLAS && targetId != IdVCLA && VClassShell::TakesKinds(courier, PasteMode(mode));
   if (toUnit || toClass) text += toUnit ? (toClass ? MsgUnitOrClassOnly : MsgUnitOnly) : MsgClassOnly;
   if (VLogSink::TheLog) VLogSink::TheLog->Add(new VLogInformation(text), 0);
-  if (VApplication* app = VApplication::Instance())
-    if (VMainFrame* frame = app->GetMainFrame()) frame->statusBar()->showMessage(ToQString(text));
+  if (VApplication* app = VApplication::Instance()) app->ShowRefusal(ToQString(text));
   TakeDropFocus();
+}
+
+bool VComposerEditor::RefuseDelete(bool cut) {
+  const VString text = VMembersListEx::FindDeleteRefusal(selectIfc, Members(), cut);
+  if (text.Length() == 0 || !composerShell) return false;
+  composerShell->LogInformation(text);
+  if (VApplication* app = VApplication::Instance()) app->ShowRefusal(ToQString(text));
+  return true;
 }
 
 void VComposerEditor::TakeDropFocus() {

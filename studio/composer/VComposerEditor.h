@@ -89,6 +89,7 @@ public:
   // Says in the status bar and the log why the members can not come here,
   // and takes the keyboard as an accepted drop would.
   void RefuseDrop(VCourier* courier, int mode) override;
+  bool RefuseDelete(bool cut) override;
   // Why a drop is refused: one member, several, and the places that take them.
   static const VString MsgRefusedMember, MsgRefusedMembers, MsgUnitOnly, MsgClassOnly, MsgUnitOrClassOnly;
   void RemoveCourierMembers(VCourier* courier) override;

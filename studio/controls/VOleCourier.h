@@ -109,6 +109,8 @@ public:
 
   int GetHoverCount() const { return hoverCount_; }
   bool IsTicking() const { return timer_.isActive(); }
+  // The time to the next hover tick: the first delay, then the period.
+  int GetTickInterval() const { return timer_.interval(); }
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,5 +1,6 @@
 #include "controls/VTabCtrl.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include <QFontMetrics>
@@ -9,6 +10,10 @@
 #include "controls/core/TabRow.h"
 
 namespace {
+// The tab row's arrow picture: columns off, normal, pressed; rows left, right.
+constexpr int ArrowImageId = 245;
+constexpr int ArrowRepeatMs = 50;
+
 std::function<int64_t()>& Clock() {
   static std::function<int64_t()> clock;
   return clock;
@@ -80,10 +85,35 @@ void VTabButton::paintEvent(QPaintEvent*) {
   painter.drawText(textRect, Qt::AlignCenter | Qt::TextSingleLine, caption);
 }
 
+VTabArrow::VTabArrow(VTabCtrl* strip, int row) : QAbstractButton(strip), strip_(strip), row_(row) {
+  setObjectName(row == 0 ? QStringLiteral("VTabArrowLeft") : QStringLiteral("VTabArrowRight"));
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setAutoRepeat(true);
+  setAutoRepeatInterval(ArrowRepeatMs);
+  setFocusPolicy(Qt::NoFocus);
+  hide();
+}
+
+void VTabArrow::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  const VColorRef face = GetSysColor(this, ColorButtonFace);
+  painter.fillRect(rect(), ToQColor(face));
+  const VBitmap& sheet = strip_->arrowImage_;
+  const int cellW = sheet.GetWidth() / 3, cellH = sheet.GetHeight() / 2;
+  const int column = !isEnabled() ? 0 : isDown() ? 2 : 1;
+  const QPoint at((width() - VDpi::ScaleX(this, cellW)) / 2, (height() - VDpi::ScaleY(this, cellH)) / 2);
+  DrawPictureCell(painter, this, sheet, column, row_, cellW, cellH, face, at);
+}
+
 VTabCtrl::VTabCtrl() {
   setObjectName(QStringLiteral("VTabCtrl"));
   setAttribute(Qt::WA_OpaquePaintEvent);
   connect(&pulse_, &QTimer::timeout, this, &VTabCtrl::OnPulseTimer);
+  LoadPngResource(arrowImage_, ArrowImageId);
+  for (int which = 0; which < 2; ++which) {
+    arrows_[which] = new VTabArrow(this, which);
+    connect(arrows_[which], &QAbstractButton::clicked, this, [this, which] { ScrollTabs(which == 0 ? -1 : 1); });
+  }
 }
 
 bool VTabCtrl::Create(const QRect& rect, QWidget* parent, bool bandAtTop, int id) {
@@ -125,6 +155,7 @@ void VTabCtrl::SetCurSel(int index) {
   current_ = index;
   // The bold caption changes the widths.
   LayoutTabs();
+  EnsureVisible(index);
 }
 
 void VTabCtrl::HighlightTab(int index, int level) {
@@ -158,15 +189,33 @@ void VTabCtrl::OnPulseTimer() {
   if (!moving) pulse_.stop();
 }
 
+int VTabCtrl::TabWidth(int index) const {
+  const QFontMetrics metrics(index == current_ ? bold_ : regular_);
+  return metrics.horizontalAdvance(tabs_[index]->text()) + 2 * VDpi::ScaleX(this, 9);
+}
+
+bool VTabCtrl::Overflows() const {
+  int right = VDpi::ScaleX(this, 6);
+  for (int i = 0; i < GetCount(); ++i) right += TabWidth(i);
+  return right > width();
+}
+
+int VTabCtrl::GetTabsRight() const {
+  if (!Overflows() || arrowImage_.GetWidth() == 0) return width();
+  return width() - 2 * VDpi::ScaleX(this, arrowImage_.GetWidth() / 3) - VDpi::ScaleX(this, 2);
+}
+
+int VTabCtrl::LastFirst() const {
+  const int room = GetTabsRight() - VDpi::ScaleX(this, 6);
+  int first = GetCount() - 1, used = first >= 0 ? TabWidth(first) : 0;
+  while (first > 0 && used + TabWidth(first - 1) <= room) used += TabWidth(--first);
+  return std::max(first, 0);
+}
+
 QRect VTabCtrl::CalcTabRect(int index) const {
   int x = VDpi::ScaleX(this, 6);
-  int w = 0;
-  const int pad = VDpi::ScaleX(this, 9);
-  for (int i = 0; i <= index; ++i) {
-    const QFontMetrics metrics(i == current_ ? bold_ : regular_);
-    w = metrics.horizontalAdvance(tabs_[i]->text()) + 2 * pad;
-    if (i < index) x += w;
-  }
+  for (int i = first_; i < index; ++i) x += TabWidth(i);
+  const int w = TabWidth(index);
   const int band = VDpi::ScaleY(this, 3);
   if (bandAtTop_) return QRect(x, band, w, std::max(height() - band, 0));
   return QRect(x, 0, w, std::max(height() - band, 0));
@@ -178,8 +227,46 @@ QRect VTabCtrl::GetTabRect(int index) const {
   return parentWidget() ? QRect(mapToParent(r.topLeft()), r.size()) : r;
 }
 
+void VTabCtrl::ScrollTabs(int delta) {
+  const int first = std::clamp(first_ + delta, 0, Overflows() ? LastFirst() : 0);
+  if (first == first_) return;
+  first_ = first;
+  LayoutTabs();
+}
+
+void VTabCtrl::EnsureVisible(int index) {
+  if (index < 0 || index >= GetCount() || !Overflows()) return;
+  if (index < first_) {
+    first_ = index;
+  } else {
+    // Scrolled on until the tab ends before the arrows, or comes first.
+    const int right = GetTabsRight();
+    while (first_ < index && CalcTabRect(index).right() >= right) ++first_;
+  }
+  LayoutTabs();
+}
+
 void VTabCtrl::LayoutTabs() {
-  for (int i = 0; i < GetCount(); ++i) tabs_[i]->setGeometry(CalcTabRect(i));
+  const bool overflows = Overflows() && arrowImage_.GetWidth() > 0;
+  first_ = overflows ? std::clamp(first_, 0, LastFirst()) : 0;
+  const int right = GetTabsRight();
+  for (int i = 0; i < GetCount(); ++i) {
+    QRect r = CalcTabRect(i);
+    // A tab that runs under the arrows ends before them, its caption cut.
+    if (r.right() >= right) r.setRight(right - 1);
+    tabs_[i]->setVisible(i >= first_ && r.width() > 0);
+    tabs_[i]->setGeometry(r);
+  }
+  const int arrowW = VDpi::ScaleX(this, arrowImage_.GetWidth() / 3);
+  const int band = VDpi::ScaleY(this, 3);
+  const int top = bandAtTop_ ? band : 0, h = std::max(height() - band, 0);
+  for (int which = 0; which < 2; ++which) {
+    VTabArrow* arrow = arrows_[which];
+    arrow->setGeometry(width() - (2 - which) * arrowW, top, arrowW, h);
+    arrow->setEnabled(which == 0 ? first_ > 0 : first_ < LastFirst());
+    arrow->setVisible(overflows);
+    arrow->raise();
+  }
 }
 
 void VTabCtrl::resizeEvent(QResizeEvent*) { LayoutTabs(); }

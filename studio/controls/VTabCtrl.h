@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "imaging/VBitmap.h"
+
 class VTabCtrl;
 
 // One tab of the strip: a button that paints itself and keeps its
@@ -30,8 +32,25 @@ private:
   bool hover_ = false;
 };
 
+// One of the two arrows that scroll the tabs of a strip too narrow for
+// them; held down, it repeats.
+class VTabArrow : public QAbstractButton {
+  Q_OBJECT
+public:
+  VTabArrow(VTabCtrl* strip, int row);
+
+protected:
+  void paintEvent(QPaintEvent* event) override;
+
+private:
+  VTabCtrl* strip_;
+  int row_;
+};
+
 // A light tab strip: buttons laid out by caption width on a band, a
-// selection signal on user clicks, and attention bars that may pulse.
+// selection signal on user clicks, and attention bars that may pulse. When
+// the strip is too narrow for its tabs, two arrows at its right end scroll
+// them, so that every tab can be reached.
 class VTabCtrl : public QWidget {
   Q_OBJECT
 public:
@@ -45,6 +64,13 @@ public:
   uint32_t GetTabAttention(int index) const;
   QRect GetTabRect(int index) const;
   VTabButton* GetTabButton(int index) const;
+  // The first tab shown; the tabs before it are scrolled out of the strip.
+  int GetFirstVisible() const { return first_; }
+  // The arrow that scrolls toward the first tab (0) or the last (1).
+  VTabArrow* GetArrow(int which) const { return arrows_[which]; }
+  // Where the tabs may reach: the arrows' left edge while they show.
+  int GetTabsRight() const;
+  void ScrollTabs(int delta);
   bool IsPulsing() const { return pulse_.isActive(); }
   int PulseInterval() const { return pulse_.interval(); }
   int Id() const { return id_; }
@@ -68,15 +94,25 @@ protected:
 
 private:
   friend class VTabButton;
+  friend class VTabArrow;
   void LayoutTabs();
   QRect CalcTabRect(int index) const;
+  // The widths of the tabs side by side, the first from its left.
+  int TabWidth(int index) const;
+  bool Overflows() const;
+  // The first tab from which the rest fits before the arrows.
+  int LastFirst() const;
+  void EnsureVisible(int index);
   void OnTabClicked(int index);
 
   bool bandAtTop_ = false;
   int current_ = -1;
+  int first_ = 0;
   int id_ = 0;
   QFont regular_;
   QFont bold_;
   std::vector<VTabButton*> tabs_;
+  VTabArrow* arrows_[2];
+  VBitmap arrowImage_;
   QTimer pulse_;
 };

@@ -319,7 +319,7 @@ private Q_SLOTS:
     QTest::keyClick(focus ? focus : frame_, Qt::Key_F5);
     QTRY_VERIFY(IsPrototypeShown());
     QCOMPARE(GetPrototypeScreenSize(), QSize(320, 240));
-    QTest::qWait(100);
+    QVERIFY(WaitPrototypeTicks());
     const QImage shown = GrabPrototype();
     QVERIFY(shown.width() >= 320 && shown.height() >= 240);
     // The device's cleared screen where nothing is drawn, the panel in its own colour.

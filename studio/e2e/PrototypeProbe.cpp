@@ -1,5 +1,7 @@
 #include "PrototypeProbe.h"
 
+#include <QTest>
+
 #include "frame/VMainFrame.h"
 #include "frame/VQtText.h"
 #include "proto/VProtoFrame.h"
@@ -11,6 +13,11 @@ QSize GetPrototypeScreenSize() { return VProtoFrame::Current ? VProtoFrame::Curr
 
 QImage GrabPrototype() {
   return VProtoFrame::Current ? VProtoFrame::Current->viewport()->grab().toImage() : QImage();
+}
+
+bool WaitPrototypeTicks() {
+  const int32_t from = VProtoFrame::TickCounter;
+  return QTest::qWaitFor([from] { return VProtoFrame::TickCounter - from >= 2; }, 60000);
 }
 
 void ClosePrototype() {

@@ -10,6 +10,9 @@
 bool IsPrototypeShown();
 QSize GetPrototypeScreenSize();
 QImage GrabPrototype();
+// Waits until the prototype's tick ran twice more, one of them an update of
+// its screen, however long a loaded machine takes; false when it never did.
+bool WaitPrototypeTicks();
 void ClosePrototype();
 class QWidget;
 class VMainFrame;

@@ -119,12 +119,14 @@ void VApplication::OnDoneCommand(VShell*, VCmd*) { EndWaitCursor(); }
 void VApplication::OnShellEvent(VShell*, VEvent* event) {
   // The log has the step that waits for another editor; the status bar says
   // it where the user looks after Ctrl+Z, until the next step.
-  if (auto* refused = dynamic_cast<VCore::VOnRefused*>(event)) {
-    if (!frame_) return;
-    refusal_ = ToQString(refused->text);
-    // The same refusal again is still news: the pane may show another text
-    // since (the composer's hint), which the same message would not replace.
-    frame_->statusBar()->clearMessage();
-    frame_->statusBar()->showMessage(refusal_);
-  }
+  if (auto* refused = dynamic_cast<VCore::VOnRefused*>(event)) ShowRefusal(ToQString(refused->text));
+}
+
+void VApplication::ShowRefusal(const QString& text) {
+  if (!frame_) return;
+  refusal_ = text;
+  // The same refusal again is still news: the pane may show another text
+  // since (the composer's hint), which the same message would not replace.
+  frame_->statusBar()->clearMessage();
+  frame_->statusBar()->showMessage(refusal_);
 }

@@ -68,6 +68,10 @@ public:
   void OnDoneCommand(VShell* core, VCmd* cmd) override;
   void OnShellEvent(VShell* core, VEvent* event) override;
 
+  // Says where the user looks why what was asked is not done: the status
+  // bar keeps the text until the next step or another text.
+  void ShowRefusal(const QString& text);
+
 private:
   static VApplication* instance_;
 

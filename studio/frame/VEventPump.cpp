@@ -52,7 +52,6 @@ void VIdleUpdater::AboutToBlock() {
   if (!pending_ || running_) return;
   pending_ = false;
   running_ = true;
-  ++runs_;
   emit Idle();
   running_ = false;
 }

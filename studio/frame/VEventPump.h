@@ -30,7 +30,8 @@ public:
   static void IgnoreTimer(int timerId);
   static void UnignoreTimer(int timerId);
   static bool IsIdleMessage(const QEvent* event);
-  int GetRunCount() const { return runs_; }
+  // True while the idle work runs: what it sends is no activity.
+  bool IsRunning() const { return running_; }
 
 signals:
   void Idle();
@@ -43,5 +44,4 @@ private:
 
   bool pending_ = true;
   bool running_ = false;
-  int runs_ = 0;
 };

@@ -1,5 +1,7 @@
 #include "frame/VMenuTable.h"
 
+#include <QKeyEvent>
+
 namespace {
 
 constexpr Qt::KeyboardModifiers Ctrl = Qt::ControlModifier;
@@ -271,4 +273,11 @@ QList<QKeySequence> AcceleratorKeys(int id) {
   for (const VAccelerator& a : MainAccelerators())
     if (a.id == id) keys << QKeySequence(a.key);
   return keys;
+}
+
+bool IsAcceleratorOf(int id, const QKeyEvent* event) {
+  const QKeyCombination pressed(event->modifiers() & ~Qt::KeypadModifier, Qt::Key(event->key()));
+  for (const VAccelerator& a : MainAccelerators())
+    if (a.id == id && a.key == pressed) return true;
+  return false;
 }

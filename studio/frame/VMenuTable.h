@@ -5,6 +5,8 @@
 #include <QKeySequence>
 #include <QList>
 
+class QKeyEvent;
+
 // The main menu (128) and its accelerator table (128) as data.
 struct VMenuEntry {
   int id;            // 0: separator
@@ -26,3 +28,5 @@ const std::vector<VMenuPopup>& MainMenu();
 const std::vector<VAccelerator>& MainAccelerators();
 // The keys of a command in table order; empty when it has none.
 QList<QKeySequence> AcceleratorKeys(int id);
+// Whether the key pressed is one of the command's keys.
+bool IsAcceleratorOf(int id, const QKeyEvent* event);

@@ -17,6 +17,7 @@
 #include "controls/VSplitter.h"
 #include "foundation/VException.h"
 #include "foundation/VRegExp.h"
+#include "frame/VMenuTable.h"
 #include "frame/VPrompter.h"
 #include "frame/VQtText.h"
 #include "panels/VToons.h"
@@ -720,6 +721,9 @@ void VMembersList::keyPressEvent(QKeyEvent* event) {
       OnCommand(32808);
       return;
     }
+    // Delete and Cut come here when their commands are off.
+    const bool cut = IsAcceleratorOf(57635, event);
+    if ((cut || IsAcceleratorOf(32798, event)) && RefuseDelete(cut)) return;
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
       if (!(GetCapabilities() & CanOpen))
         VPrompter::Current().Beep();

@@ -130,6 +130,9 @@ public:
   // Tells why the member keeps its name; an empty name: why the selection
   // can not be renamed.
   virtual void RefuseRename(const VString& name) = 0;
+  // Says why Delete or Cut, whose command is off, does not take the
+  // selection; false when there is nothing to say.
+  virtual bool RefuseDelete(bool cut) = 0;
   virtual void OpenMember(int flag) = 0;
   virtual void OverrideMember(const VString& name) = 0;
   virtual void ShowDescription(int row) = 0;
@@ -220,6 +223,8 @@ public:
   static const VString MsgRenameInherited;
   static const VString MsgRenameKept;
   static const VString MsgRenameSeveral;
+  static const VString MsgDeleteOnlyProfile;
+  static const VString MsgDeleteEveryProfile;
 
   VMembersListEx(VShortInfo* info, VSearchEdit* search, QWidget* parent = nullptr);
   ~VMembersListEx() override;
@@ -232,6 +237,10 @@ public:
   static VString FindRenameTarget(VSelectShellIfc* select, VMembersEnumIfc* members);
   // Whether that member may be renamed: F2 then opens the name editor.
   static bool MayRename(VSelectShellIfc* select, VMembersEnumIfc* members);
+  // Why a delete or cut of the selection is off when each member may go on
+  // its own but together they are every profile of the project; empty
+  // otherwise. The composer's keys ask the same.
+  static VString FindDeleteRefusal(VSelectShellIfc* select, VMembersEnumIfc* members, bool cut);
 
   int GetCapabilities() override;
   void Select(const VString& name, bool on) override;
@@ -242,6 +251,7 @@ public:
   VString GetRenameTarget() override;
   bool CanRenameTarget() override;
   void RefuseRename(const VString& name) override;
+  bool RefuseDelete(bool cut) override;
   void OpenMember(int flag) override;
   void OverrideMember(const VString& name) override;
   void ShowDescription(int row) override;

@@ -35,6 +35,10 @@ const VString VMembersListEx::MsgRenameKept{u"Can not rename '%0'. The member ke
 const VString VMembersListEx::MsgRenameSeveral{
     u"Can not rename the %0 selected members at once. Select the one member to rename, or a property together with "
     u"its onget and onset methods."};
+const VString VMembersListEx::MsgDeleteOnlyProfile{
+    u"Can not %0 the profile '%1'. A project keeps at least one profile."};
+const VString VMembersListEx::MsgDeleteEveryProfile{
+    u"Can not %0 the %1 selected members. A project keeps at least one profile: leave the profile '%2' out."};
 
 namespace {
 // The engine's permissions bit by bit in the list's own layout.
@@ -216,22 +220,52 @@ bool VMembersListEx::CanRenameTarget() { return MayRename(select_, members_); }
 
 void VMembersListEx::RefuseRename(const VString& name) {
   if (!members_ || !shell_) return;
+  VString text = MsgRenameKept.Format(name);
+  VLocator* locator = nullptr;
   if (name.Length() == 0) {
-    shell_->LogError(MsgRenameSeveral.Format(VString::Int(select_ ? select_->GetSelectedCount() : 0)));
-    return;
-  }
-  if (members_->GetMemberDescr(name).state & VMemberDescr::mdInherited) {
+    text = MsgRenameSeveral.Format(VString::Int(select_ ? select_->GetSelectedCount() : 0));
+  } else if (members_->GetMemberDescr(name).state & VMemberDescr::mdInherited) {
     auto* ancestors = FindShellIfc<VAncestorsEnumIfc>(shell_);
     const VPath member = ancestors ? ancestors->GetAncestor(name) : VPath();
     VPath owner = member;
     owner.Descend();
     // The log leads to the member where it can be renamed.
     if (owner.Length() > 0) {
-      shell_->LogError(MsgRenameInherited.Format(name, owner), new VPathLocator(member));
-      return;
+      text = MsgRenameInherited.Format(name, owner);
+      locator = new VPathLocator(member);
     }
   }
-  shell_->LogError(MsgRenameKept.Format(name));
+  shell_->LogError(text, locator);
+  if (VApplication* app = VApplication::Instance()) app->ShowRefusal(ToQString(text));
+}
+
+VString VMembersListEx::FindDeleteRefusal(VSelectShellIfc* select, VMembersEnumIfc* members, bool cut) {
+  if (!select || !members) return VString();
+  const int selected = select->GetSelectedCount();
+  if (selected == 0 || (select->GetPermissions() & VMemberDescr::permDelete)) return VString();
+  int permitted = -1, chosen = 0;
+  VString profile;
+  for (int i = 0; i < selected; ++i) {
+    const VMemberDescr descr = members->GetMemberDescr(select->GetSelectedName(i));
+    permitted &= descr.permissions;
+    if (descr.kind == IdPROF && chosen++ == 0) profile = descr.name;
+  }
+  const int needed = VMemberDescr::permDelete | (cut ? VMemberDescr::permCopy : 0);
+  if ((permitted & needed) != needed || chosen == 0) return VString();
+  int profiles = 0;
+  for (int i = 0; i < members->GetMembersCount(); ++i) profiles += members->GetMemberDescr(i).kind == IdPROF;
+  if (chosen < profiles) return VString();
+  const VString verb = cut ? VString(u"cut") : VString(u"delete");
+  return selected == 1 ? MsgDeleteOnlyProfile.Format(verb, profile)
+                       : MsgDeleteEveryProfile.Format(verb, VString::Int(selected), profile);
+}
+
+bool VMembersListEx::RefuseDelete(bool cut) {
+  const VString text = FindDeleteRefusal(select_, members_, cut);
+  if (text.Length() == 0 || !shell_) return false;
+  shell_->LogInformation(text);
+  if (VApplication* app = VApplication::Instance()) app->ShowRefusal(ToQString(text));
+  return true;
 }
 
 void VMembersListEx::OverrideMember(const VString& name) {

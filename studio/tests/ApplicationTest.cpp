@@ -98,29 +98,81 @@ private slots:
     timer.Reset();
   }
 
+  // Every idle run is told by what woke it: ticks alone, or some other
+  // event since the run before. A loaded machine slips in stray events, so
+  // only the runs with nothing but ticks before them count against the
+  // updater: ignored, the tick wakes none; heard, each one.
   void PrototypeTickAloneDoesNotWakeTheIdleUpdater() {
     VIdleUpdater* idle = VApplication::Instance()->GetIdleUpdater();
     QTimer tick;
-    int ticks = 0;
     QEventLoop loop;
-    connect(&tick, &QTimer::timeout, [&] {
-      if (++ticks % 24 == 0) loop.quit();
-    });
     tick.start(15);
+    WakeWatch watch(idle, tick.timerId());
+    connect(&tick, &QTimer::timeout, [&] {
+      if (watch.ticks % 24 == 0) loop.quit();
+    });
     VIdleUpdater::IgnoreTimer(tick.timerId());
-    QTest::qWait(100);
-    // qWait's own wake-ups are events of the loop; only the ignored tick is
-    // left once the loop spins by itself. A loaded machine slips in stray
-    // events, never one per tick; nor does it block after every tick.
-    ticks = 0;
-    int before = idle->GetRunCount();
+    watch.Reset();
     loop.exec();
-    QVERIFY2(idle->GetRunCount() - before <= 8, qPrintable(QString::number(idle->GetRunCount() - before)));
+    QCOMPARE(watch.ticks, 24);
+    QVERIFY2(watch.byTicksAlone == 0, qPrintable(watch.Said()));
     VIdleUpdater::UnignoreTimer(tick.timerId());
-    before = idle->GetRunCount();
+    watch.Reset();
     loop.exec();
-    QVERIFY2(idle->GetRunCount() - before >= 12, qPrintable(QString::number(idle->GetRunCount() - before)));
+    QCOMPARE(watch.ticks, 24);
+    // The last tick ends the loop before it could block again.
+    QVERIFY2(watch.unanswered == 0, qPrintable(watch.Said()));
   }
+
+private:
+  // Sorts the idle runs by what came before each: ticks of the one timer
+  // only, or anything else the updater counts as activity; and counts the
+  // ticks that no run followed before the next tick.
+  class WakeWatch : public QObject {
+  public:
+    WakeWatch(VIdleUpdater* idle, int timerId) : idle_(idle), timerId_(timerId) {
+      // Filters installed later see an event first: this one sees all the
+      // updater sees.
+      QCoreApplication::instance()->installEventFilter(this);
+      connect(idle, &VIdleUpdater::Idle, this, [this] {
+        ++(others_ || !tickSeen_ ? byOthers : byTicksAlone);
+        others_ = tickSeen_ = tickPending_ = false;
+      });
+    }
+    ~WakeWatch() override { QCoreApplication::instance()->removeEventFilter(this); }
+    void Reset() {
+      ticks = byTicksAlone = byOthers = unanswered = 0;
+      // What came before the count may wake the first run.
+      others_ = true;
+      tickSeen_ = tickPending_ = false;
+    }
+    QString Said() const {
+      return QString("%1 runs after ticks alone, %2 after other events, %3 ticks without a run")
+          .arg(byTicksAlone)
+          .arg(byOthers)
+          .arg(unanswered);
+    }
+
+    int ticks = 0, byTicksAlone = 0, byOthers = 0, unanswered = 0;
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Timer && static_cast<QTimerEvent*>(event)->timerId() == timerId_) {
+        ++ticks;
+        unanswered += tickPending_;
+        tickSeen_ = tickPending_ = true;
+      } else if (!idle_->IsRunning()) {
+        // What the idle work sends wakes nothing, as for the updater.
+        others_ = true;
+      }
+      return false;
+    }
+
+  private:
+    VIdleUpdater* idle_;
+    int timerId_;
+    bool tickSeen_ = false, others_ = false, tickPending_ = false;
+  };
 };
 
 }  // namespace

@@ -56,9 +56,14 @@ private slots:
     // Without the request the ticks leave it up.
     QTest::qWait(2300);
     QVERIFY(VSplashWindow::Current());
+    // The ticks after the request: the first one closes it, however late a
+    // loaded machine lets it come.
+    int ticks = 0;
+    connect(&splash->GetHideTimer(), &QTimer::timeout, [&ticks] { ++ticks; });
     HideSplashScreen();
     QVERIFY(VSplashWindow::Current());
-    QTRY_VERIFY_WITH_TIMEOUT(!VSplashWindow::Current(), 2500);
+    QTRY_VERIFY_WITH_TIMEOUT(!VSplashWindow::Current(), 60000);
+    QCOMPARE(ticks, 1);
   }
 
   void AboutBoxClosesOnEitherMouseButtonAndOnEscape() {

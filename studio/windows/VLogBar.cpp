@@ -1,5 +1,6 @@
 #include "windows/VLogBar.h"
 
+#include <algorithm>
 #include <vector>
 
 #include <QApplication>
@@ -229,7 +230,10 @@ void VLogBar::Layout() {
   const int height = filter_->GetPreferredHeight();
   const int top = third.top() + (third.height() - height) / 2 + (isFloating() ? 1 : 2);
   const int right = inside.right() - (isFloating() ? 4 : 0);
-  filter_->setGeometry(QRect(QPoint(2 * third.right() - third.left(), top), QPoint(right, top + height - 1)));
+  int left = 2 * third.right() - third.left();
+  // The arrows of a strip too narrow for its tabs stay uncovered.
+  if (tabs_->GetTabsRight() < tabs_->width()) left = std::max(left, tabs_->geometry().right() + 1);
+  filter_->setGeometry(QRect(QPoint(left, top), QPoint(right, top + height - 1)));
 }
 
 bool VLogBar::event(QEvent* event) {

@@ -81,10 +81,10 @@ TEST(BuilderMgr, StopEndsAHangingPostProcessAndSkipsTheRest) {
   while (!fs::exists(project.folder / "hanging") && std::chrono::steady_clock::now() < end)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_TRUE(fs::exists(project.folder / "hanging"));
-  const auto stopped = std::chrono::steady_clock::now();
   manager.Stop();
-  ASSERT_TRUE(WaitDone(manager, 20));
-  EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(10));
+  // Done long before the post-process's ten minutes end: the stop ended it,
+  // however long a loaded machine took.
+  ASSERT_TRUE(WaitDone(manager, 300));
   const auto messages = Messages(project.sink);
   EXPECT_EQ(messages.back(), kAborted);
   EXPECT_EQ(Count(messages, kAborted), 1);

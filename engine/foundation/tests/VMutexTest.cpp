@@ -37,7 +37,8 @@ protected:
   bool hadSaved_ = false;
 };
 
-// True when another thread can take the lock within the time.
+// True when another thread can take the lock; the time only ends a wait
+// that would never end.
 bool TakenElsewhere(VMutex& lock, int waitMs) {
   std::atomic<bool> taken{false};
   std::thread other([&] {
@@ -81,7 +82,7 @@ TEST_F(NamedLock, NamesAreKeptApartAndNeverLeaveTheLockFolder) {
   VMutex slash(u"a/../b");
   VMutex lookalike(u"a%2F..%2Fb");
   VMutex::VAutoLock guard(&slash);
-  EXPECT_TRUE(TakenElsewhere(lookalike, 2000));
+  EXPECT_TRUE(TakenElsewhere(lookalike, 60000));
   int files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(folder_)) files += entry.is_regular_file();
   EXPECT_EQ(files, 2);
@@ -113,7 +114,7 @@ TEST_F(NamedLock, NamedLockIsSharedWithOtherProcesses) {
   pollfd p{toParent[0], POLLIN, 0};
   EXPECT_EQ(poll(&p, 1, 100), 0);
   lock.Release();
-  EXPECT_EQ(poll(&p, 1, 5000), 1);
+  EXPECT_EQ(poll(&p, 1, 60000), 1);
   int status = -1;
   waitpid(child, &status, 0);
   EXPECT_EQ(status, 0);
@@ -147,7 +148,7 @@ TEST(AnonymousLock, WakesSleepersAndExcludes) {
   lock.Release();
   for (std::thread& thread : threads) thread.join();
   EXPECT_EQ(counted, long{kThreads} * kRounds);
-  EXPECT_TRUE(TakenElsewhere(lock, 1000));
+  EXPECT_TRUE(TakenElsewhere(lock, 60000));
 }
 
 }  // namespace

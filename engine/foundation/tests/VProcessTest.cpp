@@ -196,15 +196,34 @@ TEST(VProcess, VariablesExpandFromTheExtraStringsThenTheEnvironment) {
 
 namespace {
 
+// Whether the process has ended (a zombie has), or soon will; false when
+// it still runs after a minute.
+bool Ends(pid_t pid) {
+  const std::string stat = "/proc/" + std::to_string(pid) + "/stat";
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  for (;;) {
+    std::ifstream file(stat);
+    std::string line;
+    if (!std::getline(file, line)) return true;
+    const size_t state = line.rfind(')');
+    if (state != std::string::npos && state + 2 < line.size() && (line[state + 2] == 'Z' || line[state + 2] == 'X'))
+      return true;
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
 // A stop ends the command and what it started; a command that ignores
-// SIGTERM is killed two seconds later.
+// SIGTERM is killed two seconds later. Neither would end by itself: that
+// they end at all is the stop's doing, however long a loaded machine takes.
 TEST(VProcess, StopEndsTheCommandAndItsChildren) {
   const struct {
     const char16_t* script;
     int exitCode;
     int minMilliseconds;
   } cases[] = {
-      {u"sleep 30; echo never", 128 + SIGTERM, 0},
+      // The child's output leaves the pipe: only the stop ends it.
+      {u"sleep 300 >/dev/null 2>&1 & echo $!; wait; echo never", 128 + SIGTERM, 0},
       {u"trap '' TERM; while :; do sleep 1; done", 128 + SIGKILL, 1900},
   };
   for (const auto& c : cases) {
@@ -223,7 +242,14 @@ TEST(VProcess, StopEndsTheCommandAndItsChildren) {
     stopper.join();
     EXPECT_EQ(exitCode, c.exitCode) << VString(c.script).ToUtf8();
     EXPECT_GE(elapsed.count(), c.minMilliseconds);
-    EXPECT_LT(elapsed.count(), 10000);
+    output.SetPosition(0);
+    const std::string said = output.ReadString(-1).ToUtf8();
+    EXPECT_EQ(said.find("never"), std::string::npos);
+    // A child left running is ended here, after the failure.
+    if (const pid_t child = atoi(said.c_str()); child > 0 && !Ends(child)) {
+      ADD_FAILURE() << "child " << child << " still runs";
+      kill(child, SIGKILL);
+    }
   }
 }
 

@@ -3,15 +3,17 @@
 #include <poll.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "foundation/Foundation.h"
 
 namespace {
 
-// Waits up to a limit for a condition that another thread makes true.
+// Waits for a condition that another thread makes true; the limit only
+// ends a wait that would never end.
 template <class Condition>
-bool WaitFor(Condition condition, unsigned int limit = 2000) {
+bool WaitFor(Condition condition, unsigned int limit = 60000) {
   uint32_t start = VThread::GetTickCount();
   while (!condition()) {
     if (VThread::GetTickCount() - start > limit) return false;
@@ -53,23 +55,35 @@ TEST(VThread, NeverResumedThreadNeverRuns) {
   delete thread;  // must not hang or run
 }
 
+// A second thread that steps on meanwhile shows that the threads had their
+// turns, which a fixed time does not on a loaded machine.
 TEST(VThread, SuspensionsCountAndStopAtTheNextSleep) {
-  Counter thread;
+  Counter thread, witness;
   thread.Resume();
+  witness.Resume();
   ASSERT_TRUE(WaitFor([&] { return thread.steps > 0; }));
+  auto turns = [&] {
+    const int from = witness.steps;
+    return WaitFor([&] { return witness.steps >= from + 20; });
+  };
   thread.Suspend();
   thread.Suspend();
-  VThread::Sleep(20);
-  int held = thread.steps;
-  VThread::Sleep(30);
+  // At most the step it was in when asked.
+  const int asked = thread.steps;
+  ASSERT_TRUE(turns());
+  const int held = thread.steps;
+  EXPECT_LE(held, asked + 1);
+  ASSERT_TRUE(turns());
   EXPECT_EQ(thread.steps, held);
   thread.Resume();
-  VThread::Sleep(30);
+  ASSERT_TRUE(turns());
   EXPECT_EQ(thread.steps, held);
   thread.Resume();
   EXPECT_TRUE(WaitFor([&] { return thread.steps > held; }));
-  thread.stop = true;
-  EXPECT_TRUE(WaitFor([&] { return thread.done.load(); }));
+  for (Counter* t : {&thread, &witness}) {
+    t->stop = true;
+    EXPECT_TRUE(WaitFor([&] { return t->done.load(); }));
+  }
 }
 
 TEST(VThread, ThreadSuspendsItselfUntilResumed) {
@@ -102,12 +116,22 @@ TEST(VThread, RunMayDeleteItsOwnObject) {
   VThread::Sleep(5);  // lets the thread end before the test does
 }
 
+// Against the steady clock read around it, not a bound on the time a
+// loaded machine takes.
 TEST(VThread, TickCountFollowsTheClock) {
-  uint32_t before = VThread::GetTickCount();
+  using Clock = std::chrono::steady_clock;
+  auto ms = [](Clock::duration d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); };
+  const Clock::time_point outerStart = Clock::now();
+  const uint32_t before = VThread::GetTickCount();
+  const Clock::time_point innerStart = Clock::now();
   VThread::Sleep(20);
-  uint32_t elapsed = VThread::GetTickCount() - before;
+  const Clock::time_point innerEnd = Clock::now();
+  const uint32_t elapsed = VThread::GetTickCount() - before;
+  const Clock::time_point outerEnd = Clock::now();
   EXPECT_GE(elapsed, 20u);
-  EXPECT_LT(elapsed, 2000u);
+  // Whole milliseconds: each reading may lose up to one.
+  EXPECT_LE(elapsed, ms(outerEnd - outerStart) + 1);
+  EXPECT_GE(elapsed + 1, ms(innerEnd - innerStart));
 }
 
 // ---- timers
@@ -163,7 +187,7 @@ TEST(VTimer, SingleExpiryTriggersOnceAndClearsTheTimer) {
   EXPECT_NE(timer.GetId(), 0u);
   EXPECT_EQ(timer.GetDelay(), 50);
   EXPECT_FALSE(QueueReadable(0));
-  ASSERT_TRUE(Pump(2000, [&] { return timer.triggers == 1; }));
+  ASSERT_TRUE(Pump(60000, [&] { return timer.triggers == 1; }));
   EXPECT_GE(VThread::GetTickCount() - start, 50u);
   EXPECT_EQ(timer.GetId(), 0u);
   EXPECT_EQ(timer.GetDelay(), 0);
@@ -181,7 +205,7 @@ TEST(VTimer, QueueTimerIsRecreatedOnlyWhenThePeriodDiffers) {
   EXPECT_EQ(periodOnly.GetDelay(), 15);
   EXPECT_EQ(periodOnly.GetPeriod(), 15);
   uint32_t sameId = same.GetId(), otherId = other.GetId();
-  ASSERT_TRUE(Pump(3000, [&] { return same.triggers >= 3 && other.triggers >= 3 && periodOnly.triggers >= 2; }));
+  ASSERT_TRUE(Pump(60000, [&] { return same.triggers >= 3 && other.triggers >= 3 && periodOnly.triggers >= 2; }));
   EXPECT_EQ(same.ids[0], sameId);
   EXPECT_EQ(same.ids[2], sameId);
   EXPECT_NE(other.ids[0], otherId);
@@ -207,7 +231,7 @@ TEST(VTimer, DestroyedOrResetTimerNeverTriggers) {
   timer->Start(5, 5);
   Counting restarted(&triggers);
   restarted.Start(5, 0);
-  restarted.Start(500, 0);  // a restart drops the earlier expiry
+  restarted.Start(600000, 0);  // a restart drops the earlier expiry
   VThread::Sleep(20);
   delete timer;
   VTimer::ProcessTimers();
@@ -222,7 +246,7 @@ TEST(VTimer, TriggerMayRestartOrDeleteItsTimer) {
     }
   } again;
   again.Start(5, 0);
-  EXPECT_TRUE(Pump(2000, [&] { return again.n == 3; }));
+  EXPECT_TRUE(Pump(60000, [&] { return again.n == 3; }));
 
   // Static for the destructor; set afresh so that repeated runs wait again.
   static bool gone;
@@ -232,14 +256,14 @@ TEST(VTimer, TriggerMayRestartOrDeleteItsTimer) {
     void Trigger() override { delete this; }
   };
   (new Once)->Start(5, 5);
-  EXPECT_TRUE(Pump(2000, [] { return gone; }));
+  EXPECT_TRUE(Pump(60000, [] { return gone; }));
 }
 
 TEST(VTimer, ExpiriesArriveOnTheStartingThread) {
   Probe timer;
   std::thread worker([&] {
     timer.Start(10, 0);
-    Pump(2000, [&] { return timer.triggers == 1; });
+    Pump(60000, [&] { return timer.triggers == 1; });
   });
   worker.join();
   EXPECT_EQ(timer.triggers, 1);

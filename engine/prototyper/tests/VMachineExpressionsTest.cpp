@@ -127,11 +127,13 @@ TEST_F(ExpressionTest, ARepeatBeyondTheLongestStringIsARuntimeError) {
     log.Clear(0);
     rusage before{};
     getrusage(RUSAGE_SELF, &before);
-    const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(Run(VString(u"var string s = string( 'n', ") + count + u" );\nreturn s.length;", u"int32"), VString());
-    const auto elapsed = std::chrono::steady_clock::now() - start;
     rusage after{};
     getrusage(RUSAGE_SELF, &after);
+    // The time the process itself spent: other work on the machine does not
+    // add to it.
+    auto micros = [](const timeval& t) { return std::chrono::seconds(t.tv_sec) + std::chrono::microseconds(t.tv_usec); };
+    const auto elapsed = micros(after.ru_utime) + micros(after.ru_stime) - micros(before.ru_utime) - micros(before.ru_stime);
     ExpectOneMessage("Runtime error. The resulting string would have 1709019704 characters, more than the 16777216 "
                      "a string can hold.",
                      0);

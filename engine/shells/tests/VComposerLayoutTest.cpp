@@ -121,6 +121,11 @@ TEST_F(Layout, PastedMembersLandAtTheCornerOrAroundThePoint) {
   EXPECT_EQ(Changes(), std::vector<std::string>{"a.Brick=<20,20,120,60>"});
   composer.MoveAfterPaste(VPoint(100, 100), 1, VMembersEnumIfc::dmCopy);
   EXPECT_EQ(Changes().back(), "a.Brick=<50,80,150,120>");
+  // Near the canvas's left or top edge they start at it.
+  composer.MoveAfterPaste(VPoint(10, 100), 1, VMembersEnumIfc::dmCopy);
+  EXPECT_EQ(Changes().back(), "a.Brick=<0,80,100,120>");
+  composer.MoveAfterPaste(VPoint(100, 5), 1, VMembersEnumIfc::dmCopy);
+  EXPECT_EQ(Changes().back(), "a.Brick=<50,0,150,40>");
 }
 
 TEST(LayoutInstance, AViewOfNoSizeGetsOneWhereItLands) {

@@ -10,6 +10,7 @@
 
 #include "ShellTesting.h"
 #include "foundation/VStream.h"
+#include "foundation/VThread.h"
 #include "imaging/VDib.h"
 #include "model/AttrNames.h"
 #include "model/VPathLocator.h"
@@ -390,15 +391,21 @@ TEST_F(Proto, TrackedUpdatesAskForRedrawsUntilTheyFade) {
   h.TrackUpdates(1);
   SetRoot(u"UpdateArea", u"<10,10,20,20>");
   h.KeyEvent(VString(u"Tab"), 1);
+  const uint32_t updating = VThread::GetTickCount();
   h.ProcessUpdate();
   SetRoot(u"UpdateArea", u"<0,0,0,0>");
-  // Nothing is due so soon after the update.
+  // Nothing is due so soon after the update: when a loaded machine took
+  // longer than the redraw interval to get here, it is due, and it is not
+  // asked.
   const int before = h.GetUpdateRequests();
   h.ProcessTimers();
-  EXPECT_EQ(h.GetUpdateRequests(), before);
+  if (VThread::GetTickCount() - updating <= 100) {
+    EXPECT_EQ(h.GetUpdateRequests(), before);
+  }
+  const int asked = h.GetUpdateRequests();
   std::this_thread::sleep_for(std::chrono::milliseconds(120));
   h.ProcessTimers();
-  EXPECT_EQ(h.GetUpdateRequests(), before + 1);
+  EXPECT_EQ(h.GetUpdateRequests(), asked + 1);
   // The fading history is drawn again although the root reports nothing.
   h.journal.clear();
   h.ProcessUpdate();

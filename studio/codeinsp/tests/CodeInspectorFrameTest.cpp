@@ -124,6 +124,8 @@ class CodeInspectorFrameTest : public QObject {
     method_ = argument_ = nullptr;
   }
   VLogBox* Log() const { return static_cast<VLogBar*>(frame_->GetPanels().logBar)->GetList(0); }
+  // Once the log's batch is summed up, or found to need no summary.
+  bool SummedUp() const { return QTest::qWaitFor([this] { return !Log()->GetSummaryTimer().isActive(); }, 60000); }
   // Errors and warnings that the log window shows, and those located in the method.
   int Diagnostics(const VString& method = VString()) const {
     VLogBox* log = Log();
@@ -306,7 +308,7 @@ private slots:
   void stoppingAtAHaltInTheConstructorClosesThePrototype() {
     ReopenWithBreakpointInInit();
     // What the opening logged is summed up first.
-    QTest::qWait(VLogBox::SummaryDelay * 2);
+    QVERIFY(SummedUp());
     for (const char* way : {"Cancel", "close"}) {
       VLogSink::TheLog->Clear(0);
       QApplication::setActiveWindow(frame_.get());
@@ -324,8 +326,8 @@ private slots:
       // The start shows in the log, and no error with it.
       QVERIFY(Log()->GetCount() > 0);
       QCOMPARE(Diagnostics(), 0);
-      // The summary would have come by now.
-      QTest::qWait(VLogBox::SummaryDelay * 2);
+      // The batch is over: no summary came.
+      QVERIFY(SummedUp());
       for (int row = 0; row < Log()->GetCount(); ++row) QVERIFY2(Log()->GetLogItem(row)->message, way);
     }
   }
@@ -337,7 +339,7 @@ private slots:
     methodPath_ = u"Application::Application.Init";
     OpenMethod();
     // What the opening logged is summed up first.
-    QTest::qWait(VLogBox::SummaryDelay * 2);
+    QVERIFY(SummedUp());
     const int before = Summaries();
     Editor()->setCursorPosition(0, static_cast<int>(Editor()->GetLineText(0).size()));
     Type("(");

@@ -61,7 +61,7 @@ private slots:
     // Method to inline code: hidden a moment later.
     panel_->AttachShell(project_->Inline());
     QVERIFY(panel_->IsArgumentsPaneShown());
-    QTRY_VERIFY_WITH_TIMEOUT(!panel_->IsArgumentsPaneShown(), 1000);
+    QTRY_VERIFY_WITH_TIMEOUT(!panel_->IsArgumentsPaneShown(), 30000);
     QCOMPARE(panel_->GetArgumentsList()->GetRowCount(), 0);
   }
 

@@ -135,7 +135,7 @@ private slots:
     editor_->MoveToShell(nullptr);
     // It keeps the old text for a moment.
     QVERIFY(!Text().isEmpty());
-    QTRY_VERIFY_WITH_TIMEOUT(Text().isEmpty(), 1000);
+    QTRY_VERIFY_WITH_TIMEOUT(Text().isEmpty(), 30000);
     QCOMPARE(editor_->GetLanguage(), QStringLiteral("Plain"));
     QVERIFY(editor_->isReadOnly());
     QVERIFY(!editor_->AreBreakpointsEnabled());

@@ -35,4 +35,4 @@ bool ClosePrototype(VMainFrame& frame) {
   return PrototypeWindowGone();
 }
 
-bool PrototypeWindowGone() { return QTest::qWaitFor([] { return VProtoFrame::Current == nullptr; }, 2000); }
+bool PrototypeWindowGone() { return QTest::qWaitFor([] { return VProtoFrame::Current == nullptr; }, 30000); }

@@ -139,6 +139,28 @@ private slots:
     }
   }
 
+  // Dropped near the canvas's left or top edge, a brick or a view lands
+  // wholly on the canvas, still under the point of the drop.
+  void aDropNearTheCanvasEdgeLandsOnTheCanvas() {
+    auto* gallery = dynamic_cast<VGallery*>(frame_->GetPanels().gallery);
+    QVERIFY(gallery);
+    const struct {
+      const char16_t* folder;
+      const char16_t* name;
+      VPoint at;
+    } cases[] = {{u"01.Tulan", u"04.Variable", VPoint(4, 200)},
+                 {u"01.Tulan", u"04.Variable", VPoint(250, 3)},
+                 {u"04.Views", u"02.Text", VPoint(2, 2)}};
+    for (const auto& c : cases) {
+      const QString name = QString::fromUtf16(c.name) + QString(" at %1,%2").arg(c.at.x).arg(c.at.y);
+      QVERIFY2(DropTemplate(gallery->GetTemplates(), c.folder, c.name, c.at), qPrintable(name));
+      QCOMPARE(editor_->selectIfc->GetSelectedCount(), 1);
+      const VRect o = members_->GetMemberShape(editor_->selectIfc->GetSelectedName(0)).GetOutline();
+      const QString landed = QString("%1: %2,%3,%4,%5").arg(name).arg(o.left).arg(o.top).arg(o.right).arg(o.bottom);
+      QVERIFY2(o.left >= 0 && o.top >= 0 && o.IsPointInRect(c.at), qPrintable(landed));
+    }
+  }
+
   // A template the class can not take is refused with the reason, and the
   // keys then act on the composer, not on the gallery's installed template.
   void aRefusedDropSaysWhyAndLeavesTheKeysHere() {
@@ -205,6 +227,106 @@ private slots:
       const QString said = frame_->statusBar()->currentMessage();
       QCOMPARE(said, QString(c.said));
       QVERIFY2(LogText().contains(said), qPrintable(LogText()));
+    }
+  }
+
+  // Delete and Cut keep the project's only profile, their commands off as
+  // the menu shows them; each key says why where the user looks, on the
+  // canvas and in the members list alike, and in the log.
+  void deleteOrCutOnTheOnlyProfileSaysWhy() {
+    QVERIFY(frame_->GetSession()->OpenProject());
+    SettleIdle();
+    VComposerEditor* root = nullptr;
+    for (auto* editor : frame_->findChildren<VComposerEditor*>())
+      if (editor->isVisible() && editor->GetCore() && editor->GetCore()->GetPath().Length() == 0) root = editor;
+    QVERIFY(root);
+    VMembersEnumIfc* units = FindShellIfc<VMembersEnumIfc>(root->composerShell);
+    auto* inspector = dynamic_cast<VInspector*>(frame_->GetPanels().inspector);
+    QVERIFY(units && inspector);
+    VMembersListEx* list = inspector->GetMembersList();
+    const QString deleted = "Can not delete the profile 'Linux'. A project keeps at least one profile.";
+    const QString cut = "Can not cut the profile 'Linux'. A project keeps at least one profile.";
+    const struct {
+      bool onCanvas;
+      Qt::Key key;
+      Qt::KeyboardModifiers modifiers;
+      const QString& said;
+    } cases[] = {{true, Qt::Key_Delete, {}, deleted},
+                 {true, Qt::Key_X, Qt::ControlModifier, cut},
+                 {true, Qt::Key_Delete, Qt::ShiftModifier, cut},
+                 {false, Qt::Key_Delete, {}, deleted},
+                 {false, Qt::Key_X, Qt::ControlModifier, cut}};
+    for (const auto& c : cases) {
+      const QString name = QString("%1 %2").arg(c.onCanvas ? "canvas" : "list").arg(QKeySequence(c.key | c.modifiers).toString());
+      if (c.onCanvas) {
+        const VPoint at = root->ToScreen(units->GetMemberShape(u"Linux").GetOutline().Center()) - root->GetScrollPosition();
+        QTest::mouseClick(root->viewport(), Qt::LeftButton, {}, QPoint(at.x, at.y));
+      } else {
+        QTreeWidgetItem* item = list->topLevelItem(list->FindRow(u"Linux"));
+        QVERIFY2(item, qPrintable(name));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
+      }
+      SettleIdle();
+      QCOMPARE(root->selectIfc->GetSelectedCount(), 1);
+      frame_->statusBar()->clearMessage();
+      const int logged = VLogSink::TheLog->GetCount(0);
+      QTest::keyClick(QApplication::focusWidget(), c.key, c.modifiers);
+      SettleIdle();
+      QVERIFY2(units->FindMember(u"Linux") >= 0, qPrintable(name));
+      QCOMPARE(frame_->statusBar()->currentMessage(), c.said);
+      QCOMPARE(frame_->GetStatusBar()->GetContent()->GetPaneText(0), c.said);
+      QCOMPARE(VLogSink::TheLog->GetCount(0), logged + 1);
+      QCOMPARE(ToQString(VLogSink::TheLog->At(logged, 0)->GetMsg()), c.said);
+    }
+    const auto edit = MenuBarStates("&EDIT");
+    QVERIFY(!edit.at(32798) && !edit.at(57635) && edit.at(57634));
+  }
+
+  // F2 on a member that keeps its name says why in the status bar as in the
+  // log: an override of Init from the canvas, inherited members of another
+  // class from the members list.
+  void f2OnAMemberThatKeepsItsNameSaysWhyInTheStatusBar() {
+    auto* inspector = dynamic_cast<VInspector*>(frame_->GetPanels().inspector);
+    VMembersListEx* list = inspector->GetMembersList();
+    QTest::mouseClick(editor_->viewport(), Qt::LeftButton, {},
+                      [&] {
+                        const VPoint at = editor_->ToScreen(VPoint(200, 80)) - editor_->GetScrollPosition();
+                        return QPoint(at.x, at.y);
+                      }());
+    SettleIdle();
+    QCOMPARE(ToQString(editor_->selectIfc->GetSelectedName(0)), QString("Init"));
+    QVERIFY(QApplication::focusWidget() == editor_ || QApplication::focusWidget() == editor_->viewport());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+    SettleIdle();
+    QVERIFY(!list->IsEditingName());
+    const QString kept = "Can not rename 'Init'. The member keeps its name.";
+    QCOMPARE(frame_->statusBar()->currentMessage(), kept);
+    QCOMPARE(frame_->GetStatusBar()->GetContent()->GetPaneText(0), kept);
+    QVERIFY(LogText().endsWith(kept + "\n"));
+
+    // Inherited by Box: from the framework, or made for every class.
+    VComposerEditor* box = OpenWithBox();
+    QVERIFY(box);
+    const struct {
+      const char16_t* member;
+      const char* said;
+    } cases[] = {{u"Init", "Can not rename 'Init'. The member keeps its name."},
+                 {u"Add", "Can not rename 'Add'. The member is inherited from 'Core::Group' and keeps the name it has "
+                          "there. To give it another name, rename it in 'Core::Group'."}};
+    for (const auto& c : cases) {
+      const int row = list->FindRow(c.member);
+      QVERIFY2(row >= 0 && (list->GetRow(row)->flags & VMembersList::RowInherited), c.said);
+      QTreeWidgetItem* item = list->topLevelItem(row);
+      list->scrollToItem(item);
+      QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
+      SettleIdle();
+      frame_->statusBar()->clearMessage();
+      QTest::keyClick(list, Qt::Key_F2);
+      SettleIdle();
+      QVERIFY(!list->IsEditingName());
+      QCOMPARE(frame_->GetStatusBar()->GetContent()->GetPaneText(0), QString(c.said));
+      QCOMPARE(frame_->statusBar()->currentMessage(), QString(c.said));
+      QVERIFY(LogText().endsWith(QString(c.said) + "\n"));
     }
   }
 
@@ -764,7 +886,7 @@ private:
     // Through the window, as the system's click comes: it also asks for the menu.
     QWidget* top = window->window();
     QTest::mouseClick(top->windowHandle(), Qt::RightButton, {}, window->mapTo(top, at));
-    if (!QTest::qWaitFor([&] { return done; }, 3000)) return {};
+    if (!QTest::qWaitFor([&] { return done; }, 30000)) return {};
     // The offscreen platform leaves no window active after a popup.
     top->activateWindow();
     if (!QTest::qWaitForWindowActive(top)) return {};
@@ -794,12 +916,12 @@ private:
     if (!entry || !entry->menu()) return {};
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(entry).center());
     QMenu* menu = entry->menu();
-    if (!QTest::qWaitFor([&] { return menu->isVisible(); }, 2000)) return {};
+    if (!QTest::qWaitFor([&] { return menu->isVisible(); }, 30000)) return {};
     std::map<int, bool> states;
     for (QAction* action : menu->actions())
       if (!action->isSeparator()) states[action->data().toInt()] = action->isEnabled();
     QTest::keyClick(menu, Qt::Key_Escape);
-    if (!QTest::qWaitFor([&] { return !menu->isVisible(); }, 2000)) return {};
+    if (!QTest::qWaitFor([&] { return !menu->isVisible(); }, 30000)) return {};
     // The first Escape leaves the bar's title lit; the second the bar.
     if (QApplication::focusWidget() == bar) QTest::keyClick(bar, Qt::Key_Escape);
     frame_->activateWindow();

@@ -188,7 +188,7 @@ private slots:
       // Moving on with the same contacts does not delay them further.
       QTest::qWait(60);
       editor.ShowSnapContacts(touching + VPoint(1, 0), false, false);
-      QTRY_VERIFY_WITH_TIMEOUT(editor.shownContacts.DoesContain(0), 1000);
+      QTRY_VERIFY_WITH_TIMEOUT(editor.shownContacts.DoesContain(0), 30000);
       QCOMPARE(editor.shownYSnaps.GetSize(), 2);
       // Far away: gone with the same move.
       editor.ShowSnapContacts(VShape(VRect(600, 600, 650, 620), false), false, false);

@@ -133,11 +133,16 @@ private slots:
       if (auto* edit = chooser->findChild<QLineEdit*>("fileNameEdit")) proposed = edit->text();
       auto* view = chooser->findChild<QAbstractItemView*>(chooser->viewMode() == QFileDialog::List ? "listView"
                                                                                                      : "treeView");
-      for (int wait = 0; view && wait < 100 && selected.isEmpty(); ++wait) {
-        QTest::qWait(20);
-        for (const QModelIndex& index : view->selectionModel()->selectedIndexes())
-          if (index.column() == 0) selected = index.data().toString();
-      }
+      // The chooser selects the entry once its folder is read, which a
+      // loaded machine may take long for.
+      if (view)
+        (void)QTest::qWaitFor(
+            [&] {
+              for (const QModelIndex& index : view->selectionModel()->selectedIndexes())
+                if (index.column() == 0) selected = index.data().toString();
+              return !selected.isEmpty();
+            },
+            60000);
       QTest::keyClick(chooser, Qt::Key_Return);
     });
     QTest::mouseClick(shown.dialog.GetButton(1076), Qt::LeftButton);

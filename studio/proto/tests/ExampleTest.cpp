@@ -71,7 +71,7 @@ private Q_SLOTS:
     QPointer<VProtoFrame> proto = VProtoFrame::Current;
     QVERIFY(proto);
     QCOMPARE(proto->GetScreenSize(), QSize(320, 240));
-    QTest::qWait(100);
+    QVERIFY(WaitTicks());
     const QImage shown = proto->viewport()->grab().toImage();
 
     // The cleared screen of the device wherever nothing is drawn.
@@ -116,7 +116,7 @@ private Q_SLOTS:
     QTest::keyClick(focus ? focus : frame.get(), Qt::Key_F5);
     QPointer<VProtoFrame> proto = VProtoFrame::Current;
     QVERIFY2(proto, qPrintable(Errors().join('\n')));
-    QTest::qWait(100);
+    QVERIFY(WaitTicks());
     const QImage shown = proto->viewport()->grab().toImage();
     QVERIFY(shown.width() >= 320 && shown.height() >= 240);
     for (int y = 0; y < 240; ++y)
@@ -159,7 +159,7 @@ private Q_SLOTS:
     frame->RunCommand(33214);
     QPointer<VProtoFrame> proto = VProtoFrame::Current;
     QVERIFY2(proto, qPrintable(Errors().join('\n')));
-    QTest::qWait(100);
+    QVERIFY(WaitTicks());
     proto->close();
     Settle();
     QCOMPARE(Errors(), QStringList());

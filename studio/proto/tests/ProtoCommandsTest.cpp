@@ -141,7 +141,7 @@ private Q_SLOTS:
     QVERIFY(QTest::qWaitForWindowActive(proto));
     QTest::mouseClick(proto->viewport(), Qt::LeftButton, {}, QPoint(30, 25));
     QTest::keyClick(proto, Qt::Key_Return);
-    QTest::qWait(100);
+    QVERIFY(WaitTicks());
     const QImage shown = proto->viewport()->grab().toImage();
     QCOMPARE(shown.pixel(30, 25) & 0xffffff, QRgb(0));
     QCOMPARE(shown.pixel(2, 2) & 0xffffff, QRgb(0xffffff));

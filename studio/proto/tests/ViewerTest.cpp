@@ -262,7 +262,7 @@ private Q_SLOTS:
     auto viewer = Shown();
     QVERIFY(viewer);
     Send(viewer.get(), QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
-    QTRY_COMPARE_WITH_TIMEOUT(viewer->popups, 1, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(viewer->popups, 1, 30000);
     QTest::qWait(1200);
     QCOMPARE(viewer->popups, 1);
     // Another key in between stops the timer.

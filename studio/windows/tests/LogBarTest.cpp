@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
 #include <QScreen>
@@ -31,6 +32,9 @@ private:
 };
 
 int Level(VLogBar& bar, int tab) { return VTabAttention::FromWord(bar.GetTabs()->GetTabAttention(tab)).level; }
+
+// The earliest a coarse timer of the delay fires: 5 % before its time.
+qint64 EarliestFiring(int delay) { return delay - delay / 20; }
 }  // namespace
 
 class LogBarTest : public QObject {
@@ -86,10 +90,13 @@ private slots:
     sink_->Add(new VLogInformation(u"fine"), 0);
     QTest::qWait(400);
     QCOMPARE(main->GetCount(), 6);
+    QElapsedTimer clock;
+    clock.start();
     sink_->Unlock(0);
-    QTest::qWait(150);
     QCOMPARE(main->GetCount(), 6);
     QTRY_COMPARE(main->GetCount(), 7);
+    // Not before its delay, however long the machine took to come to it.
+    QVERIFY2(clock.elapsed() >= EarliestFiring(VLogBox::SummaryDelay), qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(prompter_->beeps, 1);
     const VLogBox::VItem* row = main->GetLogItem(6);
     QVERIFY(!row->message);
@@ -291,10 +298,12 @@ private slots:
     sink_->Add(new VLogTrace(u"the clock went tick"), 2);
     sink_->Add(new VLogTrace(u"nothing", new VPlace(u"Timer.tu(3)")), 2);
     sink_->Add(new VLogTrace(u"Ticker"), 2);
+    QElapsedTimer clock;
+    clock.start();
     bar_->GetFilter()->SetText(filter);
-    if (!filter.isEmpty()) QCOMPARE(bar_->GetFilterTimer().remainingTime() > 250, true);
     QTRY_VERIFY(!bar_->GetFilterTimer().isActive());
     QCOMPARE(bar_->GetList(2)->GetCount(), rows);
+    if (!filter.isEmpty()) QVERIFY(clock.elapsed() >= EarliestFiring(VLogBar::FilterDelay));
   }
 
   void typingInDebugListGoesToFilterAndEscapeClears() {
@@ -310,11 +319,13 @@ private slots:
     QVERIFY(bar_->GetFilter()->GetEdit()->hasFocus());
     QTRY_COMPARE(debug->GetCount(), 1);
     debug->setFocus();
+    QElapsedTimer clock;
+    clock.start();
     QTest::keyClick(debug, Qt::Key_Escape);
     QCOMPARE(bar_->GetFilter()->GetText(), QString());
-    QTest::qWait(VLogBar::FilterDelay - 100);
     QCOMPARE(debug->GetCount(), 1);
     QTRY_COMPARE(debug->GetCount(), 2);
+    QVERIFY(clock.elapsed() >= EarliestFiring(VLogBar::FilterDelay));
   }
 
   void nextAndPreviousMessage() {
@@ -359,6 +370,45 @@ private slots:
     QCOMPARE(sink_->GetCount(1), 0);
     QCOMPARE(sink_->GetCount(0), 1);
     QVERIFY(!search->IsCommandEnabled(VLogBox::CmdClear));
+  }
+
+  // Squeezed, the strip keeps every tab in reach: its arrows scroll the
+  // tabs by the mouse, and a tab chosen by the keys comes whole into sight.
+  void aSqueezedStripKeepsEveryTabInReach() {
+    VTabCtrl* tabs = bar_->GetTabs();
+    const int wide = tabs->GetTabRect(2).right() - tabs->x();
+    bar_->resize(wide * 2 / 3, bar_->height());
+    QTRY_VERIFY(tabs->width() < wide);
+    auto* next = tabs->findChild<QAbstractButton*>("VTabArrowRight");
+    auto* back = tabs->findChild<QAbstractButton*>("VTabArrowLeft");
+    QVERIFY(next && back);
+    const QRect arrows = next->geometry().united(back->geometry());
+    // Wholly shown, and not under the arrows.
+    auto whole = [&](int tab) {
+      const QRect r = tabs->GetTabButton(tab)->geometry();
+      return tabs->GetTabButton(tab)->isVisible() && tabs->rect().contains(r) &&
+             !(next->isVisible() && r.intersects(arrows));
+    };
+    QVERIFY(whole(0) && !whole(2));
+    for (int click = 0; click < 3 && !whole(2); ++click) QTest::mouseClick(next, Qt::LeftButton);
+    QVERIFY(whole(2));
+    QTest::mouseClick(tabs->GetTabButton(2), Qt::LeftButton);
+    QCOMPARE(tabs->GetCurSel(), 2);
+    QCOMPARE(bar_->GetCurrentList(), bar_->GetList(2));
+    // The filter box leaves the arrows to the mouse.
+    QVERIFY(!bar_->GetFilter()->geometry().intersects(QRect(tabs->mapToParent(arrows.topLeft()), arrows.size())));
+    for (int click = 0; click < 3 && !whole(0); ++click) QTest::mouseClick(back, Qt::LeftButton);
+    QVERIFY(whole(0) && !whole(2));
+    QTest::mouseClick(tabs->GetTabButton(0), Qt::LeftButton);
+    for (int tab : {1, 2}) {
+      QTest::keyClick(bar_->GetCurrentList(), Qt::Key_Tab, Qt::ControlModifier);
+      QCOMPARE(tabs->GetCurSel(), tab);
+      QVERIFY(whole(tab));
+    }
+    // Wide again, the tabs stand from the first and the arrows go.
+    bar_->resize(wide * 2, bar_->height());
+    QTRY_VERIFY(whole(0) && whole(1) && whole(2));
+    QVERIFY(!next->isVisible() && !back->isVisible());
   }
 
   void workerFloodWhileDebugRebuildsKeepsRowsOnLiveMessages() {

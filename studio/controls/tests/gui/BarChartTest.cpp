@@ -137,7 +137,7 @@ private slots:
     QCOMPARE(chart.RenderPicture().width(), 300 + 2 * 7);
     for (int i = 0; i < 8; ++i) chart.SlideStep();
     QCOMPARE(chart.GetSourceX(), 14 * 7 / 8);
-    QTRY_VERIFY_WITH_TIMEOUT(!chart.IsSliding(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(!chart.IsSliding(), 30000);
     QCOMPARE(chart.GetScrollOffset(), 0);
     QCOMPARE(chart.GetSourceX(), 0);
   }

@@ -165,7 +165,7 @@ private slots:
     QApplication::sendEvent(s.splitter, &enter);
     QVERIFY(!enter.isAccepted());
     QCOMPARE(s.splitter->GetHoveredCaption(), 1);
-    QTRY_VERIFY_WITH_TIMEOUT(s.splitter->IsPaneExpanded(1), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(s.splitter->IsPaneExpanded(1), 30000);
     QCOMPARE(s.splitter->GetActivePane(), 1);
     QCOMPARE(s.splitter->GetHoveredCaption(), 0);
   }

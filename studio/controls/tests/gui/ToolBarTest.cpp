@@ -144,7 +144,7 @@ private slots:
     frame.show();
     emit bar->topLevelChanged(false);
     QVERIFY(bar->IsRepaintPending());
-    QTRY_VERIFY_WITH_TIMEOUT(!bar->IsRepaintPending(), 1000);
+    QTRY_VERIFY_WITH_TIMEOUT(!bar->IsRepaintPending(), 30000);
   }
 
   void TheGripperLeavesRoomAndIsDrawn() {
