@@ -147,6 +147,10 @@ private:
   // undone (0) and done (1), at most in any of its runs: a run may make
   // that worse again, no more.
   std::vector<VString> problems_[2];
+  // How many errors of each kind the verifier found in the code of the
+  // classes its runs touched, by class, undone (0) and done (1), at most in
+  // any of its runs: a run may leave as many again, no more.
+  std::map<std::u16string, std::map<std::u16string, int>> code_[2];
 
   using LogOperation = void (VShell::*)(const VString&, VLocator*) const;
   void Log(LogOperation log, const VString& message, VLocator* locator) const;

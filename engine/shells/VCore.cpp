@@ -15,6 +15,7 @@
 #include "model/VAttribute.h"
 #include "model/VEntity.h"
 #include "model/VStorage.h"
+#include "shells/VCodeCheck.h"
 #include "shells/VMemberAdapters.h"
 #include "shells/VMemberCmds.h"
 #include "shells/VRefactoring.h"
@@ -518,6 +519,11 @@ VProblems Problems(VShell* shell, VStorage* storage, VTextNamings* namings = nul
 struct VPass {
   VProblems problems;
   std::vector<std::shared_ptr<const VTextNamings>> parts;
+  // The versions the root and the own units had, and the units each own
+  // unit's texts name: what a run touched and what names it.
+  uint64_t root = 0;
+  std::map<const VUnitEntity*, uint64_t> versions;
+  std::map<const VUnitEntity*, std::set<std::u16string>> naming;
 };
 
 // What a pass read from one unit, kept while the unit keeps its version.
@@ -743,6 +749,13 @@ VPass WholePass(VShell* shell, VStorage* storage, VOrigins* origins, bool classe
     }
   }
   reads.namesRoot = rootVersion;
+  pass.root = rootVersion;
+  for (size_t i = 0; i < units.size(); ++i) {
+    if (!own[i]) continue;
+    pass.versions[units[i]] = units[i]->GetVersion();
+    std::set<std::u16string>& named = pass.naming[units[i]];
+    for (const auto& [unit, texts] : reads.names[units[i]].byUnit) named.insert(unit);
+  }
   auto keptTexts = std::make_shared<VTextNamings>();
   ReadKept(storage, VCore::KeptMembers(shell), pass.problems, keptTexts.get());
   pass.parts.push_back(std::move(keptTexts));
@@ -792,6 +805,68 @@ bool SameTexts(VShell* shell, VStorage* storage, const VPass& before) {
   if (now.size() != was.size()) return false;
   return std::equal(now.begin(), now.end(), was.begin(),
                     [](const auto& a, const auto& b) { return a.first == b.first && a.second.text == b.second.text; });
+}
+
+// The versions of the root and of the own units, as a pass notes them.
+VPass Versions(VStorage* storage) {
+  VPass pass;
+  const auto* root = storage ? dynamic_cast<const VRoot*>(storage->GetTree()) : nullptr;
+  if (!root) return pass;
+  pass.root = root->GetVersion();
+  for (VUnitEntity* unit = VUnitEntity::FindNext(root, nullptr); unit; unit = VUnitEntity::FindNext(root, unit))
+    if (IsOwnUnit(unit)) pass.versions[unit] = unit->GetVersion();
+  return pass;
+}
+
+// The classes of the own units that hold the entities given, or of every
+// own unit where none is given.
+std::vector<VString> ClassesOfUnits(VStorage* storage, const VScope& scope) {
+  std::set<const VTag*> units;
+  for (const VEntity* entity : scope) {
+    const VTag* unit = entity;
+    while (unit && !dynamic_cast<const VUnitEntity*>(unit)) unit = unit->GetOwner();
+    if (unit) units.insert(unit);
+  }
+  std::vector<VString> classes;
+  const VTag* root = storage ? storage->GetTree() : nullptr;
+  for (VUnitEntity* unit = VUnitEntity::FindNext(root, nullptr); unit; unit = VUnitEntity::FindNext(root, unit)) {
+    if (!IsOwnUnit(unit) || (!scope.empty() && !units.count(unit))) continue;
+    for (VEntity* cls = VEntity::FindNext(unit, IdCLAS, nullptr); cls; cls = VEntity::FindNext(unit, IdCLAS, cls))
+      classes.push_back(VString(cls->GetPath()));
+  }
+  return classes;
+}
+
+// The classes a command's scope holds: its class, or the classes among the
+// members it names.
+std::vector<VString> ClassesOf(const VScope& scope) {
+  std::vector<VString> classes;
+  for (const VEntity* entity : scope)
+    if (entity->GetEntityID() == IdCLAS) classes.push_back(VString(entity->GetPath()));
+  return classes;
+}
+
+// The classes whose code a run may have changed: those of the own units
+// that changed, and those of the units whose texts name into one that did;
+// every class where what lies outside the units changed.
+std::vector<VString> TouchedClasses(VStorage* storage, const VPass& before, const VPass& after) {
+  std::set<std::u16string> changed;
+  const bool all = before.root != after.root;
+  for (const auto& [unit, version] : after.versions) {
+    auto was = before.versions.find(unit);
+    if (was == before.versions.end() || was->second != version) changed.insert(UnitPart(unit->GetName()));
+  }
+  std::vector<VString> classes;
+  if (!storage || !storage->GetTree()) return classes;
+  for (const auto& [unit, version] : after.versions) {
+    bool touched = all || changed.count(UnitPart(unit->GetName())) > 0;
+    if (auto names = after.naming.find(unit); !touched && names != after.naming.end())
+      for (const std::u16string& name : names->second) touched = touched || changed.count(name) > 0;
+    if (!touched) continue;
+    for (VEntity* cls = VEntity::FindNext(unit, IdCLAS, nullptr); cls; cls = VEntity::FindNext(unit, IdCLAS, cls))
+      classes.push_back(VString(cls->GetPath()));
+  }
+  return classes;
 }
 
 }  // namespace
@@ -980,6 +1055,11 @@ int VCore::Cmd(VCmd* cmd) {
   VPass before;
   if (whole) before = WholePass(this, storage, nullptr, false);
   const VProblems problems = whole ? before.problems : Problems(this, storage, &namings, nullptr, false, scope);
+  const VPass versions = whole ? before : Versions(storage);
+  // What the code of the classes it names has before it, its undo may leave
+  // again; a rename reads the classes of its editor's unit.
+  const std::map<std::u16string, VCodeCheck::VErrors> codeBefore = VCodeCheck::Errors(
+      storage, GetProfile(), whole ? ClassesOfUnits(storage, ScopeOf(cmd)) : ClassesOf(scope));
   int result;
   try {
     Running running(this, cmd);
@@ -1031,6 +1111,12 @@ int VCore::Cmd(VCmd* cmd) {
     }
     cmd->orphans_[0] = Keys(origins);
     cmd->orphans_[1] = Keys(originsNow);
+    // What the code of the classes it touched has, a later run of it may
+    // leave again; a command pays for the classes it names.
+    const std::vector<VString> code =
+        whole ? TouchedClasses(storage, versions, Versions(storage)) : ClassesOf(scope);
+    VCodeCheck::Note(VCodeCheck::Errors(storage, GetProfile(), code), cmd->code_[1]);
+    VCodeCheck::Note(codeBefore, cmd->code_[0]);
     Record(journal, storage, cmd->birth_, 1);
     cmd->known_ = true;
     cmd->without_ = from;
@@ -1129,9 +1215,13 @@ void VCore::Step(int redo) {
   bool saved = false;
   VPass before;
   VOrigins origins;
+  // The code of the classes of the units it is to change, as it stands.
+  std::map<std::u16string, VCodeCheck::VErrors> codeBefore;
   if (!exact) {
     saved = storage && !storage->IsModified();
     before = WholePass(this, storage, &origins, true);
+    const std::vector<VString> classes = ClassesOfUnits(storage, Renames(cmd) ? VScope() : ScopeOf(cmd));
+    codeBefore = VCodeCheck::Errors(storage, GetProfile(), classes);
   }
   TellObservers([this, cmd, redo](VObserver* watcher) {
     if (redo)
@@ -1176,6 +1266,20 @@ void VCore::Step(int redo) {
       why = MsgLeavesError.Format(other);
     }
   }
+  // The code of the classes the run touched must not have more errors than
+  // before and than the step's own states had there. A class outside the
+  // units it was to change is read after the run only: what it had before
+  // is not known, and the step may leave there what its own states had.
+  std::map<std::u16string, VCodeCheck::VErrors> codeNow;
+  if (result && !exact && why.Length() == 0) {
+    std::vector<VString> touched = TouchedClasses(storage, before, after);
+    for (const auto& [cls, errors] : codeBefore)
+      if (std::none_of(touched.begin(), touched.end(), [&cls](const VString& path) { return path.View() == cls; }))
+        touched.push_back(VString(cls.data(), cls.data() + cls.size()));
+    codeNow = VCodeCheck::Errors(storage, GetProfile(), touched);
+    if (const VString more = VCodeCheck::More(codeNow, codeBefore, cmd->code_[redo]); more.Length())
+      why = MsgLeavesError.Format(more);
+  }
   if (why.Length()) {
     // A transaction: what the run changed goes back, with what it and the
     // way back logged. A run that failed changed nothing: a compound takes
@@ -1212,6 +1316,8 @@ void VCore::Step(int redo) {
     Merge(cmd->orphans_[!redo], Keys(origins));
     Merge(cmd->problems_[redo], Gained(Keys(before.problems), Keys(now)));
     Merge(cmd->problems_[!redo], Gained(Keys(now), Keys(before.problems)));
+    VCodeCheck::Note(codeNow, cmd->code_[redo]);
+    VCodeCheck::Note(codeBefore, cmd->code_[!redo]);
   }
   Record(journal, storage, cmd->birth_, redo);
   cmd->known_ = true;

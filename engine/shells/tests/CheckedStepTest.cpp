@@ -168,4 +168,30 @@ TEST(CheckedStep, ARunThatChangesNothingIsNoRunSince) {
   }
 }
 
+// The class code is checked too: the label cut while its colour named a
+// colour constant comes back, after the constant's type went back, naming
+// an int32 constant, which its class can not take.
+TEST(CheckedStep, AStepThatLeavesAnErrorInTheClassCodeIsRefused) {
+  Editors e;
+  ASSERT_EQ(e.Paste(e.unit, "01.Tulan", "09.Constant"), 1);
+  ASSERT_EQ(SetValue(e.unit, u"Constant", AttrConstantType, u"color"), 1);
+  ASSERT_EQ(SetValue(e.unit, u"Constant", AttrDefault, u"#FF0000FF"), 1);
+  ASSERT_EQ(SetValue(e.cls, u"Label", u"Color", u"Application::Constant"), 1);
+  const std::string given = e.Text();
+  ASSERT_EQ(e.cls->Cmd(new M::VRemoveMember(u"Label")), 1);
+  ASSERT_TRUE(Undo(e.unit));
+  ASSERT_TRUE(Undo(e.unit));
+  const std::string before = e.Text();
+  const std::string why = Refused(e.cls, false);
+  EXPECT_TRUE(Has(why, "Can not cast from type 'int8' to type 'color' in the initialization of 'Label.Color'.")) << why;
+  EXPECT_TRUE(Has(why, "Redo the steps of the unit editor of Application undone since first.")) << why;
+  EXPECT_TRUE(e.Text() == before);
+  // Followed as it says, the way on ends where the steps began, and F8 takes it.
+  ASSERT_TRUE(Redo(e.unit));
+  ASSERT_TRUE(Redo(e.unit));
+  EXPECT_EQ(Refused(e.cls, false), "");
+  EXPECT_TRUE(e.Text() == given);
+  EXPECT_EQ(ResolveErrors(e.session.get(), e.storage), std::vector<std::string>{});
+}
+
 }  // namespace

@@ -512,8 +512,9 @@ TEST(CrossEditorUndo, AnUndoThatBreaksTheClassIsTakenBack) {
 }
 
 // A member the class editor keeps out of the project names a constant of
-// the unit: the constant's removal waits for that member, and every editor
-// undoes back to the start.
+// the unit: the constant's removal waits for that member, the member waits
+// for the constant's type it was given for, and every editor undoes back to
+// the start.
 TEST(CrossEditorUndo, AMemberKeptByAnotherEditorKeepsWhatItNames) {
   Editors e;
   const std::string before = e.Text();
@@ -526,8 +527,11 @@ TEST(CrossEditorUndo, AMemberKeptByAnotherEditorKeepsWhatItNames) {
   e.Logged();
   EXPECT_EQ(UndoAll(e.unit), 2);
   EXPECT_NE(e.Text().find("const int32 Constant"), std::string::npos);
+  // The label would come back naming an int32 constant as its colour.
+  EXPECT_EQ(UndoAll(e.cls), 0);
+  EXPECT_EQ(RedoAll(e.unit), 2);
   EXPECT_EQ(UndoAll(e.cls), 2) << ::testing::PrintToString(e.Logged());
-  EXPECT_EQ(UndoAll(e.unit), 1);
+  EXPECT_EQ(UndoAll(e.unit), 3);
   EXPECT_EQ(e.Text(), before);
   EXPECT_EQ(Resolved(e), std::vector<std::string>{});
 }
@@ -730,6 +734,13 @@ TEST(CrossEditorUndo, ALanguagesUndoLeavesAMembersNameAlone) {
   ASSERT_NE(e.Text().find("Color.String = Caption;"), std::string::npos);
   ASSERT_EQ(e.cls->Cmd(new M::VRemoveMember(u"Color")), 1);
   e.Logged();
+  // Init would name a member that is gone: the class's steps go back first.
+  EXPECT_FALSE(Undo(e.root));
+  const std::vector<std::string> refused = e.Logged();
+  ASSERT_EQ(refused.size(), 1u);
+  EXPECT_NE(refused[0].find("Undo the later steps of the class editor of Application first."), std::string::npos)
+      << refused[0];
+  EXPECT_TRUE(Undo(e.cls));
   EXPECT_TRUE(Undo(e.root));
   EXPECT_NE(e.Text().find("Color.String = Caption;"), std::string::npos);
   UndoAll(e.root);
