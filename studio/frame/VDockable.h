@@ -103,6 +103,7 @@ public:
   bool CanDock() const;
   // Shows a floating window whose showing waited for the main window.
   void ShowDeferred();
+  bool IsShowDeferred() const { return deferred_; }
   // Shows the window, brings it to the front and, floating, whole onto its
   // screen, also when the window manager let go of it.
   void BringToView();

@@ -32,6 +32,7 @@
 #include "frame/VStatusBar.h"
 #include "frame/VQtText.h"
 #include "frame/VStudioSettings.h"
+#include "frame/VWindowPlacement.h"
 #include "splash/VSplash.h"
 
 namespace {
@@ -83,6 +84,30 @@ const ToolWindowDef toolWindowDefs[] = {
     {"VProfilerMonitor", "Memory (RAM) usage", 59527, Qt::NoDockWidgetArea, 646, 207},
     {"VWatchMonitor", "Variables", 59528, Qt::NoDockWidgetArea, 13, 207},
 };
+
+// Where a floating window goes that covers the main window: the nearest
+// place beside it in the work area; where it is when there is none.
+QRect PlaceBeside(const QRect& window, const QRect& frame, const QRect& work) {
+  if (!window.intersects(frame)) return window;
+  auto within = [](int value, int low, int high) { return std::max(low, std::min(value, high)); };
+  const int x = within(window.left(), work.left(), work.right() + 1 - window.width());
+  const int y = within(window.top(), work.top(), work.bottom() + 1 - window.height());
+  const QPoint places[] = {{frame.left() - window.width(), y},
+                           {frame.right() + 1, y},
+                           {x, frame.top() - window.height()},
+                           {x, frame.bottom() + 1}};
+  QRect best = window;
+  int distance = -1;
+  for (const QPoint& place : places) {
+    const QRect moved(place, window.size());
+    const int d = (place - window.topLeft()).manhattanLength();
+    if (work.contains(moved) && (distance < 0 || d < distance)) {
+      best = moved;
+      distance = d;
+    }
+  }
+  return best;
+}
 
 }  // namespace
 
@@ -376,7 +401,7 @@ bool VMainFrame::LoadWorkspace() {
   settings.beginGroup(layoutGroup_ + "/" + VStudioSettings::WorkspaceName);
   const QByteArray state = settings.value("State").toByteArray();
   const QByteArray geometry = settings.value("Geometry").toByteArray();
-  if (state.isEmpty()) return false;
+  if (state.isEmpty() && geometry.isEmpty()) return false;
   // The docks first, while the window is neither maximized nor full
   // screen. Qt keeps the docks of a hidden window that is to show
   // maximized for later, and that copy shares the layout's items: once a
@@ -384,19 +409,31 @@ bool VMainFrame::LoadWorkspace() {
   // first layout pass crashed. A damaged layout leaves the defaults. The
   // debugger windows are never restored as visible: they come with the
   // next halt.
-  const bool restored = restoreState(state);
+  const std::optional<VWindowPlacement> placement = VWindowPlacement::Read(geometry);
+  const bool restored = placement && restoreState(state);
   HideMonitors();
   if (!restored) {
-    VLogSink::TheLog->Add(new VLogWarning(ToVString(QString(MsgLayoutReset))), 0);
+    WarnLayout(MsgLayoutDamaged);
     return false;
   }
-  if (geometry.isEmpty() || !restoreGeometry(geometry)) return true;
+  RestorePlacement(*placement);
+  layoutRestored_ = true;
+  return true;
+}
+
+void VMainFrame::RestorePlacement(const VWindowPlacement& placement) {
+  QScreen* on = QGuiApplication::screenAt(placement.normal.center());
+  if (!on) on = screen();
+  const QRect normal = on ? placement.FitTo(on->availableGeometry()) : placement.normal;
+  setGeometry(normal);
+  if (!on || !(placement.maximized || placement.fullScreen)) return;
+  // Qt keeps the geometry the window had before as its normal one.
+  setWindowState(placement.fullScreen ? Qt::WindowFullScreen : Qt::WindowMaximized);
   // The docks are first laid out at the size the window shows with: a
   // maximized one at the size of its screen, not at its normal size,
   // which would squeeze the docks for good.
-  if (const QScreen* on = screen(); on && (isMaximized() || isFullScreen()))
-    setGeometry(isFullScreen() ? on->geometry() : on->availableGeometry());
-  return true;
+  setGeometry(placement.fullScreen ? on->geometry() : on->availableGeometry());
+  normalPending_ = normal;
 }
 
 void VMainFrame::GiveWayToDefaultLayout() {
@@ -404,7 +441,17 @@ void VMainFrame::GiveWayToDefaultLayout() {
   HideMonitors();
   if (!isMaximized() && !isFullScreen()) PlaceDefault();
   ApplyDefaultSizes();
-  VLogSink::TheLog->Add(new VLogWarning(ToVString(QString(MsgLayoutReset))), 0);
+  WarnLayout(MsgLayoutDoesNotFit);
+}
+
+void VMainFrame::WarnLayout(const char* text) {
+  layoutWarning_ = text;
+  if (welcomeDecided_) FlushLayoutWarning();
+}
+
+void VMainFrame::FlushLayoutWarning() {
+  if (const char* text = std::exchange(layoutWarning_, nullptr))
+    VLogSink::TheLog->Add(new VLogWarning(ToVString(QString(text))), 0);
 }
 
 void VMainFrame::SaveWorkspace() {
@@ -440,8 +487,14 @@ void VMainFrame::KeepFloatingAbove() {
   }
   floatersShown_ = true;
   // The floating windows restored with the layout waited for the frame, so
-  // that the window manager keeps them above it.
-  for (const auto& [id, window] : toolWindows_) window->ShowDeferred();
+  // that the window manager keeps them above it; one saved where the frame
+  // now lies (a layout of a larger screen) goes beside it where there is room.
+  const QRect work = screen() ? screen()->availableGeometry() : QRect();
+  for (const auto& [id, window] : toolWindows_) {
+    if (layoutRestored_ && window->IsShowDeferred() && work.isValid())
+      window->setGeometry(PlaceBeside(window->geometry(), frameGeometry(), work));
+    window->ShowDeferred();
+  }
 }
 
 void VMainFrame::KeepDockedRoom(VDockable* window) {
@@ -480,6 +533,18 @@ void VMainFrame::RememberFocus() { focus_ = QApplication::focusWidget(); }
 
 void VMainFrame::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
+  constexpr Qt::WindowStates large = Qt::WindowMaximized | Qt::WindowFullScreen;
+  if (event->type() == QEvent::WindowStateChange && normalPending_.isValid() &&
+      (static_cast<QWindowStateChangeEvent*>(event)->oldState() & large) &&
+      !(windowState() & (large | Qt::WindowMinimized))) {
+    // Once the window manager has restored the window as it knows it.
+    QTimer::singleShot(0, this, [this, normal = std::exchange(normalPending_, QRect())] {
+      if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)) return;
+      setGeometry(normal);
+      // The frame of a normal window may differ from the maximized one's.
+      VDockable::KeepOnScreen(this);
+    });
+  }
   if (event->type() != QEvent::ActivationChange) return;
   if (!isActiveWindow())
     RememberFocus();
@@ -539,6 +604,9 @@ void VMainFrame::OnTimer(int id) {
   }
   if (!welcomeDecided_) {
     welcomeDecided_ = true;
+    // The start is done: below what it logged (the project it opened), the
+    // Log shows why the layout is not the saved one.
+    FlushLayoutWarning();
     if (!projectFile_.Length()) ShowWelcome();
   }
 }

@@ -9,7 +9,7 @@
 #include <QTest>
 
 #include "../DockDrags.h"
-#include "../StudioFixtures.h"
+#include "LayoutChecks.h"
 #include "controls/DrawingHelpers.h"
 #include "frame/VApplication.h"
 #include "frame/VStudioSettings.h"
@@ -21,28 +21,7 @@
 
 namespace {
 
-constexpr int Editor = 59524, Log = 59522, Gallery = 59521, Inspector = 59523;
-constexpr int Dockable[] = {Editor, Log, Gallery, Inspector};
-
-// Writes a saved layout of the fixtures as the frame's own.
-bool PutFixtureLayout(const QString& file, const QString& group) {
-  QSettings fixture(QString(KORVANE_FIXTURES) + "/layouts/" + file, QSettings::IniFormat);
-  fixture.beginGroup("10.00/Free/4461/DPI96/Workspace");
-  const QByteArray state = fixture.value("State").toByteArray(), geometry = fixture.value("Geometry").toByteArray();
-  if (state.isEmpty() || geometry.isEmpty()) return false;
-  QSettings settings;
-  settings.beginGroup(group + "/" + VStudioSettings::WorkspaceName);
-  settings.setValue("State", state);
-  settings.setValue("Geometry", geometry);
-  return true;
-}
-
-// The layout group of a frame on this screen, before any frame is made.
-QString LayoutGroupHere() {
-  VMainFrame2 probe;
-  probe.Create();
-  return probe.GetLayoutGroup();
-}
+using namespace layout;
 
 // The first window type a window names to the window manager.
 QByteArray WindowType(const QWidget* window) {
@@ -69,42 +48,6 @@ QByteArray WindowType(const QWidget* window) {
   (void)window;
 #endif
   return name;
-}
-
-int Warnings() {
-  int count = 0;
-  for (int i = 0; i < VLogSink::TheLog->GetCount(0); ++i)
-    if (dynamic_cast<const VLogWarning*>(VLogSink::TheLog->At(i, 0))) ++count;
-  return count;
-}
-
-// What is wrong with the frame's panes, empty when every one is usable: the
-// composer keeps its tab row and room, each docked pane its least extent,
-// and the window lies on the screen.
-QString PaneFaults(VMainFrame* frame) {
-  QString faults;
-  const QSize composer = frame->GetComposerMinimum();
-  const QWidget* views = frame->centralWidget();
-  if (views->width() < composer.width() || views->height() < composer.height())
-    faults += QString("composer %1x%2; ").arg(views->width()).arg(views->height());
-  const QSize least = frame->GetDockedMinimum();
-  for (int id : Dockable) {
-    const VDockable* pane = frame->GetToolWindow(id);
-    if (pane->isHidden() || pane->isFloating()) continue;
-    if (pane->width() < least.width() || pane->height() < least.height())
-      faults += QString("%1 %2x%3; ").arg(pane->windowTitle()).arg(pane->width()).arg(pane->height());
-  }
-  const QRect screen = frame->screen()->availableGeometry();
-  if (!screen.intersects(frame->geometry()) || frame->width() > screen.width() + 2)
-    faults += QString("frame %1x%2; ").arg(frame->width()).arg(frame->height());
-  return faults;
-}
-
-std::unique_ptr<VMainFrame2> Started() {
-  auto frame = ShownFrame();
-  // Past the frame's own checks of the restored layout.
-  if (frame) QTest::qWait(VMainFrame::LayoutSettleTime + 300);
-  return frame;
 }
 
 // A point of the frame's edge on a side, where a window dropped docks at
