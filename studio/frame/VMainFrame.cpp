@@ -223,9 +223,20 @@ bool VMainFrame::CreateToolWindows() {
     }
     toolWindows_[def.controlId] = window;
     connect(window, &QDockWidget::topLevelChanged, this, [this, window = QPointer<VDockable>(window)](bool floating) {
-      // One dropped by a drag has the room its drop place showed.
-      if (!floating && !(window && window->GetDockContext() && window->GetDockContext()->IsDragging()))
-        QMetaObject::invokeMethod(this, [this, window] { KeepDockedRoom(window); }, Qt::QueuedConnection);
+      if (floating || !window) return;
+      // Once the drop is done: one dropped by a drag gets the room its drop
+      // place showed, one docked otherwise its default room where it has none.
+      QMetaObject::invokeMethod(
+          this,
+          [this, window] {
+            if (!window || window->isFloating()) return;
+            VDockContext::VDropPlace drop = window->GetDockContext()->TakeDropPlace();
+            if (drop.place.isValid())
+              KeepDropPlace(window, drop);
+            else if (!window->GetDockContext()->IsDragging())
+              KeepDockedRoom(window);
+          },
+          Qt::QueuedConnection);
     });
     if (def.area == Qt::NoDockWidgetArea) {
       window->setAllowedAreas(Qt::NoDockWidgetArea);
@@ -497,6 +508,21 @@ void VMainFrame::KeepFloatingAbove() {
   }
 }
 
+void VMainFrame::KeepDropPlace(VDockable* window, const VDockContext::VDropPlace& drop) {
+  // The docks as they were shown around the drop place, the window in it:
+  // Qt docks it at its own size, or a separator wider.
+  QList<QDockWidget*> docks{window};
+  QList<int> widths{drop.place.width()}, heights{drop.place.height()};
+  for (const auto& [pane, size] : drop.panes)
+    if (pane && pane->isVisible() && !pane->isFloating()) {
+      docks << pane;
+      widths << size.width();
+      heights << size.height();
+    }
+  resizeDocks(docks, widths, Qt::Horizontal);
+  resizeDocks(docks, heights, Qt::Vertical);
+}
+
 void VMainFrame::KeepDockedRoom(VDockable* window) {
   if (!window || window->isFloating() || window->isHidden()) return;
   if (QLayout* frameLayout = layout()) frameLayout->activate();
@@ -504,9 +530,8 @@ void VMainFrame::KeepDockedRoom(VDockable* window) {
   VDockable* editor = GetToolWindow(59524);
   VDockable* log = GetToolWindow(59522);
   // One that floated in a layout restored from the settings has no docked
-  // size to come back to, and one dropped by a drag gets the main window's
-  // narrow gap: beside the other, the Editor and the Log share their row as
-  // by default.
+  // size to come back to: beside the other, the Editor and the Log share
+  // their row as by default.
   if ((window == editor || window == log) && editor && log && !editor->isFloating() && !editor->isHidden() &&
       !log->isFloating() && !log->isHidden()) {
     const QRect a = editor->geometry(), b = log->geometry();

@@ -330,6 +330,9 @@ private:
   // the Log beside the other its share of the row, any other the default
   // depth of its side.
   void KeepDockedRoom(VDockable* window);
+  // A tool window dropped by a drag gets the room its drop place showed, and
+  // the docks beside it keep theirs.
+  void KeepDropPlace(VDockable* window, const VDockContext::VDropPlace& drop);
   void UpdateTitle();
   void AddBanner();
   void FillRecentFiles(QMenu* menu);

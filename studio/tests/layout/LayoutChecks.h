@@ -42,6 +42,10 @@ inline QString LayoutGroupHere() {
   return probe.GetLayoutGroup();
 }
 
+inline QString Describe(const QRect& r) {
+  return QString("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
 inline int Warnings() {
   int count = 0;
   for (int i = 0; i < VLogSink::TheLog->GetCount(0); ++i)

@@ -149,6 +149,92 @@ private slots:
     }
   }
 
+  // The drop place shown is the room the window gets: dropped as a new
+  // column beside a narrow pane, from its dock with Ctrl held, from floating
+  // wider than its place, below another window.
+  void TheDropPlaceShownIsTheRoomTheWindowGets() {
+    const struct {
+      const char* name;
+      int id;
+      bool floating, ctrl;
+      int floatingWidth;
+      Qt::DockWidgetArea side;
+    } cases[] = {
+        {"beside a narrow pane", Editor, true, false, 0, Qt::RightDockWidgetArea},
+        {"Ctrl held from its dock", Log, false, true, 0, Qt::RightDockWidgetArea},
+        {"from floating wider than its place", Log, true, false, 757, Qt::BottomDockWidgetArea},
+        {"below another window", Log, true, false, 0, Qt::LeftDockWidgetArea},
+    };
+    for (const auto& c : cases) {
+      auto frame = Started();
+      QVERIFY(frame);
+      frame->resizeDocks({frame->GetToolWindow(Inspector)}, {140}, Qt::Horizontal);
+      VDockable* window = frame->GetToolWindow(c.id);
+      if (c.floating) {
+        QVERIFY(DoubleClickCaption(window));
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        if (c.floatingWidth) window->resize(c.floatingWidth, window->height());
+        QTest::qWait(300);
+      }
+      // Into the bottom row: over the right part of the Editor.
+      const VDockable* editor = frame->GetToolWindow(Editor);
+      const QPoint target = c.side == Qt::BottomDockWidgetArea
+                                ? editor->mapToGlobal(QPoint(editor->width() - 30, editor->height() / 2))
+                                : EdgeOf(frame.get(), c.side);
+      const DragSeen seen = DragCaption(frame.get(), window, target, c.ctrl, false);
+      QVERIFY2(seen.dropPlace, c.name);
+      if (c.ctrl) QCOMPARE(seen.hint, QString(VDockContext::ReleaseToPreventHint));
+      QTRY_VERIFY(!window->GetDockContext()->IsDragging());
+      QTRY_VERIFY_WITH_TIMEOUT(!window->isFloating(), 10000);
+      QCOMPARE(frame->dockWidgetArea(window), c.side);
+      QTRY_VERIFY2(window->size() == seen.place.size(),
+                   qPrintable(QString("%1: shown %2, got %3x%4")
+                                  .arg(c.name, Describe(seen.place))
+                                  .arg(window->width())
+                                  .arg(window->height())));
+      // And keeps it once the main window has done laying out.
+      QTest::qWait(500);
+      QCOMPARE(window->size(), seen.place.size());
+      QVERIFY2(PaneFaults(frame.get()).isEmpty(), qPrintable(PaneFaults(frame.get())));
+      frame.reset();
+      QSettings().remove("10.00");
+    }
+  }
+
+  // The Log beside the Inspector, floated by a drag of its caption and
+  // docked back by a drag to the same place, ten times: every pane keeps its
+  // width.
+  void FloatingAndDockingBackByDragsKeepsEveryWidth() {
+    auto frame = Started();
+    QVERIFY(frame);
+    VDockable* log = frame->GetToolWindow(Log);
+    VDockable* inspector = frame->GetToolWindow(Inspector);
+    frame->addDockWidget(Qt::RightDockWidgetArea, log);
+    frame->splitDockWidget(inspector, log, Qt::Horizontal);
+    QTest::qWait(300);
+    auto widths = [&frame] {
+      QString shown = QString("composer %1").arg(frame->centralWidget()->width());
+      for (int id : Dockable) shown += QString(", %1 %2").arg(frame->GetToolWindow(id)->windowTitle()).arg(frame->GetToolWindow(id)->width());
+      return shown;
+    };
+    const QString before = widths();
+    QWidget* views = frame->centralWidget();
+    for (int round = 0; round < 10; ++round) {
+      DragCaption(frame.get(), log, views->mapToGlobal(views->rect().center()), false, false, false);
+      QTRY_VERIFY(!log->GetDockContext()->IsDragging());
+      QTRY_VERIFY(log->isFloating());
+      QVERIFY(QTest::qWaitForWindowExposed(log));
+      const DragSeen seen = DragCaption(frame.get(), log, EdgeOf(frame.get(), Qt::RightDockWidgetArea), false, false);
+      QVERIFY(seen.dropPlace);
+      QTRY_VERIFY(!log->GetDockContext()->IsDragging());
+      QTRY_VERIFY_WITH_TIMEOUT(!log->isFloating(), 10000);
+      QTRY_VERIFY2(widths() == before, qPrintable(QString("round %1: %2 instead of %3").arg(round).arg(widths(), before)));
+    }
+    // Also once the main window has done laying out.
+    QTest::qWait(500);
+    QCOMPARE(widths(), before);
+  }
+
   // The window manager may move, size and close a floating tool window,
   // but offers neither minimize, which would take the studio along, nor
   // maximize: the Motif hints say so, and it is a toolbar torn off the

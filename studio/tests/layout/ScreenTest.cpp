@@ -59,8 +59,6 @@ QByteArray FloatingState() {
   return frame->saveState();
 }
 
-QString Describe(const QRect& r) { return QString("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()); }
-
 // What is wrong with the placement of the main window of the saved normal
 // geometry in the work area, empty when nothing: the window lies on the
 // work area; it keeps the saved size where the work area has room for it
