@@ -428,7 +428,6 @@ bool VMainFrame::LoadWorkspace() {
     return false;
   }
   RestorePlacement(*placement);
-  layoutRestored_ = true;
   return true;
 }
 
@@ -437,6 +436,7 @@ void VMainFrame::RestorePlacement(const VWindowPlacement& placement) {
   if (!on) on = screen();
   const QRect normal = on ? placement.FitTo(on->availableGeometry()) : placement.normal;
   setGeometry(normal);
+  savedFrame_ = placement.maximized || placement.fullScreen ? QRect() : placement.normal.marginsAdded(placement.frame);
   if (!on || !(placement.maximized || placement.fullScreen)) return;
   // Qt keeps the geometry the window had before as its normal one.
   setWindowState(placement.fullScreen ? Qt::WindowFullScreen : Qt::WindowMaximized);
@@ -498,11 +498,13 @@ void VMainFrame::KeepFloatingAbove() {
   }
   floatersShown_ = true;
   // The floating windows restored with the layout waited for the frame, so
-  // that the window manager keeps them above it; one saved where the frame
-  // now lies (a layout of a larger screen) goes beside it where there is room.
+  // that the window manager keeps them above it. One saved beside the frame
+  // that the frame covers now, fitted to a smaller screen, goes beside it
+  // again where there is room; one left over the frame stays.
   const QRect work = screen() ? screen()->availableGeometry() : QRect();
   for (const auto& [id, window] : toolWindows_) {
-    if (layoutRestored_ && window->IsShowDeferred() && work.isValid())
+    if (savedFrame_.isValid() && window->IsShowDeferred() && work.isValid() &&
+        !window->geometry().intersects(savedFrame_))
       window->setGeometry(PlaceBeside(window->geometry(), frameGeometry(), work));
     window->ShowDeferred();
   }

@@ -375,7 +375,9 @@ private:
   bool defaultsPending_ = false;
   bool checkPending_ = false;
   bool floatersShown_ = false;
-  bool layoutRestored_ = false;
+  // The normal main window of the restored layout as it was saved, its
+  // frame included; none for a maximised one.
+  QRect savedFrame_;
   // A warning of the layout that waits for the start to end.
   const char* layoutWarning_ = nullptr;
   // The normal geometry of a window restored maximised: the window manager

@@ -42,15 +42,18 @@ QByteArray SavedGeometry(const QRect& normal) {
   return data;
 }
 
-// The places of the Log and the Gallery floating at the left of the larger
-// screen.
-const QRect floatingLog(40, 120, 240, 260), floatingGallery(40, 420, 240, 300);
+// Floating windows of a layout of the larger screen: the Log and the Gallery
+// at its left, beside the main window saved at its right; the Editor left
+// over that main window.
+const QRect savedMainWindow(820, 420, 740, 520);
+const std::pair<int, QRect> floatingPlaces[] = {
+    {Log, {40, 120, 240, 260}}, {Gallery, {40, 420, 240, 300}}, {Editor, {1000, 560, 240, 200}}};
 
-// A layout with the Log and the Gallery floating at their places.
+// A layout with the windows floating at their places.
 QByteArray FloatingState() {
   auto frame = ShownFrame();
   if (!frame) return QByteArray();
-  for (const auto& [id, place] : {std::pair{Log, floatingLog}, std::pair{Gallery, floatingGallery}}) {
+  for (const auto& [id, place] : floatingPlaces) {
     VDockable* window = frame->GetToolWindow(id);
     window->setFloating(true);
     window->setGeometry(place);
@@ -105,7 +108,7 @@ private slots:
     } cases[] = {
         {"maximised", fixtureState, fixture.value("Geometry").toByteArray(), {161, 90, 1280, 860}, true},
         {"larger than this screen", fixtureState, SavedGeometry({60, 40, 1500, 930}), {60, 40, 1500, 930}, false},
-        {"floating panels", floatingState, SavedGeometry({820, 420, 740, 520}), {820, 420, 740, 520}, false},
+        {"floating panels", floatingState, SavedGeometry(savedMainWindow), savedMainWindow, false},
     };
     const QString group = LayoutGroupHere();
     for (const auto& c : cases) {
@@ -127,7 +130,7 @@ private slots:
       for (int i = warnings; i < VLogSink::TheLog->GetCount(0); ++i)
         if (dynamic_cast<const VLogWarning*>(VLogSink::TheLog->At(i, 0)))
           QCOMPARE(ToQString(VLogSink::TheLog->At(i, 0)->GetMsg()), QString(VMainFrame::MsgLayoutDoesNotFit));
-      for (int id : Dockable) {
+      for (const auto& [id, saved] : floatingPlaces) {
         const VDockable* window = frame->GetToolWindow(id);
         if (!window->isFloating()) continue;
         QTRY_VERIFY2(window->isVisible(), qPrintable(name + ": " + window->windowTitle()));
@@ -135,7 +138,11 @@ private slots:
             name + ": " + window->windowTitle() + " " + Describe(window->frameGeometry()) + " by the frame " +
             Describe(frame->frameGeometry());
         QTRY_VERIFY2(work.contains(window->frameGeometry()), qPrintable(where));
-        QTRY_VERIFY2(!window->frameGeometry().intersects(frame->frameGeometry()), qPrintable(where));
+        // One left over the main window stays there, as the user left it.
+        if (saved.intersects(c.normal))
+          QTRY_VERIFY2(window->frameGeometry() == VDockable::PlaceOnScreen(saved, work), qPrintable(where));
+        else
+          QTRY_VERIFY2(!window->frameGeometry().intersects(frame->frameGeometry()), qPrintable(where));
       }
       if (c.maximised) {
         frame->showNormal();
