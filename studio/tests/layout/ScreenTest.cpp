@@ -121,7 +121,7 @@ private slots:
       if (c.maximised) {
         QTRY_VERIFY2(frame->isMaximized(), c.name);
         QTRY_VERIFY2(frame->frameGeometry().contains(work.adjusted(1, 1, -1, -1)),
-                     qPrintable(name + ": " + Describe(frame->frameGeometry())));
+                     qPrintable(name + ": " + Describe(frame->frameGeometry()) + " in " + Describe(work)));
       } else {
         QTRY_VERIFY2(PlacementFaults(frame.get(), c.normal, work).isEmpty(),
                      qPrintable(name + ": " + PlacementFaults(frame.get(), c.normal, work)));
@@ -171,7 +171,8 @@ public:
     kill(pid_, SIGTERM);
     waitpid(pid_, nullptr, 0);
   }
-  // Whether it runs and manages the screen, once it has taken it.
+  // Whether it runs and manages the screen, once it has taken it: not one
+  // of another run on the same display, where it would have given up.
   bool WaitUntilManaging() const {
     if (pid_ <= 0) return false;
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
@@ -189,7 +190,7 @@ public:
     }
     free(atom);
     xcb_disconnect(c);
-    return managing;
+    return managing && waitpid(pid_, nullptr, WNOHANG) == 0;
   }
 
 private:
