@@ -435,15 +435,19 @@ void VMainFrame::RestorePlacement(const VWindowPlacement& placement) {
   QScreen* on = QGuiApplication::screenAt(placement.normal.center());
   if (!on) on = screen();
   const QRect normal = on ? placement.FitTo(on->availableGeometry()) : placement.normal;
-  setGeometry(normal);
   savedFrame_ = placement.maximized || placement.fullScreen ? QRect() : placement.normal.marginsAdded(placement.frame);
-  if (!on || !(placement.maximized || placement.fullScreen)) return;
-  // Qt keeps the geometry the window had before as its normal one.
-  setWindowState(placement.fullScreen ? Qt::WindowFullScreen : Qt::WindowMaximized);
+  if (!on || !(placement.maximized || placement.fullScreen)) {
+    setGeometry(normal);
+    return;
+  }
   // The docks are first laid out at the size the window shows with: a
   // maximized one at the size of its screen, not at its normal size,
-  // which would squeeze the docks for good.
-  setGeometry(placement.fullScreen ? on->geometry() : on->availableGeometry());
+  // which would squeeze the docks for good. It stays at its normal place
+  // meanwhile: mapped where the window manager's frame goes, Qt could miss
+  // that the window manager moved it into the frame.
+  setGeometry(QRect(normal.topLeft(), (placement.fullScreen ? on->geometry() : on->availableGeometry()).size()));
+  setWindowState(placement.fullScreen ? Qt::WindowFullScreen : Qt::WindowMaximized);
+  // Qt took that size for the normal one.
   normalPending_ = normal;
 }
 
@@ -469,7 +473,16 @@ void VMainFrame::SaveWorkspace() {
   QSettings settings;
   settings.beginGroup(layoutGroup_ + "/" + VStudioSettings::WorkspaceName);
   settings.setValue("State", saveState());
-  settings.setValue("Geometry", saveGeometry());
+  // A window that came back maximised and was never restored keeps the
+  // normal geometry it came back with.
+  if (normalPending_.isValid() && (isMaximized() || isFullScreen())) {
+    VWindowPlacement placement{normalPending_, QMargins(), isMaximized(), isFullScreen()};
+    const QScreen* on = screen();
+    settings.setValue("Geometry", placement.Write(frameGeometry(), geometry(), QGuiApplication::screens().indexOf(on),
+                                                  on ? on->geometry().width() : 0));
+  } else {
+    settings.setValue("Geometry", saveGeometry());
+  }
 }
 
 void VMainFrame::showEvent(QShowEvent* event) {

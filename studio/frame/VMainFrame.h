@@ -380,8 +380,9 @@ private:
   QRect savedFrame_;
   // A warning of the layout that waits for the start to end.
   const char* layoutWarning_ = nullptr;
-  // The normal geometry of a window restored maximised: the window manager
-  // would restore the screen's, which it was mapped with.
+  // The normal geometry of a window restored maximised, until it is
+  // restored: the window manager would restore the size it was mapped with,
+  // the screen's, and Qt keeps that as its normal one.
   QRect normalPending_;
   QByteArray defaultState_;
   bool welcomeDecided_ = false;

@@ -1,8 +1,14 @@
 #include "frame/VWindowPlacement.h"
 
 #include <QDataStream>
+#include <QIODevice>
 
 #include "frame/VDockable.h"
+
+namespace {
+constexpr quint32 Magic = 0x1D9D0CB;
+constexpr quint16 Major = 3, Minor = 0;
+}  // namespace
 
 std::optional<VWindowPlacement> VWindowPlacement::Read(const QByteArray& saved) {
   QDataStream in(saved);
@@ -10,7 +16,7 @@ std::optional<VWindowPlacement> VWindowPlacement::Read(const QByteArray& saved) 
   quint32 magic = 0;
   quint16 major = 0, minor = 0;
   in >> magic >> major >> minor;
-  if (magic != 0x1D9D0CB || major < 1 || major > 3) return std::nullopt;
+  if (magic != Magic || major < 1 || major > Major) return std::nullopt;
   QRect shownFrame, shown;
   qint32 screenNumber = 0, screenWidth = 0;
   quint8 maximized = 0, fullScreen = 0;
@@ -32,4 +38,14 @@ std::optional<VWindowPlacement> VWindowPlacement::Read(const QByteArray& saved) 
 
 QRect VWindowPlacement::FitTo(const QRect& work) const {
   return VDockable::FitOnScreen(normal.marginsAdded(frame), work).marginsRemoved(frame);
+}
+
+QByteArray VWindowPlacement::Write(const QRect& shownFrame, const QRect& shown, int screenNumber,
+                                   int screenWidth) const {
+  QByteArray saved;
+  QDataStream out(&saved, QIODevice::WriteOnly);
+  out.setVersion(QDataStream::Qt_4_0);
+  out << Magic << Major << Minor << shownFrame << normal << qint32(std::max(screenNumber, 0))
+      << quint8(maximized ? Qt::WindowMaximized : 0) << quint8(fullScreen) << qint32(screenWidth) << shown;
+  return saved;
 }

@@ -18,6 +18,9 @@ struct VWindowPlacement {
 
   // None for a record that can not be read.
   static std::optional<VWindowPlacement> Read(const QByteArray& saved);
+  // The record of this placement, of a window shown at shown in the frame
+  // shownFrame on the screen of the number and width.
+  QByteArray Write(const QRect& shownFrame, const QRect& shown, int screenNumber, int screenWidth) const;
   // The normal geometry fitted to the work area with its frame: no larger,
   // and moved in.
   QRect FitTo(const QRect& work) const;

@@ -92,8 +92,8 @@ private slots:
   // saved, or its window fitted to the work area, the panes with their
   // room (or the default layout with the warning that says so); floating
   // windows beside the main window where the screen has room. After a
-  // start that came back maximised, the window restored has its normal size
-  // on the screen.
+  // start that came back maximised, and closed so, the window restored has
+  // its normal size on the screen.
   void ALayoutFromALargerScreenComesBackUsable() {
     QSettings fixture(QString(KORVANE_FIXTURES) + "/layouts/crash-layout-1.0.conf", QSettings::IniFormat);
     fixture.beginGroup("10.00/Free/4461/DPI96/Workspace");
@@ -145,6 +145,11 @@ private slots:
           QTRY_VERIFY2(!window->frameGeometry().intersects(frame->frameGeometry()), qPrintable(where));
       }
       if (c.maximised) {
+        // Closed maximised and started again, then restored.
+        QVERIFY(frame->close());
+        frame = Started();
+        QVERIFY(frame);
+        QTRY_VERIFY2(frame->isMaximized(), c.name);
         frame->showNormal();
         QTRY_VERIFY2_WITH_TIMEOUT(!frame->isMaximized() && PlacementFaults(frame.get(), c.normal, work).isEmpty(),
                                   qPrintable(name + " restored: " + PlacementFaults(frame.get(), c.normal, work)),
