@@ -1,5 +1,7 @@
 #include "frame/VWindowPlacement.h"
 
+#include <algorithm>
+
 #include <QDataStream>
 #include <QIODevice>
 
