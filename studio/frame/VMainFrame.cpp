@@ -449,6 +449,7 @@ void VMainFrame::RestorePlacement(const VWindowPlacement& placement) {
   setWindowState(placement.fullScreen ? Qt::WindowFullScreen : Qt::WindowMaximized);
   // Qt took that size for the normal one.
   normalPending_ = normal;
+  normalSaved_ = placement.normal;
 }
 
 void VMainFrame::GiveWayToDefaultLayout() {
@@ -474,9 +475,9 @@ void VMainFrame::SaveWorkspace() {
   settings.beginGroup(layoutGroup_ + "/" + VStudioSettings::WorkspaceName);
   settings.setValue("State", saveState());
   // A window that came back maximised and was never restored keeps the
-  // normal geometry it came back with.
+  // normal geometry it was saved with, for a larger screen as well.
   if (normalPending_.isValid() && (isMaximized() || isFullScreen())) {
-    VWindowPlacement placement{normalPending_, QMargins(), isMaximized(), isFullScreen()};
+    VWindowPlacement placement{normalSaved_, QMargins(), isMaximized(), isFullScreen()};
     const QScreen* on = screen();
     settings.setValue("Geometry", placement.Write(frameGeometry(), geometry(), QGuiApplication::screens().indexOf(on),
                                                   on ? on->geometry().width() : 0));

@@ -384,6 +384,8 @@ private:
   // restored: the window manager would restore the size it was mapped with,
   // the screen's, and Qt keeps that as its normal one.
   QRect normalPending_;
+  // Its normal geometry as saved, before it was fitted to this screen.
+  QRect normalSaved_;
   QByteArray defaultState_;
   bool welcomeDecided_ = false;
   bool newVersionShown_ = false;
