@@ -18,6 +18,7 @@ packages=(
   libqscintilla2-qt6-dev  # the code editor's colouring kit
   libxcb1-dev  # the window-manager hints of floating tool windows
   xvfb xauth  # ./run.sh starts the studio on a virtual display when there is none
+  openbox  # the window manager of the tests of layouts saved on another screen
   python3  # ./run.sh registers the examples folder in the studio's settings
   clang  # the code generator's tests compile generated C with clang beside gcc
   libclang-rt-14-dev  # clang's sanitizer and libFuzzer run-times: the fuzz build that CI checks

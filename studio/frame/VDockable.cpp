@@ -12,6 +12,7 @@
 #include <QMainWindow>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRubberBand>
 #include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
@@ -83,6 +84,7 @@ VDockable::VDockable(const QString& className, const QString& title, int control
       rest_ = geometry();
   });
   connect(this, &QDockWidget::topLevelChanged, this, [this](bool floating) {
+    if (floating && dock_) dock_->KeepDockedSize();
     if (!floating) {
       settle_.stop();
       restoreRest_ = rest_.isValid();
@@ -576,11 +578,34 @@ void VDockContext::StartDrag(bool ctrl) {
   floatByDefault_ = !bar_->isFloating();
   areas_ = bar_->allowedAreas();
   ownMinimum_ = bar_->minimumSize();
+  docked_ = floatByDefault_ ? bar_->size() : QSize();
+  drop_ = VDropPlace();
   // Ctrl changes only matter while the drag lasts.
   qApp->installEventFilter(this);
-  if (QMainWindow* frame = Frame())
-    frame->statusBar()->showMessage(floatByDefault_ ? AllowHint : PreventHint);
   ApplyCtrl(ctrl);
+}
+
+void VDockContext::KeepDockedSize() {
+  // Qt tears it off a separator narrower than it was docked; docked back,
+  // it would then take less room than it left.
+  if (dragging_ && docked_.isValid()) bar_->resize(docked_.expandedTo(bar_->minimumSize()));
+  docked_ = QSize();
+}
+
+const char* VDockContext::Hint() const {
+  if (floatByDefault_) return ctrl_ ? ReleaseToPreventHint : AllowHint;
+  return ctrl_ ? ReleaseToAllowHint : PreventHint;
+}
+
+void VDockContext::NoteDropPlace() {
+  drop_ = VDropPlace();
+  QMainWindow* frame = Frame();
+  if (!frame) return;
+  for (const QRubberBand* band : frame->findChildren<QRubberBand*>())
+    if (band->isVisible()) drop_.place = QRect(band->parentWidget()->mapTo(frame, band->pos()), band->size());
+  if (!drop_.place.isValid()) return;
+  for (QDockWidget* pane : frame->findChildren<QDockWidget*>(QString(), Qt::FindDirectChildrenOnly))
+    if (pane != bar_ && pane->isVisible() && !pane->isFloating()) drop_.panes.emplace_back(pane, pane->size());
 }
 
 void VDockContext::EndDrag() {
@@ -595,6 +620,8 @@ void VDockContext::EndDrag() {
 
 void VDockContext::ApplyCtrl(bool ctrl) {
   ctrl_ = ctrl;
+  // The status bar says what the key does now.
+  if (QMainWindow* frame = Frame()) frame->statusBar()->showMessage(Hint());
   const bool dock = floatByDefault_ ? ctrl : !ctrl;
   bar_->setAllowedAreas(dock ? areas_ : Qt::NoDockWidgetArea);
   // Where the panes beside the drop place cannot give the window its own
@@ -634,6 +661,7 @@ bool VDockContext::eventFilter(QObject* watched, QEvent* event) {
       auto* mouse = static_cast<QMouseEvent*>(event);
       if (mouse->button() != Qt::LeftButton) break;
       armed_ = true;
+      drop_ = VDropPlace();
       pressed_ = last_ = mouse->globalPosition().toPoint();
       ctrl_ = mouse->modifiers() & Qt::ControlModifier;
       // The dock widget's own Ctrl rule would keep it from docking at all.
@@ -657,6 +685,8 @@ bool VDockContext::eventFilter(QObject* watched, QEvent* event) {
     }
     case QEvent::MouseButtonRelease:
       if (dragging_) {
+        // Before the main window docks the window and hides its drop place.
+        NoteDropPlace();
         // Let the dock widget plug or float first, then restore its areas.
         QMetaObject::invokeMethod(this, [this] { EndDrag(); }, Qt::QueuedConnection);
       }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <utility>
+#include <vector>
+
 #include <QDockWidget>
 #include <QElapsedTimer>
 #include <QPointer>
@@ -103,6 +106,7 @@ public:
   bool CanDock() const;
   // Shows a floating window whose showing waited for the main window.
   void ShowDeferred();
+  bool IsShowDeferred() const { return deferred_; }
   // Shows the window, brings it to the front and, floating, whole onto its
   // screen, also when the window manager let go of it.
   void BringToView();
@@ -172,11 +176,24 @@ class VDockContext : public QObject {
 public:
   static constexpr const char* AllowHint = "Press Ctrl key to allow docking.";
   static constexpr const char* PreventHint = "Press Ctrl key to prevent docking.";
+  // While Ctrl is held: what letting it go does.
+  static constexpr const char* ReleaseToPreventHint = "Release Ctrl key to prevent docking.";
+  static constexpr const char* ReleaseToAllowHint = "Release Ctrl key to allow docking.";
 
   explicit VDockContext(VDockable* bar);
   ~VDockContext() override;
 
   bool IsDragging() const { return dragging_; }
+  // What the main window showed as the window was dropped: the drop place
+  // and the size of every docked window beside it. Taken once, by the main
+  // window as the window docks there; nothing when it was dropped elsewhere.
+  struct VDropPlace {
+    QRect place;
+    std::vector<std::pair<QPointer<QDockWidget>, QSize>> panes;
+  };
+  VDropPlace TakeDropPlace() { return std::exchange(drop_, VDropPlace()); }
+  // A window torn off its dock by the drag floats at its docked size.
+  void KeepDockedSize();
   // The areas the window may dock to, also while a drag narrows them.
   Qt::DockWidgetAreas GetAreas() const;
   bool IsFloatByDefault() const { return floatByDefault_; }
@@ -188,7 +205,11 @@ private:
   void StartDrag(bool ctrl);
   void EndDrag();
   void ApplyCtrl(bool ctrl);
+  // The hint of the status bar for the Ctrl key as it is now.
+  const char* Hint() const;
   QMainWindow* Frame() const;
+  // Notes what the main window shows of the drop.
+  void NoteDropPlace();
 
   VDockable* bar_;
   Qt::DockWidgetAreas areas_;
@@ -201,4 +222,7 @@ private:
   // The window's own minimum, while a drag widens it to the room it would
   // get docked.
   QSize ownMinimum_;
+  // The window's size in its dock when the drag started there.
+  QSize docked_;
+  VDropPlace drop_;
 };

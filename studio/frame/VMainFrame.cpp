@@ -32,6 +32,7 @@
 #include "frame/VStatusBar.h"
 #include "frame/VQtText.h"
 #include "frame/VStudioSettings.h"
+#include "frame/VWindowPlacement.h"
 #include "splash/VSplash.h"
 
 namespace {
@@ -83,6 +84,30 @@ const ToolWindowDef toolWindowDefs[] = {
     {"VProfilerMonitor", "Memory (RAM) usage", 59527, Qt::NoDockWidgetArea, 646, 207},
     {"VWatchMonitor", "Variables", 59528, Qt::NoDockWidgetArea, 13, 207},
 };
+
+// Where a floating window goes that covers the main window: the nearest
+// place beside it in the work area; where it is when there is none.
+QRect PlaceBeside(const QRect& window, const QRect& frame, const QRect& work) {
+  if (!window.intersects(frame)) return window;
+  auto within = [](int value, int low, int high) { return std::max(low, std::min(value, high)); };
+  const int x = within(window.left(), work.left(), work.right() + 1 - window.width());
+  const int y = within(window.top(), work.top(), work.bottom() + 1 - window.height());
+  const QPoint places[] = {{frame.left() - window.width(), y},
+                           {frame.right() + 1, y},
+                           {x, frame.top() - window.height()},
+                           {x, frame.bottom() + 1}};
+  QRect best = window;
+  int distance = -1;
+  for (const QPoint& place : places) {
+    const QRect moved(place, window.size());
+    const int d = (place - window.topLeft()).manhattanLength();
+    if (work.contains(moved) && (distance < 0 || d < distance)) {
+      best = moved;
+      distance = d;
+    }
+  }
+  return best;
+}
 
 }  // namespace
 
@@ -198,9 +223,20 @@ bool VMainFrame::CreateToolWindows() {
     }
     toolWindows_[def.controlId] = window;
     connect(window, &QDockWidget::topLevelChanged, this, [this, window = QPointer<VDockable>(window)](bool floating) {
-      // One dropped by a drag has the room its drop place showed.
-      if (!floating && !(window && window->GetDockContext() && window->GetDockContext()->IsDragging()))
-        QMetaObject::invokeMethod(this, [this, window] { KeepDockedRoom(window); }, Qt::QueuedConnection);
+      if (floating || !window) return;
+      // Once the drop is done: one dropped by a drag gets the room its drop
+      // place showed, one docked otherwise its default room where it has none.
+      QMetaObject::invokeMethod(
+          this,
+          [this, window] {
+            if (!window || window->isFloating()) return;
+            VDockContext::VDropPlace drop = window->GetDockContext()->TakeDropPlace();
+            if (drop.place.isValid())
+              KeepDropPlace(window, drop);
+            else if (!window->GetDockContext()->IsDragging())
+              KeepDockedRoom(window);
+          },
+          Qt::QueuedConnection);
     });
     if (def.area == Qt::NoDockWidgetArea) {
       window->setAllowedAreas(Qt::NoDockWidgetArea);
@@ -376,7 +412,7 @@ bool VMainFrame::LoadWorkspace() {
   settings.beginGroup(layoutGroup_ + "/" + VStudioSettings::WorkspaceName);
   const QByteArray state = settings.value("State").toByteArray();
   const QByteArray geometry = settings.value("Geometry").toByteArray();
-  if (state.isEmpty()) return false;
+  if (state.isEmpty() && geometry.isEmpty()) return false;
   // The docks first, while the window is neither maximized nor full
   // screen. Qt keeps the docks of a hidden window that is to show
   // maximized for later, and that copy shares the layout's items: once a
@@ -384,19 +420,36 @@ bool VMainFrame::LoadWorkspace() {
   // first layout pass crashed. A damaged layout leaves the defaults. The
   // debugger windows are never restored as visible: they come with the
   // next halt.
-  const bool restored = restoreState(state);
+  const std::optional<VWindowPlacement> placement = VWindowPlacement::Read(geometry);
+  const bool restored = placement && restoreState(state);
   HideMonitors();
   if (!restored) {
-    VLogSink::TheLog->Add(new VLogWarning(ToVString(QString(MsgLayoutReset))), 0);
+    WarnLayout(MsgLayoutDamaged);
     return false;
   }
-  if (geometry.isEmpty() || !restoreGeometry(geometry)) return true;
+  RestorePlacement(*placement);
+  return true;
+}
+
+void VMainFrame::RestorePlacement(const VWindowPlacement& placement) {
+  QScreen* on = QGuiApplication::screenAt(placement.normal.center());
+  if (!on) on = screen();
+  const QRect normal = on ? placement.FitTo(on->availableGeometry()) : placement.normal;
+  savedFrame_ = placement.maximized || placement.fullScreen ? QRect() : placement.normal.marginsAdded(placement.frame);
+  if (!on || !(placement.maximized || placement.fullScreen)) {
+    setGeometry(normal);
+    return;
+  }
   // The docks are first laid out at the size the window shows with: a
   // maximized one at the size of its screen, not at its normal size,
-  // which would squeeze the docks for good.
-  if (const QScreen* on = screen(); on && (isMaximized() || isFullScreen()))
-    setGeometry(isFullScreen() ? on->geometry() : on->availableGeometry());
-  return true;
+  // which would squeeze the docks for good. It stays at its normal place
+  // meanwhile: mapped where the window manager's frame goes, Qt could miss
+  // that the window manager moved it into the frame.
+  setGeometry(QRect(normal.topLeft(), (placement.fullScreen ? on->geometry() : on->availableGeometry()).size()));
+  setWindowState(placement.fullScreen ? Qt::WindowFullScreen : Qt::WindowMaximized);
+  // Qt took that size for the normal one.
+  normalPending_ = normal;
+  normalSaved_ = placement.normal;
 }
 
 void VMainFrame::GiveWayToDefaultLayout() {
@@ -404,14 +457,33 @@ void VMainFrame::GiveWayToDefaultLayout() {
   HideMonitors();
   if (!isMaximized() && !isFullScreen()) PlaceDefault();
   ApplyDefaultSizes();
-  VLogSink::TheLog->Add(new VLogWarning(ToVString(QString(MsgLayoutReset))), 0);
+  WarnLayout(MsgLayoutDoesNotFit);
+}
+
+void VMainFrame::WarnLayout(const char* text) {
+  layoutWarning_ = text;
+  if (welcomeDecided_) FlushLayoutWarning();
+}
+
+void VMainFrame::FlushLayoutWarning() {
+  if (const char* text = std::exchange(layoutWarning_, nullptr))
+    VLogSink::TheLog->Add(new VLogWarning(ToVString(QString(text))), 0);
 }
 
 void VMainFrame::SaveWorkspace() {
   QSettings settings;
   settings.beginGroup(layoutGroup_ + "/" + VStudioSettings::WorkspaceName);
   settings.setValue("State", saveState());
-  settings.setValue("Geometry", saveGeometry());
+  // A window that came back maximised and was never restored keeps the
+  // normal geometry it was saved with, for a larger screen as well.
+  if (normalPending_.isValid() && (isMaximized() || isFullScreen())) {
+    VWindowPlacement placement{normalSaved_, QMargins(), isMaximized(), isFullScreen()};
+    const QScreen* on = screen();
+    settings.setValue("Geometry", placement.Write(frameGeometry(), geometry(), QGuiApplication::screens().indexOf(on),
+                                                  on ? on->geometry().width() : 0));
+  } else {
+    settings.setValue("Geometry", saveGeometry());
+  }
 }
 
 void VMainFrame::showEvent(QShowEvent* event) {
@@ -440,8 +512,31 @@ void VMainFrame::KeepFloatingAbove() {
   }
   floatersShown_ = true;
   // The floating windows restored with the layout waited for the frame, so
-  // that the window manager keeps them above it.
-  for (const auto& [id, window] : toolWindows_) window->ShowDeferred();
+  // that the window manager keeps them above it. One saved beside the frame
+  // that the frame covers now, fitted to a smaller screen, goes beside it
+  // again where there is room; one left over the frame stays.
+  const QRect work = screen() ? screen()->availableGeometry() : QRect();
+  for (const auto& [id, window] : toolWindows_) {
+    if (savedFrame_.isValid() && window->IsShowDeferred() && work.isValid() &&
+        !window->geometry().intersects(savedFrame_))
+      window->setGeometry(PlaceBeside(window->geometry(), frameGeometry(), work));
+    window->ShowDeferred();
+  }
+}
+
+void VMainFrame::KeepDropPlace(VDockable* window, const VDockContext::VDropPlace& drop) {
+  // The docks as they were shown around the drop place, the window in it:
+  // Qt docks it at its own size, or a separator wider.
+  QList<QDockWidget*> docks{window};
+  QList<int> widths{drop.place.width()}, heights{drop.place.height()};
+  for (const auto& [pane, size] : drop.panes)
+    if (pane && pane->isVisible() && !pane->isFloating()) {
+      docks << pane;
+      widths << size.width();
+      heights << size.height();
+    }
+  resizeDocks(docks, widths, Qt::Horizontal);
+  resizeDocks(docks, heights, Qt::Vertical);
 }
 
 void VMainFrame::KeepDockedRoom(VDockable* window) {
@@ -451,9 +546,8 @@ void VMainFrame::KeepDockedRoom(VDockable* window) {
   VDockable* editor = GetToolWindow(59524);
   VDockable* log = GetToolWindow(59522);
   // One that floated in a layout restored from the settings has no docked
-  // size to come back to, and one dropped by a drag gets the main window's
-  // narrow gap: beside the other, the Editor and the Log share their row as
-  // by default.
+  // size to come back to: beside the other, the Editor and the Log share
+  // their row as by default.
   if ((window == editor || window == log) && editor && log && !editor->isFloating() && !editor->isHidden() &&
       !log->isFloating() && !log->isHidden()) {
     const QRect a = editor->geometry(), b = log->geometry();
@@ -480,6 +574,18 @@ void VMainFrame::RememberFocus() { focus_ = QApplication::focusWidget(); }
 
 void VMainFrame::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
+  constexpr Qt::WindowStates large = Qt::WindowMaximized | Qt::WindowFullScreen;
+  if (event->type() == QEvent::WindowStateChange && normalPending_.isValid() &&
+      (static_cast<QWindowStateChangeEvent*>(event)->oldState() & large) &&
+      !(windowState() & (large | Qt::WindowMinimized))) {
+    // Once the window manager has restored the window as it knows it.
+    QTimer::singleShot(0, this, [this, normal = std::exchange(normalPending_, QRect())] {
+      if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)) return;
+      setGeometry(normal);
+      // The frame of a normal window may differ from the maximized one's.
+      VDockable::KeepOnScreen(this);
+    });
+  }
   if (event->type() != QEvent::ActivationChange) return;
   if (!isActiveWindow())
     RememberFocus();
@@ -539,6 +645,9 @@ void VMainFrame::OnTimer(int id) {
   }
   if (!welcomeDecided_) {
     welcomeDecided_ = true;
+    // The start is done: below what it logged (the project it opened), the
+    // Log shows why the layout is not the saved one.
+    FlushLayoutWarning();
     if (!projectFile_.Length()) ShowWelcome();
   }
 }

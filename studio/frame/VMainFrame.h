@@ -37,6 +37,7 @@ class VShell;
 class VStorage;
 class VTabList;
 class VToolBarManager;
+struct VWindowPlacement;
 
 // The studio's one top-level window: menu, toolbars, status bar, the tab row
 // pane, the tool windows, the timers and the layout kept per DPI. It owns the
@@ -60,7 +61,8 @@ public:
   // line, so that the tab row and a part of the canvas always show.
   static constexpr int ComposerMinWidth = 300, ComposerMinHeight = 150;
   // Logged when a saved layout cannot be taken as it is.
-  static constexpr const char* MsgLayoutReset =
+  static constexpr const char* MsgLayoutDamaged = "The saved window layout is damaged; the default layout is used.";
+  static constexpr const char* MsgLayoutDoesNotFit =
       "The saved window layout does not fit this screen; the default layout is used.";
   // How long (ms) after showing the window manager may still size the window.
   static constexpr int LayoutSettleTime = 1000;
@@ -308,6 +310,12 @@ private:
   void PlugMonitors();
   void HideMonitors();
   bool LoadWorkspace();
+  // The main window where the saved layout had it, fitted to the screen.
+  void RestorePlacement(const VWindowPlacement& placement);
+  // Logs why the saved layout gave way to the default one, once the start
+  // is done.
+  void WarnLayout(const char* text);
+  void FlushLayoutWarning();
   void ApplyDefaultSizes();
   // The default size, centred in the work area and never larger.
   void PlaceDefault();
@@ -322,6 +330,9 @@ private:
   // the Log beside the other its share of the row, any other the default
   // depth of its side.
   void KeepDockedRoom(VDockable* window);
+  // A tool window dropped by a drag gets the room its drop place showed, and
+  // the docks beside it keep theirs.
+  void KeepDropPlace(VDockable* window, const VDockContext::VDropPlace& drop);
   void UpdateTitle();
   void AddBanner();
   void FillRecentFiles(QMenu* menu);
@@ -364,6 +375,17 @@ private:
   bool defaultsPending_ = false;
   bool checkPending_ = false;
   bool floatersShown_ = false;
+  // The normal main window of the restored layout as it was saved, its
+  // frame included; none for a maximised one.
+  QRect savedFrame_;
+  // A warning of the layout that waits for the start to end.
+  const char* layoutWarning_ = nullptr;
+  // The normal geometry of a window restored maximised, until it is
+  // restored: the window manager would restore the size it was mapped with,
+  // the screen's, and Qt keeps that as its normal one.
+  QRect normalPending_;
+  // Its normal geometry as saved, before it was fitted to this screen.
+  QRect normalSaved_;
   QByteArray defaultState_;
   bool welcomeDecided_ = false;
   bool newVersionShown_ = false;

@@ -60,13 +60,14 @@ inline QRect DropPlace(const QMainWindow* frame) {
 // Drags a tool window by its caption to the target as the user does: the
 // press, moves in steps, an optional Ctrl pressed over the target, the
 // release. What the status bar and the main window showed over the target.
+// Over a place where nothing docks, no drop place is waited for.
 struct DragSeen {
   QString hint;
   bool dropPlace = false;
   QRect place;
 };
 inline DragSeen DragCaption(QMainWindow* frame, VDockable* window, const QPoint& target, bool ctrlAtPress,
-                     bool ctrlOverTarget) {
+                            bool ctrlOverTarget, bool overDock = true) {
   DragSeen seen;
   auto* strip = static_cast<VDockCaption*>(window->titleBarWidget());
   const QPoint start = window->IsHorizontal() ? QPoint(strip->width() / 2, strip->height() / 2)
@@ -83,7 +84,7 @@ inline DragSeen DragCaption(QMainWindow* frame, VDockable* window, const QPoint&
   // Once the main window's docks have made room, which a loaded machine
   // takes longer for: the drop place shows unless Ctrl was held from the press.
   QTest::qWait(400);
-  if (!ctrlAtPress) (void)QTest::qWaitFor([&] { return DropPlaceShown(frame); }, 5000);
+  if (!ctrlAtPress && overDock) (void)QTest::qWaitFor([&] { return DropPlaceShown(frame); }, 5000);
   if (ctrlOverTarget) {
     QTest::keyPress(window, Qt::Key_Control);
     QTest::qWait(400);

@@ -129,7 +129,7 @@ private slots:
       QVERIFY(HasOwnCaption(window));
       // Moved by its caption over the views, where nothing docks.
       QWidget* views = frame->centralWidget();
-      DragCaption(frame.get(), window, views->mapToGlobal(views->rect().center()), false, false);
+      DragCaption(frame.get(), window, views->mapToGlobal(views->rect().center()), false, false, false);
       QTRY_VERIFY(!window->GetDockContext()->IsDragging());
       QVERIFY(window->isFloating());
       QTest::qWait(VDockable::SettleDelay + 100);
@@ -255,7 +255,8 @@ private slots:
       QMouseEvent release(QEvent::MouseButtonRelease, end, log->mapToGlobal(end), Qt::LeftButton, Qt::NoButton,
                           Qt::NoModifier);
       QApplication::sendEvent(log, &release);
-      QCOMPARE(hint, QString("Press Ctrl key to allow docking."));
+      // The status bar says what Ctrl does now.
+      QCOMPARE(hint, QString(ctrl ? "Release Ctrl key to prevent docking." : "Press Ctrl key to allow docking."));
       QTRY_VERIFY(!log->GetDockContext()->IsDragging());
       // Docking ends with the main window's animation.
       QTest::qWait(400);
@@ -288,8 +289,8 @@ private slots:
       VDockable* gallery = frame->GetToolWindow(59521);
       const QPoint target = gallery->mapToGlobal(QPoint(12, gallery->height() / 2));
       const DragSeen seen = DragCaption(frame.get(), log, target, c.ctrlAtPress, c.ctrlOverTarget);
-      QCOMPARE(seen.hint, QString("Press Ctrl key to prevent docking."));
       const bool docks = !c.ctrlAtPress && !c.ctrlOverTarget;
+      QCOMPARE(seen.hint, QString(docks ? "Press Ctrl key to prevent docking." : "Release Ctrl key to allow docking."));
       QCOMPARE(seen.dropPlace, docks);
       QTRY_VERIFY(!log->GetDockContext()->IsDragging());
       // Docking ends with the main window's animation.
@@ -341,7 +342,7 @@ private slots:
                                 .arg(views->width())
                                 .arg(views->height());
       QCOMPARE(frame->dockWidgetArea(window), Qt::RightDockWidgetArea);
-      QVERIFY2(std::abs(window->width() - seen.place.width()) <= 8, qPrintable(sizes));
+      QVERIFY2(window->width() == seen.place.width(), qPrintable(sizes));
       QVERIFY2(window->width() >= least.width() && inspector->width() >= least.width(), qPrintable(sizes));
       QVERIFY2(views->width() >= composer.width() && views->height() >= composer.height(), qPrintable(sizes));
     }

@@ -17,6 +17,8 @@
 #include "frame/VMainFrame.h"
 #include "frame/VQtText.h"
 #include "frame/VStudioSettings.h"
+#include "windows/VLogBar.h"
+#include "windows/VLogBox.h"
 
 namespace {
 
@@ -281,6 +283,52 @@ private slots:
     QVERIFY(editor->isVisible());
     // Where it was put down, give or take the restored frame's margins.
     QVERIFY((editor->pos() - corner).manhattanLength() <= 8);
+  }
+
+  // A saved layout that gives way to the default one says why, in the Log
+  // below what the start logged, where the user sees it: one that can not
+  // be read is damaged; at 144 DPI the panes' least sizes pass the 800 x 600
+  // screen.
+  void TheLayoutWarningSaysWhyWhereTheUserSeesIt() {
+    const struct {
+      int dpi;
+      bool damaged;
+      const char* warning;
+    } cases[] = {{96, true, VMainFrame::MsgLayoutDamaged}, {144, false, VMainFrame::MsgLayoutDoesNotFit}};
+    for (const auto& c : cases) {
+      VDpi::SetOverride(c.dpi, c.dpi);
+      QString group;
+      {
+        auto frame = Shown();
+        QVERIFY(frame);
+        group = frame->GetLayoutGroup();
+        QVERIFY(frame->close());
+      }
+      if (c.damaged) QSettings().setValue(group + "/Workspace/State", QByteArray("\0\0\0\xff damaged"));
+      VLogSink::TheLog->Clear(0);
+      // As the studio starts: shown, then at once the project of the command line.
+      TempProject project;
+      auto frame = std::make_unique<RecordingFrame>();
+      QVERIFY(frame->Create());
+      frame->show();
+      QVERIFY(frame->OpenProject(ToVString(project.path)));
+      QTRY_COMPARE(CountLogged(c.warning), 1);
+      QTest::qWait(VMainFrame::LayoutSettleTime + 200);
+      QCOMPARE(CountLogged(c.warning), 1);
+      QCOMPARE(CountLogged("The saved window layout"), 1);
+      auto* log = static_cast<VLogBar*>(frame->GetToolWindow(VLogBar::ControlId));
+      QVERIFY(log->isVisible() && !log->isFloating());
+      VLogBox* list = log->GetList(0);
+      int row = -1;
+      for (int i = 0; i < list->GetCount(); ++i)
+        if (list->GetLogItem(i)->message && ToQString(list->GetLogItem(i)->message->GetMsg()) == c.warning) row = i;
+      QVERIFY(row >= 0);
+      QTRY_VERIFY2(list->IsItemFullyVisible(row),
+                   qPrintable(QString("%1: row %2 of %3, top %4").arg(c.warning).arg(row).arg(list->GetCount()).arg(
+                       list->GetTopIndex())));
+      frame.reset();
+      QSettings().remove("10.00");
+    }
   }
 
   void MovedAndHiddenWindowsComeBackAfterRestart() {

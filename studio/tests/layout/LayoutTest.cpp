@@ -9,7 +9,7 @@
 #include <QTest>
 
 #include "../DockDrags.h"
-#include "../StudioFixtures.h"
+#include "LayoutChecks.h"
 #include "controls/DrawingHelpers.h"
 #include "frame/VApplication.h"
 #include "frame/VStudioSettings.h"
@@ -21,28 +21,7 @@
 
 namespace {
 
-constexpr int Editor = 59524, Log = 59522, Gallery = 59521, Inspector = 59523;
-constexpr int Dockable[] = {Editor, Log, Gallery, Inspector};
-
-// Writes a saved layout of the fixtures as the frame's own.
-bool PutFixtureLayout(const QString& file, const QString& group) {
-  QSettings fixture(QString(KORVANE_FIXTURES) + "/layouts/" + file, QSettings::IniFormat);
-  fixture.beginGroup("10.00/Free/4461/DPI96/Workspace");
-  const QByteArray state = fixture.value("State").toByteArray(), geometry = fixture.value("Geometry").toByteArray();
-  if (state.isEmpty() || geometry.isEmpty()) return false;
-  QSettings settings;
-  settings.beginGroup(group + "/" + VStudioSettings::WorkspaceName);
-  settings.setValue("State", state);
-  settings.setValue("Geometry", geometry);
-  return true;
-}
-
-// The layout group of a frame on this screen, before any frame is made.
-QString LayoutGroupHere() {
-  VMainFrame2 probe;
-  probe.Create();
-  return probe.GetLayoutGroup();
-}
+using namespace layout;
 
 // The first window type a window names to the window manager.
 QByteArray WindowType(const QWidget* window) {
@@ -69,42 +48,6 @@ QByteArray WindowType(const QWidget* window) {
   (void)window;
 #endif
   return name;
-}
-
-int Warnings() {
-  int count = 0;
-  for (int i = 0; i < VLogSink::TheLog->GetCount(0); ++i)
-    if (dynamic_cast<const VLogWarning*>(VLogSink::TheLog->At(i, 0))) ++count;
-  return count;
-}
-
-// What is wrong with the frame's panes, empty when every one is usable: the
-// composer keeps its tab row and room, each docked pane its least extent,
-// and the window lies on the screen.
-QString PaneFaults(VMainFrame* frame) {
-  QString faults;
-  const QSize composer = frame->GetComposerMinimum();
-  const QWidget* views = frame->centralWidget();
-  if (views->width() < composer.width() || views->height() < composer.height())
-    faults += QString("composer %1x%2; ").arg(views->width()).arg(views->height());
-  const QSize least = frame->GetDockedMinimum();
-  for (int id : Dockable) {
-    const VDockable* pane = frame->GetToolWindow(id);
-    if (pane->isHidden() || pane->isFloating()) continue;
-    if (pane->width() < least.width() || pane->height() < least.height())
-      faults += QString("%1 %2x%3; ").arg(pane->windowTitle()).arg(pane->width()).arg(pane->height());
-  }
-  const QRect screen = frame->screen()->availableGeometry();
-  if (!screen.intersects(frame->geometry()) || frame->width() > screen.width() + 2)
-    faults += QString("frame %1x%2; ").arg(frame->width()).arg(frame->height());
-  return faults;
-}
-
-std::unique_ptr<VMainFrame2> Started() {
-  auto frame = ShownFrame();
-  // Past the frame's own checks of the restored layout.
-  if (frame) QTest::qWait(VMainFrame::LayoutSettleTime + 300);
-  return frame;
 }
 
 // A point of the frame's edge on a side, where a window dropped docks at
@@ -204,6 +147,92 @@ private slots:
       }
       QSettings().remove("10.00");
     }
+  }
+
+  // The drop place shown is the room the window gets: dropped as a new
+  // column beside a narrow pane, from its dock with Ctrl held, from floating
+  // wider than its place, below another window.
+  void TheDropPlaceShownIsTheRoomTheWindowGets() {
+    const struct {
+      const char* name;
+      int id;
+      bool floating, ctrl;
+      int floatingWidth;
+      Qt::DockWidgetArea side;
+    } cases[] = {
+        {"beside a narrow pane", Editor, true, false, 0, Qt::RightDockWidgetArea},
+        {"Ctrl held from its dock", Log, false, true, 0, Qt::RightDockWidgetArea},
+        {"from floating wider than its place", Log, true, false, 757, Qt::BottomDockWidgetArea},
+        {"below another window", Log, true, false, 0, Qt::LeftDockWidgetArea},
+    };
+    for (const auto& c : cases) {
+      auto frame = Started();
+      QVERIFY(frame);
+      frame->resizeDocks({frame->GetToolWindow(Inspector)}, {140}, Qt::Horizontal);
+      VDockable* window = frame->GetToolWindow(c.id);
+      if (c.floating) {
+        QVERIFY(DoubleClickCaption(window));
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        if (c.floatingWidth) window->resize(c.floatingWidth, window->height());
+        QTest::qWait(300);
+      }
+      // Into the bottom row: over the right part of the Editor.
+      const VDockable* editor = frame->GetToolWindow(Editor);
+      const QPoint target = c.side == Qt::BottomDockWidgetArea
+                                ? editor->mapToGlobal(QPoint(editor->width() - 30, editor->height() / 2))
+                                : EdgeOf(frame.get(), c.side);
+      const DragSeen seen = DragCaption(frame.get(), window, target, c.ctrl, false);
+      QVERIFY2(seen.dropPlace, c.name);
+      if (c.ctrl) QCOMPARE(seen.hint, QString(VDockContext::ReleaseToPreventHint));
+      QTRY_VERIFY(!window->GetDockContext()->IsDragging());
+      QTRY_VERIFY_WITH_TIMEOUT(!window->isFloating(), 10000);
+      QCOMPARE(frame->dockWidgetArea(window), c.side);
+      QTRY_VERIFY2(window->size() == seen.place.size(),
+                   qPrintable(QString("%1: shown %2, got %3x%4")
+                                  .arg(c.name, Describe(seen.place))
+                                  .arg(window->width())
+                                  .arg(window->height())));
+      // And keeps it once the main window has done laying out.
+      QTest::qWait(500);
+      QCOMPARE(window->size(), seen.place.size());
+      QVERIFY2(PaneFaults(frame.get()).isEmpty(), qPrintable(PaneFaults(frame.get())));
+      frame.reset();
+      QSettings().remove("10.00");
+    }
+  }
+
+  // The Log beside the Inspector, floated by a drag of its caption and
+  // docked back by a drag to the same place, ten times: every pane keeps its
+  // width.
+  void FloatingAndDockingBackByDragsKeepsEveryWidth() {
+    auto frame = Started();
+    QVERIFY(frame);
+    VDockable* log = frame->GetToolWindow(Log);
+    VDockable* inspector = frame->GetToolWindow(Inspector);
+    frame->addDockWidget(Qt::RightDockWidgetArea, log);
+    frame->splitDockWidget(inspector, log, Qt::Horizontal);
+    QTest::qWait(300);
+    auto widths = [&frame] {
+      QString shown = QString("composer %1").arg(frame->centralWidget()->width());
+      for (int id : Dockable) shown += QString(", %1 %2").arg(frame->GetToolWindow(id)->windowTitle()).arg(frame->GetToolWindow(id)->width());
+      return shown;
+    };
+    const QString before = widths();
+    QWidget* views = frame->centralWidget();
+    for (int round = 0; round < 10; ++round) {
+      DragCaption(frame.get(), log, views->mapToGlobal(views->rect().center()), false, false, false);
+      QTRY_VERIFY(!log->GetDockContext()->IsDragging());
+      QTRY_VERIFY(log->isFloating());
+      QVERIFY(QTest::qWaitForWindowExposed(log));
+      const DragSeen seen = DragCaption(frame.get(), log, EdgeOf(frame.get(), Qt::RightDockWidgetArea), false, false);
+      QVERIFY(seen.dropPlace);
+      QTRY_VERIFY(!log->GetDockContext()->IsDragging());
+      QTRY_VERIFY_WITH_TIMEOUT(!log->isFloating(), 10000);
+      QTRY_VERIFY2(widths() == before, qPrintable(QString("round %1: %2 instead of %3").arg(round).arg(widths(), before)));
+    }
+    // Also once the main window has done laying out.
+    QTest::qWait(500);
+    QCOMPARE(widths(), before);
   }
 
   // The window manager may move, size and close a floating tool window,
