@@ -102,6 +102,10 @@ TEST_F(Tree, EveryChangeInAUnitChangesItsVersionAndOnlyItsVersion) {
       {"a member removed", [&] { delete view->Find(u"Caption"); }, true},
       {"a member moved to the front", [&] { view->Reorder(attribute, -1, nullptr); }, true},
       {"the unit's name", [&] { core->SetName(u"Kernel"); }, true},
+      {"a class added to the unit", [&] { core->Add(new VEntity(u"Label", IdCLAS), nullptr); }, true},
+      {"a class removed from the unit", [&] { delete core->Find(u"Label"); }, true},
+      {"a unit added", [&] { root.Add(new VUnitEntity(u"Views"), nullptr); }, false},
+      {"a unit removed", [&] { delete root.Find(u"Views"); }, false},
       {"a profile's member", [&] { win32->Add(new VEntity(u"Package", IdMETH), nullptr); }, false},
   };
   for (const Case& c : cases) {
