@@ -111,6 +111,10 @@ class VTag : public VNamedNode {
   // holds it hears of it, so that what was read from the unit is read anew.
   void Touch();
   void SetName(const VString& name) override;
+  // Given to a setter for a tag that belongs to no project, such as a member
+  // of a running object, which running code writes by the million and whose
+  // changes nobody reads: the change is made without the walk.
+  struct VUnheard {};
 
   // The whole line of text that holds the unit at offset, without its '\n'.
   static VString Essential(const VString& text, int offset, int length);
@@ -126,7 +130,8 @@ class VTag : public VNamedNode {
   }
 
 protected:
-  // True where the news of a change stops: the unit.
+  // True where the news of a change stops: the unit or the root, which
+  // count it, or the top of a tree whose changes nobody reads.
   virtual bool OnChanged() { return false; }
   void ChildLinked(VNode* node) override;
   void ChildUnlinking(VNode* node) override;

@@ -85,7 +85,7 @@ VPrototyper::VPrototyper(VStorage* storage, const VString& profile, VMachine::VM
   machine_ = std::make_unique<VMachine>(context_.get(), monitor_, GetOperators(), sink);
   // Composer edits replace value nodes behind the cache's back.
   if (composerMode_) context_->EnableCache(0);
-  heap_ = new VUnitEntity(kHeapName);
+  heap_ = new VHeapUnit(kHeapName);
   GetRoot()->Add(heap_, nullptr);
 }
 
