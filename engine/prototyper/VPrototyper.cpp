@@ -276,7 +276,7 @@ VPath VPrototyper::LocateMethod(const VPath& object, const VString& name, const 
     }
     if (!(first && super)) {
       if (VTag* method = entity->Find(name)) {
-        entity->ReorderFirst(method);
+        entity->ReorderFirst(method, VTag::VUnheard());
         return VPath(level + u"." + name);
       }
     }
@@ -284,7 +284,7 @@ VPath VPrototyper::LocateMethod(const VPath& object, const VString& name, const 
     VTag* up = entity->Find(isClass ? AttrSuperClass : AttrVariantOf);
     auto* attribute = dynamic_cast<VAttribute*>(up);
     if (!attribute) return VPath();
-    entity->ReorderFirst(attribute);
+    entity->ReorderFirst(attribute, VTag::VUnheard());
     level = attribute->GetValue().Trim();
     substitute = isClass;
   }
@@ -353,7 +353,7 @@ VVariantScope* VPrototyper::GetVariantScope(const VPath& object, const VPath& cl
   VTag* owner = GetTag(object);
   if (!owner || !cls.Length()) return nullptr;
   auto* scope = dynamic_cast<VVariantScope*>(owner->Find(VVariantScope::BuildScopeName(cls)));
-  if (scope) owner->ReorderFirst(scope);
+  if (scope) owner->ReorderFirst(scope, VTag::VUnheard());
   return scope;
 }
 

@@ -120,6 +120,20 @@ TEST_F(Tree, EveryChangeInAUnitChangesItsVersionAndOnlyItsVersion) {
   EXPECT_NE(later.GetVersion(), core->GetVersion());
 }
 
+// A look-up moves what it found to the front of a tree that no one reads the
+// versions of; a move refused half-way must not leave the edits after it
+// unheard.
+TEST_F(Tree, ALookupsMoveGoesUnheardAndTheChangesAfterItAreHeard) {
+  view->Add(new VEntity(u"Caption", IdPROP), nullptr);
+  const uint64_t before = core->GetVersion();
+  view->ReorderFirst(view->Find(u"Caption"), VTag::VUnheard());
+  EXPECT_EQ(view->GetFirst()->GetName(), VString(u"Caption"));
+  EXPECT_EQ(core->GetVersion(), before);
+  EXPECT_THROW(view->ReorderFirst(value, VTag::VUnheard()), VNode::VInvalidNode);
+  view->ReorderFirst(bounds);
+  EXPECT_NE(core->GetVersion(), before);
+}
+
 TEST_F(Tree, CloneTreeCopiesClassesNamesOrderAndContentWithCountersZero) {
   view->Add(new VLogic(AttrLogic, u"return;"), nullptr);
   view->Add(new VOrderTag(u"Bounds", 2), nullptr);
