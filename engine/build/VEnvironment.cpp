@@ -279,7 +279,7 @@ VTag* VEnvironment::GetTag(const VPath& path, VTag* start) {
     VTag* child = tag->Find(VString(segment));
     if (!child) return nullptr;
     // Outside a build the last found comes first, to be found fast again.
-    if (!builderMode_) tag->ReorderFirst(child);
+    if (!builderMode_) tag->ReorderFirst(child, VTag::VUnheard());
     tag = child;
   }
   return tag;

@@ -23,7 +23,7 @@ int IsInherited(const VEntity* entity) { return entity->GetMemberFlags() != 0; }
 VString Foremost(VEntity* entity, const VString& name) {
   auto* attribute = dynamic_cast<VAttribute*>(entity->Find(name));
   if (!attribute) return VString();
-  entity->ReorderFirst(attribute);
+  entity->ReorderFirst(attribute, VTag::VUnheard());
   return attribute->GetValue().Trim();
 }
 

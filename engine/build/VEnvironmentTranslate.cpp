@@ -77,7 +77,7 @@ VStatement* VEnvironment::Translate(const VPath& path) {
   if (!builderMode_ && !composerMode_) breakpoints.Inject(tree);
   auto* verified = new VSyntaxTreeTag(AttrVerified, tree);
   tag->Add(verified, nullptr);
-  tag->ReorderFirst(verified);
+  tag->ReorderFirst(verified, VTag::VUnheard());
   if (auto* entity = dynamic_cast<VEntity*>(tag)) {
     if (verdict > 0) EnvFlags::Add(entity, EnvFlags::kCompliant);
     if (verdict < 0) EnvFlags::Add(entity, EnvFlags::kNotCompliant);

@@ -25,6 +25,7 @@ class VAttribute : public VTag {
     value_ = value;
     Touch();
   }
+  void SetValue(const VString& value, VUnheard) { value_ = value; }
 
   // The value of tag's attribute of that name, or the default when it is
   // missing or empty.
@@ -51,6 +52,7 @@ class VTypedAttribute : public VAttribute {
     type_ = type;
     Touch();
   }
+  void SetType(const VString& type, VUnheard) { type_ = type; }
 
   static VTypedAttribute* FindNext(const VTag* owner, const VTag* child);
 
@@ -71,6 +73,7 @@ class VMultiAttribute : public VTag {
     values_ = values;
     Touch();
   }
+  void SetValues(const VStringVector& values, VUnheard) { values_ = values; }
 
 private:
   VStringVector values_;
@@ -95,11 +98,13 @@ class VValue : public VTag {
     value_ = value;
     Touch();
   }
+  void SetValue(const VString& value, VUnheard) { value_ = value; }
   // For a writer that located the value once and writes it in place.
   VString& EditValue() {
     Touch();
     return value_;
   }
+  VString& EditValue(VUnheard) { return value_; }
   int GetNumber() const { return number_; }
   void SetNumber(int number) { number_ = number; }
 

@@ -84,6 +84,7 @@ class VEntity : public VTag {
     memberFlags_ = flags;
     Touch();
   }
+  void SetMemberFlags(uint32_t flags, VUnheard) { memberFlags_ = flags; }
   // The flags that only the build environment sets; the reader leaves them 0.
   uint32_t GetEnvFlags() const { return envFlags_; }
   void SetEnvFlags(uint32_t flags) { envFlags_ = flags; }

@@ -64,14 +64,29 @@ void VTag::SetName(const VString& name) {
   Touch();
 }
 
+namespace {
+// Set while a tag moves a child for a look-up, on this thread only: the
+// hooks keep the name index and leave out the walk. Read by every hook, so
+// kept where reading it costs one load.
+thread_local bool lookupMove __attribute__((tls_model("initial-exec"))) = false;
+}  // namespace
+
 void VTag::ChildLinked(VNode* node) {
   VNamedNode::ChildLinked(node);
-  Touch();
+  if (!lookupMove) Touch();
 }
 
 void VTag::ChildUnlinking(VNode* node) {
   VNamedNode::ChildUnlinking(node);
-  Touch();
+  if (!lookupMove) Touch();
+}
+
+void VTag::MoveFirstUnheard(VNode* node) {
+  struct VMoving {
+    VMoving() { lookupMove = true; }
+    ~VMoving() { lookupMove = false; }
+  } moving;
+  VNode::ReorderFirst(node);
 }
 
 void VTag::SearchString(const VSearchString& search, VLogSink* sink) const {

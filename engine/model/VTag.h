@@ -111,6 +111,17 @@ class VTag : public VNamedNode {
   // holds it hears of it, so that what was read from the unit is read anew.
   void Touch();
   void SetName(const VString& name) override;
+  // Given to a setter for a tag that belongs to no project, such as a member
+  // of a running object, which running code writes by the million and whose
+  // changes nobody reads: the change is made without the walk.
+  struct VUnheard {};
+  using VNode::ReorderFirst;
+  // Moves a child to the front, where the next look-up finds it first: a
+  // look-up's move, not an edit, in a tree of no project. Mostly the child
+  // is there already.
+  void ReorderFirst(VNode* node, VUnheard) {
+    if (VNode::GetFirst() != node) MoveFirstUnheard(node);
+  }
 
   // The whole line of text that holds the unit at offset, without its '\n'.
   static VString Essential(const VString& text, int offset, int length);
@@ -126,7 +137,8 @@ class VTag : public VNamedNode {
   }
 
 protected:
-  // True where the news of a change stops: the unit.
+  // True where the news of a change stops: the unit or the root, which
+  // count it, or the top of a tree whose changes nobody reads.
   virtual bool OnChanged() { return false; }
   void ChildLinked(VNode* node) override;
   void ChildUnlinking(VNode* node) override;
@@ -134,6 +146,9 @@ protected:
   // Reports the occurrences in text (all of them, or the first) with the
   // line that holds each. A line holding the marker unit begins with it.
   void SearchText(const VString& text, const VSearchString& search, VLogSink* sink, int all, char16_t marker = 0) const;
+
+private:
+  void MoveFirstUnheard(VNode* node);
 };
 
 // The top of a project tree, or of a resolved model; its name is empty.

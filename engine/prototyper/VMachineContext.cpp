@@ -274,11 +274,13 @@ const VString& VMachineContext::GetValue(const VString& object, const VString& s
   return value ? value->GetValue() : VString::Empty;
 }
 
+// Running code writes only the prototyper's own tree, the objects and the
+// resolved copies, which belong to no project: no unit hears of it.
 int VMachineContext::SetValue(const VString& object, const VString& scopeClass, const VString& name,
                               const VStringVector& indices, const VString& text) {
   VValue* value = LookupValue(object, scopeClass, name, &indices);
   if (!value) return 0;
-  value->SetValue(text);
+  value->SetValue(text, VTag::VUnheard());
   return 1;
 }
 
@@ -286,14 +288,14 @@ int VMachineContext::SetValue(const VString& object, const VString& scopeClass, 
                               const VString& text) {
   VValue* value = LookupValue(object, scopeClass, name, nullptr);
   if (!value) return 0;
-  value->SetValue(text);
+  value->SetValue(text, VTag::VUnheard());
   return 1;
 }
 
 VString* VMachineContext::LocateValue(const VString& object, const VString& scopeClass, const VString& name) {
   if (disabled_) return nullptr;
   VValue* value = LookupValue(object, scopeClass, name, nullptr);
-  return value ? &value->EditValue() : nullptr;
+  return value ? &value->EditValue(VTag::VUnheard()) : nullptr;
 }
 
 VStatement* VMachineContext::GetSyntaxTree(const VPath& method) { return prototyper_->Translate(method); }

@@ -20,7 +20,7 @@ void VObject::Renew() {
   locator_.reset();
   location_ = VPath();
   position_ = VStringCursor();
-  SetMemberFlags(0);
+  SetMemberFlags(0, VUnheard());
   SetEnvFlags(0);
 }
 

@@ -146,6 +146,10 @@ class VObject : public VEntity {
     return node && typeid(*node) == typeid(VObject) ? static_cast<VObject*>(node) : nullptr;
   }
 
+protected:
+  // An object belongs to no project: nobody reads what changes in it.
+  bool OnChanged() override { return true; }
+
 private:
   uint32_t mark_ = 0;
   uint32_t number_ = 0;
@@ -156,6 +160,18 @@ private:
   std::shared_ptr<const VMemberNames> memberNames_;
   std::vector<VValue*> members_;
   std::vector<const void*> tags_;
+};
+
+// The heap unit "_heap": its children are the running top-level objects.
+// Like them it belongs to no project, so objects come and go unheard.
+class VHeapUnit : public VUnitEntity {
+public:
+  explicit VHeapUnit(const VString& name) : VUnitEntity(name) {}
+
+protected:
+  bool OnChanged() override { return true; }
+  void ChildLinked(VNode* node) override { VNamedNode::ChildLinked(node); }
+  void ChildUnlinking(VNode* node) override { VNamedNode::ChildUnlinking(node); }
 };
 
 // The members of the class variant that applies to one class level of an

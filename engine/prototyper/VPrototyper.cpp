@@ -85,7 +85,7 @@ VPrototyper::VPrototyper(VStorage* storage, const VString& profile, VMachine::VM
   machine_ = std::make_unique<VMachine>(context_.get(), monitor_, GetOperators(), sink);
   // Composer edits replace value nodes behind the cache's back.
   if (composerMode_) context_->EnableCache(0);
-  heap_ = new VUnitEntity(kHeapName);
+  heap_ = new VHeapUnit(kHeapName);
   GetRoot()->Add(heap_, nullptr);
 }
 
@@ -276,7 +276,7 @@ VPath VPrototyper::LocateMethod(const VPath& object, const VString& name, const 
     }
     if (!(first && super)) {
       if (VTag* method = entity->Find(name)) {
-        entity->ReorderFirst(method);
+        entity->ReorderFirst(method, VTag::VUnheard());
         return VPath(level + u"." + name);
       }
     }
@@ -284,7 +284,7 @@ VPath VPrototyper::LocateMethod(const VPath& object, const VString& name, const 
     VTag* up = entity->Find(isClass ? AttrSuperClass : AttrVariantOf);
     auto* attribute = dynamic_cast<VAttribute*>(up);
     if (!attribute) return VPath();
-    entity->ReorderFirst(attribute);
+    entity->ReorderFirst(attribute, VTag::VUnheard());
     level = attribute->GetValue().Trim();
     substitute = isClass;
   }
@@ -353,7 +353,7 @@ VVariantScope* VPrototyper::GetVariantScope(const VPath& object, const VPath& cl
   VTag* owner = GetTag(object);
   if (!owner || !cls.Length()) return nullptr;
   auto* scope = dynamic_cast<VVariantScope*>(owner->Find(VVariantScope::BuildScopeName(cls)));
-  if (scope) owner->ReorderFirst(scope);
+  if (scope) owner->ReorderFirst(scope, VTag::VUnheard());
   return scope;
 }
 

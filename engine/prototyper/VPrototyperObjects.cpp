@@ -133,12 +133,15 @@ VKind KindOf(const std::type_info& type) {
   return kOtherKind;
 }
 
-// Takes the prototype's text where the tag holds another one.
+// Takes the prototype's text where the tag holds another one. Here and
+// below, the tags written are the prototyper's own, objects and their
+// prototypes, which belong to no project: no unit hears of the writes.
 template <class Tag>
 void TakeValue(VNode* to, const VNode* from) {
   const VString& wanted = static_cast<const Tag*>(from)->GetValue();
   const VString& held = static_cast<Tag*>(to)->GetValue();
-  if (held.Get() != wanted.Get() || held.Length() != wanted.Length()) static_cast<Tag*>(to)->SetValue(wanted);
+  if (held.Get() != wanted.Get() || held.Length() != wanted.Length())
+    static_cast<Tag*>(to)->SetValue(wanted, VTag::VUnheard());
 }
 
 // ResetTo of the children, which stand in the prototype's order with the
@@ -159,15 +162,18 @@ int ResetChildren(VTag* tag, const VTag* prototype) {
       if (static_cast<VValue*>(to)->GetNumber() != number) static_cast<VValue*>(to)->SetNumber(number);
     } else if (kind == kTypedKind) {
       TakeValue<VTypedAttribute>(to, from);
-      static_cast<VTypedAttribute*>(to)->SetType(static_cast<const VTypedAttribute*>(from)->GetType());
+      static_cast<VTypedAttribute*>(to)->SetType(static_cast<const VTypedAttribute*>(from)->GetType(),
+                                                 VTag::VUnheard());
     } else if (kind == kMultiKind) {
-      static_cast<VMultiAttribute*>(to)->SetValues(static_cast<const VMultiAttribute*>(from)->GetValues());
+      static_cast<VMultiAttribute*>(to)->SetValues(static_cast<const VMultiAttribute*>(from)->GetValues(),
+                                                   VTag::VUnheard());
     } else if (kind == kEntityKind || kind == kObjectKind) {
       if (kind == kObjectKind) static_cast<VObject*>(to)->Renew();
       auto* entity = static_cast<VEntity*>(to);
       const auto* original = static_cast<const VEntity*>(from);
       if (entity->GetEntityID() != original->GetEntityID()) return 0;
-      if (entity->GetMemberFlags() != original->GetMemberFlags()) entity->SetMemberFlags(original->GetMemberFlags());
+      if (entity->GetMemberFlags() != original->GetMemberFlags())
+        entity->SetMemberFlags(original->GetMemberFlags(), VTag::VUnheard());
       if (entity->GetEnvFlags() != original->GetEnvFlags()) entity->SetEnvFlags(original->GetEnvFlags());
     } else {
       return 0;
@@ -511,7 +517,7 @@ void VPrototyper::FoldInits(VClassLayout& instance) {
     }
     if (layout.Has(VClassLayout::UserInit) || (flags & EnvFlags::kVariantsApply)) break;
   }
-  for (auto& [member, text] : values) member->SetValue(text);
+  for (auto& [member, text] : values) member->SetValue(text, VTag::VUnheard());
   instance.folded = std::move(folded);
   // Objects kept already hold the values from before.
   if (!values.empty()) {
@@ -521,7 +527,7 @@ void VPrototyper::FoldInits(VClassLayout& instance) {
 }
 
 int VPrototyper::Recycle(VClassLayout& layout, VObject* object) {
-  if (!layout.prototype || layout.epoch != GetClassEpoch() || object->GetOwner() != heap_ ||
+  if (!layout.prototype || layout.epoch != GetClassEpoch() || object->VNode::GetOwner() != heap_ ||
       spareNodes_ + layout.nodes > kSpareNodes)
     return 0;
   heap_->Remove(object);
@@ -818,7 +824,7 @@ void VPrototyper::NullObject(VTag* tag, const VPath& path) {
     auto* member = dynamic_cast<VEntity*>(child);
     if (!member || !IsValueMember(member)) continue;
     for (VValue* value = VValue::FindNext(member, nullptr); value; value = VValue::FindNext(member, value))
-      if (value->GetValue() == path || value->GetValue().StartsWith(inside)) value->SetValue(kNull);
+      if (value->GetValue() == path || value->GetValue().StartsWith(inside)) value->SetValue(kNull, VTag::VUnheard());
   }
 }
 
@@ -858,7 +864,7 @@ void VPrototyper::SetLevel(const VPath& object, VVariantScope* scope, const VStr
                      (levelSet_.attribute != attribute || levelSet_.invocations != invocations)))
     context_->RenewEpoch();
   if (!attribute) return;
-  attribute->SetValue(cls);
+  attribute->SetValue(cls, VTag::VUnheard());
   levelSet_ = VLevelSet{attribute, invocations};
 }
 
@@ -966,7 +972,7 @@ int VPrototyper::InvokeConstructor(const VPath& object, const VLayoutRef& layout
   }
   if (growth)
     if (auto* memory = dynamic_cast<VAttribute*>(GetTag(VPath(object + u"." + AttrInstanceSize))))
-      memory->SetValue(VString::Int(ToInt(memory->GetValue()) + growth));
+      memory->SetValue(VString::Int(ToInt(memory->GetValue()) + growth), VTag::VUnheard());
   return 1;
 }
 

@@ -102,6 +102,10 @@ TEST_F(Tree, EveryChangeInAUnitChangesItsVersionAndOnlyItsVersion) {
       {"a member removed", [&] { delete view->Find(u"Caption"); }, true},
       {"a member moved to the front", [&] { view->Reorder(attribute, -1, nullptr); }, true},
       {"the unit's name", [&] { core->SetName(u"Kernel"); }, true},
+      {"a class added to the unit", [&] { core->Add(new VEntity(u"Label", IdCLAS), nullptr); }, true},
+      {"a class removed from the unit", [&] { delete core->Find(u"Label"); }, true},
+      {"a unit added", [&] { root.Add(new VUnitEntity(u"Views"), nullptr); }, false},
+      {"a unit removed", [&] { delete root.Find(u"Views"); }, false},
       {"a profile's member", [&] { win32->Add(new VEntity(u"Package", IdMETH), nullptr); }, false},
   };
   for (const Case& c : cases) {
@@ -114,6 +118,20 @@ TEST_F(Tree, EveryChangeInAUnitChangesItsVersionAndOnlyItsVersion) {
   // A unit made later has a version no earlier unit had.
   VUnitEntity later(u"Later");
   EXPECT_NE(later.GetVersion(), core->GetVersion());
+}
+
+// A look-up moves what it found to the front of a tree that no one reads the
+// versions of; a move refused half-way must not leave the edits after it
+// unheard.
+TEST_F(Tree, ALookupsMoveGoesUnheardAndTheChangesAfterItAreHeard) {
+  view->Add(new VEntity(u"Caption", IdPROP), nullptr);
+  const uint64_t before = core->GetVersion();
+  view->ReorderFirst(view->Find(u"Caption"), VTag::VUnheard());
+  EXPECT_EQ(view->GetFirst()->GetName(), VString(u"Caption"));
+  EXPECT_EQ(core->GetVersion(), before);
+  EXPECT_THROW(view->ReorderFirst(value, VTag::VUnheard()), VNode::VInvalidNode);
+  view->ReorderFirst(bounds);
+  EXPECT_NE(core->GetVersion(), before);
 }
 
 TEST_F(Tree, CloneTreeCopiesClassesNamesOrderAndContentWithCountersZero) {
