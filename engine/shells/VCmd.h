@@ -11,6 +11,7 @@
 #include "foundation/VString.h"
 #include "foundation/VHandler.h"
 #include "foundation/VUndoNode.h"
+#include "shells/VCodeCheck.h"
 
 class VEntity;
 class VLocator;
@@ -147,10 +148,10 @@ private:
   // undone (0) and done (1), at most in any of its runs: a run may make
   // that worse again, no more.
   std::vector<VString> problems_[2];
-  // How many errors of each kind the verifier found in the code of the
-  // classes its runs touched, by class, undone (0) and done (1), at most in
-  // any of its runs: a run may leave as many again, no more.
-  std::map<std::u16string, std::map<std::u16string, int>> code_[2];
+  // The errors the verifier stopped at in the code of the classes its runs
+  // touched, undone (0) and done (1), in any of its runs: a run may leave
+  // them again.
+  VCodeCheck::VKept code_[2];
 
   using LogOperation = void (VShell::*)(const VString&, VLocator*) const;
   void Log(LogOperation log, const VString& message, VLocator* locator) const;

@@ -17,23 +17,6 @@ namespace {
 
 constexpr int kMethods[] = {IdMETH, IdSLOT, IdONGE, IdONSE, 0};
 
-// Translates a class's code once; each translation logs what it finds. A
-// translation may move its method among the class's members: the methods
-// are taken first.
-void Translate(VEnvironment& environment, VEntity* cls) {
-  if (cls->GetEnvFlags() & EnvFlags::kInitPending) environment.InitClass(cls);
-  std::vector<std::pair<VPath, bool>> methods;
-  for (VEntity* method = VEntity::FindNext(cls, kMethods, nullptr); method;
-       method = VEntity::FindNext(cls, kMethods, method))
-    methods.emplace_back(method->GetPath(), VAttribute::Attribute(method, AttrNative, VString()) == u"true");
-  for (const auto& [path, native] : methods) {
-    if (native)
-      environment.Preprocess(path);
-    else
-      environment.Translate(path);
-  }
-}
-
 // Whether the error lies in the class's own code: a member it loads (a
 // resource, another class) says its own errors where it is.
 bool InClass(const VLogItem* item, const VString& cls) {
@@ -41,6 +24,36 @@ bool InClass(const VLogItem* item, const VString& cls) {
   if (!at) return false;
   const VString path(at->GetPath());
   return path == cls || path.StartsWith(cls + u".");
+}
+
+// Translates a class's code once, each part apart, and notes from which
+// log item on each part logs: the initialization of its members (as an
+// empty name) and each method (as its name). Within a part an error may hide what
+// follows it, so a part is one place. A translation may move its method
+// among the class's members: the methods are taken first.
+void Translate(VEnvironment& environment, VLogSink& sink, VEntity* cls,
+               std::vector<std::pair<int, VString>>& parts) {
+  const auto part = [&](const VString& place, auto&& translate) {
+    parts.emplace_back(sink.GetCount(0), place);
+    try {
+      translate();
+    } catch (const VException& e) {
+      // Said where it stopped, whatever the exception names.
+      sink.Add(new VLogError(e, new VPathLocator(cls->GetPath())), -1);
+    }
+  };
+  if (cls->GetEnvFlags() & EnvFlags::kInitPending) part(VString(), [&] { environment.InitClass(cls); });
+  std::vector<std::pair<VPath, bool>> methods;
+  for (VEntity* method = VEntity::FindNext(cls, kMethods, nullptr); method;
+       method = VEntity::FindNext(cls, kMethods, method))
+    methods.emplace_back(method->GetPath(), VAttribute::Attribute(method, AttrNative, VString()) == u"true");
+  for (const auto& [path, native] : methods)
+    part(path.GetLastScope(), [&] {
+      if (native)
+        environment.Preprocess(path);
+      else
+        environment.Translate(path);
+    });
 }
 
 // The kind of an error: its message without what it quotes.
@@ -68,13 +81,33 @@ bool NamesNothing(const VString& message) {
   return std::find(std::begin(kinds), std::end(kinds), kind) != std::end(kinds);
 }
 
+// The keys a class of the project goes by: the entity, whatever it is
+// called now, and its name under its unit, whatever the unit is called (a
+// class cut and pasted back is another entity).
+std::pair<std::u16string, std::u16string> KeysOf(VStorage* storage, const VString& path) {
+  const auto* cls = dynamic_cast<const VEntity*>(storage->FindTag(VPath(path)));
+  const VTag* unit = cls;
+  while (unit && !dynamic_cast<const VUnitEntity*>(unit)) unit = unit->GetOwner();
+  if (!cls || !unit) return {std::u16string(path.View()), std::u16string()};
+  const auto* entity = static_cast<const VEntity*>(unit);
+  std::string serial = "=" + std::to_string(cls->GetSerial());
+  std::string named = "#" + std::to_string(entity->GetSerial()) + "::";
+  return {std::u16string(serial.begin(), serial.end()),
+          std::u16string(named.begin(), named.end()) + std::u16string(VPath(path).GetLastScope().View())};
+}
+
 }  // namespace
 
-std::map<std::u16string, VCodeCheck::VErrors> VCodeCheck::Errors(VStorage* storage, const VString& profile,
-                                                                  const std::vector<VString>& classes) {
-  std::map<std::u16string, VErrors> found;
+bool VCodeCheck::VFound::Hides(const VFound& later) const {
+  if (line != later.line ? line < later.line : column < later.column) return true;
+  return member == later.member && line == later.line && (nothing || message == later.message);
+}
+
+VCodeCheck::VCode VCodeCheck::Errors(VStorage* storage, const VString& profile, const std::vector<VString>& classes,
+                                     std::vector<VString>* erring) {
+  VCode found;
   if (!storage || classes.empty()) return found;
-  VLogSink sink;
+  VLogSink sink{VLogSink::VGathering{}};
   VEnvironment environment(storage, profile, &sink);
   try {
     if (!environment.Init()) return found;
@@ -84,49 +117,70 @@ std::map<std::u16string, VCodeCheck::VErrors> VCodeCheck::Errors(VStorage* stora
     return found;
   }
   for (const VString& path : classes) {
-    const int from = sink.GetCount(0);
+    std::vector<std::pair<int, VString>> parts;
+    VEntity* cls = nullptr;
     try {
-      VEntity* cls = environment.FindEntity(VPath(path));
-      if (cls && cls->GetEntityID() == IdCLAS) Translate(environment, cls);
-    } catch (const VException& e) {
-      sink.Add(new VLogError(e), -1);
+      cls = environment.FindEntity(VPath(path));
+    } catch (const VException&) {
+      continue;
     }
+    if (!cls || cls->GetEntityID() != IdCLAS) continue;
+    Translate(environment, sink, cls, parts);
     VErrors errors;
-    for (int i = from; i < sink.GetCount(0); ++i) {
-      const VLogItem* item = sink.At(i, 0);
-      if (item->GetLogClass() != VLogError::logClass && item->GetLogClass() != VLogFatalError::logClass) continue;
-      if (!InClass(item, path) || NamesNothing(item->GetMsg())) continue;
-      VFound& kind = errors[std::u16string(item->GetMsg().View())];
-      if (kind.count++ == 0) kind.first = item->GetMsg();
+    for (size_t p = 0; p < parts.size(); ++p) {
+      const int end = p + 1 < parts.size() ? parts[p + 1].first : sink.GetCount(0);
+      for (int i = parts[p].first; i < end; ++i) {
+        const VLogItem* item = sink.At(i, 0);
+        if (item->GetLogClass() != VLogError::logClass && item->GetLogClass() != VLogFatalError::logClass) continue;
+        if (!InClass(item, path)) continue;
+        VFound error;
+        error.message = item->GetMsg();
+        const VString at(static_cast<const VPathLocator*>(item->GetLocator())->GetPath());
+        error.member = std::u16string(at.View().substr(path.Length()));
+        if (auto* cursor = dynamic_cast<const VCursorLocator*>(item->GetLocator())) {
+          error.line = cursor->GetCursor().GetLine();
+          error.column = cursor->GetCursor().GetColumn();
+        }
+        error.nothing = NamesNothing(error.message);
+        errors.emplace(std::u16string(parts[p].second.View()), std::move(error));
+        break;
+      }
     }
-    if (!errors.empty()) found[std::u16string(path.View())] = std::move(errors);
+    if (errors.empty()) continue;
+    if (erring) erring->push_back(path);
+    const auto [entity, named] = KeysOf(storage, path);
+    if (named.size()) found[named] = errors;
+    found[entity] = std::move(errors);
   }
   return found;
 }
 
-VString VCodeCheck::More(const std::map<std::u16string, VErrors>& now,
-                         const std::map<std::u16string, VErrors>& before,
-                         const std::map<std::u16string, std::map<std::u16string, int>>& own) {
-  for (const auto& [cls, errors] : now) {
+VString VCodeCheck::More(const VCode& now, const VCode& before, const VKept& own) {
+  for (const auto& [cls, parts] : now) {
     const auto was = before.find(cls);
     const auto had = own.find(cls);
-    for (const auto& [kind, found] : errors) {
-      int allowed = 0;
+    for (const auto& [part, found] : parts) {
+      if (found.nothing) continue;
       if (was != before.end())
-        if (auto at = was->second.find(kind); at != was->second.end()) allowed = at->second.count;
+        if (auto at = was->second.find(part); at != was->second.end() && at->second.Hides(found)) continue;
       if (had != own.end())
-        if (auto at = had->second.find(kind); at != had->second.end()) allowed = std::max(allowed, at->second);
-      if (allowed == 0) return found.first;
+        if (auto at = had->second.find(part); at != had->second.end() &&
+            std::any_of(at->second.begin(), at->second.end(), [&found](const VFound& f) { return f.Hides(found); }))
+          continue;
+      return found.message;
     }
   }
   return VString();
 }
 
-void VCodeCheck::Note(const std::map<std::u16string, VErrors>& errors,
-                      std::map<std::u16string, std::map<std::u16string, int>>& into) {
-  for (const auto& [cls, kinds] : errors)
-    for (const auto& [kind, found] : kinds) {
-      int& count = into[cls][kind];
-      count = std::max(count, found.count);
+void VCodeCheck::Note(const VCode& errors, VKept& into) {
+  for (const auto& [cls, parts] : errors)
+    for (const auto& [part, found] : parts) {
+      std::vector<VFound>& kept = into[cls][part];
+      const bool known = std::any_of(kept.begin(), kept.end(), [&found](const VFound& f) {
+        return f.member == found.member && f.line == found.line && f.column == found.column &&
+               f.message == found.message;
+      });
+      if (!known) kept.push_back(found);
     }
 }

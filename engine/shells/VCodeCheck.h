@@ -14,22 +14,36 @@ class VStorage;
 // it, so that it leaves no class it touched unable to run.
 class VCodeCheck {
 public:
-  // The errors of one class by their message: how often, and the text.
+  // The error one part of a class's code stopped at (the initialization
+  // of its members, a method): the verifier stops at the first, which may
+  // hide what follows it. Where, as the member it lies in (relative to the
+  // class) and the line and column there.
   struct VFound {
-    int count = 0;
-    VString first;
+    VString message;
+    std::u16string member;
+    int line = 0;
+    int column = 0;
+    // A qualified name naming nothing: the check of the names sees those,
+    // and what the name would have given is not known.
+    bool nothing = false;
+    // Whether a state that stopped here hid `later` or had it there too.
+    bool Hides(const VFound& later) const;
   };
+  // By part: the initialization as an empty name, each method by its name.
   using VErrors = std::map<std::u16string, VFound>;
-  // By the path of each class given that the project holds; a class with no
-  // error is left out. Empty where the profile does not resolve at all.
-  static std::map<std::u16string, VErrors> Errors(VStorage* storage, const VString& profile,
-                                                  const std::vector<VString>& classes);
-  // What a run left in the code of the classes that it did not find there,
-  // nor in the states `own` had (by class and message): the first such
-  // error, or empty.
-  static VString More(const std::map<std::u16string, VErrors>& now, const std::map<std::u16string, VErrors>& before,
-                      const std::map<std::u16string, std::map<std::u16string, int>>& own);
-  // Adds to `into` what `errors` hold, as often as the most of either.
-  static void Note(const std::map<std::u16string, VErrors>& errors,
-                   std::map<std::u16string, std::map<std::u16string, int>>& into);
+  // By class. A class goes by two keys: its entity, whatever it is called,
+  // and its name in its unit, whatever the unit is called.
+  using VCode = std::map<std::u16string, VErrors>;
+  // What a step's states had, each part as often as it stopped elsewhere.
+  using VKept = std::map<std::u16string, std::map<std::u16string, std::vector<VFound>>>;
+
+  // The classes given that the project holds and that have errors. Empty
+  // where the profile does not resolve at all. `erring` gets their paths.
+  static VCode Errors(VStorage* storage, const VString& profile, const std::vector<VString>& classes,
+                      std::vector<VString>* erring = nullptr);
+  // The first error a run left that neither the state before nor the
+  // states `own` had or hid, or empty.
+  static VString More(const VCode& now, const VCode& before, const VKept& own);
+  // Adds to `into` what `errors` hold.
+  static void Note(const VCode& errors, VKept& into);
 };

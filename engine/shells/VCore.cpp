@@ -1058,7 +1058,7 @@ int VCore::Cmd(VCmd* cmd) {
   const VPass versions = whole ? before : Versions(storage);
   // What the code of the classes it names has before it, its undo may leave
   // again; a rename reads the classes of its editor's unit.
-  const std::map<std::u16string, VCodeCheck::VErrors> codeBefore = VCodeCheck::Errors(
+  const VCodeCheck::VCode codeBefore = VCodeCheck::Errors(
       storage, GetProfile(), whole ? ClassesOfUnits(storage, ScopeOf(cmd)) : ClassesOf(scope));
   int result;
   try {
@@ -1216,12 +1216,13 @@ void VCore::Step(int redo) {
   VPass before;
   VOrigins origins;
   // The code of the classes of the units it is to change, as it stands.
-  std::map<std::u16string, VCodeCheck::VErrors> codeBefore;
+  VCodeCheck::VCode codeBefore;
+  std::vector<VString> erring;
   if (!exact) {
     saved = storage && !storage->IsModified();
     before = WholePass(this, storage, &origins, true);
     const std::vector<VString> classes = ClassesOfUnits(storage, Renames(cmd) ? VScope() : ScopeOf(cmd));
-    codeBefore = VCodeCheck::Errors(storage, GetProfile(), classes);
+    codeBefore = VCodeCheck::Errors(storage, GetProfile(), classes, &erring);
   }
   TellObservers([this, cmd, redo](VObserver* watcher) {
     if (redo)
@@ -1270,12 +1271,11 @@ void VCore::Step(int redo) {
   // before and than the step's own states had there. A class outside the
   // units it was to change is read after the run only: what it had before
   // is not known, and the step may leave there what its own states had.
-  std::map<std::u16string, VCodeCheck::VErrors> codeNow;
+  VCodeCheck::VCode codeNow;
   if (result && !exact && why.Length() == 0) {
     std::vector<VString> touched = TouchedClasses(storage, before, after);
-    for (const auto& [cls, errors] : codeBefore)
-      if (std::none_of(touched.begin(), touched.end(), [&cls](const VString& path) { return path.View() == cls; }))
-        touched.push_back(VString(cls.data(), cls.data() + cls.size()));
+    for (const VString& cls : erring)
+      if (std::find(touched.begin(), touched.end(), cls) == touched.end()) touched.push_back(cls);
     codeNow = VCodeCheck::Errors(storage, GetProfile(), touched);
     if (const VString more = VCodeCheck::More(codeNow, codeBefore, cmd->code_[redo]); more.Length())
       why = MsgLeavesError.Format(more);

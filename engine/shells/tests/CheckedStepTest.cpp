@@ -183,6 +183,8 @@ TEST(CheckedStep, AStepThatLeavesAnErrorInTheClassCodeIsRefused) {
   ASSERT_TRUE(Undo(e.unit));
   const std::string before = e.Text();
   const std::string why = Refused(e.cls, false);
+  // The check's own log is no log of the process.
+  EXPECT_EQ(VLogSink::TheLog, &e.sink);
   EXPECT_TRUE(Has(why, "Can not cast from type 'int8' to type 'color' in the initialization of 'Label.Color'.")) << why;
   EXPECT_TRUE(Has(why, "Redo the steps of the unit editor of Application undone since first.")) << why;
   EXPECT_TRUE(e.Text() == before);
