@@ -115,6 +115,50 @@ void BM_UndoRedoBesideARelatedLaterStep(benchmark::State& state) { UndoRedoBesid
 BENCHMARK(BM_UndoRedoBesideAnUnrelatedLaterStep)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UndoRedoBesideARelatedLaterStep)->Iterations(10)->Unit(benchmark::kMillisecond);
 
+// The project loaded and its two units' editors opened: what the first
+// checked step is measured against.
+void BM_OpenTheProject(benchmark::State& state) {
+  for (auto _ : state) {
+    auto e = std::make_unique<Editors>();
+    state.PauseTiming();
+    if (!e->first || !e->second) {
+      state.SkipWithError("the units' editors did not open");
+      return;
+    }
+    e.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_OpenTheProject)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// The first step after the project opened that is checked: the undo and
+// redo of a step beside another editor's later step, which reads the
+// project for the first time.
+void BM_FirstCheckedStepAfterOpening(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto e = std::make_unique<Editors>();
+    const bool made = e->first && e->second && Editors::SetSuper(e->first, u"Class1_1", u"Core::View") &&
+                      Editors::SetSuper(e->second, u"Class2_1", u"Unit2::Class2_0");
+    if (!made) {
+      state.SkipWithError("the editors did not open or a command was refused");
+      return;
+    }
+    state.ResumeTiming();
+    e->first->Undo();
+    const bool undone = e->first->CanRedo();
+    e->first->Redo();
+    state.PauseTiming();
+    if (!undone || e->first->CanRedo()) {
+      state.SkipWithError("the undo or the redo was refused");
+      return;
+    }
+    e.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_FirstCheckedStepAfterOpening)->Iterations(3)->Unit(benchmark::kMillisecond);
+
 // The second unit's editor with thousands of steps on its stack, made once,
 // before the rows that follow: a step pays for what it touches, not for the
 // steps the editors keep.
