@@ -153,13 +153,17 @@ VEnvironment::VEnvironment(VStorage* storage, const VString& profile, VLogSink* 
   LoadInstantOperators(operators_);
 }
 
+VEnvironment::VEnvironment(VStorage* storage, const VString& profile, VLogSink* sink, VOperators* operators)
+    : storage_(storage), root_(new VRoot()), profile_(profile), sink_(sink), operators_(operators),
+      ownOperators_(false) {}
+
 VEnvironment::~VEnvironment() {
   delete root_;
   if (modules_) {
     modules_->Unlink();
     delete modules_;
   }
-  delete operators_;
+  if (ownOperators_) delete operators_;
 }
 
 void VEnvironment::LoadBuilderModules() {

@@ -147,6 +147,10 @@ public:
   static const VString MsgInitArgumentType;
 
   VEnvironment(VStorage* storage, const VString& profile, VLogSink* sink);
+  // Reads the built-in operators from `operators`, which stays the
+  // caller's and takes no intrinsics: a check that makes an environment at
+  // each step loads the table once.
+  VEnvironment(VStorage* storage, const VString& profile, VLogSink* sink, VOperators* operators);
   VEnvironment(const VEnvironment&) = delete;
   VEnvironment& operator=(const VEnvironment&) = delete;
   virtual ~VEnvironment();
@@ -544,6 +548,7 @@ protected:
   int loadDepth_ = 0;
   VBuilderModules* modules_ = nullptr;
   VOperators* operators_;
+  bool ownOperators_ = true;
   int builderMode_ = 0;
   int composerMode_ = 0;
   int prototyper_ = 0;

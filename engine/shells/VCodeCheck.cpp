@@ -12,6 +12,7 @@
 #include "model/VEntity.h"
 #include "model/VPathLocator.h"
 #include "model/VStorage.h"
+#include "operators/VOperator.h"
 
 namespace {
 
@@ -107,8 +108,15 @@ VCodeCheck::VCode VCodeCheck::Errors(VStorage* storage, const VString& profile, 
                                      std::vector<VString>* erring) {
   VCode found;
   if (!storage || classes.empty()) return found;
+  // The table of the built-in operators, loaded once: the check runs on
+  // the editors' thread alone.
+  static VOperators* const operators = [] {
+    auto* table = new VOperators();
+    LoadInstantOperators(table);
+    return table;
+  }();
   VLogSink sink{VLogSink::VGathering{}};
-  VEnvironment environment(storage, profile, &sink);
+  VEnvironment environment(storage, profile, &sink, operators);
   try {
     if (!environment.Init()) return found;
     environment.DefineMacro(u"prototyper", u"true");

@@ -449,7 +449,7 @@ template <class F>
 void ForEachText(const VTag* tag, F&& each) {
   for (; tag; tag = tag->GetNext()) {
     VString text;
-    if (VRefactoring::HoldsNames(tag) && VRefactoring::TagText(tag, text)) each(tag, text);
+    if (VRefactoring::NamesText(tag, text)) each(tag, text);
     ForEachText(tag->GetFirst(), each);
   }
 }
@@ -461,7 +461,7 @@ void ForEachRootText(const VTag* root, F&& each) {
   for (const VTag* tag = root ? root->GetFirst() : nullptr; tag; tag = tag->GetNext()) {
     if (dynamic_cast<const VUnitEntity*>(tag)) continue;
     VString text;
-    if (VRefactoring::HoldsNames(tag) && VRefactoring::TagText(tag, text)) each(tag, text);
+    if (VRefactoring::NamesText(tag, text)) each(tag, text);
     ForEachText(tag->GetFirst(), each);
   }
 }

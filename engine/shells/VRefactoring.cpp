@@ -109,6 +109,26 @@ bool VRefactoring::HoldsNames(const VTag* tag) {
   return dynamic_cast<const VLogic*>(tag) != nullptr;
 }
 
+bool VRefactoring::NamesText(const VTag* tag, VString& text) {
+  switch (tag->GetTextKind()) {
+    case VTag::VTextKind::kAttribute: {
+      const auto* attr = static_cast<const VAttribute*>(tag);
+      if (!IsReferenceAttribute(attr->GetName())) return false;
+      text = attr->GetValue();
+      return true;
+    }
+    case VTag::VTextKind::kValue:
+      if (!HoldsCode(dynamic_cast<const VEntity*>(tag->GetOwner()))) return false;
+      text = static_cast<const VValue*>(tag)->GetValue();
+      return true;
+    case VTag::VTextKind::kLogic:
+      text = static_cast<const VLogic*>(tag)->GetText();
+      return true;
+    default:
+      return false;
+  }
+}
+
 bool VRefactoring::TagText(const VTag* tag, VString& text) {
   if (auto* attr = dynamic_cast<const VAttribute*>(tag))
     text = attr->GetValue();
