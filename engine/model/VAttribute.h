@@ -11,8 +11,6 @@
 class VAttribute : public VTag {
   V_TAG_POOL(VAttribute);
 
-  VTextKind GetTextKind() const override { return VTextKind::kAttribute; }
-
   // The value is taken over: a reader hands over the text it made.
   VAttribute(const VString& name, VString value) : VTag(name), value_(std::move(value)) {}
   VAttribute(const VAttribute& other, VSameName same) : VTag(other, same), value_(other.value_) {}
@@ -86,8 +84,6 @@ private:
 class VValue : public VTag {
   V_TAG_POOL(VValue);
 
-  VTextKind GetTextKind() const override { return VTextKind::kValue; }
-
   VValue(const VString& name, VString value, int number)
       : VTag(name), value_(std::move(value)), number_(number) {}
   VValue(const VValue& other, VSameName same) : VTag(other, same), value_(other.value_), number_(other.number_) {}
@@ -122,8 +118,6 @@ private:
 // The source text of a method body or of inline code.
 class VLogic : public VTag {
   V_TAG_POOL(VLogic);
-
-  VTextKind GetTextKind() const override { return VTextKind::kLogic; }
 
   VLogic(const VString& name, VString text) : VTag(name), text_(std::move(text)) {}
 

@@ -91,10 +91,6 @@ class VTag : public VNamedNode {
   VTag* CloneTree() const;
   // With trailing set, the path ends with the separator a child's name needs.
   virtual VPath GetPath(int trailing = 0) const;
-  // The text the tag holds, if it is an attribute, a value or a body: a walk
-  // over a whole project's texts asks each tag this without a type test.
-  enum class VTextKind { kNone, kAttribute, kValue, kLogic };
-  virtual VTextKind GetTextKind() const { return VTextKind::kNone; }
   // The wanted name when no child has it and it is not reserved, else the
   // first free name counting up from the number it ends with; a name made so
   // is never longer than longest (what the reader reads back unless a file

@@ -100,8 +100,12 @@ std::pair<std::u16string, std::u16string> KeysOf(VStorage* storage, const VStrin
 }  // namespace
 
 bool VCodeCheck::VFound::Hides(const VFound& later) const {
+  const bool same = member == later.member && (nothing || message == later.message);
+  // The initialization says no line, and the order of its members is the
+  // environment's: a stop at another member may have hidden any.
+  if (line == 0 && column == 0 && later.line == 0 && later.column == 0) return member != later.member || same;
   if (line != later.line ? line < later.line : column < later.column) return true;
-  return member == later.member && line == later.line && (nothing || message == later.message);
+  return same && line == later.line;
 }
 
 VCodeCheck::VCode VCodeCheck::Errors(VStorage* storage, const VString& profile, const std::vector<VString>& classes,

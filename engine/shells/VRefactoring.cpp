@@ -110,23 +110,21 @@ bool VRefactoring::HoldsNames(const VTag* tag) {
 }
 
 bool VRefactoring::NamesText(const VTag* tag, VString& text) {
-  switch (tag->GetTextKind()) {
-    case VTag::VTextKind::kAttribute: {
-      const auto* attr = static_cast<const VAttribute*>(tag);
-      if (!IsReferenceAttribute(attr->GetName())) return false;
-      text = attr->GetValue();
-      return true;
-    }
-    case VTag::VTextKind::kValue:
-      if (!HoldsCode(dynamic_cast<const VEntity*>(tag->GetOwner()))) return false;
-      text = static_cast<const VValue*>(tag)->GetValue();
-      return true;
-    case VTag::VTextKind::kLogic:
-      text = static_cast<const VLogic*>(tag)->GetText();
-      return true;
-    default:
-      return false;
+  if (auto* attr = dynamic_cast<const VAttribute*>(tag)) {
+    if (!IsReferenceAttribute(attr->GetName())) return false;
+    text = attr->GetValue();
+    return true;
   }
+  if (auto* value = dynamic_cast<const VValue*>(tag)) {
+    if (!HoldsCode(dynamic_cast<const VEntity*>(value->GetOwner()))) return false;
+    text = value->GetValue();
+    return true;
+  }
+  if (auto* logic = dynamic_cast<const VLogic*>(tag)) {
+    text = logic->GetText();
+    return true;
+  }
+  return false;
 }
 
 bool VRefactoring::TagText(const VTag* tag, VString& text) {

@@ -2165,6 +2165,18 @@ INSTANTIATE_TEST_SUITE_P(
                {kDelete, kUnit, u"Icon", {}, {}},
                {kRemoveLanguage, kRoot, u"French", {}, {}}},
               109 + 7919u},
+        // The initialization stops at the first member whose value fails, in
+        // the members' order: an error at a later member was hidden there
+        // (seed 382).
+        Known{"AnErrorAtALaterMemberWasHiddenInTheInitialization",
+              false,
+              {{kValue, kClass, u"Focus", u"Default", u"<5,5>"},
+               {kTemplate, kClass, u"01.Tulan", u"02.Slot", {}},
+               {kTemplate, kClass, u"01.Tulan", u"05.Array", {}},
+               {kMove, kUnit, u"Icon", {}, {}},
+               {kRename, kRoot, app, u"Delta0", {}},
+               {kTemplate, kClass, u"01.Tulan", u"05.Array", {}}},
+              382 + 7919u},
         // A class keeps the errors of its code under a unit renamed: its
         // steps redo beside the rename (seed 142).
         Known{"AClassKeepsItsCodesErrorsUnderARenamedUnit",
