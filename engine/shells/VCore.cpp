@@ -172,12 +172,14 @@ void CheckClass(VStorage* storage, const VEntity* cls, std::vector<VString>& pro
   if (VString why = origins ? VMemberAdapter::OriginRefusal(storage, cls, cls->GetPath(), super, &member) : VString();
       why.Length()) {
     // The super class a class names goes by its serial, which a rename
-    // leaves; anything else it names as a name of nothing goes, which a
-    // member taken out and put back as another leaves.
+    // leaves, and by its name as a name of nothing goes, which a member
+    // taken out and put back as another leaves: either makes it the same.
     auto* of = dynamic_cast<VEntity*>(storage->FindTag(VPath(super.Trim())));
-    const VString to = of && of->GetEntityID() == IdCLAS ? VString::FromUtf8(std::to_string(of->GetSerial()))
-                                                         : NameKey(storage, super.Trim());
-    origins->emplace_back(VString::FromUtf8(std::to_string(cls->GetSerial()) + ".") + member + u" : " + to, why);
+    const VString serial = of && of->GetEntityID() == IdCLAS ? VString::FromUtf8(std::to_string(of->GetSerial()))
+                                                             : VString();
+    origins->emplace_back(VString::FromUtf8(std::to_string(cls->GetSerial()) + ".") + member + u" : " + serial +
+                              u"|" + NameKey(storage, super.Trim()),
+                          why);
   }
 }
 
@@ -212,10 +214,24 @@ std::vector<VString> Keys(const VOrigins& origins) {
 
 // The text of the first override without its origin now that was so
 // neither before nor in the state the step brings back.
+// Whether two keys of overrides without origin are the same: the member
+// of the same class, under a super class of the same serial or name.
+bool SameOrigin(const VString& a, const VString& b) {
+  if (a == b) return true;
+  const std::u16string_view x = a.View(), y = b.View();
+  const size_t at = x.rfind(u" : "), bt = y.rfind(u" : ");
+  if (at == std::u16string_view::npos || bt == std::u16string_view::npos || x.substr(0, at) != y.substr(0, bt))
+    return false;
+  const std::u16string_view xs = x.substr(at + 3), ys = y.substr(bt + 3);
+  const size_t xb = xs.find(u'|'), yb = ys.find(u'|');
+  if (xb == std::u16string_view::npos || yb == std::u16string_view::npos) return false;
+  return (xb > 0 && xs.substr(0, xb) == ys.substr(0, yb)) || xs.substr(xb + 1) == ys.substr(yb + 1);
+}
+
 VString NewOrigin(const VOrigins& before, const std::vector<VString>& then, const VOrigins& now) {
   for (const auto& origin : now)
-    if (std::find(then.begin(), then.end(), origin.first) == then.end() &&
-        std::none_of(before.begin(), before.end(), [&origin](const auto& was) { return was.first == origin.first; }))
+    if (std::none_of(then.begin(), then.end(), [&origin](const VString& key) { return SameOrigin(key, origin.first); }) &&
+        std::none_of(before.begin(), before.end(), [&origin](const auto& was) { return SameOrigin(was.first, origin.first); }))
       return origin.second;
   return VString();
 }

@@ -2177,6 +2177,16 @@ INSTANTIATE_TEST_SUITE_P(
                {kRename, kRoot, app, u"Delta0", {}},
                {kTemplate, kClass, u"01.Tulan", u"05.Array", {}}},
               382 + 7919u},
+        // An override without origin under a super class cut and pasted
+        // back is the same: the class is another entity of the same name
+        // (seeds 1010, 1482, 1629, 1882).
+        Known{"AnOverrideUnderASuperClassPastedBackIsTheSame",
+              false,
+              {{kTemplate, kUnit, u"01.Tulan", u"07.Class", {}},
+               {kSuperClass, kUnit, app, {}, u"Application::Class"},
+               {kMove, kUnit, u"Class", {}, {}},
+               {kAddLanguage, kRoot, u"French", {}, {}}},
+              1629 + 7919u},
         // A class keeps the errors of its code under a unit renamed: its
         // steps redo beside the rename (seed 142).
         Known{"AClassKeepsItsCodesErrorsUnderARenamedUnit",
