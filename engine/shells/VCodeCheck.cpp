@@ -48,13 +48,16 @@ void Translate(VEnvironment& environment, VLogSink& sink, VEntity* cls,
   for (VEntity* method = VEntity::FindNext(cls, kMethods, nullptr); method;
        method = VEntity::FindNext(cls, kMethods, method))
     methods.emplace_back(method->GetPath(), VAttribute::Attribute(method, AttrNative, VString()) == u"true");
-  for (const auto& [path, native] : methods)
+  for (const auto& method : methods) {
+    const VPath& path = method.first;
+    const bool native = method.second;
     part(path.GetLastScope(), [&] {
       if (native)
         environment.Preprocess(path);
       else
         environment.Translate(path);
     });
+  }
 }
 
 // The kind of an error: its message without what it quotes.
@@ -171,7 +174,8 @@ VString VCodeCheck::More(const VCode& now, const VCode& before, const VKept& own
   for (const auto& [cls, parts] : now) {
     const auto was = before.find(cls);
     const auto had = own.find(cls);
-    for (const auto& [part, found] : parts) {
+    for (const auto& [part, stop] : parts) {
+      const VFound& found = stop;
       if (found.nothing) continue;
       if (was != before.end())
         if (auto at = was->second.find(part); at != was->second.end() && at->second.Hides(found)) continue;
@@ -187,7 +191,8 @@ VString VCodeCheck::More(const VCode& now, const VCode& before, const VKept& own
 
 void VCodeCheck::Note(const VCode& errors, VKept& into) {
   for (const auto& [cls, parts] : errors)
-    for (const auto& [part, found] : parts) {
+    for (const auto& [part, stop] : parts) {
+      const VFound& found = stop;
       std::vector<VFound>& kept = into[cls][part];
       const bool known = std::any_of(kept.begin(), kept.end(), [&found](const VFound& f) {
         return f.member == found.member && f.line == found.line && f.column == found.column &&
