@@ -12,6 +12,7 @@
 #include "model/VEntity.h"
 #include "model/VPathLocator.h"
 #include "model/VStorage.h"
+#include "shells/VRefactoring.h"
 #include "operators/VOperator.h"
 
 namespace {
@@ -85,21 +86,6 @@ bool NamesNothing(const VString& message) {
   return std::find(std::begin(kinds), std::end(kinds), kind) != std::end(kinds);
 }
 
-// The keys a class of the project goes by: the entity, whatever it is
-// called now, and its name under its unit, whatever the unit is called (a
-// class cut and pasted back is another entity).
-std::pair<std::u16string, std::u16string> KeysOf(VStorage* storage, const VString& path) {
-  const auto* cls = dynamic_cast<const VEntity*>(storage->FindTag(VPath(path)));
-  const VTag* unit = cls;
-  while (unit && !dynamic_cast<const VUnitEntity*>(unit)) unit = unit->GetOwner();
-  if (!cls || !unit) return {std::u16string(path.View()), std::u16string()};
-  const auto* entity = static_cast<const VEntity*>(unit);
-  std::string serial = "=" + std::to_string(cls->GetSerial());
-  std::string named = "#" + std::to_string(entity->GetSerial()) + "::";
-  return {std::u16string(serial.begin(), serial.end()),
-          std::u16string(named.begin(), named.end()) + std::u16string(VPath(path).GetLastScope().View())};
-}
-
 }  // namespace
 
 bool VCodeCheck::VFound::Hides(const VFound& later) const {
@@ -163,9 +149,14 @@ VCodeCheck::VCode VCodeCheck::Errors(VStorage* storage, const VString& profile, 
     }
     if (errors.empty()) continue;
     if (erring) erring->push_back(path);
-    const auto [entity, named] = KeysOf(storage, path);
-    if (named.size()) found[named] = errors;
-    found[entity] = std::move(errors);
+    // By the entity, whatever it is called now, and by its name under its
+    // unit, whatever the unit is called (a class cut and pasted back is
+    // another entity).
+    if (const auto* entity = dynamic_cast<const VEntity*>(storage->FindTag(VPath(path)))) {
+      const std::string serial = "=" + std::to_string(entity->GetSerial());
+      found[std::u16string(serial.begin(), serial.end())] = errors;
+    }
+    found[std::u16string(VRefactoring::NameKey(storage, path).View())] = std::move(errors);
   }
   return found;
 }

@@ -149,16 +149,6 @@ using VOrigins = std::vector<std::pair<VString, VString>>;
 // whole project.
 using VScope = std::vector<const VEntity*>;
 
-// A name that names nothing goes by the unit its scope names, if any: a
-// rename of the unit leaves it the same problem, and so does a step that
-// takes the text that holds it out of the project or puts it back. A scope
-// that names another kind of member is as it was typed.
-VString NameKey(VStorage* storage, const VString& name) {
-  const int scope = name.Find(VPath::DoubleColon, 0);
-  auto* unit = scope > 0 ? dynamic_cast<VUnitEntity*>(storage->FindTag(VPath(name.Left(scope)))) : nullptr;
-  return unit ? VString::FromUtf8("#" + std::to_string(unit->GetSerial())) + name.Right(name.Length() - scope) : name;
-}
-
 // What makes one class no class, and its overrides without origin.
 void CheckClass(VStorage* storage, const VEntity* cls, std::vector<VString>& problems, VOrigins* origins) {
   const VString super = VAttribute::Attribute(cls, AttrSuperClass, VString());
@@ -178,7 +168,7 @@ void CheckClass(VStorage* storage, const VEntity* cls, std::vector<VString>& pro
     const VString serial = of && of->GetEntityID() == IdCLAS ? VString::FromUtf8(std::to_string(of->GetSerial()))
                                                              : VString();
     origins->emplace_back(VString::FromUtf8(std::to_string(cls->GetSerial()) + ".") + member + u" : " + serial +
-                              u"|" + NameKey(storage, super.Trim()),
+                              u"|" + VRefactoring::NameKey(storage, super.Trim()),
                           why);
   }
 }
@@ -449,7 +439,7 @@ void Resolve(VStorage* storage, const VHeld& held, const VPlace& place, const VS
     problems.push_back({ProblemKey(place, u"?" + name), VCore::MsgMalformed.Format(name, where)});
   for (const VString& name : held.names)
     if (!storage->FindTag(VPath(name)))
-      problems.push_back({ProblemKey(place, NameKey(storage, name)),
+      problems.push_back({ProblemKey(place, VRefactoring::NameKey(storage, name)),
                           kept ? VCore::MsgKeptNamesNothing.Format(kept->GetName(), name)
                                : VCore::MsgNamesNothing.Format(name, where),
                           kept != nullptr});

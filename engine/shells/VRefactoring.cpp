@@ -98,6 +98,12 @@ bool VRefactoring::IsReferenceAttribute(const VString& name) {
   return false;
 }
 
+VString VRefactoring::NameKey(VStorage* storage, const VString& name) {
+  const int scope = name.Find(VPath::DoubleColon, 0);
+  auto* unit = scope > 0 ? dynamic_cast<VUnitEntity*>(storage->FindTag(VPath(name.Left(scope)))) : nullptr;
+  return unit ? VString::FromUtf8("#" + std::to_string(unit->GetSerial())) + name.Right(name.Length() - scope) : name;
+}
+
 bool VRefactoring::HoldsCode(const VEntity* entity) {
   const int kind = entity ? entity->GetEntityID() : 0;
   return kind != IdRESO && kind != IdVRES && kind != IdRESI && kind != IdPROF;

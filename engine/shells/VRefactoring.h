@@ -106,6 +106,11 @@ public:
   // types and classes. The others (a description, a unit's directory, a
   // profile's settings) are plain text.
   static bool IsReferenceAttribute(const VString& name);
+  // A qualified name by the identity of the unit its scope names, if any: a
+  // rename of the unit leaves it the same, and so does a step that takes the
+  // text that holds it out of the project or puts it back. A scope that
+  // names another kind of member is as it was typed.
+  static VString NameKey(VStorage* storage, const VString& name);
   // Whether the entity's values hold code: a resource's items and a
   // profile's settings are texts a converter or the build reads.
   static bool HoldsCode(const VEntity* entity);

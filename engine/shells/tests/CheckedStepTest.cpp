@@ -23,13 +23,6 @@ int SetValue(VShell* shell, const VString& member, const VString& row, const VSt
   return shell->Cmd(new A::VChangeValue(member, VAttrName(row), value));
 }
 
-int Copy(VShell* shell, const VString& member) {
-  VCourier courier;
-  VMembersEnumIfc* members = FindMembersEnumIfc(shell);
-  if (!members->CopyToCourier(member, &courier)) return 0;
-  return shell->Cmd(new M::VPasteCourier(courier, members->GetMembersCount(), M::dmCopy));
-}
-
 // The one refusal an undo (redo) of the editor gave; empty when it ran.
 std::string Refused(VShell* shell, bool redo) {
   Refusals refusals;

@@ -32,13 +32,6 @@ int SetValue(Editors&, VShell* shell, const VString& member, const VString& row,
   return shell->Cmd(new A::VChangeValue(member, VAttrName(row), value));
 }
 
-int Copy(VShell* shell, const VString& member) {
-  VCourier courier;
-  VMembersEnumIfc* members = FindMembersEnumIfc(shell);
-  if (!members->CopyToCourier(member, &courier)) return 0;
-  return shell->Cmd(new M::VPasteCourier(courier, members->GetMembersCount(), M::dmCopy));
-}
-
 // The unit editor makes an enumeration from the Gallery, the class editor a
 // property of its type.
 void PropertyOfAnEnumeration(Editors& e) {

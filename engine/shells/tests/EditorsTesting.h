@@ -117,6 +117,15 @@ inline int AddLanguage(Editors& e, const VString& name) {
                                                         VMembersEnumIfc::dmCopy));
 }
 
+// A copy of a member of the editor's entity pasted beside it, as Ctrl+C and
+// Ctrl+V give it.
+inline int Copy(VShell* shell, const VString& member) {
+  VCourier courier;
+  VMembersEnumIfc* members = FindMembersEnumIfc(shell);
+  if (!members->CopyToCourier(member, &courier)) return 0;
+  return shell->Cmd(new VMembersEnumIfc::VPasteCourier(courier, members->GetMembersCount(), VMembersEnumIfc::dmCopy));
+}
+
 // F8 on the saved project: the build's messages.
 inline std::vector<std::string> Build(const VString& file, const VString& profile, const VFile& program) {
   VLogSink sink;
