@@ -1,14 +1,23 @@
 #include "shells/VCore.h"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstdio>
+#include <exception>
+#include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
+#include <string_view>
+#include <system_error>
+#include <thread>
 #include <tuple>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "foundation/VLogSink.h"
 #include "model/AttrNames.h"
@@ -103,10 +112,20 @@ uint64_t Mix(uint64_t state, uint64_t step, int redo) {
 uint64_t Stamp(const VStorage* storage) {
   const auto* root = storage ? dynamic_cast<const VRoot*>(storage->GetTree()) : nullptr;
   if (!root) return 0;
-  uint64_t stamp = Mix(0, root->GetVersion(), 0);
-  for (VUnitEntity* unit = VUnitEntity::FindNext(root, nullptr); unit; unit = VUnitEntity::FindNext(root, unit))
-    stamp = Mix(stamp, unit->GetVersion(), 1);
-  return stamp;
+  // A unit that comes or goes moves the root's version, which no other
+  // holder shares: the units are looked up again only then.
+  static thread_local uint64_t listed = 0;
+  static thread_local std::vector<const VUnitEntity*> units;
+  if (listed != root->GetVersion()) {
+    units.clear();
+    for (VUnitEntity* unit = VUnitEntity::FindNext(root, nullptr); unit; unit = VUnitEntity::FindNext(root, unit))
+      units.push_back(unit);
+    listed = root->GetVersion();
+  }
+  // A version only grows: any change grows the sum.
+  uint64_t sum = 0;
+  for (const VUnitEntity* unit : units) sum += unit->GetVersion();
+  return Mix(Mix(0, root->GetVersion(), 0), sum, 1);
 }
 
 // Notes what changed the project since the latest entry without a step: a
@@ -374,6 +393,10 @@ struct VHeld {
   std::vector<VString> malformed;
 };
 
+// Whether this thread is one of the crew's: what it reads once it reads
+// for no later pass, which reads on the calling thread.
+thread_local bool tCrew = false;
+
 // By the text: asked before and after a step, most texts are the same.
 const VHeld& NamesIn(const VString& text) {
   // A text that owns its buffer goes by the buffer, which the entry shares
@@ -385,12 +408,22 @@ const VHeld& NamesIn(const VString& text) {
   };
   static thread_local std::unordered_map<const char16_t*, Shared> shared;
   static thread_local std::unordered_map<std::u16string, VHeld> held;
-  if (held.size() > 4096) held.clear();
-  if (shared.size() > 262144) shared.clear();
+  // Names are qualified: a text without a scope holds none, nor words
+  // that look like names.
+  static const VHeld none;
+  const std::u16string_view view = text.View();
+  if (view.find(u"::") == std::u16string_view::npos) return none;
   auto read = [](const VString& text) {
     const VString code = VCodeScope(text, nullptr, VPath(), VString()).GetText();
     return VHeld{VRefactoring::QualifiedNames(code), VRefactoring::MalformedNames(code)};
   };
+  if (tCrew) {
+    static thread_local VHeld last;
+    last = read(text);
+    return last;
+  }
+  if (held.size() > 4096) held.clear();
+  if (shared.size() > 262144) shared.clear();
   if (text.Capacity() != 0) {
     auto [at, added] = shared.try_emplace(text.Get());
     if (added || at->second.text.Length() != text.Length()) at->second = {text, read(text)};
@@ -433,15 +466,16 @@ VString PlaceText(const VTag* tag) {
 
 // The problems of a text's names, and with `naming` what each names now;
 // `kept` is the member that holds the text out of the project, if any.
-void Resolve(VStorage* storage, const VHeld& held, const VPlace& place, const VString& where, const VEntity* kept,
+// The tag is alive while its unit keeps its version, as long as a read of it is kept.
+void Resolve(VStorage* storage, const VHeld& held, const VPlace& place, const VTag* tag, const VEntity* kept,
              VProblems& problems, VTextNaming* naming) {
   for (const VString& name : held.malformed)
-    problems.push_back({ProblemKey(place, u"?" + name), VCore::MsgMalformed.Format(name, where)});
+    problems.push_back({ProblemKey(place, u"?" + name), VCore::MsgMalformed.Format(name, PlaceText(tag))});
   for (const VString& name : held.names)
     if (!storage->FindTag(VPath(name)))
       problems.push_back({ProblemKey(place, VRefactoring::NameKey(storage, name)),
                           kept ? VCore::MsgKeptNamesNothing.Format(kept->GetName(), name)
-                               : VCore::MsgNamesNothing.Format(name, where),
+                               : VCore::MsgNamesNothing.Format(name, PlaceText(tag)),
                           kept != nullptr});
   if (!naming) return;
   naming->names = held.names;
@@ -454,8 +488,7 @@ void Resolve(VStorage* storage, const VHeld& held, const VPlace& place, const VS
 template <class F>
 void ForEachText(const VTag* tag, F&& each) {
   for (; tag; tag = tag->GetNext()) {
-    VString text;
-    if (VRefactoring::NamesText(tag, text)) each(tag, text);
+    if (const VString* text = VRefactoring::NamesText(tag)) each(tag, *text);
     ForEachText(tag->GetFirst(), each);
   }
 }
@@ -466,8 +499,7 @@ template <class F>
 void ForEachRootText(const VTag* root, F&& each) {
   for (const VTag* tag = root ? root->GetFirst() : nullptr; tag; tag = tag->GetNext()) {
     if (dynamic_cast<const VUnitEntity*>(tag)) continue;
-    VString text;
-    if (VRefactoring::NamesText(tag, text)) each(tag, text);
+    if (const VString* text = VRefactoring::NamesText(tag)) each(tag, *text);
     ForEachText(tag->GetFirst(), each);
   }
 }
@@ -479,7 +511,7 @@ void ReadText(VStorage* storage, const VTag* tag, const VString& text, const VEn
   if (held.names.empty() && held.malformed.empty()) return;
   const VPlace place = PlaceOf(tag, kept != nullptr);
   VTextNaming naming{text, {}, {}};
-  Resolve(storage, held, place, PlaceText(tag), kept, problems, namings && held.names.size() ? &naming : nullptr);
+  Resolve(storage, held, place, tag, kept, problems, namings && held.names.size() ? &naming : nullptr);
   if (namings && held.names.size()) (*namings)[place] = std::move(naming);
 }
 
@@ -537,7 +569,7 @@ struct VPass {
 struct VUnitRead {
   struct Text {
     VPlace place;
-    VString where;
+    const VTag* tag;
     VHeld held;
     VProblems problems;
     VTextNaming naming;
@@ -632,6 +664,99 @@ std::set<std::u16string> Changed(std::unordered_map<const VUnitEntity*, Read>& r
   return changed;
 }
 
+// Threads that read a project's units apart, as its load does: started at
+// the first pass that has enough to share, and kept, each waiting for the
+// next round. One round at a time; a pass that finds the crew busy reads
+// alone.
+class VCrew {
+public:
+  static VCrew& Get() {
+    // Never destroyed: its threads wait on it until the process ends.
+    static VCrew* const crew = new VCrew;
+    return *crew;
+  }
+
+  // Runs job(i) for i from 0 to n - 1 on the calling thread and up to
+  // `helpers` others; false where the crew was busy and nothing ran.
+  bool Run(size_t n, size_t helpers, const std::function<void(size_t)>& job) {
+    std::unique_lock<std::mutex> round(busy_, std::try_to_lock);
+    if (!round.owns_lock()) return false;
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      for (; started_ < helpers; ++started_) {
+        try {
+          std::thread([this] { Serve(); }).detach();
+        } catch (const std::system_error&) {
+          break;
+        }
+      }
+      job_ = &job;
+      n_ = n;
+      next_ = 0;
+      failed_ = nullptr;
+      working_ = std::min(helpers, started_);
+      wanted_ = working_;
+      ++round_;
+    }
+    changed_.notify_all();
+    Work(job, n);
+    std::unique_lock<std::mutex> guard(lock_);
+    done_.wait(guard, [this] { return working_ == 0; });
+    job_ = nullptr;
+    if (failed_) std::rethrow_exception(std::exchange(failed_, nullptr));
+    return true;
+  }
+
+private:
+  void Work(const std::function<void(size_t)>& job, size_t n) {
+    try {
+      for (size_t i = next_++; i < n; i = next_++) job(i);
+    } catch (...) {
+      std::lock_guard<std::mutex> guard(lock_);
+      if (!failed_) failed_ = std::current_exception();
+      next_ = n;
+    }
+  }
+  void Serve() {
+    tCrew = true;
+    uint64_t seen = 0;
+    for (;;) {
+      const std::function<void(size_t)>* job;
+      size_t n;
+      {
+        std::unique_lock<std::mutex> guard(lock_);
+        changed_.wait(guard, [&] { return round_ != seen && wanted_ > 0; });
+        seen = round_;
+        --wanted_;
+        job = job_;
+        n = n_;
+      }
+      Work(*job, n);
+      std::lock_guard<std::mutex> guard(lock_);
+      if (--working_ == 0) done_.notify_one();
+    }
+  }
+
+  std::mutex busy_;
+  std::mutex lock_;
+  std::condition_variable changed_, done_;
+  const std::function<void(size_t)>* job_ = nullptr;
+  size_t n_ = 0;
+  std::atomic<size_t> next_{0};
+  std::exception_ptr failed_;
+  size_t started_ = 0, working_ = 0, wanted_ = 0;
+  uint64_t round_ = 0;
+};
+
+// Runs `each` for 0 to n - 1, on the crew's threads as well where there is
+// enough to share.
+void ForEachApart(size_t n, const std::function<void(size_t)>& each) {
+  constexpr size_t kPerThread = 8;
+  const size_t threads = std::min<size_t>({n / kPerThread, std::max(1u, std::thread::hardware_concurrency()), 16});
+  if (threads >= 2 && VCrew::Get().Run(n, threads - 1, each)) return;
+  for (size_t i = 0; i < n; ++i) each(i);
+}
+
 // A step pays for what changed since the last pass, not for the project:
 // only the units that changed are read again, and what names into them or
 // derives from their classes is looked at anew.
@@ -660,6 +785,7 @@ VPass WholePass(VShell* shell, VStorage* storage, VOrigins* origins, bool classe
     auto noteVariants = [&variants](const VClassesRead& read) {
       for (const VString& of : read.variantsOf) variants.insert(KeyOf(of));
     };
+    std::vector<std::pair<const VUnitEntity*, VClassesRead*>> toCheck;
     for (size_t i = 0; i < units.size(); ++i) {
       if (!fresh[i]) continue;
       VClassesRead& read = reads.classes[units[i]];
@@ -669,11 +795,13 @@ VPass WholePass(VShell* shell, VStorage* storage, VOrigins* origins, bool classe
            variant = VEntity::FindNext(units[i], IdVCLA, variant))
         read.variantsOf.push_back(VAttribute::Attribute(variant, AttrVariantOf, VString()).Trim());
       noteVariants(read);
-      if (own[i])
-        for (VEntity* cls = VEntity::FindNext(units[i], IdCLAS, nullptr); cls;
-             cls = VEntity::FindNext(units[i], IdCLAS, cls))
-          read.classes.push_back(ReadClass(storage, cls));
+      if (own[i]) toCheck.emplace_back(units[i], &read);
     }
+    ForEachApart(toCheck.size(), [&](size_t at) {
+      const VUnitEntity* unit = toCheck[at].first;
+      for (VEntity* cls = VEntity::FindNext(unit, IdCLAS, nullptr); cls; cls = VEntity::FindNext(unit, IdCLAS, cls))
+        toCheck[at].second->classes.push_back(ReadClass(storage, cls));
+    });
     for (size_t i = 0; i < units.size(); ++i) {
       if (!own[i]) continue;
       VClassesRead& read = reads.classes[units[i]];
@@ -698,9 +826,9 @@ VPass WholePass(VShell* shell, VStorage* storage, VOrigins* origins, bool classe
     walk([&](const VTag* tag, const VString& text) {
       const VHeld& held = NamesIn(text);
       if (held.names.empty() && held.malformed.empty()) return;
-      read.texts.push_back({PlaceOf(tag, false), PlaceText(tag), held, {}, {text, {}, {}}});
+      read.texts.push_back({PlaceOf(tag, false), tag, held, {}, {text, {}, {}}});
       VUnitRead::Text& entry = read.texts.back();
-      Resolve(storage, held, entry.place, entry.where, nullptr, entry.problems, &entry.naming);
+      Resolve(storage, held, entry.place, tag, nullptr, entry.problems, &entry.naming);
       for (const VString& name : held.names) {
         std::vector<size_t>& of = read.byUnit[UnitPart(name)];
         if (of.empty() || of.back() != read.texts.size() - 1) of.push_back(read.texts.size() - 1);
@@ -716,7 +844,7 @@ VPass WholePass(VShell* shell, VStorage* storage, VOrigins* origins, bool classe
         for (size_t text : at->second) {
           VUnitRead::Text& entry = read.texts[text];
           entry.problems.clear();
-          Resolve(storage, entry.held, entry.place, entry.where, nullptr, entry.problems, &entry.naming);
+          Resolve(storage, entry.held, entry.place, entry.tag, nullptr, entry.problems, &entry.naming);
           again = true;
         }
     if (again) read.Gather();
@@ -732,18 +860,23 @@ VPass WholePass(VShell* shell, VStorage* storage, VOrigins* origins, bool classe
   } else {
     resolve(reads.root);
   }
+  std::vector<std::pair<const VUnitEntity*, VUnitRead*>> toRead;
   for (size_t i = 0; i < units.size(); ++i) {
     if (!fresh[i]) continue;
     VUnitRead& read = reads.names[units[i]];
     read = VUnitRead();
     read.version = units[i]->GetVersion();
     read.name = units[i]->GetName();
-    if (own[i]) {
-      reread(read, [&](auto&& each) { ForEachText(units[i]->GetFirst(), each); });
-    } else {
+    if (own[i])
+      toRead.emplace_back(units[i], &read);
+    else
       read.Gather();
-    }
   }
+  // Each unit's texts go into a read of their own, and the project stands
+  // still meanwhile: the first pass after a project opens reads them all.
+  ForEachApart(toRead.size(), [&](size_t at) {
+    reread(*toRead[at].second, [&](auto&& each) { ForEachText(toRead[at].first->GetFirst(), each); });
+  });
   for (size_t i = 0; i < units.size(); ++i) {
     if (!own[i]) continue;
     VUnitRead& read = reads.names[units[i]];
@@ -1061,7 +1194,6 @@ int VCore::Cmd(VCmd* cmd) {
   VPass before;
   if (whole) before = WholePass(this, storage, nullptr, false);
   const VProblems problems = whole ? before.problems : Problems(this, storage, &namings, nullptr, false, scope);
-  const VPass versions = whole ? before : Versions(storage);
   // What the code of the classes it names has before it, its undo may leave
   // again; a rename reads the classes of its editor's unit.
   const VCodeCheck::VCode codeBefore = VCodeCheck::Errors(
@@ -1120,7 +1252,7 @@ int VCore::Cmd(VCmd* cmd) {
     // What the code of the classes it touched has, a later run of it may
     // leave again; a command pays for the classes it names.
     const std::vector<VString> code =
-        whole ? TouchedClasses(storage, versions, Versions(storage)) : ClassesOf(scope);
+        whole ? TouchedClasses(storage, before, Versions(storage)) : ClassesOf(scope);
     VCodeCheck::Note(VCodeCheck::Errors(storage, GetProfile(), code), cmd->code_[1]);
     VCodeCheck::Note(codeBefore, cmd->code_[0]);
     Record(journal, storage, cmd->birth_, 1);

@@ -1,6 +1,7 @@
 #include "shells/VRefactoring.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 #include "build/VClass.h"
 #include "model/AttrNames.h"
@@ -109,40 +110,64 @@ bool VRefactoring::HoldsCode(const VEntity* entity) {
   return kind != IdRESO && kind != IdVRES && kind != IdRESI && kind != IdPROF;
 }
 
-bool VRefactoring::HoldsNames(const VTag* tag) {
-  if (auto* attr = dynamic_cast<const VAttribute*>(tag)) return IsReferenceAttribute(attr->GetName());
-  if (auto* value = dynamic_cast<const VValue*>(tag)) return HoldsCode(dynamic_cast<const VEntity*>(value->GetOwner()));
-  return dynamic_cast<const VLogic*>(tag) != nullptr;
+namespace {
+
+enum class VTextKind : uint8_t { None, Attribute, Value, Logic };
+
+// What text a tag holds goes by its dynamic type, asked once per type: a
+// pass over a whole project asks it of every tag, where a chain of casts
+// cost more than the rest of the pass.
+VTextKind KindOf(const VTag* tag) {
+  struct Seen {
+    const std::type_info* type;
+    VTextKind kind;
+  };
+  static thread_local Seen seen[32] __attribute__((tls_model("initial-exec")));
+  static thread_local int count __attribute__((tls_model("initial-exec"))) = 0;
+  const std::type_info* type = &typeid(*tag);
+  for (int i = 0; i < count; ++i)
+    if (seen[i].type == type) return seen[i].kind;
+  const VTextKind kind = dynamic_cast<const VAttribute*>(tag) ? VTextKind::Attribute
+                         : dynamic_cast<const VValue*>(tag)   ? VTextKind::Value
+                         : dynamic_cast<const VLogic*>(tag)   ? VTextKind::Logic
+                                                              : VTextKind::None;
+  if (count < 32) seen[count++] = {type, kind};
+  return kind;
 }
 
-bool VRefactoring::NamesText(const VTag* tag, VString& text) {
-  if (auto* attr = dynamic_cast<const VAttribute*>(tag)) {
-    if (!IsReferenceAttribute(attr->GetName())) return false;
-    text = attr->GetValue();
-    return true;
-  }
-  if (auto* value = dynamic_cast<const VValue*>(tag)) {
-    if (!HoldsCode(dynamic_cast<const VEntity*>(value->GetOwner()))) return false;
-    text = value->GetValue();
-    return true;
-  }
-  if (auto* logic = dynamic_cast<const VLogic*>(tag)) {
-    text = logic->GetText();
-    return true;
+}  // namespace
+
+bool VRefactoring::HoldsNames(const VTag* tag) {
+  switch (KindOf(tag)) {
+    case VTextKind::Attribute: return IsReferenceAttribute(tag->GetName());
+    case VTextKind::Value: return HoldsCode(dynamic_cast<const VEntity*>(tag->GetOwner()));
+    case VTextKind::Logic: return true;
+    case VTextKind::None: break;
   }
   return false;
 }
 
+const VString* VRefactoring::NamesText(const VTag* tag) {
+  switch (KindOf(tag)) {
+    case VTextKind::Attribute:
+      return IsReferenceAttribute(tag->GetName()) ? &static_cast<const VAttribute*>(tag)->GetValue() : nullptr;
+    case VTextKind::Value:
+      return HoldsCode(dynamic_cast<const VEntity*>(tag->GetOwner())) ? &static_cast<const VValue*>(tag)->GetValue()
+                                                                       : nullptr;
+    case VTextKind::Logic: return &static_cast<const VLogic*>(tag)->GetText();
+    case VTextKind::None: break;
+  }
+  return nullptr;
+}
+
 bool VRefactoring::TagText(const VTag* tag, VString& text) {
-  if (auto* attr = dynamic_cast<const VAttribute*>(tag))
-    text = attr->GetValue();
-  else if (auto* value = dynamic_cast<const VValue*>(tag))
-    text = value->GetValue();
-  else if (auto* logic = dynamic_cast<const VLogic*>(tag))
-    text = logic->GetText();
-  else
-    return false;
-  return true;
+  switch (KindOf(tag)) {
+    case VTextKind::Attribute: text = static_cast<const VAttribute*>(tag)->GetValue(); return true;
+    case VTextKind::Value: text = static_cast<const VValue*>(tag)->GetValue(); return true;
+    case VTextKind::Logic: text = static_cast<const VLogic*>(tag)->GetText(); return true;
+    case VTextKind::None: break;
+  }
+  return false;
 }
 
 void VRefactoring::SetTagText(VTag* tag, const VString& text) {

@@ -117,8 +117,9 @@ public:
   // Whether the tag's text holds names that renames adapt: a reference
   // attribute, a value that holds code, or a body.
   static bool HoldsNames(const VTag* tag);
-  // TagText of a tag that HoldsNames, in one look at the tag.
-  static bool NamesText(const VTag* tag, VString& text);
+  // The text of a tag that HoldsNames, in one look at the tag, or null: the
+  // tag's own, not a copy, which passes over a project read on many threads.
+  static const VString* NamesText(const VTag* tag);
   static void SetTagText(VTag* tag, const VString& text);
 
   // The qualified names in the text ("Unit::Member"), each once.

@@ -189,4 +189,39 @@ TEST(CheckedStep, AStepThatLeavesAnErrorInTheClassCodeIsRefused) {
   EXPECT_EQ(ResolveErrors(e.session.get(), e.storage), std::vector<std::string>{});
 }
 
+// A project of many units is read unit by unit on several threads at the
+// first checked step: a name of nothing in the last of them is found and
+// named as in a small project, and so after the units read on.
+TEST(CheckedStep, AProjectOfManyUnitsIsCheckedInEachOfThem) {
+  constexpr int units = 40;
+  Editors e([](const TempFolder& folder) {
+    std::ifstream in(folder.Path("Example/Hello.kvp"), std::ios::binary);
+    std::string project((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (int i = 0; i < units; ++i) {
+      const std::string name = "Many" + std::to_string(i);
+      project += "\n$rect <10,160,150,200>\nunit " + name + "\n{\n  attr Directory = .\\;\n}\n";
+      folder.Write("Example/" + name + ".kvu",
+                   "$version 10.00\n\n$rect <10,10,150,50>\nclass Holder : Core::View\n{\n"
+                   "  $rect <10,10,150,50>\n  method void Show()\n  {\n    trace Application::" +
+                       std::string(i == units - 1 ? "Icon1" : "Icon") + ";\n  }\n}\n");
+    }
+    folder.Write("Example/Hello.kvp", project);
+  });
+  ASSERT_TRUE(e.ok);
+  ASSERT_EQ(Copy(e.unit, u"Icon"), 1);
+  ASSERT_EQ(SetValue(e.cls, u"Label", u"Color", u"#FF0000FF"), 1);
+  const std::string before = e.Text();
+  const std::string why = Refused(e.unit, false);
+  EXPECT_TRUE(Has(why, "'Application::Icon1' in 'Many39::Holder.Show' would name nothing")) << why;
+  EXPECT_TRUE(Has(why, "Undo the later steps of the class editor of Application first.")) << why;
+  EXPECT_TRUE(e.Text() == before);
+  ASSERT_TRUE(Undo(e.cls));
+  EXPECT_EQ(Refused(e.unit, false), "");
+  EXPECT_EQ(e.storage.FindTag(VPath(u"Application::Icon1")), nullptr);
+  EXPECT_EQ(Refused(e.unit, true), "");
+  // Read again in part: the unit redone names what the last unit names.
+  ASSERT_EQ(SetValue(e.cls, u"Label", u"Color", u"#00FF00FF"), 1);
+  EXPECT_TRUE(Has(Refused(e.unit, false), "in 'Many39::Holder.Show' would name nothing"));
+}
+
 }  // namespace
