@@ -1,24 +1,20 @@
 #include "shells/VCore.h"
 
 #include <algorithm>
-#include <atomic>
-#include <condition_variable>
 #include <cstdio>
-#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <set>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <thread>
 #include <tuple>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "foundation/VCrew.h"
 #include "foundation/VLogSink.h"
 #include "model/AttrNames.h"
 #include "model/VAttribute.h"
@@ -393,10 +389,6 @@ struct VHeld {
   std::vector<VString> malformed;
 };
 
-// Whether this thread is one of the crew's: what it reads once it reads
-// for no later pass, which reads on the calling thread.
-thread_local bool tCrew = false;
-
 // By the text: asked before and after a step, most texts are the same.
 const VHeld& NamesIn(const VString& text) {
   // A text that owns its buffer goes by the buffer, which the entry shares
@@ -417,7 +409,9 @@ const VHeld& NamesIn(const VString& text) {
     const VString code = VCodeScope(text, nullptr, VPath(), VString()).GetText();
     return VHeld{VRefactoring::QualifiedNames(code), VRefactoring::MalformedNames(code)};
   };
-  if (tCrew) {
+  // What a crew's thread reads it reads for no later pass, which reads on
+  // the calling thread.
+  if (VCrew::OnCrew()) {
     static thread_local VHeld last;
     last = read(text);
     return last;
@@ -664,97 +658,12 @@ std::set<std::u16string> Changed(std::unordered_map<const VUnitEntity*, Read>& r
   return changed;
 }
 
-// Threads that read a project's units apart, as its load does: started at
-// the first pass that has enough to share, and kept, each waiting for the
-// next round. One round at a time; a pass that finds the crew busy reads
-// alone.
-class VCrew {
-public:
-  static VCrew& Get() {
-    // Never destroyed: its threads wait on it until the process ends.
-    static VCrew* const crew = new VCrew;
-    return *crew;
-  }
-
-  // Runs job(i) for i from 0 to n - 1 on the calling thread and up to
-  // `helpers` others; false where the crew was busy and nothing ran.
-  bool Run(size_t n, size_t helpers, const std::function<void(size_t)>& job) {
-    std::unique_lock<std::mutex> round(busy_, std::try_to_lock);
-    if (!round.owns_lock()) return false;
-    {
-      std::lock_guard<std::mutex> guard(lock_);
-      for (; started_ < helpers; ++started_) {
-        try {
-          std::thread([this] { Serve(); }).detach();
-        } catch (const std::system_error&) {
-          break;
-        }
-      }
-      job_ = &job;
-      n_ = n;
-      next_ = 0;
-      failed_ = nullptr;
-      working_ = std::min(helpers, started_);
-      wanted_ = working_;
-      ++round_;
-    }
-    changed_.notify_all();
-    Work(job, n);
-    std::unique_lock<std::mutex> guard(lock_);
-    done_.wait(guard, [this] { return working_ == 0; });
-    job_ = nullptr;
-    if (failed_) std::rethrow_exception(std::exchange(failed_, nullptr));
-    return true;
-  }
-
-private:
-  void Work(const std::function<void(size_t)>& job, size_t n) {
-    try {
-      for (size_t i = next_++; i < n; i = next_++) job(i);
-    } catch (...) {
-      std::lock_guard<std::mutex> guard(lock_);
-      if (!failed_) failed_ = std::current_exception();
-      next_ = n;
-    }
-  }
-  void Serve() {
-    tCrew = true;
-    uint64_t seen = 0;
-    for (;;) {
-      const std::function<void(size_t)>* job;
-      size_t n;
-      {
-        std::unique_lock<std::mutex> guard(lock_);
-        changed_.wait(guard, [&] { return round_ != seen && wanted_ > 0; });
-        seen = round_;
-        --wanted_;
-        job = job_;
-        n = n_;
-      }
-      Work(*job, n);
-      std::lock_guard<std::mutex> guard(lock_);
-      if (--working_ == 0) done_.notify_one();
-    }
-  }
-
-  std::mutex busy_;
-  std::mutex lock_;
-  std::condition_variable changed_, done_;
-  const std::function<void(size_t)>* job_ = nullptr;
-  size_t n_ = 0;
-  std::atomic<size_t> next_{0};
-  std::exception_ptr failed_;
-  size_t started_ = 0, working_ = 0, wanted_ = 0;
-  uint64_t round_ = 0;
-};
-
 // Runs `each` for 0 to n - 1, on the crew's threads as well where there is
 // enough to share.
 void ForEachApart(size_t n, const std::function<void(size_t)>& each) {
   constexpr size_t kPerThread = 8;
   const size_t threads = std::min<size_t>({n / kPerThread, std::max(1u, std::thread::hardware_concurrency()), 16});
-  if (threads >= 2 && VCrew::Get().Run(n, threads - 1, each)) return;
-  for (size_t i = 0; i < n; ++i) each(i);
+  VCrew::Get().Run(n, threads > 1 ? threads - 1 : 0, each);
 }
 
 // A step pays for what changed since the last pass, not for the project:
