@@ -684,19 +684,20 @@ VPass WholePass(VShell* shell, VStorage* storage, VOrigins* origins, bool classe
     units.push_back(unit);
     own.push_back(IsOwnUnit(unit));
   }
-  std::vector<bool> fresh;
-  VOrigins found;
+  // What changed since the last pass is read anew, the units that changed
+  // in one round of the crew, their classes and their texts alike.
+  std::vector<bool> freshClasses, fresh;
+  std::set<std::u16string> changedClasses;
+  // What the variants of the changed units were and are variants of.
+  std::set<std::u16string> variants;
+  std::vector<std::pair<const VUnitEntity*, VClassesRead*>> toCheck;
   if (classes) {
-    const std::set<std::u16string> changed =
-        Changed(reads.classes, units, !root || rootVersion != reads.classesRoot, fresh);
-    // What the variants of the changed units were and are variants of.
-    std::set<std::u16string> variants;
+    changedClasses = Changed(reads.classes, units, !root || rootVersion != reads.classesRoot, freshClasses);
     auto noteVariants = [&variants](const VClassesRead& read) {
       for (const VString& of : read.variantsOf) variants.insert(KeyOf(of));
     };
-    std::vector<std::pair<const VUnitEntity*, VClassesRead*>> toCheck;
     for (size_t i = 0; i < units.size(); ++i) {
-      if (!fresh[i]) continue;
+      if (!freshClasses[i]) continue;
       VClassesRead& read = reads.classes[units[i]];
       noteVariants(read);
       read = VClassesRead{units[i]->GetVersion(), units[i]->GetName(), {}, {}};
@@ -706,27 +707,6 @@ VPass WholePass(VShell* shell, VStorage* storage, VOrigins* origins, bool classe
       noteVariants(read);
       if (own[i]) toCheck.emplace_back(units[i], &read);
     }
-    ForEachApart(toCheck.size(), [&](size_t at) {
-      const VUnitEntity* unit = toCheck[at].first;
-      for (VEntity* cls = VEntity::FindNext(unit, IdCLAS, nullptr); cls; cls = VEntity::FindNext(unit, IdCLAS, cls))
-        toCheck[at].second->classes.push_back(ReadClass(storage, cls));
-    });
-    for (size_t i = 0; i < units.size(); ++i) {
-      if (!own[i]) continue;
-      VClassesRead& read = reads.classes[units[i]];
-      for (VClassesRead::Class& cls : read.classes) {
-        const bool again =
-            !fresh[i] && (std::any_of(cls.units.begin(), cls.units.end(),
-                                      [&changed](const std::u16string& unit) { return changed.count(unit) > 0; }) ||
-                          std::any_of(cls.supers.begin(), cls.supers.end(),
-                                      [&variants](const VString& super) { return variants.count(KeyOf(super)) > 0; }));
-        if (again) cls = ReadClass(storage, cls.cls);
-        for (const VString& problem : cls.problems) pass.problems.push_back({problem, problem});
-        found.insert(found.end(), cls.origins.begin(), cls.origins.end());
-      }
-    }
-    reads.classesRoot = rootVersion;
-    if (origins) origins->insert(origins->end(), found.begin(), found.end());
   }
   const bool rootChanged = !root || rootVersion != reads.namesRoot;
   const std::set<std::u16string> changed = Changed(reads.names, units, rootChanged, fresh);
@@ -745,6 +725,50 @@ VPass WholePass(VShell* shell, VStorage* storage, VOrigins* origins, bool classe
     });
     read.Gather();
   };
+  std::vector<std::pair<const VUnitEntity*, VUnitRead*>> toRead;
+  for (size_t i = 0; i < units.size(); ++i) {
+    if (!fresh[i]) continue;
+    VUnitRead& read = reads.names[units[i]];
+    read = VUnitRead();
+    read.version = units[i]->GetVersion();
+    read.name = units[i]->GetName();
+    if (own[i])
+      toRead.emplace_back(units[i], &read);
+    else
+      read.Gather();
+  }
+  // The project stands still meanwhile, and each unit's findings go into
+  // a read of their own.
+  ForEachApart(toCheck.size() + toRead.size(), [&](size_t at) {
+    if (at < toCheck.size()) {
+      const VUnitEntity* unit = toCheck[at].first;
+      for (VEntity* cls = VEntity::FindNext(unit, IdCLAS, nullptr); cls; cls = VEntity::FindNext(unit, IdCLAS, cls))
+        toCheck[at].second->classes.push_back(ReadClass(storage, cls));
+      return;
+    }
+    at -= toCheck.size();
+    reread(*toRead[at].second, [&](auto&& each) { ForEachText(toRead[at].first->GetFirst(), each); });
+  });
+  VOrigins found;
+  if (classes) {
+    for (size_t i = 0; i < units.size(); ++i) {
+      if (!own[i]) continue;
+      VClassesRead& read = reads.classes[units[i]];
+      for (VClassesRead::Class& cls : read.classes) {
+        const bool again =
+            !freshClasses[i] &&
+            (std::any_of(cls.units.begin(), cls.units.end(),
+                         [&](const std::u16string& unit) { return changedClasses.count(unit) > 0; }) ||
+             std::any_of(cls.supers.begin(), cls.supers.end(),
+                         [&variants](const VString& super) { return variants.count(KeyOf(super)) > 0; }));
+        if (again) cls = ReadClass(storage, cls.cls);
+        for (const VString& problem : cls.problems) pass.problems.push_back({problem, problem});
+        found.insert(found.end(), cls.origins.begin(), cls.origins.end());
+      }
+    }
+    reads.classesRoot = rootVersion;
+    if (origins) origins->insert(origins->end(), found.begin(), found.end());
+  }
   // Resolves anew the texts of a read that name into the units that changed.
   auto resolve = [&](VUnitRead& read) {
     bool again = false;
@@ -769,23 +793,6 @@ VPass WholePass(VShell* shell, VStorage* storage, VOrigins* origins, bool classe
   } else {
     resolve(reads.root);
   }
-  std::vector<std::pair<const VUnitEntity*, VUnitRead*>> toRead;
-  for (size_t i = 0; i < units.size(); ++i) {
-    if (!fresh[i]) continue;
-    VUnitRead& read = reads.names[units[i]];
-    read = VUnitRead();
-    read.version = units[i]->GetVersion();
-    read.name = units[i]->GetName();
-    if (own[i])
-      toRead.emplace_back(units[i], &read);
-    else
-      read.Gather();
-  }
-  // Each unit's texts go into a read of their own, and the project stands
-  // still meanwhile: the first pass after a project opens reads them all.
-  ForEachApart(toRead.size(), [&](size_t at) {
-    reread(*toRead[at].second, [&](auto&& each) { ForEachText(toRead[at].first->GetFirst(), each); });
-  });
   for (size_t i = 0; i < units.size(); ++i) {
     if (!own[i]) continue;
     VUnitRead& read = reads.names[units[i]];
