@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -370,6 +371,11 @@ public:
     else
       shell->Redo();
     if (why) *why = refusals.texts.empty() ? std::string() : refusals.texts.front();
+    // KORVANE_UNDO_REFUSALS names a file each refusal of a sequence's own
+    // steps is added to, to count them by reason by hand.
+    if (why && !refusals.texts.empty())
+      if (const char* file = std::getenv("KORVANE_UNDO_REFUSALS"))
+        std::ofstream(file, std::ios::app) << refusals.texts.front() << '\n';
     return refusals.texts.empty();
   }
 
