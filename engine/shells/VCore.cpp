@@ -89,10 +89,9 @@ struct VJournal {
   bool stamped = false;
 };
 
-VJournal& JournalOf(const VStorage* storage) {
-  static std::unordered_map<const VStorage*, VJournal> journals;
-  return journals[storage];
-}
+std::unordered_map<const VStorage*, VJournal> journals;
+
+VJournal& JournalOf(const VStorage* storage) { return journals[storage]; }
 
 uint64_t StateOf(const VJournal& journal) { return journal.runs.empty() ? 0 : journal.runs.back().state; }
 
@@ -632,6 +631,9 @@ struct VReads {
   VUnitRead root;
 };
 
+// One project at a time: the studio edits one.
+thread_local VReads tReads;
+
 // Which of the units changed since the reads (all where the root did), and
 // the names they had then and have now; a unit's read gone with the unit
 // goes.
@@ -672,8 +674,7 @@ void ForEachApart(size_t n, const std::function<void(size_t)>& each) {
 VPass WholePass(VShell* shell, VStorage* storage, VOrigins* origins, bool classes) {
   VPass pass;
   if (!storage || !storage->GetTree()) return pass;
-  // One project at a time: the studio edits one.
-  static thread_local VReads reads;
+  VReads& reads = tReads;
   if (reads.storage != storage) reads = VReads{storage, 0, 0, {}, {}, {}};
   const auto* root = dynamic_cast<const VRoot*>(storage->GetTree());
   const uint64_t rootVersion = root ? root->GetVersion() : 0;
@@ -1036,6 +1037,11 @@ VNamedTargets VCore::KeptNames(VShell* shell) {
         if (auto* cmd = dynamic_cast<const VCmd*>(step)) cmd->GetNames(names);
   });
   return names;
+}
+
+void VCore::Forget(const VStorage* storage) {
+  journals.erase(storage);
+  if (tReads.storage == storage) tReads = VReads();
 }
 
 VString VCore::UnitMemberPath(const VKeptMember& kept) {

@@ -84,6 +84,9 @@ public:
   static VNamedTargets KeptNames(VShell* shell);
   // "Unit::Member" for a kept member of a unit; empty for one of a class.
   static VString UnitMemberPath(const VKeptMember& kept);
+  // Lets go of what the cores noted of a project whose editors closed: the
+  // record of its runs and what the checks read of it.
+  static void Forget(const VStorage* storage);
 
   static const VString MsgResolvedOtherwise;
   static const VString MsgFailed;

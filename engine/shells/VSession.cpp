@@ -71,7 +71,10 @@ void DropOutsideBodies(VBreakpoints& breakpoints, VStorage* storage) {
 
 VSession::VSession(VStorage* storage, VLogSink* sink) : VRootShell(storage, sink) { New(); }
 
-VSession::~VSession() { CloseAll(); }
+VSession::~VSession() {
+  CloseAll();
+  VCore::Forget(GetStorage());
+}
 
 // --- Handlers and view hooks -----------------------------------------------------
 
