@@ -86,6 +86,29 @@ bool NamesNothing(const VString& message) {
   return std::find(std::begin(kinds), std::end(kinds), kind) != std::end(kinds);
 }
 
+// The key of a state whose profile did not resolve: nothing of its classes'
+// code is known.
+const std::u16string kUnresolved;
+
+// The two parts of a class's key: its entity and its name.
+std::pair<std::u16string_view, std::u16string_view> PartsOf(const std::u16string& key) {
+  const size_t bar = key.find(u'|');
+  if (bar == std::u16string::npos) return {key, key};
+  return {std::u16string_view(key).substr(0, bar), std::u16string_view(key).substr(bar + 1)};
+}
+
+// Calls `each` with what `code` holds of the class of the key: a class is
+// the same by its entity or by its name, either making it the same.
+template <class Code, class F>
+void ForSameClass(const Code& code, const std::u16string& key, F&& each) {
+  const auto [entity, name] = PartsOf(key);
+  for (const auto& [other, parts] : code) {
+    if (other == kUnresolved) continue;
+    const auto [otherEntity, otherName] = PartsOf(other);
+    if ((entity.size() > 1 && otherEntity == entity) || otherName == name) each(parts);
+  }
+}
+
 }  // namespace
 
 bool VCodeCheck::VFound::Hides(const VFound& later) const {
@@ -110,11 +133,17 @@ VCodeCheck::VCode VCodeCheck::Errors(VStorage* storage, const VString& profile, 
   }();
   VLogSink sink{VLogSink::VGathering{}};
   VEnvironment environment(storage, profile, &sink, operators);
+  // A profile that does not resolve checks no class: what their code has
+  // is not known.
   try {
-    if (!environment.Init()) return found;
+    if (!environment.Init()) {
+      found[kUnresolved];
+      return found;
+    }
     environment.DefineMacro(u"prototyper", u"true");
     environment.DefineMacro(u"composer", u"false");
   } catch (const VException&) {
+    found[kUnresolved];
     return found;
   }
   for (const VString& path : classes) {
@@ -152,36 +181,46 @@ VCodeCheck::VCode VCodeCheck::Errors(VStorage* storage, const VString& profile, 
     // By the entity, whatever it is called now, and by its name under its
     // unit, whatever the unit is called (a class cut and pasted back is
     // another entity).
-    if (const auto* entity = dynamic_cast<const VEntity*>(storage->FindTag(VPath(path)))) {
-      const std::string serial = "=" + std::to_string(entity->GetSerial());
-      found[std::u16string(serial.begin(), serial.end())] = errors;
-    }
-    found[std::u16string(VRefactoring::NameKey(storage, path).View())] = std::move(errors);
+    const auto* entity = dynamic_cast<const VEntity*>(storage->FindTag(VPath(path)));
+    const std::string serial = entity ? "=" + std::to_string(entity->GetSerial()) : std::string("=");
+    found[std::u16string(serial.begin(), serial.end()) + u"|" + std::u16string(VRefactoring::NameKey(storage, path).View())] =
+        std::move(errors);
   }
   return found;
 }
 
 VString VCodeCheck::More(const VCode& now, const VCode& before, const VKept& own) {
+  // Where the state before or one of the step's did not resolve, it hid
+  // whatever the code has.
+  if (before.count(kUnresolved) || own.count(kUnresolved)) return VString();
   for (const auto& [cls, parts] : now) {
-    const auto was = before.find(cls);
-    const auto had = own.find(cls);
-    for (const auto& [part, stop] : parts) {
-      const VFound& found = stop;
+    const std::u16string& key = cls;
+    for (const auto& stop : parts) {
+      const std::u16string& part = stop.first;
+      const VFound& found = stop.second;
       if (found.nothing) continue;
-      if (was != before.end())
-        if (auto at = was->second.find(part); at != was->second.end() && at->second.Hides(found)) continue;
-      if (had != own.end())
-        if (auto at = had->second.find(part); at != had->second.end() &&
+      bool hidden = false;
+      ForSameClass(before, key, [&](const VErrors& was) {
+        if (auto at = was.find(part); at != was.end() && at->second.Hides(found)) hidden = true;
+      });
+      ForSameClass(own, key, [&](const std::map<std::u16string, std::vector<VFound>>& had) {
+        if (auto at = had.find(part); at != had.end() &&
             std::any_of(at->second.begin(), at->second.end(), [&found](const VFound& f) { return f.Hides(found); }))
-          continue;
-      return found.message;
+          hidden = true;
+      });
+      if (!hidden) return found.message;
     }
   }
   return VString();
 }
 
 void VCodeCheck::Note(const VCode& errors, VKept& into) {
-  for (const auto& [cls, parts] : errors)
+  for (const auto& [cls, parts] : errors) {
+    // A state that did not resolve stands as it is.
+    if (cls == kUnresolved) {
+      into[kUnresolved];
+      continue;
+    }
     for (const auto& [part, stop] : parts) {
       const VFound& found = stop;
       std::vector<VFound>& kept = into[cls][part];
@@ -191,4 +230,5 @@ void VCodeCheck::Note(const VCode& errors, VKept& into) {
       });
       if (!known) kept.push_back(found);
     }
+  }
 }

@@ -31,18 +31,22 @@ public:
   };
   // By part: the initialization as an empty name, each method by its name.
   using VErrors = std::map<std::u16string, VFound>;
-  // By class. A class goes by two keys: its entity, whatever it is called,
-  // and its name in its unit, whatever the unit is called.
+  // By class. A class's key has two parts: its entity, whatever it is
+  // called, and its name in its unit, whatever the unit is called; either
+  // makes two the same class. A state whose profile does not resolve holds
+  // an empty key alone: what its classes' code has is not known.
   using VCode = std::map<std::u16string, VErrors>;
   // What a step's states had, each part as often as it stopped elsewhere.
   using VKept = std::map<std::u16string, std::map<std::u16string, std::vector<VFound>>>;
 
-  // The classes given that the project holds and that have errors. Empty
-  // where the profile does not resolve at all. `erring` gets their paths.
+  // The classes given that the project holds and that have errors; where
+  // the profile does not resolve at all, the empty key alone. `erring` gets
+  // their paths.
   static VCode Errors(VStorage* storage, const VString& profile, const std::vector<VString>& classes,
                       std::vector<VString>* erring = nullptr);
   // The first error a run left that neither the state before nor the
-  // states `own` had or hid, or empty.
+  // states `own` had or hid, or empty; a state that did not resolve hid
+  // every error.
   static VString More(const VCode& now, const VCode& before, const VKept& own);
   // Adds to `into` what `errors` hold.
   static void Note(const VCode& errors, VKept& into);

@@ -240,6 +240,11 @@ VString NewOrigin(const VOrigins& before, const std::vector<VString>& then, cons
   return VString();
 }
 
+std::vector<VString> Joined(std::vector<VString> keys, const std::vector<VString>& more) {
+  keys.insert(keys.end(), more.begin(), more.end());
+  return keys;
+}
+
 // The first of the problems now that were not there before.
 VString Added(const std::vector<VString>& before, const std::vector<VString>& now) {
   for (const VString& problem : now)
@@ -441,6 +446,32 @@ VPlace PlaceOf(const VTag* tag, bool kept) {
   return {kept, place.owner, std::u16string(place.name.Get(), static_cast<size_t>(place.name.Length()))};
 }
 
+// Where a problem of a text is: its place, but a text of a member of a
+// class goes by the class and the member's name, as an override's does. An
+// override renamed away from its origin becomes a member of its own, which
+// is another entity each time the step that made the override ran: its
+// texts are where they were as the step's runs found them. A member an
+// editor keeps out of the project goes by the class it was taken from
+// (`keptIn`), so that its problems are the same kept and put back.
+VPlace ProblemPlace(const VTag* tag, const VPlace& place, const VEntity* kept = nullptr,
+                    const VEntity* keptIn = nullptr) {
+  // The member that holds the text, or the preset or item.
+  const VTag* holder = tag->GetOwner();
+  for (auto* entity = dynamic_cast<const VEntity*>(holder); entity && entity->GetSerial() != std::get<1>(place);
+       entity = dynamic_cast<const VEntity*>(holder))
+    holder = entity->GetOwner();
+  auto* member = dynamic_cast<const VEntity*>(holder);
+  if (!member) return place;
+  auto* cls = kept ? (member == kept ? keptIn : nullptr) : dynamic_cast<const VEntity*>(member->GetOwner());
+  if (!cls || cls->GetEntityID() != IdCLAS) return place;
+  // An override's own texts go by its name in the project already, the
+  // rest of it by the override.
+  if ((member->GetMemberFlags() & VEntity::Inherited) && (!kept || tag->GetOwner() != member))
+    return place;
+  const VString name = member->GetName() + VPath::Point;
+  return {std::get<0>(place), cls->GetSerial(), std::u16string(name.View()) + std::get<2>(place)};
+}
+
 // A problem is the same where the same text holds it: the place of the
 // text and the name in it, in the project or kept out of it.
 VString ProblemKey(const VPlace& place, const VString& name) {
@@ -499,12 +530,13 @@ void ForEachRootText(const VTag* root, F&& each) {
 
 // The problems of a text, and with `namings` what it names when it holds names.
 void ReadText(VStorage* storage, const VTag* tag, const VString& text, const VEntity* kept, VProblems& problems,
-              VTextNamings* namings) {
+              VTextNamings* namings, const VEntity* keptIn = nullptr) {
   const VHeld& held = NamesIn(text);
   if (held.names.empty() && held.malformed.empty()) return;
   const VPlace place = PlaceOf(tag, kept != nullptr);
   VTextNaming naming{text, {}, {}};
-  Resolve(storage, held, place, tag, kept, problems, namings && held.names.size() ? &naming : nullptr);
+  Resolve(storage, held, ProblemPlace(tag, place, kept, keptIn), tag, kept, problems,
+          namings && held.names.size() ? &naming : nullptr);
   if (namings && held.names.size()) (*namings)[place] = std::move(naming);
 }
 
@@ -512,13 +544,18 @@ void ReadText(VStorage* storage, const VTag* tag, const VString& text, const VEn
 // with `namings` what the texts that hold names name; `kept` is the member
 // that holds them out of the project, if any.
 void ReadTexts(VStorage* storage, const VTag* first, const VEntity* kept, VProblems& problems,
-               VTextNamings* namings) {
-  ForEachText(first, [&](const VTag* tag, const VString& text) { ReadText(storage, tag, text, kept, problems, namings); });
+               VTextNamings* namings, const VEntity* keptIn = nullptr) {
+  ForEachText(first, [&](const VTag* tag, const VString& text) {
+    ReadText(storage, tag, text, kept, problems, namings, keptIn);
+  });
 }
 
-// The same of the members the editors keep out of the project.
+// The same of the members the editors keep out of the project, each by the
+// entity of the editor that keeps it.
 void ReadKept(VStorage* storage, const VKeptMembers& kept, VProblems& problems, VTextNamings* namings) {
-  for (const VKeptMember& member : kept) ReadTexts(storage, member.entity->GetFirst(), member.entity, problems, namings);
+  for (const VKeptMember& member : kept)
+    ReadTexts(storage, member.entity->GetFirst(), member.entity, problems, namings,
+              dynamic_cast<const VEntity*>(storage->FindTag(member.owner)));
 }
 
 // With a scope, only the texts it holds, and always those of the members
@@ -562,6 +599,8 @@ struct VPass {
 struct VUnitRead {
   struct Text {
     VPlace place;
+    // Where its problems are.
+    VPlace key;
     const VTag* tag;
     VHeld held;
     VProblems problems;
@@ -716,9 +755,10 @@ VPass WholePass(VShell* shell, VStorage* storage, VOrigins* origins, bool classe
     walk([&](const VTag* tag, const VString& text) {
       const VHeld& held = NamesIn(text);
       if (held.names.empty() && held.malformed.empty()) return;
-      read.texts.push_back({PlaceOf(tag, false), tag, held, {}, {text, {}, {}}});
+      const VPlace place = PlaceOf(tag, false);
+      read.texts.push_back({place, ProblemPlace(tag, place), tag, held, {}, {text, {}, {}}});
       VUnitRead::Text& entry = read.texts.back();
-      Resolve(storage, held, entry.place, tag, nullptr, entry.problems, &entry.naming);
+      Resolve(storage, held, entry.key, tag, nullptr, entry.problems, &entry.naming);
       for (const VString& name : held.names) {
         std::vector<size_t>& of = read.byUnit[UnitPart(name)];
         if (of.empty() || of.back() != read.texts.size() - 1) of.push_back(read.texts.size() - 1);
@@ -778,7 +818,7 @@ VPass WholePass(VShell* shell, VStorage* storage, VOrigins* origins, bool classe
         for (size_t text : at->second) {
           VUnitRead::Text& entry = read.texts[text];
           entry.problems.clear();
-          Resolve(storage, entry.held, entry.place, entry.tag, nullptr, entry.problems, &entry.naming);
+          Resolve(storage, entry.held, entry.key, entry.tag, nullptr, entry.problems, &entry.naming);
           again = true;
         }
     if (again) read.Gather();
@@ -1319,7 +1359,8 @@ void VCore::Step(int redo) {
     // the editors keep follows their own steps back: the project counts.
     if (const VString worse = Worse(before.problems, cmd->problems_[redo], now, others.Length() > 0); worse.Length()) {
       why = MsgLeavesError.Format(worse);
-    } else if (const VString orphan = NewOrigin(origins, cmd->orphans_[redo], originsNow); orphan.Length()) {
+    } else if (const VString orphan = NewOrigin(origins, Joined(cmd->orphans_[redo], OrphansSince(cmd)), originsNow);
+               orphan.Length()) {
       why = MsgLeavesError.Format(orphan);
     } else if (const VString another = NamesAnother(namings, named); another.Length()) {
       why = MsgLeavesError.Format(another);
@@ -1513,6 +1554,27 @@ VString VCore::Blockers(const VCmd* cmd, int redo, int which, bool* ended) const
   if (undoFirst.size()) text = text + MsgUndoFirst.Format(list(undoFirst));
   if (redoFirst.size()) text = text + MsgRedoFirst.Format(list(redoFirst));
   return text;
+}
+
+std::vector<VString> VCore::OrphansSince(const VCmd* cmd) const {
+  const std::vector<const VCore*> others = OtherCores();
+  // The way each step went since, as Blockers counts it: one run both ways
+  // is where it was.
+  std::unordered_map<uint64_t, int> last;
+  for (size_t i = cmd->lastRun_; i < history.size(); ++i) {
+    auto [at, added] = last.try_emplace(history[i].first, history[i].second);
+    at->second = added || at->second == 2 ? history[i].second : 2;
+  }
+  std::vector<VString> keys;
+  for (size_t i = cmd->lastRun_; i < history.size(); ++i) {
+    auto run = last.find(history[i].first);
+    if (run == last.end() || run->second == 2) continue;
+    const int way = run->second;
+    last.erase(run);
+    if (const VCmd* step = StepOf(others, history[i].first).second)
+      keys.insert(keys.end(), step->orphans_[way].begin(), step->orphans_[way].end());
+  }
+  return keys;
 }
 
 std::vector<const VCore*> VCore::OtherCores() const {

@@ -155,6 +155,11 @@ private:
   // With `ended`, whether a step that led here went with its editor.
   enum { Since, InOrder, Clashing, Undone };
   VString Blockers(const VCmd* cmd, int redo, int which, bool* ended = nullptr) const;
+  // The overrides without origin that the states had which the other
+  // editors' steps run since the step last ran lead to, each by the way
+  // it went: a run may bring back one of those, as it comes back with the
+  // state they knew.
+  std::vector<VString> OrphansSince(const VCmd* cmd) const;
   // The other cores of this core's tree, as the tree holds them.
   std::vector<const VCore*> OtherCores() const;
   // The core of those and the step on its stack that first ran as the run

@@ -2211,7 +2211,69 @@ INSTANTIATE_TEST_SUITE_P(
                {kRemoveLanguage, kRoot, u"French", {}, {}},
                {kMove, kClass, u"prev1", {}, {}},
                {kCopy, kClass, u"prev1", {}, {}}},
-              142 + 7919u}),
+              142 + 7919u},
+        // An override renamed away from its origin keeps the place of the
+        // name of nothing its value holds: its redo is no new problem (seed 2049).
+        Known{"AnOverrideRenamedAwayFromItsOriginKeepsItsNameOfNothing",
+              false,
+              {{kRename, kRoot, app, u"Bounds", {}},
+               {kValue, kClass, u"KeyAnswer", u"Default", u"Application::Icon"},
+               {kAddLanguage, kRoot, u"German", {}, {}},
+               {kRename, kClass, u"KeyAnswer", u"Color", {}},
+               {kRename, kClass, u"Color", u"Delta0", {}}},
+              2049 + 7919u},
+        // Seeds 310, 1135 and 1766 of the wide draws: a class is the same by its
+        // entity or by its name in its unit, either: its code's errors under
+        // the name it had are those it has under its name of now.
+        Known{"AClassIsTheSameUnderTheNameItHadBeforeItsRenameWasUndone",
+              false,
+              {{kRename, kUnit, app, u"Logo", {}}, {kMove, kClass, u"Caption", {}, {}}, {kUndo, kUnit, {}, {}, {}}},
+              310 + 7919u},
+        // Seed 1722 of the wide draws: where the profile did not resolve, the
+        // code of no class was known, and an undo there may meet what the
+        // code has.
+        Known{"AStateWhoseProfileDoesNotResolveHidesTheCodesErrors",
+              false,
+              {{kCut, kClass, u"Label", {}, {}},
+               {kDelete, kClass, u"SetCaption", {}, {}},
+               {kSuperClass, kUnit, app, {}, u"Views::Text"},
+               {kUndo, kClass, {}, {}, {}}},
+              1722 + 7919u},
+        Known{"AMoveUndoneAlongTheRunsAfterItsClasssRenameWasUndone",
+              false,
+              {{kDelete, kClass, u"Caption", {}, {}},
+               {kRename, kUnit, app, u"OnGetBounds", {}},
+               {kMove, kClass, u"SetCaption", {}, {}},
+               {kUndo, kUnit, {}, {}, {}}},
+              1766 + 7919u},
+        Known{"AValueMovedWithItsObjectAfterItsClasssRenameWasUndone",
+              false,
+              {{kValue, kClass, u"Logo", u"Point3", u"3"},
+               {kRename, kUnit, app, u"OnGetBounds", {}},
+               {kMove, kClass, u"Logo", {}, {}},
+               {kUndo, kUnit, {}, {}, {}}},
+              1135 + 7919u},
+        // Seed 1473 of the wide draws: an override without origin that the state
+        // an undo of another editor led to had comes back with that state.
+        Known{"AnOverrideWithoutOriginComesBackWithTheStateAnotherEditorsUndoLedTo",
+              false,
+              {{kSuperClass, kUnit, app, {}, u"12"},
+               {kRename, kUnit, app, u"Delta0", {}},
+               {kDelete, kClass, u"Bounds", {}, {}},
+               {kSuperClass, kUnit, u"Delta0", {}, u"Views::Text"},
+               {kUndo, kClass, {}, {}, {}}},
+              1473 + 7919u},
+        // Seed 826 of the wide draws: a step's own state whose profile did not
+        // resolve hid the code's errors its undo leaves again.
+        Known{"AStepsOwnStateWhoseProfileDidNotResolveHidesTheCodesErrors",
+              false,
+              {{kCopy, kRoot, u"Linux", {}, {}},
+               {kValue, kRoot, u"Linux", u"ApplicationName", u"Application::Icon"},
+               {kMove, kClass, u"Caption", {}, {}},
+               {kRemoveProfile, kRoot, u"Linux", {}, {}},
+               {kCopy, kUnit, u"Icon", {}, {}},
+               {kRename, kClass, u"Label", u"Delta0", {}}},
+              826 + 7919u}),
     [](const ::testing::TestParamInfo<Known>& info) { return std::string(info.param.name); });
 
 // The class editor does not write back what it held of a member over what
