@@ -1,7 +1,9 @@
 #include "shells/VCore.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -393,6 +395,27 @@ struct VHeld {
   std::vector<VString> malformed;
 };
 
+// Whether the text holds "::", looked for four units at a time: a first
+// pass reads every text of a project.
+bool HoldsScope(std::u16string_view text) {
+  constexpr uint64_t kColons = 0x003A003A003A003Aull, kOnes = 0x0001000100010001ull, kHighs = 0x8000800080008000ull;
+  const char16_t* units = text.data();
+  const size_t n = text.size();
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    uint64_t word;
+    std::memcpy(&word, units + i, sizeof word);
+    const uint64_t x = word ^ kColons;
+    // No unit of the four is a colon.
+    if (((x - kOnes) & ~x & kHighs) == 0) continue;
+    for (size_t j = i; j < i + 4; ++j)
+      if (units[j] == u':' && j + 1 < n && units[j + 1] == u':') return true;
+  }
+  for (; i + 1 < n; ++i)
+    if (units[i] == u':' && units[i + 1] == u':') return true;
+  return false;
+}
+
 // By the text: asked before and after a step, most texts are the same.
 const VHeld& NamesIn(const VString& text) {
   // A text that owns its buffer goes by the buffer, which the entry shares
@@ -407,8 +430,7 @@ const VHeld& NamesIn(const VString& text) {
   // Names are qualified: a text without a scope holds none, nor words
   // that look like names.
   static const VHeld none;
-  const std::u16string_view view = text.View();
-  if (view.find(u"::") == std::u16string_view::npos) return none;
+  if (!HoldsScope(text.View())) return none;
   auto read = [](const VString& text) {
     const VString code = VCodeScope(text, nullptr, VPath(), VString()).GetText();
     return VHeld{VRefactoring::QualifiedNames(code), VRefactoring::MalformedNames(code)};
