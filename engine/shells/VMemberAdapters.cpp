@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "build/VEnvironment.h"
@@ -317,23 +315,10 @@ VString VMemberAdapter::OwnAncestorRefusal(VStorage* storage, const VPath& self,
 VString VMemberAdapter::KindClashRefusal(VStorage* storage, const VEntity* cls, const VPath& self,
                                          const VString& super) {
   VString why;
-  // The class's children by name, the first of each as a look-up finds it:
-  // every member of every ancestor is looked up in the class.
-  std::unordered_map<std::u16string_view, const VTag*> children;
-  bool listed = false;
-  auto find = [&](const VString& name) -> const VTag* {
-    if (!listed) {
-      listed = true;
-      for (const VTag* child = cls->GetFirst(); child; child = child->GetNext())
-        children.try_emplace(child->GetName().View(), child);
-    }
-    auto at = children.find(name.View());
-    return at == children.end() ? nullptr : at->second;
-  };
   FollowSupers(storage, VPath(super.Trim()), [&](const VPath&, const VEntity* ancestor) {
     for (VEntity* inherited = ancestor ? VEntity::FindNext(ancestor, 0, nullptr) : nullptr; inherited && !why.Length();
          inherited = VEntity::FindNext(ancestor, 0, inherited)) {
-      auto* own = dynamic_cast<const VEntity*>(find(inherited->GetName()));
+      auto* own = dynamic_cast<VEntity*>(cls->Find(inherited->GetName()));
       if (own && !(own->GetMemberFlags() & VEntity::Inherited) && own->GetEntityID() != inherited->GetEntityID())
         why = MsgKindClash.Format(self, super.Trim(), GetEntityIdText(own->GetEntityID()), own->GetName(),
                                   GetEntityIdText(inherited->GetEntityID()));
