@@ -239,6 +239,20 @@ public:
   }
   std::string Text() { return Text(Files()); }
 
+  // The project's text and the members the editors keep out of it: what a
+  // step's run finds or leaves, as far as the editors can tell.
+  std::string State() {
+    std::string text = Text();
+    for (const VKeptMember& kept : VCore::KeptMembers(session.get())) {
+      VMemoryStream written(1024);
+      VWriter writer(&written, nullptr);
+      writer.Write(kept.entity);
+      written.SetPosition(0);
+      text += "// kept by " + ::Text(kept.owner) + "\n" + ::Text(written.ReadString());
+    }
+    return text;
+  }
+
   // The text of each definition of the project by its path: a class without
   // its members, and each member of a class on its own.
   std::map<std::string, std::string> Parts() {
@@ -766,7 +780,8 @@ std::set<std::string> StateErrors(const Steps& steps, const Moves& order = {}) {
       errors.insert("Error: Unknown identifier '" + Text(V(step.a)) + "' found.");
       // A unit member a value of the class names, between the two steps of
       // a cut and paste.
-      if (step.where == kUnit) errors.insert("Error: Unknown definition 'Application::" + Text(V(step.a)) + "' found.");
+      if (step.where == kUnit && step.kind == kMove)
+        errors.insert("Error: Unknown definition 'Application::" + Text(V(step.a)) + "' found.");
     }
     if (step.kind == kValue && step.where == kClass && step.b == u"Default")
       errors.insert(kPartOf + " in the initialization of '" + Text(V(step.a)) + "'.");
@@ -904,20 +919,21 @@ Outcome Play(const Steps* given, Generator* generator, int count, bool clean = f
   project.Errors();
   // One undo step: its editor, the step that made it, the text before its
   // last application (known while no earlier step was taken out from under
-  // it) and the count of changes after it, so that an undo in the state it
-  // left is known to be exact.
+  // it) and the state its last run left (empty where the test can not see
+  // it, between the sub-steps of a command), so that an undo in that state
+  // is known to be exact.
   struct Applied {
     Where where;
     int step, sub;
     std::string before;
     bool known;
-    int stamp;
+    std::string left;
   };
   std::vector<Applied> applied;
   // The steps undone among the commands, per editor, the latest last; the
-  // text they were undone from and the count of changes then.
+  // text they were undone from, and as `left` the state the undo left,
+  // where their redo is exact.
   std::vector<Applied> undone[3];
-  int changes = 0;
   // Wrong input may log errors: undo and redo may log what the states they
   // pass through hold, and why a step waits, nothing else.
   std::set<std::string> logged, unexplained, unexplainedInOrder;
@@ -961,11 +977,12 @@ Outcome Play(const Steps* given, Generator* generator, int count, bool clean = f
       auto latest = std::find_if(applied.rbegin(), applied.rend(),
                                  [&](const Applied& a) { return a.where == step.where; });
       const bool tracked = undo ? latest != applied.rend() : !undone[step.where].empty();
-      const bool exact = tracked && (undo ? latest == applied.rbegin() && latest->stamp == changes
-                                          : undone[step.where].back().stamp == changes);
+      const std::string* left = !tracked ? nullptr : undo ? &latest->left : &undone[step.where].back().left;
+      const bool exact = left && !left->empty() && *left == project.State();
       std::string why;
       const bool ran = project.Shift(step, &why);
-      check("forward", unexplained);
+      // Checked as the walks are: what it logs the states must hold.
+      check(what + (" of " + number), unexplained);
       const std::string text = project.Text();
       if (!ran) {
         if (text != current) fail(kRefusal, "the refused " + std::string(what) + " of " + number + " changed the text");
@@ -973,13 +990,12 @@ Outcome Play(const Steps* given, Generator* generator, int count, bool clean = f
           fail(kRefusal, "the refused " + std::string(what) + " of " + number + " left its stack");
         if (exact)
           fail(kEachUndo, "the " + std::string(what) + " of " + number + " was refused in the state " +
-                              (undo ? "its step left" : "it was undone from") + ": " + why);
+                              (undo ? "its last run left" : "its undo left") + ": " + why);
         else if (!names(why, step.where, nullptr))
           fail(kRefusal, "the refused " + std::string(what) + " of " + number +
                              " names no other editor with steps to take: " + why);
         continue;
       }
-      ++changes;
       if (undo ? !project.shells[step.where]->CanRedo() : !project.shells[step.where]->CanUndo())
         fail(kEachUndo, "the " + std::string(what) + " of " + number + " ran and left nothing to " +
                             (undo ? "redo" : "undo"));
@@ -994,18 +1010,23 @@ Outcome Play(const Steps* given, Generator* generator, int count, bool clean = f
                               Difference(text, at->before));
         // The steps applied after it ran on a state that no longer is.
         for (auto later = std::next(at); later != applied.end(); ++later) later->known = false;
+        // An exact undo of a later sub-step of a command lands where the
+        // sub-step before it left the project.
+        if (exact && at->sub > 0 && at != applied.begin() && std::prev(at)->step == at->step &&
+            std::prev(at)->sub == at->sub - 1)
+          std::prev(at)->left = project.State();
         Applied taken = *at;
         taken.before = current;
-        taken.stamp = changes;
+        taken.left = project.State();
         applied.erase(at);
         undone[step.where].push_back(std::move(taken));
       } else {
         Applied back = std::move(undone[step.where].back());
         undone[step.where].pop_back();
         if (exact && text != back.before)
-          fail(kEachUndo, "the redo of " + number + " in the state it was undone from gave another text:\n" +
+          fail(kEachUndo, "the redo of " + number + " in the state its undo left gave another text:\n" +
                               Difference(text, back.before));
-        applied.push_back({step.where, back.step, back.sub, current, true, changes});
+        applied.push_back({step.where, back.step, back.sub, current, true, project.State()});
       }
       current = text;
       continue;
@@ -1030,10 +1051,9 @@ Outcome Play(const Steps* given, Generator* generator, int count, bool clean = f
         outcome.failure = std::string("the ") + whereNames[w] + " view closed";
         return outcome;
       }
-    for (int k = 0; k < undos; ++k) applied.push_back({step.where, i, k, k ? std::string() : current, k == 0, 0});
+    for (int k = 0; k < undos; ++k) applied.push_back({step.where, i, k, k ? std::string() : current, k == 0, {}});
     if (undos) {
-      ++changes;
-      applied.back().stamp = changes;
+      applied.back().left = project.State();
       undone[step.where].clear();
     }
     for (int w = kRoot; w <= kClass; ++w)
@@ -2273,7 +2293,28 @@ INSTANTIATE_TEST_SUITE_P(
                {kRemoveProfile, kRoot, u"Linux", {}, {}},
                {kCopy, kUnit, u"Icon", {}, {}},
                {kRename, kClass, u"Label", u"Delta0", {}}},
-              826 + 7919u}),
+              826 + 7919u},
+        // An undo in the state its last run left runs where other editors'
+        // steps since set what it was made against back as it was (seed
+        // 2047, drawn wide).
+        Known{"AnUndoRunsWhereTheSuperClassIsSetBackToWhatItWas",
+              false,
+              {{kCut, kClass, u"Init", {}, {}},
+               {kSuperClass, kUnit, app, {}, u"Views::Text"},
+               {kSuperClass, kUnit, app, {}, u"Core::Root"},
+               {kUndo, kClass, {}, {}, {}}},
+              2047 + 7919u},
+        // A value written as it stands changes nothing: a step before it
+        // still runs in the state it left (seed 599, drawn wide).
+        Known{"AValueWrittenAsItStandsIsNoRunSince",
+              false,
+              {{kAddLanguage, kRoot, u"French", {}, {}},
+               {kRename, kRoot, u"French", u"Icon", {}},
+               {kLanguageValue, kUnit, u"Icon", u"FileName.Icon", u"\"other.png\""},
+               {kRename, kRoot, u"Icon", u"Logo", {}},
+               {kLanguageValue, kUnit, u"Icon", u"FileName.Logo", u"\"other.png\""},
+               {kUndo, kRoot, {}, {}, {}}},
+              599 + 7919u}),
     [](const ::testing::TestParamInfo<Known>& info) { return std::string(info.param.name); });
 
 // The class editor does not write back what it held of a member over what
