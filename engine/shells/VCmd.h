@@ -136,10 +136,6 @@ private:
   // its runs, and those whose resolution its last run changes.
   std::vector<uint64_t> context_;
   std::vector<uint64_t> shifts_;
-  // The definitions it was made against as its last run left them without
-  // the step (0) and with it (1): each one's path and own attributes (a
-  // super class, a platform package), empty where it has none.
-  VString resolved_[2];
   // What the texts its last run changed named without the step (0) and
   // with it (1): brought back among other editors' steps, they must name
   // the same members again.

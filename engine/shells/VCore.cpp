@@ -151,37 +151,6 @@ void Record(VJournal& journal, const VStorage* storage, uint64_t step, int redo)
   journal.runs.push_back({step, redo, Mix(StateOf(journal), step, redo)});
 }
 
-// The definitions a step was made against (by serial) as they stand: each
-// one's path and own attributes, or that it is not in the project. Only
-// entities hold them, so the walk goes through entities alone.
-VString ResolvedAs(const VStorage* storage, std::vector<uint64_t> serials) {
-  if (serials.empty() || !storage || !storage->GetTree()) return VString();
-  std::sort(serials.begin(), serials.end());
-  serials.erase(std::unique(serials.begin(), serials.end()), serials.end());
-  std::map<uint64_t, const VEntity*> found;
-  auto walk = [&](auto& self, const VTag* tag) -> void {
-    for (VEntity* entity = VEntity::FindNext(tag, 0, nullptr); entity && found.size() < serials.size();
-         entity = VEntity::FindNext(tag, 0, entity)) {
-      if (std::binary_search(serials.begin(), serials.end(), entity->GetSerial())) found[entity->GetSerial()] = entity;
-      self(self, entity);
-    }
-  };
-  walk(walk, storage->GetTree());
-  VString text;
-  for (uint64_t serial : serials) {
-    auto at = found.find(serial);
-    if (at == found.end()) {
-      text = text + VString(u"-\n");
-      continue;
-    }
-    text = text + at->second->GetPath();
-    for (VAttribute* a = VAttribute::FindNext(at->second, nullptr); a; a = VAttribute::FindNext(at->second, a))
-      text = text + VString(u" ") + a->GetName() + VString(u"=") + a->GetValue();
-    text = text + VString(u"\n");
-  }
-  return text;
-}
-
 // Overrides that find no member of their kind to override, each by a key
 // of what it is about (the class and its super class, the member by name:
 // a rename leaves it) and the text that says it.
@@ -1271,7 +1240,6 @@ int VCore::Cmd(VCmd* cmd) {
     VCodeCheck::Note(VCodeCheck::Errors(storage, GetProfile(), code), cmd->code_[1]);
     VCodeCheck::Note(codeBefore, cmd->code_[0]);
     Record(journal, storage, cmd->birth_, 1);
-    cmd->resolved_[1] = ResolvedAs(storage, cmd->context_);
     cmd->known_ = true;
     cmd->without_ = from;
     cmd->with_ = StateOf(journal);
@@ -1475,7 +1443,6 @@ void VCore::Step(int redo) {
     VCodeCheck::Note(codeBefore, cmd->code_[!redo]);
   }
   Record(journal, storage, cmd->birth_, redo);
-  cmd->resolved_[redo] = ResolvedAs(storage, cmd->context_);
   cmd->known_ = true;
   (redo ? cmd->without_ : cmd->with_) = from;
   (redo ? cmd->with_ : cmd->without_) = StateOf(journal);
@@ -1557,13 +1524,6 @@ bool VCore::Refused(VCmd* cmd, int redo, const VString& others) {
     // than this one's wait for each other in the order they ran.
     first = Blockers(cmd, redo, Clashing);
     if (first.Length() == 0) return false;
-    // Where what it was made against stands as its last run left it (a super
-    // class set and set back) and no step since was made against what it
-    // changes, it resolves as then: the check after the run is enough.
-    const VString& then = cmd->resolved_[!redo];
-    if (then.Length() && then == ResolvedAs(GetStorage(), cmd->context_) &&
-        Blockers(cmd, redo, Dependent).Length() == 0)
-      return false;
     why = MsgResolvedOtherwise;
   }
   Refuse(why, redo, first);
@@ -1571,7 +1531,7 @@ bool VCore::Refused(VCmd* cmd, int redo, const VString& others) {
 }
 
 VString VCore::Blockers(const VCmd* cmd, int redo, int which, bool* ended) const {
-  const bool clashing = which == Clashing || which == Dependent;
+  const bool clashing = which == Clashing;
   auto meets = [](const std::vector<uint64_t>& a, const std::vector<uint64_t>& b) {
     for (uint64_t serial : a)
       if (std::find(b.begin(), b.end(), serial) != b.end()) return true;
@@ -1579,7 +1539,7 @@ VString VCore::Blockers(const VCmd* cmd, int redo, int which, bool* ended) const
   };
   // Whether the other editor's step waits for this one or this one for it.
   auto clashes = [&](const VCmd* step) {
-    return meets(step->context_, cmd->shifts_) || (which != Dependent && meets(step->shifts_, cmd->context_));
+    return meets(step->context_, cmd->shifts_) || meets(step->shifts_, cmd->context_);
   };
   const std::vector<const VCore*> others = OtherCores();
   // The runs since this step last ran lead from the state it ran in to

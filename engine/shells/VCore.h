@@ -151,10 +151,9 @@ private:
   // since (they went its way); `Clashing` as well, and takes only the steps
   // that change the resolution this step was made against, or were made
   // against the resolution it changes. `Undone` adds, for an undo, the steps
-  // undone since, to redo: the state it left had them. `Dependent` is
-  // `Clashing` with only the steps made against the resolution it changes.
+  // undone since, to redo: the state it left had them.
   // With `ended`, whether a step that led here went with its editor.
-  enum { Since, InOrder, Clashing, Undone, Dependent };
+  enum { Since, InOrder, Clashing, Undone };
   VString Blockers(const VCmd* cmd, int redo, int which, bool* ended = nullptr) const;
   // The overrides without origin that the states had which the other
   // editors' steps run since the step last ran lead to, each by the way

@@ -2294,16 +2294,6 @@ INSTANTIATE_TEST_SUITE_P(
                {kCopy, kUnit, u"Icon", {}, {}},
                {kRename, kClass, u"Label", u"Delta0", {}}},
               826 + 7919u},
-        // An undo in the state its last run left runs where other editors'
-        // steps since set what it was made against back as it was (seed
-        // 2047, drawn wide).
-        Known{"AnUndoRunsWhereTheSuperClassIsSetBackToWhatItWas",
-              false,
-              {{kCut, kClass, u"Init", {}, {}},
-               {kSuperClass, kUnit, app, {}, u"Views::Text"},
-               {kSuperClass, kUnit, app, {}, u"Core::Root"},
-               {kUndo, kClass, {}, {}, {}}},
-              2047 + 7919u},
         // A value written as it stands changes nothing: a step before it
         // still runs in the state it left (seed 599, drawn wide).
         Known{"AValueWrittenAsItStandsIsNoRunSince",
