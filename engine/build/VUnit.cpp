@@ -5,11 +5,9 @@
 #include <vector>
 
 #include "build/VTagEdit.h"
-#include "foundation/VStream.h"
 #include "model/AttrNames.h"
 #include "model/VAttribute.h"
 #include "model/VStorage.h"
-#include "model/VWriter.h"
 
 V_TAG_POOL_DEFINE(VUnit);
 
@@ -358,27 +356,11 @@ VEntity* VUnit::ReloadMember(const VString& name, VEntity* unit, int pending) {
   return member;
 }
 
-namespace {
-
-VString Written(VTag* tag) {
-  VMemoryStream text(1024);
-  VWriter writer(&text, nullptr);
-  writer.Write(tag);
-  text.SetPosition(0);
-  return text.ReadString();
-}
-
-}  // namespace
-
 VEntity* VUnit::ExtractMember(const VString& name, VEntity* unit) {
   VEntity* stored = ChildEntity(unit, name, 0);
   VEntity* member = Member(name);
   if (!stored || !member) return nullptr;
-  // What would be written as it stands is left alone: made anew, its items
-  // would count as a change of the unit where nothing changed.
-  std::unique_ptr<VEntity> again(static_cast<VEntity*>(stored->CloneTree()));
-  ExtractMember(again.get(), member);
-  if (Written(again.get()) != Written(stored)) ExtractMember(stored, member);
+  ExtractMember(stored, member);
   return stored;
 }
 
