@@ -64,6 +64,17 @@ uint64_t Ran(uint64_t step, int redo) {
   return ++runs;
 }
 
+// The way each step went in the runs from the given one on (1 forward, 0
+// back), 2 for a step run both ways as often: it is where it was.
+std::unordered_map<uint64_t, int> WaysSince(uint64_t from) {
+  std::unordered_map<uint64_t, int> last;
+  for (size_t i = from; i < history.size(); ++i) {
+    auto [at, added] = last.try_emplace(history[i].first, history[i].second);
+    at->second = added || at->second == 2 ? history[i].second : 2;
+  }
+  return last;
+}
+
 template <class F>
 void TellObservers(F&& tell) {
   for (VCore::VObserver* watcher : VCore::observer)
@@ -218,8 +229,6 @@ std::vector<VString> Keys(const VOrigins& origins) {
   return keys;
 }
 
-// The text of the first override without its origin now that was so
-// neither before nor in the state the step brings back.
 // Whether two keys of overrides without origin are the same: the member
 // of the same class, under a super class of the same serial or name.
 bool SameOrigin(const VString& a, const VString& b) {
@@ -234,6 +243,8 @@ bool SameOrigin(const VString& a, const VString& b) {
   return (xb > 0 && xs.substr(0, xb) == ys.substr(0, yb)) || xs.substr(xb + 1) == ys.substr(yb + 1);
 }
 
+// The text of the first override without its origin now that was so
+// neither before nor in the state the step brings back.
 VString NewOrigin(const VOrigins& before, const std::vector<VString>& then, const VOrigins& now) {
   for (const auto& origin : now)
     if (std::none_of(then.begin(), then.end(), [&origin](const VString& key) { return SameOrigin(key, origin.first); }) &&
@@ -1544,11 +1555,7 @@ VString VCore::Blockers(const VCmd* cmd, int redo, int which, bool* ended) const
   const std::vector<const VCore*> others = OtherCores();
   // The runs since this step last ran lead from the state it ran in to
   // this one; a step run an even number of times since is where it was.
-  std::unordered_map<uint64_t, int> last;
-  for (size_t i = cmd->lastRun_; i < history.size(); ++i) {
-    auto [at, added] = last.try_emplace(history[i].first, history[i].second);
-    at->second = added || at->second == 2 ? history[i].second : 2;
-  }
+  const std::unordered_map<uint64_t, int> last = WaysSince(cmd->lastRun_);
   std::vector<const VCore*> undoFirst, redoFirst;
   for (size_t i = cmd->lastRun_; i < history.size(); ++i) {
     auto [core, step] = StepOf(others, history[i].first);
@@ -1580,13 +1587,8 @@ VString VCore::Blockers(const VCmd* cmd, int redo, int which, bool* ended) const
 
 std::vector<VString> VCore::OrphansSince(const VCmd* cmd) const {
   const std::vector<const VCore*> others = OtherCores();
-  // The way each step went since, as Blockers counts it: one run both ways
-  // is where it was.
-  std::unordered_map<uint64_t, int> last;
-  for (size_t i = cmd->lastRun_; i < history.size(); ++i) {
-    auto [at, added] = last.try_emplace(history[i].first, history[i].second);
-    at->second = added || at->second == 2 ? history[i].second : 2;
-  }
+  // The way each step went since, as Blockers counts it.
+  std::unordered_map<uint64_t, int> last = WaysSince(cmd->lastRun_);
   std::vector<VString> keys;
   for (size_t i = cmd->lastRun_; i < history.size(); ++i) {
     auto run = last.find(history[i].first);

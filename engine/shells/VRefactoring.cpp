@@ -1,6 +1,7 @@
 #include "shells/VRefactoring.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <typeinfo>
 
 #include "build/VClass.h"
@@ -137,16 +138,6 @@ VTextKind KindOf(const VTag* tag) {
 
 }  // namespace
 
-bool VRefactoring::HoldsNames(const VTag* tag) {
-  switch (KindOf(tag)) {
-    case VTextKind::Attribute: return IsReferenceAttribute(tag->GetName());
-    case VTextKind::Value: return HoldsCode(dynamic_cast<const VEntity*>(tag->GetOwner()));
-    case VTextKind::Logic: return true;
-    case VTextKind::None: break;
-  }
-  return false;
-}
-
 const VString* VRefactoring::NamesText(const VTag* tag) {
   switch (KindOf(tag)) {
     case VTextKind::Attribute:
@@ -159,6 +150,8 @@ const VString* VRefactoring::NamesText(const VTag* tag) {
   }
   return nullptr;
 }
+
+bool VRefactoring::HoldsNames(const VTag* tag) { return NamesText(tag) != nullptr; }
 
 bool VRefactoring::TagText(const VTag* tag, VString& text) {
   switch (KindOf(tag)) {
