@@ -5,9 +5,11 @@
 #include <vector>
 
 #include "build/VTagEdit.h"
+#include "foundation/VStream.h"
 #include "model/AttrNames.h"
 #include "model/VAttribute.h"
 #include "model/VStorage.h"
+#include "model/VWriter.h"
 
 V_TAG_POOL_DEFINE(VUnit);
 
@@ -356,10 +358,33 @@ VEntity* VUnit::ReloadMember(const VString& name, VEntity* unit, int pending) {
   return member;
 }
 
+namespace {
+
+VString Written(VTag* tag) {
+  VMemoryStream text(1024);
+  VWriter writer(&text, nullptr);
+  writer.Write(tag);
+  text.SetPosition(0);
+  return text.ReadString();
+}
+
+}  // namespace
+
 VEntity* VUnit::ExtractMember(const VString& name, VEntity* unit) {
   VEntity* stored = ChildEntity(unit, name, 0);
   VEntity* member = Member(name);
   if (!stored || !member) return nullptr;
+  // Presets, values and items are made anew: where they would be written
+  // as they stand they are left alone, or a value set to the text it has
+  // would count as a change of the unit. The other kinds only set
+  // attributes, which a text they hold leaves as they are (a class is
+  // large, and written out at each value change it would cost).
+  constexpr int kRemade[] = {IdAUOB, IdVAUO, IdCONS, IdVCON, IdRESO, IdVRES, 0};
+  if (member->IsEntityID(kRemade)) {
+    std::unique_ptr<VEntity> again(static_cast<VEntity*>(stored->CloneTree()));
+    ExtractMember(again.get(), member);
+    if (Written(again.get()) == Written(stored)) return stored;
+  }
   ExtractMember(stored, member);
   return stored;
 }

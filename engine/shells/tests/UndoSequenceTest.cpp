@@ -2293,7 +2293,18 @@ INSTANTIATE_TEST_SUITE_P(
                {kRemoveProfile, kRoot, u"Linux", {}, {}},
                {kCopy, kUnit, u"Icon", {}, {}},
                {kRename, kClass, u"Label", u"Delta0", {}}},
-              826 + 7919u}),
+              826 + 7919u},
+        // A value written as it stands changes nothing: a step before it
+        // still runs in the state it left (seed 599, drawn wide).
+        Known{"AValueWrittenAsItStandsIsNoRunSince",
+              false,
+              {{kAddLanguage, kRoot, u"French", {}, {}},
+               {kRename, kRoot, u"French", u"Icon", {}},
+               {kLanguageValue, kUnit, u"Icon", u"FileName.Icon", u"\"other.png\""},
+               {kRename, kRoot, u"Icon", u"Logo", {}},
+               {kLanguageValue, kUnit, u"Icon", u"FileName.Logo", u"\"other.png\""},
+               {kUndo, kRoot, {}, {}, {}}},
+              599 + 7919u}),
     [](const ::testing::TestParamInfo<Known>& info) { return std::string(info.param.name); });
 
 // The class editor does not write back what it held of a member over what
