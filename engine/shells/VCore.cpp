@@ -591,8 +591,8 @@ void ReadKept(VStorage* storage, const VKeptMembers& kept, VProblems& problems, 
               dynamic_cast<const VEntity*>(storage->FindTag(member.owner)));
 }
 
-// With a scope, only the texts it holds, and always those of the members
-// the editors keep out of the project.
+// With a scope, only the texts it holds and those outside the units, and
+// always those of the members the editors keep out of the project.
 VProblems Problems(VShell* shell, VStorage* storage, VTextNamings* namings = nullptr, VOrigins* origins = nullptr,
                    bool classes = true, const VScope& scope = {}) {
   VProblems problems;
@@ -600,10 +600,12 @@ VProblems Problems(VShell* shell, VStorage* storage, VTextNamings* namings = nul
     problems.push_back({problem, problem});
   if (!storage) return problems;
   for (const VEntity* entity : scope) ReadTexts(storage, entity->GetFirst(), nullptr, problems, namings);
+  // What the project holds outside its units is little, and names into any
+  // of them: a member a step puts in or takes out may be what it names.
+  ForEachRootText(storage->GetTree(), [&](const VTag* tag, const VString& text) {
+    ReadText(storage, tag, text, nullptr, problems, namings);
+  });
   if (scope.empty()) {
-    ForEachRootText(storage->GetTree(), [&](const VTag* tag, const VString& text) {
-      ReadText(storage, tag, text, nullptr, problems, namings);
-    });
     for (VUnitEntity* unit = VUnitEntity::FindNext(storage->GetTree(), nullptr); unit;
          unit = VUnitEntity::FindNext(storage->GetTree(), unit)) {
       if (IsOwnUnit(unit)) ReadTexts(storage, unit->GetFirst(), nullptr, problems, namings);

@@ -2304,7 +2304,17 @@ INSTANTIATE_TEST_SUITE_P(
                {kRename, kRoot, u"Icon", u"Logo", {}},
                {kLanguageValue, kUnit, u"Icon", u"FileName.Logo", u"\"other.png\""},
                {kUndo, kRoot, {}, {}, {}}},
-              599 + 7919u}),
+              599 + 7919u},
+        // A step that puts a member in or takes it out knows what the
+        // profiles name of it: in the state its last run left, its undo
+        // brings back only what that state had (seed 2343, drawn wide).
+        Known{"AnUndoOfAPasteBringsBackWhatAProfileNamedWithoutIt",
+              false,
+              {{kValue, kRoot, u"Linux", u"ApplicationClass", u"Application::Icon"},
+               {kCopy, kClass, u"Visible", {}, {}},
+               {kMove, kUnit, u"Icon", {}, {}},
+               {kCopy, kRoot, u"Linux", {}, {}}},
+              2343 + 7919u}),
     [](const ::testing::TestParamInfo<Known>& info) { return std::string(info.param.name); });
 
 // The class editor does not write back what it held of a member over what
