@@ -138,11 +138,18 @@ int VStorage::IsUnitModified(const VUnitEntity* unit) const {
 }
 
 int VStorage::IsModified() const {
-  int modified = IsProjectModified();
-  for (VUnitEntity* unit = VUnitEntity::FindNext(root_.get(), nullptr); unit && !modified;
+  if (!root_) return 0;
+  // The counters a change sets first: the walks through the units' trees
+  // only where none of them says so. Asked before each checked step.
+  if (root_->GetModified()) return 1;
+  for (VUnitEntity* unit = VUnitEntity::FindNext(root_.get(), nullptr); unit;
        unit = VUnitEntity::FindNext(root_.get(), unit))
-    modified = IsUnitModified(unit);
-  return modified;
+    if (unit->GetFileModified()) return 1;
+  if (IsProjectModified()) return 1;
+  for (VUnitEntity* unit = VUnitEntity::FindNext(root_.get(), nullptr); unit;
+       unit = VUnitEntity::FindNext(root_.get(), unit))
+    if (HasOwnChanges(unit)) return 1;
+  return 0;
 }
 
 int VStorage::IsUnitFileModified(const VPath& path) const {

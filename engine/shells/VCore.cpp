@@ -12,6 +12,7 @@
 #include <string_view>
 #include <thread>
 #include <tuple>
+#include <typeinfo>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -543,10 +544,11 @@ void Resolve(VStorage* storage, const VHeld& held, const VPlace& place, const VT
 // Calls `each` for every text that holds names below the first tag and its
 // siblings; a description is plain text, which no rename adapts.
 template <class F>
-void ForEachText(const VTag* tag, F&& each) {
-  for (; tag; tag = tag->GetNext()) {
-    if (const VString* text = VRefactoring::NamesText(tag)) each(tag, *text);
-    ForEachText(tag->GetFirst(), each);
+void ForEachText(const VNode* node, F&& each) {
+  const VString* text;
+  for (const VTag* tag; (tag = VRefactoring::NamesTextOf(node, &text)); node = node->GetNext()) {
+    if (text) each(tag, *text);
+    ForEachText(node->GetFirst(), each);
   }
 }
 
@@ -768,19 +770,13 @@ VPass WholePass(VShell* shell, VStorage* storage, VOrigins* origins, bool classe
   std::vector<std::pair<const VUnitEntity*, VClassesRead*>> toCheck;
   if (classes) {
     changedClasses = Changed(reads.classes, units, !root || rootVersion != reads.classesRoot, freshClasses);
-    auto noteVariants = [&variants](const VClassesRead& read) {
-      for (const VString& of : read.variantsOf) variants.insert(KeyOf(of));
-    };
+    // What they are variants of now the crew reads with their classes.
     for (size_t i = 0; i < units.size(); ++i) {
       if (!freshClasses[i]) continue;
       VClassesRead& read = reads.classes[units[i]];
-      noteVariants(read);
+      for (const VString& of : read.variantsOf) variants.insert(KeyOf(of));
       read = VClassesRead{units[i]->GetVersion(), units[i]->GetName(), {}, {}};
-      for (VEntity* variant = VEntity::FindNext(units[i], IdVCLA, nullptr); variant;
-           variant = VEntity::FindNext(units[i], IdVCLA, variant))
-        read.variantsOf.push_back(VAttribute::Attribute(variant, AttrVariantOf, VString()).Trim());
-      noteVariants(read);
-      if (own[i]) toCheck.emplace_back(units[i], &read);
+      toCheck.emplace_back(units[i], &read);
     }
   }
   const bool rootChanged = !root || rootVersion != reads.namesRoot;
@@ -818,8 +814,13 @@ VPass WholePass(VShell* shell, VStorage* storage, VOrigins* origins, bool classe
   ForEachApart(toCheck.size() + toRead.size(), [&](size_t at) {
     if (at < toCheck.size()) {
       const VUnitEntity* unit = toCheck[at].first;
+      VClassesRead& read = *toCheck[at].second;
+      for (VEntity* variant = VEntity::FindNext(unit, IdVCLA, nullptr); variant;
+           variant = VEntity::FindNext(unit, IdVCLA, variant))
+        read.variantsOf.push_back(VAttribute::Attribute(variant, AttrVariantOf, VString()).Trim());
+      if (!IsOwnUnit(unit)) return;
       for (VEntity* cls = VEntity::FindNext(unit, IdCLAS, nullptr); cls; cls = VEntity::FindNext(unit, IdCLAS, cls))
-        toCheck[at].second->classes.push_back(ReadClass(storage, cls));
+        read.classes.push_back(ReadClass(storage, cls));
       return;
     }
     at -= toCheck.size();
@@ -827,6 +828,8 @@ VPass WholePass(VShell* shell, VStorage* storage, VOrigins* origins, bool classe
   });
   VOrigins found;
   if (classes) {
+    for (const auto& [unit, read] : toCheck)
+      for (const VString& of : read->variantsOf) variants.insert(KeyOf(of));
     for (size_t i = 0; i < units.size(); ++i) {
       if (!own[i]) continue;
       VClassesRead& read = reads.classes[units[i]];

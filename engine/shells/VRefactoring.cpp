@@ -94,10 +94,19 @@ const VString VRefactoring::MsgNameMadeSince =
     u"the name '%0' of '%1' was made after the rename by another editor, whose step refers to it by that name.";
 
 bool VRefactoring::IsReferenceAttribute(const VString& name) {
-  for (const VString* attribute : {&AttrSuperClass, &AttrClass, &AttrType, &AttrReturnType, &AttrConstantType,
-                                   &AttrResourceClass, &AttrVariantOf, &AttrApplicationClass})
-    if (name == *attribute) return true;
-  return false;
+  // Asked of every attribute of a project in a pass: by length first, where
+  // most names have no candidate at all.
+  auto is = [&name](const VString& attribute) { return name == attribute; };
+  switch (name.Length()) {
+    case 4: return is(AttrType);
+    case 5: return is(AttrClass);
+    case 9: return is(AttrVariantOf);
+    case 10: return is(AttrSuperClass) || is(AttrReturnType);
+    case 12: return is(AttrConstantType);
+    case 13: return is(AttrResourceClass);
+    case 16: return is(AttrApplicationClass);
+    default: return false;
+  }
 }
 
 VString VRefactoring::NameKey(VStorage* storage, const VString& name) {
@@ -126,6 +135,11 @@ VTextKind KindOf(const VTag* tag) {
   static thread_local Seen seen[32] __attribute__((tls_model("initial-exec")));
   static thread_local int count __attribute__((tls_model("initial-exec"))) = 0;
   const std::type_info* type = &typeid(*tag);
+  // The classes most tags are of, told by their exact type.
+  if (type == &typeid(VEntity) || type == &typeid(VUnitEntity)) return VTextKind::None;
+  if (type == &typeid(VAttribute) || type == &typeid(VTypedAttribute)) return VTextKind::Attribute;
+  if (type == &typeid(VValue)) return VTextKind::Value;
+  if (type == &typeid(VLogic)) return VTextKind::Logic;
   for (int i = 0; i < count; ++i)
     if (seen[i].type == type) return seen[i].kind;
   const VTextKind kind = dynamic_cast<const VAttribute*>(tag) ? VTextKind::Attribute
@@ -136,6 +150,12 @@ VTextKind KindOf(const VTag* tag) {
   return kind;
 }
 
+// An owner is mostly a plain entity.
+const VEntity* AsEntity(const VTag* tag) {
+  if (tag && typeid(*tag) == typeid(VEntity)) return static_cast<const VEntity*>(tag);
+  return dynamic_cast<const VEntity*>(tag);
+}
+
 }  // namespace
 
 const VString* VRefactoring::NamesText(const VTag* tag) {
@@ -143,12 +163,31 @@ const VString* VRefactoring::NamesText(const VTag* tag) {
     case VTextKind::Attribute:
       return IsReferenceAttribute(tag->GetName()) ? &static_cast<const VAttribute*>(tag)->GetValue() : nullptr;
     case VTextKind::Value:
-      return HoldsCode(dynamic_cast<const VEntity*>(tag->GetOwner())) ? &static_cast<const VValue*>(tag)->GetValue()
-                                                                       : nullptr;
+      return HoldsCode(AsEntity(tag->GetOwner())) ? &static_cast<const VValue*>(tag)->GetValue() : nullptr;
     case VTextKind::Logic: return &static_cast<const VLogic*>(tag)->GetText();
     case VTextKind::None: break;
   }
   return nullptr;
+}
+
+const VTag* VRefactoring::NamesTextOf(const VNode* node, const VString** text) {
+  *text = nullptr;
+  if (!node) return nullptr;
+  const std::type_info* type = &typeid(*node);
+  if (type == &typeid(VEntity) || type == &typeid(VUnitEntity)) return static_cast<const VEntity*>(node);
+  if (type == &typeid(VAttribute) || type == &typeid(VTypedAttribute)) {
+    auto* attribute = static_cast<const VAttribute*>(node);
+    if (IsReferenceAttribute(attribute->GetName())) *text = &attribute->GetValue();
+    return attribute;
+  }
+  if (type == &typeid(VValue) || type == &typeid(VLogic)) {
+    auto* tag = static_cast<const VTag*>(node);
+    *text = NamesText(tag);
+    return tag;
+  }
+  auto* tag = dynamic_cast<const VTag*>(node);
+  if (tag) *text = NamesText(tag);
+  return tag;
 }
 
 bool VRefactoring::HoldsNames(const VTag* tag) { return NamesText(tag) != nullptr; }

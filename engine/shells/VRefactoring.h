@@ -12,6 +12,7 @@
 class VEntity;
 class VShell;
 class VStorage;
+class VNode;
 class VTag;
 
 // What one run of a rename's walk left in a text or in a name, found again
@@ -120,6 +121,9 @@ public:
   // The text of a tag that HoldsNames, in one look at the tag, or null: the
   // tag's own, not a copy, which passes over a project read on many threads.
   static const VString* NamesText(const VTag* tag);
+  // For a walk over every node of a project, one look at the node: the node
+  // as a tag (null where it is none), and its NamesText.
+  static const VTag* NamesTextOf(const VNode* node, const VString** text);
   static void SetTagText(VTag* tag, const VString& text);
 
   // The qualified names in the text ("Unit::Member"), each once.
