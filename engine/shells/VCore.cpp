@@ -628,7 +628,7 @@ struct VPass {
   // unit's texts name: what a run touched and what names it.
   uint64_t root = 0;
   std::map<const VUnitEntity*, uint64_t> versions;
-  std::map<const VUnitEntity*, std::set<std::u16string>> naming;
+  std::map<const VUnitEntity*, std::shared_ptr<const std::set<std::u16string>>> naming;
 };
 
 // What a pass read from one unit, kept while the unit keeps its version.
@@ -650,8 +650,13 @@ struct VUnitRead {
   std::unordered_map<std::u16string, std::vector<size_t>> byUnit;
   VProblems problems;
   std::shared_ptr<const VTextNamings> namings;
+  // The units its texts name, shared by the passes that keep the read.
+  std::shared_ptr<const std::set<std::u16string>> named;
 
   void Gather() {
+    auto units = std::make_shared<std::set<std::u16string>>();
+    for (const auto& [unit, of] : byUnit) units->insert(unit);
+    named = std::move(units);
     problems.clear();
     auto all = std::make_shared<VTextNamings>();
     for (const Text& text : texts) {
@@ -887,8 +892,7 @@ VPass WholePass(VShell* shell, VStorage* storage, VOrigins* origins, bool classe
   for (size_t i = 0; i < units.size(); ++i) {
     if (!own[i]) continue;
     pass.versions[units[i]] = units[i]->GetVersion();
-    std::set<std::u16string>& named = pass.naming[units[i]];
-    for (const auto& [unit, texts] : reads.names[units[i]].byUnit) named.insert(unit);
+    pass.naming[units[i]] = reads.names[units[i]].named;
   }
   auto keptTexts = std::make_shared<VTextNamings>();
   ReadKept(storage, VCore::KeptMembers(shell), pass.problems, keptTexts.get());
@@ -994,8 +998,8 @@ std::vector<VString> TouchedClasses(VStorage* storage, const VPass& before, cons
   if (!storage || !storage->GetTree()) return classes;
   for (const auto& [unit, version] : after.versions) {
     bool touched = all || changed.count(UnitPart(unit->GetName())) > 0;
-    if (auto names = after.naming.find(unit); !touched && names != after.naming.end())
-      for (const std::u16string& name : names->second) touched = touched || changed.count(name) > 0;
+    if (auto names = after.naming.find(unit); !touched && names != after.naming.end() && names->second)
+      for (const std::u16string& name : *names->second) touched = touched || changed.count(name) > 0;
     if (!touched) continue;
     for (VEntity* cls = VEntity::FindNext(unit, IdCLAS, nullptr); cls; cls = VEntity::FindNext(unit, IdCLAS, cls))
       classes.push_back(VString(cls->GetPath()));
