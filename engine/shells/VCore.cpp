@@ -654,9 +654,6 @@ struct VUnitRead {
   std::shared_ptr<const std::set<std::u16string>> named;
 
   void Gather() {
-    auto units = std::make_shared<std::set<std::u16string>>();
-    for (const auto& [unit, of] : byUnit) units->insert(unit);
-    named = std::move(units);
     problems.clear();
     auto all = std::make_shared<VTextNamings>();
     for (const Text& text : texts) {
@@ -772,7 +769,13 @@ VPass WholePass(VShell* shell, VStorage* storage, VOrigins* origins, bool classe
   std::set<std::u16string> changedClasses;
   // What the variants of the changed units were and are variants of.
   std::set<std::u16string> variants;
-  std::vector<std::pair<const VUnitEntity*, VClassesRead*>> toCheck;
+  // The units whose classes are read anew, with whether they are own units.
+  struct VToCheck {
+    const VUnitEntity* unit;
+    VClassesRead* read;
+    bool own;
+  };
+  std::vector<VToCheck> toCheck;
   if (classes) {
     changedClasses = Changed(reads.classes, units, !root || rootVersion != reads.classesRoot, freshClasses);
     // What they are variants of now the crew reads with their classes.
@@ -781,7 +784,7 @@ VPass WholePass(VShell* shell, VStorage* storage, VOrigins* origins, bool classe
       VClassesRead& read = reads.classes[units[i]];
       for (const VString& of : read.variantsOf) variants.insert(KeyOf(of));
       read = VClassesRead{units[i]->GetVersion(), units[i]->GetName(), {}, {}};
-      toCheck.emplace_back(units[i], &read);
+      toCheck.push_back({units[i], &read, own[i]});
     }
   }
   const bool rootChanged = !root || rootVersion != reads.namesRoot;
@@ -800,6 +803,9 @@ VPass WholePass(VShell* shell, VStorage* storage, VOrigins* origins, bool classe
         if (of.empty() || of.back() != read.texts.size() - 1) of.push_back(read.texts.size() - 1);
       }
     });
+    auto named = std::make_shared<std::set<std::u16string>>();
+    for (const auto& [unit, of] : read.byUnit) named->insert(unit);
+    read.named = std::move(named);
     read.Gather();
   };
   std::vector<std::pair<const VUnitEntity*, VUnitRead*>> toRead;
@@ -818,14 +824,13 @@ VPass WholePass(VShell* shell, VStorage* storage, VOrigins* origins, bool classe
   // a read of their own.
   ForEachApart(toCheck.size() + toRead.size(), [&](size_t at) {
     if (at < toCheck.size()) {
-      const VUnitEntity* unit = toCheck[at].first;
-      VClassesRead& read = *toCheck[at].second;
+      const auto [unit, read, own] = toCheck[at];
       for (VEntity* variant = VEntity::FindNext(unit, IdVCLA, nullptr); variant;
            variant = VEntity::FindNext(unit, IdVCLA, variant))
-        read.variantsOf.push_back(VAttribute::Attribute(variant, AttrVariantOf, VString()).Trim());
-      if (!IsOwnUnit(unit)) return;
+        read->variantsOf.push_back(VAttribute::Attribute(variant, AttrVariantOf, VString()).Trim());
+      if (!own) return;
       for (VEntity* cls = VEntity::FindNext(unit, IdCLAS, nullptr); cls; cls = VEntity::FindNext(unit, IdCLAS, cls))
-        read.classes.push_back(ReadClass(storage, cls));
+        read->classes.push_back(ReadClass(storage, cls));
       return;
     }
     at -= toCheck.size();
@@ -833,8 +838,8 @@ VPass WholePass(VShell* shell, VStorage* storage, VOrigins* origins, bool classe
   });
   VOrigins found;
   if (classes) {
-    for (const auto& [unit, read] : toCheck)
-      for (const VString& of : read->variantsOf) variants.insert(KeyOf(of));
+    for (const VToCheck& checked : toCheck)
+      for (const VString& of : checked.read->variantsOf) variants.insert(KeyOf(of));
     for (size_t i = 0; i < units.size(); ++i) {
       if (!own[i]) continue;
       VClassesRead& read = reads.classes[units[i]];

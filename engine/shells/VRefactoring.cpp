@@ -124,30 +124,41 @@ namespace {
 
 enum class VTextKind : uint8_t { None, Attribute, Value, Logic };
 
-// What text a tag holds goes by its dynamic type, asked once per type: a
-// pass over a whole project asks it of every tag, where a chain of casts
-// cost more than the rest of the pass.
-VTextKind KindOf(const VTag* tag) {
+// A node as a tag (null where it is none) and the kind of text it holds.
+struct VTextOf {
+  const VTag* tag;
+  VTextKind kind;
+};
+
+// By the node's dynamic type: a pass over a whole project asks it of every
+// node, where a chain of casts cost more than the rest of the pass. The
+// classes most tags are of are told by their exact type, the others asked
+// once per type.
+VTextOf Classify(const VNode* node) {
+  if (!node) return {nullptr, VTextKind::None};
+  const std::type_info* type = &typeid(*node);
+  if (type == &typeid(VEntity) || type == &typeid(VUnitEntity))
+    return {static_cast<const VEntity*>(node), VTextKind::None};
+  if (type == &typeid(VAttribute) || type == &typeid(VTypedAttribute))
+    return {static_cast<const VAttribute*>(node), VTextKind::Attribute};
+  if (type == &typeid(VValue)) return {static_cast<const VValue*>(node), VTextKind::Value};
+  if (type == &typeid(VLogic)) return {static_cast<const VLogic*>(node), VTextKind::Logic};
+  const auto* tag = dynamic_cast<const VTag*>(node);
+  if (!tag) return {nullptr, VTextKind::None};
   struct Seen {
     const std::type_info* type;
     VTextKind kind;
   };
   static thread_local Seen seen[32] __attribute__((tls_model("initial-exec")));
   static thread_local int count __attribute__((tls_model("initial-exec"))) = 0;
-  const std::type_info* type = &typeid(*tag);
-  // The classes most tags are of, told by their exact type.
-  if (type == &typeid(VEntity) || type == &typeid(VUnitEntity)) return VTextKind::None;
-  if (type == &typeid(VAttribute) || type == &typeid(VTypedAttribute)) return VTextKind::Attribute;
-  if (type == &typeid(VValue)) return VTextKind::Value;
-  if (type == &typeid(VLogic)) return VTextKind::Logic;
   for (int i = 0; i < count; ++i)
-    if (seen[i].type == type) return seen[i].kind;
+    if (seen[i].type == type) return {tag, seen[i].kind};
   const VTextKind kind = dynamic_cast<const VAttribute*>(tag) ? VTextKind::Attribute
                          : dynamic_cast<const VValue*>(tag)   ? VTextKind::Value
                          : dynamic_cast<const VLogic*>(tag)   ? VTextKind::Logic
                                                               : VTextKind::None;
   if (count < 32) seen[count++] = {type, kind};
-  return kind;
+  return {tag, kind};
 }
 
 // An owner is mostly a plain entity.
@@ -156,44 +167,35 @@ const VEntity* AsEntity(const VTag* tag) {
   return dynamic_cast<const VEntity*>(tag);
 }
 
-}  // namespace
-
-const VString* VRefactoring::NamesText(const VTag* tag) {
-  switch (KindOf(tag)) {
+// The text of a tag of that kind that holds names, or null.
+const VString* NamesTextOfKind(const VTag* tag, VTextKind kind) {
+  switch (kind) {
     case VTextKind::Attribute:
-      return IsReferenceAttribute(tag->GetName()) ? &static_cast<const VAttribute*>(tag)->GetValue() : nullptr;
+      return VRefactoring::IsReferenceAttribute(tag->GetName()) ? &static_cast<const VAttribute*>(tag)->GetValue()
+                                                                 : nullptr;
     case VTextKind::Value:
-      return HoldsCode(AsEntity(tag->GetOwner())) ? &static_cast<const VValue*>(tag)->GetValue() : nullptr;
+      return VRefactoring::HoldsCode(AsEntity(tag->GetOwner())) ? &static_cast<const VValue*>(tag)->GetValue()
+                                                                 : nullptr;
     case VTextKind::Logic: return &static_cast<const VLogic*>(tag)->GetText();
     case VTextKind::None: break;
   }
   return nullptr;
 }
 
+}  // namespace
+
+const VString* VRefactoring::NamesText(const VTag* tag) { return NamesTextOfKind(tag, Classify(tag).kind); }
+
 const VTag* VRefactoring::NamesTextOf(const VNode* node, const VString** text) {
-  *text = nullptr;
-  if (!node) return nullptr;
-  const std::type_info* type = &typeid(*node);
-  if (type == &typeid(VEntity) || type == &typeid(VUnitEntity)) return static_cast<const VEntity*>(node);
-  if (type == &typeid(VAttribute) || type == &typeid(VTypedAttribute)) {
-    auto* attribute = static_cast<const VAttribute*>(node);
-    if (IsReferenceAttribute(attribute->GetName())) *text = &attribute->GetValue();
-    return attribute;
-  }
-  if (type == &typeid(VValue) || type == &typeid(VLogic)) {
-    auto* tag = static_cast<const VTag*>(node);
-    *text = NamesText(tag);
-    return tag;
-  }
-  auto* tag = dynamic_cast<const VTag*>(node);
-  if (tag) *text = NamesText(tag);
-  return tag;
+  const VTextOf of = Classify(node);
+  *text = of.tag ? NamesTextOfKind(of.tag, of.kind) : nullptr;
+  return of.tag;
 }
 
 bool VRefactoring::HoldsNames(const VTag* tag) { return NamesText(tag) != nullptr; }
 
 bool VRefactoring::TagText(const VTag* tag, VString& text) {
-  switch (KindOf(tag)) {
+  switch (Classify(tag).kind) {
     case VTextKind::Attribute: text = static_cast<const VAttribute*>(tag)->GetValue(); return true;
     case VTextKind::Value: text = static_cast<const VValue*>(tag)->GetValue(); return true;
     case VTextKind::Logic: text = static_cast<const VLogic*>(tag)->GetText(); return true;
