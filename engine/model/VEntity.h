@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "foundation/VDate.h"
@@ -187,6 +188,18 @@ class VUnitEntity : public VEntity {
   // made later at the same address, has it.
   uint64_t GetVersion() const { return version_.Get(); }
 
+  // The tags below the unit whose texts hold "::" (attribute values, values,
+  // bodies), in the order of a walk, as the unit's last read found them; null
+  // once anything in the unit changed since. A reader of every name of a
+  // project need not walk the units that stand as they were read.
+  const std::vector<const VTag*>* GetScopedTexts() const {
+    return scopedAt_ == version_.Get() ? &scoped_ : nullptr;
+  }
+  void SetScopedTexts(std::vector<const VTag*> tags) {
+    scoped_ = std::move(tags);
+    scopedAt_ = version_.Get();
+  }
+
 protected:
   bool OnChanged() override {
     version_.Count();
@@ -195,6 +208,9 @@ protected:
 
 private:
   VVersion version_;
+  std::vector<const VTag*> scoped_;
+  // The version the scoped texts were noted at; no version is 0.
+  uint64_t scopedAt_ = 0;
   VDate lastChange_{0u};
   int32_t fileModified_ = 0;
   int32_t changedOutside_ = 0;

@@ -1,5 +1,8 @@
 #include "model/VPath.h"
 
+#include <cstdint>
+#include <cstring>
+
 constinit const VPath VPath::Root{};
 constinit const VString VPath::DoubleColon{u"::"};
 constinit const VString VPath::Point{u"."};
@@ -14,6 +17,25 @@ char16_t At(const VString& s, int i) { return s[i]; }
 }  // namespace
 
 int VPath::IsAbsolute() const { return Find(DoubleColon) >= 0 ? 1 : 0; }
+
+bool VPath::HoldsScope(std::u16string_view text) {
+  constexpr uint64_t kColons = 0x003A003A003A003Aull, kOnes = 0x0001000100010001ull, kHighs = 0x8000800080008000ull;
+  const char16_t* units = text.data();
+  const size_t n = text.size();
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    uint64_t word;
+    std::memcpy(&word, units + i, sizeof word);
+    const uint64_t x = word ^ kColons;
+    // No unit of the four is a colon.
+    if (((x - kOnes) & ~x & kHighs) == 0) continue;
+    for (size_t j = i; j < i + 4; ++j)
+      if (units[j] == u':' && j + 1 < n && units[j + 1] == u':') return true;
+  }
+  for (; i + 1 < n; ++i)
+    if (units[i] == u':' && units[i + 1] == u':') return true;
+  return false;
+}
 
 int VPath::IsSubPath(const VPath& other) const {
   if (!StartsWith(other)) return 0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string_view>
+
 #include "foundation/VString.h"
 
 // A scope path: the text that names a tag of the model, Unit::Member.Sub.
@@ -19,6 +21,9 @@ public:
   VPath(const VString& text) : VString(text) {}
 
   int IsAbsolute() const;
+  // Whether a text holds "::", looked for four units at a time: a walk over
+  // a project asks it of every text.
+  static bool HoldsScope(std::u16string_view text);
   // This path is other or lies below it.
   int IsSubPath(const VPath& other) const;
 

@@ -201,6 +201,9 @@ struct VStorage::VUnitJob {
   int old = 0;
   std::vector<VEntity*> entities;
   uint64_t serials = 0;
+  // The members' tags whose texts hold "::", found while the read's tree is
+  // still in the cache.
+  std::vector<const VTag*> scoped;
 };
 
 namespace {
@@ -499,6 +502,9 @@ void VStorage::ReadUnit(VUnitJob& job, VLogSink* sink, VTextShare* texts) const 
   // The members are the entity children: only they are moved into the entry.
   UpdateIDR(job.loaded.get());
   if (mayRewrite) RefactorMembers(job.loaded.get(), job.steel, job.old);
+  for (VEntity* member = VEntity::FindNext(job.loaded.get(), 0, nullptr); member;
+       member = VEntity::FindNext(job.loaded.get(), 0, member))
+    AddScopedTexts(member, job.scoped);
   if (job.apart) job.entities = MemberEntities(*VEntity::VSerialScope::Current(), job.loaded.get());
 }
 
@@ -531,7 +537,13 @@ int VStorage::FinishUnit(VUnitJob& job) {
     delete member;
     member = next;
   }
+  // The entry's own children are left, and the members follow them.
+  std::vector<const VTag*> scoped;
+  for (VTag* child = unit->GetFirst(); child; child = child->GetNext()) AddScopedTexts(child, scoped);
   MoveMembers(job.loaded.get(), unit);
+  scoped.insert(scoped.end(), job.scoped.begin(), job.scoped.end());
+  job.scoped = {};
+  unit->SetScopedTexts(std::move(scoped));
   unit->SetFileModified(0);
   unit->SetChangedOutside(0);
   unit->SetNotLoaded(0);

@@ -257,6 +257,8 @@ protected:
   void RefactorResources(VTag* start, int& steel, int& old, const std::vector<const VTag*>& walked = {});
   // The same over the members of a unit.
   static void RefactorMembers(VTag* unit, int& steel, int& old);
+  // Adds the tags of the subtree whose texts hold "::", in the walk's order.
+  static void AddScopedTexts(VTag* start, std::vector<const VTag*>& tags);
   // False when no text the reader makes of a unit file's decoded text can
   // hold "Resources", so that no rewrite can apply to what it reads.
   static bool MayHoldResources(std::u16string_view text);

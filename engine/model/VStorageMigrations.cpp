@@ -299,6 +299,13 @@ void VStorage::RefactorMembers(VTag* unit, int& steel, int& old) {
   old += counts[1];
 }
 
+void VStorage::AddScopedTexts(VTag* start, std::vector<const VTag*>& tags) {
+  FindInTree(start, [&](VTag* tag) {
+    if (const VString* text = KindOf(tag).text; text && VPath::HoldsScope(text->View())) tags.push_back(tag);
+    return false;
+  });
+}
+
 // Every text the readers give a tag of a unit (attribute values, values,
 // bodies) is a piece of the file's decoded text, or a fixed text of theirs
 // (none holds the word; "Resources::Font" and the like are only compared),

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -177,24 +176,31 @@ using VOrigins = std::vector<std::pair<VString, VString>>;
 // whole project.
 using VScope = std::vector<const VEntity*>;
 
-// What makes one class no class, and its overrides without origin.
-void CheckClass(VStorage* storage, const VEntity* cls, std::vector<VString>& problems, VOrigins* origins) {
+// The super classes a class follows, looked up once for all its checks.
+VMemberAdapter::VSupers SupersOf(VStorage* storage, const VEntity* cls) {
+  return VMemberAdapter::Supers(storage, VAttribute::Attribute(cls, AttrSuperClass, VString()));
+}
+
+// What makes one class no class, and its overrides without origin, under
+// the super classes it follows.
+void CheckClass(VStorage* storage, const VEntity* cls, const VMemberAdapter::VSupers& supers,
+                std::vector<VString>& problems, VOrigins* origins) {
   const VString super = VAttribute::Attribute(cls, AttrSuperClass, VString());
-  if (VString why = VMemberAdapter::OwnAncestorRefusal(storage, cls->GetPath(), super); why.Length()) {
+  const VPath self = cls->GetPath();
+  if (VString why = VMemberAdapter::OwnAncestorRefusal(self, super, supers); why.Length()) {
     problems.push_back(why);
     return;
   }
-  if (VString clash = VMemberAdapter::KindClashRefusal(storage, cls, cls->GetPath(), super); clash.Length())
+  if (VString clash = VMemberAdapter::KindClashRefusal(cls, self, super, supers); clash.Length())
     problems.push_back(clash);
   VString member;
-  if (VString why = origins ? VMemberAdapter::OriginRefusal(storage, cls, cls->GetPath(), super, &member) : VString();
+  if (VString why = origins ? VMemberAdapter::OriginRefusal(storage, cls, self, super, supers, &member) : VString();
       why.Length()) {
     // The super class a class names goes by its serial, which a rename
     // leaves, and by its name as a name of nothing goes, which a member
     // taken out and put back as another leaves: either makes it the same.
-    auto* of = dynamic_cast<VEntity*>(storage->FindTag(VPath(super.Trim())));
-    const VString serial = of && of->GetEntityID() == IdCLAS ? VString::FromUtf8(std::to_string(of->GetSerial()))
-                                                             : VString();
+    const VEntity* of = supers.classes.empty() ? nullptr : supers.classes.front();
+    const VString serial = of ? VString::FromUtf8(std::to_string(of->GetSerial())) : VString();
     origins->emplace_back(VString::FromUtf8(std::to_string(cls->GetSerial()) + ".") + member + u" : " + serial +
                               u"|" + VRefactoring::NameKey(storage, super.Trim()),
                           why);
@@ -207,11 +213,11 @@ std::vector<VString> ClassProblems(VStorage* storage, VOrigins* origins = nullpt
   if (!storage) return problems;
   auto classesOf = [&](const VEntity* unit) {
     for (VEntity* cls = VEntity::FindNext(unit, IdCLAS, nullptr); cls; cls = VEntity::FindNext(unit, IdCLAS, cls))
-      CheckClass(storage, cls, problems, origins);
+      CheckClass(storage, cls, SupersOf(storage, cls), problems, origins);
   };
   for (const VEntity* entity : scope) {
     if (entity->GetEntityID() == IdCLAS)
-      CheckClass(storage, entity, problems, origins);
+      CheckClass(storage, entity, SupersOf(storage, entity), problems, origins);
     else if (entity->GetEntityID() == IdUNIT)
       classesOf(entity);
   }
@@ -266,11 +272,12 @@ VString Added(const std::vector<VString>& before, const std::vector<VString>& no
   return VString();
 }
 
-uint64_t OwnSerial(VStorage* storage, const VString& name) {
+// The serial of what a name names, looked up as `tag`: that of an own
+// unit's member, 0 for anything else, Nothing for nothing.
+uint64_t OwnSerial(VStorage* storage, const VString& name, VTag* tag) {
+  if (!tag) return VTextNaming::Nothing;
   const int scope = name.Find(VPath::DoubleColon, 0);
   auto* unit = scope > 0 ? dynamic_cast<VUnitEntity*>(storage->FindTag(VPath(name.Left(scope)))) : nullptr;
-  VTag* tag = storage->FindTag(VPath(name));
-  if (!tag) return VTextNaming::Nothing;
   auto* entity = unit && IsOwnUnit(unit) ? dynamic_cast<VEntity*>(tag) : nullptr;
   return entity ? entity->GetSerial() : 0;
 }
@@ -407,27 +414,6 @@ struct VHeld {
   std::vector<VString> malformed;
 };
 
-// Whether the text holds "::", looked for four units at a time: a first
-// pass reads every text of a project.
-bool HoldsScope(std::u16string_view text) {
-  constexpr uint64_t kColons = 0x003A003A003A003Aull, kOnes = 0x0001000100010001ull, kHighs = 0x8000800080008000ull;
-  const char16_t* units = text.data();
-  const size_t n = text.size();
-  size_t i = 0;
-  for (; i + 4 <= n; i += 4) {
-    uint64_t word;
-    std::memcpy(&word, units + i, sizeof word);
-    const uint64_t x = word ^ kColons;
-    // No unit of the four is a colon.
-    if (((x - kOnes) & ~x & kHighs) == 0) continue;
-    for (size_t j = i; j < i + 4; ++j)
-      if (units[j] == u':' && j + 1 < n && units[j + 1] == u':') return true;
-  }
-  for (; i + 1 < n; ++i)
-    if (units[i] == u':' && units[i + 1] == u':') return true;
-  return false;
-}
-
 // By the text: asked before and after a step, most texts are the same.
 const VHeld& NamesIn(const VString& text) {
   // A text that owns its buffer goes by the buffer, which the entry shares
@@ -442,7 +428,7 @@ const VHeld& NamesIn(const VString& text) {
   // Names are qualified: a text without a scope holds none, nor words
   // that look like names.
   static const VHeld none;
-  if (!HoldsScope(text.View())) return none;
+  if (!VPath::HoldsScope(text.View())) return none;
   auto read = [](const VString& text) {
     const VString code = VCodeScope(text, nullptr, VPath(), VString()).GetText();
     return VHeld{VRefactoring::QualifiedNames(code), VRefactoring::MalformedNames(code)};
@@ -529,16 +515,19 @@ void Resolve(VStorage* storage, const VHeld& held, const VPlace& place, const VT
              VProblems& problems, VTextNaming* naming) {
   for (const VString& name : held.malformed)
     problems.push_back({ProblemKey(place, u"?" + name), VCore::MsgMalformed.Format(name, PlaceText(tag))});
-  for (const VString& name : held.names)
-    if (!storage->FindTag(VPath(name)))
+  if (naming) {
+    naming->names = held.names;
+    naming->serials.clear();
+  }
+  for (const VString& name : held.names) {
+    VTag* named = storage->FindTag(VPath(name));
+    if (!named)
       problems.push_back({ProblemKey(place, VRefactoring::NameKey(storage, name)),
                           kept ? VCore::MsgKeptNamesNothing.Format(kept->GetName(), name)
                                : VCore::MsgNamesNothing.Format(name, PlaceText(tag)),
                           kept != nullptr});
-  if (!naming) return;
-  naming->names = held.names;
-  naming->serials.clear();
-  for (const VString& name : held.names) naming->serials.push_back(OwnSerial(storage, name));
+    if (naming) naming->serials.push_back(OwnSerial(storage, name, named));
+  }
 }
 
 // Calls `each` for every text that holds names below the first tag and its
@@ -550,6 +539,17 @@ void ForEachText(const VNode* node, F&& each) {
     if (text) each(tag, *text);
     ForEachText(node->GetFirst(), each);
   }
+}
+
+// The same for a unit's children: a unit that stands as it was read tells
+// which of its texts may hold names, and a read of the whole project need
+// not walk it.
+template <class F>
+void ForEachUnitText(const VUnitEntity* unit, F&& each) {
+  const std::vector<const VTag*>* scoped = unit->GetScopedTexts();
+  if (!scoped) return ForEachText(unit->GetFirst(), each);
+  for (const VTag* tag : *scoped)
+    if (const VString* text = VRefactoring::NamesText(tag)) each(tag, *text);
 }
 
 // The same for what the project holds outside its units: the profiles'
@@ -684,14 +684,11 @@ struct VClassesRead {
 
 VClassesRead::Class ReadClass(VStorage* storage, const VEntity* cls) {
   VClassesRead::Class read{cls, {}, {}, {}, {}};
-  CheckClass(storage, cls, read.problems, &read.origins);
-  VString path = VAttribute::Attribute(cls, AttrSuperClass, VString()).Trim();
-  while (path.Length() && std::find(read.supers.begin(), read.supers.end(), path) == read.supers.end()) {
+  const VMemberAdapter::VSupers supers = SupersOf(storage, cls);
+  CheckClass(storage, cls, supers, read.problems, &read.origins);
+  for (const VPath& path : supers.paths) {
     read.supers.push_back(path);
     read.units.insert(UnitPart(path));
-    auto* super = dynamic_cast<VEntity*>(storage->FindTag(VPath(path)));
-    if (!super || super->GetEntityID() != IdCLAS) break;
-    path = VAttribute::Attribute(super, AttrSuperClass, VString()).Trim();
   }
   return read;
 }
@@ -834,7 +831,7 @@ VPass WholePass(VShell* shell, VStorage* storage, VOrigins* origins, bool classe
       return;
     }
     at -= toCheck.size();
-    reread(*toRead[at].second, [&](auto&& each) { ForEachText(toRead[at].first->GetFirst(), each); });
+    reread(*toRead[at].second, [&](auto&& each) { ForEachUnitText(toRead[at].first, each); });
   });
   VOrigins found;
   if (classes) {

@@ -284,74 +284,68 @@ const VString VMemberAdapter::MsgOwnAncestor =
     u"The class '%0' can not derive from '%1': '%1' is the class itself or derives from it, and a class can not "
     u"be its own ancestor.";
 
-namespace {
-
-// Follows the super classes in the project from path, nearest first and
-// each once, until visit answers false; visit gets each path and the class
-// there (null where there is none).
-template <class Visit>
-void FollowSupers(VStorage* storage, VPath path, Visit visit) {
-  std::vector<VString> seen;
-  while (path.Length() && std::find(seen.begin(), seen.end(), path) == seen.end()) {
-    seen.push_back(path);
-    auto* cls = dynamic_cast<VEntity*>(storage->FindTag(path));
+VMemberAdapter::VSupers VMemberAdapter::Supers(VStorage* storage, const VString& super) {
+  VSupers supers;
+  for (VPath path(super.Trim());
+       path.Length() && std::find(supers.paths.begin(), supers.paths.end(), path) == supers.paths.end();) {
+    auto* cls = dynamic_cast<const VEntity*>(storage->FindTag(path));
     if (cls && cls->GetEntityID() != IdCLAS) cls = nullptr;
-    if (!visit(path, cls) || !cls) return;
+    supers.paths.push_back(path);
+    supers.classes.push_back(cls);
+    if (!cls) break;
     path = VPath(VAttribute::Attribute(cls, AttrSuperClass, VString()).Trim());
   }
+  return supers;
 }
 
-}  // namespace
-
 VString VMemberAdapter::OwnAncestorRefusal(VStorage* storage, const VPath& self, const VString& super) {
-  bool reaches = false;
-  FollowSupers(storage, VPath(super.Trim()), [&](const VPath& path, const VEntity*) {
-    reaches = path == self;
-    return !reaches;
-  });
+  return OwnAncestorRefusal(self, super, Supers(storage, super));
+}
+
+VString VMemberAdapter::OwnAncestorRefusal(const VPath& self, const VString& super, const VSupers& supers) {
+  const bool reaches = std::find(supers.paths.begin(), supers.paths.end(), self) != supers.paths.end();
   return reaches ? MsgOwnAncestor.Format(self, super.Trim()) : VString();
 }
 
 VString VMemberAdapter::KindClashRefusal(VStorage* storage, const VEntity* cls, const VPath& self,
                                          const VString& super) {
-  VString why;
-  FollowSupers(storage, VPath(super.Trim()), [&](const VPath&, const VEntity* ancestor) {
-    for (VEntity* inherited = ancestor ? VEntity::FindNext(ancestor, 0, nullptr) : nullptr; inherited && !why.Length();
+  return KindClashRefusal(cls, self, super, Supers(storage, super));
+}
+
+VString VMemberAdapter::KindClashRefusal(const VEntity* cls, const VPath& self, const VString& super,
+                                         const VSupers& supers) {
+  for (const VEntity* ancestor : supers.classes)
+    for (VEntity* inherited = ancestor ? VEntity::FindNext(ancestor, 0, nullptr) : nullptr; inherited;
          inherited = VEntity::FindNext(ancestor, 0, inherited)) {
       auto* own = dynamic_cast<VEntity*>(cls->Find(inherited->GetName()));
       if (own && !(own->GetMemberFlags() & VEntity::Inherited) && own->GetEntityID() != inherited->GetEntityID())
-        why = MsgKindClash.Format(self, super.Trim(), GetEntityIdText(own->GetEntityID()), own->GetName(),
-                                  GetEntityIdText(inherited->GetEntityID()));
+        return MsgKindClash.Format(self, super.Trim(), GetEntityIdText(own->GetEntityID()), own->GetName(),
+                                   GetEntityIdText(inherited->GetEntityID()));
     }
-    return ancestor && !why.Length();
-  });
-  return why;
+  return VString();
 }
 
 VString VMemberAdapter::OriginRefusal(VStorage* storage, const VEntity* cls, const VPath& self, const VString& super,
                                       VString* member) {
   // Followed at the first override only: most classes have none.
-  bool followed = false;
-  std::vector<VString> paths;
-  std::vector<const VEntity*> ancestors;
+  for (VEntity* own = VEntity::FindNext(cls, 0, nullptr); own; own = VEntity::FindNext(cls, 0, own))
+    if (own->GetMemberFlags() & VEntity::Inherited)
+      return OriginRefusal(storage, cls, self, super, Supers(storage, super), member);
+  return VString();
+}
+
+VString VMemberAdapter::OriginRefusal(VStorage* storage, const VEntity* cls, const VPath& self, const VString& super,
+                                      const VSupers& supers, VString* member) {
   auto origin = [&](const VString& name) -> const VEntity* {
-    if (!followed) {
-      followed = true;
-      FollowSupers(storage, VPath(super.Trim()), [&](const VPath& path, const VEntity* ancestor) {
-        paths.push_back(path);
-        if (ancestor) ancestors.push_back(ancestor);
-        return true;
-      });
-    }
-    for (const VEntity* ancestor : ancestors)
-      if (auto* found = dynamic_cast<const VEntity*>(ancestor->Find(name))) return found;
+    for (const VEntity* ancestor : supers.classes)
+      if (auto* found = ancestor ? dynamic_cast<const VEntity*>(ancestor->Find(name)) : nullptr) return found;
     // Only where it misses: the variants of the super classes.
     for (VUnitEntity* unit = VUnitEntity::FindNext(storage->GetTree(), nullptr); unit;
          unit = VUnitEntity::FindNext(storage->GetTree(), unit))
       for (VEntity* variant = VEntity::FindNext(unit, IdVCLA, nullptr); variant;
            variant = VEntity::FindNext(unit, IdVCLA, variant)) {
         const VString of = VAttribute::Attribute(variant, AttrVariantOf, VString()).Trim();
-        if (std::find(paths.begin(), paths.end(), of) == paths.end()) continue;
+        if (std::find(supers.paths.begin(), supers.paths.end(), of) == supers.paths.end()) continue;
         if (auto* found = dynamic_cast<const VEntity*>(variant->Find(name))) return found;
       }
     return nullptr;

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
+#include "model/VPath.h"
 #include "shells/VAttrAdapter.h"
 #include "shells/VAttrsEnumIfc.h"
 
@@ -14,14 +16,27 @@ class VValue;
 // base of every member adapter.
 class VMemberAdapter : public VAttrAdapter {
 public:
+  // The super classes in the project from a super class's path on, nearest
+  // first and each once: each path with the class there, up to the first
+  // path where there is none. The refusals below follow them; a caller that
+  // asks several of them follows them once.
+  struct VSupers {
+    std::vector<VPath> paths;
+    std::vector<const VEntity*> classes;
+  };
+  static VSupers Supers(VStorage* storage, const VString& super);
+
   static const VString MsgOwnAncestor;
   // Why the class at self can not derive from super: super is self or
   // derives from it, following the super classes of the project.
   static VString OwnAncestorRefusal(VStorage* storage, const VPath& self, const VString& super);
+  static VString OwnAncestorRefusal(const VPath& self, const VString& super, const VSupers& supers);
   static const VString MsgKindClash;
   // Why the class can not derive from super: one of its own members has the
   // name of a member super has or inherits, of another kind.
   static VString KindClashRefusal(VStorage* storage, const VEntity* cls, const VPath& self, const VString& super);
+  static VString KindClashRefusal(const VEntity* cls, const VPath& self, const VString& super,
+                                  const VSupers& supers);
   static const VString MsgNoOrigin;
   static const VString MsgNoSuper;
   static const VString MsgOriginKind;
@@ -31,6 +46,8 @@ public:
   // to `member`.
   static VString OriginRefusal(VStorage* storage, const VEntity* cls, const VPath& self, const VString& super,
                                VString* member = nullptr);
+  static VString OriginRefusal(VStorage* storage, const VEntity* cls, const VPath& self, const VString& super,
+                               const VSupers& supers, VString* member = nullptr);
 
   VMemberAdapter(VShell* shell, VEntity* entity, int readOnly);
 

@@ -193,6 +193,59 @@ TEST_F(Loading, TheDiskDecidesWhetherAUnitIsSplit) {
   EXPECT_EQ(split->GetOldVersion(), 0);
 }
 
+// The tags whose texts hold "::", found by a walk of the unit's children.
+void ScopedByWalk(const VTag* tag, std::vector<const VTag*>& found) {
+  for (; tag; tag = tag->GetNext()) {
+    const VString* text = nullptr;
+    if (auto* attribute = dynamic_cast<const VAttribute*>(tag)) text = &attribute->GetValue();
+    if (auto* value = dynamic_cast<const VValue*>(tag)) text = &value->GetValue();
+    if (auto* logic = dynamic_cast<const VLogic*>(tag)) text = &logic->GetText();
+    if (text && text->Find(u"::") >= 0) found.push_back(tag);
+    ScopedByWalk(tag->GetFirst(), found);
+  }
+}
+
+// A read notes the texts that may hold names, in the walk's order, and
+// the note holds while nothing in the unit changes: a reader of every name
+// reads them instead of walking the unit.
+TEST_F(Loading, AReadUnitTellsItsScopedTextsUntilItChanges) {
+  VUnitEntity* unit = AddUnit(storage.GetTree(), u"Main", u"");
+  unit->Add(new VAttribute(AttrDescription, u"Uses Core::View"), VEntity::FindNext(unit, 0, nullptr));
+  temp.Write("project/Main.kvu", kEmpty +
+                                     "$rect <10,10,150,50>\r\n"
+                                     "class Application : Core::View\r\n{\r\n"
+                                     "  $rect <10,10,150,50>\r\n"
+                                     "  method void Init( arg int32 aArg )\r\n  {\r\n"
+                                     "    trace Main::Ticker; // not Core::Root\r\n    trace aArg;\r\n  }\r\n"
+                                     "  $rect <10,60,150,100>\r\n"
+                                     "  method void Done()\r\n  {\r\n    trace 1;\r\n  }\r\n}\r\n\r\n"
+                                     "$rect <10,160,150,200>\r\n"
+                                     "autoobject Core::Timer Ticker\r\n{\r\n"
+                                     "  preset Period = 100;\r\n  preset Font = Main::Big;\r\n}\r\n");
+  ASSERT_EQ(storage.LoadUnit(u"Main"), 1);
+  auto walked = [&] {
+    std::vector<const VTag*> found;
+    ScopedByWalk(unit->GetFirst(), found);
+    return found;
+  };
+  const std::vector<const VTag*>* noted = unit->GetScopedTexts();
+  ASSERT_NE(noted, nullptr);
+  EXPECT_EQ(*noted, walked());
+  EXPECT_GE(noted->size(), 5u);
+
+  // A change anywhere in the unit ends the note; a read again makes it anew.
+  VTag* font = storage.FindTag(u"Main::Ticker.Font")->GetFirst();
+  ASSERT_EQ(noted->back(), font);
+  if (auto* value = dynamic_cast<VValue*>(font)) value->SetValue(u"Main::Other");
+  if (auto* attribute = dynamic_cast<VAttribute*>(font)) attribute->SetValue(u"Main::Other");
+  EXPECT_EQ(unit->GetScopedTexts(), nullptr);
+  ASSERT_EQ(storage.LoadUnit(u"Main"), 1);
+  ASSERT_NE(unit->GetScopedTexts(), nullptr);
+  EXPECT_EQ(*unit->GetScopedTexts(), walked());
+  unit->GetFirst()->SetName(u"Renamed");
+  EXPECT_EQ(unit->GetScopedTexts(), nullptr);
+}
+
 // UTF-8 behind its mark and the ANSI form (Latin-1 bytes, "\\U" escapes)
 // give the same text, also past the first blocks of a long file.
 TEST_F(Loading, UnitFilesOfBothEncodingsGiveTheSameText) {
