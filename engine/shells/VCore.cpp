@@ -82,7 +82,20 @@ void TellObservers(F&& tell) {
 }
 
 // The units of the program's folder are no one's to edit.
-bool IsOwnUnit(const VUnitEntity* unit) { return VAttribute::Attribute(unit, AttrUnitDirectory, VString())[0] != u'$'; }
+bool IsOwnUnit(const VUnitEntity* unit) {
+  // Asked of every unit at each pass and for each name a text holds: the
+  // answer holds while the unit keeps its version, which no other unit has.
+  struct Known {
+    uint64_t version;
+    bool own;
+  };
+  static thread_local Known known[1024];
+  // The units lie a pool's stride apart: their addresses are mixed.
+  Known& at = known[(reinterpret_cast<uintptr_t>(unit) * 0x9E3779B97F4A7C15ull) >> 54];
+  if (at.version != unit->GetVersion())
+    at = {unit->GetVersion(), VAttribute::Attribute(unit, AttrUnitDirectory, VString())[0] != u'$'};
+  return at.own;
+}
 
 // The runs of steps on one project since it opened, each with the state it
 // left: a run that reverses the latest takes it off, so that the state of
@@ -716,14 +729,6 @@ template <class Read>
 std::set<std::u16string> Changed(std::unordered_map<const VUnitEntity*, Read>& reads,
                                  const std::vector<VUnitEntity*>& units, bool all, std::vector<bool>& fresh) {
   std::set<std::u16string> changed;
-  const std::set<const VUnitEntity*> there(units.begin(), units.end());
-  for (auto at = reads.begin(); at != reads.end();)
-    if (!there.count(at->first)) {
-      changed.insert(UnitPart(at->second.name));
-      at = reads.erase(at);
-    } else {
-      ++at;
-    }
   fresh.assign(units.size(), false);
   for (size_t i = 0; i < units.size(); ++i) {
     const Read& read = reads[units[i]];
@@ -731,6 +736,17 @@ std::set<std::u16string> Changed(std::unordered_map<const VUnitEntity*, Read>& r
     if (read.name.Length()) changed.insert(UnitPart(read.name));
     changed.insert(UnitPart(units[i]->GetName()));
     fresh[i] = true;
+  }
+  // Each unit has its read now: more reads than units are reads of units gone.
+  if (reads.size() > units.size()) {
+    const std::set<const VUnitEntity*> there(units.begin(), units.end());
+    for (auto at = reads.begin(); at != reads.end();)
+      if (!there.count(at->first)) {
+        changed.insert(UnitPart(at->second.name));
+        at = reads.erase(at);
+      } else {
+        ++at;
+      }
   }
   return changed;
 }
@@ -845,8 +861,9 @@ VPass WholePass(VShell* shell, VStorage* storage, VOrigins* origins, bool classe
             !freshClasses[i] &&
             (std::any_of(cls.units.begin(), cls.units.end(),
                          [&](const std::u16string& unit) { return changedClasses.count(unit) > 0; }) ||
-             std::any_of(cls.supers.begin(), cls.supers.end(),
-                         [&variants](const VString& super) { return variants.count(KeyOf(super)) > 0; }));
+             (!variants.empty() &&
+              std::any_of(cls.supers.begin(), cls.supers.end(),
+                          [&variants](const VString& super) { return variants.count(KeyOf(super)) > 0; })));
         if (again) cls = ReadClass(storage, cls.cls);
         for (const VString& problem : cls.problems) pass.problems.push_back({problem, problem});
         found.insert(found.end(), cls.origins.begin(), cls.origins.end());
