@@ -189,25 +189,30 @@ using VOrigins = std::vector<std::pair<VString, VString>>;
 // whole project.
 using VScope = std::vector<const VEntity*>;
 
-// The super classes a class follows, looked up once for all its checks.
-VMemberAdapter::VSupers SupersOf(VStorage* storage, const VEntity* cls) {
-  return VMemberAdapter::Supers(storage, VAttribute::Attribute(cls, AttrSuperClass, VString()));
-}
-
 // What makes one class no class, and its overrides without origin, under
-// the super classes it follows.
-void CheckClass(VStorage* storage, const VEntity* cls, const VMemberAdapter::VSupers& supers,
+// the super classes it follows, looked up once for all the checks.
+void CheckClass(VStorage* storage, const VEntity* cls, const VString& super, const VMemberAdapter::VSupers& supers,
                 std::vector<VString>& problems, VOrigins* origins) {
-  const VString super = VAttribute::Attribute(cls, AttrSuperClass, VString());
-  const VPath self = cls->GetPath();
-  if (VString why = VMemberAdapter::OwnAncestorRefusal(self, super, supers); why.Length()) {
-    problems.push_back(why);
-    return;
-  }
-  if (VString clash = VMemberAdapter::KindClashRefusal(cls, self, super, supers); clash.Length())
+  // The class's path costs more than the checks, and only a message or a
+  // chain that comes back to the class needs it: a check is asked again
+  // with it where it found something.
+  auto named = [cls](auto&& check) {
+    VString why = check(VPath());
+    return why.Length() ? check(cls->GetPath()) : why;
+  };
+  if (std::find(supers.classes.begin(), supers.classes.end(), cls) != supers.classes.end())
+    if (VString why = VMemberAdapter::OwnAncestorRefusal(cls->GetPath(), super, supers); why.Length()) {
+      problems.push_back(why);
+      return;
+    }
+  if (VString clash = named([&](const VPath& self) { return VMemberAdapter::KindClashRefusal(cls, self, super, supers); });
+      clash.Length())
     problems.push_back(clash);
   VString member;
-  if (VString why = origins ? VMemberAdapter::OriginRefusal(storage, cls, self, super, supers, &member) : VString();
+  if (VString why = origins ? named([&](const VPath& self) {
+                      return VMemberAdapter::OriginRefusal(storage, cls, self, super, supers, &member);
+                    })
+                            : VString();
       why.Length()) {
     // The super class a class names goes by its serial, which a rename
     // leaves, and by its name as a name of nothing goes, which a member
@@ -220,17 +225,23 @@ void CheckClass(VStorage* storage, const VEntity* cls, const VMemberAdapter::VSu
   }
 }
 
+// The same, the super classes looked up here.
+void CheckClass(VStorage* storage, const VEntity* cls, std::vector<VString>& problems, VOrigins* origins) {
+  const VString super = VAttribute::Attribute(cls, AttrSuperClass, VString());
+  CheckClass(storage, cls, super, VMemberAdapter::Supers(storage, super), problems, origins);
+}
+
 // With a scope, only the classes it holds.
 std::vector<VString> ClassProblems(VStorage* storage, VOrigins* origins = nullptr, const VScope& scope = {}) {
   std::vector<VString> problems;
   if (!storage) return problems;
   auto classesOf = [&](const VEntity* unit) {
     for (VEntity* cls = VEntity::FindNext(unit, IdCLAS, nullptr); cls; cls = VEntity::FindNext(unit, IdCLAS, cls))
-      CheckClass(storage, cls, SupersOf(storage, cls), problems, origins);
+      CheckClass(storage, cls, problems, origins);
   };
   for (const VEntity* entity : scope) {
     if (entity->GetEntityID() == IdCLAS)
-      CheckClass(storage, entity, SupersOf(storage, entity), problems, origins);
+      CheckClass(storage, entity, problems, origins);
     else if (entity->GetEntityID() == IdUNIT)
       classesOf(entity);
   }
@@ -697,8 +708,9 @@ struct VClassesRead {
 
 VClassesRead::Class ReadClass(VStorage* storage, const VEntity* cls) {
   VClassesRead::Class read{cls, {}, {}, {}, {}};
-  const VMemberAdapter::VSupers supers = SupersOf(storage, cls);
-  CheckClass(storage, cls, supers, read.problems, &read.origins);
+  const VString super = VAttribute::Attribute(cls, AttrSuperClass, VString());
+  const VMemberAdapter::VSupers supers = VMemberAdapter::Supers(storage, super);
+  CheckClass(storage, cls, super, supers, read.problems, &read.origins);
   for (const VPath& path : supers.paths) {
     read.supers.push_back(path);
     read.units.insert(UnitPart(path));
