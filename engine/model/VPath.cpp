@@ -1,7 +1,10 @@
 #include "model/VPath.h"
 
-#include <cstdint>
 #include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 constinit const VPath VPath::Root{};
 constinit const VString VPath::DoubleColon{u"::"};
@@ -19,19 +22,19 @@ char16_t At(const VString& s, int i) { return s[i]; }
 int VPath::IsAbsolute() const { return Find(DoubleColon) >= 0 ? 1 : 0; }
 
 bool VPath::HoldsScope(std::u16string_view text) {
-  constexpr uint64_t kColons = 0x003A003A003A003Aull, kOnes = 0x0001000100010001ull, kHighs = 0x8000800080008000ull;
   const char16_t* units = text.data();
   const size_t n = text.size();
   size_t i = 0;
-  for (; i + 4 <= n; i += 4) {
-    uint64_t word;
-    std::memcpy(&word, units + i, sizeof word);
-    const uint64_t x = word ^ kColons;
-    // No unit of the four is a colon.
-    if (((x - kOnes) & ~x & kHighs) == 0) continue;
-    for (size_t j = i; j < i + 4; ++j)
-      if (units[j] == u':' && j + 1 < n && units[j + 1] == u':') return true;
+#ifdef __SSE2__
+  // Eight places at a time, each unit and the next compared with a colon.
+  const __m128i colon = _mm_set1_epi16(static_cast<short>(u':'));
+  for (; n - i >= 9; i += 8) {
+    __m128i here, next;
+    std::memcpy(&here, units + i, sizeof here);
+    std::memcpy(&next, units + i + 1, sizeof next);
+    if (_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi16(here, colon), _mm_cmpeq_epi16(next, colon)))) return true;
   }
+#endif
   for (; i + 1 < n; ++i)
     if (units[i] == u':' && units[i + 1] == u':') return true;
   return false;

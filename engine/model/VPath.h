@@ -21,8 +21,7 @@ public:
   VPath(const VString& text) : VString(text) {}
 
   int IsAbsolute() const;
-  // Whether a text holds "::", looked for four units at a time: a walk over
-  // a project asks it of every text.
+  // Whether a text holds "::": a read of a project asks it of every text.
   static bool HoldsScope(std::u16string_view text);
   // This path is other or lies below it.
   int IsSubPath(const VPath& other) const;

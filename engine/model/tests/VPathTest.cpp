@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "model/Model.h"
@@ -121,6 +122,25 @@ TEST(VPath, RelativeToIsTheInverseWithinAUnit) {
       EXPECT_EQ(relative.AbsoluteTo(base), target) << target.ToUtf8();
     }
   }
+}
+
+// Eight places at a time where the text is long enough: a pair that straddles
+// two blocks, or ends the text, counts as well as one inside a block.
+TEST(VPath, HoldsScopeFindsEveryPairOfColons) {
+  for (size_t length = 0; length <= 40; ++length)
+    for (size_t at = 0; at + 1 < length; ++at) {
+      std::u16string text(length, u'a');
+      text[at] = text[at + 1] = u':';
+      EXPECT_TRUE(VPath::HoldsScope(text)) << length << " " << at;
+      // Single colons apart hold no scope.
+      std::u16string single(length, u'x');
+      for (size_t i = at % 2; i < length; i += 2) single[i] = u':';
+      EXPECT_FALSE(VPath::HoldsScope(single)) << length << " " << at;
+    }
+  EXPECT_FALSE(VPath::HoldsScope(u":"));
+  EXPECT_FALSE(VPath::HoldsScope(u""));
+  // A unit that only looks like a colon in one of its bytes.
+  EXPECT_FALSE(VPath::HoldsScope(u"\u3a3a\u3a3a\u003a\u3a00\u3a3a\u3a3a\u3a3a\u3a3a\u3a3a\u3a3a"));
 }
 
 }  // namespace
