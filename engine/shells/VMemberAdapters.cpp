@@ -326,15 +326,6 @@ VString VMemberAdapter::KindClashRefusal(const VEntity* cls, const VPath& self, 
 }
 
 VString VMemberAdapter::OriginRefusal(VStorage* storage, const VEntity* cls, const VPath& self, const VString& super,
-                                      VString* member) {
-  // Followed at the first override only: most classes have none.
-  for (VEntity* own = VEntity::FindNext(cls, 0, nullptr); own; own = VEntity::FindNext(cls, 0, own))
-    if (own->GetMemberFlags() & VEntity::Inherited)
-      return OriginRefusal(storage, cls, self, super, Supers(storage, super), member);
-  return VString();
-}
-
-VString VMemberAdapter::OriginRefusal(VStorage* storage, const VEntity* cls, const VPath& self, const VString& super,
                                       const VSupers& supers, VString* member) {
   auto origin = [&](const VString& name) -> const VEntity* {
     for (const VEntity* ancestor : supers.classes)

@@ -45,8 +45,6 @@ public:
   // of a super class counts, whatever the profile. The override's name goes
   // to `member`.
   static VString OriginRefusal(VStorage* storage, const VEntity* cls, const VPath& self, const VString& super,
-                               VString* member = nullptr);
-  static VString OriginRefusal(VStorage* storage, const VEntity* cls, const VPath& self, const VString& super,
                                const VSupers& supers, VString* member = nullptr);
 
   VMemberAdapter(VShell* shell, VEntity* entity, int readOnly);
