@@ -1,6 +1,7 @@
 #include "shells/VCore.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -296,6 +297,31 @@ VString Added(const std::vector<VString>& before, const std::vector<VString>& no
   return VString();
 }
 
+// Each pass is another: what a thread looked up in one does not hold in
+// the next.
+uint64_t NewPass() {
+  static std::atomic<uint64_t> passes{0};
+  return ++passes;
+}
+
+// What `make` gives for the key, made once per pass on each thread where a
+// pass is given: the project stands still during a pass, and many texts
+// and classes name the same super class or resource.
+template <class T, class Make>
+const T& ForPass(uint64_t pass, const VString& key, Make&& make) {
+  thread_local T last;
+  if (!pass) return last = make();
+  thread_local uint64_t kept = 0;
+  thread_local std::unordered_map<std::u16string, T> made;
+  if (kept != pass) {
+    made.clear();
+    kept = pass;
+  }
+  std::u16string text(key.View());
+  if (auto at = made.find(text); at != made.end()) return at->second;
+  return made.emplace(std::move(text), make()).first->second;
+}
+
 // The serial of what a name names, looked up as `tag`: that of an own
 // unit's member, 0 for anything else, Nothing for nothing.
 uint64_t OwnSerial(VStorage* storage, const VString& name, VTag* tag) {
@@ -458,15 +484,18 @@ const VHeld& NamesIn(const VString& text) {
     return VHeld{VRefactoring::QualifiedNames(code), VRefactoring::MalformedNames(code)};
   };
   // What a crew's thread reads it reads for no later pass, which reads on
-  // the calling thread.
-  if (VCrew::OnCrew()) {
+  // the calling thread: it keeps only short texts by their content, as the
+  // same super class or resource is named in many units.
+  const bool onCrew = VCrew::OnCrew();
+  constexpr int kShort = 64;
+  if (onCrew && text.Length() > kShort) {
     static thread_local VHeld last;
     last = read(text);
     return last;
   }
   if (held.size() > 4096) held.clear();
   if (shared.size() > 262144) shared.clear();
-  if (text.Capacity() != 0) {
+  if (!onCrew && text.Capacity() != 0) {
     auto [at, added] = shared.try_emplace(text.Get());
     if (added || at->second.text.Length() != text.Length()) at->second = {text, read(text)};
     return at->second.held;
@@ -532,11 +561,23 @@ VString PlaceText(const VTag* tag) {
   return VString(at->GetPath());
 }
 
+// What a name names and the serial of that.
+struct VLookup {
+  VTag* named;
+  uint64_t serial;
+};
+VLookup LookUp(VStorage* storage, const VString& name, uint64_t pass) {
+  return ForPass<VLookup>(pass, name, [&] {
+    VTag* named = storage->FindTag(VPath(name));
+    return VLookup{named, OwnSerial(storage, name, named)};
+  });
+}
+
 // The problems of a text's names, and with `naming` what each names now;
 // `kept` is the member that holds the text out of the project, if any.
 // The tag is alive while its unit keeps its version, as long as a read of it is kept.
 void Resolve(VStorage* storage, const VHeld& held, const VPlace& place, const VTag* tag, const VEntity* kept,
-             VProblems& problems, VTextNaming* naming) {
+             VProblems& problems, VTextNaming* naming, uint64_t pass = 0) {
   for (const VString& name : held.malformed)
     problems.push_back({ProblemKey(place, u"?" + name), VCore::MsgMalformed.Format(name, PlaceText(tag))});
   if (naming) {
@@ -544,13 +585,13 @@ void Resolve(VStorage* storage, const VHeld& held, const VPlace& place, const VT
     naming->serials.clear();
   }
   for (const VString& name : held.names) {
-    VTag* named = storage->FindTag(VPath(name));
-    if (!named)
+    const VLookup found = LookUp(storage, name, pass);
+    if (!found.named)
       problems.push_back({ProblemKey(place, VRefactoring::NameKey(storage, name)),
                           kept ? VCore::MsgKeptNamesNothing.Format(kept->GetName(), name)
                                : VCore::MsgNamesNothing.Format(name, PlaceText(tag)),
                           kept != nullptr});
-    if (naming) naming->serials.push_back(OwnSerial(storage, name, named));
+    if (naming) naming->serials.push_back(found.serial);
   }
 }
 
@@ -706,10 +747,11 @@ struct VClassesRead {
   std::vector<VString> variantsOf;
 };
 
-VClassesRead::Class ReadClass(VStorage* storage, const VEntity* cls) {
+VClassesRead::Class ReadClass(VStorage* storage, const VEntity* cls, uint64_t pass) {
   VClassesRead::Class read{cls, {}, {}, {}, {}};
   const VString super = VAttribute::Attribute(cls, AttrSuperClass, VString());
-  const VMemberAdapter::VSupers supers = VMemberAdapter::Supers(storage, super);
+  const auto& supers =
+      ForPass<VMemberAdapter::VSupers>(pass, super, [&] { return VMemberAdapter::Supers(storage, super); });
   CheckClass(storage, cls, super, supers, read.problems, &read.origins);
   for (const VPath& path : supers.paths) {
     read.supers.push_back(path);
@@ -778,6 +820,7 @@ VPass WholePass(VShell* shell, VStorage* storage, VOrigins* origins, bool classe
   VPass pass;
   if (!storage || !storage->GetTree()) return pass;
   VReads& reads = tReads;
+  const uint64_t passId = NewPass();
   if (reads.storage != storage) reads = VReads{storage, 0, 0, {}, {}, {}};
   const auto* root = dynamic_cast<const VRoot*>(storage->GetTree());
   const uint64_t rootVersion = root ? root->GetVersion() : 0;
@@ -822,7 +865,7 @@ VPass WholePass(VShell* shell, VStorage* storage, VOrigins* origins, bool classe
       const VPlace place = PlaceOf(tag, false);
       read.texts.push_back({place, ProblemPlace(tag, place), tag, held, {}, {text, {}, {}}});
       VUnitRead::Text& entry = read.texts.back();
-      Resolve(storage, held, entry.key, tag, nullptr, entry.problems, &entry.naming);
+      Resolve(storage, held, entry.key, tag, nullptr, entry.problems, &entry.naming, passId);
       for (const VString& name : held.names) {
         std::vector<size_t>& of = read.byUnit[UnitPart(name)];
         if (of.empty() || of.back() != read.texts.size() - 1) of.push_back(read.texts.size() - 1);
@@ -855,7 +898,7 @@ VPass WholePass(VShell* shell, VStorage* storage, VOrigins* origins, bool classe
         read->variantsOf.push_back(VAttribute::Attribute(variant, AttrVariantOf, VString()).Trim());
       if (!own) return;
       for (VEntity* cls = VEntity::FindNext(unit, IdCLAS, nullptr); cls; cls = VEntity::FindNext(unit, IdCLAS, cls))
-        read->classes.push_back(ReadClass(storage, cls));
+        read->classes.push_back(ReadClass(storage, cls, passId));
       return;
     }
     at -= toCheck.size();
@@ -876,7 +919,7 @@ VPass WholePass(VShell* shell, VStorage* storage, VOrigins* origins, bool classe
              (!variants.empty() &&
               std::any_of(cls.supers.begin(), cls.supers.end(),
                           [&variants](const VString& super) { return variants.count(KeyOf(super)) > 0; })));
-        if (again) cls = ReadClass(storage, cls.cls);
+        if (again) cls = ReadClass(storage, cls.cls, passId);
         for (const VString& problem : cls.problems) pass.problems.push_back({problem, problem});
         found.insert(found.end(), cls.origins.begin(), cls.origins.end());
       }
@@ -892,7 +935,7 @@ VPass WholePass(VShell* shell, VStorage* storage, VOrigins* origins, bool classe
         for (size_t text : at->second) {
           VUnitRead::Text& entry = read.texts[text];
           entry.problems.clear();
-          Resolve(storage, entry.held, entry.key, entry.tag, nullptr, entry.problems, &entry.naming);
+          Resolve(storage, entry.held, entry.key, entry.tag, nullptr, entry.problems, &entry.naming, passId);
           again = true;
         }
     if (again) read.Gather();
