@@ -304,13 +304,11 @@ uint64_t NewPass() {
   return ++passes;
 }
 
-// What `make` gives for the key, made once per pass on each thread where a
-// pass is given: the project stands still during a pass, and many texts
-// and classes name the same super class or resource.
+// What `make` gives for the key, made once per pass on each thread: the
+// project stands still during a pass, and many texts and classes name the
+// same super class or resource.
 template <class T, class Make>
 const T& ForPass(uint64_t pass, const VString& key, Make&& make) {
-  thread_local T last;
-  if (!pass) return last = make();
   thread_local uint64_t kept = 0;
   thread_local std::unordered_map<std::u16string, T> made;
   if (kept != pass) {
@@ -561,16 +559,17 @@ VString PlaceText(const VTag* tag) {
   return VString(at->GetPath());
 }
 
-// What a name names and the serial of that.
+// What a name names and the serial of that, once per pass where one is given.
 struct VLookup {
   VTag* named;
   uint64_t serial;
 };
 VLookup LookUp(VStorage* storage, const VString& name, uint64_t pass) {
-  return ForPass<VLookup>(pass, name, [&] {
+  auto look = [&] {
     VTag* named = storage->FindTag(VPath(name));
     return VLookup{named, OwnSerial(storage, name, named)};
-  });
+  };
+  return pass ? ForPass<VLookup>(pass, name, look) : look();
 }
 
 // The problems of a text's names, and with `naming` what each names now;
