@@ -349,21 +349,26 @@ int VClassShell::ReloadGroupClass() {
   return 1;
 }
 
-void VClassShell::GetResolution(const VCmd* cmd, std::vector<uint64_t>& serials) {
+VString VClassShell::GetResolution(const VCmd* cmd, std::vector<uint64_t>& serials) {
   VStorage* storage = GetStorage();
-  if (!storage || !class_) return;
+  if (!storage || !class_) return VString();
   std::vector<VString> touched;
   cmd->GetTouched(touched);
   constexpr uint32_t inheriting = VClass::mdInherited | VClass::mdOverriden | VClass::mdHasAncestor;
   const bool inherits =
       std::any_of(touched.begin(), touched.end(), [&](const VString& name) { return FlagsOf(name) & inheriting; });
-  if (!inherits && !NamesMembers(cmd) && !SetsBrick(cmd)) return;
+  if (!inherits && !NamesMembers(cmd) && !SetsBrick(cmd)) return VString();
   // Whether a brick shows as a view, the class chain alone decides; what an
   // inherited member is, the profile's package too.
-  if (VEntity* profile = inherits ? dynamic_cast<VEntity*>(storage->FindTag(VPath(GetProfile()))) : nullptr)
+  VString key;
+  if (VEntity* profile = inherits ? dynamic_cast<VEntity*>(storage->FindTag(VPath(GetProfile()))) : nullptr) {
     serials.push_back(profile->GetSerial());
+    key = VAttribute::Attribute(profile, AttrPlatform, VString()).Trim();
+  }
   const std::vector<uint64_t> chain = Chain();
   serials.insert(serials.end(), chain.begin(), chain.end());
+  for (uint64_t serial : chain) key = key + VString(u" ") + VString::Int(static_cast<unsigned long>(serial));
+  return key;
 }
 
 // A brick row sets the member's own brick, or nothing stored where the

@@ -112,7 +112,7 @@ protected:
   using VClassMembersEnum::GetEntity;
   void OnCmdDone() override;
   VString GetIdleReason() override;
-  void GetResolution(const VCmd* cmd, std::vector<uint64_t>& serials) override;
+  VString GetResolution(const VCmd* cmd, std::vector<uint64_t>& serials) override;
   // The serials of the class and of its super classes in the project, as
   // far as they go.
   std::vector<uint64_t> Chain();

@@ -136,6 +136,8 @@ private:
   // its runs, and those whose resolution its last run changes.
   std::vector<uint64_t> context_;
   std::vector<uint64_t> shifts_;
+  // What decided the resolution its last run was made against.
+  VString resolvedAs_;
   // What the texts its last run changed named without the step (0) and
   // with it (1): brought back among other editors' steps, they must name
   // the same members again.

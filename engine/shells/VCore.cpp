@@ -232,6 +232,18 @@ void CheckClass(VStorage* storage, const VEntity* cls, std::vector<VString>& pro
   CheckClass(storage, cls, super, VMemberAdapter::Supers(storage, super), problems, origins);
 }
 
+// What would make the class no class, and its overrides without their
+// origin, under each of the super classes.
+std::vector<VString> ProblemsUnder(VStorage* storage, const VPath& path, const std::vector<VString>& supers) {
+  auto* cls = storage && supers.size() ? dynamic_cast<const VEntity*>(storage->FindTag(path)) : nullptr;
+  std::vector<VString> problems;
+  VOrigins origins;
+  for (const VString& super : cls ? supers : std::vector<VString>())
+    CheckClass(storage, cls, super, VMemberAdapter::Supers(storage, super), problems, &origins);
+  for (const auto& origin : origins) problems.push_back(origin.first);
+  return problems;
+}
+
 // With a scope, only the classes it holds.
 std::vector<VString> ClassProblems(VStorage* storage, VOrigins* origins = nullptr, const VScope& scope = {}) {
   std::vector<VString> problems;
@@ -1371,13 +1383,13 @@ VString VCore::FirstError(int from) const {
   return VString();
 }
 
-void VCore::GetResolution(const VCmd*, std::vector<uint64_t>&) {}
+VString VCore::GetResolution(const VCmd*, std::vector<uint64_t>&) { return VString(); }
 
 void VCore::NoteResolution(VCmd* cmd) {
   // What a step resolved through once it stays tied to: a run against
   // another resolution would give another text.
   std::vector<uint64_t> context;
-  GetResolution(cmd, context);
+  cmd->resolvedAs_ = GetResolution(cmd, context);
   cmd->GetContext(context);
   for (uint64_t serial : context)
     if (std::find(cmd->context_.begin(), cmd->context_.end(), serial) == cmd->context_.end())
@@ -1425,7 +1437,8 @@ void VCore::Step(int redo) {
   // Steps of the other editors redone since a redo's undo went its way:
   // beside them only what would name nothing is checked.
   const VString inOrder = exact ? VString() : Blockers(cmd, redo, InOrder);
-  if (!exact && Refused(cmd, redo, inOrder)) return;
+  std::vector<VString> supers, problemsUnder;
+  if (!exact && Refused(cmd, redo, inOrder, supers)) return;
   // Any other run must not leave the project worse than it finds it.
   bool saved = false;
   VPass before;
@@ -1438,6 +1451,7 @@ void VCore::Step(int redo) {
     before = WholePass(this, storage, &origins, true);
     const std::vector<VString> classes = ClassesOfUnits(storage, Renames(cmd) ? VScope() : ScopeOf(cmd));
     codeBefore = VCodeCheck::Errors(storage, GetProfile(), classes, &erring);
+    problemsUnder = ProblemsUnder(storage, GetPath(), supers);
   }
   TellObservers([this, cmd, redo](VObserver* watcher) {
     if (redo)
@@ -1496,6 +1510,13 @@ void VCore::Step(int redo) {
     if (const VString more = VCodeCheck::More(codeNow, codeBefore, cmd->code_[redo]); more.Length())
       why = MsgLeavesError.Format(more);
   }
+  // The steps that set the class's super class and set it back are to be
+  // taken back after this one: under none of the super classes they gave
+  // may it make the class no class or bring in an override without its
+  // origin.
+  if (result && why.Length() == 0 && supers.size() &&
+      Added(problemsUnder, ProblemsUnder(storage, GetPath(), supers)).Length())
+    why = MsgResolvedOtherwise;
   if (why.Length()) {
     // A transaction: what the run changed goes back, with what it and the
     // way back logged. A run that failed changed nothing: a compound takes
@@ -1601,7 +1622,7 @@ void VCore::Refuse(const VString& why, int redo, const VString& others) {
   Event(&event);
 }
 
-bool VCore::Refused(VCmd* cmd, int redo, const VString& others) {
+bool VCore::Refused(VCmd* cmd, int redo, const VString& others, std::vector<VString>& supers) {
   // Nothing another editor could take back first: the step does what it
   // can, and its run says what it can not.
   if (others.Length() == 0) return false;
@@ -1615,15 +1636,49 @@ bool VCore::Refused(VCmd* cmd, int redo, const VString& others) {
   if (why.Length() == 0) {
     // Steps of another editor made against another resolution of a class
     // than this one's wait for each other in the order they ran.
-    first = Blockers(cmd, redo, Clashing);
+    first = Blockers(cmd, redo, Clashing, nullptr, cmd->context_);
     if (first.Length() == 0) return false;
     why = MsgResolvedOtherwise;
+    // Where the resolution is as the step's last run had it, the steps
+    // that changed it changed it back. An undo then goes first where they
+    // only set the class's super class: they are taken back after it, and
+    // its run is checked under each super class they gave. A redo would
+    // run ahead of steps to be redone after it, which no check foresees.
+    std::vector<uint64_t> own, ignored;
+    cmd->GetContext(own);
+    if (!redo && GetResolution(cmd, ignored) == cmd->resolvedAs_ &&
+        Blockers(cmd, redo, Clashing, nullptr, own).Length() == 0 && SupersBetween(cmd, supers))
+      return false;
+    supers.clear();
   }
   Refuse(why, redo, first);
   return true;
 }
 
-VString VCore::Blockers(const VCmd* cmd, int redo, int which, bool* ended) const {
+bool VCore::SupersBetween(const VCmd* cmd, std::vector<VString>& supers) const {
+  VStorage* storage = const_cast<VCore*>(this)->GetStorage();
+  auto* cls = storage ? dynamic_cast<const VEntity*>(storage->FindTag(GetPath())) : nullptr;
+  if (!cls || cls->GetEntityID() != IdCLAS) return false;
+  const std::vector<const VCore*> others = OtherCores();
+  const std::unordered_map<uint64_t, int> last = WaysSince(cmd->lastRun_);
+  for (size_t i = cmd->lastRun_; i < history.size(); ++i) {
+    if (last.find(history[i].first)->second == 2) continue;
+    const VCmd* step = StepOf(others, history[i].first).second;
+    if (!step || std::none_of(step->shifts_.begin(), step->shifts_.end(), [&](uint64_t serial) {
+          return std::find(cmd->context_.begin(), cmd->context_.end(), serial) != cmd->context_.end();
+        }))
+      continue;
+    auto* value = dynamic_cast<const VAttrsEnumIfc::VChangeValue*>(step);
+    if (!value || value->name.GetTopName() != AttrSuperClass || step->shifts_ != std::vector<uint64_t>{cls->GetSerial()})
+      return false;
+    for (const VString& super : {value->oldValue, value->newValue})
+      if (std::find(supers.begin(), supers.end(), super) == supers.end()) supers.push_back(super);
+  }
+  return true;
+}
+
+VString VCore::Blockers(const VCmd* cmd, int redo, int which, bool* ended,
+                        const std::vector<uint64_t>& context) const {
   const bool clashing = which == Clashing;
   auto meets = [](const std::vector<uint64_t>& a, const std::vector<uint64_t>& b) {
     for (uint64_t serial : a)
@@ -1632,7 +1687,7 @@ VString VCore::Blockers(const VCmd* cmd, int redo, int which, bool* ended) const
   };
   // Whether the other editor's step waits for this one or this one for it.
   auto clashes = [&](const VCmd* step) {
-    return meets(step->context_, cmd->shifts_) || meets(step->shifts_, cmd->context_);
+    return meets(step->context_, cmd->shifts_) || meets(step->shifts_, context);
   };
   const std::vector<const VCore*> others = OtherCores();
   // The runs since this step last ran lead from the state it ran in to

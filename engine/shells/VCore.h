@@ -114,8 +114,9 @@ protected:
   // The definitions (entity serials) whose resolution the step, just run,
   // was made against: in a class's editor, a step on an inherited member
   // or an override is made on the class as its super classes and the
-  // profile's package make it.
-  virtual void GetResolution(const VCmd* cmd, std::vector<uint64_t>& serials);
+  // profile's package make it. Gives what decides that resolution as a
+  // text: the same text, the same resolution.
+  virtual VString GetResolution(const VCmd* cmd, std::vector<uint64_t>& serials);
 
 private:
   struct Open;
@@ -143,18 +144,27 @@ private:
   // Whether the step is refused before it runs: it can not be carried
   // exactly while the other editors named in `others` hold steps that would
   // make it so. The reason is logged and sent; nothing changes.
-  bool Refused(VCmd* cmd, int redo, const VString& others);
+  // Where it lets an undo go whose class's super class steps of another
+  // editor since set and set back, the super classes they gave go to
+  // `supers`: the run is checked under each.
+  bool Refused(VCmd* cmd, int redo, const VString& others, std::vector<VString>& supers);
+  // The super classes the other editors' steps run since the step last ran
+  // gave its class, where all those that changed its resolution set the
+  // class's super class; false where another changed it.
+  bool SupersBetween(const VCmd* cmd, std::vector<VString>& supers) const;
   // What to undo or redo first, as the message says it: the other editors
   // whose runs since the step last ran lead from the state it ran in to
   // this one, to undo where they ran forward and, for a redo, to redo where
   // they were undone. `InOrder` leaves out, for a redo, the steps redone
   // since (they went its way); `Clashing` as well, and takes only the steps
   // that change the resolution this step was made against, or were made
-  // against the resolution it changes. `Undone` adds, for an undo, the steps
-  // undone since, to redo: the state it left had them.
-  // With `ended`, whether a step that led here went with its editor.
+  // against the resolution it changes; `context` holds the definitions of
+  // the former. `Undone` adds, for an undo, the steps undone since, to
+  // redo: the state it left had them. With `ended`, whether a step that led
+  // here went with its editor.
   enum { Since, InOrder, Clashing, Undone };
-  VString Blockers(const VCmd* cmd, int redo, int which, bool* ended = nullptr) const;
+  VString Blockers(const VCmd* cmd, int redo, int which, bool* ended = nullptr,
+                   const std::vector<uint64_t>& context = {}) const;
   // The overrides without origin that the states had which the other
   // editors' steps run since the step last ran lead to, each by the way
   // it went: a run may bring back one of those, as it comes back with the

@@ -710,6 +710,38 @@ TEST(CrossEditorUndo, ARemovedOverrideWaitsForTheMemberItOverrides) {
   }
 }
 
+// The super class set and set back since: the removal's undo goes first
+// only where the super class between also has the member, as the unit's
+// undos go back through it after.
+TEST(CrossEditorUndo, ARemovalsUndoAfterTheSuperClassWasSetAndSetBack) {
+  struct Case {
+    const char16_t* member;
+    const char16_t* between;
+    bool first;
+  };
+  for (const Case c : {Case{u"Init", u"Views::Text", true}, Case{u"Bounds", u"Core::Timer", false}}) {
+    SCOPED_TRACE(Text(VString(c.member)));
+    Editors e;
+    const std::string before = e.Text();
+    ASSERT_EQ(e.cls->Cmd(new M::VRemoveMember(c.member)), 1);
+    ASSERT_EQ(SetValue(e, e.unit, u"Application", AttrSuperClass, c.between), 1);
+    ASSERT_EQ(SetValue(e, e.unit, u"Application", AttrSuperClass, u"Core::Root"), 1);
+    e.Logged();
+    EXPECT_EQ(Undo(e.cls), c.first);
+    if (!c.first) {
+      EXPECT_EQ(e.Logged(), std::vector<std::string>{"Error: This step can not be undone now: " +
+                                                     Text(VCore::MsgResolvedOtherwise) +
+                                                     " Undo the later steps of the unit editor of Application first."});
+    }
+    EXPECT_TRUE(Undo(e.unit));
+    EXPECT_TRUE(Undo(e.unit));
+    if (!c.first) {
+      EXPECT_TRUE(Undo(e.cls));
+    }
+    EXPECT_EQ(e.Text(), before);
+  }
+}
+
 // A language renamed after a class member took its new name elsewhere: the
 // language's undo leaves the class member's references alone.
 TEST(CrossEditorUndo, ALanguagesUndoLeavesAMembersNameAlone) {

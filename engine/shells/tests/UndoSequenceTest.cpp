@@ -1799,6 +1799,14 @@ INSTANTIATE_TEST_SUITE_P(
         Known{"AStepUndoneAfterAnotherEditorsStep",
               false,
               {{kTemplate, kClass, u"01.Tulan", u"02.Slot", {}}, {kDelete, kUnit, u"Icon", {}, {}}, {kUndo, kClass, {}, {}, {}}}},
+        // Another editor's steps that set a class's super class and set it
+        // back leave a step of the class in the state its last run left.
+        Known{"ASuperClassSetAndSetBackBeforeAnUndoOfTheClass",
+              false,
+              {{kCut, kClass, u"Init", {}, {}},
+               {kSuperClass, kUnit, app, {}, u"Views::Text"},
+               {kSuperClass, kUnit, app, {}, u"Core::Root"},
+               {kUndo, kClass, {}, {}, {}}}},
         Known{"AProfileRemovedAndBroughtBackBeforeASuperClass",
               false,
               {{kCopy, kRoot, u"Linux", {}, {}},
