@@ -22,6 +22,29 @@ std::unordered_map<uint64_t, VCmd*>& VCmd::Live() {
 
 namespace {
 
+// Each pasted member by the serial of the one it was cut from; serials
+// are never given twice, so what a closed project left does no harm.
+std::unordered_map<uint64_t, uint64_t>& Moves() {
+  static auto* moves = new std::unordered_map<uint64_t, uint64_t>;
+  return *moves;
+}
+
+// The member a line of moves started with.
+uint64_t FirstOf(uint64_t serial) {
+  for (auto at = Moves().find(serial); at != Moves().end(); at = Moves().find(serial)) serial = at->second;
+  return serial;
+}
+
+}  // namespace
+
+void VCmd::NoteMoved(uint64_t pasted, uint64_t cut) {
+  if (pasted != cut && FirstOf(cut) != pasted) Moves()[pasted] = cut;
+}
+
+bool VCmd::SameMember(uint64_t a, uint64_t b) { return a == b || FirstOf(a) == FirstOf(b); }
+
+namespace {
+
 VUndoNode* Sub(VNode* node) { return static_cast<VUndoNode*>(node); }
 
 // Takes back the sub-commands run before failed, in the reverse order. A

@@ -104,6 +104,12 @@ public:
   // changed: what the step learnt of the project then stays as it was.
   static bool IsTakingBack() { return back_ > 0; }
 
+  // A member pasted where the one it was cut from stood (entity serials):
+  // the names that named the one name the other, as the paste moved it.
+  static void NoteMoved(uint64_t pasted, uint64_t cut);
+  // Whether two serials are one member, moved by cuts and pastes.
+  static bool SameMember(uint64_t a, uint64_t b);
+
   // Through the core's log sink; each takes the locator (may be null).
   void LogError(const VString& message, VLocator* locator = nullptr) const;
   void LogFatalError(const VString& message, VLocator* locator = nullptr) const;

@@ -368,7 +368,7 @@ VString NamesAnother(const VTextNamings& before, const VTextNamings& now) {
     if (was == before.end() || was->second.text != naming.text) continue;
     for (size_t i = 0; i < naming.serials.size() && i < was->second.serials.size(); ++i)
       if (IsMember(naming.serials[i]) && IsMember(was->second.serials[i]) &&
-          naming.serials[i] != was->second.serials[i])
+          !VCmd::SameMember(naming.serials[i], was->second.serials[i]))
         return VCore::MsgNamesAnother.Format(naming.names[i]);
   }
   return VString();
@@ -390,7 +390,7 @@ VString NamesOtherThanThen(const VTextNamings& then, const VTextNamings& before,
     if (is == now.end() || is->second.serials.size() != naming.serials.size()) continue;
     if (auto was = before.find(place); was != before.end() && was->second.text == is->second.text) continue;
     for (size_t i = 0; i < naming.serials.size(); ++i)
-      if (naming.serials[i] && is->second.serials[i] && naming.serials[i] != is->second.serials[i] &&
+      if (naming.serials[i] && is->second.serials[i] && !VCmd::SameMember(naming.serials[i], is->second.serials[i]) &&
           (given || (naming.serials[i] != VTextNaming::Nothing && is->second.serials[i] != VTextNaming::Nothing)))
         return VCore::MsgNamesOtherThanThen.Format(is->second.names[i]);
   }

@@ -7,6 +7,7 @@
 #include "model/VAttribute.h"
 #include "model/VEntity.h"
 #include "model/VStorage.h"
+#include "shells/VCore.h"
 #include "shells/VMemberCmds.h"
 #include "shells/VRootShell.h"
 
@@ -105,6 +106,26 @@ int VPastedMembers::PutBack(VCmd* cmd, VMembersEnumIfc* members, VStringList& na
 
 // --- Paste of a courier ------------------------------------------------------------
 
+namespace {
+
+// A member pasted from a place that no longer holds it (the pasted one
+// aside) was cut there, and the step that cut it keeps it: the pasted one
+// is the same member moved.
+void NoteMove(VShell* core, const VString& from, const VString& name, const VEntity* pasted) {
+  VStorage* storage = core->GetStorage();
+  VTag* source = storage && from.Length() ? storage->FindTag(VPath(from)) : nullptr;
+  if (!source) return;
+  if (const VTag* there = source->Find(name); there && there != pasted) return;
+  const VEntity* cut = nullptr;
+  for (const VKeptMember& kept : VCore::KeptMembers(core))
+    if (kept.owner == VPath(from) && kept.entity->GetName() == name &&
+        kept.entity->GetEntityID() == pasted->GetEntityID())
+      cut = kept.entity;
+  if (cut) VCmd::NoteMoved(pasted->GetSerial(), cut->GetSerial());
+}
+
+}  // namespace
+
 int VMembersEnumIfc::VPasteCourier::Redo() {
   VMembersEnumIfc* members = FindMembersEnumIfc(GetShell());
   if (!members) return 0;
@@ -177,6 +198,7 @@ int VMembersEnumIfc::VPasteCourier::RedoFromCourier(VMembersEnumIfc* members) {
         continue;
       }
       inserted.Add(newName[k]);
+      NoteMove(core, from, oldName[k], member);
       VOnInsertMember event(members->GetMemberDescr(newName[k]), cover);
       Event(&event);
       ++done;
