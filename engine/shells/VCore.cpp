@@ -1060,6 +1060,21 @@ std::vector<VString> ClassesOfUnits(VStorage* storage, const VScope& scope) {
   return classes;
 }
 
+// The scope with the classes of their units that derive from the classes
+// in it: a class's super class reaches their overrides.
+VScope WithDerived(VStorage* storage, VScope scope) {
+  for (size_t i = 0; i < scope.size(); ++i) {
+    const VEntity* base = scope[i];
+    if (base->GetEntityID() != IdCLAS) continue;
+    for (VEntity* cls = VEntity::FindNext(base->GetOwner(), IdCLAS, nullptr); cls;
+         cls = VEntity::FindNext(base->GetOwner(), IdCLAS, cls))
+      if (std::find(scope.begin(), scope.end(), cls) == scope.end() &&
+          storage->FindTag(VPath(VAttribute::Attribute(cls, AttrSuperClass, VString()).Trim())) == base)
+        scope.push_back(cls);
+  }
+  return scope;
+}
+
 // The classes a command's scope holds: its class, or the classes among the
 // members it names.
 std::vector<VString> ClassesOf(const VScope& scope) {
@@ -1274,8 +1289,13 @@ int VCore::Cmd(VCmd* cmd) {
   const bool renames = Renames(cmd);
   const VScope scope = renames ? VScope() : ScopeOf(cmd);
   const bool whole = scope.empty();
+  // A class's new super class may leave or take away overrides without
+  // their origin in the classes derived from it.
+  std::vector<uint64_t> shifts;
+  cmd->GetShifts(shifts);
+  const VScope classScope = whole || shifts.empty() ? scope : WithDerived(storage, scope);
   VOrigins origins;
-  const std::vector<VString> classes = ClassProblems(storage, &origins, scope);
+  const std::vector<VString> classes = ClassProblems(storage, &origins, classScope);
   // What the editors keep a command leaves as it is, but not what their
   // names name: a member it puts in or takes out may be what they name, and
   // its undo may do again what it took away there.
@@ -1300,7 +1320,7 @@ int VCore::Cmd(VCmd* cmd) {
   const bool there = whole || ScopeOf(cmd) == scope;
   VOrigins originsNow;
   const std::vector<VString> classesNow =
-      result && there ? ClassProblems(storage, &originsNow, scope) : std::vector<VString>();
+      result && there ? ClassProblems(storage, &originsNow, classScope) : std::vector<VString>();
   if (const VString added = result && renames ? Added(classes, classesNow) : VString(); added.Length()) {
     try {
       Running running(this, cmd);

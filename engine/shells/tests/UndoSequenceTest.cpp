@@ -1821,6 +1821,18 @@ INSTANTIATE_TEST_SUITE_P(
                {kRename, kRoot, app, u"Color", {}},
                {kUndo, kUnit, {}, {}, {}},
                {kUndo, kUnit, {}, {}, {}}}},
+        // A super class set where a class derived from it overrode what the
+        // old one did not have: the undo brings back what the command found.
+        Known{"ASuperClassUndoneUnderTheOverridesOfADerivedClass",
+              false,
+              {{kCopy, kClass, u"Caption", {}, {}},
+               {kTemplate, kUnit, u"01.Tulan", u"07.Class", {}},
+               {kRename, kUnit, app, u"Init", {}},
+               {kSuperClass, kUnit, u"Init", {}, u"Application::Class"},
+               {kSuperClass, kUnit, u"Class", {}, u"Views::Text"},
+               {kRename, kUnit, u"Icon", u"OnGetBounds", {}},
+               {kDelete, kClass, u"Caption1", {}, {}}},
+              6311 + 7919u},
         Known{"AProfileRemovedAndBroughtBackBeforeASuperClass",
               false,
               {{kCopy, kRoot, u"Linux", {}, {}},
