@@ -360,6 +360,13 @@ bool GivesValue(const VCmd* cmd) {
 
 bool IsMember(uint64_t serial) { return serial && serial != VTextNaming::Nothing; }
 
+// Whether the two lists of serials share one.
+bool Meets(const std::vector<uint64_t>& a, const std::vector<uint64_t>& b) {
+  for (uint64_t serial : a)
+    if (std::find(b.begin(), b.end(), serial) != b.end()) return true;
+  return false;
+}
+
 // The first name of a text the step left as it was that names another
 // member of the project than before.
 VString NamesAnother(const VTextNamings& before, const VTextNamings& now) {
@@ -1684,12 +1691,10 @@ bool VCore::SupersBetween(const VCmd* cmd, std::vector<VString>& supers) const {
   for (size_t i = cmd->lastRun_; i < history.size(); ++i) {
     if (last.find(history[i].first)->second == 2) continue;
     const VCmd* step = StepOf(others, history[i].first).second;
-    if (!step || std::none_of(step->shifts_.begin(), step->shifts_.end(), [&](uint64_t serial) {
-          return std::find(cmd->context_.begin(), cmd->context_.end(), serial) != cmd->context_.end();
-        }))
-      continue;
+    if (!step || !Meets(step->shifts_, cmd->context_)) continue;
     auto* value = dynamic_cast<const VAttrsEnumIfc::VChangeValue*>(step);
-    if (!value || value->name.GetTopName() != AttrSuperClass || step->shifts_ != std::vector<uint64_t>{cls->GetSerial()})
+    if (!value || value->name.GetTopName() != AttrSuperClass ||
+        step->shifts_ != std::vector<uint64_t>{cls->GetSerial()})
       return false;
     for (const VString& super : {value->oldValue, value->newValue})
       if (std::find(supers.begin(), supers.end(), super) == supers.end()) supers.push_back(super);
@@ -1700,14 +1705,9 @@ bool VCore::SupersBetween(const VCmd* cmd, std::vector<VString>& supers) const {
 VString VCore::Blockers(const VCmd* cmd, int redo, int which, bool* ended,
                         const std::vector<uint64_t>& context) const {
   const bool clashing = which == Clashing;
-  auto meets = [](const std::vector<uint64_t>& a, const std::vector<uint64_t>& b) {
-    for (uint64_t serial : a)
-      if (std::find(b.begin(), b.end(), serial) != b.end()) return true;
-    return false;
-  };
   // Whether the other editor's step waits for this one or this one for it.
   auto clashes = [&](const VCmd* step) {
-    return meets(step->context_, cmd->shifts_) || meets(step->shifts_, context);
+    return Meets(step->context_, cmd->shifts_) || Meets(step->shifts_, context);
   };
   const std::vector<const VCore*> others = OtherCores();
   // The runs since this step last ran lead from the state it ran in to
